@@ -1,0 +1,55 @@
+# Every dependency comes from Debian's packages, except SQLite and sqlite-vec, which scripts/setup
+# unpacks into third_party/ from their npm packages (checksums checked there).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(fmt REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(tl-expected REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+find_package(ZLIB REQUIRED)
+find_package(OpenSSL REQUIRED)
+pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
+pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+
+add_library(ostrel_asio INTERFACE)
+target_include_directories(ostrel_asio INTERFACE ${ASIO_INCLUDE_DIR})
+target_compile_definitions(ostrel_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(ostrel_asio INTERFACE Threads::Threads)
+
+# Debian builds cpp-httplib as a shared library (with OpenSSL and zlib support compiled in).
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+add_library(ostrel_httplib INTERFACE)
+target_link_libraries(ostrel_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
+# Compression stays ours: the page files are already gzip in memory.
+
+# SQLite 3.51.2, compiled into the program with exactly these options.
+add_library(ostrel_sqlite STATIC ${OSTREL_THIRD_PARTY}/sqlite3/sqlite3.c)
+target_include_directories(ostrel_sqlite SYSTEM PUBLIC ${OSTREL_THIRD_PARTY}/sqlite3)
+target_compile_definitions(ostrel_sqlite PUBLIC
+  SQLITE_THREADSAFE=1
+  SQLITE_DEFAULT_FOREIGN_KEYS=1
+  SQLITE_ENABLE_FTS5
+  SQLITE_ENABLE_FTS3
+  SQLITE_ENABLE_RTREE
+  SQLITE_ENABLE_DBSTAT_VTAB
+  SQLITE_ENABLE_COLUMN_METADATA
+  SQLITE_ENABLE_LOAD_EXTENSION
+  SQLITE_ENABLE_STAT4
+  SQLITE_USE_URI=1
+  SQLITE_TEMP_STORE=1)
+target_compile_options(ostrel_sqlite PRIVATE -w)
+set_target_properties(ostrel_sqlite PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(ostrel_sqlite PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
+
+# sqlite-vec ships as a loadable module; it is copied beside the program and dlopen()ed at start.
+set(OSTREL_VEC0_SOURCE ${OSTREL_THIRD_PARTY}/sqlite-vec/vec0.so)
+configure_file(${OSTREL_VEC0_SOURCE} ${PROJECT_BINARY_DIR}/vec0.so COPYONLY)

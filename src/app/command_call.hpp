@@ -1,0 +1,80 @@
+#pragma once
+
+// What a command's handler receives: the page's arguments, decoded by key with the refusal texts the
+// page is shown, the shared services looked up by type, and the application handle. Handlers decode
+// every argument first, in the command table's order, and only then act, so a refused call changes
+// nothing.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/command_table.hpp"
+#include "shell/invocation.hpp"
+#include "app/json_decode.hpp"
+#include "shell/app.hpp"
+
+namespace ostrel {
+
+class CommandCall {
+public:
+    CommandCall(App& app, const CommandRow& row, const Invocation& invocation)
+        : m_app(app), m_row(row), m_invocation(invocation)
+    {
+    }
+
+    std::string_view name() const { return m_row.name; }
+    App& app() const { return m_app; }
+
+    // A required page argument.
+    template <class T>
+    Result<T> arg(std::string_view key) const
+    {
+        auto member = OSTREL_TRY(find_member(key));
+        if (!member)
+            return fail(refusal(key, str_cat("command ", m_row.name, " missing required key ", key)));
+        auto decoded = decode_value<T>(*member);
+        if (!decoded)
+            return fail(refusal(key, decoded.error().message()));
+        return std::move(decoded).value();
+    }
+
+    // An optional page argument: absent and JSON null both give an empty value.
+    template <class T>
+    Result<std::optional<T>> optional_arg(std::string_view key) const
+    {
+        auto member = OSTREL_TRY(find_member(key));
+        if (!member || member->is_null())
+            return std::optional<T>{};
+        auto decoded = decode_value<T>(*member);
+        if (!decoded)
+            return fail(refusal(key, decoded.error().message()));
+        return std::optional<T>(std::move(decoded).value());
+    }
+
+    // A shared service, by its type. The key only names it in the message; the page never sends it.
+    template <class T>
+    Result<std::shared_ptr<T>> require(std::string_view key) const
+    {
+        auto value = m_app.services().try_get<T>();
+        if (!value)
+            return fail("service `", key, "` for command `", m_row.name, "` is not available yet");
+        return value;
+    }
+
+    // The raw body of a call that sent bytes instead of a JSON object.
+    Result<const RawBytes*> raw_body() const;
+    std::optional<std::string> header(std::string_view lower_case_name) const;
+
+private:
+    // The payload member `key`: null when absent; an error when the payload is raw bytes.
+    Result<const nlohmann::json*> find_member(std::string_view key) const;
+    Error refusal(std::string_view key, std::string_view detail) const;
+
+    App& m_app;
+    const CommandRow& m_row;
+    const Invocation& m_invocation;
+};
+
+} // namespace ostrel

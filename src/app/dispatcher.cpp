@@ -1,0 +1,90 @@
+#include "app/dispatcher.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include "util/log.hpp"
+
+namespace ostrel {
+
+void CommandHandlers::bind(std::string_view name, CommandHandler handler)
+{
+    const CommandRow* row = find_command_row(name);
+    if (!row) {
+        std::fprintf(stderr, "fatal: handler bound to unknown command %.*s\n", static_cast<int>(name.size()), name.data());
+        std::abort();
+    }
+    if (!m_handlers.emplace(row->name, std::move(handler)).second) {
+        std::fprintf(stderr, "fatal: command %.*s bound twice\n", static_cast<int>(name.size()), name.data());
+        std::abort();
+    }
+}
+
+const CommandHandler* CommandHandlers::find(std::string_view name) const
+{
+    auto found = m_handlers.find(name);
+    return found == m_handlers.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string_view> CommandHandlers::bound_names() const
+{
+    std::vector<std::string_view> names;
+    for (const auto& [name, handler] : m_handlers)
+        names.push_back(name);
+    return names;
+}
+
+std::string command_not_found(std::string_view name) { return str_cat("Command ", name, " not found"); }
+
+namespace {
+
+// Runs the handler and answers. A handler that throws is a bug; the page gets a plain refusal and the
+// program goes on.
+void run_and_answer(App& app, const CommandRow& row, const CommandHandler& handler, const Invocation& invocation)
+{
+    CommandCall call(app, row, invocation);
+    try {
+        auto result = handler(call);
+        if (result)
+            invocation.responder->resolve(*result);
+        else
+            invocation.responder->reject(result.error().message());
+    } catch (const std::exception& error) {
+        log::get("ostrel_lib")->error("command {} failed unexpectedly: {}", row.name, error.what());
+        invocation.responder->reject(str_cat("Internal error in ", row.name, ": ", error.what()));
+    }
+}
+
+} // namespace
+
+bool Dispatcher::dispatch_command(Invocation& invocation)
+{
+    const CommandRow* row = find_command_row(invocation.name);
+    const CommandHandler* handler = row ? m_handlers.find(row->name) : nullptr;
+    if (!handler)
+        return false;
+    log::get("ostrel_lib")->debug("command {}", row->name);
+    if (row->mode == CommandMode::Sync) {
+        run_and_answer(m_app, *row, *handler, invocation);
+        return true;
+    }
+    auto owned = std::make_shared<Invocation>(std::move(invocation));
+    m_app.runtime().spawn([this, row, handler, owned] { run_and_answer(m_app, *row, *handler, *owned); });
+    return true;
+}
+
+void Dispatcher::handle(Invocation invocation)
+{
+    if (!dispatch_command(invocation))
+        invocation.responder->reject(command_not_found(invocation.name));
+}
+
+void Dispatcher::deliver(Invocation invocation)
+{
+    auto owned = std::make_shared<Invocation>(std::move(invocation));
+    m_app.main_loop().post([this, owned] { handle(std::move(*owned)); });
+}
+
+} // namespace ostrel

@@ -1,0 +1,61 @@
+#pragma once
+
+// The dispatcher: finds a command by its exact name, runs its handler on the main thread (synchronous
+// commands) or as a task on the runtime's worker pool (asynchronous ones), and answers the page once.
+// It holds no state but the bound handlers, which are fixed before the first call.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/command_call.hpp"
+#include "app/command_table.hpp"
+#include "shell/invocation.hpp"
+
+namespace ostrel {
+
+using CommandHandler = std::function<Result<nlohmann::json>(CommandCall&)>;
+
+// The handlers each feature binds to its rows of the command table.
+class CommandHandlers {
+public:
+    // Binds `handler` to the command `name`. Binding a name that is not in the table, or binding it
+    // twice, is a programming error and ends the program.
+    void bind(std::string_view name, CommandHandler handler);
+    const CommandHandler* find(std::string_view name) const;
+    std::vector<std::string_view> bound_names() const;
+
+private:
+    std::map<std::string_view, CommandHandler> m_handlers;
+};
+
+// "Command <name> not found", the name as sent.
+std::string command_not_found(std::string_view name);
+
+class Dispatcher {
+public:
+    Dispatcher(App& app, CommandHandlers handlers) : m_app(app), m_handlers(std::move(handlers)) {}
+
+    // True when `invocation` names a bound command; it is then answered now (synchronous) or later
+    // (asynchronous). False otherwise, and the invocation is left untouched for the shell to refuse.
+    // Call it on the main thread.
+    bool dispatch_command(Invocation& invocation);
+
+    // dispatch_command, with the refusal "Command <name> not found" for an unknown name.
+    void handle(Invocation invocation);
+
+    // Posts `invocation` to the main thread and handles it there; safe from any thread.
+    void deliver(Invocation invocation);
+
+    const CommandHandlers& handlers() const { return m_handlers; }
+
+private:
+    App& m_app;
+    CommandHandlers m_handlers;
+};
+
+} // namespace ostrel

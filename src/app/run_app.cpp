@@ -1,0 +1,252 @@
+#include "app/run_app.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "app/bind_commands.hpp"
+#include "app/navigation_policy.hpp"
+#include "app/setup_app.hpp"
+#include "app/shell_context.hpp"
+#include "database/vector_extension.hpp"
+#include "shell/gtk/gtk_main_loop.hpp"
+#include "shell/gtk/gtk_window.hpp"
+#include "shell/http/bridge_server.hpp"
+#include "util/log.hpp"
+
+namespace ostrel {
+
+namespace {
+
+// The bridge's port when none is given: fixed, so the page's local storage (keyed by origin) survives
+// restarts.
+constexpr int kDefaultBridgePort = 47390;
+constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
+
+enum class Mode { Window, Serve, Invoke };
+
+struct LaunchOptions {
+    Mode mode = Mode::Window;
+    int port = kDefaultBridgePort;
+    std::string command;
+    std::string arguments = "{}";
+    std::vector<std::string> paths;
+};
+
+auto logger() { return log::get("ostrel_lib"); }
+
+[[noreturn]] void fatal(const std::string& message, int exit_code = 1)
+{
+    logger()->critical("{}", message);
+    logger()->flush();
+    std::cerr << message << std::endl;
+    std::exit(exit_code);
+}
+
+std::optional<LaunchOptions> parse_command_line(int argc, char** argv, int& exit_code)
+{
+    LaunchOptions options;
+    CLI::App cli{"Ostrel: write, organise and analyse Markdown documents with AI models on your own computer."};
+    cli.allow_extras();
+    auto* serve = cli.add_subcommand("serve", "Serve the page to a browser on 127.0.0.1 instead of opening a window");
+    serve->add_option("--port", options.port, "Port to listen on (0 picks a free one)")->check(CLI::Range(0, 65535));
+    auto* invoke = cli.add_subcommand("invoke", "Run start-up without a window, call one command and print its answer");
+    invoke->add_option("command", options.command, "The command's name")->required();
+    invoke->add_option("arguments", options.arguments, "The command's arguments as one JSON object");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        exit_code = cli.exit(error);
+        return std::nullopt;
+    }
+    if (serve->parsed())
+        options.mode = Mode::Serve;
+    else if (invoke->parsed())
+        options.mode = Mode::Invoke;
+    else
+        options.paths = cli.remaining();
+    return options;
+}
+
+// Builds the shell's context on a thread with a large stack and waits for it.
+ShellContext build_context_on_own_thread()
+{
+    struct Job {
+        std::optional<ShellContext> context;
+    } job;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kContextThreadStack);
+    pthread_t thread;
+    auto body = [](void* data) -> void* {
+        auto* job = static_cast<Job*>(data);
+        try {
+            job->context = build_shell_context(embedded_asset_table());
+        } catch (...) {
+            job->context.reset();
+        }
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, body, &job) != 0)
+        fatal("unable to create thread with 8MiB stack");
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+    if (!job.context) {
+        std::cerr << "the generated shell context failed during its creation" << std::endl;
+        std::exit(101);
+    }
+    return std::move(*job.context);
+}
+
+// SIGINT and SIGTERM end the program like closing its window. The handler only writes a byte to a
+// pipe (all a signal handler may safely do, on whichever thread it lands); a thread of its own reads
+// the pipe and hands the request to the main loop.
+int g_signal_pipe[2] = {-1, -1};
+
+void on_exit_signal(int)
+{
+    char byte = 1;
+    ssize_t ignored = write(g_signal_pipe[1], &byte, 1);
+    (void)ignored;
+}
+
+void watch_exit_signals(std::function<void()> on_signal)
+{
+    if (pipe2(g_signal_pipe, O_CLOEXEC) != 0)
+        return;
+    struct sigaction action{};
+    action.sa_handler = on_exit_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::thread([on_signal = std::move(on_signal)] {
+        char byte = 0;
+        while (read(g_signal_pipe[0], &byte, 1) == 1)
+            on_signal();
+    }).detach();
+}
+
+// The exit request: the local engines stop before the loop ends.
+void on_exit_requested(App& app, int exit_code) { app.request_exit(exit_code); }
+
+void print_invoke_answer(App& app, bool ok, const nlohmann::json& value)
+{
+    if (ok) {
+        std::cout << value.dump() << std::endl;
+        on_exit_requested(app, 0);
+    } else {
+        std::cerr << (value.is_string() ? value.get<std::string>() : value.dump()) << std::endl;
+        on_exit_requested(app, 1);
+    }
+}
+
+} // namespace
+
+int run_app(int argc, char** argv)
+{
+    log::init_from_environment();
+
+    int parse_exit = 0;
+    auto options = parse_command_line(argc, argv, parse_exit);
+    if (!options)
+        return parse_exit;
+
+    // Every SQLite connection opened from here on gets the vector tables and functions.
+    if (auto registered = register_vector_extension(); !registered)
+        logger()->warn("vector search extension not registered: {}", registered.error().message());
+
+    for (const auto& plugin : shell_plugins(distribution_channel()))
+        logger()->debug("shell plug-in: {}", plugin);
+
+    ShellContext context = build_context_on_own_thread();
+
+    bool windowed = options->mode == Mode::Window && display_available();
+    if (options->mode == Mode::Window && !windowed) {
+        logger()->info("no display: serving the page to a browser instead of opening a window");
+        options->mode = Mode::Serve;
+    }
+    std::unique_ptr<MainLoop> loop;
+    if (windowed)
+        loop = std::make_unique<GtkMainLoop>();
+    else
+        loop = std::make_unique<QueueMainLoop>();
+
+    std::error_code cwd_error;
+    auto working_dir = std::filesystem::current_path(cwd_error);
+    App app(std::move(loop), AppPaths::from_environment(), options->paths, working_dir);
+    Dispatcher dispatcher(app, bind_all_commands());
+    auto invoke_handler = [&dispatcher](Invocation invocation) { dispatcher.deliver(std::move(invocation)); };
+
+    std::unique_ptr<MainWindow> window;
+    if (windowed) {
+        GtkWindowHooks hooks;
+        hooks.invoke = [&dispatcher](Invocation invocation) { dispatcher.handle(std::move(invocation)); };
+        hooks.allow_navigation = [](const std::string& url) { return navigation_allowed(url); };
+        hooks.refuse_new_window = [](const std::string& url) { refuse_new_window(url); };
+        hooks.on_close_requested = [&app] { on_exit_requested(app, 0); };
+        window = std::make_unique<MainWindow>(app, *context.assets, context.main_window, context.content_security_policy,
+                                             std::move(hooks));
+        app.set_window_backend(window.get());
+        app.add_event_sink(std::shared_ptr<EventSink>(window.get(), [](EventSink*) {}));
+    }
+    watch_exit_signals([&app] { app.main_loop().post([&app] { on_exit_requested(app, 0); }); });
+
+    std::shared_ptr<BridgeServer> bridge;
+    app.main_loop().post([&] {
+        if (auto setup = setup_app(app); !setup)
+            fatal(str_cat("Failed to setup app: error encountered during setup hook: ", setup.error().message()));
+        switch (options->mode) {
+        case Mode::Window:
+            if (auto created = window->create_main_window(); !created)
+                fatal(str_cat("Failed to setup app: error encountered during setup hook: ", created.error().message()));
+            break;
+        case Mode::Serve: {
+            BridgeOptions bridge_options;
+            bridge_options.port = options->port;
+            bridge_options.content_security_policy = context.content_security_policy;
+            auto started = BridgeServer::start(*context.assets, invoke_handler, bridge_options);
+            if (!started)
+                fatal(started.error().message());
+            bridge = *started;
+            app.add_event_sink(bridge);
+            std::cout << bridge->address() << std::endl;
+            logger()->info("serving the page at http://{}:{}/", bridge_options.bind_host, bridge->port());
+            break;
+        }
+        case Mode::Invoke: {
+            Invocation invocation;
+            invocation.name = options->command;
+            auto arguments = nlohmann::json::parse(options->arguments, nullptr, false);
+            if (arguments.is_discarded()) {
+                print_invoke_answer(app, false, "The arguments are not valid JSON.");
+                return;
+            }
+            invocation.payload = std::move(arguments);
+            invocation.responder = std::make_shared<Responder>(
+                [&app](bool ok, const nlohmann::json& value) { print_invoke_answer(app, ok, value); });
+            dispatcher.handle(std::move(invocation));
+            break;
+        }
+        }
+    });
+
+    app.main_loop().run();
+
+    if (bridge)
+        bridge->stop();
+    app.runtime().shutdown();
+    logger()->flush();
+    return app.exit_code();
+}
+
+} // namespace ostrel

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "shell/app.hpp"
+#include "util/result.hpp"
+
+namespace ostrel {
+
+// Start-up proper, run once on the main loop's first turn before any window exists: checks the
+// built-in data, makes the application data folder ready, creates and registers every shared service
+// in its fixed order and starts the background tasks. The main window is the caller's last step. An
+// error is the message of the fatal step that failed.
+Result<void> setup_app(App& app);
+
+} // namespace ostrel

@@ -1,0 +1,36 @@
+#pragma once
+
+// The fixed description of the application that the shell needs before it opens a window: identity,
+// the main window's entry, the content-security policy, the plug-in settings and the page's files.
+// All constants of the executable; built once at start-up on a thread of its own.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/distribution_channel.hpp"
+#include "shell/embedded_assets.hpp"
+#include "shell/gtk/gtk_window.hpp"
+
+namespace ostrel {
+
+struct ShellContext {
+    std::string product_name;
+    std::string version;
+    std::string identifier;
+    MainWindowConfig main_window;
+    bool create_main_window_at_startup = false; // start-up creates it last, after every service
+    std::string content_security_policy;
+    nlohmann::json plugin_settings;
+    std::unique_ptr<EmbeddedAssets> assets;
+};
+
+// Puts the context together around the embedded page files.
+ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table);
+
+// The shell's plug-ins in the order they are added; the updater only for a direct install.
+std::vector<std::string> shell_plugins(DistributionChannel channel);
+
+} // namespace ostrel

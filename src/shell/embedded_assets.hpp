@@ -1,0 +1,36 @@
+#pragma once
+
+// The page's files, compiled into the executable as gzip data and served from memory.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel {
+
+struct EmbeddedAsset {
+    std::string_view path; // "/index.html", "/assets/index-1a2b.js"
+    std::string_view mime;
+    std::string_view gzip; // the file's bytes, gzip-compressed
+    unsigned long original_size;
+};
+
+// Every embedded file, sorted by path (generated at build time from the built page).
+std::vector<EmbeddedAsset> embedded_asset_table();
+
+class EmbeddedAssets {
+public:
+    explicit EmbeddedAssets(std::vector<EmbeddedAsset> table) : m_table(std::move(table)) {}
+
+    // The file at `path` ("/" is "/index.html"); none when the page has no such file.
+    const EmbeddedAsset* find(std::string_view path) const;
+    // The uncompressed bytes of `asset`.
+    static std::string inflate(const EmbeddedAsset& asset);
+    size_t size() const { return m_table.size(); }
+
+private:
+    std::vector<EmbeddedAsset> m_table;
+};
+
+} // namespace ostrel

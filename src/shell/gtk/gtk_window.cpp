@@ -1,0 +1,376 @@
+#include "shell/gtk/gtk_window.hpp"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "util/log.hpp"
+
+namespace ostrel {
+
+namespace {
+
+auto logger() { return log::get("ostrel_lib::shell::gtk"); }
+
+// Window size, position and maximized state, kept across runs in "window-state.json".
+struct WindowState {
+    int width = 0;
+    int height = 0;
+    int x = 0;
+    int y = 0;
+    bool has_position = false;
+    bool maximized = false;
+};
+
+WindowState read_window_state(const std::filesystem::path& file)
+{
+    WindowState state;
+    std::ifstream in(file);
+    if (!in)
+        return state;
+    auto parsed = nlohmann::json::parse(in, nullptr, false);
+    if (!parsed.is_object())
+        return state;
+    state.width = parsed.value("width", 0);
+    state.height = parsed.value("height", 0);
+    if (parsed.contains("x") && parsed.contains("y")) {
+        state.x = parsed.value("x", 0);
+        state.y = parsed.value("y", 0);
+        state.has_position = true;
+    }
+    state.maximized = parsed.value("maximized", false);
+    return state;
+}
+
+void write_window_state(const std::filesystem::path& file, const WindowState& state)
+{
+    nlohmann::json record = {{"width", state.width}, {"height", state.height}, {"maximized", state.maximized}};
+    if (state.has_position) {
+        record["x"] = state.x;
+        record["y"] = state.y;
+    }
+    auto temporary = file;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << record.dump(2);
+        if (!out)
+            return;
+    }
+    std::error_code ignored;
+    std::filesystem::rename(temporary, file, ignored);
+}
+
+std::string read_request_body(WebKitURISchemeRequest* request)
+{
+    std::string body;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (!stream)
+        return body;
+    char buffer[65536];
+    while (true) {
+        gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+        if (got <= 0)
+            break;
+        body.append(buffer, static_cast<size_t>(got));
+    }
+    g_object_unref(stream);
+    return body;
+}
+
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
+                    const std::map<std::string, std::string>& headers)
+{
+    auto* bytes = g_bytes_new(body.data(), body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : headers)
+        soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, soup_headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+} // namespace
+
+struct MainWindow::Impl {
+    App& app;
+    const EmbeddedAssets& assets;
+    MainWindowConfig config;
+    std::string csp;
+    GtkWindowHooks hooks;
+    ::GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    std::filesystem::path state_file;
+    std::mutex inflated_mutex;
+    std::map<std::string_view, std::string> inflated;
+
+    Impl(App& app, const EmbeddedAssets& assets, MainWindowConfig config, std::string csp, GtkWindowHooks hooks)
+        : app(app), assets(assets), config(std::move(config)), csp(std::move(csp)), hooks(std::move(hooks))
+    {
+    }
+
+    const std::string& inflated_asset(const EmbeddedAsset& asset)
+    {
+        std::lock_guard lock(inflated_mutex);
+        auto found = inflated.find(asset.path);
+        if (found == inflated.end())
+            found = inflated.emplace(asset.path, EmbeddedAssets::inflate(asset)).first;
+        return found->second;
+    }
+
+    void handle_scheme_request(WebKitURISchemeRequest* request)
+    {
+        std::string path = webkit_uri_scheme_request_get_path(request);
+        if (path.starts_with("/ipc/")) {
+            gchar* decoded = g_uri_unescape_string(path.c_str() + 5, nullptr);
+            std::string name = decoded ? decoded : "";
+            g_free(decoded);
+            handle_ipc(request, std::move(name));
+            return;
+        }
+        const EmbeddedAsset* asset = assets.find(path);
+        if (!asset) {
+            finish_request(request, 404, "text/plain", "Not found", {});
+            return;
+        }
+        finish_request(request, 200, std::string(asset->mime), inflated_asset(*asset),
+                       {{"Content-Security-Policy", csp}, {"X-Content-Type-Options", "nosniff"}});
+    }
+
+    void handle_ipc(WebKitURISchemeRequest* request, std::string name)
+    {
+        const char* method = webkit_uri_scheme_request_get_http_method(request);
+        if (!method || std::string_view(method) != "POST") {
+            finish_request(request, 405, "application/json", nlohmann::json("IPC calls are POST requests.").dump(), {});
+            return;
+        }
+        Invocation invocation;
+        invocation.name = std::move(name);
+        std::string content_type;
+        if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+            SoupMessageHeadersIter iter;
+            soup_message_headers_iter_init(&iter, headers);
+            const char* header_name = nullptr;
+            const char* header_value = nullptr;
+            while (soup_message_headers_iter_next(&iter, &header_name, &header_value)) {
+                std::string key = header_name;
+                for (auto& c : key)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                invocation.headers[key] = header_value;
+            }
+            content_type = invocation.headers["content-type"];
+        }
+        auto body = read_request_body(request);
+        if (content_type.starts_with("application/octet-stream")) {
+            invocation.payload = RawBytes(body.begin(), body.end());
+        } else if (body.empty()) {
+            invocation.payload = nlohmann::json::object();
+        } else {
+            auto parsed = nlohmann::json::parse(body, nullptr, false);
+            if (parsed.is_discarded()) {
+                finish_request(request, 400, "application/json", nlohmann::json("The request body is not valid JSON.").dump(), {});
+                return;
+            }
+            invocation.payload = std::move(parsed);
+        }
+        g_object_ref(request);
+        App* app_ptr = &app;
+        invocation.responder = std::make_shared<Responder>([request, app_ptr](bool ok, const nlohmann::json& value) {
+            auto text = value.dump();
+            app_ptr->main_loop().post([request, ok, text] {
+                finish_request(request, ok ? 200 : 400, "application/json", text, {});
+                g_object_unref(request);
+            });
+        });
+        hooks.invoke(std::move(invocation));
+    }
+
+    void save_state()
+    {
+        if (!window || state_file.empty())
+            return;
+        WindowState state;
+        GdkWindow* gdk_window = gtk_widget_get_window(window);
+        state.maximized = gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_MAXIMIZED);
+        if (!state.maximized) {
+            gtk_window_get_size(GTK_WINDOW(window), &state.width, &state.height);
+            gtk_window_get_position(GTK_WINDOW(window), &state.x, &state.y);
+            state.has_position = true;
+        } else {
+            auto previous = read_window_state(state_file);
+            state.width = previous.width;
+            state.height = previous.height;
+            state.x = previous.x;
+            state.y = previous.y;
+            state.has_position = previous.has_position;
+        }
+        write_window_state(state_file, state);
+    }
+};
+
+MainWindow::MainWindow(App& app, const EmbeddedAssets& assets, MainWindowConfig config, std::string content_security_policy,
+                     GtkWindowHooks hooks)
+    : m_impl(std::make_unique<Impl>(app, assets, std::move(config), std::move(content_security_policy), std::move(hooks)))
+{
+}
+
+MainWindow::~MainWindow() = default;
+
+namespace {
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
+{
+    static_cast<MainWindow::Impl*>(data)->handle_scheme_request(request);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    auto* impl = static_cast<MainWindow::Impl*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    std::string uri = webkit_uri_request_get_uri(request);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        impl->hooks.refuse_new_window(uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (!impl->hooks.allow_navigation(uri)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A script asking for a window that got past the policy decision still gets none.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data)
+{
+    auto* impl = static_cast<MainWindow::Impl*>(data);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    impl->hooks.refuse_new_window(webkit_uri_request_get_uri(request));
+    return nullptr;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
+{
+    if (event == WEBKIT_LOAD_FINISHED)
+        logger()->info("page loaded: {}", webkit_web_view_get_uri(view));
+}
+
+gboolean on_delete(::GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* impl = static_cast<MainWindow::Impl*>(data);
+    impl->save_state();
+    if (impl->hooks.on_close_requested)
+        impl->hooks.on_close_requested();
+    return TRUE; // the exit sequence closes the window
+}
+
+void on_drag_data_received(::GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer user)
+{
+    auto* impl = static_cast<MainWindow::Impl*>(user);
+    gchar** uris = gtk_selection_data_get_uris(data);
+    if (!uris)
+        return;
+    std::vector<std::string> paths;
+    for (gchar** uri = uris; *uri; ++uri) {
+        if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+            paths.emplace_back(path);
+            g_free(path);
+        }
+    }
+    g_strfreev(uris);
+    if (!paths.empty() && impl->hooks.on_drop)
+        impl->hooks.on_drop(std::move(paths));
+}
+
+} // namespace
+
+Result<void> MainWindow::create_main_window()
+{
+    auto& impl = *m_impl;
+    auto data_dir = OSTREL_TRY(impl.app.app_data_dir());
+    impl.state_file = data_dir / "window-state.json";
+    auto web_data = (data_dir / "webview").string();
+    auto web_cache = (data_dir / "webview-cache").string();
+
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    webkit_web_context_register_uri_scheme(context, "ostrel-app", on_scheme_request, &impl, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "ostrel-app");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ostrel-app");
+
+    impl.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    g_object_unref(context);
+    WebKitSettings* settings = webkit_web_view_get_settings(impl.view);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    g_signal_connect(impl.view, "decide-policy", G_CALLBACK(on_decide_policy), &impl);
+    g_signal_connect(impl.view, "create", G_CALLBACK(on_create), &impl);
+    g_signal_connect(impl.view, "load-changed", G_CALLBACK(on_load_changed), &impl);
+    g_signal_connect(impl.view, "drag-data-received", G_CALLBACK(on_drag_data_received), &impl);
+
+    impl.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(impl.window), impl.config.title.c_str());
+    GdkGeometry hints{};
+    hints.min_width = impl.config.min_width;
+    hints.min_height = impl.config.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(impl.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    auto state = read_window_state(impl.state_file);
+    gtk_window_set_default_size(GTK_WINDOW(impl.window), state.width >= impl.config.min_width ? state.width : impl.config.width,
+                                state.height >= impl.config.min_height ? state.height : impl.config.height);
+    if (state.has_position)
+        gtk_window_move(GTK_WINDOW(impl.window), state.x, state.y);
+    if (state.maximized)
+        gtk_window_maximize(GTK_WINDOW(impl.window));
+    gtk_container_add(GTK_CONTAINER(impl.window), GTK_WIDGET(impl.view));
+    g_signal_connect(impl.window, "delete-event", G_CALLBACK(on_delete), &impl);
+    gtk_widget_show_all(impl.window);
+    webkit_web_view_load_uri(impl.view, impl.config.start_url.c_str());
+    logger()->info("main window created");
+    return ok();
+}
+
+void MainWindow::focus_main_window()
+{
+    m_impl->app.main_loop().post([impl = m_impl.get()] {
+        if (!impl->window)
+            return;
+        gtk_window_deiconify(GTK_WINDOW(impl->window));
+        gtk_window_present(GTK_WINDOW(impl->window));
+    });
+}
+
+void MainWindow::set_theme(WindowTheme theme)
+{
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings || theme == WindowTheme::FollowSystem)
+        return;
+    g_object_set(settings, "gtk-application-prefer-dark-theme", theme == WindowTheme::Dark ? TRUE : FALSE, nullptr);
+}
+
+void MainWindow::deliver(const std::string& event, const nlohmann::json& payload)
+{
+    auto script = str_cat("window.__ostrelEmit && window.__ostrelEmit(", nlohmann::json(event).dump(), ", ",
+                          payload.dump(), ");");
+    m_impl->app.main_loop().post([impl = m_impl.get(), script] {
+        if (impl->view)
+            webkit_web_view_evaluate_javascript(impl->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+} // namespace ostrel

@@ -1,0 +1,292 @@
+#include "shell/http/bridge_server.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include "util/log.hpp"
+
+namespace ostrel {
+
+namespace {
+
+// One open event stream. The server's thread for that request waits on the queue.
+struct EventClient {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::string> queue;
+    bool closed = false;
+};
+
+bool same_secret(const std::string& given, const std::string& expected)
+{
+    return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+void send_refusal(httplib::Response& res, int status, const std::string& message)
+{
+    res.status = status;
+    res.set_content(nlohmann::json(message).dump(), "application/json");
+}
+
+} // namespace
+
+std::string make_bridge_token()
+{
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw std::runtime_error("the system's random generator failed");
+    static const char* digits = "0123456789abcdef";
+    std::string token;
+    for (unsigned char byte : bytes) {
+        token += digits[byte >> 4];
+        token += digits[byte & 15];
+    }
+    return token;
+}
+
+struct BridgeServer::Impl {
+    const EmbeddedAssets& assets;
+    InvocationHandler handler;
+    BridgeOptions options;
+    std::string token = make_bridge_token();
+    int port = 0;
+    httplib::Server server;
+    std::thread thread;
+    std::mutex clients_mutex;
+    std::vector<std::shared_ptr<EventClient>> clients;
+    std::once_flag stopped;
+
+    Impl(const EmbeddedAssets& assets, InvocationHandler handler, BridgeOptions options)
+        : assets(assets), handler(std::move(handler)), options(std::move(options))
+    {
+    }
+
+    // The Host header must name this server on the loopback address: a page of another site that
+    // resolves its own name to 127.0.0.1 (DNS rebinding) sends its own name and is refused.
+    bool host_allowed(const httplib::Request& req) const
+    {
+        auto host = req.get_header_value("Host");
+        auto suffix = ":" + std::to_string(port);
+        return host == options.bind_host + suffix || host == "localhost" + suffix;
+    }
+
+    bool origin_allowed(const httplib::Request& req) const
+    {
+        if (!req.has_header("Origin"))
+            return true;
+        auto origin = req.get_header_value("Origin");
+        auto suffix = ":" + std::to_string(port);
+        return origin == "http://" + options.bind_host + suffix || origin == "http://localhost" + suffix;
+    }
+
+    void install_routes()
+    {
+        server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (!host_allowed(req)) {
+                log::get("ostrel_lib::shell::bridge")->warn("bridge refused a request with host {}", req.get_header_value("Host"));
+                send_refusal(res, 403, "This address does not serve Ostrel.");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            bool is_ipc = req.path.starts_with("/ipc/") || req.path == "/events";
+            if (is_ipc && !origin_allowed(req)) {
+                log::get("ostrel_lib::shell::bridge")->warn("bridge refused a request from origin {}", req.get_header_value("Origin"));
+                send_refusal(res, 403, "Requests from another origin are refused.");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (is_ipc) {
+                auto given = req.path == "/events" ? req.get_param_value("token") : req.get_header_value("x-ostrel-token");
+                if (!same_secret(given, token)) {
+                    send_refusal(res, 403, "This request does not carry the session's token.");
+                    return httplib::Server::HandlerResponse::Handled;
+                }
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+
+        server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) { handle_ipc(req, res); });
+        server.Get("/events", [this](const httplib::Request&, httplib::Response& res) { open_event_stream(res); });
+        server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_asset(req, res); });
+    }
+
+    void handle_ipc(const httplib::Request& req, httplib::Response& res)
+    {
+        Invocation invocation;
+        invocation.name = req.matches[1].str();
+        for (const auto& [name, value] : req.headers) {
+            auto key = lower(name);
+            if (key != "x-ostrel-token")
+                invocation.headers[key] = value;
+        }
+        auto content_type = req.get_header_value("Content-Type");
+        if (content_type.starts_with("application/octet-stream")) {
+            invocation.payload = RawBytes(req.body.begin(), req.body.end());
+        } else if (req.body.empty()) {
+            invocation.payload = nlohmann::json::object();
+        } else {
+            auto parsed = nlohmann::json::parse(req.body, nullptr, false);
+            if (parsed.is_discarded()) {
+                send_refusal(res, 400, "The request body is not valid JSON.");
+                return;
+            }
+            invocation.payload = std::move(parsed);
+        }
+        auto answer = std::make_shared<std::promise<std::pair<bool, nlohmann::json>>>();
+        auto future = answer->get_future();
+        invocation.responder = std::make_shared<Responder>(
+            [answer](bool ok, const nlohmann::json& value) { answer->set_value({ok, value}); });
+        handler(std::move(invocation));
+        auto [ok, value] = future.get();
+        res.status = ok ? 200 : 400;
+        res.set_content(value.dump(), "application/json");
+    }
+
+    void open_event_stream(httplib::Response& res)
+    {
+        auto client = std::make_shared<EventClient>();
+        {
+            std::lock_guard lock(clients_mutex);
+            clients.push_back(client);
+        }
+        res.set_header("Cache-Control", "no-store");
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [client](size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(client->mutex);
+                client->wake.wait_for(lock, std::chrono::seconds(15), [&] { return client->closed || !client->queue.empty(); });
+                if (client->closed)
+                    return false;
+                std::string chunk;
+                if (client->queue.empty()) {
+                    chunk = ": keep-alive\n\n";
+                } else {
+                    while (!client->queue.empty()) {
+                        chunk += client->queue.front();
+                        client->queue.pop_front();
+                    }
+                }
+                lock.unlock();
+                if (!sink.write(chunk.data(), chunk.size())) {
+                    std::lock_guard closing(client->mutex);
+                    client->closed = true;
+                    return false;
+                }
+                return true;
+            },
+            [this, client](bool) { forget(client); });
+        // The first bytes tell the browser the stream is open.
+        std::lock_guard lock(client->mutex);
+        client->queue.push_back(": open\n\n");
+    }
+
+    void forget(const std::shared_ptr<EventClient>& client)
+    {
+        {
+            std::lock_guard lock(client->mutex);
+            client->closed = true;
+        }
+        std::lock_guard lock(clients_mutex);
+        std::erase(clients, client);
+    }
+
+    void serve_asset(const httplib::Request& req, httplib::Response& res)
+    {
+        const EmbeddedAsset* asset = assets.find(req.path);
+        if (!asset) {
+            res.status = 404;
+            res.set_content("Not found", "text/plain");
+            return;
+        }
+        res.set_header("Content-Security-Policy", options.content_security_policy);
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("Cache-Control", asset->path == "/index.html" ? "no-cache" : "public, max-age=31536000, immutable");
+        if (req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(std::string(asset->gzip), std::string(asset->mime));
+        } else {
+            res.set_content(EmbeddedAssets::inflate(*asset), std::string(asset->mime));
+        }
+    }
+
+    void broadcast(const std::string& event, const nlohmann::json& payload)
+    {
+        auto message = "data: " + nlohmann::json{{"event", event}, {"payload", payload}}.dump() + "\n\n";
+        std::lock_guard lock(clients_mutex);
+        for (const auto& client : clients) {
+            {
+                std::lock_guard client_lock(client->mutex);
+                client->queue.push_back(message);
+            }
+            client->wake.notify_one();
+        }
+    }
+
+    void shut_down()
+    {
+        std::call_once(stopped, [this] {
+            {
+                std::lock_guard lock(clients_mutex);
+                for (const auto& client : clients) {
+                    std::lock_guard client_lock(client->mutex);
+                    client->closed = true;
+                    client->wake.notify_all();
+                }
+            }
+            server.stop();
+            if (thread.joinable())
+                thread.join();
+        });
+    }
+};
+
+BridgeServer::BridgeServer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+BridgeServer::~BridgeServer() { m_impl->shut_down(); }
+
+Result<std::shared_ptr<BridgeServer>> BridgeServer::start(const EmbeddedAssets& assets, InvocationHandler handler,
+                                                          BridgeOptions options)
+{
+    auto impl = std::make_unique<Impl>(assets, std::move(handler), std::move(options));
+    impl->install_routes();
+    if (impl->options.port == 0) {
+        impl->port = impl->server.bind_to_any_port(impl->options.bind_host);
+    } else if (impl->server.bind_to_port(impl->options.bind_host, impl->options.port)) {
+        impl->port = impl->options.port;
+    } else {
+        impl->port = -1;
+    }
+    if (impl->port <= 0)
+        return fail("Could not listen on ", impl->options.bind_host, ":", impl->options.port,
+                    " (is another copy of Ostrel serving there?)");
+    auto* raw = impl.get();
+    impl->thread = std::thread([raw] { raw->server.listen_after_bind(); });
+    return std::shared_ptr<BridgeServer>(new BridgeServer(std::move(impl)));
+}
+
+std::string BridgeServer::address() const
+{
+    return str_cat("http://", m_impl->options.bind_host, ":", m_impl->port, "/?token=", m_impl->token);
+}
+
+int BridgeServer::port() const { return m_impl->port; }
+const std::string& BridgeServer::token() const { return m_impl->token; }
+void BridgeServer::stop() { m_impl->shut_down(); }
+
+void BridgeServer::deliver(const std::string& event, const nlohmann::json& payload) { m_impl->broadcast(event, payload); }
+
+} // namespace ostrel

@@ -1,0 +1,92 @@
+// The whole program as scripts and the browser reach it: `ostrel invoke` and `ostrel serve`.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::BackgroundProcess;
+using testing::TempDir;
+
+std::string last_line(const std::string& text)
+{
+    auto trimmed = text;
+    while (!trimmed.empty() && trimmed.back() == '\n')
+        trimmed.pop_back();
+    auto at = trimmed.rfind('\n');
+    return at == std::string::npos ? trimmed : trimmed.substr(at + 1);
+}
+
+TEST(ProgramTest, InvokePrintsTheAnswerOrTheRefusal)
+{
+    TempDir home;
+    auto answer = testing::invoke(home.path().string(), "get_distribution_channel", nlohmann::json::object());
+    EXPECT_EQ(answer.exit_code, 0) << answer.err;
+    EXPECT_EQ(answer.out, "\"direct\"\n");
+    EXPECT_TRUE(std::filesystem::is_directory(home / "data")) << "start-up creates the data folder";
+
+    auto unknown = testing::invoke(home.path().string(), "Get_distribution_channel", nlohmann::json::object());
+    EXPECT_EQ(unknown.exit_code, 1);
+    EXPECT_EQ(last_line(unknown.err), "Command Get_distribution_channel not found");
+
+    auto refused = testing::invoke(home.path().string(), "menu_set_ostrels", {{"items", {{{"id", "ostrel:x"}}}}});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(last_line(refused.err), "invalid args `items` for command `menu_set_ostrels`: missing field `label`");
+
+    auto accepted = testing::invoke(home.path().string(), "menu_set_accelerators", {{"accelerators", {{"save", "Ctrl+S"}, {"x", nullptr}}}});
+    EXPECT_EQ(accepted.out, "null\n");
+}
+
+TEST(ProgramTest, StartUpFailsWhenTheDataFolderCannotBeMade)
+{
+    TempDir home;
+    home.write("data", "a file where the folder should be");
+    auto answer = testing::invoke(home.path().string(), "get_distribution_channel", nlohmann::json::object());
+    EXPECT_NE(answer.exit_code, 0);
+    EXPECT_NE(answer.err.find("Failed to setup app: error encountered during setup hook: Failed to create app_data directory: "),
+              std::string::npos)
+        << answer.err;
+    EXPECT_EQ(answer.out, "");
+}
+
+TEST(ProgramTest, ServePrintsItsAddressAndAnswersTheSessionOnly)
+{
+    TempDir home;
+    BackgroundProcess server({testing::ostrel_binary(), "serve", "--port", "0"},
+                             {{"OSTREL_DATA_DIR", (home / "data").string()}, {"OSTREL_CONFIG_DIR", (home / "config").string()}});
+    auto address = server.wait_for_output("http://127.0.0.1:", std::chrono::seconds(20));
+    ASSERT_TRUE(address) << server.stderr_text();
+    EXPECT_EQ(server.stdout_text().find(*address), 0u) << "the address is the first line";
+    auto port_start = address->find(':', 7) + 1;
+    int port = std::stoi(address->substr(port_start));
+    auto token = address->substr(address->find("token=") + 6);
+
+    httplib::Client client("127.0.0.1", port);
+    auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<"), std::string::npos);
+
+    auto answer = client.Post("/ipc/get_distribution_channel", {{"x-ostrel-token", token}}, "{}", "application/json");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, "\"direct\"");
+
+    auto unknown = client.Post("/ipc/nope", {{"x-ostrel-token", token}}, "{}", "application/json");
+    EXPECT_EQ(unknown->status, 400);
+    EXPECT_EQ(unknown->body, "\"Command nope not found\"");
+
+    auto no_token = client.Post("/ipc/get_distribution_channel", "{}", "application/json");
+    EXPECT_EQ(no_token->status, 403);
+
+    EXPECT_EQ(server.stop(SIGTERM), 0) << "SIGTERM ends the program cleanly";
+}
+
+} // namespace
+} // namespace ostrel

@@ -1,0 +1,138 @@
+// The browser bridge on a real loopback socket: only requests with this run's token, the loopback Host
+// and no foreign Origin reach the dispatcher; page files are served compressed from memory; events
+// arrive as server-sent events.
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <zlib.h>
+
+#include "shell/http/bridge_server.hpp"
+
+namespace ostrel {
+namespace {
+
+std::string gzip(const std::string& text)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, text.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+class BridgeServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        packed = gzip(page);
+        assets = std::make_unique<EmbeddedAssets>(
+            std::vector<EmbeddedAsset>{{"/index.html", "text/html; charset=utf-8", packed, page.size()}});
+        BridgeOptions options;
+        options.content_security_policy = "default-src 'self'";
+        auto started = BridgeServer::start(*assets, [this](Invocation invocation) {
+            ++calls;
+            nlohmann::json args = std::get<nlohmann::json>(invocation.payload);
+            invocation.responder->resolve({{"name", invocation.name}, {"args", args}});
+        }, options);
+        ASSERT_TRUE(started) << started.error().message();
+        server = *started;
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    }
+
+    httplib::Headers good_headers() const
+    {
+        return {{"x-ostrel-token", server->token()}, {"Origin", "http://127.0.0.1:" + std::to_string(server->port())}};
+    }
+
+    std::string page = "<!doctype html><title>Ostrel</title>";
+    std::string packed;
+    std::unique_ptr<EmbeddedAssets> assets;
+    std::shared_ptr<BridgeServer> server;
+    std::unique_ptr<httplib::Client> client;
+    std::atomic<int> calls{0};
+};
+
+TEST_F(BridgeServerTest, AcceptsTheSessionsOwnCalls)
+{
+    EXPECT_EQ(server->address(), "http://127.0.0.1:" + std::to_string(server->port()) + "/?token=" + server->token());
+    EXPECT_EQ(server->token().size(), 64u);
+    auto res = client->Post("/ipc/get_setting", good_headers(), R"({"key":"x"})", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(nlohmann::json::parse(res->body), (nlohmann::json{{"name", "get_setting"}, {"args", {{"key", "x"}}}}));
+    EXPECT_EQ(calls.load(), 1);
+}
+
+TEST_F(BridgeServerTest, RefusesCallsWithoutTokenFromOtherOriginsOrHosts)
+{
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+    };
+    std::string port = std::to_string(server->port());
+    const Case cases[] = {
+        {"no token", {{"Origin", "http://127.0.0.1:" + port}}},
+        {"wrong token", {{"x-ostrel-token", std::string(64, '0')}}},
+        {"token of another length", {{"x-ostrel-token", server->token() + "0"}}},
+        {"another origin", {{"x-ostrel-token", server->token()}, {"Origin", "http://evil.example"}}},
+        {"same host, other port", {{"x-ostrel-token", server->token()}, {"Origin", "http://127.0.0.1:1"}}},
+        {"rebound host name", {{"x-ostrel-token", server->token()}, {"Host", "evil.example:" + port}}},
+    };
+    for (const auto& test_case : cases) {
+        auto res = client->Post("/ipc/get_setting", test_case.headers, "{}", "application/json");
+        ASSERT_TRUE(res) << test_case.name;
+        EXPECT_EQ(res->status, 403) << test_case.name;
+    }
+    auto events = client->Get("/events?token=wrong");
+    ASSERT_TRUE(events);
+    EXPECT_EQ(events->status, 403);
+    EXPECT_EQ(calls.load(), 0) << "a refused request must run nothing";
+}
+
+TEST_F(BridgeServerTest, ServesPageFilesCompressedOrPlain)
+{
+    auto compressed = client->Get("/", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(compressed);
+    EXPECT_EQ(compressed->status, 200);
+    EXPECT_EQ(compressed->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_EQ(compressed->body, packed);
+    EXPECT_EQ(compressed->get_header_value("Content-Security-Policy"), "default-src 'self'");
+
+    auto plain = client->Get("/index.html");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->body, page);
+    EXPECT_EQ(plain->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(client->Get("/missing.js")->status, 404);
+}
+
+TEST_F(BridgeServerTest, DeliversEventsAsServerSentEvents)
+{
+    std::string received;
+    std::atomic<bool> opened{false};
+    httplib::Client stream_client("127.0.0.1", server->port());
+    std::thread reader([&] {
+        stream_client.Get("/events?token=" + server->token(), [&](const char* data, size_t length) {
+            received.append(data, length);
+            opened = true;
+            return received.find("fs:changes") == std::string::npos;
+        });
+    });
+    for (int attempt = 0; attempt < 100 && !opened; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    server->deliver("fs:changes", nlohmann::json::array({{{"path", "/a.md"}}}));
+    reader.join();
+    EXPECT_NE(received.find(R"(data: {"event":"fs:changes","payload":[{"path":"/a.md"}]})"), std::string::npos)
+        << received;
+}
+
+} // namespace
+} // namespace ostrel

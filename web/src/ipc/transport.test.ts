@@ -1,0 +1,131 @@
+import { describe, expect, it } from 'vitest';
+import { commandPath, detectTransport, IpcClient, type EventSourceLike, type FetchFunction } from './transport';
+import { IpcError } from './answer';
+
+interface Recorded {
+  url: string;
+  init: RequestInit;
+}
+
+function stubFetch(status: number, body: string): { fetch: FetchFunction; calls: Recorded[] } {
+  const calls: Recorded[] = [];
+  const fetch: FetchFunction = async (url, init) => {
+    calls.push({ url, init });
+    return new Response(body, { status, headers: { 'content-type': 'application/json' } });
+  };
+  return { fetch, calls };
+}
+
+function headersOf(call: Recorded | undefined): Record<string, string> {
+  return (call?.init.headers ?? {}) as Record<string, string>;
+}
+
+describe('IpcClient.invoke', () => {
+  it('bridge: posts JSON with the token header and resolves with the result', async () => {
+    const { fetch, calls } = stubFetch(200, '"direct"');
+    const client = new IpcClient({ kind: 'bridge', token: 'tok', fetch });
+    await expect(client.invoke('get_distribution_channel')).resolves.toBe('direct');
+    expect(calls).toHaveLength(1);
+    expect(calls[0]?.url).toBe('/ipc/get_distribution_channel');
+    expect(calls[0]?.init.method).toBe('POST');
+    expect(calls[0]?.init.body).toBe('{}');
+    expect(headersOf(calls[0])).toEqual({ 'content-type': 'application/json', 'x-ostrel-token': 'tok' });
+  });
+
+  it('native: sends no token header', async () => {
+    const { fetch, calls } = stubFetch(200, 'null');
+    const client = new IpcClient({ kind: 'native', token: 'ignored', fetch });
+    await client.invoke('get_setting', { key: 'theme' });
+    expect(calls[0]?.init.body).toBe('{"key":"theme"}');
+    expect(headersOf(calls[0])['x-ostrel-token']).toBeUndefined();
+  });
+
+  it('raw bytes go as the body with the octet-stream type and the extra headers', async () => {
+    const { fetch, calls } = stubFetch(200, '{"id":"a"}');
+    const client = new IpcClient({ kind: 'bridge', token: 't', fetch });
+    const bytes = new Uint8Array([0, 255, 7]);
+    await client.invoke('save_chat_attachment', bytes, { headers: { 'x-attachment-mime': 'image/png' } });
+    expect(calls[0]?.init.body).toBe(bytes);
+    expect(headersOf(calls[0])).toMatchObject({
+      'content-type': 'application/octet-stream',
+      'x-attachment-mime': 'image/png',
+    });
+  });
+
+  it('a refusal rejects with the back end text', async () => {
+    const { fetch } = stubFetch(404, '"Command nope not found"');
+    const client = new IpcClient({ kind: 'bridge', token: 't', fetch });
+    await expect(client.invoke('nope')).rejects.toThrow(new IpcError('nope', 404, 'Command nope not found'));
+  });
+
+  it('a network failure rejects with a sentence naming the command', async () => {
+    const client = new IpcClient({
+      kind: 'bridge',
+      token: 't',
+      fetch: async () => {
+        throw new TypeError('Failed to fetch');
+      },
+    });
+    await expect(client.invoke('list_documents')).rejects.toThrow('Could not reach the application to run list_documents.');
+  });
+});
+
+describe('IpcClient events', () => {
+  it('bridge: opens one stream with the token and dispatches decoded messages', () => {
+    const opened: string[] = [];
+    let stream: EventSourceLike | null = null;
+    const client = new IpcClient({
+      kind: 'bridge',
+      token: 'a b',
+      fetch: stubFetch(200, 'null').fetch,
+      openEventStream: (url) => {
+        opened.push(url);
+        stream = { onmessage: null, close: () => undefined };
+        return stream;
+      },
+    });
+    const seen: unknown[] = [];
+    const stop = client.listen('fs:changes', (payload) => seen.push(payload));
+    client.listen('other', () => seen.push('wrong'));
+    expect(opened).toEqual(['/events?token=a%20b']);
+    const deliver = (data: string) => (stream as EventSourceLike | null)?.onmessage?.(new MessageEvent('message', { data }));
+    deliver('{"event":"fs:changes","payload":{"paths":["/a"]}}');
+    deliver('not json');
+    deliver('{"payload":1}');
+    stop();
+    deliver('{"event":"fs:changes","payload":2}');
+    expect(seen).toEqual([{ paths: ['/a'] }]);
+  });
+
+  it('a throwing listener does not stop the others', () => {
+    const client = new IpcClient({ kind: 'native', token: null, fetch: stubFetch(200, 'null').fetch });
+    const seen: number[] = [];
+    client.listen('e', () => {
+      throw new Error('bad');
+    });
+    client.listen<number>('e', (n) => seen.push(n));
+    const original = console.error;
+    console.error = () => undefined;
+    try {
+      client.emitLocal('e', 5);
+    } finally {
+      console.error = original;
+    }
+    expect(seen).toEqual([5]);
+  });
+});
+
+describe('helpers', () => {
+  it.each([
+    ['ostrel-app:', 'native'],
+    ['http:', 'bridge'],
+    ['https:', 'bridge'],
+  ])('%s is the %s transport', (protocol, kind) => {
+    expect(detectTransport(protocol)).toBe(kind);
+  });
+
+  it('escapes shell operation names in the path', () => {
+    expect(commandPath('get_setting')).toBe('/ipc/get_setting');
+    expect(commandPath('plugin:window|destroy')).toBe('/ipc/plugin%3Awindow%7Cdestroy');
+  });
+});

@@ -1,0 +1,23 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+
+// The page is served from the executable's embedded assets under a custom scheme and from the
+// browser bridge under http, so every asset reference must be relative to index.html.
+export default defineConfig({
+  base: './',
+  plugins: [react()],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    sourcemap: false,
+    // One embedded bundle: the assets are read from memory, so splitting for the network gains nothing
+    // at start-up, while rarely used modules are still split off by dynamic imports.
+    chunkSizeWarningLimit: 4096,
+  },
+  test: {
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    environment: 'node',
+  },
+});
