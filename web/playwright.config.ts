@@ -16,7 +16,7 @@ const chromiumArgs = [
 
 export default defineConfig({
   testDir: '../tests/e2e',
-  testMatch: '**/*.spec.ts',
+  testMatch: '**/*.e2e.ts',
   globalSetup: '../tests/e2e/global-setup.ts',
   outputDir: './test-results',
   workers: 1,

@@ -8,7 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "database/log_target.hpp"
+#include "database/log_targets.hpp"
+#include "util/log.hpp"
 #include "sqlite3.h"
 
 namespace ostrel {
@@ -53,7 +54,7 @@ Result<void> load_and_register()
         int rc = sqlite3_auto_extension(reinterpret_cast<void (*)()>(reinterpret_cast<ExtensionEntry>(entry)));
         if (rc != SQLITE_OK)
             return fail("could not register sqlite-vec: ", sqlite3_errstr(rc));
-        log_target(k_database_log_target)->debug("sqlite-vec registered from {}", candidate.string());
+        log::get(k_database_log_target)->debug("sqlite-vec registered from {}", candidate.string());
         return ok();
     }
     return fail("could not load sqlite-vec: ", k_library_name, " not found (looked at ", tried, ")");

@@ -54,7 +54,8 @@ export async function readClipboardText(): Promise<string> {
 export async function destroyWindow(): Promise<void> {
   const client = ipcClient();
   if (client.kind === 'bridge') {
-    await client.invoke('plugin:window|destroy', {});
+    // The bridge may end its session on this call; the tab closes either way where the browser lets it.
+    await client.invoke('plugin:window|destroy', {}).catch(() => undefined);
     window.close();
     return;
   }

@@ -1,17 +1,18 @@
 // Records the page reads from the back end where the page's own code depends on their shape. Keys are
 // as the back end sends them.
 
+/** Extension lists without dots. */
 export interface SupportedExtensions {
-  /** Extensions opened in the editor, without dots. */
-  readonly document?: readonly string[];
-  /** Extensions that can be converted to Markdown, without dots. */
-  readonly convertible?: readonly string[];
-  readonly [key: string]: unknown;
+  readonly prose?: readonly string[];
+  readonly import?: readonly string[];
+  readonly data?: readonly string[];
+  readonly code?: readonly string[];
+  readonly all?: readonly string[];
 }
 
 export interface WorkspaceRoot {
   readonly path: string;
-  readonly [key: string]: unknown;
+  readonly indexing?: boolean;
 }
 
 /** The answer of the workspace-folder dialog and of adding a root; `warning` is shown as a toast. */
@@ -30,7 +31,8 @@ export interface ConfigRecoveryState {
 }
 
 export interface ConfigRestoreResult {
-  readonly restored_roots?: number;
+  /** The roots restored from the backup. */
+  readonly roots?: readonly unknown[];
   readonly dropped_roots?: readonly string[];
   readonly dropped_keys?: readonly string[];
   readonly warning?: string | null;

@@ -1,0 +1,166 @@
+// Design note: the main database connection.
+//
+// One connection, one lock. SQLite is compiled thread-safe, but the connection is opened without
+// its own mutex (SQLITE_OPEN_NOMUTEX): `Database::lock()` is the only way to the connection, so at
+// most one statement or transaction runs at a time in this process. Other processes (a second
+// instance, the command-line tools) meet the file's own locks; the busy timeout of 5,000 ms makes
+// a statement wait for them before it fails with "database is locked".
+//
+// Statements. Each statement function asks the connection for its SQL; the connection prepares it
+// once and keeps it, and every `Statement` handle resets its statement and clears its bindings
+// when it goes out of scope, so the next holder of the lock finds it fresh. A handle must not
+// outlive the lock that produced it.
+//
+// Transactions. `Transaction` (or `Database::transaction`) begins under a held lock and keeps it
+// until commit. A guard that is destroyed without a commit, whether by an early error return or by
+// an exception, rolls back. If a holder nevertheless left a transaction open (raw "BEGIN" without a
+// guard), the next `lock()` rolls it back and logs a warning: later statements never commit into
+// work that another holder abandoned half-way.
+//
+// Opening, in this order:
+//   1. open the file read-write, creating it, URI names accepted, no SQLite mutex;
+//   2. read the schema version and refuse a file written by a newer build. This comes before the
+//      connection settings because switching to WAL rewrites the file header: a refused file must
+//      be left exactly as it was;
+//   3. the seven connection settings as one batch (WAL, synchronous NORMAL, foreign keys, cache,
+//      temp store, mmap, busy timeout), then the journal mode read back;
+//   4. probe the vector extension (`SELECT vec_version()`); without it the database still opens;
+//   5. run the pending migrations in one transaction (migrations/migration_runner.hpp);
+//   6. with the vector extension only, create the default model's vector table and record it as
+//      `active_vec_table` (vec_tables.hpp);
+//   7. `PRAGMA integrity_check`, first row only: anything but "ok" fails the open.
+// The connection then stays open for the life of the process.
+
+#include "database/database.hpp"
+
+#include <cstdlib>
+
+#include "database/log_targets.hpp"
+#include "util/log.hpp"
+#include "database/migrations/migration_runner.hpp"
+#include "database/vec_tables.hpp"
+#include "sqlite3.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr int k_open_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+constexpr std::string_view k_connection_settings =
+    "PRAGMA journal_mode = WAL;"
+    "PRAGMA synchronous = NORMAL;"
+    "PRAGMA foreign_keys = ON;"
+    "PRAGMA cache_size = -64000;"
+    "PRAGMA temp_store = MEMORY;"
+    "PRAGMA mmap_size = 268435456;"
+    "PRAGMA busy_timeout = 5000;";
+
+bool probe_vector_extension(Connection& connection)
+{
+    auto logger = log::get(k_database_log_target);
+    auto version = connection.query_text("SELECT vec_version()");
+    if (version) {
+        logger->info("sqlite-vec available, version: {}", version->value_or(""));
+        return true;
+    }
+    logger->warn("sqlite-vec not available: {}. Vector search disabled.", version.error().message());
+    logger->warn("Hint: sqlite-vec may require a release build or specific SQLite compilation flags");
+    return false;
+}
+
+Result<void> check_integrity(Connection& connection)
+{
+    auto logger = log::get(k_database_log_target);
+    auto report = OSTREL_TRY(connection.query_text("PRAGMA integrity_check")).value_or("");
+    if (report == "ok") {
+        logger->info("Database integrity verified OK");
+        return ok();
+    }
+    logger->error("Database integrity check failed: {}", report);
+    return fail("Database corrupted: ", report);
+}
+
+} // namespace
+
+Database::Lock::Lock(Database& database)
+    : m_database(&database)
+{
+    if (database.m_owner.load() == std::this_thread::get_id()) {
+        // A statement function called another one while holding the lock: with a plain mutex this
+        // thread would wait for itself forever.
+        log::get(k_database_log_target)->critical("Database lock taken twice by one thread");
+        std::abort();
+    }
+    m_guard = std::unique_lock(database.m_mutex);
+    database.m_owner.store(std::this_thread::get_id());
+
+    Connection& connection = *database.m_connection;
+    if (connection.in_transaction()) {
+        log::get(k_database_log_target)
+            ->warn("Rolling back a transaction that an earlier holder of the database lock left open");
+        if (auto rolled_back = connection.execute_batch("ROLLBACK"); !rolled_back)
+            log::get(k_database_log_target)->error("Rollback failed: {}", rolled_back.error().message());
+    }
+}
+
+Database::Lock::Lock(Lock&& other) noexcept
+    : m_database(other.m_database)
+    , m_guard(std::move(other.m_guard))
+{
+    other.m_database = nullptr;
+}
+
+Database::Lock::~Lock()
+{
+    if (m_database != nullptr && m_guard.owns_lock())
+        m_database->m_owner.store(std::thread::id());
+}
+
+Database::Lock Database::lock()
+{
+    return Lock(*this);
+}
+
+Database::Database(std::unique_ptr<Connection> connection, std::filesystem::path path)
+    : m_connection(std::move(connection))
+    , m_path(std::move(path))
+{
+}
+
+Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& database_file)
+{
+    auto logger = log::get(k_database_log_target);
+
+    // An absolute path never starts with "file:", so it is never read as a URI with options.
+    std::error_code ignored;
+    std::filesystem::path path = std::filesystem::absolute(database_file, ignored);
+    if (path.empty())
+        path = database_file;
+
+    auto connection = OSTREL_TRY(Connection::open(path, k_open_flags));
+    OSTREL_TRY_VOID(refuse_newer_schema(*connection));
+    OSTREL_TRY_VOID(connection->execute_batch(k_connection_settings));
+
+    auto journal_mode = OSTREL_TRY(connection->query_text("PRAGMA journal_mode")).value_or("");
+    if (journal_mode != "wal")
+        logger->warn("Expected WAL journal mode, got: {}", journal_mode);
+
+    bool vec_enabled = probe_vector_extension(*connection);
+
+    auto database = std::shared_ptr<Database>(new Database(std::move(connection), path));
+    {
+        auto locked = database->lock();
+        OSTREL_TRY_VOID(run_migrations(*locked));
+    }
+    if (vec_enabled)
+        OSTREL_TRY_VOID(create_vec_tables(*database));
+    {
+        auto locked = database->lock();
+        OSTREL_TRY_VOID(check_integrity(*locked));
+    }
+    logger->info("Database initialized at {} (vec_enabled: {})", path.string(), vec_enabled);
+    return database;
+}
+
+} // namespace ostrel

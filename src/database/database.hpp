@@ -1,0 +1,99 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+#include "database/connection.hpp"
+#include "database/transaction.hpp"
+#include "util/result.hpp"
+
+namespace ostrel {
+
+// The shared service of the main database `ostrel.db`: exactly one SQLite connection behind one
+// lock. Every statement function takes the lock, prepares (from the cache) and runs its statement,
+// maps the rows and releases the lock; work that must change several rows atomically runs in one
+// transaction under one hold of the lock. The lock is not re-entrant: a statement function never
+// calls another one while it holds it.
+//
+// Start-up creates it once with `open_database` and registers it as the service `db`; commands,
+// the indexing worker, the folder-change dispatch and the garbage collector share that instance
+// (whoever holds the std::shared_ptr keeps the connection open).
+class Database {
+public:
+    // Exclusive use of the connection until destruction. Taking it rolls back a transaction that
+    // an earlier holder left open, so no later statement commits into someone else's half-done work.
+    class Lock {
+    public:
+        Lock(Lock&& other) noexcept;
+        Lock& operator=(Lock&&) = delete;
+        ~Lock();
+
+        Connection& operator*() const { return *m_database->m_connection; }
+        Connection* operator->() const { return m_database->m_connection.get(); }
+
+    private:
+        friend class Database;
+        explicit Lock(Database& database);
+
+        Database* m_database;
+        std::unique_lock<std::mutex> m_guard;
+    };
+
+    Lock lock();
+
+    // Runs `body(Connection&)` inside one transaction ("BEGIN IMMEDIATE") under one hold of the
+    // lock, and commits when it succeeds. `body` returns a Result; when it fails, or the commit
+    // fails, or it throws, the transaction is rolled back and nothing of it remains.
+    template <class Body>
+    auto transaction(Body&& body) -> std::invoke_result_t<Body, Connection&>;
+
+    // The database file this service was opened on.
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    friend Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& database_file);
+    Database(std::unique_ptr<Connection> connection, std::filesystem::path path);
+
+    std::unique_ptr<Connection> m_connection;
+    std::filesystem::path m_path;
+    std::mutex m_mutex;
+    std::atomic<std::thread::id> m_owner{}; // the thread holding the lock, to catch re-entry
+};
+
+// Opens (creating it if needed) the database file `database_file`, configures the connection,
+// brings the schema to version 27, sets up the vector table of the default embedding model when
+// the vector extension answers, and checks the file's integrity. Register the vector extension
+// (`register_vector_extension`) before calling it.
+//
+// Fails, leaving no connection open, with:
+// - SQLite's message when the file cannot be opened or created, or a setting cannot be applied;
+// - "Attempt to migrate a database with a migration number that is too high ..." when a newer
+//   build wrote the file; the file is then left as it was, byte for byte;
+// - "Migration N (file) failed ...: <SQLite's message>" when a migration fails; the migrations
+//   are rolled back and the file keeps its previous version;
+// - SQLite's message when the vector table or the `active_vec_table` setting cannot be written;
+// - "Database corrupted: " and the first line of SQLite's report when the integrity check fails.
+Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& database_file);
+
+template <class Body>
+auto Database::transaction(Body&& body) -> std::invoke_result_t<Body, Connection&>
+{
+    using Outcome = std::invoke_result_t<Body, Connection&>;
+    auto locked = lock();
+    auto begun = Transaction::begin(*locked, TransactionMode::Immediate);
+    if (!begun)
+        return Outcome(Unexpected(begun.error()));
+    Transaction guard = std::move(*begun);
+    Outcome outcome = body(*locked);
+    if (!outcome)
+        return outcome;
+    if (auto committed = guard.commit(); !committed)
+        return Outcome(Unexpected(committed.error()));
+    return outcome;
+}
+
+} // namespace ostrel

@@ -1,0 +1,1 @@
+ALTER TABLE draft_snapshots ADD COLUMN import_id TEXT;

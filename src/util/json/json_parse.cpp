@@ -1,0 +1,214 @@
+#include "util/json/json_parse.hpp"
+
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/decode_messages.hpp"
+#include "util/str_cat.hpp"
+
+namespace ostrel::json {
+
+namespace {
+
+// A byte iterator that counts how far the parser has read, so that faults found in the SAX
+// callbacks (which get no position) can name their place.
+class CountingIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CountingIterator() = default;
+    CountingIterator(const char* position, std::size_t* furthest, const char* begin)
+        : m_position(position), m_furthest(furthest), m_begin(begin)
+    {
+    }
+
+    reference operator*() const { return *m_position; }
+    CountingIterator& operator++()
+    {
+        ++m_position;
+        const auto offset = static_cast<std::size_t>(m_position - m_begin);
+        if (m_furthest && offset > *m_furthest)
+            *m_furthest = offset;
+        return *this;
+    }
+    CountingIterator operator++(int)
+    {
+        CountingIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CountingIterator& other) const { return m_position == other.m_position; }
+
+private:
+    const char* m_position = nullptr;
+    std::size_t* m_furthest = nullptr;
+    const char* m_begin = nullptr;
+};
+
+// " at line L column C" for the fault after `consumed` bytes of `text`.
+std::string position_text(std::string_view text, std::size_t consumed)
+{
+    consumed = std::min(consumed, text.size());
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t pos = 0; pos < consumed; ++pos) {
+        if (text[pos] == '\n') {
+            ++line;
+            line_start = pos + 1;
+        }
+    }
+    return str_cat(" at line ", line, " column ", consumed - line_start);
+}
+
+// The cause of a syntax error in few words, from the parser's own description.
+std::string syntax_cause(const std::string& what, std::string_view text, std::size_t position)
+{
+    auto has = [&](std::string_view part) { return what.find(part) != std::string::npos; };
+    if (has("control character"))
+        return "control character (\\u0000-\\u001F) found while parsing a string";
+    if (has("ill-formed UTF-8"))
+        return "invalid unicode code point";
+    if (has("surrogate") || has("'\\u' must be followed"))
+        return "invalid unicode code point";
+    if (has("forbidden character after backslash"))
+        return "invalid escape";
+    if (has("unexpected end of input") || has("missing closing quote") || position > text.size())
+        return "EOF while parsing a value";
+    if (has("expected end of input"))
+        return "trailing characters";
+    if (has("object separator") || has("expected ':'"))
+        return "expected `:`";
+    if (has("expected '}'"))
+        return "expected `,` or `}`";
+    if (has("expected ']'"))
+        return "expected `,` or `]`";
+    if (has("object key") || has("expected string literal"))
+        return "key must be a string";
+    return "expected value";
+}
+
+template <class Json>
+class StrictSax {
+public:
+    StrictSax(std::string_view text, DuplicateKeys duplicates, const std::size_t* consumed)
+        : m_text(text), m_duplicates(duplicates), m_consumed(consumed)
+    {
+    }
+
+    bool null() { return add(Json(nullptr)); }
+    bool boolean(bool value) { return add(Json(value)); }
+    bool number_integer(typename Json::number_integer_t value) { return add(Json(value)); }
+    bool number_unsigned(typename Json::number_unsigned_t value) { return add(Json(value)); }
+    bool number_float(typename Json::number_float_t value, const typename Json::string_t&) { return add(Json(value)); }
+    bool string(typename Json::string_t& value) { return add(Json(std::move(value))); }
+    bool binary(typename Json::binary_t& value) { return add(Json::binary(std::move(value))); }
+
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(typename Json::string_t& name)
+    {
+        Json& object = *m_open.back();
+        if (object.contains(name) && m_duplicates == DuplicateKeys::Refuse) {
+            m_error = str_cat(decode::duplicate_field(name), position_text(m_text, *m_consumed));
+            return false;
+        }
+        m_member = &object[name];
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error)
+    {
+        m_error = str_cat(syntax_cause(error.what(), m_text, position), position_text(m_text, position));
+        return false;
+    }
+
+    Json take_root() { return std::move(m_root); }
+    const std::optional<std::string>& error() const { return m_error; }
+
+private:
+    bool add(Json value)
+    {
+        place(std::move(value));
+        return true;
+    }
+
+    Json* place(Json value)
+    {
+        if (m_open.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        Json& parent = *m_open.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        *m_member = std::move(value);
+        return m_member;
+    }
+
+    bool open(Json value)
+    {
+        if (m_open.size() + 1 > kMaxNesting) {
+            m_error = str_cat("recursion limit exceeded", position_text(m_text, *m_consumed));
+            return false;
+        }
+        m_open.push_back(place(std::move(value)));
+        return true;
+    }
+
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    std::string_view m_text;
+    DuplicateKeys m_duplicates;
+    const std::size_t* m_consumed;
+    Json m_root;
+    std::vector<Json*> m_open;
+    Json* m_member = nullptr;
+    std::optional<std::string> m_error;
+};
+
+template <class Json>
+Result<Json> parse_with(std::string_view text, DuplicateKeys duplicates)
+{
+    std::size_t consumed = 0;
+    StrictSax<Json> sax(text, duplicates, &consumed);
+    CountingIterator first(text.data(), &consumed, text.data());
+    CountingIterator last(text.data() + text.size(), nullptr, text.data());
+    bool parsed = false;
+    try {
+        parsed = Json::sax_parse(first, last, &sax);
+    } catch (const std::exception& error) {
+        return fail("the JSON parser failed: ", error.what());
+    }
+    if (!parsed || sax.error())
+        return fail(sax.error().value_or("the JSON text could not be read"));
+    return sax.take_root();
+}
+
+} // namespace
+
+Result<nlohmann::json> parse_strict(std::string_view text, DuplicateKeys duplicates)
+{
+    return parse_with<nlohmann::json>(text, duplicates);
+}
+
+Result<nlohmann::ordered_json> parse_strict_ordered(std::string_view text, DuplicateKeys duplicates)
+{
+    return parse_with<nlohmann::ordered_json>(text, duplicates);
+}
+
+} // namespace ostrel::json

@@ -1,0 +1,33 @@
+#pragma once
+
+// Strict reading of JSON text (stored records, request bodies) over nlohmann-json's SAX parser:
+// - a key given twice in one object is refused ("duplicate field `k` at line 1 column 12"), or,
+//   where a record says the later value wins, replaces the earlier value in its place;
+// - integers stay integers (number_unsigned, or number_integer when negative) and numbers with a
+//   fraction or exponent are floats, so a reader can tell 5 from 5.0; an integer beyond 64 bits
+//   becomes a float;
+// - objects and arrays nested deeper than 128 levels are refused ("recursion limit exceeded");
+// - syntax errors say what went wrong and where: "EOF while parsing a value at line 1 column 9",
+//   "trailing characters at line 1 column 5", "expected value at line 2 column 3".
+// Lines count from 1; the column is the number of bytes of the line read up to the fault.
+
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.hpp"
+
+namespace ostrel::json {
+
+enum class DuplicateKeys : std::uint8_t { Refuse, LastWins };
+
+inline constexpr std::size_t kMaxNesting = 128;
+
+// Objects with keys in ascending byte order.
+Result<nlohmann::json> parse_strict(std::string_view text, DuplicateKeys duplicates = DuplicateKeys::Refuse);
+// Objects with keys in the order of the text.
+Result<nlohmann::ordered_json> parse_strict_ordered(std::string_view text,
+                                                   DuplicateKeys duplicates = DuplicateKeys::Refuse);
+
+} // namespace ostrel::json

@@ -1,0 +1,31 @@
+#pragma once
+
+// The one set of white-space characters the system uses wherever text is trimmed or a word or
+// sentence boundary is found: the Unicode White_Space property. U+200B (zero width space) and
+// U+FEFF (byte-order mark) are not in it, so a document that begins with a byte-order mark does
+// not begin with white space.
+//
+//   U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F,
+//   U+205F, U+3000
+
+#include <cstddef>
+#include <string_view>
+
+namespace ostrel {
+
+bool is_white_space(char32_t code_point);
+
+// The length in bytes of the white-space character that begins at `pos`, or 0 when the
+// character there is not white space (or is not valid UTF-8, or `pos` is at the end).
+std::size_t white_space_length_at(std::string_view text, std::size_t pos);
+
+// The length in bytes of the white-space character that ends at `end` (exclusive), or 0.
+std::size_t white_space_length_before(std::string_view text, std::size_t end);
+
+// The text without white space at its start, its end, or both. Invalid UTF-8 is never white
+// space, so trimming stops there.
+std::string_view trim_start_white_space(std::string_view text);
+std::string_view trim_end_white_space(std::string_view text);
+std::string_view trim_white_space(std::string_view text);
+
+} // namespace ostrel

@@ -1,0 +1,46 @@
+import { expect, test } from '@playwright/test';
+import { pageAddress } from './pageAddress';
+
+test('the page starts through the bridge, keeps the token out of the address and out of local storage', async ({ page }) => {
+  const token = new URL(pageAddress()).searchParams.get('token');
+  const calls: { command: string; status: number }[] = [];
+  page.on('response', (response) => {
+    const url = new URL(response.url());
+    if (url.pathname.startsWith('/ipc/')) calls.push({ command: decodeURIComponent(url.pathname.slice(5)), status: response.status() });
+  });
+
+  await page.goto(pageAddress());
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  await expect(page.getByRole('complementary', { name: 'Explorer' })).toBeVisible();
+  await expect(page.locator('[data-testid^="region-error-"]')).toHaveCount(0);
+
+  expect(new URL(page.url()).searchParams.has('token')).toBe(false);
+  const stored = await page.evaluate(() => ({
+    session: sessionStorage.getItem('ostrel.bridgeToken'),
+    local: Object.keys(localStorage).map((key) => localStorage.getItem(key) ?? ''),
+  }));
+  expect(stored.session).toBe(token);
+  expect(stored.local.some((value) => token !== null && value.includes(token))).toBe(false);
+
+  await expect.poll(() => calls.some((call) => call.command === 'drain_pending_open_files')).toBe(true);
+  // Every call carried the token: a command the back end lacks is refused by name, never as forbidden.
+  for (const call of calls) expect([401, 403], `${call.command} answered ${call.status}`).not.toContain(call.status);
+
+  const order = ['get_supported_extensions', 'drain_pending_deeplink_imports', 'get_install_location_issue', 'get_indexing_stats', 'drain_pending_open_files'];
+  const firstIndex = order.map((command) => calls.findIndex((call) => call.command === command));
+  expect(firstIndex.every((index) => index >= 0), JSON.stringify(calls.map((call) => call.command))).toBe(true);
+  expect([...firstIndex].sort((a, b) => a - b)).toEqual(firstIndex);
+});
+
+test('a reload keeps working with the token kept for the tab', async ({ page }) => {
+  await page.goto(pageAddress());
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  const statuses: number[] = [];
+  page.on('response', (response) => {
+    if (new URL(response.url()).pathname.startsWith('/ipc/')) statuses.push(response.status());
+  });
+  await page.reload();
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  await expect.poll(() => statuses.length).toBeGreaterThan(0);
+  expect(statuses.filter((status) => status === 401 || status === 403)).toEqual([]);
+});

@@ -1,0 +1,34 @@
+import { expect, test } from '@playwright/test';
+import { pageAddress } from './pageAddress';
+
+const background = (page: import('@playwright/test').Page) => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+
+test('the theme follows the system colour scheme while the page runs', async ({ page }) => {
+  await page.emulateMedia({ colorScheme: 'light' });
+  await page.goto(pageAddress());
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  expect(await background(page)).toBe('rgb(255, 255, 255)');
+  await page.evaluate(() => ((window as unknown as { pageLife: number }).pageLife = 1));
+
+  await page.emulateMedia({ colorScheme: 'dark' });
+  await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
+  expect(await background(page)).toBe('rgb(26, 26, 26)');
+  const text = await page.getByRole('heading', { name: 'Ostrel' }).evaluate((element) => getComputedStyle(element).color);
+  expect(text).toBe('rgb(226, 226, 226)');
+
+  await page.emulateMedia({ colorScheme: 'light' });
+  await expect(page.locator('html')).toHaveAttribute('data-theme', 'light');
+  expect(await background(page)).toBe('rgb(255, 255, 255)');
+  // Recoloured in place: the same page, not a reload.
+  expect(await page.evaluate(() => (window as unknown as { pageLife?: number }).pageLife)).toBe(1);
+});
+
+test('a dark theme setting wins over a light system', async ({ page }) => {
+  await page.emulateMedia({ colorScheme: 'light' });
+  await page.route('**/ipc/get_editor_settings', (route) =>
+    route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ theme: 'dark', defaults_version: 1 }) }),
+  );
+  await page.goto(pageAddress());
+  await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
+  expect(await background(page)).toBe('rgb(26, 26, 26)');
+});

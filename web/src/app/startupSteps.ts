@@ -1,0 +1,107 @@
+// The application root's start-up steps, in their fixed order. Steps that belong to parts of the
+// page not built yet take their place in this list when those parts arrive.
+
+import { toast } from 'sonner';
+import { deeplink, editorSettings, settings, system } from '../ipc/api';
+import { gcChatAttachments } from '../ipc/chatHistory';
+import { listen } from '../ipc/client';
+import { preloadSupportedExtensions } from '../stores/supportedExtensions';
+import { useModelStorage } from '../stores/modelStorage';
+import { useDeeplinkRequests } from '../stores/deeplinkRequests';
+import { startIndexingAtStartup } from '../stores/indexingStatus';
+import { useDocumentsStore } from '../stores/documentsStore';
+import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
+import { isThemePreference, useThemeStore } from '../theme/colorScheme';
+import { installCloseGuard } from './closeGuard';
+import { openPaths } from './documentActions';
+import type { StartupStep } from './startupRunner';
+
+export const MARKERS_V1_KEY = 'ostrel-markers-v1';
+export const MIGRATION_MARKERS_SETTING = 'migration_doc_identity_v1_markers_cleared';
+export const INSTALL_LOCATION_TOAST_MS = 15_000;
+
+/** The one-time clean-up of the markers stored before documents had stable ids. */
+export async function runStartupMigration(storage: Pick<Storage, 'removeItem'> | null = globalThis.localStorage ?? null): Promise<void> {
+  let done: string | null;
+  try {
+    done = await settings.get(MIGRATION_MARKERS_SETTING);
+  } catch (error) {
+    console.warn('[migrations] doc identity v1 cleanup skipped (settings unreachable):', error);
+    return;
+  }
+  if (done === 'true') return;
+  try {
+    storage?.removeItem(MARKERS_V1_KEY);
+    console.info(`[migrations] cleared ${MARKERS_V1_KEY} (doc identity refactor v1)`);
+  } catch (error) {
+    console.warn('[migrations] localStorage cleanup failed:', error);
+  }
+  await settings.set(MIGRATION_MARKERS_SETTING, 'true');
+}
+
+/** Reads the user's theme setting; an unreadable one keeps following the system. */
+export async function loadThemePreference(): Promise<void> {
+  const record = await editorSettings.get();
+  const theme = record !== null && typeof record === 'object' ? (record as { theme?: unknown }).theme : undefined;
+  useThemeStore.getState().setPreference(isThemePreference(theme) ? theme : 'system');
+}
+
+function isPathList(value: unknown): value is string[] {
+  return Array.isArray(value) && value.every((item) => typeof item === 'string');
+}
+
+export function startupSteps(): StartupStep[] {
+  return [
+    { name: 'supportedExtensions', failureTag: '[supportedExtensions] preload failed:', run: preloadSupportedExtensions },
+    { name: 'modelStorage', failureTag: '[App] model storage load failed:', run: () => useModelStorage.getState().load() },
+    {
+      name: 'deeplinks',
+      failureTag: '[App] deep-link imports failed:',
+      run: async () => {
+        const stop = listen<unknown>('deeplink-requested', (payload) => {
+          void deeplink
+            .drainPendingImports()
+            .then((requests) => useDeeplinkRequests.getState().add(Array.isArray(requests) && requests.length > 0 ? requests : payload === null ? [] : [payload]))
+            .catch((error: unknown) => console.warn('[App] deep-link imports failed:', error));
+        });
+        const pending = await deeplink.drainPendingImports().catch((error: unknown) => {
+          stop();
+          throw error;
+        });
+        if (Array.isArray(pending) && pending.length > 0) useDeeplinkRequests.getState().add(pending);
+        return stop;
+      },
+    },
+    {
+      name: 'installLocation',
+      once: true,
+      failureTag: '[App] install location check failed:',
+      run: async () => {
+        const issue = await system.getInstallLocationIssue().catch(() => null);
+        if (typeof issue === 'string' && issue !== '') toast.warning(issue, { duration: INSTALL_LOCATION_TOAST_MS });
+      },
+    },
+    { name: 'indexing', failureTag: '[App] indexing start failed:', run: startIndexingAtStartup },
+    { name: 'configRecovery', failureTag: '[App] settings recovery check failed:', run: () => useWorkspaceRootsStore.getState().loadRecoveryState() },
+    { name: 'closeGuard', failureTag: '[App] close guard failed:', run: installCloseGuard },
+    { name: 'theme', failureTag: '[App] theme setting unavailable:', run: loadThemePreference },
+    {
+      name: 'openRequests',
+      failureTag: '[App] drainPendingOpenFiles failed:',
+      run: async () => {
+        const stop = listen<unknown>('open-files-requested', (payload) => {
+          if (isPathList(payload)) openPaths(payload);
+        });
+        const pending = await system.drainPendingOpenFiles().catch((error: unknown) => {
+          console.warn('[App] drainPendingOpenFiles failed:', error);
+          return [];
+        });
+        if (isPathList(pending)) openPaths(pending);
+        return stop;
+      },
+    },
+    { name: 'migration', once: true, failureTag: '[App] Startup migrations failed (non-fatal):', run: () => runStartupMigration() },
+    { name: 'documents', failureTag: '[App] document list failed:', run: () => useDocumentsStore.getState().fetchDocuments() },
+    { name: 'chatAttachmentsGc', once: true, failureTag: '[App] chat attachment collection failed:', run: () => gcChatAttachments([]).then(() => undefined, () => undefined) },
+  ];
+}

@@ -1,0 +1,131 @@
+// The frame of the window: top bar, the Explorer on the left, the centre, the chat panel on the
+// right and the status bar, with the two resize handles between them. Each region draws inside its
+// own error boundary, so a failing view never takes the frame (or the unsaved work) with it.
+
+import { useCallback, useMemo, useState, type CSSProperties, type ReactNode } from 'react';
+import { Icon } from '../components/Icon';
+import { ErrorBoundary } from '../app/ErrorBoundary';
+import { formatShortcut } from '../keybindings/shortcut';
+import { effectiveBinding } from '../keybindings/commandRegistry';
+import { useKeybindingsStore } from '../keybindings/keybindingsStore';
+import { isMacPlatform } from '../files/platform';
+import { CHAT_LIMITS, computePanelLayout, EXPLORER_LIMITS } from './panelWidths';
+import { useLayoutStore } from './layoutStore';
+import { ResizeHandle } from './ResizeHandle';
+import { Sidebar } from './Sidebar';
+import { DragPreviewCard } from './DragPreviewCard';
+import { useWindowDrops } from './useWindowDrops';
+import { useWindowWidth } from './useWindowWidth';
+import styles from './MainLayout.module.css';
+
+export interface MainLayoutProps {
+  readonly title: string;
+  readonly centre: ReactNode;
+  readonly rightPanel: ReactNode | null;
+  readonly statusBar: ReactNode;
+  readonly dialogs?: ReactNode;
+}
+
+/** A label with its shortcut in the platform's form: "Toggle Sidebar (Ctrl+B)". */
+export function useLabelWithShortcut(label: string, commandId: string): string {
+  const overrides = useKeybindingsStore((state) => state.overrides);
+  const binding = effectiveBinding(commandId, overrides);
+  return binding === null ? label : `${label} (${formatShortcut(binding, isMacPlatform())})`;
+}
+
+export function MainLayout({ title, centre, rightPanel, statusBar, dialogs }: MainLayoutProps) {
+  const layout = useLayoutStore();
+  const windowWidth = useWindowWidth();
+  const [dragExplorer, setDragExplorer] = useState<number | null>(null);
+  const [dragChat, setDragChat] = useState<number | null>(null);
+  const [, setExplorerRefresh] = useState(0);
+  const refreshExplorer = useCallback(() => setExplorerRefresh((count) => count + 1), []);
+  const drag = useWindowDrops(refreshExplorer);
+
+  const chatShown = rightPanel !== null && layout.rightPanelPinned;
+  const shown = useMemo(
+    () =>
+      computePanelLayout({
+        windowWidth,
+        storedExplorerWidth: layout.explorerWidth,
+        storedChatWidth: layout.chatPanelWidth,
+        sidebarPinned: layout.sidebarPinned,
+        chatShown,
+      }),
+    [windowWidth, layout.explorerWidth, layout.chatPanelWidth, layout.sidebarPinned, chatShown],
+  );
+  const explorerWidth = dragExplorer ?? shown.explorerWidth;
+  const chatWidth = dragChat ?? shown.chatWidth;
+  const rowStyle = { '--explorer-width': `${explorerWidth}px`, '--chat-width': `${chatWidth}px` } as CSSProperties;
+
+  const sidebarLabel = useLabelWithShortcut('Toggle Sidebar', 'view.toggleSidebar');
+  const chatLabel = useLabelWithShortcut('Toggle Chat Panel', 'view.toggleRightPanel');
+
+  return (
+    <div className={styles.frame}>
+      <header className={styles.topBar}>
+        <button type="button" className={styles.iconButton} aria-pressed={layout.sidebarPinned} title={sidebarLabel} aria-label={sidebarLabel} onClick={layout.toggleSidebar}>
+          <Icon name="sidebar" size={18} />
+        </button>
+        <div className={styles.topTitle} data-testid="window-title">
+          {title}
+        </div>
+        <button type="button" className={styles.iconButton} aria-pressed={layout.rightPanelPinned} title={chatLabel} aria-label={chatLabel} onClick={layout.toggleRightPanel}>
+          <Icon name="sidebar-right" size={18} />
+        </button>
+      </header>
+      <div className={styles.row} style={rowStyle} data-testid="main-row">
+        {layout.sidebarPinned && (
+          <>
+            <aside className={styles.sidebar} data-drop-zone="explorer" aria-label="Explorer" data-testid="sidebar">
+              <ErrorBoundary region="explorer">
+                <Sidebar />
+              </ErrorBoundary>
+            </aside>
+            <ResizeHandle
+              label="Resize explorer panel"
+              value={explorerWidth}
+              min={EXPLORER_LIMITS.min}
+              max={shown.explorerMax}
+              edge="right"
+              onChange={setDragExplorer}
+              onCommit={(width) => {
+                setDragExplorer(null);
+                layout.setExplorerWidth(width);
+              }}
+              onReset={layout.resetExplorerWidth}
+            />
+          </>
+        )}
+        <main className={styles.centre} data-drop-zone="editor" data-drop-target="insert">
+          <ErrorBoundary region="centre">{centre}</ErrorBoundary>
+        </main>
+        {chatShown && (
+          <>
+            <ResizeHandle
+              label="Resize chat panel"
+              value={chatWidth}
+              min={CHAT_LIMITS.min}
+              max={shown.chatMax}
+              edge="left"
+              onChange={setDragChat}
+              onCommit={(width) => {
+                setDragChat(null);
+                layout.setChatPanelWidth(width);
+              }}
+              onReset={layout.resetChatPanelWidth}
+            />
+            <aside className={styles.chatPanel} aria-label="Chat">
+              <ErrorBoundary region="chat">{rightPanel}</ErrorBoundary>
+            </aside>
+          </>
+        )}
+      </div>
+      <footer className={styles.statusBar}>
+        <ErrorBoundary region="status">{statusBar}</ErrorBoundary>
+      </footer>
+      {dialogs}
+      {drag !== null && <DragPreviewCard preview={drag.preview} x={drag.x} y={drag.y} />}
+    </div>
+  );
+}
