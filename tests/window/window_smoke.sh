@@ -15,7 +15,7 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   "$0" >"$1" 2>&1 &
   pid=$!
   for _ in $(seq 1 120); do
-    if grep -q "command get_distribution_channel" "$1" && grep -q "page loaded: ostrel-app://app/index.html" "$1"; then
+    if grep -q "ostrel_lib: command " "$1" && grep -q "page loaded: ostrel-app://app/index.html" "$1"; then
       sleep 1
       import -window root "$2" 2>/dev/null || true
       kill -TERM $pid
