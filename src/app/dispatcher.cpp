@@ -77,6 +77,10 @@ bool Dispatcher::dispatch_command(Invocation& invocation)
 
 void Dispatcher::handle(Invocation invocation)
 {
+    if (m_plugin_handler && invocation.name.starts_with("plugin:")) {
+        m_plugin_handler(std::move(invocation));
+        return;
+    }
     if (!dispatch_command(invocation))
         invocation.responder->reject(command_not_found(invocation.name));
 }

@@ -53,9 +53,13 @@ public:
 
     const CommandHandlers& handlers() const { return m_handlers; }
 
+    // Calls whose name begins with "plugin:" are the shell's own operations and go to `handler`.
+    void set_plugin_handler(std::function<void(Invocation)> handler) { m_plugin_handler = std::move(handler); }
+
 private:
     App& m_app;
     CommandHandlers m_handlers;
+    std::function<void(Invocation)> m_plugin_handler;
 };
 
 } // namespace ostrel

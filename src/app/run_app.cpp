@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +17,7 @@
 
 #include "app/bind_commands.hpp"
 #include "app/navigation_policy.hpp"
+#include "app/plugin_operations.hpp"
 #include "app/setup_app.hpp"
 #include "app/shell_context.hpp"
 #include "database/vector_extension.hpp"
@@ -187,19 +190,51 @@ int run_app(int argc, char** argv)
     Dispatcher dispatcher(app, bind_all_commands());
     auto invoke_handler = [&dispatcher](Invocation invocation) { dispatcher.deliver(std::move(invocation)); };
 
+    // Closing the window asks the page first: it flushes or asks about unsaved work, then calls
+    // "plugin:window|destroy". Before the page has called anything, and at a second close more than
+    // 3 s after an unanswered first one, the window closes at once: a broken page must not keep it open.
+    struct CloseState {
+        std::atomic<bool> page_alive{false};
+        std::optional<std::chrono::steady_clock::time_point> asked;
+    };
+    auto close_state = std::make_shared<CloseState>();
+    auto close_requested = [&app, close_state] {
+        auto now = std::chrono::steady_clock::now();
+        bool unanswered = close_state->asked && now - *close_state->asked > std::chrono::seconds(3);
+        if (!close_state->page_alive.load() || unanswered) {
+            on_exit_requested(app, 0);
+            return;
+        }
+        close_state->asked = now;
+        app.emit("window:close-requested", nlohmann::json::object());
+    };
+
     std::unique_ptr<MainWindow> window;
+    PluginHooks plugin_hooks;
+    plugin_hooks.exit = [&app] { on_exit_requested(app, 0); };
+    dispatcher.set_plugin_handler([&app, &plugin_hooks](Invocation invocation) {
+        run_plugin_operation(app, plugin_hooks, std::move(invocation));
+    });
     if (windowed) {
         GtkWindowHooks hooks;
-        hooks.invoke = [&dispatcher](Invocation invocation) { dispatcher.handle(std::move(invocation)); };
+        hooks.invoke = [&dispatcher, close_state](Invocation invocation) {
+            close_state->page_alive.store(true);
+            dispatcher.handle(std::move(invocation));
+        };
         hooks.allow_navigation = [](const std::string& url) { return navigation_allowed(url); };
         hooks.refuse_new_window = [](const std::string& url) { refuse_new_window(url); };
-        hooks.on_close_requested = [&app] { on_exit_requested(app, 0); };
+        hooks.on_close_requested = close_requested;
         window = std::make_unique<MainWindow>(app, *context.assets, context.main_window, context.content_security_policy,
                                              std::move(hooks));
         app.set_window_backend(window.get());
+        plugin_hooks.close_window = close_requested;
+        plugin_hooks.read_clipboard_text = [window = window.get()] { return window->read_clipboard_text(); };
         app.add_event_sink(std::shared_ptr<EventSink>(window.get(), [](EventSink*) {}));
     }
     watch_exit_signals([&app] { app.main_loop().post([&app] { on_exit_requested(app, 0); }); });
+
+    if (!windowed)
+        plugin_hooks.exit = nullptr; // a browser tab closes itself; the server keeps serving
 
     std::shared_ptr<BridgeServer> bridge;
     app.main_loop().post([&] {

@@ -363,6 +363,15 @@ void MainWindow::set_theme(WindowTheme theme)
     g_object_set(settings, "gtk-application-prefer-dark-theme", theme == WindowTheme::Dark ? TRUE : FALSE, nullptr);
 }
 
+std::string MainWindow::read_clipboard_text()
+{
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gchar* text = clipboard ? gtk_clipboard_wait_for_text(clipboard) : nullptr;
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
 void MainWindow::deliver(const std::string& event, const nlohmann::json& payload)
 {
     auto script = str_cat("window.__ostrelEmit && window.__ostrelEmit(", nlohmann::json(event).dump(), ", ",

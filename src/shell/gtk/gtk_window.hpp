@@ -53,6 +53,9 @@ public:
     void set_theme(WindowTheme theme) override;
     void deliver(const std::string& event, const nlohmann::json& payload) override;
 
+    // The clipboard's text, or "" when it holds none. Main thread only.
+    std::string read_clipboard_text();
+
     struct Impl;
 
 private:
