@@ -18,9 +18,14 @@
 #include "app/bind_commands.hpp"
 #include "app/navigation_policy.hpp"
 #include "app/plugin_operations.hpp"
+#include "app/second_launch.hpp"
+#include "app/session_restore.hpp"
+#include "app/single_instance.hpp"
 #include "app/setup_app.hpp"
 #include "app/shell_context.hpp"
 #include "database/vector_extension.hpp"
+#include "settings/ostrel_config.hpp"
+#include "filesystem/write_guard.hpp"
 #include "shell/gtk/gtk_main_loop.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/http/bridge_server.hpp"
@@ -164,6 +169,15 @@ int run_app(int argc, char** argv)
     if (!options)
         return parse_exit;
 
+    // One instance per application data folder for the window and the browser bridge: a second
+    // launch hands its paths and working folder to the running instance and ends here.
+    std::unique_ptr<SingleInstance> single_instance;
+    if (options->mode != Mode::Invoke) {
+        std::vector<std::string> handover{argc > 0 ? argv[0] : "ostrel"};
+        handover.insert(handover.end(), options->paths.begin(), options->paths.end());
+        single_instance = claim_single_instance_or_exit(std::move(handover));
+    }
+
     // Every SQLite connection opened from here on gets the vector tables and functions.
     if (auto registered = register_vector_extension(); !registered)
         logger()->warn("vector search extension not registered: {}", registered.error().message());
@@ -189,6 +203,10 @@ int run_app(int argc, char** argv)
     App app(std::move(loop), AppPaths::from_environment(), options->paths, working_dir);
     Dispatcher dispatcher(app, bind_all_commands());
     auto invoke_handler = [&dispatcher](Invocation invocation) { dispatcher.deliver(std::move(invocation)); };
+    if (single_instance)
+        single_instance->start([&app](LaunchHandover launch) {
+            app.main_loop().post([&app, launch = std::move(launch)] { on_second_launch(app, launch.arguments, launch.working_dir); });
+        });
 
     // Closing the window asks the page first: it flushes or asks about unsaved work, then calls
     // "plugin:window|destroy". Before the page has called anything, and at a second close more than
@@ -224,6 +242,12 @@ int run_app(int argc, char** argv)
         hooks.allow_navigation = [](const std::string& url) { return navigation_allowed(url); };
         hooks.refuse_new_window = [](const std::string& url) { refuse_new_window(url); };
         hooks.on_close_requested = close_requested;
+        // Files and folders dropped on the window become the user's grants; a drop before start-up
+        // has registered the guard is ignored.
+        hooks.on_drop = [&app](std::vector<std::string> paths) {
+            if (auto guard = app.services().try_get<WriteGuard>())
+                guard->grant_picked_paths(paths);
+        };
         window = std::make_unique<MainWindow>(app, *context.assets, context.main_window, context.content_security_policy,
                                              std::move(hooks));
         app.set_window_backend(window.get());
@@ -276,6 +300,12 @@ int run_app(int argc, char** argv)
     });
 
     app.main_loop().run();
+
+    // A normal end removes the session-restore marker: only a run that ended abnormally leaves it.
+    if (auto config = app.services().try_get<OstrelConfig>())
+        clear_restore_marker(config->app_data_dir());
+    if (single_instance)
+        single_instance->stop();
 
     if (bridge)
         bridge->stop();

@@ -3,7 +3,18 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/background_tasks.hpp"
 #include "app/distribution_channel.hpp"
+#include "app/launch_paths.hpp"
+#include "app/pending_opens.hpp"
+#include "app/startup_cleanup.hpp"
+#include "app/startup_indexing.hpp"
+#include "database/database.hpp"
+#include "filesystem/write_guard_startup.hpp"
+#include "indexing/indexing_worker.hpp"
+#include "legal/manifest_verification.hpp"
+#include "secrets/secret_store.hpp"
+#include "settings/settings_startup.hpp"
 #include "util/log.hpp"
 
 namespace ostrel {
@@ -33,40 +44,57 @@ Result<std::filesystem::path> ensure_app_data_dir(App& app)
 Result<void> setup_app(App& app)
 {
     // The built-in legal documents must be unchanged (fatal).
+    if (auto verified = legal::verify_legal_manifest(); !verified)
+        return fail("legal manifest verification failed: ", verified.error().message());
 
     // The application data folder (fatal when it cannot be told or made).
     auto app_data = OSTREL_TRY(ensure_app_data_dir(app));
     log::add_file_sink(app_data);
 
     // The user settings and the window theme.
+    auto config = prepare_settings(app, app_data);
 
     logger()->info("App data at {}", app_data.string());
     logger()->info("Distribution channel: {}", display_name(distribution_channel()));
 
     // Shared services, in their order of registration:
     // OstrelConfig.
+    app.services().manage(config);
 
     // TrustRegistry.
 
     // PendingOpens.
+    app.services().manage(std::make_shared<PendingOpens>());
 
     // WriteGuard, then the templates folder granted to it.
+    app.services().manage(std::shared_ptr<WriteGuard>(start_write_guard(config, app.config_dir().value_or(std::filesystem::path()))));
 
     // CancelRegistry.
 
     // Launch paths queued as pending opens.
+    queue_primary_launch_paths(app);
 
-    // Database (fatal).
+    // Database (fatal, with its own text).
+    app.services().manage(OSTREL_TRY(open_database(config->database_path())));
+
+    // The KV-shape backfill of the installed models; the model catalogue supplies its body.
+    start_kv_backfill_job(app, app_data / "models", nullptr);
 
     // Engine handles, start-up clean-up, templates, recipe and prompt registries.
+    start_startup_cleanup_task(app);
 
     // SecretStore (fatal).
+    app.services().manage(OSTREL_TRY_CTX(init_secret_store(app.config_dir()), "Failed to initialize secret manager"));
 
     // Deep links at launch; deep-link security (fatal).
+    queue_launch_deeplinks(app);
 
     // FileWatcher and the change dispatch.
 
     // IndexingWorker.
+    app.services().manage(std::make_shared<IndexingWorker>());
+    logger()->info("Indexing worker initialized");
+    start_startup_indexing_task(app, app.services().try_get<IndexingWorker>());
 
     return ok();
 }

@@ -1,0 +1,110 @@
+#include "documents/document_statements.hpp"
+
+#include "database/database.hpp"
+#include "documents/document_records.hpp"
+#include "util/str_cat.hpp"
+#include "util/workspace_path.hpp"
+
+namespace ostrel::documents {
+namespace {
+
+Result<void> run(Database& database, std::string_view sql, std::string_view document_id)
+{
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(connection->prepare(sql));
+    OSTREL_TRY_VOID(statement.bind(1, document_id));
+    OSTREL_TRY(statement.execute());
+    return ok();
+}
+
+// The last path component, or the whole text when there is none.
+std::string file_name_of(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return std::string(name.empty() ? path : name);
+}
+
+} // namespace
+
+Result<std::vector<std::string>> select_document_ids_under_folder(Database& database, std::string_view folder)
+{
+    const FolderLikePattern like = build_folder_like_pattern(folder);
+    const std::string prefix = like.folder.ends_with('/') ? like.folder : like.folder + "/";
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(connection->prepare(
+        str_cat("SELECT id, file_path FROM document_index WHERE file_path LIKE ?1", kLikeEscapeClause)));
+    OSTREL_TRY_VOID(statement.bind(1, like.pattern));
+    std::vector<std::string> ids;
+    while (OSTREL_TRY(statement.step())) {
+        auto id = OSTREL_TRY(statement.get<std::string>(0));
+        const auto path = statement.get<std::string>(1);
+        if (path && path->starts_with(prefix))
+            ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
+Result<void> purge_document_rows(Database& database, std::string_view document_id)
+{
+    OSTREL_TRY_VOID(run(database, "DELETE FROM chunks WHERE document_id = ?1", document_id));
+    OSTREL_TRY_VOID(run(database,
+                        "DELETE FROM indexing_queue WHERE document_id = ?1 AND status IN ('pending', 'processing')",
+                        document_id));
+    return run(database, "DELETE FROM document_index WHERE id = ?1", document_id);
+}
+
+Result<void> reset_document_chunks(Database& database, std::string_view document_id)
+{
+    OSTREL_TRY_VOID(run(database, "DELETE FROM chunks WHERE document_id = ?1", document_id));
+    OSTREL_TRY_VOID(run(database, "UPDATE document_index SET embed_status = NULL WHERE id = ?1", document_id));
+    return run(database,
+               "DELETE FROM indexing_queue WHERE document_id = ?1 AND status IN ('pending', 'processing')",
+               document_id);
+}
+
+Result<std::optional<DocumentIdAndPath>> lookup_document_id_and_path(Database& database, std::string_view key)
+{
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(connection->prepare(
+        "SELECT id, file_path FROM document_index WHERE id = ?1 OR file_path = ?1 ORDER BY (id = ?1) DESC LIMIT 1"));
+    OSTREL_TRY_VOID(statement.bind(1, key));
+    if (!OSTREL_TRY(statement.step()))
+        return std::optional<DocumentIdAndPath>();
+    DocumentIdAndPath found;
+    found.id = OSTREL_TRY(statement.get<std::string>(0));
+    found.file_path = OSTREL_TRY(statement.get<std::string>(1));
+    return std::optional(std::move(found));
+}
+
+Result<DocumentIndexEntry> load_document_entry(Database& database, std::string_view id)
+{
+    auto connection = database.lock();
+    auto statement =
+        OSTREL_TRY(connection->prepare(str_cat("SELECT ", DOCUMENT_INDEX_COLUMNS, " FROM document_index WHERE id = ?1")));
+    OSTREL_TRY_VOID(statement.bind(1, id));
+    if (!OSTREL_TRY(statement.step()))
+        return fail("Query returned no rows");
+    return document_index_row_from_sql(statement);
+}
+
+Result<std::vector<StoredDocument>> list_document_entries(Database& database)
+{
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(
+        connection->prepare(str_cat("SELECT ", DOCUMENT_INDEX_COLUMNS, " FROM document_index ORDER BY updated_at DESC")));
+    return collect_stored_documents(statement);
+}
+
+Result<std::int64_t> move_index_row(Database& database, std::string_view from, std::string_view to)
+{
+    const std::string name = file_name_of(to);
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(connection->prepare(
+        "UPDATE document_index SET file_path = ?1, file_name = ?2, title = ?2, updated_at = datetime('now') "
+        "WHERE file_path = ?3"));
+    OSTREL_TRY_VOID(statement.bind_all(to, name, from));
+    return statement.execute();
+}
+
+} // namespace ostrel::documents

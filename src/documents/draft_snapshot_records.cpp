@@ -1,0 +1,140 @@
+#include "documents/draft_snapshot_records.hpp"
+
+#include "database/database.hpp"
+#include "database/statement.hpp"
+#include "util/json/json_reader.hpp"
+#include "util/str_cat.hpp"
+
+namespace ostrel::documents {
+namespace {
+
+constexpr std::string_view kFields[] = {"virtualPath", "title",      "frontmatter", "extension",
+                                        "targetFolder", "documentId", "importId",    "content"};
+
+Result<std::optional<std::string>> read_optional_string(const nlohmann::json& value)
+{
+    if (value.is_null())
+        return std::optional<std::string>();
+    return std::optional(OSTREL_TRY(json::read_string(value)));
+}
+
+} // namespace
+
+Result<DraftSnapshotInput> decode_draft_snapshot_input(const nlohmann::json& value)
+{
+    auto reader = OSTREL_TRY(json::ObjectReader<nlohmann::json>::open(value, "struct DraftSnapshotInput", kFields));
+    DraftSnapshotInput input;
+    while (auto member = OSTREL_TRY(reader.next())) {
+        switch (member->index) {
+        case 0: input.virtual_path = OSTREL_TRY(json::read_string(member->value)); break;
+        case 1: input.title = OSTREL_TRY(json::read_string(member->value)); break;
+        case 2: input.frontmatter = OSTREL_TRY(json::read_string(member->value)); break;
+        case 3: input.extension = OSTREL_TRY(json::read_string(member->value)); break;
+        case 4: input.target_folder = OSTREL_TRY(json::read_string(member->value)); break;
+        case 5: input.document_id = OSTREL_TRY(read_optional_string(member->value)); break;
+        case 6: input.import_id = OSTREL_TRY(read_optional_string(member->value)); break;
+        case 7: input.content = OSTREL_TRY(json::read_string(member->value)); break;
+        default: break;
+        }
+    }
+    for (std::size_t field = 0; field < std::size(kFields); ++field) {
+        const bool optional = field == 5 || field == 6;
+        if (!optional || value.is_array())
+            OSTREL_TRY_VOID(reader.require(field));
+    }
+    return input;
+}
+
+nlohmann::ordered_json to_json(const DraftSnapshotInput& input)
+{
+    const auto optional = [](const std::optional<std::string>& value) {
+        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["virtualPath"] = input.virtual_path;
+    out["title"] = input.title;
+    out["frontmatter"] = input.frontmatter;
+    out["extension"] = input.extension;
+    out["targetFolder"] = input.target_folder;
+    out["documentId"] = optional(input.document_id);
+    out["importId"] = optional(input.import_id);
+    out["content"] = input.content;
+    return out;
+}
+
+Result<void> require_virtual_path(std::string_view path)
+{
+    if (!path.starts_with("virtual://"))
+        return fail("draft_snapshot: refusing non-virtual path ", path);
+    return ok();
+}
+
+Result<void> upsert_draft_snapshot(Database& database, const DraftSnapshotInput& input)
+{
+    OSTREL_TRY_VOID(require_virtual_path(input.virtual_path));
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(connection->prepare(
+        "INSERT INTO draft_snapshots (virtual_path, title, frontmatter, extension, target_folder, document_id, "
+        "import_id, content, updated_at, closed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, datetime('now'), NULL) "
+        "ON CONFLICT(virtual_path) DO UPDATE SET title = excluded.title, frontmatter = excluded.frontmatter, "
+        "extension = excluded.extension, target_folder = excluded.target_folder, document_id = excluded.document_id, "
+        "import_id = excluded.import_id, content = excluded.content, updated_at = datetime('now'), closed_at = NULL"));
+    OSTREL_TRY_VOID(statement.bind_all(input.virtual_path, input.title, input.frontmatter, input.extension,
+                                       input.target_folder, input.document_id, input.import_id, input.content));
+    OSTREL_TRY(statement.execute());
+    return ok();
+}
+
+Result<void> mark_draft_snapshot_closed(Database& database, std::string_view virtual_path)
+{
+    OSTREL_TRY_VOID(require_virtual_path(virtual_path));
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(connection->prepare(
+        "UPDATE draft_snapshots SET closed_at = datetime('now') WHERE virtual_path = ?1 AND closed_at IS NULL"));
+    OSTREL_TRY_VOID(statement.bind(1, virtual_path));
+    OSTREL_TRY(statement.execute());
+    return ok();
+}
+
+Result<void> delete_draft_snapshot(Database& database, std::string_view virtual_path)
+{
+    OSTREL_TRY_VOID(require_virtual_path(virtual_path));
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(connection->prepare("DELETE FROM draft_snapshots WHERE virtual_path = ?1"));
+    OSTREL_TRY_VOID(statement.bind(1, virtual_path));
+    OSTREL_TRY(statement.execute());
+    return ok();
+}
+
+Result<std::vector<DraftSnapshot>> list_open_draft_snapshots(Database& database)
+{
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(connection->prepare(
+        str_cat("SELECT ", DRAFT_SNAPSHOT_COLUMNS,
+                " FROM draft_snapshots WHERE closed_at IS NULL AND virtual_path LIKE 'virtual://%' "
+                "ORDER BY updated_at ASC")));
+    return collect_draft_snapshots(statement);
+}
+
+std::vector<DraftSnapshot> collect_draft_snapshots(Statement& rows)
+{
+    std::vector<DraftSnapshot> snapshots;
+    for (;;) {
+        const auto stepped = rows.step();
+        if (!stepped || !*stepped)
+            break;
+        if (auto snapshot = draft_snapshot_from_sql(rows))
+            snapshots.push_back(std::move(*snapshot));
+    }
+    return snapshots;
+}
+
+nlohmann::ordered_json draft_snapshots_to_json(const std::vector<DraftSnapshot>& snapshots)
+{
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const DraftSnapshot& snapshot : snapshots)
+        out.push_back(to_json(snapshot));
+    return out;
+}
+
+} // namespace ostrel::documents

@@ -1,0 +1,72 @@
+#include "filesystem/file_read.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "util/os_error.hpp"
+
+namespace ostrel {
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+Result<std::string> read_up_to(const std::filesystem::path& path, std::size_t limit)
+{
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return fail(os_error(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return fail(os_error(errno));
+    if (S_ISDIR(info.st_mode))
+        return fail(os_error(EISDIR));
+    std::string bytes;
+    if (S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.reserve(std::min<std::size_t>(limit, static_cast<std::size_t>(info.st_size)));
+    char buffer[65536];
+    while (bytes.size() < limit) {
+        const std::size_t want = std::min(sizeof buffer, limit - bytes.size());
+        const ssize_t got = ::read(fd.get(), buffer, want);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(os_error(errno));
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+} // namespace
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path)
+{
+    return read_up_to(path, std::numeric_limits<std::size_t>::max());
+}
+
+Result<std::string> read_file_prefix(const std::filesystem::path& path, std::size_t limit)
+{
+    return read_up_to(path, limit);
+}
+
+} // namespace ostrel

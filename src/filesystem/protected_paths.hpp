@@ -1,0 +1,44 @@
+#pragma once
+
+// The system's own files, which page commands may neither write nor read however the user's
+// workspace roots are laid out (the application data folder may well lie inside a root):
+// - in the application data folder, the files named settings.yaml (and its backups),
+//   gesture-opens.json, ostrel.db (and -wal, -shm), prompts.yaml, restore-pending,
+//   deeplink-security.yaml, install_uuid, secrets.db and trust.yaml, in any letter case, with
+//   anything after a "." or "-" that follows the name, and their temporary files (the same names
+//   after a leading ".");
+// - the trust registry (trust.yaml, the folder trust and everything in it);
+// - the secrets folder (the folder "ostrel" of the configuration folder, holding secrets.db and
+//   its key) and everything in it.
+// For writes, the application data folder and the secrets folder themselves, and every folder
+// above them, are protected too (moving or deleting one would take the files with it).
+//
+// Paths are resolved first (links followed; a path that does not exist yet by its nearest
+// existing folder), so no link or "." spelling leads around the test.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace ostrel {
+
+// resolve_guard_path, and for a link that points to nothing yet the place it points to (a writer
+// that follows the link would create the file there).
+std::optional<std::filesystem::path> resolve_guarded_path(const std::filesystem::path& path);
+
+struct ProtectedPlaces {
+    std::filesystem::path app_data_dir;
+    std::optional<std::filesystem::path> secrets_dir;
+};
+
+// True when `path`, whose parent is `app_data_dir` (compared by components), is named as one of
+// the internal files above.
+bool is_internal_app_file(std::string_view app_data_dir, std::string_view path);
+
+// True when page commands may not write `path`.
+bool is_protected_app_path(const ProtectedPlaces& places, const std::filesystem::path& path);
+
+// True when page commands may not read `path`.
+bool is_protected_from_reading(const ProtectedPlaces& places, const std::filesystem::path& path);
+
+} // namespace ostrel

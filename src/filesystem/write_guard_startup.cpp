@@ -1,0 +1,30 @@
+#include "filesystem/write_guard_startup.hpp"
+
+#include <system_error>
+
+#include "filesystem/settings_workspace_roots.hpp"
+#include "util/log.hpp"
+
+namespace ostrel {
+
+std::unique_ptr<WriteGuard> start_write_guard(std::shared_ptr<const OstrelConfig> config,
+                                              const std::filesystem::path& config_dir)
+{
+    const std::filesystem::path app_data_dir = config->app_data_dir();
+    WriteGuardConfig guard_config;
+    guard_config.app_data_dir = app_data_dir;
+    if (!config_dir.empty())
+        guard_config.secrets_dir = config_dir / "ostrel";
+    guard_config.workspace_roots = settings_workspace_roots(std::move(config));
+    auto guard = load_write_guard(app_data_dir / "gesture-opens.json", std::move(guard_config));
+
+    const std::filesystem::path templates = app_data_dir / "templates";
+    std::error_code error;
+    std::filesystem::create_directories(templates, error);
+    if (error)
+        log::get("ostrel_lib")->warn("Could not create the templates folder: {}", error.message());
+    guard->grant_folder(templates);
+    return guard;
+}
+
+} // namespace ostrel

@@ -1,0 +1,104 @@
+#pragma once
+
+// The editor's appearance, the block `editor` of settings.yaml: fonts, size, column width, code
+// wrapping, Mermaid drawing and the colour theme, with the generation of defaults the block was
+// written under, the check made before a change is saved, the built-in font catalogue, and the
+// view the page reads.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.hpp"
+
+namespace ostrel {
+
+// The generation of editor defaults that new records are written under.
+inline constexpr std::uint32_t kEditorDefaultsVersion = 2;
+
+// Fields in declaration order, which is also the written order. A block that is present but
+// lacks keys takes per-key defaults (the member initialisers), under which a missing
+// `defaults_version` counts as 1; the whole-record default is `default_editor_settings()`.
+struct EditorSettings {
+    std::string font_prose = "system";
+    std::string font_code = "jetbrains-mono";
+    bool font_code_ligatures = true;
+    std::uint32_t font_size = 16;
+    std::string content_width = "default";
+    bool code_word_wrap = false;
+    bool render_mermaid = true;
+    std::string theme = "system";
+    std::uint32_t defaults_version = 1;
+
+    bool operator==(const EditorSettings&) const = default;
+};
+
+// The field names in declaration order (the keys of the file and of the page's JSON).
+inline constexpr std::string_view kEditorSettingsFields[] = {
+    "font_prose", "font_code", "font_code_ligatures", "font_size", "content_width",
+    "code_word_wrap", "render_mermaid", "theme", "defaults_version"};
+
+// A new record: the per-key defaults at version 2.
+EditorSettings default_editor_settings();
+
+// Nothing when the record may be saved, else the refusal: the width is checked first
+// ("invalid content_width 'Wide' (expected one of: narrow, default, wide, full)"), then the theme
+// ("invalid theme 'Dark' (expected one of: system, light, dark)"). Fonts, size and version are
+// not checked.
+std::optional<std::string> validate_editor_settings(const EditorSettings& settings);
+
+// The stored theme when it is exactly "dark", "light" or "system", else "system".
+std::string effective_theme(const EditorSettings& settings);
+// The stored width when it is exactly "narrow", "default", "wide" or "full", else "default".
+std::string effective_content_width(const EditorSettings& settings);
+
+// Upgrades a block below version 2 in place: untouched version-1 defaults (lexend at 15 with the
+// default width) become system at 16, sf-mono becomes jetbrains-mono, merriweather becomes
+// georgia and inter becomes system; the version becomes 2. True whenever the version was below
+// 2, even if nothing else changed; a block at 2 or more is left alone (false).
+bool migrate_editor_defaults(EditorSettings& settings);
+
+// The CSS font stacks of a prose or code key; a key outside its table is taken as a family name
+// ("'Foo', sans-serif" / "'Foo', monospace").
+std::string prose_font_stack(std::string_view key);
+std::string code_font_stack(std::string_view key);
+inline std::string prose_font_css_family(std::string_view key) { return prose_font_stack(key); }
+inline std::string code_font_css_family(std::string_view key) { return code_font_stack(key); }
+
+// The label of a key of either table; another key gives itself with each "-" turned into a space.
+std::string font_label(std::string_view key);
+
+struct FontOption {
+    std::string key;
+    std::string label;
+    std::string css;
+};
+
+// The six prose and five code options, in table order, independent of the user's settings.
+struct AvailableFonts {
+    std::vector<FontOption> prose;
+    std::vector<FontOption> code;
+};
+
+AvailableFonts get_available_fonts();
+
+nlohmann::ordered_json to_json(const FontOption& option);    // {key, label, css}
+nlohmann::ordered_json to_json(const AvailableFonts& fonts); // {prose, code}
+// The record as stored, its nine keys in declaration order.
+nlohmann::ordered_json to_json(const EditorSettings& settings);
+
+// What `get_editor_settings` answers: the stored values, except the effective width and theme,
+// followed by `prose_font_family` and `code_font_family`.
+nlohmann::ordered_json editor_settings_view(const EditorSettings& settings);
+
+// The page's form: an object by exact key (unknown keys ignored, a missing key its per-key
+// default, null refused everywhere) or an array of the values in declaration order (missing
+// trailing values take their defaults, surplus ones are refused).
+Result<EditorSettings> decode_json(const nlohmann::json& value, std::type_identity<EditorSettings>);
+
+} // namespace ostrel

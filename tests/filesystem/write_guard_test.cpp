@@ -1,0 +1,247 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "filesystem/atomic_write.hpp"
+#include "filesystem/gesture_registry.hpp"
+#include "filesystem/write_guard.hpp"
+#include "filesystem/write_guard_startup.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ostrel::testing::read_text;
+
+// A home with the application data folder inside the workspace root (the layout where the
+// protection of the system's own files matters most), the secrets folder, and a folder outside.
+class WriteGuardTest : public ::testing::Test {
+protected:
+    WriteGuardTest()
+    {
+        fs::create_directories(m_dir / "work/app-data");
+        fs::create_directories(m_dir / "config/ostrel");
+        fs::create_directories(m_dir / "outside");
+        m_root = fs::canonical(m_dir / "work");
+        m_app_data = m_root / "app-data";
+        m_secrets = fs::canonical(m_dir / "config/ostrel");
+        m_outside = fs::canonical(m_dir / "outside");
+        m_roots = {m_root.native()};
+        m_guard = make_guard();
+    }
+
+    std::unique_ptr<WriteGuard> make_guard()
+    {
+        WriteGuardConfig config;
+        config.app_data_dir = m_app_data;
+        config.secrets_dir = m_secrets;
+        config.workspace_roots = [this] { return m_roots; };
+        return load_write_guard(m_app_data / "gesture-opens.json", std::move(config));
+    }
+
+    bool writable(const fs::path& path) const { return m_guard->check_write_allowed(path).has_value(); }
+
+    ostrel::testing::TempDir m_dir;
+    fs::path m_root, m_app_data, m_secrets, m_outside;
+    std::vector<std::string> m_roots;
+    std::unique_ptr<WriteGuard> m_guard;
+};
+
+TEST_F(WriteGuardTest, InsideARootYesOutsideEveryRootNo)
+{
+    EXPECT_TRUE(writable(m_root / "a.md"));
+    EXPECT_TRUE(writable(m_root / "new/sub/file.md")); // does not exist yet
+    auto refused = m_guard->check_write_allowed(m_outside / "a.md");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(),
+              "Refusing to write to a path outside the workspace or a file you opened. To keep your changes, use Save As.");
+    EXPECT_FALSE(writable(m_root / "../outside/a.md"));
+    EXPECT_FALSE(writable(m_root.native() + "shop/a.md")); // a sibling whose name begins the same
+    EXPECT_TRUE(m_guard->check_write_allowed(std::vector<fs::path>{}));
+    EXPECT_FALSE(m_guard->check_write_allowed(std::vector<fs::path>{m_root / "a.md", m_outside / "b.md"}));
+    m_roots.clear();
+    EXPECT_FALSE(writable(m_root / "a.md")); // the roots are read anew on every test
+}
+
+TEST_F(WriteGuardTest, TheSystemsOwnFilesAreNeverWrittenNorRead)
+{
+    for (const char* name : {"settings.yaml", "Settings.YAML", "settings.yaml.tmp", "settings.yaml.backup.1", "prompts.yaml-old",
+                             "ostrel.db", "ostrel.db-wal", "ostrel.db-shm", "restore-pending", "gesture-opens.json",
+                             ".gesture-opens.json.4312.7.tmp", "deeplink-security.yaml", "install_uuid", "trust.yaml",
+                             "trust", "trust/snapshot.yaml"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(writable(m_app_data / name));
+        EXPECT_FALSE(m_guard->check_read_allowed(m_app_data / name));
+        EXPECT_FALSE(m_guard->is_read_allowed(m_app_data / name));
+    }
+    for (const fs::path& path : {m_secrets / "secrets.db", m_secrets / "secret.key", m_secrets / "sub/x"}) {
+        EXPECT_FALSE(writable(path)) << path;
+        EXPECT_FALSE(m_guard->check_read_allowed(path)) << path;
+    }
+    EXPECT_EQ(m_guard->check_read_allowed(m_app_data / "ostrel.db").error().message(),
+              "Refusing to read a file that the application keeps for itself.");
+    // The same names elsewhere are the user's files.
+    EXPECT_TRUE(writable(m_root / "settings.yaml"));
+    EXPECT_TRUE(writable(m_app_data / "settingsXyaml"));
+    EXPECT_TRUE(m_guard->check_read_allowed(m_outside / "settings.yaml"));
+    EXPECT_TRUE(m_guard->check_read_allowed(m_outside / "notes.md")); // reading documents is the job
+
+    // A link does not lead around the test.
+    fs::create_symlink(m_app_data / "settings.yaml", m_root / "innocent.md");
+    EXPECT_FALSE(m_guard->check_read_allowed(m_root / "innocent.md"));
+    EXPECT_FALSE(writable(m_root / "innocent.md"));
+    EXPECT_FALSE(writable(m_root / "." / "app-data" / "ostrel.db"));
+}
+
+TEST_F(WriteGuardTest, TheDataFolderAndEveryFolderAboveItAreProtected)
+{
+    EXPECT_FALSE(writable(m_app_data));
+    EXPECT_FALSE(writable(m_root));
+    EXPECT_FALSE(writable("/"));
+    EXPECT_FALSE(writable(m_secrets));
+    EXPECT_TRUE(m_guard->check_read_allowed(m_app_data)); // listing a folder reveals nothing of its files
+    EXPECT_TRUE(writable(m_app_data / "templates/t.md"));
+    EXPECT_TRUE(m_guard->check_rename_allowed(m_root / "a.md", m_root / "settings.yaml"));
+    EXPECT_FALSE(m_guard->check_rename_allowed(m_app_data / "x.md", m_app_data / "ostrel.db"));
+}
+
+TEST_F(WriteGuardTest, GesturesGrantAndAreRemembered)
+{
+    const fs::path a = m_outside / "a.md";
+    const fs::path b = m_outside / "b.md";
+    EXPECT_FALSE(writable(a));
+    m_guard->record_open_gesture(a);
+    EXPECT_TRUE(writable(a));
+    m_guard->record_open_gesture(b);
+    const auto before = read_text(m_guard->registry_file());
+    m_guard->record_open_gesture(b); // already the newest: nothing changes
+    EXPECT_EQ(read_text(m_guard->registry_file()), before);
+    m_guard->record_open_gesture(a);
+    auto entries = m_guard->gesture_entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].path, b.native());
+    EXPECT_EQ(entries[1].path, a.native());
+
+    // A new run: the remembered file is readable at once, writable once the page opens it.
+    auto next_run = make_guard();
+    EXPECT_EQ(next_run->gesture_entries(), entries);
+    EXPECT_TRUE(next_run->is_read_allowed(a));
+    EXPECT_FALSE(next_run->check_write_allowed(a));
+    next_run->register_opened_file(m_outside / "never-opened.md");
+    EXPECT_FALSE(next_run->check_write_allowed(m_outside / "never-opened.md"));
+    next_run->register_opened_file(b);
+    EXPECT_TRUE(next_run->check_write_allowed(b));
+    EXPECT_EQ(next_run->gesture_entries().back().path, b.native());
+}
+
+TEST_F(WriteGuardTest, RegistryFileLayout)
+{
+    m_guard->record_open_gesture(m_outside / "a \"quoted\" name.md");
+    const std::string text = read_text(m_guard->registry_file());
+    EXPECT_THAT(text, MatchesRegex("\\{\n"
+                                   "  \"version\": 1,\n"
+                                   "  \"entries\": \\[\n"
+                                   "    \\{\n"
+                                   "      \"path\": \"[^\n]*a \\\\\"quoted\\\\\" name.md\",\n"
+                                   "      \"at\": \"[0-9-]{10}T[0-9:]{8}(\\.[0-9]+)?\\+00:00\"\n"
+                                   "    \\}\n"
+                                   "  \\]\n"
+                                   "\\}"));
+    EXPECT_EQ(*serialize_gesture_registry({}), "{\n  \"version\": 1,\n  \"entries\": []\n}");
+}
+
+TEST_F(WriteGuardTest, RegistryHoldsAtMostFiveHundred)
+{
+    for (int i = 0; i <= 500; ++i)
+        m_guard->record_open_gesture(m_outside / ("f" + std::to_string(i) + ".md"));
+    auto entries = parse_gesture_registry(read_text(m_guard->registry_file()));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 500u);
+    EXPECT_EQ(entries->front().path, (m_outside / "f1.md").native());
+    EXPECT_EQ(entries->back().path, (m_outside / "f500.md").native());
+}
+
+TEST_F(WriteGuardTest, AnUnreadableRegistryStartsEmpty)
+{
+    ostrel::testing::LogCapture log;
+    for (const char* text : {"{\"entries\": []}", "{\"version\": 1, \"entries\": [{\"path\": \"/x\"}]}",
+                             "{\"version\": -1, \"entries\": []}", "{\"version\": 1, \"version\": 1, \"entries\": []}", "[]", "not json"}) {
+        SCOPED_TRACE(text);
+        std::ofstream(m_app_data / "gesture-opens.json", std::ios::trunc) << text;
+        log.clear();
+        EXPECT_TRUE(make_guard()->gesture_entries().empty());
+        EXPECT_TRUE(log.contains("unreadable, starting empty: "));
+    }
+    std::ofstream(m_app_data / "gesture-opens.json", std::ios::trunc)
+        << "{\"other\": true, \"entries\": [{\"at\": \"t\", \"path\": \"/p\", \"x\": 1}], \"version\": 7}";
+    EXPECT_EQ(make_guard()->gesture_entries(), (std::vector<GestureEntry>{{"/p", "t"}}));
+    fs::remove(m_app_data / "gesture-opens.json");
+    log.clear();
+    EXPECT_TRUE(make_guard()->gesture_entries().empty());
+    EXPECT_FALSE(log.contains("gesture registry"));
+}
+
+TEST_F(WriteGuardTest, RenamesWithinTheFolderOfAnOpenedFile)
+{
+    const fs::path opened = m_outside / "opened.md";
+    m_guard->record_open_gesture(opened);
+    EXPECT_TRUE(m_guard->check_rename_allowed(opened, m_outside / "renamed.md"));
+    fs::create_directories(m_outside / "sub");
+    EXPECT_FALSE(m_guard->check_rename_allowed(opened, m_outside / "sub/renamed.md"));
+    EXPECT_FALSE(m_guard->check_rename_allowed(m_outside / "other.md", m_outside / "renamed.md"));
+    EXPECT_FALSE(m_guard->check_rename_allowed(opened, "renamed.md"));
+}
+
+TEST_F(WriteGuardTest, DroppedFilesAreGrantedDroppedFoldersOnlyPicked)
+{
+    fs::create_directories(m_outside / "dropped");
+    const fs::path file = m_outside / "dropped.md";
+    std::vector<std::string> dropped{(m_outside / "dropped").native(), file.native()};
+    m_guard->grant_picked_paths(std::span<const std::string>(dropped));
+    EXPECT_TRUE(writable(file));
+    EXPECT_FALSE(writable(m_outside / "dropped/inside.md"));
+    EXPECT_TRUE(m_guard->was_folder_picked(m_outside / "dropped"));
+    EXPECT_TRUE(m_guard->was_folder_picked(m_outside / "dropped/"));
+    EXPECT_FALSE(m_guard->was_folder_picked(m_outside));
+
+    m_guard->grant_folder(m_outside / "does-not-exist");
+    EXPECT_FALSE(writable(m_outside / "does-not-exist/x.md"));
+    m_guard->grant_folder(m_outside / "dropped");
+    EXPECT_TRUE(writable(m_outside / "dropped/inside.md"));
+    EXPECT_TRUE(writable(m_outside / "dropped/new/deeper.md"));
+    m_guard->grant_file(m_outside / "save-as-target.md");
+    EXPECT_TRUE(writable(m_outside / "save-as-target.md"));
+    EXPECT_FALSE(writable(m_outside / "save-as-target.md.bak"));
+}
+
+TEST_F(WriteGuardTest, StartUpGuardTakesItsRootsFromTheSettingsFile)
+{
+    auto config = std::make_shared<OstrelConfig>(m_app_data);
+    auto guard = start_write_guard(config, m_dir / "config");
+    EXPECT_FALSE(guard->check_write_allowed(m_root / "a.md")); // no settings file: no roots
+    EXPECT_TRUE(fs::is_directory(m_app_data / "templates"));
+    EXPECT_TRUE(guard->check_write_allowed(m_app_data / "templates/contract.md"));
+
+    std::ofstream(config->settings_path()) << "workspaces:\n  roots:\n  - path: " << m_root.native()
+                                          << "\n    indexing: true\n  - path: " << (m_dir / "missing").native() << "\n";
+    EXPECT_TRUE(guard->check_write_allowed(m_root / "a.md"));
+    EXPECT_FALSE(guard->check_write_allowed(m_outside / "a.md"));
+    EXPECT_FALSE(guard->check_write_allowed(m_app_data / "settings.yaml"));
+    EXPECT_TRUE(guard->check_write_allowed(m_app_data / "templates/t.md"));
+    EXPECT_FALSE(guard->check_write_allowed(m_dir / "config/ostrel/secrets.db"));
+
+    std::ofstream(config->settings_path(), std::ios::trunc) << "workspaces: [unclosed\n";
+    EXPECT_FALSE(guard->check_write_allowed(m_root / "a.md"));
+    EXPECT_EQ(read_text(config->settings_path()), "workspaces: [unclosed\n"); // the guard repairs nothing
+}
+
+} // namespace
+} // namespace ostrel
