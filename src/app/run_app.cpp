@@ -244,9 +244,10 @@ int run_app(int argc, char** argv)
         hooks.on_close_requested = close_requested;
         // Files and folders dropped on the window become the user's grants; a drop before start-up
         // has registered the guard is ignored.
-        hooks.on_drop = [&app](std::vector<std::string> paths) {
+        hooks.on_drop = [&app](std::vector<std::string> paths, int x, int y) {
             if (auto guard = app.services().try_get<WriteGuard>())
                 guard->grant_picked_paths(paths);
+            app.emit("window:drag-drop", {{"paths", paths}, {"position", {{"x", x}, {"y", y}}}});
         };
         window = std::make_unique<MainWindow>(app, *context.assets, context.main_window, context.content_security_policy,
                                              std::move(hooks));

@@ -134,5 +134,30 @@ TEST_F(BridgeServerTest, DeliversEventsAsServerSentEvents)
         << received;
 }
 
+TEST_F(BridgeServerTest, ASecondPageSessionIsToldTheFirstIsOpen)
+{
+    auto read_until = [this](httplib::Client& stream_client, std::string& received, const std::string& marker) {
+        return std::thread([&stream_client, &received, marker, this] {
+            stream_client.Get("/events?token=" + server->token(), [&](const char* data, size_t length) {
+                received.append(data, length);
+                return received.find(marker) == std::string::npos;
+            });
+        });
+    };
+    std::string first_text;
+    std::string second_text;
+    httplib::Client first("127.0.0.1", server->port());
+    httplib::Client second("127.0.0.1", server->port());
+    auto first_reader = read_until(first, first_text, "done");
+    for (int attempt = 0; attempt < 100 && first_text.empty(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto second_reader = read_until(second, second_text, "bridge:open-elsewhere");
+    second_reader.join();
+    server->deliver("done", nullptr);
+    first_reader.join();
+    EXPECT_NE(second_text.find("bridge:open-elsewhere"), std::string::npos);
+    EXPECT_EQ(first_text.find("bridge:open-elsewhere"), std::string::npos) << "the first session is not told";
+}
+
 } // namespace
 } // namespace ostrel

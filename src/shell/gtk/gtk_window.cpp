@@ -277,7 +277,7 @@ gboolean on_delete(::GtkWidget*, GdkEvent*, gpointer data)
     return TRUE; // the exit sequence closes the window
 }
 
-void on_drag_data_received(::GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer user)
+void on_drag_data_received(::GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* data, guint, guint, gpointer user)
 {
     auto* impl = static_cast<MainWindow::Impl*>(user);
     gchar** uris = gtk_selection_data_get_uris(data);
@@ -292,7 +292,7 @@ void on_drag_data_received(::GtkWidget*, GdkDragContext*, gint, gint, GtkSelecti
     }
     g_strfreev(uris);
     if (!paths.empty() && impl->hooks.on_drop)
-        impl->hooks.on_drop(std::move(paths));
+        impl->hooks.on_drop(std::move(paths), x, y);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ struct GtkWindowHooks {
     std::function<void(Invocation)> invoke;                    // every IPC call of the page
     std::function<bool(const std::string& url)> allow_navigation;
     std::function<void(const std::string& url)> refuse_new_window;
-    std::function<void(std::vector<std::string> paths)> on_drop; // files and folders dropped on the window
+    std::function<void(std::vector<std::string> paths, int x, int y)> on_drop; // files and folders dropped, where
     std::function<void()> on_close_requested;                  // the user closed the main window
 };
 

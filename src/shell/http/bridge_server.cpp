@@ -159,8 +159,10 @@ struct BridgeServer::Impl {
     void open_event_stream(httplib::Response& res)
     {
         auto client = std::make_shared<EventClient>();
+        bool open_elsewhere = false;
         {
             std::lock_guard lock(clients_mutex);
+            open_elsewhere = !clients.empty();
             clients.push_back(client);
         }
         res.set_header("Cache-Control", "no-store");
@@ -192,6 +194,10 @@ struct BridgeServer::Impl {
         // The first bytes tell the browser the stream is open.
         std::lock_guard lock(client->mutex);
         client->queue.push_back(": open\n\n");
+        // A page of the same program is already open in another tab: the newcomer is told, so that
+        // two pages do not edit the same documents behind each other's back.
+        if (open_elsewhere)
+            client->queue.push_back("data: " + nlohmann::json{{"event", "bridge:open-elsewhere"}, {"payload", nullptr}}.dump() + "\n\n");
     }
 
     void forget(const std::shared_ptr<EventClient>& client)
