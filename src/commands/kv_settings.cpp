@@ -14,8 +14,9 @@ namespace {
 Result<void> upsert_setting(Database& database, std::string_view key, std::string_view value)
 {
     auto connection = database.lock();
-    auto statement = OSTREL_TRY(connection->prepare("INSERT INTO settings (key, value, updated_at) VALUES (?1, ?2, datetime('now'))\n"
-                                                    "ON CONFLICT(key) DO UPDATE SET value = ?2, updated_at = datetime('now')"));
+    auto statement = OSTREL_TRY(
+        connection->prepare("INSERT INTO settings (key, value, updated_at) VALUES (?1, ?2, datetime('now'))\n"
+                            "ON CONFLICT(key) DO UPDATE SET value = ?2, updated_at = datetime('now')"));
     OSTREL_TRY_VOID(statement.bind_all(key, value));
     OSTREL_TRY(statement.execute());
     return ok();

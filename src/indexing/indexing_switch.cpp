@@ -39,14 +39,16 @@ Result<void> store_indexing_enabled(Database& database, bool enabled)
 
 Result<void> store_indexing_on(Database& database)
 {
-    return run(database, "INSERT INTO settings (key, value, updated_at) VALUES ('indexing_enabled', 'true', datetime('now'))\n"
-                         "ON CONFLICT(key) DO UPDATE SET value = 'true', updated_at = datetime('now')");
+    return run(database,
+               "INSERT INTO settings (key, value, updated_at) VALUES ('indexing_enabled', 'true', datetime('now'))\n"
+               "ON CONFLICT(key) DO UPDATE SET value = 'true', updated_at = datetime('now')");
 }
 
 Result<void> store_indexing_off(Database& database)
 {
-    return run(database, "INSERT INTO settings (key, value, updated_at) VALUES ('indexing_enabled', 'false', datetime('now'))\n"
-                         "ON CONFLICT(key) DO UPDATE SET value = 'false', updated_at = datetime('now')");
+    return run(database,
+               "INSERT INTO settings (key, value, updated_at) VALUES ('indexing_enabled', 'false', datetime('now'))\n"
+               "ON CONFLICT(key) DO UPDATE SET value = 'false', updated_at = datetime('now')");
 }
 
 } // namespace ostrel

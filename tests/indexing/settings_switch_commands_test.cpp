@@ -47,6 +47,7 @@ protected:
     SettingsSwitchCommands()
     {
         (void)register_vector_extension();
+        std::filesystem::create_directories(home / "data");
         auto opened = open_database(home / "data" / "ostrel.db");
         EXPECT_TRUE(opened) << opened.error().message();
         db = *opened;
@@ -167,7 +168,8 @@ TEST_F(SettingsSwitchCommands, SetIndexingEnabledStartsAndStopsTheWorker)
     EXPECT_EQ(stats.size(), 1u); // one loop ran, however many starts
     EXPECT_EQ(stats[0]["isRunning"], false);
     EXPECT_EQ(stats[0]["totalIndexed"], 0);
-    EXPECT_EQ(std::count_if(logs.lines().begin(), logs.lines().end(),
+    auto lines = logs.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find("Indexing worker started") != std::string::npos; }),
               1);
 
@@ -265,6 +267,21 @@ TEST_F(SettingsSwitchCommands, DisableStopsWaitsAndKeepsTheIndex)
     EXPECT_EQ(harness.answer("disable_semantic_search"), nullptr); // not running: nothing to stop
     EXPECT_FALSE(logs.contains("stopping worker"));
     EXPECT_EQ(switch_events().back(), false);
+}
+
+TEST_F(SettingsSwitchCommands, AStartBeforeTheLoopNoticedAStopKeepsOneLoop)
+{
+    ASSERT_TRUE(run_indexing_worker(harness.app, worker));
+    worker->stop();
+    ASSERT_TRUE(run_indexing_worker(harness.app, worker)); // the loop has not had a turn yet
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(worker->is_running());
+    EXPECT_TRUE(harness.events->payloads("indexing:stats").empty()); // the one loop goes on
+    worker->stop();
+    ASSERT_TRUE(eventually([&] { return !harness.events->payloads("indexing:stats").empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(harness.events->payloads("indexing:stats").size(), 1u);
+    wait_for_worker_idle(*worker); // no job in hand: back at once
 }
 
 // The root files of an intake, as the workspace scanner will give them.
