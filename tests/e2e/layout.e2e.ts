@@ -42,7 +42,7 @@ test('Ctrl+B hides the sidebar, the choice survives a reload, and Ctrl+B brings 
 
   await page.keyboard.press('Control+B');
   await expect(sidebar).toHaveCount(0);
-  await expect(page.getByRole('button', { name: 'Toggle Sidebar (Ctrl+B)' })).toHaveAttribute('aria-pressed', 'false');
+  await expect(page.getByRole('button', { name: 'Show sidebar' })).toHaveAttribute('aria-pressed', 'false');
 
   await page.reload();
   await expect(page.getByTestId('empty-state')).toBeVisible();

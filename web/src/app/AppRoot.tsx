@@ -1,7 +1,7 @@
 // The application root: starts the page's long-lived services in their fixed order, installs the
 // window key handler and decides what the centre of the window shows.
 
-import { useEffect, useMemo } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { toast } from 'sonner';
 import { MainLayout } from '../layout/MainLayout';
 import { useLayoutStore } from '../layout/layoutStore';
@@ -10,60 +10,127 @@ import { useMenuSync } from '../keybindings/useMenuSync';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { getFileLabel, getFilePathTooltip } from '../files/pathHelpers';
-import { requestWindowClose } from '../ipc/shell';
 import { errorText } from '../ipc/answer';
+import { SETTINGS_PATH } from '../documents/openFilesStore';
+import { TabStrip } from '../documents/TabStrip';
+import { OstrelEditor } from '../editor/OstrelEditor';
+import { UnsavedChangesDialog } from '../saving/UnsavedChangesDialog';
+import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
+import { TopBar } from '../topbar/TopBar';
 import { runStartupSteps } from './startupRunner';
 import { startupSteps } from './startupSteps';
 import { EmptyState } from './EmptyState';
 import { RecoveryPrompt } from './RecoveryPrompt';
 import { openDocumentFlow } from './openDocument';
+import { closeActiveTab, newDocument, reopenClosed, saveActive, saveActiveAs } from './documentCommands';
+import { followLink } from './followLink';
+import { useSessionDocumentId } from './sessionDocumentId';
 import styles from './App.module.css';
 
-function DocumentFrame({ path }: { readonly path: string }) {
+function SpecialTabFrame({ path }: { readonly path: string }) {
   return (
     <div className={styles.documentFrame} data-testid="document-frame">
-      <h1 className={styles.documentTitle}>{getFileLabel(path)}</h1>
+      <h1 className={styles.documentTitle}>{path === SETTINGS_PATH ? 'Settings' : getFileLabel(path)}</h1>
       <p className={styles.documentPath}>{getFilePathTooltip(path)}</p>
     </div>
   );
 }
 
+interface DocumentStats {
+  readonly canUndo: boolean;
+  readonly canRedo: boolean;
+  readonly progress: number | null;
+  readonly zoom: number;
+}
+
+const INITIAL_STATS: DocumentStats = { canUndo: false, canRedo: false, progress: null, zoom: 100 };
+
+function StatusBar({ path, stats }: { readonly path: string | null; readonly stats: DocumentStats }) {
+  const dirty = useTabSnapshotsStore((state) => (path === null ? false : state.snapshots[path]?.isDirty === true));
+  if (path === null) return null;
+  return (
+    <div className={styles.statusBar} data-testid="status-bar">
+      {dirty && <span data-testid="status-dirty">Unsaved changes</span>}
+      {stats.progress !== null && <span>{stats.progress}%</span>}
+      {stats.zoom !== 100 && <span>Zoom {stats.zoom}%</span>}
+    </div>
+  );
+}
+
+const reportOpenFailure = (error: unknown) => {
+  console.error('Failed to open document:', error);
+  toast.error(`Failed to open file: ${errorText(error)}`);
+  useLayoutStore.getState().setSidebarPinned(true);
+};
+
 export function AppRoot() {
   const selectedPath = useDocumentsStore((state) => state.selectedPath);
+  const scrollTarget = useDocumentsStore((state) => state.pendingScrollTarget);
   const recovery = useWorkspaceRootsStore((state) => state.recovery);
+  const documentId = useSessionDocumentId();
+  const [stats, setStats] = useState<DocumentStats>(INITIAL_STATS);
 
   useEffect(() => runStartupSteps(startupSteps()), []);
+  useEffect(() => setStats(INITIAL_STATS), [selectedPath]);
 
   const handlers = useMemo<CommandHandlers>(
     () => ({
+      'file.new': () => void newDocument(),
       'file.open': () => {
-        openDocumentFlow().catch((error: unknown) => {
-          console.error('Failed to open document:', error);
-          toast.error(`Failed to open file: ${errorText(error)}`);
-          useLayoutStore.getState().setSidebarPinned(true);
-        });
+        openDocumentFlow().catch(reportOpenFailure);
       },
+      'file.save': saveActive,
+      'file.saveAs': saveActiveAs,
       'view.toggleSidebar': () => useLayoutStore.getState().toggleSidebar(),
       'view.toggleRightPanel': () => useLayoutStore.getState().toggleRightPanel(),
-      'tab.close': () => {
-        const documents = useDocumentsStore.getState();
-        if (documents.selectedPath !== null) documents.selectDocument(null);
-        else requestWindowClose().catch((error: unknown) => console.warn('[App] window close failed:', error));
-      },
+      'tab.close': closeActiveTab,
+      'tab.reopenClosed': reopenClosed,
     }),
     [],
   );
   useWindowKeyHandler(handlers);
   useMenuSync();
 
-  const title = selectedPath === null ? 'Ostrel' : getFileLabel(selectedPath);
+  const onHistoryChange = useCallback((canUndo: boolean, canRedo: boolean) => setStats((current) => (current.canUndo === canUndo && current.canRedo === canRedo ? current : { ...current, canUndo, canRedo })), []);
+  const onProgress = useCallback((progress: number | null) => setStats((current) => ({ ...current, progress })), []);
+  const onZoom = useCallback((zoom: number) => setStats((current) => ({ ...current, zoom })), []);
+  const onScrollTargetConsumed = useCallback(() => useDocumentsStore.getState().clearPendingScrollTarget(), []);
+
+  let centre;
+  if (selectedPath === null) centre = <EmptyState />;
+  else if (selectedPath === SETTINGS_PATH || selectedPath.startsWith('docs://')) centre = <SpecialTabFrame path={selectedPath} />;
+  else
+    centre = (
+      <OstrelEditor
+        key={selectedPath}
+        filePath={selectedPath}
+        documentId={documentId}
+        scrollTarget={scrollTarget}
+        onScrollTargetConsumed={onScrollTargetConsumed}
+        onHistoryChange={onHistoryChange}
+        onReadingProgressChange={onProgress}
+        onZoomChange={onZoom}
+        onNavigateLink={(target) => void followLink(target, selectedPath)}
+      />
+    );
+
   return (
     <MainLayout
-      title={title}
-      centre={selectedPath === null ? <EmptyState /> : <DocumentFrame path={selectedPath} />}
+      topBar={<TopBar canUndo={stats.canUndo} canRedo={stats.canRedo} hasChatPanel={false} onOpenFailed={reportOpenFailure} />}
+      centre={
+        <div className={styles.centreColumn}>
+          <TabStrip />
+          <div className={styles.centreBody}>{centre}</div>
+        </div>
+      }
       rightPanel={null}
-      statusBar={null}
-      dialogs={recovery !== null && <RecoveryPrompt state={recovery} />}
+      statusBar={<StatusBar path={selectedPath} stats={stats} />}
+      dialogs={
+        <>
+          {recovery !== null && <RecoveryPrompt state={recovery} />}
+          <UnsavedChangesDialog />
+        </>
+      }
     />
   );
 }

@@ -1,10 +1,12 @@
 // What the page does with paths it is asked to open (a second launch, the open dialog).
 
 import { useDocumentsStore } from '../stores/documentsStore';
+import { useOpenFilesStore } from '../documents/openFilesStore';
 
-/** Opens `paths` in order and selects the first; an empty list changes nothing. */
+/** Opens every path as a tab in order and selects the first; an empty list changes nothing. */
 export function openPaths(paths: readonly string[]): void {
   const first = paths[0];
   if (first === undefined) return;
+  for (const path of paths) useOpenFilesStore.getState().openFile(path);
   useDocumentsStore.getState().selectDocument(first);
 }

@@ -9,10 +9,17 @@ import { preloadSupportedExtensions } from '../stores/supportedExtensions';
 import { useModelStorage } from '../stores/modelStorage';
 import { useDeeplinkRequests } from '../stores/deeplinkRequests';
 import { startIndexingAtStartup } from '../stores/indexingStatus';
-import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { isThemePreference, useThemeStore } from '../theme/colorScheme';
-import { installCloseGuard } from './closeGuard';
+import { installCloseGuard, registerCloseFlush, setDirtyPathsSource, setUnloadRiskSource, setUnsavedChangesHandler } from './closeGuard';
+import { isVirtualPath } from '../files/fileKinds';
+import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
+import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { draftAutosave } from '../saving/draftAutosave';
+import { startDraftsAndRestore } from '../saving/draftStartup';
+import { handleWindowCloseWithUnsaved } from '../saving/closeFlows';
+import { getActiveEditor } from '../saving/activeEditor';
+import { startWorkspaceSync } from './workspaceSync';
 import { openPaths } from './documentActions';
 import type { StartupStep } from './startupRunner';
 
@@ -44,6 +51,31 @@ export async function loadThemePreference(): Promise<void> {
   const record = await editorSettings.get();
   const theme = record !== null && typeof record === 'object' ? (record as { theme?: unknown }).theme : undefined;
   useThemeStore.getState().setPreference(isThemePreference(theme) ? theme : 'system');
+}
+
+/** The close guard with the page's unsaved tabs, its dialog and the draft flush. */
+export function installDocumentCloseGuard(): () => void {
+  setDirtyPathsSource(() => useTabSnapshotsStore.getState().getDirtyPaths());
+  // Drafts outlive the page in their snapshots; only file tabs would lose text on an unload.
+  setUnloadRiskSource(() => useTabSnapshotsStore.getState().getDirtyPaths().filter((path) => !isVirtualPath(path)));
+  setUnsavedChangesHandler(handleWindowCloseWithUnsaved);
+  const stopFlush = registerCloseFlush((reason) => draftAutosave.flush({ keepalive: reason === 'unload' }));
+  const stopGuard = installCloseGuard();
+  return () => {
+    stopGuard();
+    stopFlush();
+    setUnsavedChangesHandler(null);
+  };
+}
+
+/** "ostrel:frontmatter-changed" makes the editor reload the front matter of the current document. */
+export function listenForFrontmatterChanges(): () => void {
+  const onChange = (event: Event) => {
+    const path = (event as CustomEvent<{ path?: unknown }>).detail?.path;
+    if (typeof path === 'string' && path === useCurrentDocumentStore.getState().filePath) void getActiveEditor(path)?.reloadFrontmatter();
+  };
+  window.addEventListener('ostrel:frontmatter-changed', onChange);
+  return () => window.removeEventListener('ostrel:frontmatter-changed', onChange);
 }
 
 function isPathList(value: unknown): value is string[] {
@@ -82,15 +114,21 @@ export function startupSteps(): StartupStep[] {
       },
     },
     { name: 'indexing', failureTag: '[App] indexing start failed:', run: startIndexingAtStartup },
+    { name: 'drafts', failureTag: '[App] draft snapshot hydration failed:', run: startDraftsAndRestore },
     { name: 'configRecovery', failureTag: '[App] settings recovery check failed:', run: () => useWorkspaceRootsStore.getState().loadRecoveryState() },
-    { name: 'closeGuard', failureTag: '[App] close guard failed:', run: installCloseGuard },
+    { name: 'closeGuard', failureTag: '[App] close guard failed:', run: installDocumentCloseGuard },
     { name: 'theme', failureTag: '[App] theme setting unavailable:', run: loadThemePreference },
     {
       name: 'openRequests',
       failureTag: '[App] drainPendingOpenFiles failed:',
       run: async () => {
+        // The event's paths also wait in the back end's queue; draining it here keeps them from
+        // opening again at the next start of the page.
         const stop = listen<unknown>('open-files-requested', (payload) => {
-          if (isPathList(payload)) openPaths(payload);
+          void system
+            .drainPendingOpenFiles()
+            .catch(() => [])
+            .then((pending) => openPaths(isPathList(pending) && pending.length > 0 ? pending : isPathList(payload) ? payload : []));
         });
         const pending = await system.drainPendingOpenFiles().catch((error: unknown) => {
           console.warn('[App] drainPendingOpenFiles failed:', error);
@@ -101,7 +139,8 @@ export function startupSteps(): StartupStep[] {
       },
     },
     { name: 'migration', once: true, failureTag: '[App] Startup migrations failed (non-fatal):', run: () => runStartupMigration() },
-    { name: 'documents', failureTag: '[App] document list failed:', run: () => useDocumentsStore.getState().fetchDocuments() },
+    { name: 'documents', failureTag: '[App] Filesystem sync failed (non-fatal):', run: () => startWorkspaceSync() },
+    { name: 'frontmatterChanged', failureTag: '[App] front matter listener failed:', run: listenForFrontmatterChanges },
     { name: 'chatAttachmentsGc', once: true, failureTag: '[App] chat attachment collection failed:', run: () => gcChatAttachments([]).then(() => undefined, () => undefined) },
   ];
 }

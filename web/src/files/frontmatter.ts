@@ -158,3 +158,33 @@ export function mergeFrontmatter(target: string | null | undefined, pasted: stri
   const inner = innerLines(current);
   return `${FENCE}\n${[...inner, ...added.flatMap((entry) => entry.lines)].join('\n')}\n${FENCE}\n`;
 }
+
+function unquoteScalar(text: string): string {
+  const value = text.trim();
+  if (value.length >= 2 && value.startsWith('"') && value.endsWith('"')) {
+    try {
+      return JSON.parse(value) as string;
+    } catch {
+      return value.slice(1, -1);
+    }
+  }
+  if (value.length >= 2 && value.startsWith("'") && value.endsWith("'")) return value.slice(1, -1).replace(/''/g, "'");
+  return value;
+}
+
+/**
+ * The front matter as a record of its top-level one-line entries, for reading (the title, the id):
+ * each key maps to its text with quotes removed; an entry whose value continues on further lines
+ * maps to those lines as written. The back end owns what the YAML means; this never writes it.
+ */
+export function frontmatterRecord(frontmatter: string | null | undefined): Record<string, string> {
+  const record: Record<string, string> = {};
+  if (frontmatter === null || frontmatter === undefined) return record;
+  for (const entry of parseFrontmatterEntries(frontmatter)) {
+    if (entry.key === null || entry.key in record) continue;
+    const first = entry.lines[0] ?? '';
+    const value = first.slice(first.indexOf(':') + 1);
+    record[entry.key] = entry.lines.length === 1 ? unquoteScalar(value) : entry.lines.slice(1).join('\n');
+  }
+  return record;
+}

@@ -5,7 +5,7 @@
 // pick a namespace by name from a lazily imported module.
 
 import { commands } from './commands';
-import { listen } from './client';
+import { invoke, listen } from './client';
 import type { EventHandler, Unlisten } from './events';
 import { bytesFromJson, bytesToJson } from './bytes';
 import { tokenizerSample } from './tokenizerSample';
@@ -31,6 +31,8 @@ export const documents = {
 
 export const draftSnapshots = {
   upsert: (input: DraftSnapshot) => commands.draft_snapshot_upsert({ input }),
+  /** The same write sent so that it completes while the page unloads. */
+  upsertKeepalive: (input: DraftSnapshot) => invoke('draft_snapshot_upsert', { input }, { keepalive: true }),
   list: () => commands.draft_snapshot_list<DraftSnapshot[]>(),
   markClosed: (virtualPath: string) => commands.draft_snapshot_mark_closed({ virtualPath }),
   delete: (virtualPath: string) => commands.draft_snapshot_delete({ virtualPath }),

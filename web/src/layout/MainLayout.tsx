@@ -3,12 +3,7 @@
 // own error boundary, so a failing view never takes the frame (or the unsaved work) with it.
 
 import { useCallback, useMemo, useState, type CSSProperties, type ReactNode } from 'react';
-import { Icon } from '../components/Icon';
 import { ErrorBoundary } from '../app/ErrorBoundary';
-import { formatShortcut } from '../keybindings/shortcut';
-import { effectiveBinding } from '../keybindings/commandRegistry';
-import { useKeybindingsStore } from '../keybindings/keybindingsStore';
-import { isMacPlatform } from '../files/platform';
 import { CHAT_LIMITS, computePanelLayout, EXPLORER_LIMITS } from './panelWidths';
 import { useLayoutStore } from './layoutStore';
 import { ResizeHandle } from './ResizeHandle';
@@ -19,21 +14,15 @@ import { useWindowWidth } from './useWindowWidth';
 import styles from './MainLayout.module.css';
 
 export interface MainLayoutProps {
-  readonly title: string;
+  /** The top bar's content. */
+  readonly topBar: ReactNode;
   readonly centre: ReactNode;
   readonly rightPanel: ReactNode | null;
   readonly statusBar: ReactNode;
   readonly dialogs?: ReactNode;
 }
 
-/** A label with its shortcut in the platform's form: "Toggle Sidebar (Ctrl+B)". */
-export function useLabelWithShortcut(label: string, commandId: string): string {
-  const overrides = useKeybindingsStore((state) => state.overrides);
-  const binding = effectiveBinding(commandId, overrides);
-  return binding === null ? label : `${label} (${formatShortcut(binding, isMacPlatform())})`;
-}
-
-export function MainLayout({ title, centre, rightPanel, statusBar, dialogs }: MainLayoutProps) {
+export function MainLayout({ topBar, centre, rightPanel, statusBar, dialogs }: MainLayoutProps) {
   const layout = useLayoutStore();
   const windowWidth = useWindowWidth();
   const [dragExplorer, setDragExplorer] = useState<number | null>(null);
@@ -58,21 +47,11 @@ export function MainLayout({ title, centre, rightPanel, statusBar, dialogs }: Ma
   const chatWidth = dragChat ?? shown.chatWidth;
   const rowStyle = { '--explorer-width': `${explorerWidth}px`, '--chat-width': `${chatWidth}px` } as CSSProperties;
 
-  const sidebarLabel = useLabelWithShortcut('Toggle Sidebar', 'view.toggleSidebar');
-  const chatLabel = useLabelWithShortcut('Toggle Chat Panel', 'view.toggleRightPanel');
 
   return (
     <div className={styles.frame}>
       <header className={styles.topBar}>
-        <button type="button" className={styles.iconButton} aria-pressed={layout.sidebarPinned} title={sidebarLabel} aria-label={sidebarLabel} onClick={layout.toggleSidebar}>
-          <Icon name="sidebar" size={18} />
-        </button>
-        <div className={styles.topTitle} data-testid="window-title">
-          {title}
-        </div>
-        <button type="button" className={styles.iconButton} aria-pressed={layout.rightPanelPinned} title={chatLabel} aria-label={chatLabel} onClick={layout.toggleRightPanel}>
-          <Icon name="sidebar-right" size={18} />
-        </button>
+        <ErrorBoundary region="top bar">{topBar}</ErrorBoundary>
       </header>
       <div className={styles.row} style={rowStyle} data-testid="main-row">
         {layout.sidebarPinned && (

@@ -1,0 +1,107 @@
+// Starting and ending `ostrel serve` for the browser tests: the global setup's shared back end, and
+// back ends of their own for tests that stop one (their own data folders keep them apart).
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+
+const START_TIMEOUT_MS = 20_000;
+
+export function resolveBinary(): string {
+  const configured = process.env.OSTREL_BINARY;
+  const binary = configured !== undefined && configured !== '' ? path.resolve(configured) : path.resolve(__dirname, '../../build/ostrel');
+  if (!existsSync(binary)) throw new Error(`The ostrel binary was not found at ${binary}; build it or set OSTREL_BINARY.`);
+  return binary;
+}
+
+export interface BackendFolders {
+  readonly root: string;
+  readonly dataDir: string;
+  readonly configDir: string;
+}
+
+/** Fresh data and configuration folders under one temporary folder. */
+export function makeFolders(): BackendFolders {
+  const root = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-'));
+  return { root, dataDir: path.join(root, 'data'), configDir: path.join(root, 'config') };
+}
+
+export interface Backend {
+  readonly address: string;
+  readonly port: number;
+  readonly folders: BackendFolders;
+  /** Ends the process: SIGTERM, then SIGKILL after 5 s. */
+  stop(): Promise<void>;
+  /** Ends the process at once, as a crash would. */
+  kill(): Promise<void>;
+}
+
+function environment(folders: BackendFolders): NodeJS.ProcessEnv {
+  return { ...process.env, OSTREL_DATA_DIR: folders.dataDir, OSTREL_CONFIG_DIR: folders.configDir };
+}
+
+function firstLine(child: ChildProcess, log: string[]): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`ostrel serve printed no address within ${START_TIMEOUT_MS} ms.\n${log.join('')}`)), START_TIMEOUT_MS);
+    createInterface({ input: child.stdout! }).once('line', (line) => {
+      clearTimeout(timer);
+      resolve(line.trim());
+    });
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer);
+      reject(new Error(`ostrel serve ended before printing its address (code ${code}, signal ${signal}).\n${log.join('')}`));
+    });
+  });
+}
+
+/** Starts `ostrel serve` on `port` (0 picks a free one) with the given folders. */
+export async function startBackend(folders: BackendFolders = makeFolders(), port = 0): Promise<Backend> {
+  const log: string[] = [];
+  const child = spawn(resolveBinary(), ['serve', '--port', String(port)], { env: environment(folders), stdio: ['ignore', 'pipe', 'pipe'] });
+  child.stderr!.on('data', (chunk: Buffer) => {
+    log.push(chunk.toString());
+    if (process.env.OSTREL_E2E_VERBOSE === '1') process.stderr.write(chunk);
+  });
+  let address: string;
+  try {
+    address = await firstLine(child, log);
+  } catch (error) {
+    child.kill('SIGKILL');
+    throw error;
+  }
+  const exited = new Promise<void>((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) resolve();
+    else child.once('exit', () => resolve());
+  });
+  const end = async (signal: NodeJS.Signals) => {
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill(signal);
+      const timer = setTimeout(() => child.kill('SIGKILL'), 5_000);
+      await exited;
+      clearTimeout(timer);
+    }
+  };
+  return { address, port: Number(new URL(address).port), folders, stop: () => end('SIGTERM'), kill: () => end('SIGKILL') };
+}
+
+export function removeFolders(folders: BackendFolders): void {
+  rmSync(folders.root, { recursive: true, force: true });
+}
+
+/**
+ * Asks the running back end of `folders` to open `files`, as a second launch of the program does:
+ * it hands the paths over (granting them) and the page opens them as tabs.
+ */
+export function openInRunningBackend(folders: BackendFolders, files: readonly string[]): void {
+  const result = spawnSync(resolveBinary(), [...files], { env: environment(folders), timeout: 20_000, encoding: 'utf8' });
+  if (result.status !== 0) throw new Error(`the second launch failed (status ${result.status}): ${result.stderr}`);
+}
+
+/** The folders of the shared back end that the global setup started. */
+export function sharedFolders(): BackendFolders {
+  const dataDir = process.env.OSTREL_E2E_DATA_DIR;
+  const configDir = process.env.OSTREL_E2E_CONFIG_DIR;
+  if (dataDir === undefined || configDir === undefined) throw new Error('Run through the e2e global setup.');
+  return { root: path.dirname(dataDir), dataDir, configDir };
+}

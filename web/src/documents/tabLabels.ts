@@ -1,0 +1,16 @@
+// What a tab is called: a draft by its title, the settings and manual tabs by name, a file by its name.
+
+import { getFileLabel } from '../files/pathHelpers';
+import { isVirtualPath } from '../files/fileKinds';
+import { SETTINGS_PATH } from './openFilesStore';
+import { UNTITLED, useVirtualDocumentsStore, virtualLabel } from './virtualDocumentsStore';
+
+export function tabLabel(path: string): string {
+  if (path === SETTINGS_PATH) return 'Settings';
+  if (path.startsWith('docs://')) return 'Documentation';
+  if (isVirtualPath(path)) {
+    const entry = useVirtualDocumentsStore.getState().getEntry(path);
+    return entry === undefined ? UNTITLED : virtualLabel(entry);
+  }
+  return getFileLabel(path);
+}

@@ -1,0 +1,539 @@
+// The document editor: one CodeMirror view for the document of the active tab. It loads and saves
+// through the document state, reports text, headings, history, caret, reading progress and zoom to
+// its host, and remembers the tab's text, caret, scroll place and undo history when it goes away.
+//
+// Lifecycle: mount -> the document state loads ("Loading...") -> the view is created (a language
+// pack may load first; a view created after unmount is destroyed at once) -> ready. The view is
+// rebuilt when the file, the colour scheme, the font settings or the loaded revision change; the
+// theme, wrapping and diagram switch are reconfigured in place. Unmount or rebuild writes the tab
+// snapshot, the undo history and the reading position. Every timer belongs to one view and checks
+// that it is still the mounted one before it acts.
+
+import { historyField, redo as redoCommand, redoDepth, undo as undoCommand, undoDepth } from '@codemirror/commands';
+import { Annotation, EditorSelection, EditorState, Transaction, type Extension } from '@codemirror/state';
+import { EditorView, type ViewUpdate } from '@codemirror/view';
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { toast } from 'sonner';
+import { isMarkdownViewPath, NOT_TEXT_DOCUMENT_ERROR, isVirtualPath } from '../files/fileKinds';
+import { unsupportedFileNotice } from '../files/unsupportedNotice';
+import { revealInFinder } from '../ipc/files';
+import { errorText } from '../ipc/answer';
+import { REVEAL_ACTION_LABEL, REVEAL_FAILED_TEXT } from '../files/platform';
+import { useColorScheme } from '../theme/colorScheme';
+import { registerCloseFlush } from '../app/closeGuard';
+import { prompt } from '../dialogs/dialogStore';
+import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
+import { useReadingPositionsStore } from '../documents/readingPositionsStore';
+import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
+import { SETTINGS_PATH } from '../documents/openFilesStore';
+import type { ScrollTarget } from '../documents/scrollTargets';
+import { useEditorState } from '../saving/useEditorState';
+import { clearActiveEditor, setActiveEditor, type EditorHandle } from '../saving/activeEditor';
+import type { LinkTarget } from '../files/linkClassification';
+import { buildEditorExtensions, createCompartments, renderMermaidFacet, wrappingExtension } from './extensions';
+import { editorAppearance } from './settings/editorSettings';
+import { useEditorSettings } from './settings/useEditorSettings';
+import { editorTheme } from './theme/editorTheme';
+import { loadLanguageFor } from './languages';
+import { fullOutline, headingsField, sectionsOf, type Heading } from './headings';
+import { resolveScrollTarget } from './scrollTargetResolve';
+import { appendedText, readingProgress, scrollPercentage, zoomOffsetAfter, zoomPercent } from './viewMath';
+import { useUserContextStore } from './userContextStore';
+import { FileChangedDialog } from './FileChangedDialog';
+import { SectionLabels } from './SectionLabels';
+import { GEOMETRY_EVENT } from './editorEvents';
+import styles from './OstrelEditor.module.css';
+
+export const SCROLL_MARGIN_PX = 110;
+const SECTIONS_DELAY_MS = 200;
+const SCROLL_SETTLE_MS = 500;
+const RESTORE_CHECK_MS = 300;
+const OUTLINE_RETRY_MS = 300;
+const OUTLINE_RETRIES = 6;
+const TARGET_RETRY_MS = 80;
+const TARGET_RETRIES = 5;
+
+/** Marks the component's own replacement of the whole text, which the change listener passes over. */
+const contentSync = Annotation.define<boolean>();
+
+export interface OstrelEditorProps {
+  readonly filePath: string;
+  readonly documentId?: string | null;
+  readonly placeholderText?: string;
+  readonly autoFocus?: boolean;
+  readonly className?: string;
+  readonly scrollTarget?: ScrollTarget | null;
+  readonly onScrollTargetConsumed?: () => void;
+  readonly onChange?: (text: string) => void;
+  readonly onSave?: () => void;
+  readonly onSectionsChange?: (headings: readonly Heading[]) => void;
+  readonly onHistoryChange?: (canUndo: boolean, canRedo: boolean) => void;
+  readonly onBlur?: () => void;
+  readonly onNavigateLink?: (target: LinkTarget, href: string) => void;
+  readonly onCursorChange?: (line: number, column: number) => void;
+  readonly onReadingProgressChange?: (percent: number | null) => void;
+  readonly onZoomChange?: (percent: number) => void;
+}
+
+/** A view's state as JSON with its undo history, to carry the history across a rebuild or a tab switch. */
+type StateJson = ReturnType<EditorState['toJSON']>;
+
+const fromHistory = (saved: unknown, doc: string, extensions: Extension[]): EditorState | null => {
+  if (saved === null || typeof saved !== 'object' || (saved as { doc?: unknown }).doc !== doc) return null;
+  try {
+    return EditorState.fromJSON(saved as StateJson, { extensions }, { history: historyField });
+  } catch {
+    return null;
+  }
+};
+
+/** The text position at the top of the view (the start of the line block there). */
+function topPosition(view: EditorView): number {
+  const padding = view.documentPadding.top;
+  return view.lineBlockAtHeight(Math.max(0, view.scrollDOM.scrollTop - padding) + 4).from;
+}
+
+function scrollPosToTop(view: EditorView, pos: number, margin = 0): void {
+  view.dispatch({ effects: EditorView.scrollIntoView(Math.min(pos, view.state.doc.length), { y: 'start', yMargin: margin }) });
+}
+
+export function OstrelEditor(props: OstrelEditorProps) {
+  const { filePath, autoFocus = true, placeholderText = '', className } = props;
+  const propsRef = useRef(props);
+  propsRef.current = props;
+  const markdownDocument = isMarkdownViewPath(filePath);
+  const { state: documentState, view: documentView } = useEditorState(filePath, {
+    onSaved: () => propsRef.current.onSave?.(),
+  });
+  const settingsHook = useEditorSettings();
+  const scheme = useColorScheme();
+  const [zoomOffset, setZoomOffset] = useState(0);
+  const appearance = useMemo(() => editorAppearance(settingsHook.settings, filePath, zoomOffset), [settingsHook.settings, filePath, zoomOffset]);
+  const appearanceRef = useRef(appearance);
+  appearanceRef.current = appearance;
+  const compartments = useMemo(createCompartments, []);
+  const containerRef = useRef<HTMLDivElement | null>(null);
+  const viewRef = useRef<EditorView | null>(null);
+  const syncedContent = useRef<string | null>(null);
+  const carried = useRef<{ revision: number; json: StateJson } | null>(null);
+  const lastScrollTop = useRef(0);
+  const lastProgress = useRef<number | null | undefined>(undefined);
+  const interacted = useRef(false);
+  const [ready, setReady] = useState(false);
+  const [mountedView, setMountedView] = useState<EditorView | null>(null);
+
+  // The view waits for the settings, so that their arrival does not rebuild it under the user's typing.
+  const loaded = documentView.loaded && !documentView.loadFailed && settingsHook.settled;
+  const hadFocus = useRef(false);
+  const revision = documentView.revision;
+
+  const savePlace = useCallback(
+    (view: EditorView) => {
+      if (filePath === SETTINGS_PATH) return;
+      if (isVirtualPath(filePath) && useVirtualDocumentsStore.getState().getEntry(filePath) === undefined) return;
+      useReadingPositionsStore.getState().savePosition(filePath, topPosition(view));
+    },
+    [filePath],
+  );
+
+  const writeSnapshot = useCallback(
+    (view: EditorView) => {
+      const snapshots = useTabSnapshotsStore.getState();
+      const previous = snapshots.getSnapshot(filePath);
+      snapshots.saveSnapshot(filePath, {
+        content: view.state.doc.toString(),
+        scrollTop: lastScrollTop.current,
+        topOffset: topPosition(view),
+        cursorPos: view.state.selection.main.head,
+        isDirty: documentState.isDirty || previous?.isDirty === true,
+        savedBody: documentState.savedBody,
+      });
+      snapshots.saveHistory(filePath, view.state.toJSON({ history: historyField }));
+    },
+    [filePath, documentState],
+  );
+
+  // Creating (and rebuilding) the view.
+  useEffect(() => {
+    if (!loaded) return undefined;
+    let cancelled = false;
+    let created: EditorView | null = null;
+    const timers = new Set<ReturnType<typeof setTimeout>>();
+    const later = (delay: number, run: () => void) => {
+      const timer = setTimeout(() => {
+        timers.delete(timer);
+        if (viewRef.current === created && created !== null) run();
+      }, delay);
+      timers.add(timer);
+    };
+    let sectionsTimer: ReturnType<typeof setTimeout> | null = null;
+    let scrollTimer: ReturnType<typeof setTimeout> | null = null;
+    let viewportTimer: ReturnType<typeof setTimeout> | null = null;
+
+    const reportProgress = (view: EditorView) => {
+      const { scrollTop, clientHeight, scrollHeight } = view.scrollDOM;
+      const percent = readingProgress(scrollTop, clientHeight, scrollHeight);
+      if (percent !== lastProgress.current) {
+        lastProgress.current = percent;
+        propsRef.current.onReadingProgressChange?.(percent);
+      }
+    };
+
+    const reportViewport = (view: EditorView) => {
+      const { scrollTop, clientHeight, scrollHeight } = view.scrollDOM;
+      const headings = view.state.field(headingsField, false) ?? [];
+      const top = topPosition(view);
+      const current = [...headings].reverse().find((heading) => heading.from <= top);
+      useUserContextStore.getState().setViewport({ scrollPercentage: scrollPercentage(scrollTop, clientHeight, scrollHeight), sectionDisplay: current?.title ?? null });
+    };
+
+    const publishOutline = (view: EditorView, attempt: number) => {
+      if (!markdownDocument) return;
+      const outline = fullOutline(view.state);
+      useCurrentDocumentStore.getState().setSections(filePath, sectionsOf(outline.headings, view.state.doc.length));
+      if (!outline.complete && attempt < OUTLINE_RETRIES) later(OUTLINE_RETRY_MS, () => publishOutline(view, attempt + 1));
+    };
+
+    const reportSections = (view: EditorView) => {
+      if (!markdownDocument) return;
+      const headings = view.state.field(headingsField, false) ?? [];
+      propsRef.current.onSectionsChange?.(headings);
+      publishOutline(view, 0);
+    };
+
+    const onUpdate = (update: ViewUpdate) => {
+      const view = update.view;
+      if (update.docChanged && !update.transactions.some((tr) => tr.annotation(contentSync) === true)) {
+        const text = update.state.doc.toString();
+        syncedContent.current = text;
+        documentState.setContent(text);
+        useCurrentDocumentStore.getState().setDocument(filePath, text, true);
+        propsRef.current.onChange?.(text);
+        if (markdownDocument) {
+          if (sectionsTimer !== null) clearTimeout(sectionsTimer);
+          sectionsTimer = setTimeout(() => {
+            sectionsTimer = null;
+            if (viewRef.current === view) reportSections(view);
+          }, SECTIONS_DELAY_MS);
+        }
+      }
+      propsRef.current.onHistoryChange?.(undoDepth(update.state) > 0, redoDepth(update.state) > 0);
+      if (update.selectionSet || update.docChanged) {
+        const head = update.state.selection.main.head;
+        const line = update.state.doc.lineAt(head);
+        propsRef.current.onCursorChange?.(line.number, head - line.from + 1);
+        const main = update.state.selection.main;
+        if (main.empty) useUserContextStore.getState().setCaret(main.head);
+        else useUserContextStore.getState().setSelection(update.state.sliceDoc(main.from, main.to), main.from, main.to);
+      }
+      if (update.geometryChanged || update.docChanged) reportProgress(view);
+      if (update.geometryChanged || update.docChanged || update.viewportChanged) {
+        view.dom.dispatchEvent(new CustomEvent(GEOMETRY_EVENT));
+        if (viewportTimer !== null) clearTimeout(viewportTimer);
+        viewportTimer = setTimeout(() => {
+          viewportTimer = null;
+          if (viewRef.current === view) reportViewport(view);
+        }, SCROLL_SETTLE_MS);
+      }
+    };
+
+    const init = async () => {
+      const language = markdownDocument ? null : await loadLanguageFor(filePath);
+      if (cancelled || containerRef.current === null) return;
+      const extensions = buildEditorExtensions({
+        markdown: markdownDocument,
+        appearance: appearanceRef.current,
+        scheme,
+        placeholderText,
+        compartments,
+        language,
+        callbacks: {
+          onUpdate,
+          onFocusChange: (focused) => {
+            if (!focused) propsRef.current.onBlur?.();
+          },
+          navigateLink: () => propsRef.current.onNavigateLink,
+          onPastedFrontmatter: (frontmatter) => void documentState.mergePastedFrontmatter(frontmatter),
+        },
+      });
+      const content = documentState.getView().content;
+      const carry = carried.current;
+      carried.current = null;
+      const state =
+        (carry !== null && carry.revision === revision ? fromHistory(carry.json, content, extensions) : null) ??
+        fromHistory(useTabSnapshotsStore.getState().getHistory(filePath), content, extensions) ??
+        EditorState.create({ doc: content, extensions });
+      const view = new EditorView({ state, parent: containerRef.current });
+      if (cancelled) {
+        view.destroy();
+        return;
+      }
+      created = view;
+      viewRef.current = view;
+      syncedContent.current = content;
+      useCurrentDocumentStore.getState().setDocument(filePath, content, true);
+      setReady(true);
+      setMountedView(view);
+
+      const onScroll = () => {
+        lastScrollTop.current = view.scrollDOM.scrollTop;
+        if (scrollTimer !== null) clearTimeout(scrollTimer);
+        scrollTimer = setTimeout(() => {
+          scrollTimer = null;
+          if (viewRef.current !== view) return;
+          savePlace(view);
+          reportProgress(view);
+        }, SCROLL_SETTLE_MS);
+        requestAnimationFrame(() => {
+          if (viewRef.current === view) reportViewport(view);
+        });
+      };
+      view.scrollDOM.addEventListener('scroll', onScroll, { passive: true });
+      const markInteraction = () => void (interacted.current = true);
+      for (const type of ['keydown', 'mousedown', 'touchstart', 'wheel'] as const) view.dom.addEventListener(type, markInteraction, { passive: true });
+
+      reportSections(view);
+      propsRef.current.onHistoryChange?.(undoDepth(view.state) > 0, redoDepth(view.state) > 0);
+      if (carry !== null && hadFocus.current) {
+        // A rebuild keeps the caret where it was and the keyboard in the text.
+        view.focus();
+        return;
+      }
+      restorePlace(view, later);
+      if (autoFocus) requestAnimationFrame(() => viewRef.current === view && view.focus());
+    };
+
+    const restorePlace = (view: EditorView, schedule: typeof later) => {
+      if (propsRef.current.scrollTarget !== undefined && propsRef.current.scrollTarget !== null) return;
+      interacted.current = false;
+      const snapshot = useTabSnapshotsStore.getState().getSnapshot(filePath);
+      const position = useReadingPositionsStore.getState().getPosition(filePath);
+      requestAnimationFrame(() => {
+        if (viewRef.current !== view) return;
+        let topPos: number | null = null;
+        if (snapshot !== undefined) {
+          view.dispatch({ selection: EditorSelection.cursor(Math.min(snapshot.cursorPos, view.state.doc.length)) });
+          if (snapshot.topOffset !== undefined && snapshot.topOffset > 0) topPos = snapshot.topOffset;
+          else if (snapshot.scrollTop > 0) view.scrollDOM.scrollTop = snapshot.scrollTop;
+          else if (position !== null) topPos = position;
+        } else if (position !== null) {
+          topPos = position;
+        } else {
+          reportProgress(view);
+        }
+        if (topPos === null) return;
+        const pos = topPos;
+        scrollPosToTop(view, pos);
+        schedule(RESTORE_CHECK_MS, () => {
+          if (interacted.current) return;
+          if (view.lineBlockAtHeight(Math.max(0, view.scrollDOM.scrollTop - view.documentPadding.top) + 4).from !== view.lineBlockAt(pos).from) scrollPosToTop(view, pos);
+        });
+      });
+    };
+
+    init().catch((error: unknown) => console.error('[OstrelEditor] initEditor() failed:', error));
+
+    return () => {
+      cancelled = true;
+      for (const timer of timers) clearTimeout(timer);
+      for (const timer of [sectionsTimer, scrollTimer, viewportTimer]) if (timer !== null) clearTimeout(timer);
+      setReady(false);
+      setMountedView(null);
+      if (created !== null) {
+        hadFocus.current = created.hasFocus;
+        writeSnapshot(created);
+        savePlace(created);
+        carried.current = { revision, json: created.state.toJSON({ history: historyField }) };
+        created.destroy();
+        if (viewRef.current === created) viewRef.current = null;
+      }
+      useUserContextStore.getState().clear();
+    };
+    // The font key and the scheme rebuild the view; the rest is reconfigured in place below.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [loaded, revision, filePath, scheme, appearance.fontKey]);
+
+  // In-place changes: theme, wrapping, diagram switch.
+  useEffect(() => {
+    const view = viewRef.current;
+    if (view === null) return;
+    view.dispatch({
+      effects: [
+        compartments.theme.reconfigure(editorTheme(appearance.theme)),
+        compartments.wrapping.reconfigure(wrappingExtension(appearance.lineWrapping)),
+        compartments.mermaid.reconfigure(renderMermaidFacet.of(appearance.renderMermaid)),
+      ],
+    });
+  }, [ready, appearance.theme, appearance.lineWrapping, appearance.renderMermaid, compartments]);
+
+  // Content sync: a text the document state holds that the view does not (a restored snapshot).
+  useEffect(() => {
+    const view = viewRef.current;
+    if (view === null || documentView.content === syncedContent.current) return;
+    if (documentView.content === view.state.doc.toString()) {
+      syncedContent.current = documentView.content;
+      return;
+    }
+    syncedContent.current = documentView.content;
+    view.dispatch({
+      changes: { from: 0, to: view.state.doc.length, insert: documentView.content },
+      annotations: [Transaction.addToHistory.of(false), contentSync.of(true)],
+    });
+    useCurrentDocumentStore.getState().setDocument(filePath, documentView.content, true);
+    propsRef.current.onChange?.(documentView.content);
+  }, [documentView.content, filePath, ready]);
+
+  // The current-document store follows the state before the view exists.
+  useEffect(() => {
+    if (viewRef.current === null) useCurrentDocumentStore.getState().setDocument(filePath, documentView.content, documentView.loaded);
+    useCurrentDocumentStore.getState().setError(filePath, documentView.loadFailed ? documentView.error : null);
+  }, [filePath, documentView.content, documentView.loaded, documentView.loadFailed, documentView.error]);
+
+  // Scroll targets.
+  useEffect(() => {
+    const target = props.scrollTarget;
+    const view = viewRef.current;
+    if (!ready || view === null || target === null || target === undefined) return undefined;
+    let attempt = 0;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const run = () => {
+      if (viewRef.current !== view) return;
+      const resolution = resolveScrollTarget(view.state, target);
+      if (resolution !== null && 'retry' in resolution && attempt < TARGET_RETRIES) {
+        attempt += 1;
+        timer = setTimeout(run, TARGET_RETRY_MS * attempt);
+        return;
+      }
+      if (resolution !== null && 'found' in resolution) {
+        const { from } = resolution.found;
+        interacted.current = false;
+        view.dispatch({
+          selection: EditorSelection.cursor(from),
+          effects: EditorView.scrollIntoView(from, { y: 'start', yMargin: SCROLL_MARGIN_PX }),
+        });
+        view.focus();
+        timer = setTimeout(() => {
+          if (viewRef.current !== view || interacted.current) return;
+          const top = view.lineBlockAt(from).top + view.documentTop - view.scrollDOM.getBoundingClientRect().top;
+          if (Math.abs(top - SCROLL_MARGIN_PX) > 1) view.dispatch({ effects: EditorView.scrollIntoView(from, { y: 'start', yMargin: SCROLL_MARGIN_PX }) });
+        }, RESTORE_CHECK_MS);
+      }
+      propsRef.current.onScrollTargetConsumed?.();
+    };
+    run();
+    return () => {
+      if (timer !== null) clearTimeout(timer);
+    };
+  }, [props.scrollTarget, ready]);
+
+  // Zoom and go to line.
+  useEffect(() => {
+    if (!ready) return undefined;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+      const view = viewRef.current;
+      if (view === null) return;
+      if (event.key.toLowerCase() === 'g' && !event.shiftKey) {
+        event.preventDefault();
+        const head = view.state.selection.main.head;
+        const current = view.state.doc.lineAt(head).number;
+        const count = view.state.doc.lines;
+        void prompt({
+          title: 'Go to Line',
+          placeholder: `1–${count}`,
+          defaultValue: String(current),
+          confirmLabel: 'Go',
+          validate: (value) => (/^\d+$/.test(value) ? null : 'Enter a line number'),
+        }).then((answer) => {
+          if (answer === null || viewRef.current !== view) return;
+          const line = view.state.doc.line(Math.max(1, Math.min(Number(answer), view.state.doc.lines)));
+          view.dispatch({ selection: EditorSelection.cursor(line.from), effects: EditorView.scrollIntoView(line.from, { y: 'start', yMargin: SCROLL_MARGIN_PX }) });
+          view.focus();
+        });
+        return;
+      }
+      const next = zoomOffsetAfter(event.key, appearanceRef.current.baseSize, zoomOffset);
+      if (next === null) return;
+      event.preventDefault();
+      setZoomOffset(next);
+      propsRef.current.onZoomChange?.(zoomPercent(appearanceRef.current.baseSize, next));
+    };
+    document.addEventListener('keydown', onKeyDown);
+    return () => document.removeEventListener('keydown', onKeyDown);
+  }, [ready, zoomOffset]);
+
+  // The handle the page reaches the editor by, and the close flush.
+  useEffect(() => {
+    const handle: EditorHandle = {
+      path: filePath,
+      save: () => documentState.save(),
+      reload: () => documentState.reload(),
+      reloadFrontmatter: () => documentState.reloadFrontmatter(),
+      getDocText: () => viewRef.current?.state.doc.toString() ?? documentState.getView().content,
+      undo: () => (viewRef.current === null ? false : undoCommand(viewRef.current)),
+      redo: () => (viewRef.current === null ? false : redoCommand(viewRef.current)),
+      focus: () => viewRef.current?.focus(),
+      appendContent: (text: string) => {
+        const view = viewRef.current;
+        if (view === null) return;
+        const insert = appendedText(view.state.doc.toString(), text);
+        const end = view.state.doc.length + insert.length;
+        view.dispatch({ changes: { from: view.state.doc.length, insert }, selection: EditorSelection.cursor(end), scrollIntoView: true });
+      },
+      setContent: (text: string) => {
+        const view = viewRef.current;
+        if (view === null) return;
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, annotations: Transaction.addToHistory.of(false) });
+      },
+    };
+    setActiveEditor(handle);
+    const stopFlush = registerCloseFlush(() => {
+      const view = viewRef.current;
+      if (view === null) return;
+      writeSnapshot(view);
+      savePlace(view);
+    });
+    return () => {
+      stopFlush();
+      clearActiveEditor(handle);
+    };
+  }, [filePath, documentState, writeSnapshot, savePlace]);
+
+  const cssVariables = appearance.cssVariables as CSSProperties;
+  const notice = documentView.loadFailed && documentView.error === NOT_TEXT_DOCUMENT_ERROR ? unsupportedFileNotice(filePath) : null;
+
+  return (
+    <div className={`${styles.editor} ${className ?? ''}`} style={cssVariables} data-testid="editor" data-dirty={documentView.isDirty || undefined}>
+      <div ref={containerRef} className={styles.host} data-editor-root="" hidden={!loaded} />
+      {markdownDocument && mountedView !== null && containerRef.current !== null && <SectionLabels view={mountedView} host={containerRef.current} />}
+      {documentView.isLoading && <div className={styles.overlay}>Loading...</div>}
+      {documentView.loadFailed && notice !== null && (
+        <div className={styles.notice} role="status">
+          <h2 className={styles.noticeTitle}>{notice.title}</h2>
+          <p>{notice.message}</p>
+          {!isVirtualPath(filePath) && (
+            <button
+              type="button"
+              className={styles.noticeButton}
+              onClick={() => void revealInFinder(filePath).catch((error: unknown) => toast.error(REVEAL_FAILED_TEXT, { description: errorText(error) }))}
+            >
+              {REVEAL_ACTION_LABEL}
+            </button>
+          )}
+        </div>
+      )}
+      {documentView.loadFailed && notice === null && <div className={styles.overlay} role="alert">Error: {documentView.error}</div>}
+      {!documentView.loadFailed && documentView.error !== null && (
+        <div className={styles.saveError} role="alert" data-testid="save-error">
+          {documentView.error}
+        </div>
+      )}
+      {documentView.externalChange && (
+        <FileChangedDialog
+          onReload={() => void documentState.reloadFromDisk().catch((error: unknown) => toast.error('Failed to reload the file', { description: errorText(error) }))}
+          onKeep={() => void documentState.keepMyChanges().catch(() => undefined)} />
+      )}
+    </div>
+  );
+}

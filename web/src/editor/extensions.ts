@@ -1,0 +1,109 @@
+// The extension list of the document editor, in its fixed order (order decides precedence where two
+// bind the same key). Markdown documents get the document features; any other text file gets line
+// numbers, bracket closing and the language of its file name instead.
+
+import { closeBrackets, closeBracketsKeymap } from '@codemirror/autocomplete';
+import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+import { markdown } from '@codemirror/lang-markdown';
+import { bracketMatching, type LanguageSupport } from '@codemirror/language';
+import { search, searchKeymap } from '@codemirror/search';
+import { Compartment, Facet, type Extension } from '@codemirror/state';
+import { drawSelection, EditorView, keymap, lineNumbers, placeholder, type ViewUpdate } from '@codemirror/view';
+import { Strikethrough, Table, TaskList } from '@lezer/markdown';
+import { LANGUAGE_LIST } from './languages';
+import { headingsField } from './headings';
+import { activeLine, caretBlinking, clickToFocus, pasteWholeDocument } from './viewExtensions';
+import { listKeys, taskLineKeys } from './markdown/listKeymap';
+import { formattingKeys } from './markdown/formattingKeymap';
+import { linkClicks, type NavigateLink } from './markdown/linkClicks';
+import { revealedSpans } from './live/revealedSpans';
+import { liveAtomicRanges, liveRendering, templatePlaceholders } from './live/liveRendering';
+import { headingEnterKey, revealKeys } from './live/revealKeys';
+import { caretSnapping } from './live/caretSnap';
+import { syntaxColours, type SchemeName } from './theme/highlightStyle';
+import { editorTheme } from './theme/editorTheme';
+import type { EditorAppearance } from './settings/editorSettings';
+
+/** Whether `mermaid` code blocks are drawn as diagrams (read by the code-block widgets). */
+export const renderMermaidFacet = Facet.define<boolean, boolean>({ combine: (values) => values[values.length - 1] ?? true });
+
+export interface EditorCompartments {
+  readonly theme: Compartment;
+  readonly wrapping: Compartment;
+  readonly mermaid: Compartment;
+}
+
+export function createCompartments(): EditorCompartments {
+  return { theme: new Compartment(), wrapping: new Compartment(), mermaid: new Compartment() };
+}
+
+export interface EditorCallbacks {
+  readonly onUpdate: (update: ViewUpdate) => void;
+  readonly onFocusChange: (focused: boolean) => void;
+  readonly navigateLink: () => NavigateLink | undefined;
+  readonly onPastedFrontmatter: (frontmatter: string) => void;
+}
+
+export interface EditorExtensionOptions {
+  readonly markdown: boolean;
+  readonly appearance: EditorAppearance;
+  readonly scheme: SchemeName;
+  readonly placeholderText: string;
+  readonly compartments: EditorCompartments;
+  readonly callbacks: EditorCallbacks;
+  /** The language of a code file, when one was found and loaded. */
+  readonly language: LanguageSupport | null;
+}
+
+/** The Markdown language with the strikethrough, task-list and table extensions; fenced code by the language list. */
+export function markdownLanguage(): Extension {
+  return markdown({ codeLanguages: [...LANGUAGE_LIST], extensions: [Strikethrough, TaskList, Table], addKeymap: false });
+}
+
+export function wrappingExtension(on: boolean): Extension {
+  return on ? EditorView.lineWrapping : [];
+}
+
+export function buildEditorExtensions(options: EditorExtensionOptions): Extension[] {
+  const { compartments, callbacks, appearance } = options;
+  const common: Extension[] = [
+    history(),
+    keymap.of([...searchKeymap, ...defaultKeymap, ...historyKeymap]),
+    search({ top: true }),
+    drawSelection({ cursorBlinkRate: 1200 }),
+    caretBlinking(),
+    clickToFocus(),
+    syntaxColours(options.scheme),
+    compartments.theme.of(editorTheme(appearance.theme)),
+    placeholder(options.placeholderText),
+    EditorView.updateListener.of(callbacks.onUpdate),
+    EditorView.focusChangeEffect.of((_state, focusing) => {
+      callbacks.onFocusChange(focusing);
+      return null;
+    }),
+    compartments.wrapping.of(wrappingExtension(appearance.lineWrapping)),
+    compartments.mermaid.of(renderMermaidFacet.of(appearance.renderMermaid)),
+    bracketMatching(),
+    activeLine(),
+  ];
+  if (!options.markdown) {
+    return [...common, lineNumbers(), closeBrackets(), keymap.of(closeBracketsKeymap), options.language ?? []];
+  }
+  return [
+    ...common,
+    listKeys(),
+    taskLineKeys(),
+    formattingKeys(),
+    markdownLanguage(),
+    headingsField,
+    revealedSpans(),
+    liveRendering(),
+    liveAtomicRanges(),
+    revealKeys(),
+    caretSnapping(),
+    headingEnterKey(),
+    linkClicks(callbacks.navigateLink),
+    pasteWholeDocument(callbacks.onPastedFrontmatter),
+    templatePlaceholders(),
+  ];
+}

@@ -1,0 +1,168 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { toast } from 'sonner';
+import { setIpcClient } from '../ipc/client';
+import { resetDocumentIds } from '../documents/documentIds';
+import { useOpenFilesStore } from '../documents/openFilesStore';
+import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
+import { DocumentState, FileChangedError, SAVE_REFUSED_TOAST_ID } from './documentState';
+import { installFakeDisk } from './fakeDisk';
+
+vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));
+
+const PATH = '/w/notes.md';
+
+async function loaded(path = PATH) {
+  useOpenFilesStore.getState().openFile(path);
+  const state = new DocumentState();
+  const detach = state.attach();
+  await state.load(path);
+  return { state, detach };
+}
+
+beforeEach(() => {
+  resetDocumentIds();
+  useOpenFilesStore.setState({ openFiles: [], previewPath: null, recentOrder: [], recentlyClosed: [], lastActivePath: null });
+  useTabSnapshotsStore.setState({ snapshots: {} });
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  setIpcClient(null);
+  vi.restoreAllMocks();
+  vi.mocked(toast.error).mockClear();
+});
+
+describe('loading and saving a file', () => {
+  it('shows the body, keeps the front matter apart, and writes both back', async () => {
+    const disk = installFakeDisk({ [PATH]: '---\nid: doc_000000000001\ntitle: Notes\n---\nold body' });
+    const { state } = await loaded();
+    expect(state.getView()).toMatchObject({ content: 'old body', isDirty: false, loaded: true });
+    state.setContent('new body');
+    expect(useTabSnapshotsStore.getState().getSnapshot(PATH)?.isDirty).toBe(true);
+    await state.save();
+    expect(disk.files.get(PATH)).toBe('---\nid: doc_000000000001\ntitle: Notes\n---\n\nnew body');
+    expect(state.getView().isDirty).toBe(false);
+    expect(useTabSnapshotsStore.getState().getSnapshot(PATH)).toBeUndefined();
+  });
+
+  it('saves a dirty text that is empty', async () => {
+    const disk = installFakeDisk({ [PATH]: '---\nid: doc_000000000001\n---\nsomething' });
+    const { state } = await loaded();
+    state.setContent('');
+    await state.save();
+    expect(disk.files.get(PATH)).toBe('---\nid: doc_000000000001\n---\n\n');
+  });
+
+  it('writes an ephemeral id into the file first and does not commit again on the next save', async () => {
+    const disk = installFakeDisk({ [PATH]: 'body' });
+    const { state } = await loaded();
+    state.setContent('body 2');
+    await state.save();
+    expect(disk.files.get(PATH)).toBe('---\nid: doc_aaaaaaaaaaaa\n---\n\nbody 2');
+    state.setContent('body 3');
+    await state.save();
+    expect(disk.count('commit_document_id')).toBe(1);
+    expect(disk.files.get(PATH)).toBe('---\nid: doc_aaaaaaaaaaaa\n---\n\nbody 3');
+  });
+});
+
+describe('nothing written elsewhere is lost', () => {
+  it('holds the save when another program changed the file, and "Keep my changes" then writes', async () => {
+    const disk = installFakeDisk({ [PATH]: 'original' }, { peek_or_generate_document_id: () => ({ id: 'doc_000000000001', ephemeral: false }) });
+    const { state } = await loaded();
+    state.setContent('mine');
+    disk.writeExternally(PATH, 'theirs');
+    await expect(state.save()).rejects.toBeInstanceOf(FileChangedError);
+    expect(disk.files.get(PATH)).toBe('theirs');
+    expect(state.getView()).toMatchObject({ externalChange: true, isDirty: true, error: null });
+    await state.keepMyChanges();
+    expect(disk.files.get(PATH)).toBe('mine');
+    expect(state.getView()).toMatchObject({ externalChange: false, isDirty: false });
+  });
+
+  it('"Reload from disk" takes the other program’s text', async () => {
+    const disk = installFakeDisk({ [PATH]: 'original' });
+    const { state } = await loaded();
+    state.setContent('mine');
+    disk.writeExternally(PATH, 'theirs');
+    await expect(state.save()).rejects.toThrow();
+    await state.reloadFromDisk();
+    expect(state.getView()).toMatchObject({ content: 'theirs', isDirty: false, externalChange: false });
+  });
+
+  it('keeps front matter that the back end wrote while the tab was open', async () => {
+    const disk = installFakeDisk({ [PATH]: '---\nid: doc_000000000001\n---\nbody' });
+    const { state } = await loaded();
+    disk.writeExternally(PATH, '---\nid: doc_000000000001\nsummary: decided\n---\nbody');
+    state.setContent('body edited');
+    await state.save();
+    expect(disk.files.get(PATH)).toBe('---\nid: doc_000000000001\nsummary: decided\n---\n\nbody edited');
+  });
+
+  it('keeps a pasted front matter in memory while the file changed on disk, and writes it with the next save', async () => {
+    const disk = installFakeDisk({ [PATH]: '---\nid: doc_000000000001\n---\nbody' });
+    const { state } = await loaded();
+    disk.writeExternally(PATH, '---\nid: doc_000000000001\ntags: [a]\n---\nbody');
+    await state.mergePastedFrontmatter('---\nclient: Acme\n---\n');
+    expect(disk.files.get(PATH)).not.toContain('client');
+    expect(state.getView().frontmatter).toContain('client: Acme');
+    state.setContent('body 2');
+    await state.save();
+    expect(disk.files.get(PATH)).toBe('---\nid: doc_000000000001\ntags: [a]\nclient: Acme\n---\n\nbody 2');
+  });
+
+  it('writes a pasted front matter at once when the file is as loaded', async () => {
+    const disk = installFakeDisk({ [PATH]: '---\nid: doc_000000000001\n---\nbody' });
+    const { state } = await loaded();
+    await state.mergePastedFrontmatter('---\nclient: Acme\nid: other\n---\n');
+    expect(disk.files.get(PATH)).toBe('---\nid: doc_000000000001\nclient: Acme\n---\n\nbody');
+  });
+});
+
+describe('save failures', () => {
+  it('shows a write-guard refusal as one toast however often, and the text stays dirty', async () => {
+    installFakeDisk({ '/outside/x.md': '---\nid: doc_000000000002\n---\nbody' });
+    const { state } = await loaded('/outside/x.md');
+    state.setContent('edited');
+    await expect(state.save()).rejects.toThrow('Refusing to write');
+    await expect(state.save()).rejects.toThrow('Refusing to write');
+    expect(vi.mocked(toast.error).mock.calls.map((call) => (call[1] as { id?: string }).id)).toEqual([SAVE_REFUSED_TOAST_ID, SAVE_REFUSED_TOAST_ID]);
+    expect(state.getView().isDirty).toBe(true);
+  });
+
+  it('keeps another failure as the error, and a later save still runs', async () => {
+    let fail = true;
+    const disk = installFakeDisk({ [PATH]: '---\nid: doc_000000000001\n---\nbody' }, {
+      save_document_file: (args) => {
+        if (fail) throw new Error('Disk full');
+        disk.files.set(PATH, String((args as { content: string }).content));
+        return null;
+      },
+    });
+    const { state } = await loaded();
+    state.setContent('edited');
+    await expect(state.save()).rejects.toThrow('Disk full');
+    expect(state.getView().error).toBe('Disk full');
+    fail = false;
+    await state.save();
+    expect(disk.files.get(PATH)).toContain('edited');
+    expect(state.getView().error).toBeNull();
+  });
+
+  it('reports a file that is not text as a failed load', async () => {
+    installFakeDisk({}, { read_document_file: () => { throw new Error('This file is not a text document.'); } });
+    const { state } = await loaded('/w/a.md');
+    expect(state.getView()).toMatchObject({ loadFailed: true, error: 'This file is not a text document.' });
+  });
+});
+
+describe('snapshots', () => {
+  it('shows a dirty snapshot’s text, even an empty one', async () => {
+    installFakeDisk({ [PATH]: 'disk' });
+    useOpenFilesStore.getState().openFile(PATH);
+    useTabSnapshotsStore.getState().saveSnapshot(PATH, { content: '', scrollTop: 0, cursorPos: 0, isDirty: true });
+    const { state } = await loaded();
+    expect(state.getView()).toMatchObject({ content: '', isDirty: true });
+  });
+});

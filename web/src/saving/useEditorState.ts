@@ -1,0 +1,15 @@
+// The document state of one mounted editor as a React hook: made once per mount and loaded for its
+// path; a save that runs when the editor goes away still completes.
+
+import { useEffect, useState, useSyncExternalStore } from 'react';
+import { DocumentState, type DocumentStateOptions, type DocumentStateView } from './documentState';
+
+export function useEditorState(path: string, options: DocumentStateOptions = {}): { readonly state: DocumentState; readonly view: DocumentStateView } {
+  const [state] = useState(() => new DocumentState(options));
+  useEffect(() => {
+    void state.load(path);
+  }, [state, path]);
+  useEffect(() => state.attach(), [state]);
+  const view = useSyncExternalStore(state.subscribe, state.getView, state.getView);
+  return { state, view };
+}

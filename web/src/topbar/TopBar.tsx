@@ -1,0 +1,218 @@
+// The window's header: file actions on the left, the active tab's title in the middle (which opens
+// the properties panel and, on a right click, the title menu), the panel toggles on the right.
+
+import { useEffect, useRef, useState } from 'react';
+import { Icon } from '../components/Icon';
+import { Menu } from '../components/Menu';
+import { ScrollingText } from '../components/ScrollingText';
+import { formatShortcut } from '../keybindings/shortcut';
+import { effectiveBinding } from '../keybindings/commandRegistry';
+import { useKeybindingsStore } from '../keybindings/keybindingsStore';
+import { isMacPlatform } from '../files/platform';
+import { getFilePathTooltip } from '../files/pathHelpers';
+import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
+import { useLayoutStore } from '../layout/layoutStore';
+import { useDocumentsStore } from '../stores/documentsStore';
+import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
+import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
+import { tabLabel } from '../documents/tabLabels';
+import { SETTINGS_PATH } from '../documents/openFilesStore';
+import { getActiveEditor } from '../saving/activeEditor';
+import { closeActiveTab, newDocument, renameFlow, saveActive, saveActiveAs } from '../app/documentCommands';
+import { openDocumentFlow } from '../app/openDocument';
+import { PropertiesPanel } from './PropertiesPanel';
+import styles from './TopBar.module.css';
+
+export interface TopBarProps {
+  readonly canUndo: boolean;
+  readonly canRedo: boolean;
+  readonly hasChatPanel: boolean;
+  readonly onOpenFailed: (error: unknown) => void;
+}
+
+function useBindingText(commandId: string): string | null {
+  const overrides = useKeybindingsStore((state) => state.overrides);
+  const binding = effectiveBinding(commandId, overrides);
+  return binding === null ? null : formatShortcut(binding, isMacPlatform());
+}
+
+const withShortcut = (label: string, shortcut: string | null) => (shortcut === null ? label : `${label} (${shortcut})`);
+
+export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarProps) {
+  const layout = useLayoutStore();
+  const path = useDocumentsStore((state) => state.selectedPath);
+  const dirty = useTabSnapshotsStore((state) => (path === null ? false : state.snapshots[path]?.isDirty === true));
+  useVirtualDocumentsStore((state) => (path === null ? undefined : state.entries[path]?.title));
+  const [panelOpen, setPanelOpen] = useState(false);
+  const [titleMenu, setTitleMenu] = useState<{ x: number; y: number } | null>(null);
+  const [saveMenu, setSaveMenu] = useState<HTMLElement | null>(null);
+  const titleRef = useRef<HTMLButtonElement | null>(null);
+  const saveChevron = useRef<HTMLButtonElement | null>(null);
+  const newBinding = useBindingText('file.new');
+  const openBinding = useBindingText('file.open');
+  const saveBinding = useBindingText('file.save');
+  const saveAsBinding = useBindingText('file.saveAs');
+  const closeBinding = useBindingText('tab.close');
+  const chatBinding = useBindingText('view.toggleRightPanel');
+  const mac = isMacPlatform();
+
+  useEffect(() => {
+    setPanelOpen(false);
+    setTitleMenu(null);
+    setSaveMenu(null);
+  }, [path]);
+
+  const documentShown = path !== null && path !== SETTINGS_PATH && !path.startsWith('docs://');
+  const draft = isVirtualPath(path);
+  const foreignPreview = path !== null && !draft && isPreviewableFile(path);
+  const saveEnabled = draft || dirty;
+  const title = path === null ? 'ostrel' : tabLabel(path);
+
+  return (
+    <>
+      <button
+        type="button"
+        className={styles.iconButton}
+        aria-pressed={layout.sidebarPinned}
+        title={layout.sidebarPinned ? 'Hide sidebar' : 'Show sidebar'}
+        aria-label={layout.sidebarPinned ? 'Hide sidebar' : 'Show sidebar'}
+        onClick={layout.toggleSidebar}
+      >
+        <Icon name="sidebar" size={18} />
+      </button>
+      <button type="button" className={styles.iconButton} title={withShortcut('New document', newBinding)} aria-label="New document" onClick={() => newDocument()}>
+        <Icon name="file-plus" size={18} />
+      </button>
+      <button
+        type="button"
+        className={styles.iconButton}
+        title={withShortcut('Open document', openBinding)}
+        aria-label="Open document"
+        onClick={() => void openDocumentFlow().catch(onOpenFailed)}
+      >
+        <Icon name="folder-open" size={18} />
+      </button>
+      {documentShown && (
+        <>
+          <span className={styles.split}>
+            <button
+              type="button"
+              className={styles.iconButton}
+              title={withShortcut('Save', saveBinding)}
+              aria-label="Save"
+              disabled={!saveEnabled}
+              onClick={saveActive}
+              onContextMenu={(event) => {
+                if (foreignPreview) return;
+                event.preventDefault();
+                setSaveMenu(saveChevron.current);
+              }}
+            >
+              <Icon name="save" size={18} />
+            </button>
+            {!foreignPreview && (
+              <button ref={saveChevron} type="button" className={styles.chevron} title="More ways to save" aria-label="More ways to save" aria-haspopup="menu" onClick={(event) => setSaveMenu(event.currentTarget)}>
+                <Icon name="chevron-down" size={12} />
+              </button>
+            )}
+          </span>
+          <button type="button" className={styles.iconButton} title={mac ? 'Undo (⌘Z)' : 'Undo (Ctrl+Z)'} aria-label="Undo" disabled={!canUndo} onClick={() => getActiveEditor(path)?.undo()}>
+            <Icon name="arrow-small-left" size={18} />
+          </button>
+          <button type="button" className={styles.iconButton} title={mac ? 'Redo (⌘⇧Z)' : 'Redo (Ctrl+Shift+Z)'} aria-label="Redo" disabled={!canRedo} onClick={() => getActiveEditor(path)?.redo()}>
+            <Icon name="arrow-small-right" size={18} />
+          </button>
+        </>
+      )}
+      <div className={styles.centre}>
+        {path === null ? (
+          <span className={styles.product} data-testid="window-title">
+            ostrel
+          </span>
+        ) : (
+          <button
+            ref={titleRef}
+            type="button"
+            className={styles.titleButton}
+            data-testid="window-title"
+            title={getFilePathTooltip(path)}
+            aria-expanded={documentShown && !foreignPreview ? panelOpen : undefined}
+            onClick={() => {
+              if (documentShown && !foreignPreview) setPanelOpen(!panelOpen);
+            }}
+            onContextMenu={(event) => {
+              event.preventDefault();
+              setTitleMenu({ x: event.clientX, y: event.clientY });
+            }}
+          >
+            {dirty && <span className={styles.dirtyDot} aria-label="Unsaved changes">•</span>}
+            <ScrollingText text={title} />
+            {documentShown && !foreignPreview && <Icon name={panelOpen ? 'chevron-up' : 'chevron-down'} size={12} />}
+          </button>
+        )}
+        {panelOpen && path !== null && <PropertiesPanel path={path} anchor={titleRef.current} onClose={() => setPanelOpen(false)} />}
+      </div>
+      {hasChatPanel && (
+        <button
+          type="button"
+          className={styles.iconButton}
+          aria-pressed={layout.rightPanelPinned}
+          title={withShortcut(`${layout.rightPanelPinned ? 'Hide' : 'Show'} AI panel`, chatBinding)}
+          aria-label={`${layout.rightPanelPinned ? 'Hide' : 'Show'} AI panel`}
+          onClick={layout.toggleRightPanel}
+        >
+          <Icon name="sidebar-right" size={18} />
+        </button>
+      )}
+      <Menu anchor={saveMenu} onClose={() => setSaveMenu(null)} portal aria-label="More ways to save">
+        {saveMenu !== null && (
+          <Menu.Item
+            shortcut={saveAsBinding ?? undefined}
+            onClick={() => {
+              setSaveMenu(null);
+              saveActiveAs();
+            }}
+          >
+            Save As…
+          </Menu.Item>
+        )}
+      </Menu>
+      <Menu position={titleMenu} onClose={() => setTitleMenu(null)} portal aria-label="Document">
+        {titleMenu !== null && path !== null && (
+          <>
+            <Menu.Item
+              shortcut={closeBinding ?? undefined}
+              onClick={() => {
+                setTitleMenu(null);
+                closeActiveTab();
+              }}
+            >
+              Close
+            </Menu.Item>
+            {!draft && path !== SETTINGS_PATH && !path.startsWith('docs://') && (
+              <>
+                <Menu.Item
+                  onClick={() => {
+                    setTitleMenu(null);
+                    navigator.clipboard.writeText(path).catch((error: unknown) => console.warn('Failed to copy path:', error));
+                  }}
+                >
+                  Copy Path
+                </Menu.Item>
+                <Menu.Separator />
+                <Menu.Item
+                  onClick={() => {
+                    setTitleMenu(null);
+                    void renameFlow(path);
+                  }}
+                >
+                  Rename…
+                </Menu.Item>
+              </>
+            )}
+          </>
+        )}
+      </Menu>
+    </>
+  );
+}
