@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <dirent.h>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -21,6 +21,14 @@ namespace ostrel {
 namespace {
 
 using NodeId = std::pair<dev_t, ino_t>;
+
+struct NodeIdHash {
+    std::size_t operator()(const NodeId& id) const noexcept
+    {
+        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(id.second) * 0x9E3779B97F4A7C15ull ^
+                                          static_cast<std::uint64_t>(id.first));
+    }
+};
 
 struct ListedEntry {
     std::filesystem::path path;
@@ -97,8 +105,8 @@ bool is_application_source_folder(const std::filesystem::path& folder)
 
 // What a walk has met so far: each folder is entered and each file listed once.
 struct Visited {
-    std::set<NodeId> folders;
-    std::set<NodeId> files;
+    std::unordered_set<NodeId, NodeIdHash> folders;
+    std::unordered_set<NodeId, NodeIdHash> files;
 };
 
 struct MarkdownWalk {
@@ -133,10 +141,11 @@ struct MarkdownWalk {
             }
             if (!is_indexable_extension(entry.name))
                 continue;
-            if (readable && !visited.files.insert({info.st_dev, info.st_ino}).second)
+            // A file whose metadata cannot be read (a dangling link) is left out, and so is
+            // anything that is not a regular file: reading a named pipe would wait for ever.
+            if (!readable || !S_ISREG(info.st_mode) || !visited.files.insert({info.st_dev, info.st_ino}).second)
                 continue;
-            if (auto built = build_file_entry(entry.path))
-                files.push_back(std::move(*built));
+            files.push_back(file_entry_from_metadata(entry.path, info));
         }
         return ok();
     }
@@ -171,8 +180,8 @@ struct FullWalk {
             }
             // Every name of a file is shown, hard links and linked files too: this is the
             // page's view of the folder, not a list of distinct documents.
-            if (auto built = build_file_entry(entry.path))
-                files.push_back(std::move(*built));
+            if (readable)
+                files.push_back(file_entry_from_metadata(entry.path, info));
         }
     }
 };

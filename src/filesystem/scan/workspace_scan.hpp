@@ -23,7 +23,8 @@ namespace ostrel {
 // case. Skipped: every entry whose name begins with "."; folders named exactly "dist", "build",
 // "target" or "node_modules"; the folder "bundled" of this application's own source tree (a
 // folder holding "CMakeLists.txt" and "src/shell"). A root that is not an existing folder gives
-// an empty list. A file whose metadata cannot be read is left out. Fails, dropping the partial
+// an empty list. A file whose metadata cannot be read, or that is not a regular file (a named
+// pipe, a device), is left out. Fails, dropping the partial
 // list, when a folder's listing cannot be opened or read, with
 // "Cannot read directory \"<folder>\": <system error>".
 Result<std::vector<FileEntry>> scan_markdown_files(const std::filesystem::path& root);
