@@ -12,9 +12,14 @@
 //    is split into blocks, so the second tree has the same blocks.
 // 3. The cmark-gfm tree is turned into a `Document`, with positions made into byte offsets of the
 //    original text (line_map.hpp) and repaired where cmark-gfm 0.29 reports them wrongly:
-//    - inline nodes on the second and later lines of a paragraph get columns counted from the
-//      first line's indentation; they are moved by the difference to their own line's (after its
-//      blanks and the "> " markers of the enclosing block quotes);
+//    - on the second and later lines of a paragraph, cmark-gfm counts inline columns in its own
+//      copy of the line, which starts where its container checks left off (after "> " markers
+//      and list indentation, then after the blanks, or, for a lazy line, before them) and adds
+//      the first line's start column; the adapter replays those checks to find where each copy
+//      starts in the original line;
+//    - a paragraph that begins with link reference definitions has the rest of its lines
+//      numbered as if they started on its first line; they are moved down by the lines the
+//      definitions took;
 //    - a code span is reported without its backticks (and with a wrong end when it spans lines):
 //      its range is taken from its opening backtick run to the matching closing run;
 //    - an underlined heading that is followed by more text is reported to end on the line after
@@ -34,6 +39,9 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
+// The parser's own node layout, for what its API does not tell: a list item's content indent and
+// whether a heading is underlined. The layout is that of the packaged 0.29 release.
+#include <cmark-gfm/node.h>
 
 #include "markdown/atx_heading_line.hpp"
 #include "markdown/line_map.hpp"
@@ -141,11 +149,31 @@ void mask(std::string& source, ByteRange range, char with)
             source[pos] = with;
 }
 
+// What a continuation line of a paragraph must begin with to stay inside the paragraph's
+// containers, as the parser checks it line by line.
+struct ContainerPrefix {
+    enum class Kind : std::uint8_t { BlockQuote, Indent } kind = Kind::Indent;
+    int width = 0; // Indent: the columns a list item's content (or a footnote's) is indented by
+};
+
+// Where cmark-gfm's copy of a continuation line begins in the original line: the inline columns
+// it reports count bytes of that copy. `pad` spaces stand first in the copy when a tab was only
+// partly taken by the containers' indentation.
+struct LineBase {
+    std::size_t byte = 0;
+    std::size_t pad = 0;
+    bool partial_tab = false;
+};
+
 // Where an inline node's columns count from: the leaf block that holds it.
 struct InlineContext {
     int line = 0;
     int column = 0;
-    std::size_t quote_depth = 0;
+    std::vector<ContainerPrefix> prefixes; // outermost first
+    std::map<int, LineBase> bases;         // by line, filled on first use
+    // Lines taken by link reference definitions at the block's start: cmark-gfm numbers the
+    // remaining lines as if they began on the block's first line.
+    int line_shift = 0;
 };
 
 class Converter {
@@ -276,9 +304,7 @@ private:
         switch (node.kind) {
         case NodeKind::Heading: {
             node.level = static_cast<std::uint8_t>(cmark_node_get_heading_level(cmark));
-            const auto atx = detail::read_atx_heading_line(m_text, node.start, m_lines.content_end(raw.start_line),
-                                                           false);
-            node.setext = !atx.has_value();
+            node.setext = cmark->as.heading.setext;
             if (!node.setext)
                 node.end = m_lines.content_end(raw.start_line);
             if (const auto pass = m_passes.find(node.start); pass != m_passes.end()) {
@@ -361,7 +387,8 @@ private:
             return;
         }
         if (opens_inline_context) {
-            m_context = InlineContext{raw.start_line, raw.start_column, quote_depth()};
+            m_context = InlineContext{raw.start_line, raw.start_column, container_prefixes(cmark), {},
+                                      definition_lines(cmark, node.start, raw)};
             m_last_inline_end = node.start;
         }
         push(std::move(node));
@@ -397,14 +424,6 @@ private:
         return std::clamp(m_lines.content_end(underline), heading.start, heading.end);
     }
 
-    std::size_t quote_depth() const
-    {
-        std::size_t depth = 0;
-        for (const NodeIndex index : m_stack)
-            depth += m_nodes[index].kind == NodeKind::BlockQuote ? 1 : 0;
-        return depth;
-    }
-
     std::size_t block_end(const RawPosition& raw) const
     {
         if (raw.end_line <= 0)
@@ -415,35 +434,150 @@ private:
         return std::min(last + 1, m_lines.content_end(static_cast<std::size_t>(raw.end_line)));
     }
 
-    // The column of the first byte of `line`'s inline content: after its blanks and up to
-    // `quote_depth` block-quote markers.
-    int content_column(int line, std::size_t quote_depth) const
+    // Replays the parser's container checks on a continuation line (blocks.c: S_find_first_nonspace,
+    // S_advance_offset, parse_block_quote_prefix, parse_node_item_prefix): a line that passes
+    // them all is copied from its first non-blank byte; a lazy line, from where the first failing
+    // check stopped, blanks included.
+    LineBase line_base(int line) const
     {
+        constexpr int kTabStop = 4;
         const std::size_t start = m_lines.line_start(static_cast<std::size_t>(line));
         const std::size_t end = m_lines.content_end(static_cast<std::size_t>(line));
-        std::size_t pos = start;
-        for (;;) {
-            while (pos < end && (m_text[pos] == ' ' || m_text[pos] == '\t'))
-                ++pos;
-            if (quote_depth > 0 && pos < end && m_text[pos] == '>') {
-                ++pos;
-                --quote_depth;
-                continue;
+        std::size_t offset = start;
+        int column = 0;
+        bool partial = false;
+        const auto peek = [&](std::size_t at) { return at < end ? m_text[at] : '\n'; };
+        struct Nonspace {
+            std::size_t byte;
+            int indent;
+        };
+        const auto first_nonspace = [&]() {
+            std::size_t at = offset;
+            int at_column = column;
+            int to_tab = kTabStop - (column % kTabStop);
+            for (;;) {
+                const char c = peek(at);
+                if (c == ' ') {
+                    ++at;
+                    ++at_column;
+                    if (--to_tab == 0)
+                        to_tab = kTabStop;
+                } else if (c == '\t') {
+                    ++at;
+                    at_column += to_tab;
+                    to_tab = kTabStop;
+                } else {
+                    break;
+                }
             }
-            break;
+            return Nonspace{at, at_column - column};
+        };
+        const auto advance_columns = [&](int count) {
+            while (count > 0 && offset < end) {
+                if (m_text[offset] == '\t') {
+                    const int to_tab = kTabStop - (column % kTabStop);
+                    partial = to_tab > count;
+                    const int taken = std::min(count, to_tab);
+                    column += taken;
+                    offset += partial ? 0 : 1;
+                    count -= taken;
+                } else {
+                    partial = false;
+                    ++offset;
+                    ++column;
+                    --count;
+                }
+            }
+        };
+        bool matched = true;
+        for (const ContainerPrefix& prefix : m_context->prefixes) {
+            const Nonspace nonspace = first_nonspace();
+            if (prefix.kind == ContainerPrefix::Kind::BlockQuote) {
+                if (nonspace.indent > 3 || peek(nonspace.byte) != '>') {
+                    matched = false;
+                    break;
+                }
+                advance_columns(nonspace.indent + 1);
+                if (peek(offset) == ' ' || peek(offset) == '\t')
+                    advance_columns(1);
+            } else {
+                if (nonspace.indent < prefix.width) {
+                    matched = false;
+                    break;
+                }
+                advance_columns(prefix.width);
+            }
         }
-        return static_cast<int>(pos - start) + 1;
+        if (matched)
+            return LineBase{first_nonspace().byte, 0, false};
+        if (partial)
+            return LineBase{offset, static_cast<std::size_t>(kTabStop - (column % kTabStop)), true};
+        return LineBase{offset, 0, false};
     }
 
-    int repaired_column(int line, int column) const
+    // cmark-gfm's column on a continuation line, made into a column of the original line.
+    int repaired_column(int line, int column)
     {
         if (line <= m_context->line || column <= 0)
             return column;
-        return column - m_context->column + content_column(line, m_context->quote_depth);
+        auto found = m_context->bases.find(line);
+        if (found == m_context->bases.end())
+            found = m_context->bases.emplace(line, line_base(line)).first;
+        const LineBase& base = found->second;
+        const auto in_copy = static_cast<std::size_t>(std::max(0, column - m_context->column));
+        const std::size_t line_start = m_lines.line_start(static_cast<std::size_t>(line));
+        std::size_t byte = base.byte + in_copy;
+        if (base.partial_tab)
+            byte = in_copy < base.pad ? base.byte : base.byte + 1 + (in_copy - base.pad);
+        // The prefix holds no NUL, so up to the base the copy and the line count alike.
+        return static_cast<int>(byte - line_start) + 1;
     }
 
-    std::pair<std::size_t, std::size_t> inline_range(const RawPosition& raw) const
+    // How many lines link reference definitions took from the start of a paragraph: its inline
+    // content ends on the paragraph's last line, so the difference to the last line cmark-gfm
+    // reports for that content is the shift. A definition begins with "[", so other paragraphs
+    // are not walked.
+    int definition_lines(cmark_node* block, std::size_t start, const RawPosition& raw) const
     {
+        if (cmark_node_get_type(block) != CMARK_NODE_PARAGRAPH || start >= m_text.size() || m_text[start] != '[')
+            return 0;
+        int inline_last = 0;
+        std::unique_ptr<cmark_iter, CmarkIterFree> iter(cmark_iter_new(block));
+        for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
+            cmark_node* node = cmark_iter_get_node(iter.get());
+            if (event == CMARK_EVENT_ENTER && node != block)
+                inline_last = std::max(inline_last, cmark_node_get_end_line(node));
+        }
+        return inline_last > 0 ? std::max(0, raw.end_line - inline_last) : 0;
+    }
+
+    static std::vector<ContainerPrefix> container_prefixes(cmark_node* block)
+    {
+        std::vector<ContainerPrefix> prefixes;
+        for (cmark_node* outer = cmark_node_parent(block); outer; outer = cmark_node_parent(outer)) {
+            switch (cmark_node_get_type(outer)) {
+            case CMARK_NODE_BLOCK_QUOTE:
+                prefixes.push_back({ContainerPrefix::Kind::BlockQuote, 0});
+                break;
+            case CMARK_NODE_ITEM:
+                prefixes.push_back({ContainerPrefix::Kind::Indent, outer->as.list.marker_offset + outer->as.list.padding});
+                break;
+            case CMARK_NODE_FOOTNOTE_DEFINITION:
+                prefixes.push_back({ContainerPrefix::Kind::Indent, 4});
+                break;
+            default:
+                break;
+            }
+        }
+        std::reverse(prefixes.begin(), prefixes.end());
+        return prefixes;
+    }
+
+    std::pair<std::size_t, std::size_t> inline_range(RawPosition raw)
+    {
+        raw.start_line += m_context->line_shift;
+        if (raw.end_line > 0)
+            raw.end_line += m_context->line_shift;
         const std::size_t start = m_lines.offset(raw.start_line, repaired_column(raw.start_line, raw.start_column));
         std::size_t end = start;
         if (raw.end_line > 0) {

@@ -36,7 +36,8 @@ Error path_error(const std::filesystem::path& path, int error_number)
     return Error::make(path.string(), ": ", os_error_text(error_number));
 }
 
-// The owner and mode rules for an open file or folder; `what` names it in the messages.
+// The owner and mode rules for the open file or folder `fd` at `path`: a folder or regular file as
+// `folder` says, owned by this user, and its mode tightened to `wanted_mode` when it differs.
 Result<void> check_private(int fd, const std::filesystem::path& path, mode_t wanted_mode, bool folder)
 {
     struct stat info {};

@@ -19,8 +19,9 @@ constexpr const char* kCreateTable = "CREATE TABLE IF NOT EXISTS secrets (\n"
                                      "    updated_at TEXT DEFAULT CURRENT_TIMESTAMP\n"
                                      ")";
 constexpr const char* kSelectValue = "SELECT value FROM secrets WHERE key = ?";
-constexpr const char* kUpsertValue = "INSERT INTO secrets (key, value, updated_at) VALUES (?, ?, CURRENT_TIMESTAMP)\n"
-                                     "             ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = CURRENT_TIMESTAMP";
+constexpr const char* kUpsertValue =
+    "INSERT INTO secrets (key, value, updated_at) VALUES (?, ?, CURRENT_TIMESTAMP)\n"
+    "             ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = CURRENT_TIMESTAMP";
 constexpr const char* kDeleteKey = "DELETE FROM secrets WHERE key = ?";
 constexpr const char* kSelectKeys = "SELECT key FROM secrets ORDER BY key";
 // Seals a plain row in place; only when nobody changed it in between. The secret is the same, so

@@ -68,10 +68,7 @@ void Installation::add_indexed_document(const std::string& id, const std::string
          "', 'done')");
     exec("INSERT INTO chunks (document_id, chunk_index, content, content_hash) VALUES ('" + id + "', 0, 'text', 'h')");
     const auto models = column("SELECT id FROM embedding_models ORDER BY id LIMIT 1");
-    std::string table;
-    for (const std::string& name : column("SELECT name FROM sqlite_master WHERE name LIKE 'vec_chunks_%'"))
-        if (table.empty() && is_valid_vec_table_name(name))
-            table = name;
+    const std::string table = vec_table();
     if (!models.empty() && !table.empty()) {
         const std::string chunk = "(SELECT id FROM chunks WHERE document_id = '" + id + "')";
         const std::string dimensions = table.substr(k_vec_table_prefix.size());
@@ -80,6 +77,14 @@ void Installation::add_indexed_document(const std::string& id, const std::string
         exec("INSERT INTO " + table + " (chunk_id, embedding) VALUES (" + chunk + ", zeroblob(" + dimensions + " * 4))");
     }
     exec("INSERT INTO indexing_queue (document_id, operation, priority, status) VALUES ('" + id + "', 'embed', 5, 'pending')");
+}
+
+std::string Installation::vec_table()
+{
+    for (const std::string& name : column("SELECT name FROM sqlite_master WHERE name LIKE 'vec_chunks_%'"))
+        if (is_valid_vec_table_name(name))
+            return name;
+    return "";
 }
 
 Result<void> RecordingWatcher::watch_path(const std::filesystem::path& folder)

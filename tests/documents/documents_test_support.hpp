@@ -38,6 +38,9 @@ public:
     // exists) and a pending chunk job.
     void add_indexed_document(const std::string& id, const std::string& path);
 
+    // The vector table the fixture rows go into ("" when the vector extension is missing).
+    std::string vec_table();
+
 private:
     TempDir m_dir;
     std::shared_ptr<const OstrelConfig> m_config;

@@ -214,6 +214,8 @@ TEST(RemoveRoot, CleansTheIndexDataOfItsDocumentsOnly)
               (std::vector<std::string>{"doc_000000000003", "doc_000000000004", "doc_000000000005"}));
     EXPECT_EQ(install.count("SELECT COUNT(*) FROM chunks"), 3);
     EXPECT_EQ(install.count("SELECT COUNT(*) FROM chunk_embeddings"), 3);
+    ASSERT_FALSE(install.vec_table().empty());
+    EXPECT_EQ(install.count("SELECT COUNT(*) FROM " + install.vec_table()), 3);
     EXPECT_EQ(install.count("SELECT COUNT(*) FROM indexing_queue"), 3);
     EXPECT_TRUE(logs.contains("Removed workspace root " + root + ": cleaned 2 indexed documents"));
 }

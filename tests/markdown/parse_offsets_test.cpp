@@ -2,7 +2,9 @@
 // each node must be exactly its source, whatever the line ends, front matter, containers or
 // masked passes around it.
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,32 @@ TEST(MarkdownOffsets, InlineNodesOnEveryLineOfNestedParagraphs)
         "soft_break <\n      >",
         "text <z>",
         "text < w>",
+    };
+    EXPECT_EQ(describe(text), expected);
+}
+
+TEST(MarkdownOffsets, LazyLinesWithBlanksAndReferenceDefinitions)
+{
+    // A lazy line keeps its leading blanks in cmark-gfm's copy; a paragraph that begins with link
+    // reference definitions has its remaining lines numbered from its first line.
+    const std::string text = "> - a\n   lazy *x*\n\n[ref]: /url\n  \"title\"\nafter *em*\n\tand `c`\n";
+    const std::vector<std::string> expected = {
+        "block_quote <> - a\n   lazy *x*>",
+        "list <- a\n   lazy *x*>",
+        "item <- a\n   lazy *x*>",
+        "paragraph <a\n   lazy *x*>",
+        "text <a>",
+        "soft_break <\n   >",
+        "text <lazy >",
+        "emphasis <*x*>",
+        "text <x>",
+        "paragraph <[ref]: /url\n  \"title\"\nafter *em*\n\tand `c`>",
+        "text <after >",
+        "emphasis <*em*>",
+        "text <em>",
+        "soft_break <\n\t>",
+        "text <and >",
+        "code <`c`>",
     };
     EXPECT_EQ(describe(text), expected);
 }
@@ -237,6 +265,23 @@ TEST(MarkdownOffsets, NodesStayWellFormedOnOddInput)
     }
 }
 
+TEST(MarkdownOffsets, ParsesOnManyThreadsAtOnce)
+{
+    const std::string text = "---\na: 1\n---\n# Title {#id} $x$\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n- [x] *done*\n";
+    const std::vector<std::string> expected = describe(text);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int thread = 0; thread < 8; ++thread)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 50; ++round)
+                if (describe(text) != expected)
+                    ++mismatches;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
 TEST(MarkdownOffsets, DeepNestingIsBuiltAndWalkedWithoutRecursion)
 {
     const std::string text = std::string(10000, '>') + " deep\n" + std::string(20000, '*') + "x" +
@@ -248,6 +293,78 @@ TEST(MarkdownOffsets, DeepNestingIsBuiltAndWalkedWithoutRecursion)
     EXPECT_EQ(enters, document.nodes().size());
     EXPECT_EQ(exits, enters);
     EXPECT_GT(document.nodes().size(), 10000u);
+}
+
+} // namespace
+} // namespace ostrel::markdown
+
+namespace ostrel::markdown {
+namespace {
+
+bool is_plain_words(const std::string& text)
+{
+    if (text.empty() || text.front() == ' ' || text.back() == ' ')
+        return false;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char c = text[index];
+        if (!((c >= 'a' && c <= 'z') || (c == ' ' && text[index - 1] != ' ')))
+            return false;
+    }
+    return true;
+}
+
+// Documents put together from random container prefixes, inline pieces and line ends: every Text
+// node made only of words must cover exactly those words in the original text.
+TEST(MarkdownOffsets, PlainTextNodesCoverTheirOwnWords)
+{
+    const std::vector<std::string> prefixes = {"",    "",   "> ",     "- ",     "  ",   "1. ",     "   ",   "> > ",
+                                               "    ", "\t", "> - ",   "-\t",    ">\t",  "  - ",    "    - ", "\t\t",
+                                               "[^1]: ", ">  ", "10) ", " >\t- ", "-   ", "* > "};
+    const std::vector<std::string> pieces = {"alpha", "beta gamma", "*em*", "`code`", "**strong**", "[link](u)",
+                                             "delta", "# head", "x_y", "&amp;", "~~s~~", "$m$"};
+    const std::vector<std::string> ends = {"\n", "\r\n", "\n\n", "\r\n\r\n"};
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::size_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::size_t>((seed >> 8) % bound);
+    };
+    std::size_t checked = 0;
+    for (int round = 0; round < 600; ++round) {
+        std::string text;
+        const std::size_t lines = 1 + next(8);
+        for (std::size_t line = 0; line < lines; ++line) {
+            text += prefixes[next(prefixes.size())];
+            const std::size_t count = 1 + next(4);
+            for (std::size_t piece = 0; piece < count; ++piece)
+                text += (piece ? " " : "") + pieces[next(pieces.size())];
+            text += ends[next(ends.size())];
+        }
+        for (const ParseOptions& options : {ParseOptions{}, ParseOptions{.tables = true, .strikethrough = true,
+                                                                         .heading_attributes = true,
+                                                                         .metadata_blocks = true, .math = true}}) {
+            const Document document = parse(text, options);
+            expect_well_formed(text, document);
+            for (const Node& node : document.nodes()) {
+                const std::string source = slice(text, node);
+                if (node.kind == NodeKind::Emphasis) {
+                    EXPECT_TRUE(source.size() >= 2 && source.front() == '*' && source.back() == '*')
+                        << source << " in:\n" << text;
+                }
+                if (node.kind == NodeKind::Strong) {
+                    EXPECT_TRUE(source.starts_with("**") && source.ends_with("**")) << source << " in:\n" << text;
+                }
+                if (!is_plain_words(node.text))
+                    continue;
+                if (node.kind == NodeKind::Code) {
+                    EXPECT_EQ(source, "`" + node.text + "`") << "in:\n" << text;
+                } else if (node.kind == NodeKind::Text) {
+                    ++checked;
+                    EXPECT_EQ(source, node.text) << "in:\n" << text;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000u);
 }
 
 } // namespace
