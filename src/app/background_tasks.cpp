@@ -1,8 +1,6 @@
 #include "app/background_tasks.hpp"
 
 #include <exception>
-#include <future>
-#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -26,12 +24,6 @@ void run_job_guarded(std::string_view job, const std::function<void()>& body)
     } catch (...) {
         logger()->error("{} failed: unknown exception", job);
     }
-}
-
-void run_every(App& app, std::chrono::milliseconds first_delay, std::chrono::milliseconds interval,
-               std::function<void()> body)
-{
-    app.runtime().every(first_delay, interval, std::move(body));
 }
 
 void start_kv_backfill_job(App& app, std::filesystem::path models_dir, KvBackfill backfill)
@@ -68,33 +60,9 @@ void prompts_reload_turn(App& app, const PromptsReloadOperations& operations)
 
 void start_prompts_reload_loop(App& app, PromptsReloadOperations operations)
 {
-    run_every(app, kPromptsPoll, kPromptsPoll, [&app, operations = std::move(operations)] {
+    app.runtime().every(kPromptsPoll, kPromptsPoll, [&app, operations = std::move(operations)] {
         run_job_guarded("prompts_reload_loop", [&] { prompts_reload_turn(app, operations); });
     });
-}
-
-void run_fs_dispatch_batch(App& app, const std::function<void()>& dispatch)
-{
-    // Not Runtime::run_blocking: when the pool refuses the job at exit, the promise must die with
-    // the refused job so that the wait ends (broken promise) instead of hanging the exit.
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    app.runtime().spawn_blocking([done, &dispatch] {
-        try {
-            dispatch();
-            done->set_value();
-        } catch (...) {
-            done->set_exception(std::current_exception());
-        }
-    });
-    done.reset();
-    try {
-        finished.get();
-    } catch (const std::exception& error) {
-        logger()->error("fs_dispatch batch panicked: {}", error.what());
-    } catch (...) {
-        logger()->error("fs_dispatch batch panicked: unknown exception");
-    }
 }
 
 } // namespace ostrel

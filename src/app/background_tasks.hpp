@@ -9,16 +9,16 @@
 //   KV-shape backfill        at once, once              the blocking pool
 //   start-up clean-up        after 3 s, once            a worker (startup_cleanup.hpp)
 //   prompts reload loop      every 1 s, for ever        a worker
-//   folder-change dispatch   after 2 s, then every      a worker, each batch on the blocking
-//                            500 ms, for ever           pool, one batch at a time
+//   folder-change dispatch   after 2 s, then every      with the folder watcher
+//                            500 ms, for ever           (filesystem/watch/fs_dispatch_loop.hpp)
 //   start-up indexing        after 2 s, once            a worker (startup_indexing.hpp)
 //
 // A repeating job's next turn is timed from the end of the previous one, so turns never overlap.
 // None is cancelled at exit: they hold nothing that needs saving and end with the runtime.
 //
-// The bodies of three jobs belong to subsystems that supply them when they exist: the model
-// catalogue (KV backfill), the prompt registry (reload loop) and the folder watcher (dispatch).
-// Their start functions take those operations as values.
+// The bodies of two jobs belong to subsystems that supply them when they exist: the model
+// catalogue (KV backfill) and the prompt registry (reload loop). Their start functions take those
+// operations as values.
 
 #include <chrono>
 #include <cstddef>
@@ -26,7 +26,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "util/result.hpp"
 
@@ -36,8 +35,6 @@ class App;
 
 inline constexpr std::chrono::milliseconds kStartupCleanupDelay{3000};
 inline constexpr std::chrono::milliseconds kStartupIndexingDelay{2000};
-inline constexpr std::chrono::milliseconds kFsDispatchFirstDelay{2000};
-inline constexpr std::chrono::milliseconds kFsDispatchPoll{500};
 inline constexpr std::chrono::milliseconds kPromptsPoll{1000};
 
 // Runs `body`; an exception escaping it is logged at error level as "<job> failed: <what>".
@@ -75,37 +72,5 @@ void prompts_reload_turn(App& app, const PromptsReloadOperations& operations);
 
 // prompts_reload_turn every second for as long as the program runs.
 void start_prompts_reload_loop(App& app, PromptsReloadOperations operations);
-
-// Runs `dispatch` on the blocking pool and waits for it; a failure (an exception, or the pool
-// refusing the job at exit) is logged at error level as "fs_dispatch batch panicked: <what>" and
-// the batch is not retried.
-void run_fs_dispatch_batch(App& app, const std::function<void()>& dispatch);
-
-// The folder-change dispatch: 2 s after start, then every 500 ms, takes the watcher's settled
-// changes (`collect_settled`, which answers at once) and, when there are any, hands them as one
-// batch to `dispatch` through run_fs_dispatch_batch. Changes that settle meanwhile wait for the
-// next poll.
-template <class Change>
-void start_fs_dispatch_loop(App& app, std::function<std::vector<Change>()> collect_settled,
-                            std::function<void(App&, std::vector<Change>)> dispatch);
-
-// Shared by the templates: every(first, interval, body) on the application's runtime.
-void run_every(App& app, std::chrono::milliseconds first_delay, std::chrono::milliseconds interval,
-               std::function<void()> body);
-
-template <class Change>
-void start_fs_dispatch_loop(App& app, std::function<std::vector<Change>()> collect_settled,
-                            std::function<void(App&, std::vector<Change>)> dispatch)
-{
-    run_every(app, kFsDispatchFirstDelay + kFsDispatchPoll, kFsDispatchPoll,
-              [&app, collect_settled = std::move(collect_settled), dispatch = std::move(dispatch)] {
-                  run_job_guarded("fs_dispatch_loop", [&] {
-                      auto batch = collect_settled();
-                      if (batch.empty())
-                          return;
-                      run_fs_dispatch_batch(app, [&] { dispatch(app, std::move(batch)); });
-                  });
-              });
-}
 
 } // namespace ostrel

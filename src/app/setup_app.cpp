@@ -10,6 +10,7 @@
 #include "app/startup_cleanup.hpp"
 #include "app/startup_indexing.hpp"
 #include "database/database.hpp"
+#include "filesystem/watch/fs_dispatch_loop.hpp"
 #include "filesystem/write_guard_startup.hpp"
 #include "indexing/indexing_worker.hpp"
 #include "legal/manifest_verification.hpp"
@@ -90,6 +91,7 @@ Result<void> setup_app(App& app)
     queue_launch_deeplinks(app);
 
     // FileWatcher and the change dispatch.
+    start_workspace_watcher(app, *config);
 
     // IndexingWorker.
     app.services().manage(std::make_shared<IndexingWorker>());
