@@ -100,6 +100,8 @@ TimerHandle Runtime::every(std::chrono::milliseconds first_delay, std::chrono::m
     return TimerHandle(cancelled);
 }
 
+bool Runtime::stopped() const { return m_impl->stopped.load(); }
+
 void Runtime::shutdown()
 {
     std::call_once(m_impl->shutdown_once, [this] {

@@ -49,6 +49,10 @@ public:
     auto run_blocking(F&& work) -> std::invoke_result_t<F>
     {
         using R = std::invoke_result_t<F>;
+        // After shutdown the pool takes no work: run it here rather than wait for an answer that
+        // would never come.
+        if (stopped())
+            return std::invoke(std::forward<F>(work));
         auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(work));
         auto result = task->get_future();
         spawn_blocking([task] { (*task)(); });
@@ -64,6 +68,8 @@ public:
                       std::function<void()> task);
 
     void shutdown();
+    // True once shutdown() has begun.
+    bool stopped() const;
 
 private:
     struct Impl;

@@ -281,6 +281,10 @@ Result<std::shared_ptr<BridgeServer>> BridgeServer::start(const EmbeddedAssets& 
                     " (is another copy of Ostrel serving there?)");
     auto* raw = impl.get();
     impl->thread = std::thread([raw] { raw->server.listen_after_bind(); });
+    // A stop() that came before the listening loop had started would be lost and leave the join
+    // waiting forever; answer only once the loop runs.
+    for (int attempt = 0; attempt < 500 && !raw->server.is_running(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return std::shared_ptr<BridgeServer>(new BridgeServer(std::move(impl)));
 }
 
