@@ -7,26 +7,13 @@
 #include <unistd.h>
 
 #include "util/os_error.hpp"
+#include "util/unique_fd.hpp"
 
 namespace ostrel {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using Descriptor = UniqueFd;
 
 Result<std::string> read_up_to(const std::filesystem::path& path, std::size_t limit)
 {

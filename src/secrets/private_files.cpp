@@ -9,27 +9,13 @@
 
 #include "secrets/secrets_log.hpp"
 #include "util/os_error.hpp"
+#include "util/unique_fd.hpp"
 
 namespace ostrel {
 
 namespace {
 
-// Closes a descriptor on every path.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using Descriptor = UniqueFd;
 
 Error path_error(const std::filesystem::path& path, int error_number)
 {
