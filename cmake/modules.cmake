@@ -6,6 +6,13 @@ target_compile_options(ostrel_warnings INTERFACE -Wall -Wextra -Wno-missing-fiel
 function(ostrel_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT sources)
+    # A folder whose first source is still to come: its dependants link nothing from it yet.
+    add_library(ostrel_${name} INTERFACE)
+    target_include_directories(ostrel_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(ostrel_${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
   add_library(ostrel_${name} STATIC ${sources})
   target_include_directories(ostrel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(ostrel_${name} PUBLIC ${ARG_DEPS} PRIVATE ostrel_warnings)

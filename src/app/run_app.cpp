@@ -242,12 +242,13 @@ int run_app(int argc, char** argv)
         hooks.allow_navigation = [](const std::string& url) { return navigation_allowed(url); };
         hooks.refuse_new_window = [](const std::string& url) { refuse_new_window(url); };
         hooks.on_close_requested = close_requested;
-        // Files and folders dropped on the window become the user's grants; a drop before start-up
-        // has registered the guard is ignored.
-        hooks.on_drop = [&app](std::vector<std::string> paths, int x, int y) {
-            if (auto guard = app.services().try_get<WriteGuard>())
-                guard->grant_picked_paths(paths);
-            app.emit("window:drag-drop", {{"paths", paths}, {"position", {{"x", x}, {"y", y}}}});
+        // Files and folders dropped on the window become the user's grants (a drop before start-up
+        // has registered the guard grants nothing); a drag only passing over grants nothing.
+        hooks.on_drag = [&app](const std::string& kind, const std::vector<std::string>& paths, int x, int y) {
+            if (kind == "drop")
+                if (auto guard = app.services().try_get<WriteGuard>())
+                    guard->grant_picked_paths(paths);
+            app.emit("window:drag-" + kind, {{"paths", paths}, {"position", {{"x", x}, {"y", y}}}});
         };
         window = std::make_unique<MainWindow>(app, *context.assets, context.main_window, context.content_security_policy,
                                              std::move(hooks));

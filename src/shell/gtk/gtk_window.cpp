@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/gtk/file_drag_tracker.hpp"
 #include "util/log.hpp"
 
 namespace ostrel {
@@ -112,9 +113,16 @@ struct MainWindow::Impl {
     std::filesystem::path state_file;
     std::mutex inflated_mutex;
     std::map<std::string_view, std::string> inflated;
+    FileDragTracker drag;
+    GdkDragContext* drop_waiting = nullptr; // a drop whose paths had not arrived yet (a reference held)
+    guint drop_time = 0;
 
     Impl(App& app, const EmbeddedAssets& assets, MainWindowConfig config, std::string csp, GtkWindowHooks hooks)
-        : app(app), assets(assets), config(std::move(config)), csp(std::move(csp)), hooks(std::move(hooks))
+        : app(app), assets(assets), config(std::move(config)), csp(std::move(csp)), hooks(std::move(hooks)),
+          drag([this](FileDragKind kind, const std::vector<std::string>& paths, int x, int y) {
+              if (this->hooks.on_drag)
+                  this->hooks.on_drag(std::string(file_drag_kind_name(kind)), paths, x, y);
+          })
     {
     }
 
@@ -277,22 +285,86 @@ gboolean on_delete(::GtkWidget*, GdkEvent*, gpointer data)
     return TRUE; // the exit sequence closes the window
 }
 
-void on_drag_data_received(::GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* data, guint, guint, gpointer user)
+bool offers_uri_list(GdkDragContext* context)
+{
+    for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
+        gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(target->data));
+        bool uri_list = name && std::string_view(name) == "text/uri-list";
+        g_free(name);
+        if (uri_list)
+            return true;
+    }
+    return false;
+}
+
+// Asks for the drag's file list; a drag that offers none is told to the tracker as carrying no files.
+void request_drag_paths(MainWindow::Impl& impl, ::GtkWidget* widget, GdkDragContext* context, guint time)
+{
+    if (offers_uri_list(context))
+        gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+    else
+        impl.drag.data_received({});
+}
+
+gboolean on_drag_motion(::GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer user)
 {
     auto* impl = static_cast<MainWindow::Impl*>(user);
-    gchar** uris = gtk_selection_data_get_uris(data);
-    if (!uris)
-        return;
-    std::vector<std::string> paths;
-    for (gchar** uri = uris; *uri; ++uri) {
-        if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-            paths.emplace_back(path);
-            g_free(path);
-        }
+    if (impl->drag.motion(x, y))
+        request_drag_paths(*impl, widget, context, time);
+    return FALSE; // the web view still follows the drag for the page
+}
+
+gboolean settle_drag_leave(gpointer user)
+{
+    static_cast<MainWindow::Impl*>(user)->drag.leave_settled();
+    return G_SOURCE_REMOVE;
+}
+
+void on_drag_leave(::GtkWidget*, GdkDragContext*, guint, gpointer user)
+{
+    auto* impl = static_cast<MainWindow::Impl*>(user);
+    impl->drag.leave();
+    // GTK sends a leave just before a drop; the idle callback runs after that drop, if any.
+    g_idle_add(settle_drag_leave, impl);
+}
+
+gboolean on_drag_drop(::GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer user)
+{
+    auto* impl = static_cast<MainWindow::Impl*>(user);
+    if (!offers_uri_list(context))
+        return FALSE; // not a drag of files: the web view's own drop
+    // Dropped files are the shell's to hand over; the web view must not also read them into the page.
+    if (impl->drag.drop(x, y))
+        request_drag_paths(*impl, widget, context, time);
+    if (impl->drag.drop_pending()) {
+        // The source must keep its data until it has arrived: finish the drag then.
+        impl->drop_waiting = GDK_DRAG_CONTEXT(g_object_ref(context));
+        impl->drop_time = time;
+    } else {
+        gtk_drag_finish(context, TRUE, FALSE, time);
     }
-    g_strfreev(uris);
-    if (!paths.empty() && impl->hooks.on_drop)
-        impl->hooks.on_drop(std::move(paths), x, y);
+    return TRUE;
+}
+
+void on_drag_data_received(::GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer user)
+{
+    auto* impl = static_cast<MainWindow::Impl*>(user);
+    std::vector<std::string> paths;
+    if (gchar** uris = gtk_selection_data_get_uris(data)) {
+        for (gchar** uri = uris; *uri; ++uri) {
+            if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+                paths.emplace_back(path);
+                g_free(path);
+            }
+        }
+        g_strfreev(uris);
+    }
+    impl->drag.data_received(std::move(paths));
+    if (impl->drop_waiting && !impl->drag.drop_pending()) {
+        gtk_drag_finish(impl->drop_waiting, TRUE, FALSE, impl->drop_time);
+        g_object_unref(impl->drop_waiting);
+        impl->drop_waiting = nullptr;
+    }
 }
 
 } // namespace
@@ -322,6 +394,9 @@ Result<void> MainWindow::create_main_window()
     g_signal_connect(impl.view, "decide-policy", G_CALLBACK(on_decide_policy), &impl);
     g_signal_connect(impl.view, "create", G_CALLBACK(on_create), &impl);
     g_signal_connect(impl.view, "load-changed", G_CALLBACK(on_load_changed), &impl);
+    g_signal_connect(impl.view, "drag-motion", G_CALLBACK(on_drag_motion), &impl);
+    g_signal_connect(impl.view, "drag-leave", G_CALLBACK(on_drag_leave), &impl);
+    g_signal_connect(impl.view, "drag-drop", G_CALLBACK(on_drag_drop), &impl);
     g_signal_connect(impl.view, "drag-data-received", G_CALLBACK(on_drag_data_received), &impl);
 
     impl.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -38,7 +38,8 @@ struct GtkWindowHooks {
     std::function<void(Invocation)> invoke;                    // every IPC call of the page
     std::function<bool(const std::string& url)> allow_navigation;
     std::function<void(const std::string& url)> refuse_new_window;
-    std::function<void(std::vector<std::string> paths, int x, int y)> on_drop; // files and folders dropped, where
+    // A drag of files over the window: "enter", "over", "leave" or "drop", the local paths, the pointer.
+    std::function<void(const std::string& kind, const std::vector<std::string>& paths, int x, int y)> on_drag;
     std::function<void()> on_close_requested;                  // the user closed the main window
 };
 
