@@ -150,7 +150,11 @@ void on_exit_requested(App& app, int exit_code) { app.request_exit(exit_code); }
 void print_invoke_answer(App& app, bool ok, const nlohmann::json& value)
 {
     if (ok) {
-        std::cout << value.dump() << std::endl;
+        // Bytes print as a JSON array of numbers, so the output stays JSON.
+        if (value.is_binary())
+            std::cout << nlohmann::json(std::vector<std::uint8_t>(value.get_binary().begin(), value.get_binary().end())).dump() << std::endl;
+        else
+            std::cout << value.dump() << std::endl;
         on_exit_requested(app, 0);
     } else {
         std::cerr << (value.is_string() ? value.get<std::string>() : value.dump()) << std::endl;

@@ -5,6 +5,8 @@
 #include "commands/secrets.hpp"
 #include "commands/kv_settings.hpp"
 #include "commands/fonts_changelog.hpp"
+#include "commands/file_first.hpp"
+#include "commands/file_moves.hpp"
 
 namespace ostrel {
 
@@ -17,6 +19,8 @@ CommandHandlers bind_all_commands()
     bind_secrets_commands(handlers);
     bind_kv_settings_commands(handlers);
     bind_fonts_changelog_commands(handlers);
+    bind_file_first_commands(handlers);
+    bind_file_moves_commands(handlers);
     return handlers;
 }
 

@@ -41,6 +41,10 @@ protected:
         auto started = BridgeServer::start(*assets, [this](Invocation invocation) {
             ++calls;
             nlohmann::json args = std::get<nlohmann::json>(invocation.payload);
+            if (invocation.name == "read_binary_file") {
+                invocation.responder->resolve(nlohmann::json::binary({0, 10, 255}));
+                return;
+            }
             invocation.responder->resolve({{"name", invocation.name}, {"args", args}});
         }, options);
         ASSERT_TRUE(started) << started.error().message();
@@ -70,6 +74,15 @@ TEST_F(BridgeServerTest, AcceptsTheSessionsOwnCalls)
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(nlohmann::json::parse(res->body), (nlohmann::json{{"name", "get_setting"}, {"args", {{"key", "x"}}}}));
     EXPECT_EQ(calls.load(), 1);
+}
+
+TEST_F(BridgeServerTest, AByteAnswerIsTheBodyItself)
+{
+    auto res = client->Post("/ipc/read_binary_file", good_headers(), R"({"filePath":"/a.png"})", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(res->body, std::string("\x00\x0a\xff", 3));
 }
 
 TEST_F(BridgeServerTest, RefusesCallsWithoutTokenFromOtherOriginsOrHosts)

@@ -193,9 +193,11 @@ struct MainWindow::Impl {
         g_object_ref(request);
         App* app_ptr = &app;
         invocation.responder = std::make_shared<Responder>([request, app_ptr](bool ok, const nlohmann::json& value) {
-            auto text = value.dump();
-            app_ptr->main_loop().post([request, ok, text] {
-                finish_request(request, ok ? 200 : 400, "application/json", text, {});
+            // A byte answer (a file's bytes) travels as the body itself, not as JSON.
+            const bool bytes = ok && value.is_binary();
+            auto text = bytes ? std::string(value.get_binary().begin(), value.get_binary().end()) : value.dump();
+            app_ptr->main_loop().post([request, ok, bytes, text] {
+                finish_request(request, ok ? 200 : 400, bytes ? "application/octet-stream" : "application/json", text, {});
                 g_object_unref(request);
             });
         });

@@ -153,6 +153,12 @@ struct BridgeServer::Impl {
         handler(std::move(invocation));
         auto [ok, value] = future.get();
         res.status = ok ? 200 : 400;
+        // A byte answer (a file's bytes) travels as the body itself, not as JSON.
+        if (ok && value.is_binary()) {
+            const auto& bytes = value.get_binary();
+            res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+            return;
+        }
         res.set_content(value.dump(), "application/json");
     }
 

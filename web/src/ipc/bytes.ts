@@ -1,4 +1,6 @@
-// Bytes travel inside JSON as arrays of numbers (0..255) in both directions.
+// Bytes sent to the back end travel inside JSON as arrays of numbers (0..255); a byte answer
+// arrives as the response body itself (a Uint8Array from the transport), or, from an older back
+// end or a test's fake, as an array of numbers.
 
 /** The JSON form of bytes: one number per byte. */
 export function bytesToJson(bytes: Uint8Array): number[] {

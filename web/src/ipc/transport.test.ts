@@ -52,6 +52,13 @@ describe('IpcClient.invoke', () => {
     });
   });
 
+  it('a byte answer resolves with the body as bytes', async () => {
+    const fetch: FetchFunction = async () =>
+      new Response(new Uint8Array([0, 10, 255]), { status: 200, headers: { 'content-type': 'application/octet-stream' } });
+    const client = new IpcClient({ kind: 'bridge', token: 't', fetch });
+    expect(await client.invoke('read_binary_file', { filePath: '/a.png' })).toEqual(new Uint8Array([0, 10, 255]));
+  });
+
   it('a refusal rejects with the back end text', async () => {
     const { fetch } = stubFetch(404, '"Command nope not found"');
     const client = new IpcClient({ kind: 'bridge', token: 't', fetch });

@@ -106,6 +106,10 @@ export class IpcClient {
       if (error instanceof DOMException && error.name === 'AbortError') throw error;
       throw new IpcError(command, 0, `Could not reach the application to run ${command}.`);
     }
+    if (response.ok && response.headers.get('content-type') === 'application/octet-stream') {
+      // A byte answer comes as the body itself.
+      return new Uint8Array(await response.arrayBuffer()) as T;
+    }
     const text = await response.text();
     return decodeAnswer(command, response.status, text) as T;
   }

@@ -1,0 +1,119 @@
+#include "commands/file_first.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/database.hpp"
+#include "document_files/core/document_file_io.hpp"
+#include "document_files/core/document_identity.hpp"
+#include "document_files/core/index_file.hpp"
+#include "document_files/core/index_sync.hpp"
+#include "document_files/core/parsed_document.hpp"
+#include "filesystem/write_guard.hpp"
+#include "settings/ostrel_config.hpp"
+
+namespace ostrel {
+
+// Every command here is asynchronous and does its file and database work inline on the worker
+// thread that runs it; each statement holds the database lock for itself only.
+void bind_file_first_commands(CommandHandlers& handlers)
+{
+    namespace files = document_files;
+
+    handlers.bind("peek_or_generate_document_id", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        auto db = OSTREL_TRY(call.require<Database>("db"));
+        return nlohmann::json(files::to_json(OSTREL_TRY(files::peek_or_generate_document_id(*db, file_path))));
+    });
+
+    handlers.bind("get_document_id", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        auto db = OSTREL_TRY(call.require<Database>("db"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        return nlohmann::json(OSTREL_TRY(files::resolve_document_id(*db, *guard, file_path)));
+    });
+
+    handlers.bind("commit_document_id", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        auto candidate = OSTREL_TRY(call.arg<std::string>("candidateId"));
+        auto db = OSTREL_TRY(call.require<Database>("db"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        return nlohmann::json(files::to_json(OSTREL_TRY(files::commit_document_id(*db, *guard, file_path, candidate))));
+    });
+
+    handlers.bind("index_file", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        auto mint = OSTREL_TRY(call.arg<bool>("mintIfMissing"));
+        auto db = OSTREL_TRY(call.require<Database>("db"));
+        auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        auto entry = OSTREL_TRY(files::index_file(*db, *config, *guard, file_path,
+                                                  mint ? files::MintIfMissing::Yes : files::MintIfMissing::No));
+        return nlohmann::json(to_json(entry));
+    });
+
+    handlers.bind("read_document_file", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        return nlohmann::json(OSTREL_TRY(files::read_document_file(*guard, file_path)));
+    });
+
+    handlers.bind("save_document_file", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        auto content = OSTREL_TRY(call.arg<std::string>("content"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        OSTREL_TRY_VOID(files::save_document_file(*guard, file_path, content));
+        return nullptr;
+    });
+
+    // The bytes travel as a JSON binary value; the shell sends such an answer as the raw body.
+    handlers.bind("read_binary_file", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        return nlohmann::json::binary(OSTREL_TRY(files::read_binary_file(*guard, file_path)));
+    });
+
+    handlers.bind("save_binary_file", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        auto contents = OSTREL_TRY(call.arg<std::vector<std::uint8_t>>("contents"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        const std::string bytes(contents.begin(), contents.end());
+        OSTREL_TRY_VOID(files::save_document_file(*guard, file_path, bytes));
+        return nullptr;
+    });
+
+    handlers.bind("parse_document_content", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto content = OSTREL_TRY(call.arg<std::string>("content"));
+        return nlohmann::json(files::to_json(files::parse_document(content)));
+    });
+
+    handlers.bind("parse_document_file", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        return nlohmann::json(files::to_json(OSTREL_TRY(files::parse_document_file(*guard, file_path))));
+    });
+
+    handlers.bind("file_exists", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        return nlohmann::json(files::file_exists(file_path));
+    });
+
+    handlers.bind("get_file_info", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto path = OSTREL_TRY(call.arg<std::string>("path"));
+        return nlohmann::json(to_json(OSTREL_TRY(files::get_file_info(path))));
+    });
+
+    handlers.bind("check_paths_are_directories", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto paths = OSTREL_TRY(call.arg<std::vector<std::string>>("paths"));
+        return nlohmann::json(files::check_paths_are_directories(paths));
+    });
+
+    handlers.bind("sync_document_index", [](CommandCall& call) -> Result<nlohmann::json> {
+        auto db = OSTREL_TRY(call.require<Database>("db"));
+        auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
+        return nlohmann::json(files::to_json(OSTREL_TRY(files::sync_document_index(*db, *config))));
+    });
+}
+
+} // namespace ostrel

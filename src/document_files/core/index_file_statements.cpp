@@ -1,0 +1,105 @@
+#include "document_files/core/index_file_statements.hpp"
+
+#include "database/database.hpp"
+#include "util/str_cat.hpp"
+
+namespace ostrel::document_files {
+
+namespace {
+
+constexpr std::string_view kSelectIndexedId = "SELECT id FROM document_index WHERE file_path = ?1";
+
+constexpr std::string_view kUpsertIndexedDocument =
+    "INSERT INTO document_index (\n"
+    "    id, file_path, file_name, file_hash, file_size, file_modified_at,\n"
+    "    title, category, tags, summary, word_count,\n"
+    "    index_status, last_indexed_at, created_at, updated_at\n"
+    ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 'indexed', ?12, ?12, ?12)\n"
+    "ON CONFLICT(file_path) DO UPDATE SET\n"
+    "    file_hash = excluded.file_hash,\n"
+    "    file_size = excluded.file_size,\n"
+    "    file_modified_at = excluded.file_modified_at,\n"
+    "    title = excluded.title,\n"
+    "    category = excluded.category,\n"
+    "    tags = excluded.tags,\n"
+    "    summary = excluded.summary,\n"
+    "    word_count = excluded.word_count,\n"
+    "    index_status = 'indexed',\n"
+    "    last_indexed_at = excluded.last_indexed_at,\n"
+    "    updated_at = excluded.updated_at";
+
+// The first column of the first row as text, or nothing when there is no row.
+template <class... Values>
+Result<std::optional<std::string>> first_text(Database& database, std::string_view sql, const Values&... values)
+{
+    auto locked = database.lock();
+    auto statement = OSTREL_TRY(locked->prepare(sql));
+    OSTREL_TRY_VOID(statement.bind_all(values...));
+    if (!OSTREL_TRY(statement.step()))
+        return std::optional<std::string>();
+    return std::optional<std::string>(OSTREL_TRY(statement.get<std::string>(0)));
+}
+
+} // namespace
+
+Result<std::optional<DocumentIndexEntry>> find_document_by_path(Database& database, std::string_view path)
+{
+    const std::string sql = str_cat("SELECT ", DOCUMENT_INDEX_COLUMNS, " FROM document_index WHERE file_path = ?1");
+    auto locked = database.lock();
+    auto statement = OSTREL_TRY(locked->prepare(sql));
+    OSTREL_TRY_VOID(statement.bind(1, path));
+    if (!OSTREL_TRY(statement.step()))
+        return std::optional<DocumentIndexEntry>();
+    return std::optional<DocumentIndexEntry>(OSTREL_TRY(document_index_row_from_sql(statement)));
+}
+
+Result<std::optional<std::string>> select_indexed_id(Database& database, std::string_view path)
+{
+    return first_text(database, kSelectIndexedId, path);
+}
+
+Result<std::optional<std::string>> select_other_indexed_id(Database& database, std::string_view path,
+                                                           std::string_view id)
+{
+    return first_text(database, "SELECT id FROM document_index WHERE file_path = ?1 AND id != ?2", path, id);
+}
+
+Result<void> rebind_document_path(Database& database, std::string_view path, std::string_view id)
+{
+    auto locked = database.lock();
+    auto statement = OSTREL_TRY(locked->prepare("UPDATE document_index SET file_path = ?1 WHERE id = ?2"));
+    OSTREL_TRY_VOID(statement.bind_all(path, id));
+    OSTREL_TRY(statement.execute());
+    return ok();
+}
+
+Result<void> upsert_indexed_document(Database& database, const IndexedDocumentValues& values)
+{
+    auto locked = database.lock();
+    auto statement = OSTREL_TRY(locked->prepare(kUpsertIndexedDocument));
+    OSTREL_TRY_VOID(statement.bind_all(values.id, values.file_path, values.file_name, values.file_hash,
+                                       values.file_size, values.file_modified_at, values.title, values.category,
+                                       values.tags, values.summary, values.word_count, values.now));
+    OSTREL_TRY(statement.execute());
+    return ok();
+}
+
+Result<std::string> read_indexed_id(Database& database, std::string_view path)
+{
+    auto id = OSTREL_TRY(first_text(database, kSelectIndexedId, path));
+    if (!id)
+        return fail("Query returned no rows");
+    return std::move(*id);
+}
+
+Result<bool> read_indexing_switch(Database& database)
+{
+    auto locked = database.lock();
+    auto statement = OSTREL_TRY(locked->prepare("SELECT value FROM settings WHERE key = 'indexing_enabled'"));
+    if (!OSTREL_TRY(statement.step()))
+        return false;
+    auto value = OSTREL_TRY(statement.get<std::optional<std::string>>(0));
+    return value && *value == "true";
+}
+
+} // namespace ostrel::document_files

@@ -1,0 +1,60 @@
+#pragma once
+
+// The statements of indexing one file, each one prepared statement run under the database lock
+// for its own duration; no transaction spans two of them, so other writers interleave.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "database/records/document_index_entry.hpp"
+#include "util/result.hpp"
+
+namespace ostrel {
+class Database;
+}
+
+namespace ostrel::document_files {
+
+// The whole row whose `file_path` is exactly `path`, or nothing when there is none. Any other
+// failure, a row that cannot be mapped included, is SQLite's error.
+Result<std::optional<DocumentIndexEntry>> find_document_by_path(Database& database, std::string_view path);
+
+// The id of the row of `path`, or nothing.
+Result<std::optional<std::string>> select_indexed_id(Database& database, std::string_view path);
+
+// The id of a row other than `id` that holds `path`, or nothing.
+Result<std::optional<std::string>> select_other_indexed_id(Database& database, std::string_view path,
+                                                           std::string_view id);
+
+// Points the row of `id` at `path`; the number of changed rows is not looked at.
+Result<void> rebind_document_path(Database& database, std::string_view path, std::string_view id);
+
+// The values one indexing writes into the row of a path.
+struct IndexedDocumentValues {
+    std::string id;
+    std::string file_path;
+    std::string file_name;
+    std::string file_hash;
+    std::int64_t file_size = 0;
+    std::string file_modified_at;
+    std::string title;
+    std::optional<std::string> category;
+    std::optional<std::string> tags; // compact JSON array text
+    std::optional<std::string> summary;
+    std::int64_t word_count = 0;
+    std::string now; // last_indexed_at, updated_at, and created_at of a new row
+};
+
+// Inserts the row, or refreshes the row of the same path, which keeps its id, file name and
+// creation time. `index_status` becomes "indexed"; `embed_status` of a new row is the default.
+Result<void> upsert_indexed_document(Database& database, const IndexedDocumentValues& values);
+
+// The id of the row of `path`; no row is an error ("Query returned no rows").
+Result<std::string> read_indexed_id(Database& database, std::string_view path);
+
+// True only when the setting `indexing_enabled` is exactly "true"; no row and NULL are false.
+Result<bool> read_indexing_switch(Database& database);
+
+} // namespace ostrel::document_files

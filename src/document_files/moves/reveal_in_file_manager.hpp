@@ -1,0 +1,32 @@
+#pragma once
+
+// Showing a file in the desktop's file manager.
+//
+// The launcher, in this order:
+//   1. when OSTREL_REVEAL_PROGRAM is set (tests, or a user's own choice), that program is started
+//      with exactly one argument, the path, and not waited for;
+//   2. else, when a session bus is announced, the file manager is asked over it
+//      (org.freedesktop.FileManager1.ShowItems with the file's URI), which selects the file;
+//   3. else "xdg-open" is started with the folder that holds the file.
+// Every program is started from an argument vector, never through a shell, so nothing in a path
+// can become a command; the path has already been checked to be an absolute local path.
+
+#include <string_view>
+
+#include "util/result.hpp"
+
+namespace ostrel::file_moves {
+
+inline constexpr const char* kRevealProgramVariable = "OSTREL_REVEAL_PROGRAM";
+
+// Nothing when `path` may be shown, else the message of the first rule it breaks: "Nothing to
+// reveal" (empty), "Network paths can't be revealed" (begins with "//" or two backslashes),
+// "Only a file path can be revealed" (begins with "-", or with a URL scheme and ":"), "Only an
+// absolute path can be revealed", "The file no longer exists".
+Result<void> check_revealable_path(std::string_view path);
+
+// check_revealable_path, then the launcher above. Fails with its message, or with the system's
+// text when the program cannot be started.
+Result<void> reveal_in_file_manager(std::string_view path);
+
+} // namespace ostrel::file_moves

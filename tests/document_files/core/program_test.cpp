@@ -1,0 +1,47 @@
+// The commands as the whole program runs them: start-up, the dispatcher and one command.
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ostrel::testing {
+namespace {
+
+TEST(FileFirstProgram, IndexesAndSynchronisesAWorkspace)
+{
+    TempDir home;
+    const std::filesystem::path workspace = home / "ws";
+    std::filesystem::create_directories(workspace);
+    std::filesystem::create_directories(home / "data");
+    std::ofstream(home / "data" / "settings.yaml")
+        << "workspaces:\n  roots:\n    - path: \"" << workspace.string() << "\"\n      indexing: false\n";
+    const std::string note = home.write("ws/note.md", "A note.\n").string();
+
+    ProcessResult synced = invoke(home.path().string(), "sync_document_index", nlohmann::json::object());
+    ASSERT_EQ(synced.exit_code, 0) << synced.err;
+    EXPECT_EQ(nlohmann::json::parse(synced.out)["newFiles"], nlohmann::json({note}));
+
+    ProcessResult indexed = invoke(home.path().string(), "index_file", {{"filePath", note}, {"mintIfMissing", true}});
+    ASSERT_EQ(indexed.exit_code, 0) << indexed.err;
+    const auto row = nlohmann::json::parse(indexed.out);
+    EXPECT_EQ(row["filePath"], note);
+    EXPECT_NE(read_text(note).find(row["id"].get<std::string>()), std::string::npos);
+
+    ProcessResult again = invoke(home.path().string(), "sync_document_index", nlohmann::json::object());
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(nlohmann::json::parse(again.out),
+              nlohmann::json({{"newFiles", nlohmann::json::array()},
+                              {"changedFiles", nlohmann::json::array()},
+                              {"deletedFiles", nlohmann::json::array()}}));
+
+    ProcessResult refused = invoke(home.path().string(), "index_file", {{"filePath", note}});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("mintIfMissing"), std::string::npos) << refused.err;
+}
+
+} // namespace
+} // namespace ostrel::testing
