@@ -15,7 +15,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/bind_commands.hpp"
 #include "app/navigation_policy.hpp"
 #include "app/plugin_operations.hpp"
 #include "app/second_launch.hpp"
@@ -26,6 +25,7 @@
 #include "database/vector_extension.hpp"
 #include "settings/ostrel_config.hpp"
 #include "filesystem/write_guard.hpp"
+#include "shell/gtk/gtk_file_dialogs.hpp"
 #include "shell/gtk/gtk_main_loop.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/http/bridge_server.hpp"
@@ -164,7 +164,7 @@ void print_invoke_answer(App& app, bool ok, const nlohmann::json& value)
 
 } // namespace
 
-int run_app(int argc, char** argv)
+int run_app(int argc, char** argv, CommandHandlers handlers)
 {
     log::init_from_environment();
 
@@ -205,7 +205,7 @@ int run_app(int argc, char** argv)
     std::error_code cwd_error;
     auto working_dir = std::filesystem::current_path(cwd_error);
     App app(std::move(loop), AppPaths::from_environment(), options->paths, working_dir);
-    Dispatcher dispatcher(app, bind_all_commands());
+    Dispatcher dispatcher(app, std::move(handlers));
     auto invoke_handler = [&dispatcher](Invocation invocation) { dispatcher.deliver(std::move(invocation)); };
     if (single_instance)
         single_instance->start([&app](LaunchHandover launch) {
@@ -257,6 +257,7 @@ int run_app(int argc, char** argv)
         window = std::make_unique<MainWindow>(app, *context.assets, context.main_window, context.content_security_policy,
                                              std::move(hooks));
         app.set_window_backend(window.get());
+        install_gtk_file_dialogs(app);
         plugin_hooks.close_window = close_requested;
         plugin_hooks.read_clipboard_text = [window = window.get()] { return window->read_clipboard_text(); };
         app.add_event_sink(std::shared_ptr<EventSink>(window.get(), [](EventSink*) {}));

@@ -10,6 +10,9 @@
 #include "app/startup_cleanup.hpp"
 #include "app/startup_indexing.hpp"
 #include "database/database.hpp"
+#include "ostrels/ostrel_registry.hpp"
+#include "document_files/inspect/recipe_registry_startup.hpp"
+#include "document_files/inspect/scripted_file_dialogs.hpp"
 #include "filesystem/watch/fs_dispatch_loop.hpp"
 #include "filesystem/write_guard_startup.hpp"
 #include "indexing/indexing_worker.hpp"
@@ -58,6 +61,10 @@ Result<void> setup_app(App& app)
     logger()->info("App data at {}", app_data.string());
     logger()->info("Distribution channel: {}", display_name(distribution_channel()));
 
+    // The file dialogs of a run without a window, or of any run with an answer script (a window
+    // registered its own dialogs before start-up unless a script is set; the first one stays).
+    app.services().manage<FileDialogs>(make_headless_file_dialogs());
+
     // Shared services, in their order of registration:
     // OstrelConfig.
     app.services().manage(config);
@@ -82,6 +89,7 @@ Result<void> setup_app(App& app)
     start_kv_backfill_job(app, app_data / "models", nullptr);
 
     // Engine handles, start-up clean-up, templates, recipe and prompt registries.
+    app.services().manage(start_recipe_registry(*config));
     start_startup_cleanup_task(app);
 
     // SecretStore (fatal).

@@ -8,6 +8,7 @@
 #include "app/import_staging_folders.hpp"
 #include "database/database.hpp"
 #include "database/gc/garbage_collector.hpp"
+#include "settings/eviction_roots.hpp"
 #include "settings/ostrel_config.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
@@ -36,25 +37,6 @@ std::string describe(const GCStats& stats)
                    ", orphaned_queue_jobs_removed: ", stats.orphaned_queue_jobs_removed,
                    ", ephemeral_docs_evicted: ", stats.ephemeral_docs_evicted,
                    ", vacuum_run: ", stats.vacuum_run ? "true" : "false");
-}
-
-// The roots the eviction may trust, or none.
-std::optional<std::vector<std::string>> eviction_roots(const OstrelConfig& config)
-{
-    if (pending_config_recovery(config)) {
-        logger()->warn("Startup GC: settings recovery pending — skipping external eviction");
-        return std::nullopt;
-    }
-    auto settings = read_user_config(config);
-    if (!settings) {
-        logger()->warn("Startup GC: user config unreadable — skipping external eviction: {}", settings.error().message());
-        return std::nullopt;
-    }
-    std::vector<std::string> roots;
-    for (const auto& root : settings->workspaces.roots)
-        if (auto resolved = resolve_root_path(root.path))
-            roots.push_back(std::move(*resolved));
-    return roots;
 }
 
 } // namespace
@@ -98,7 +80,7 @@ void startup_cleanup_task(App& app)
         logger()->warn("Startup GC: drafts' import ids unreadable — keeping every import staging folder");
     }
 
-    auto roots = eviction_roots(*config);
+    auto roots = eviction_roots(*config, "ostrel_lib", "Startup GC");
     auto collected = collect_garbage(*database, FileCheck::Check, roots);
     if (!collected) {
         logger()->warn("Startup GC failed: {}", collected.error().message());

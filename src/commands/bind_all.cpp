@@ -7,6 +7,14 @@
 #include "commands/fonts_changelog.hpp"
 #include "commands/file_first.hpp"
 #include "commands/file_moves.hpp"
+#include "commands/documents.hpp"
+#include "commands/workspace.hpp"
+#include "commands/draft_snapshots.hpp"
+#include "commands/outline.hpp"
+#include "commands/app_data.hpp"
+#include "commands/index_database.hpp"
+#include "commands/recipe_folder.hpp"
+#include "commands/file_dialogs.hpp"
 
 namespace ostrel {
 
@@ -21,6 +29,14 @@ CommandHandlers bind_all_commands()
     bind_fonts_changelog_commands(handlers);
     bind_file_first_commands(handlers);
     bind_file_moves_commands(handlers);
+    bind_documents_commands(handlers);
+    bind_workspace_commands(handlers);
+    bind_draft_snapshots_commands(handlers);
+    bind_outline_commands(handlers);
+    bind_app_data_commands(handlers);
+    bind_index_database_commands(handlers);
+    bind_recipe_folder_commands(handlers);
+    bind_file_dialogs_commands(handlers);
     return handlers;
 }
 

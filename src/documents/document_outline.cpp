@@ -1,11 +1,13 @@
 #include "documents/document_outline.hpp"
 
+#include <filesystem>
 #include <utility>
 
 #include "documents/heading_anchor.hpp"
 #include "filesystem/file_read.hpp"
 #include "filesystem/frontmatter_block.hpp"
 #include "filesystem/unicode_case.hpp"
+#include "filesystem/write_guard.hpp"
 #include "markdown/markdown.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
@@ -117,6 +119,29 @@ Result<std::string> read_document_body(std::string_view path)
     if (!bytes || !utf8::is_valid(*bytes))
         return fail("Could not read that document");
     return std::string(body_with_offset(*bytes).body);
+}
+
+Result<std::string> read_page_document_body(std::string_view path, const WriteGuard& guard)
+{
+    for (const std::string_view scheme : {"virtual://", "ostrel://", "docs://"})
+        if (path.starts_with(scheme))
+            return fail("This document has no file on disk");
+    const std::filesystem::path named{std::string(path)};
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(named, error);
+    // A link named like a document may lead to any file; what is read is the file it leads to.
+    if (!is_markdown_path(named) || (!error && !is_markdown_path(target)))
+        return fail("Could not read that document");
+    OSTREL_TRY_VOID(guard.check_read_allowed(named));
+    return read_document_body(path);
+}
+
+std::string section_text(std::string_view body, const OutlineEntry& entry)
+{
+    if (entry.start > entry.end || entry.end > body.size() || !utf8::is_char_boundary(body, entry.start) ||
+        !utf8::is_char_boundary(body, entry.end))
+        return {};
+    return std::string(body.substr(entry.start, entry.end - entry.start));
 }
 
 nlohmann::ordered_json outline_to_json(std::span<const OutlineEntry> entries)

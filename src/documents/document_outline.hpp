@@ -16,6 +16,10 @@
 
 #include "util/result.hpp"
 
+namespace ostrel {
+class WriteGuard;
+}
+
 namespace ostrel::documents {
 
 // One heading of one parsed text.
@@ -58,6 +62,17 @@ std::optional<std::string> anchor_for_section_path(std::span<const OutlineEntry>
 // path (without touching the disk), and with "Could not read that document" when the file cannot
 // be read as UTF-8 text, whatever the cause.
 Result<std::string> read_document_body(std::string_view path);
+
+// read_document_body for a path the page names, which must be a document: a file named with the
+// extension "md", "markdown" or "txt" (the file a link leads to, too), else "Could not read that
+// document"; and none of the system's own files (settings, database, secrets), else the write
+// guard's read refusal. Schemes without a file fail first, without touching the disk.
+Result<std::string> read_page_document_body(std::string_view path, const WriteGuard& guard);
+
+// The text of `entry`'s section in the `body` it was outlined from: the bytes from `start` to
+// `end`; "" when that range is no valid slice of the body (reversed, past its end, or cutting a
+// character).
+std::string section_text(std::string_view body, const OutlineEntry& entry);
 
 // The page's form: [{"anchor", "doc_number" (null when none), "level", "title"}, ...] in
 // document order. Offsets never leave the back end.

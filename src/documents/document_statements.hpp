@@ -4,6 +4,7 @@
 // operations run. Each takes the `Database` lock for its own statement only; the multi-statement
 // ones below are separate statements, not one transaction, so other work may interleave.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,5 +59,53 @@ Result<std::vector<StoredDocument>> list_document_entries(Database& database);
 // when `from` was not indexed); fails with the database's message ("UNIQUE constraint failed:
 // document_index.file_path" when a row already holds `to`).
 Result<std::int64_t> move_index_row(Database& database, std::string_view from, std::string_view to);
+
+
+// The values of the index row of a document the page creates; the hash, size and modification
+// time are those the workspace scanner stores for the file, so that the next index
+// synchronisation finds the row in step with its file.
+struct InsertDocumentRow {
+    std::string id;
+    std::string file_path; // normalised path text
+    std::string file_name;
+    std::string file_hash;
+    std::int64_t file_size = 0;
+    std::string file_modified_at;
+    std::string title;
+    std::optional<std::string> category;
+    std::int32_t word_count = 0;
+    std::string timestamp; // written as last_indexed_at, created_at and updated_at
+};
+
+// Inserts the row with `index_status` 'pending' and no tags or summary. A row that already holds
+// the path takes the new id, hash, size, modification time, title, category and `updated_at`, and
+// keeps the rest (its file name, tags, summary, word count, statuses and `created_at`). Fails with
+// the database's message.
+Result<void> insert_document_index_row(Database& database, const InsertDocumentRow& row);
+
+// The changes `update_document` makes to a row. `content` only tells whether a new text is on
+// its way to the file; the row does not hold the text.
+struct DocumentFieldUpdate {
+    std::optional<std::string> title;
+    bool has_content = false;
+    std::optional<std::string> summary;
+    std::optional<std::string> file_path; // the document's new path after a rename
+    std::string id;
+};
+
+// Sets the title, the summary and the path (with its file name, "" when the path has none) that
+// are present, and `updated_at` to SQLite's datetime('now'), in one statement. With none of them
+// present: success without touching the database when `has_content`, else "No fields to update".
+// An id without a row changes nothing and is no error.
+Result<void> update_document_fields(Database& database, const DocumentFieldUpdate& update);
+
+// Deletes the document's index row, its chunk embeddings, its chunks and its chat messages, in one
+// transaction: either all go or, on a failure (its message is the error), none. An id without a
+// row still clears what is filed under it.
+Result<void> delete_document_rows(Database& database, std::string_view document_id);
+
+// True only when the setting `indexing_enabled` is stored as exactly "true"; a missing row, NULL
+// or any other text is false. Fails with the database's message.
+Result<bool> read_indexing_enabled(Database& database);
 
 } // namespace ostrel::documents

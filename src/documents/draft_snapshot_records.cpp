@@ -1,6 +1,7 @@
 #include "documents/draft_snapshot_records.hpp"
 
 #include "database/database.hpp"
+#include "database/gc/quoted_text.hpp"
 #include "database/statement.hpp"
 #include "util/json/json_reader.hpp"
 #include "util/str_cat.hpp"
@@ -65,7 +66,7 @@ nlohmann::ordered_json to_json(const DraftSnapshotInput& input)
 Result<void> require_virtual_path(std::string_view path)
 {
     if (!path.starts_with("virtual://"))
-        return fail("draft_snapshot: refusing non-virtual path ", path);
+        return fail("draft_snapshot: refusing non-virtual path ", quoted_text(path));
     return ok();
 }
 

@@ -60,7 +60,9 @@ inline Result<DraftSnapshotInput> decode_json(const nlohmann::json& value, std::
 nlohmann::ordered_json to_json(const DraftSnapshotInput& input);
 
 // The rule on virtual paths: the path must begin with exactly "virtual://" (byte for byte);
-// anything may follow. Fails with "draft_snapshot: refusing non-virtual path " + the path.
+// anything may follow. Fails with "draft_snapshot: refusing non-virtual path " + the path between
+// double quotes, its quotes, backslashes and control characters escaped (a page-sent text never
+// breaks the message or the log line it lands in).
 Result<void> require_virtual_path(std::string_view path);
 
 // The three writes, each refusing a non-virtual path before it touches the database.

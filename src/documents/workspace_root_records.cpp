@@ -1,6 +1,8 @@
 #include "documents/workspace_root_records.hpp"
 
+#include "documents/log_targets.hpp"
 #include "settings/workspace_roots.hpp"
+#include "util/log.hpp"
 
 namespace ostrel::documents {
 namespace {
@@ -65,8 +67,15 @@ RestoreConfigResult watch_restored_roots(RestoreOutcome outcome, RootWatcher* wa
     for (const WorkspaceRoot& root : result.roots) {
         indexing = indexing || root.indexing;
         const auto resolved = resolve_root_path(root.path);
-        if (!watcher || !resolved || !watcher->watch_path(*resolved))
+        if (!watcher || !resolved) {
             ++unwatched;
+            continue;
+        }
+        if (auto watched = watcher->watch_path(*resolved); !watched) {
+            log::get(std::string(kWorkspaceLogTarget))
+                ->warn("Failed to watch restored root {}: {}", *resolved, watched.error().message());
+            ++unwatched;
+        }
     }
     std::vector<std::string> parts;
     if (unwatched > 0)

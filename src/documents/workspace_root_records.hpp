@@ -45,7 +45,8 @@ nlohmann::ordered_json to_json(const RestoreConfigResult& result);
 
 // After a settings restore: watches every restored root and words the warning: "<n> restored
 // folder(s) are not watched until you restart the app." for the roots not watched (no watcher,
-// a folder that does not resolve, or a failed watch), and "Restart the app to resume indexing
+// a folder that does not resolve, or a failed watch, which is logged as the warning "Failed to
+// watch restored root <folder>: <cause>"), and "Restart the app to resume indexing
 // for restored folders." when a restored root has indexing on, joined by a space; none when
 // neither applies.
 RestoreConfigResult watch_restored_roots(RestoreOutcome outcome, RootWatcher* watcher);

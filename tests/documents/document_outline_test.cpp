@@ -9,11 +9,6 @@
 namespace ostrel::documents {
 namespace {
 
-std::string section_text(std::string_view text, const OutlineEntry& entry)
-{
-    return std::string(text.substr(entry.start, entry.end - entry.start));
-}
-
 std::vector<std::string> titles(const std::vector<OutlineEntry>& entries)
 {
     std::vector<std::string> out;

@@ -150,7 +150,7 @@ TEST(DraftSnapshots, VirtualPathRule)
                                     mark_draft_snapshot_closed(install.database(), path),
                                     delete_draft_snapshot(install.database(), path)}) {
             ASSERT_FALSE(outcome) << path;
-            EXPECT_EQ(outcome.error().message(), "draft_snapshot: refusing non-virtual path " + path);
+            EXPECT_EQ(outcome.error().message(), "draft_snapshot: refusing non-virtual path \"" + path + "\"");
         }
     }
     EXPECT_EQ(install.count("SELECT COUNT(*) FROM draft_snapshots"), 0);

@@ -43,5 +43,31 @@ TEST(FileFirstProgram, IndexesAndSynchronisesAWorkspace)
     EXPECT_NE(refused.err.find("mintIfMissing"), std::string::npos) << refused.err;
 }
 
+// A document the system writes itself must not come back as changed or new from the next
+// comparison of the index with the disk.
+TEST(FileFirstProgram, ACreatedDocumentIsNotReportedByTheNextSync)
+{
+    TempDir home;
+    const std::filesystem::path workspace = home / "ws";
+    std::filesystem::create_directories(workspace);
+    std::filesystem::create_directories(home / "data");
+    std::ofstream(home / "data" / "settings.yaml")
+        << "workspaces:\n  roots:\n    - path: \"" << workspace.string() << "\"\n      indexing: false\n";
+
+    ProcessResult created = invoke(home.path().string(), "create_document",
+                                   {{"input", {{"title", "Plan"}, {"content", "# Plan\n\nFirst step.\n"},
+                                               {"rootPath", workspace.string()}}}});
+    ASSERT_EQ(created.exit_code, 0) << created.err;
+    const auto path = nlohmann::json::parse(created.out)["filePath"].get<std::string>();
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+
+    ProcessResult synced = invoke(home.path().string(), "sync_document_index", nlohmann::json::object());
+    ASSERT_EQ(synced.exit_code, 0) << synced.err;
+    EXPECT_EQ(nlohmann::json::parse(synced.out),
+              nlohmann::json({{"newFiles", nlohmann::json::array()},
+                              {"changedFiles", nlohmann::json::array()},
+                              {"deletedFiles", nlohmann::json::array()}}));
+}
+
 } // namespace
 } // namespace ostrel::testing
