@@ -37,8 +37,8 @@ export interface Backend {
   kill(): Promise<void>;
 }
 
-function environment(folders: BackendFolders): NodeJS.ProcessEnv {
-  return { ...process.env, OSTREL_DATA_DIR: folders.dataDir, OSTREL_CONFIG_DIR: folders.configDir };
+function environment(folders: BackendFolders, extra: NodeJS.ProcessEnv = {}): NodeJS.ProcessEnv {
+  return { ...process.env, ...extra, OSTREL_DATA_DIR: folders.dataDir, OSTREL_CONFIG_DIR: folders.configDir };
 }
 
 function firstLine(child: ChildProcess, log: string[]): Promise<string> {
@@ -55,10 +55,20 @@ function firstLine(child: ChildProcess, log: string[]): Promise<string> {
   });
 }
 
+export interface StartOptions {
+  /** Added to the environment (for example `OSTREL_DIALOG_SCRIPT`, the file of scripted file-dialog answers). */
+  readonly env?: NodeJS.ProcessEnv;
+  /**
+   * Records the acceptance of the legal documents once the back end runs (the default), so that the
+   * page opens the application; false leaves them pending for the tests of the acceptance itself.
+   */
+  readonly acceptLegal?: boolean;
+}
+
 /** Starts `ostrel serve` on `port` (0 picks a free one) with the given folders. */
-export async function startBackend(folders: BackendFolders = makeFolders(), port = 0): Promise<Backend> {
+export async function startBackend(folders: BackendFolders = makeFolders(), port = 0, options: StartOptions = {}): Promise<Backend> {
   const log: string[] = [];
-  const child = spawn(resolveBinary(), ['serve', '--port', String(port)], { env: environment(folders), stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(resolveBinary(), ['serve', '--port', String(port)], { env: environment(folders, options.env), stdio: ['ignore', 'pipe', 'pipe'] });
   child.stderr!.on('data', (chunk: Buffer) => {
     log.push(chunk.toString());
     if (process.env.OSTREL_E2E_VERBOSE === '1') process.stderr.write(chunk);
@@ -82,7 +92,16 @@ export async function startBackend(folders: BackendFolders = makeFolders(), port
       clearTimeout(timer);
     }
   };
-  return { address, port: Number(new URL(address).port), folders, stop: () => end('SIGTERM'), kill: () => end('SIGKILL') };
+  const backend: Backend = { address, port: Number(new URL(address).port), folders, stop: () => end('SIGTERM'), kill: () => end('SIGKILL') };
+  if (options.acceptLegal !== false) {
+    try {
+      await acceptLegalDocuments(address);
+    } catch (error) {
+      await backend.kill();
+      throw error;
+    }
+  }
+  return backend;
 }
 
 export function removeFolders(folders: BackendFolders): void {
@@ -104,4 +123,26 @@ export function sharedFolders(): BackendFolders {
   const configDir = process.env.OSTREL_E2E_CONFIG_DIR;
   if (dataDir === undefined || configDir === undefined) throw new Error('Run through the e2e global setup.');
   return { root: path.dirname(dataDir), dataDir, configDir };
+}
+
+/** Calls one command of the back end at `address` (the page address with its token), as the page does. */
+export async function invokeCommand(address: string, command: string, args: object = {}): Promise<unknown> {
+  const url = new URL(address);
+  const token = url.searchParams.get('token') ?? '';
+  const response = await fetch(new URL(`/ipc/${encodeURIComponent(command)}`, url.origin), {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', 'x-ostrel-token': token },
+    body: JSON.stringify(args),
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`${command} failed (${response.status}): ${text}`);
+  return text === '' ? null : (JSON.parse(text) as unknown);
+}
+
+/** Records the acceptance of every legal document the back end at `address` still asks for. */
+export async function acceptLegalDocuments(address: string): Promise<void> {
+  const pending = (await invokeCommand(address, 'legal_get_required_acceptances')) as { id: string; version: string }[];
+  if (!Array.isArray(pending) || pending.length === 0) return;
+  const documents = pending.map((document) => ({ id: document.id, version: document.version, locale: 'en-US', acceptance_method: 'modal_initial' }));
+  await invokeCommand(address, 'legal_record_acceptances', { documents });
 }

@@ -1,5 +1,7 @@
-// Starts one `ostrel serve` for the whole run with fresh data and configuration folders, and hands
-// the page address (with its token) and the folders to the tests in the environment.
+// Starts one `ostrel serve` for the whole run with fresh data and configuration folders (the start
+// records the acceptance of the legal documents, so the acceptance gate lets every test into the
+// application), and hands the page address (with its token) and the folders to the tests in the
+// environment.
 import { makeFolders, removeFolders, startBackend } from './backend';
 
 export default async function globalSetup(): Promise<() => Promise<void>> {

@@ -176,7 +176,10 @@ struct BridgeServer::Impl {
             "text/event-stream",
             [client](size_t, httplib::DataSink& sink) {
                 std::unique_lock lock(client->mutex);
-                client->wake.wait_for(lock, std::chrono::seconds(15), [&] { return client->closed || !client->queue.empty(); });
+                // A page that went away is noticed only when a write fails (the second one after it
+                // closed): a keep-alive every two seconds tells a newer page within seconds that it
+                // is no longer open elsewhere.
+                client->wake.wait_for(lock, std::chrono::seconds(2), [&] { return client->closed || !client->queue.empty(); });
                 if (client->closed)
                     return false;
                 std::string chunk;

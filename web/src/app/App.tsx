@@ -1,12 +1,16 @@
-// The page's component tree: the query cache, the shared dialogs, the application root, and beside
-// them the notification host.
+// The page's component tree: the query cache, the shared dialogs, the legal-acceptance gate in front
+// of the application root, and beside them the notification host (so notifications show while the
+// gate is closed too).
 
+import { useEffect } from 'react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { Toaster } from 'sonner';
 import { ConfirmProvider } from '../dialogs/DialogHost';
 import { useColorScheme } from '../theme/colorScheme';
 import { ErrorBoundary } from './ErrorBoundary';
 import { AppRoot } from './AppRoot';
+import { LegalGate } from '../firstRun/LegalGate';
+import { listenForOpenElsewhere } from './openElsewhere';
 
 export const queryClient = new QueryClient({
   defaultOptions: { queries: { staleTime: 60_000, refetchOnWindowFocus: false } },
@@ -14,11 +18,14 @@ export const queryClient = new QueryClient({
 
 export function App() {
   const scheme = useColorScheme();
+  useEffect(() => listenForOpenElsewhere(), []);
   return (
     <QueryClientProvider client={queryClient}>
       <ConfirmProvider>
         <ErrorBoundary region="window">
-          <AppRoot />
+          <LegalGate>
+            <AppRoot />
+          </LegalGate>
         </ErrorBoundary>
       </ConfirmProvider>
       <Toaster position="bottom-right" richColors closeButton theme={scheme} />

@@ -19,7 +19,7 @@ import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
 import { TopBar } from '../topbar/TopBar';
 import { runStartupSteps } from './startupRunner';
 import { startupSteps } from './startupSteps';
-import { EmptyState } from './EmptyState';
+import { WelcomeScreen } from '../firstRun/WelcomeScreen';
 import { RecoveryPrompt } from './RecoveryPrompt';
 import { openDocumentFlow } from './openDocument';
 import { closeActiveTab, newDocument, reopenClosed, saveActive, saveActiveAs } from './documentCommands';
@@ -97,7 +97,7 @@ export function AppRoot() {
   const onScrollTargetConsumed = useCallback(() => useDocumentsStore.getState().clearPendingScrollTarget(), []);
 
   let centre;
-  if (selectedPath === null) centre = <EmptyState />;
+  if (selectedPath === null) centre = <WelcomeScreen />;
   else if (selectedPath === SETTINGS_PATH || selectedPath.startsWith('docs://')) centre = <SpecialTabFrame path={selectedPath} />;
   else
     centre = (

@@ -44,6 +44,8 @@ export function RecoveryPrompt({ state, onRestored }: { readonly state: ConfigRe
       const store = useWorkspaceRootsStore.getState();
       store.clearRecovery();
       await store.refreshRoots().catch(() => undefined);
+      // The restored roots replace the Explorer's trees.
+      window.dispatchEvent(new CustomEvent('ostrel:workspace-changed', { detail: {} }));
       window.dispatchEvent(new CustomEvent('editor-settings-changed'));
       const { success, warnings } = restoreMessages(result);
       toast.success(success);

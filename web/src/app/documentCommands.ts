@@ -12,6 +12,7 @@ import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
 import { useOpenFilesStore } from '../documents/openFilesStore';
 import { syncPathChange } from '../documents/documentIds';
 import { reopenClosedTab } from '../documents/tabClose';
+import { renameNameError } from '../explorer/treeRules';
 import { saveActiveTab, saveAsCopy } from '../saving/saveFlows';
 import { requestCloseTab } from '../saving/closeFlows';
 
@@ -50,8 +51,8 @@ export function reopenClosed(): void {
 /** The rename dialog of a file: a new name in the same folder. */
 export async function renameFlow(path: string): Promise<void> {
   const current = getFileLabel(path);
-  const name = await prompt({ title: 'Rename', placeholder: 'New name', defaultValue: current, confirmLabel: 'Rename' });
-  if (name === null || name.trim() === '' || name.trim() === current) return;
+  const name = await prompt({ title: 'Rename', placeholder: 'New name', defaultValue: current, confirmLabel: 'Rename', validate: renameNameError });
+  if (name === null || name.trim() === '' || name.trim() === current || renameNameError(name) !== null) return;
   const target = buildRenameTarget(path, name);
   if (target === path) return;
   try {

@@ -27,6 +27,18 @@ export const MARKERS_V1_KEY = 'ostrel-markers-v1';
 export const MIGRATION_MARKERS_SETTING = 'migration_doc_identity_v1_markers_cleared';
 export const INSTALL_LOCATION_TOAST_MS = 15_000;
 
+/** The start-up warnings for a program that runs from where it cannot update itself. */
+export const INSTALL_LOCATION_WARNINGS: Readonly<Record<string, { readonly title: string; readonly description: string }>> = {
+  disk_image: {
+    title: 'Ostrel is running from the disk image',
+    description: 'Drag Ostrel to your Applications folder and open it from there. Until then updates cannot install, and the app disappears when the image is ejected.',
+  },
+  translocated: {
+    title: 'Ostrel is running from a temporary copy',
+    description: 'Move Ostrel to your Applications folder and open it from there so updates can install.',
+  },
+};
+
 /** The one-time clean-up of the markers stored before documents had stable ids. */
 export async function runStartupMigration(storage: Pick<Storage, 'removeItem'> | null = globalThis.localStorage ?? null): Promise<void> {
   let done: string | null;
@@ -110,7 +122,8 @@ export function startupSteps(): StartupStep[] {
       failureTag: '[App] install location check failed:',
       run: async () => {
         const issue = await system.getInstallLocationIssue().catch(() => null);
-        if (typeof issue === 'string' && issue !== '') toast.warning(issue, { duration: INSTALL_LOCATION_TOAST_MS });
+        const warning = typeof issue === 'string' ? INSTALL_LOCATION_WARNINGS[issue] : undefined;
+        if (warning !== undefined) toast.warning(warning.title, { description: warning.description, duration: INSTALL_LOCATION_TOAST_MS });
       },
     },
     { name: 'indexing', failureTag: '[App] indexing start failed:', run: startIndexingAtStartup },

@@ -27,8 +27,11 @@ export function MainLayout({ topBar, centre, rightPanel, statusBar, dialogs }: M
   const windowWidth = useWindowWidth();
   const [dragExplorer, setDragExplorer] = useState<number | null>(null);
   const [dragChat, setDragChat] = useState<number | null>(null);
-  const [, setExplorerRefresh] = useState(0);
-  const refreshExplorer = useCallback(() => setExplorerRefresh((count) => count + 1), []);
+  const [explorerRefresh, setExplorerRefresh] = useState<{ readonly count: number; readonly newRoot: string | null }>({ count: 0, newRoot: null });
+  const refreshExplorer = useCallback(
+    (newRoot: string | null) => setExplorerRefresh((current) => ({ count: current.count + 1, newRoot: newRoot ?? current.newRoot })),
+    [],
+  );
   const drag = useWindowDrops(refreshExplorer);
 
   const chatShown = rightPanel !== null && layout.rightPanelPinned;
@@ -58,7 +61,7 @@ export function MainLayout({ topBar, centre, rightPanel, statusBar, dialogs }: M
           <>
             <aside className={styles.sidebar} data-drop-zone="explorer" aria-label="Explorer" data-testid="sidebar">
               <ErrorBoundary region="explorer">
-                <Sidebar />
+                <Sidebar refreshCounter={explorerRefresh.count} newRoot={explorerRefresh.newRoot} />
               </ErrorBoundary>
             </aside>
             <ResizeHandle

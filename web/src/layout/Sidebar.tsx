@@ -1,34 +1,14 @@
-// The left panel: the workspace folders. The full Explorer fills this region.
+// The left panel: the Explorer with the workspace folders and the open documents.
 
-import { useEffect } from 'react';
-import { Icon } from '../components/Icon';
-import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
-import { getFileLabel } from '../files/pathHelpers';
-import styles from './MainLayout.module.css';
+import { Explorer } from '../explorer/Explorer';
 
-export function Sidebar() {
-  const roots = useWorkspaceRootsStore((state) => state.roots);
-  const loaded = useWorkspaceRootsStore((state) => state.loaded);
+export interface SidebarProps {
+  /** Raised when files dropped on the window changed the workspace. */
+  readonly refreshCounter?: number;
+  /** A root added by a drop on the window: its section opens. */
+  readonly newRoot?: string | null;
+}
 
-  useEffect(() => {
-    useWorkspaceRootsStore
-      .getState()
-      .refreshRoots()
-      .catch((error: unknown) => console.warn('[Explorer] listing workspace folders failed:', error));
-  }, []);
-
-  return (
-    <>
-      <div className={styles.sectionTitle}>Workspace</div>
-      {loaded && roots.length === 0 && <p className={styles.muted}>No workspace folders yet.</p>}
-      <ul className={styles.rootList}>
-        {roots.map((root) => (
-          <li key={root.path} className={styles.rootItem} title={root.path}>
-            <Icon name="folder" size={16} tint />
-            {getFileLabel(root.path)}
-          </li>
-        ))}
-      </ul>
-    </>
-  );
+export function Sidebar({ refreshCounter = 0, newRoot = null }: SidebarProps) {
+  return <Explorer refreshCounter={refreshCounter} newRoot={newRoot} />;
 }

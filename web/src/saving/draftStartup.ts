@@ -12,12 +12,18 @@ import { restoreLastSession } from './sessionRestore';
 
 /** Makes the listed snapshots the page's drafts; answers their paths. */
 export function hydrateDrafts(snapshots: readonly DraftSnapshotRecord[]): string[] {
-  const paths = useVirtualDocumentsStore.getState().hydrateFromSnapshots(snapshots);
-  useOpenFilesStore.getState().reconcileVirtual(paths);
+  // Drafts made on this page before the list arrived have entries but no snapshot yet: they stay.
+  const before = useVirtualDocumentsStore.getState();
+  const madeHere = useOpenFilesStore
+    .getState()
+    .openFiles.filter((path) => isVirtualPath(path) && before.getEntry(path) !== undefined);
+  const paths = before.hydrateFromSnapshots(snapshots);
+  const kept = [...paths, ...madeHere.filter((path) => !paths.includes(path))];
+  useOpenFilesStore.getState().reconcileVirtual(kept);
   for (const path of paths) useTabSnapshotsStore.getState().setDirty(path, true);
   const positions = useReadingPositionsStore.getState();
   for (const path of Object.keys(positions.positions)) {
-    if (isVirtualPath(path) && !paths.includes(path)) positions.remove(path);
+    if (isVirtualPath(path) && !kept.includes(path)) positions.remove(path);
   }
   return paths;
 }

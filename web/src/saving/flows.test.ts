@@ -138,6 +138,13 @@ describe('draft autosave', () => {
     expect(useOpenFilesStore.getState().openFiles).toEqual(['virtual://5-2']);
     expect(useTabSnapshotsStore.getState().getDirtyPaths()).toEqual(['virtual://5-2']);
   });
+
+  it('keeps a draft made on this page before the list of snapshots arrived', () => {
+    const made = useVirtualDocumentsStore.getState().createVirtual();
+    useOpenFilesStore.getState().openFile(made);
+    hydrateDrafts([{ virtualPath: 'virtual://5-2', title: 'Kept', content: 'x' }]);
+    expect(useOpenFilesStore.getState().openFiles).toEqual([made, 'virtual://5-2']);
+  });
 });
 
 describe('session restore', () => {

@@ -1,0 +1,15 @@
+import { expect, test } from '@playwright/test';
+import { pageAddress } from './pageAddress';
+
+// The bridge serves one page session at a time; a newer tab is told so and shows a notice.
+
+test('a second tab of the page is told that the page is open elsewhere', async ({ context }) => {
+  const first = await context.newPage();
+  await first.goto(pageAddress());
+  await expect(first.getByTestId('empty-state')).toBeVisible();
+  // The token moves from the address into the tab's session storage; the second tab gets the same address.
+  const second = await context.newPage();
+  await second.goto(pageAddress());
+  await expect(second.getByText('Ostrel is already open in another tab')).toBeVisible();
+  await expect(second.getByTestId('empty-state')).toBeVisible();
+});

@@ -1,0 +1,111 @@
+// The Explorer's context menus: of a root header, a tree folder, a tree file or outline section, and
+// an Open Files row. An action's failure is logged; the operations show their own messages.
+
+import type { ReactNode } from 'react';
+import { Menu } from '../components/Menu';
+import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
+import { REVEAL_ACTION_LABEL } from '../files/platform';
+import { getFileLabel } from '../files/pathHelpers';
+import { useOpenFilesStore } from '../documents/openFilesStore';
+import { openAsPreview } from '../documents/tabClose';
+import { newDocument } from '../app/documentCommands';
+import { useDocumentsStore } from '../stores/documentsStore';
+import { copyPath, deleteItem, newFolder, removeRoot, renameItem, revealItem } from './fileOperations';
+import { closeAbove, closeAll, closeBelow, closeOthers } from './tabRowActions';
+import { useExplorerScan } from './explorerScan';
+
+export type MenuTarget =
+  | { readonly kind: 'root'; readonly root: string }
+  | { readonly kind: 'folder'; readonly path: string; readonly name: string }
+  | { readonly kind: 'file'; readonly path: string; readonly name: string }
+  | { readonly kind: 'section'; readonly path: string }
+  | { readonly kind: 'open-file'; readonly path: string };
+
+export interface MenuRequest {
+  readonly target: MenuTarget;
+  readonly x: number;
+  readonly y: number;
+}
+
+const run = (action: () => unknown) => () => {
+  Promise.resolve()
+    .then(action)
+    .catch((error: unknown) => console.error('Context menu action failed:', error));
+};
+
+/** Whether a tab path names a file on disk (not a draft, the settings or the manual). */
+const isDiskFile = (path: string) => !path.includes('://');
+
+/** The actions on a file: open the converted copy, rename, reveal, delete (or discard a draft). */
+function fileActions(path: string, name: string, close: () => void, withReveal: boolean): ReactNode[] {
+  const items: ReactNode[] = [];
+  const item = (key: string, label: string, action: () => unknown, danger = false) => (
+    <Menu.Item key={key} danger={danger} onClick={() => { close(); run(action)(); }}>
+      {label}
+    </Menu.Item>
+  );
+  const draft = isVirtualPath(path);
+  if (!draft && isPreviewableFile(path)) {
+    items.push(item('preview', 'Open Preview', () => openAsPreview(path)));
+    const converted = useExplorerScan.getState().sourcePairs.get(path);
+    if (converted !== undefined) items.push(item('converted', 'Open Converted Markdown', () => useDocumentsStore.getState().selectDocument(converted)));
+    items.push(<Menu.Separator key="sep-preview" />);
+  }
+  if (!draft) items.push(item('rename', 'Rename', () => renameItem(path)));
+  if (!draft && withReveal) items.push(item('reveal', REVEAL_ACTION_LABEL, () => revealItem(path)));
+  items.push(<Menu.Separator key="sep-delete" />);
+  items.push(item('delete', draft ? 'Discard' : 'Delete', () => deleteItem({ path, name, type: 'file' }), true));
+  return items;
+}
+
+export function ExplorerMenu({ request, onClose }: { readonly request: MenuRequest; readonly onClose: () => void }) {
+  const { target } = request;
+  const item = (key: string, label: string, action: () => unknown, options: { danger?: boolean; disabled?: boolean } = {}) => (
+    <Menu.Item key={key} danger={options.danger} disabled={options.disabled} onClick={() => { onClose(); run(action)(); }}>
+      {label}
+    </Menu.Item>
+  );
+  let items: ReactNode[] = [];
+  if (target.kind === 'root') {
+    items = [
+      item('new-doc', 'New Document', () => newDocument(target.root)),
+      item('new-folder', 'New Folder', () => newFolder(target.root)),
+      <Menu.Separator key="sep-1" />,
+      item('reveal', REVEAL_ACTION_LABEL, () => revealItem(target.root)),
+      <Menu.Separator key="sep-2" />,
+      item('remove', 'Remove from Workspace', () => removeRoot(target.root), { danger: true }),
+    ];
+  } else if (target.kind === 'folder') {
+    items = [
+      item('new-doc', 'New Document', () => newDocument(target.path)),
+      item('new-folder', 'New Folder', () => newFolder(target.path)),
+      <Menu.Separator key="sep-1" />,
+      item('reveal', REVEAL_ACTION_LABEL, () => revealItem(target.path)),
+    ];
+    if (target.name !== '.config') {
+      items.push(<Menu.Separator key="sep-2" />, item('delete', 'Delete', () => deleteItem({ path: target.path, name: target.name, type: 'folder' }), { danger: true }));
+    }
+  } else if (target.kind === 'file') {
+    items = fileActions(target.path, target.name, onClose, true);
+  } else if (target.kind === 'section') {
+    items = [item('open', 'Open', () => useDocumentsStore.getState().selectDocument(target.path))];
+  } else {
+    const tabs = useOpenFilesStore.getState();
+    const index = tabs.openFiles.indexOf(target.path);
+    items = [];
+    if (tabs.previewPath === target.path) items.push(item('keep', 'Keep Open', () => useOpenFilesStore.getState().promoteIfPreview(target.path)));
+    items.push(
+      item('others', 'Close Others', () => closeOthers(target.path), { disabled: tabs.openFiles.length <= 1 }),
+      item('above', 'Close Above', () => closeAbove(target.path), { disabled: index <= 0 }),
+      item('below', 'Close Below', () => closeBelow(target.path), { disabled: index === -1 || index >= tabs.openFiles.length - 1 }),
+      item('all', 'Close All', () => closeAll()),
+      item('copy', 'Copy Path', () => copyPath(target.path)),
+    );
+    if (isDiskFile(target.path)) items.push(<Menu.Separator key="sep-file" />, ...fileActions(target.path, getFileLabel(target.path), onClose, true));
+  }
+  return (
+    <Menu position={{ x: request.x, y: request.y }} onClose={onClose} portal aria-label="Explorer actions">
+      {items}
+    </Menu>
+  );
+}

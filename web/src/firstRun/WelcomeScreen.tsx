@@ -1,0 +1,101 @@
+// The centre of the window when no tab is selected: the product's name, the three ways to start, and
+// the card that points a user without an AI model to a download or to the cloud.
+
+import { useState } from 'react';
+import { toast } from 'sonner';
+import { Icon } from '../components/Icon';
+import { errorText } from '../ipc/answer';
+import { isMacPlatform } from '../files/platform';
+import { useModelStorage } from '../stores/modelStorage';
+import { useDocumentsStore } from '../stores/documentsStore';
+import { SETTINGS_PATH, useOpenFilesStore } from '../documents/openFilesStore';
+import { openFolderFlow } from '../app/EmptyState';
+import { openDocumentFlow } from '../app/openDocument';
+import { newDocument } from '../app/documentCommands';
+import { dismissFirstRunCard, hasInstalledChatModel, isFirstRunCardDismissed, shouldShowFirstRunCard } from './firstRunCard';
+import styles from './FirstRun.module.css';
+
+/** Opens the settings tab; the section is where the settings window will start once it has sections. */
+export function openSettings(section: string): void {
+  console.info(`[FirstRun] opening settings (${section})`);
+  useOpenFilesStore.getState().openFile(SETTINGS_PATH);
+  useDocumentsStore.getState().selectDocument(SETTINGS_PATH);
+}
+
+function FirstRunCard() {
+  const storage = useModelStorage((state) => state.storage);
+  const [dismissed, setDismissed] = useState(isFirstRunCardDismissed);
+  // No sign-in exists on this page yet, so the cloud is never usable and the mode stays local.
+  const show = shouldShowFirstRunCard({
+    modelsLoaded: storage !== null,
+    chatModelInstalled: hasInstalledChatModel(storage),
+    cloudUsable: false,
+    aiMode: 'local',
+    dismissed,
+  });
+  if (!show) return null;
+  return (
+    <section className={styles.card} aria-labelledby="first-run-title" data-testid="first-run-card">
+      <header className={styles.cardHeader}>
+        <h2 id="first-run-title" className={styles.cardTitle}>
+          Turn on AI features
+        </h2>
+        <button
+          type="button"
+          className={styles.iconButton}
+          aria-label="Dismiss"
+          title="Dismiss"
+          onClick={() => {
+            dismissFirstRunCard();
+            setDismissed(true);
+          }}
+        >
+          <Icon name="x" size={14} />
+        </button>
+      </header>
+      <p className={styles.cardBody}>Analysing documents needs an AI model: download a local one, free and private on this computer, or use the cloud.</p>
+      <div className={styles.cardActions}>
+        <button type="button" className={styles.primaryButton} onClick={() => openSettings('models')}>
+          <Icon name="download" size={14} tint />
+          Download model
+        </button>
+        <button type="button" className={styles.secondaryButton} onClick={() => openSettings('account')}>
+          <Icon name="globe" size={14} tint />
+          Use Cloud
+        </button>
+      </div>
+    </section>
+  );
+}
+
+export function WelcomeScreen() {
+  const modifier = isMacPlatform() ? '⌘' : 'Ctrl';
+  return (
+    <div className={styles.welcome} data-testid="empty-state">
+      <h1 className={styles.welcomeTitle}>ostrel</h1>
+      <p className={styles.tagline}>Write, organise and analyse your Markdown documents, with AI beside you.</p>
+      <div className={styles.welcomeActions}>
+        <button type="button" className={styles.primaryButton} onClick={() => void openFolderFlow()}>
+          <Icon name="folder-open" size={16} tint />
+          <span>Open Folder</span>
+          <kbd className={styles.hint}>{modifier} + ⇧ + O</kbd>
+        </button>
+        <button
+          type="button"
+          className={styles.secondaryButton}
+          onClick={() => void openDocumentFlow().catch((error: unknown) => toast.error(`Failed to open file: ${errorText(error)}`))}
+        >
+          <Icon name="file" size={16} tint />
+          <span>Open File</span>
+          <kbd className={styles.hint}>{modifier} + O</kbd>
+        </button>
+        <button type="button" className={styles.secondaryButton} onClick={() => newDocument()}>
+          <Icon name="file-plus" size={16} tint />
+          <span>New Document</span>
+          <kbd className={styles.hint}>{modifier} + N</kbd>
+        </button>
+      </div>
+      <FirstRunCard />
+    </div>
+  );
+}
