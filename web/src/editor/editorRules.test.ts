@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { EditorState } from '@codemirror/state';
 import { ensureSyntaxTree } from '@codemirror/language';
 import { assignAnchors, headingSlug, headingTitle } from './headingAnchors';
-import { headingsField, sectionsOf } from './headings';
+import { headingsField, headingsFromTree, sectionsOf } from './headings';
 import { markdownLanguage } from './extensions';
 import { contentWidthCss, editorAppearance, settingsUpdate, THEME_DEFAULTS } from './settings/editorSettings';
 import { appendedText, blockInsertion, readingProgress, zoomOffsetAfter, zoomPercent } from './viewMath';
@@ -25,14 +25,37 @@ describe('heading anchors', () => {
   it('lists headings in order, with sections ending at the next heading of the same or higher level', () => {
     const doc = '# A\ntext\n## B\n```\n# not\n```\n# A';
     const state = EditorState.create({ doc, extensions: [markdownLanguage(), headingsField] });
-    ensureSyntaxTree(state, doc.length, 1000);
-    const headings = state.update({}).state.field(headingsField);
+    const headings = headingsFromTree(state, ensureSyntaxTree(state, doc.length, 1000)!);
     expect(headings.map((heading) => [heading.level, heading.anchor])).toEqual([
       [1, 'a'],
       [2, 'b'],
       [1, 'a-1'],
     ]);
     expect(sectionsOf(headings, doc.length).map((section) => section.end)).toEqual([headings[2]!.from, headings[2]!.from, doc.length]);
+  });
+
+  it('finds headings inside quotes and list items but not in paragraphs or tables', () => {
+    const doc = '> # Quoted\n\n- item\n\n  ## In a list\n\n| a |\n|---|\n| # no |\n\ntext # no\n### Last';
+    const state = EditorState.create({ doc, extensions: [markdownLanguage(), headingsField] });
+    const headings = headingsFromTree(state, ensureSyntaxTree(state, doc.length, 1000)!);
+    expect(headings.map((heading) => [heading.level, doc.slice(heading.from, heading.to)])).toEqual([
+      [1, '> # Quoted'],
+      [2, '  ## In a list'],
+      [3, '### Last'],
+    ]);
+  });
+
+  it('moves the known headings with an edit before the next walk', () => {
+    const doc = '# One\ntext\n## Two';
+    const state = EditorState.create({ doc, extensions: [markdownLanguage(), headingsField] });
+    const edited = state.update({ changes: { from: 0, insert: 'intro\n\n' } }).state;
+    expect(edited.field(headingsField).map((heading) => edited.doc.sliceString(heading.from, heading.to))).toEqual(['# One', '## Two']);
+  });
+
+  it('ends each section at the next heading of the same or a higher level', () => {
+    const at = (from: number, level: number) => ({ from, to: from, level, anchor: `h${from}`, title: '', sectionName: '' });
+    const headings = [at(0, 2), at(10, 3), at(20, 4), at(30, 3), at(40, 1), at(50, 2)];
+    expect(sectionsOf(headings, 99).map((section) => section.end)).toEqual([40, 30, 30, 40, 99, 99]);
   });
 });
 

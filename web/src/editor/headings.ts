@@ -1,8 +1,10 @@
 // The headings of a Markdown document (ATX headings, in document order), kept as an editor state
-// field from the incremental syntax tree, and the full outline computed with a time budget.
+// field from the incremental syntax tree (moved with each edit, walked again once typing pauses),
+// and the full outline computed with a time budget.
 
 import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
-import { StateField, type EditorState } from '@codemirror/state';
+import { StateEffect, StateField, type ChangeDesc, type EditorState } from '@codemirror/state';
+import { EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
 import type { DocumentSection } from '../documents/currentDocumentStore';
 import { assignAnchors, headingTitle } from './headingAnchors';
@@ -18,13 +20,18 @@ export interface Heading {
 
 const ATX = /^ATXHeading([1-6])$/;
 
+// The blocks a heading can stand in. Every other node (paragraphs, tables, code, inline content)
+// holds none, so the walk does not enter it: the field runs on every keystroke, and a document of
+// 1 MB has far more inline nodes than blocks.
+const HEADING_CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
+
 /** The headings the tree knows. */
 export function headingsFromTree(state: EditorState, tree: Tree): Heading[] {
   const found: { from: number; to: number; level: number; title: string }[] = [];
   tree.iterate({
     enter: (node) => {
       const match = ATX.exec(node.name);
-      if (match === null) return node.name === 'FencedCode' || node.name === 'CodeBlock' ? false : undefined;
+      if (match === null) return HEADING_CONTAINERS.has(node.name) ? undefined : false;
       const line = state.doc.lineAt(node.from);
       found.push({ from: line.from, to: line.to, level: Number(match[1]), title: headingTitle(line.text) });
       return false;
@@ -34,9 +41,62 @@ export function headingsFromTree(state: EditorState, tree: Tree): Heading[] {
   return found.map((heading, index) => ({ ...heading, anchor: anchors[index] ?? 'section', sectionName: heading.title }));
 }
 
+/** Replaces the field's headings with a fresh walk of the tree. */
+const refreshedHeadings = StateEffect.define<readonly Heading[]>();
+
+/** The headings moved through an edit: positions follow the text until the next walk. */
+export function mapHeadings(headings: readonly Heading[], changes: ChangeDesc): readonly Heading[] {
+  return headings.map((heading) => ({ ...heading, from: changes.mapPos(heading.from, 1), to: changes.mapPos(heading.to, 1) }));
+}
+
+// A walk of the whole tree costs milliseconds in a large document, too much for every keystroke:
+// an edit only moves the known headings, and the walk runs once the text and the parse have been
+// still for a moment.
+const REFRESH_DELAY_MS = 120;
+
+const headingsRefresh = ViewPlugin.fromClass(
+  class {
+    private m_timer: ReturnType<typeof setTimeout> | null = null;
+
+    constructor(private readonly m_view: EditorView) {}
+
+    update(update: ViewUpdate): void {
+      if (update.docChanged || syntaxTree(update.startState) !== syntaxTree(update.state)) this.schedule();
+    }
+
+    destroy(): void {
+      if (this.m_timer !== null) clearTimeout(this.m_timer);
+    }
+
+    private schedule(): void {
+      if (this.m_timer !== null) clearTimeout(this.m_timer);
+      this.m_timer = setTimeout(() => {
+        this.m_timer = null;
+        const state = this.m_view.state;
+        const fresh = headingsFromTree(state, syntaxTree(state));
+        if (!sameHeadings(fresh, state.field(headingsField, false) ?? [])) this.m_view.dispatch({ effects: refreshedHeadings.of(fresh) });
+      }, REFRESH_DELAY_MS);
+    }
+  },
+);
+
+function sameHeadings(a: readonly Heading[], b: readonly Heading[]): boolean {
+  return (
+    a.length === b.length &&
+    a.every((heading, index) => {
+      const other = b[index]!;
+      return heading.from === other.from && heading.to === other.to && heading.level === other.level && heading.anchor === other.anchor && heading.title === other.title;
+    })
+  );
+}
+
 export const headingsField = StateField.define<readonly Heading[]>({
   create: (state) => headingsFromTree(state, syntaxTree(state)),
-  update: (headings, tr) => (tr.docChanged || syntaxTree(tr.startState) !== syntaxTree(tr.state) ? headingsFromTree(tr.state, syntaxTree(tr.state)) : headings),
+  update: (headings, tr) => {
+    for (const effect of tr.effects) if (effect.is(refreshedHeadings)) return effect.value;
+    return tr.docChanged ? mapHeadings(headings, tr.changes) : headings;
+  },
+  provide: () => headingsRefresh,
 });
 
 export interface FullOutline {
@@ -54,8 +114,21 @@ export function fullOutline(state: EditorState, budgetMs = 150): FullOutline {
 
 /** The outline as the current-document store keeps it: each section ends where a same-or-higher heading starts. */
 export function sectionsOf(headings: readonly Heading[], textLength: number): DocumentSection[] {
-  return headings.map((heading, index) => {
-    const next = headings.slice(index + 1).find((later) => later.level <= heading.level);
-    return { number: heading.anchor, level: heading.level, title: heading.title, from: heading.from, end: next?.from ?? textLength };
-  });
+  // One pass from the end: `nextAtLevel[l]` is where the nearest later heading of level l starts.
+  const ends = new Array<number>(headings.length);
+  const nextAtLevel = new Array<number>(7).fill(textLength);
+  for (let index = headings.length - 1; index >= 0; index -= 1) {
+    const heading = headings[index]!;
+    let end = textLength;
+    for (let level = 1; level <= heading.level; level += 1) end = Math.min(end, nextAtLevel[level]!);
+    ends[index] = end;
+    nextAtLevel[heading.level] = heading.from;
+  }
+  return headings.map((heading, index) => ({
+    number: heading.anchor,
+    level: heading.level,
+    title: heading.title,
+    from: heading.from,
+    end: ends[index]!,
+  }));
 }

@@ -1,0 +1,64 @@
+import { expect, test, type Page } from '@playwright/test';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pageAddress } from '../../tests/e2e/pageAddress';
+import { openInRunningBackend, sharedFolders } from '../../tests/e2e/backend';
+
+// How long one typed character takes to reach the screen in the editor (key press to the next
+// painted frame, as the browser sees it), in a small document and in a document of 1 MB. Prints
+// the median and the 95th percentile of each; nothing is asserted about them.
+
+const KEYSTROKES = 150;
+
+function markdownOfSize(bytes: number): string {
+  const section = (n: number) =>
+    `## Section ${n}\n\nA paragraph with **bold**, *italic*, \`code\` and a [link](https://example.org/${n}).\n\n` +
+    `- first item\n- second item with more words in it\n  - nested item\n\n| a | b |\n|---|---|\n| ${n} | x |\n\n`;
+  let text = '---\ntitle: Large\n---\n# Large document\n\n';
+  for (let n = 1; text.length < bytes; n += 1) text += section(n);
+  return text;
+}
+
+async function keystrokeTimes(page: Page, file: string): Promise<number[]> {
+  await page.goto(pageAddress());
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  openInRunningBackend(sharedFolders(), [file]);
+  const content = page.locator('.cm-content');
+  await expect(content).toBeVisible();
+  await content.click();
+  await page.keyboard.press('Control+End');
+  const times: number[] = [];
+  for (let index = 0; index < KEYSTROKES; index += 1) {
+    const started = await page.evaluate(() => performance.now());
+    await page.keyboard.type(index % 20 === 19 ? ' ' : 'x');
+    const painted = await page.evaluate(
+      () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now()))),
+    );
+    times.push(painted - started);
+  }
+  return times;
+}
+
+function summary(label: string, times: number[]): string {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? Number.NaN;
+  return `${label}: median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms over ${times.length} keystrokes`;
+}
+
+test('typing in a small document and in a document of 1 MB', async ({ page }) => {
+  test.setTimeout(120_000);
+  const folder = mkdtempSync(path.join(tmpdir(), 'ostrel-bench-typing-'));
+  try {
+    const small = path.join(folder, 'small.md');
+    const large = path.join(folder, 'large.md');
+    writeFileSync(small, markdownOfSize(2_000));
+    writeFileSync(large, markdownOfSize(1_000_000));
+    const smallTimes = await keystrokeTimes(page, small);
+    const largeTimes = await keystrokeTimes(page, large);
+    console.log(summary('typing, 2 kB document', smallTimes));
+    console.log(summary('typing, 1 MB document', largeTimes));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
