@@ -14,7 +14,6 @@
 #include "documents/document_details.hpp"
 #include "documents/document_statements.hpp"
 #include "documents/log_targets.hpp"
-#include "documents/neighbours/indexing_queue.hpp"
 #include "documents/registered_root.hpp"
 #include "filesystem/atomic_write.hpp"
 #include "filesystem/document_files.hpp"
@@ -22,6 +21,7 @@
 #include "filesystem/frontmatter_block.hpp"
 #include "filesystem/frontmatter_document.hpp"
 #include "filesystem/scan/file_entry_build.hpp"
+#include "filesystem/watch/indexing_queue_jobs.hpp"
 #include "filesystem/write_guard.hpp"
 #include "settings/workspace_roots.hpp"
 #include "util/log.hpp"
@@ -129,7 +129,7 @@ Result<StoredDocument> create_document(Database& database, const OstrelConfig& c
     OSTREL_TRY_VOID(insert_document_index_row(database, row));
 
     if (auto enabled = read_indexing_enabled(database); enabled && *enabled) {
-        if (auto queued = enqueue_indexing_job(database, row.id, "chunk", 15, std::nullopt); !queued)
+        if (auto queued = queue_ops::enqueue_indexing_job(database, row.id, "chunk", 15, std::nullopt); !queued)
             logger()->warn("Failed to schedule document for indexing: {}", queued.error().message());
         else
             logger()->info("Document {} scheduled for indexing", row.id);
