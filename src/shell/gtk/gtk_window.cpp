@@ -89,8 +89,13 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    // WebKit takes this value as the bare MIME type: with its "; charset=..." a stylesheet is not
+    // recognised as text/css and is dropped. The charset goes in the response's own header.
+    const auto semicolon = content_type.find(';');
+    webkit_uri_scheme_response_set_content_type(response, content_type.substr(0, semicolon).c_str());
     SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    if (semicolon != std::string::npos)
+        soup_message_headers_append(soup_headers, "Content-Type", content_type.c_str());
     for (const auto& [name, value] : headers)
         soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, soup_headers);
