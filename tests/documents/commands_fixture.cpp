@@ -13,6 +13,7 @@
 #include "database/vector_extension.hpp"
 #include "filesystem/settings_workspace_roots.hpp"
 #include "filesystem/watch/inotify_tree_watcher.hpp"
+#include "support/database_probe.hpp"
 
 namespace ostrel::testing {
 
@@ -111,16 +112,7 @@ void CommandsFixture::restart(WithWatcher with_watcher)
 
 Answer CommandsFixture::call(const std::string& name, nlohmann::json args)
 {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto future = promise->get_future();
-    Invocation invocation;
-    invocation.name = name;
-    invocation.payload = std::move(args);
-    invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::json& value) {
-        promise->set_value({ok, value});
-    });
-    dispatcher->handle(std::move(invocation));
-    return future.get();
+    return dispatch_and_wait(*dispatcher, name, args);
 }
 
 nlohmann::json CommandsFixture::answer(const std::string& name, nlohmann::json args)
@@ -137,29 +129,9 @@ std::string CommandsFixture::refusal(const std::string& name, nlohmann::json arg
     return result.value.is_string() ? result.value.get<std::string>() : result.value.dump();
 }
 
-void CommandsFixture::exec(const std::string& sql)
-{
-    auto connection = database->lock();
-    auto outcome = connection->execute_batch(sql);
-    ASSERT_TRUE(outcome) << sql << ": " << outcome.error().message();
-}
+void CommandsFixture::exec(const std::string& sql) { testing::exec(*database, sql); }
 
-std::vector<std::string> CommandsFixture::column(const std::string& sql)
-{
-    auto connection = database->lock();
-    std::vector<std::string> out;
-    auto statement = connection->prepare(sql);
-    if (!statement) {
-        ADD_FAILURE() << sql << ": " << statement.error().message();
-        return out;
-    }
-    while (auto row = statement->step()) {
-        if (!*row)
-            break;
-        out.push_back(statement->is_null(0) ? "NULL" : statement->converted_text(0));
-    }
-    return out;
-}
+std::vector<std::string> CommandsFixture::column(const std::string& sql) { return testing::column(*database, sql); }
 
 std::int64_t CommandsFixture::count(const std::string& sql)
 {

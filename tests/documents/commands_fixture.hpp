@@ -24,14 +24,10 @@
 #include "filesystem/write_guard.hpp"
 #include "settings/ostrel_config.hpp"
 #include "shell/window_backend.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ostrel::testing {
-
-struct Answer {
-    bool ok = false;
-    nlohmann::json value;
-};
 
 // Records the themes the commands set.
 class ThemeRecorder final : public WindowBackend {

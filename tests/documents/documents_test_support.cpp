@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/database_probe.hpp"
+
 #include "database/vec_tables.hpp"
 #include "database/vector_extension.hpp"
 #include "filesystem/settings_workspace_roots.hpp"
@@ -30,29 +32,9 @@ Installation::Installation()
     m_guard = load_write_guard(m_config->app_data_dir() / "gesture-opens.json", std::move(guard_config));
 }
 
-void Installation::exec(const std::string& sql)
-{
-    auto connection = m_database->lock();
-    auto outcome = connection->execute_batch(sql);
-    ASSERT_TRUE(outcome) << sql << ": " << outcome.error().message();
-}
+void Installation::exec(const std::string& sql) { testing::exec(*m_database, sql); }
 
-std::vector<std::string> Installation::column(const std::string& sql)
-{
-    auto connection = m_database->lock();
-    std::vector<std::string> out;
-    auto statement = connection->prepare(sql);
-    if (!statement) {
-        ADD_FAILURE() << sql << ": " << statement.error().message();
-        return out;
-    }
-    while (auto row = statement->step()) {
-        if (!*row)
-            break;
-        out.push_back(statement->is_null(0) ? "NULL" : statement->converted_text(0));
-    }
-    return out;
-}
+std::vector<std::string> Installation::column(const std::string& sql) { return testing::column(*m_database, sql); }
 
 std::int64_t Installation::count(const std::string& sql)
 {

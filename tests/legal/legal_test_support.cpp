@@ -1,7 +1,6 @@
 #include "legal/legal_test_support.hpp"
 
 #include <cstdlib>
-#include <future>
 
 #include <gtest/gtest.h>
 
@@ -54,16 +53,7 @@ LegalApp::~LegalApp()
 
 Answer LegalApp::call(const std::string& command, const nlohmann::json& args)
 {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto future = promise->get_future();
-    Invocation invocation;
-    invocation.name = command;
-    invocation.payload = args;
-    invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::json& value) {
-        promise->set_value({ok, value});
-    });
-    m_dispatcher->handle(std::move(invocation));
-    return future.get();
+    return dispatch_and_wait(*m_dispatcher, command, args);
 }
 
 std::vector<nlohmann::json> LegalApp::rows()

@@ -16,14 +16,10 @@
 #include "database/database.hpp"
 #include "legal/builtin_legal_texts.hpp"
 #include "legal/legal_manifest.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ostrel::testing {
-
-struct Answer {
-    bool ok = false;
-    nlohmann::json value; // the result, or the refusal text as a JSON string
-};
 
 // An App whose services are a database in a TempDir (`data/ostrel.db`) and the configuration handle
 // of `data/`, with the legal commands bound.

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <future>
 
 #include <gtest/gtest.h>
 
@@ -66,15 +65,7 @@ FileFirstApp::~FileFirstApp()
 
 Answer FileFirstApp::call(const std::string& command, const nlohmann::json& args)
 {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto future = promise->get_future();
-    Invocation invocation;
-    invocation.name = command;
-    invocation.payload = args;
-    invocation.responder = std::make_shared<Responder>(
-        [promise](bool ok, const nlohmann::json& value) { promise->set_value({ok, value}); });
-    m_dispatcher->handle(std::move(invocation));
-    return future.get();
+    return dispatch_and_wait(*m_dispatcher, command, args);
 }
 
 nlohmann::json FileFirstApp::answer(const std::string& command, const nlohmann::json& args)

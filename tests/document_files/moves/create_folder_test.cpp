@@ -32,7 +32,7 @@ TEST(CreateFolderTest, RefusesPathsThatAreNotPlainNames)
     MovesApp app;
     for (const char* relative : {"", "   ", "\t\u3000", ".", "./x", "..", "../x", "a/../b", "a/..", "/abs", "//x"}) {
         auto answer = app.call("create_folder", {{"rootPath", app.root_text()}, {"relativePath", relative}});
-        EXPECT_EQ(answer.error(), "Invalid folder path") << "'" << relative << "'";
+        EXPECT_EQ(answer.refusal(), "Invalid folder path") << "'" << relative << "'";
     }
     EXPECT_TRUE(fs::is_empty(app.root()));
 }
@@ -43,7 +43,7 @@ TEST(CreateFolderTest, TheRootIsTestedFirst)
     fs::create_directories(app.root() / "inner");
     for (const char* relative : {"ok", "../x"}) {
         auto answer = app.call("create_folder", {{"rootPath", app.root_text("inner")}, {"relativePath", relative}});
-        EXPECT_EQ(answer.error(), "Path is not a registered workspace root: inner");
+        EXPECT_EQ(answer.refusal(), "Path is not a registered workspace root: inner");
     }
     EXPECT_FALSE(fs::exists(app.root() / "inner" / "ok"));
 }

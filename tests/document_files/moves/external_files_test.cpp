@@ -66,7 +66,7 @@ TEST(ExternalFilesTest, TheTargetFolderMustStayInsideTheRoot)
     write_file(source, "A");
     for (const std::string& folder : std::vector<std::string>{"..", "../x", "a/../b", ".", "./a", (outside.path() / "x").string()}) {
         auto answer = app.call("copy_external_file", external_args(source, app.root_text(), folder));
-        EXPECT_EQ(answer.error(), kOutside) << folder;
+        EXPECT_EQ(answer.refusal(), kOutside) << folder;
     }
     auto root_itself = app.call("copy_external_file", external_args(source, app.root_text(), ""));
     EXPECT_EQ(root_itself.value, json(app.root_text("a.txt")));
@@ -84,7 +84,7 @@ TEST(ExternalFilesTest, ALinkOutOfTheRootIsRefusedBeforeAnyFolderIsMadeThere)
     const fs::path source = outside.path() / "a.txt";
     write_file(source, "A");
     auto answer = app.call("copy_external_file", external_args(source, app.root_text(), "escape/sub"));
-    EXPECT_EQ(answer.error(), kOutside);
+    EXPECT_EQ(answer.refusal(), kOutside);
     EXPECT_FALSE(fs::exists(outside.path() / "sub"));
 }
 
@@ -112,14 +112,14 @@ TEST(ExternalFilesTest, SourceAndRootRefusals)
     };
     for (const Case& c : cases) {
         auto answer = app.call("copy_external_file", c.args);
-        EXPECT_EQ(answer.error(), c.error) << c.args;
+        EXPECT_EQ(answer.refusal(), c.error) << c.args;
     }
     // The root itself in another spelling is still the root.
     for (const std::string& spelling : std::vector<std::string>{app.root_text() + "/", app.root_text() + "//."}) {
         auto answer = app.call("copy_external_file", external_args(source, spelling, "spelled"));
         EXPECT_TRUE(answer.ok) << spelling << ": " << answer.value;
     }
-    EXPECT_EQ(app.call("move_external_file", external_args(source, app.root_text(), "")).error(),
+    EXPECT_EQ(app.call("move_external_file", external_args(source, app.root_text(), "")).refusal(),
               "Refusing to write to a path outside the workspace or a file you opened. To keep your changes, use Save As.")
         << "a moved source must be writable";
     EXPECT_TRUE(fs::exists(source));

@@ -56,7 +56,7 @@ TEST(MoveFileTest, AnExistingTargetIsNeverReplaced)
     write_file(app.root() / "sub" / "a.md", "other");
     app.add_row("doc_aaaaaaaaaaaa", app.root_text("a.md"));
     auto answer = app.call("move_file", {{"from", app.root_text("a.md")}, {"to", app.root_text("sub/a.md")}});
-    EXPECT_EQ(answer.error(), "Target file already exists");
+    EXPECT_EQ(answer.refusal(), "Target file already exists");
     EXPECT_EQ(read_text(app.root() / "a.md"), "A");
     EXPECT_EQ(read_text(app.root() / "sub" / "a.md"), "other");
     EXPECT_EQ(app.row("doc_aaaaaaaaaaaa")->file_path, app.root_text("a.md"));
@@ -68,7 +68,7 @@ TEST(MoveFileTest, RefusedOutsideTheWorkspace)
     const TempDir outside;
     write_file(app.root() / "a.md", "A");
     auto answer = app.call("move_file", {{"from", app.root_text("a.md")}, {"to", (outside.path() / "a.md").string()}});
-    EXPECT_EQ(answer.error(),
+    EXPECT_EQ(answer.refusal(),
               "Refusing to write to a path outside the workspace or a file you opened. To keep your changes, use Save As.");
     EXPECT_TRUE(fs::exists(app.root() / "a.md"));
     EXPECT_FALSE(fs::exists(outside.path() / "a.md"));

@@ -85,7 +85,7 @@ TEST(MoveFolderTest, RefusalsChangeNothing)
     };
     for (const Case& c : cases) {
         auto answer = app.call("move_folder", {{"from", c.from}, {"to", c.to}});
-        EXPECT_EQ(answer.error(), c.error) << c.from << " -> " << c.to;
+        EXPECT_EQ(answer.refusal(), c.error) << c.from << " -> " << c.to;
     }
     EXPECT_TRUE(fs::exists(app.root() / "src" / "a.md"));
     EXPECT_FALSE(fs::exists(app.root() / "src" / "inner")) << "no folder made inside the source";
@@ -103,7 +103,7 @@ TEST(MoveFolderTest, AFailedRewriteChangesNoRow)
     app.add_row("doc_cccccccccccc", app.root_text("dst/b.md")); // stale: its file is gone
 
     auto answer = app.call("move_folder", {{"from", app.root_text("src")}, {"to", app.root_text("dst")}});
-    EXPECT_EQ(answer.error(), "UNIQUE constraint failed: document_index.file_path");
+    EXPECT_EQ(answer.refusal(), "UNIQUE constraint failed: document_index.file_path");
     EXPECT_TRUE(fs::exists(app.root() / "dst" / "a.md")) << "the disk change stays";
     EXPECT_EQ(app.row("doc_aaaaaaaaaaaa")->file_path, app.root_text("src/a.md"));
     EXPECT_EQ(app.row("doc_bbbbbbbbbbbb")->file_path, app.root_text("src/b.md"));

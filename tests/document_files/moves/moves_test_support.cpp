@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <future>
 
 #include <gtest/gtest.h>
 
@@ -103,16 +102,7 @@ void MovesApp::set_roots(const std::vector<fs::path>& roots)
 
 Answer MovesApp::call(const std::string& command, const nlohmann::json& args)
 {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto future = promise->get_future();
-    Invocation invocation;
-    invocation.name = command;
-    invocation.payload = args;
-    invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::json& value) {
-        promise->set_value({ok, value});
-    });
-    m_dispatcher->handle(std::move(invocation));
-    return future.get();
+    return dispatch_and_wait(*m_dispatcher, command, args);
 }
 
 void MovesApp::add_row(const std::string& id, const std::string& file_path, const std::optional<std::string>& category,

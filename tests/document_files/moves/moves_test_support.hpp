@@ -21,16 +21,10 @@
 #include "database/database.hpp"
 #include "filesystem/write_guard.hpp"
 #include "settings/ostrel_config.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ostrel::testing {
-
-struct Answer {
-    bool ok = false;
-    nlohmann::json value; // the result, or the refusal text as a JSON string
-
-    std::string error() const { return ok ? std::string("(no error)") : value.get<std::string>(); }
-};
 
 // One `document_index` row as the tests look at it.
 struct IndexRow {

@@ -77,11 +77,11 @@ TEST(RenameFileTest, AnExistingTargetIsNeverReplaced)
     for (const fs::path& to : {taken, from}) {
         auto answer = app.call("rename_file", {{"from", from.string()}, {"to", to.string()}});
         EXPECT_FALSE(answer.ok);
-        EXPECT_EQ(answer.error(), "Target file already exists");
+        EXPECT_EQ(answer.refusal(), "Target file already exists");
     }
     fs::create_directory(app.root() / "folder");
     auto onto_folder = app.call("rename_file", {{"from", from.string()}, {"to", app.root_text("folder")}});
-    EXPECT_EQ(onto_folder.error(), "Target file already exists");
+    EXPECT_EQ(onto_folder.refusal(), "Target file already exists");
 
     EXPECT_EQ(read_text(from), "A");
     EXPECT_EQ(read_text(taken), "B");
@@ -98,17 +98,17 @@ TEST(RenameFileTest, RefusalsLeaveDiskAndIndexAlone)
 
     // A rename creates no folder, unlike move_file.
     auto no_folder = app.call("rename_file", {{"from", from.string()}, {"to", app.root_text("missing/a.md")}});
-    EXPECT_EQ(no_folder.error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(no_folder.refusal(), "No such file or directory (os error 2)");
     EXPECT_FALSE(fs::exists(app.root() / "missing"));
 
     auto out = app.call("rename_file", {{"from", from.string()}, {"to", (outside.path() / "a.md").string()}});
-    EXPECT_EQ(out.error(), kRefusal);
+    EXPECT_EQ(out.refusal(), kRefusal);
     auto own_file = app.call("rename_file", {{"from", from.string()}, {"to", (app.data_dir() / "settings.yaml").string()}});
-    EXPECT_EQ(own_file.error(), kRefusal);
+    EXPECT_EQ(own_file.refusal(), kRefusal);
 
     auto missing_key = app.call("rename_file", {{"from", from.string()}});
     EXPECT_FALSE(missing_key.ok);
-    EXPECT_TRUE(missing_key.error().starts_with("invalid args `to` for command `rename_file`")) << missing_key.value;
+    EXPECT_TRUE(missing_key.refusal().starts_with("invalid args `to` for command `rename_file`")) << missing_key.value;
 
     EXPECT_EQ(read_text(from), "A");
     EXPECT_EQ(app.row("doc_aaaaaaaaaaaa")->file_path, from.string());
@@ -131,7 +131,7 @@ TEST(RenameFileTest, ARenameInPlaceKeepsAnOpenedOutsideFileWritable)
     const fs::path elsewhere = outside.path() / "sub" / "letter.md";
     fs::create_directories(elsewhere.parent_path());
     auto moved_away = app.call("rename_file", {{"from", renamed.string()}, {"to", elsewhere.string()}});
-    EXPECT_EQ(moved_away.error(), kRefusal);
+    EXPECT_EQ(moved_away.refusal(), kRefusal);
     EXPECT_TRUE(fs::exists(renamed));
 }
 
@@ -145,7 +145,7 @@ TEST(RenameFileTest, AnIndexFailureKeepsTheRenamedFileAndTheOldRow)
     app.add_row("doc_bbbbbbbbbbbb", to.string()); // a stale row of a file that is gone
 
     auto answer = app.call("rename_file", {{"from", from.string()}, {"to", to.string()}});
-    EXPECT_EQ(answer.error(), "UNIQUE constraint failed: document_index.file_path");
+    EXPECT_EQ(answer.refusal(), "UNIQUE constraint failed: document_index.file_path");
     EXPECT_FALSE(fs::exists(from));
     EXPECT_EQ(read_text(to), "A") << "the disk change is not undone";
     EXPECT_EQ(app.row("doc_aaaaaaaaaaaa")->file_path, from.string());

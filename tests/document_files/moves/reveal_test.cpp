@@ -45,7 +45,7 @@ TEST(RevealTest, RefusesWhatIsNotAnExistingAbsoluteLocalPath)
         {app.root_text("gone.md"), "The file no longer exists"},
     };
     for (const auto& [path, error] : cases)
-        EXPECT_EQ(app.call("reveal_in_finder", {{"path", path}}).error(), error) << path;
+        EXPECT_EQ(app.call("reveal_in_finder", {{"path", path}}).refusal(), error) << path;
 }
 
 TEST(RevealTest, StartsTheLauncherWithThePathAsItsOneArgument)
@@ -77,7 +77,7 @@ TEST(RevealTest, ALauncherThatCannotStartIsTheError)
     setenv("OSTREL_REVEAL_PROGRAM", (app.home().path() / "no-such-program").c_str(), 1);
     auto answer = app.call("reveal_in_finder", {{"path", file.string()}});
     unsetenv("OSTREL_REVEAL_PROGRAM");
-    EXPECT_EQ(answer.error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(answer.refusal(), "No such file or directory (os error 2)");
 }
 
 } // namespace

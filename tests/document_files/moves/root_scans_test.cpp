@@ -74,7 +74,7 @@ TEST(RootScansTest, OnlyAConfiguredRootIsScanned)
     fs::create_directories(app.root() / "inner" / "deeper");
     for (const char* command : {"scan_files_for_root", "scan_directories_for_root"}) {
         auto answer = app.call(command, {{"rootPath", app.root_text("inner")}});
-        EXPECT_EQ(answer.error(), "Path is not a registered workspace root: inner") << command;
+        EXPECT_EQ(answer.refusal(), "Path is not a registered workspace root: inner") << command;
     }
 }
 

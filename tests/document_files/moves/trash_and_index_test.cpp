@@ -74,7 +74,7 @@ TEST(TrashTest, AFailedTrashKeepsTheFileAndItsRow)
     fs::rename(parked, trash, ignored);
 
     EXPECT_FALSE(answer.ok);
-    EXPECT_FALSE(answer.error().empty());
+    EXPECT_FALSE(answer.refusal().empty());
     EXPECT_EQ(read_text(file), "Still here");
     EXPECT_TRUE(app.row("doc_aaaaaaaaaaaa"));
     EXPECT_EQ(app.count("SELECT COUNT(*) FROM chunks WHERE document_id = 'doc_aaaaaaaaaaaa'"), 1);
@@ -92,7 +92,7 @@ TEST(TrashTest, APathWithoutARowIsTrashedAndOutsidePathsAreRefused)
     const fs::path foreign = outside.path() / "foreign.md";
     write_file(foreign, "x");
     auto refused = app.call("move_to_trash", {{"path", foreign.string()}});
-    EXPECT_EQ(refused.error(),
+    EXPECT_EQ(refused.refusal(),
               "Refusing to write to a path outside the workspace or a file you opened. To keep your changes, use Save As.");
     EXPECT_TRUE(fs::exists(foreign));
     auto own = app.call("move_to_trash", {{"path", (app.data_dir() / "ostrel.db").string()}});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/database_probe.hpp"
+
 #include "database/vector_extension.hpp"
 
 namespace ostrel::testing {
@@ -23,29 +25,9 @@ std::filesystem::path IndexFixture::write(const std::string& relative, const std
     return m_dir.write("workspace/" + relative, content);
 }
 
-void IndexFixture::exec(const std::string& sql)
-{
-    auto connection = m_database->lock();
-    auto outcome = connection->execute_batch(sql);
-    ASSERT_TRUE(outcome) << sql << ": " << outcome.error().message();
-}
+void IndexFixture::exec(const std::string& sql) { testing::exec(*m_database, sql); }
 
-std::vector<std::string> IndexFixture::column(const std::string& sql)
-{
-    auto connection = m_database->lock();
-    std::vector<std::string> out;
-    auto statement = connection->prepare(sql);
-    if (!statement) {
-        ADD_FAILURE() << sql << ": " << statement.error().message();
-        return out;
-    }
-    while (auto row = statement->step()) {
-        if (!*row)
-            break;
-        out.push_back(statement->is_null(0) ? "NULL" : statement->converted_text(0));
-    }
-    return out;
-}
+std::vector<std::string> IndexFixture::column(const std::string& sql) { return testing::column(*m_database, sql); }
 
 std::int64_t IndexFixture::count(const std::string& sql)
 {
