@@ -1,7 +1,7 @@
 #include "commands/documents.hpp"
 
 #include "database/database.hpp"
-#include "document_files/inspect/system_trash.hpp"
+#include "document_files/moves/system_trash.hpp"
 #include "documents/document_commands.hpp"
 #include "documents/document_details.hpp"
 #include "documents/ephemeral_discard.hpp"
@@ -55,7 +55,7 @@ Result<nlohmann::json> delete_document(CommandCall& call)
     OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
     auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
     auto id = OSTREL_TRY(call.arg<std::string>("id"));
-    OSTREL_TRY_VOID(documents::delete_document(*db, *guard, id, move_path_to_trash));
+    OSTREL_TRY_VOID(documents::delete_document(*db, *guard, id, file_moves::move_to_system_trash));
     return nullptr;
 }
 

@@ -181,4 +181,21 @@ bool should_index_path(const std::vector<WorkspaceRoot>& roots, std::string_view
     return is_path_indexing_enabled(resolve_roots(roots), path);
 }
 
+std::optional<std::string> find_configured_root(const std::vector<WorkspaceRoot>& roots, std::string_view path)
+{
+    const std::string normal_path = normalize_path_string(path);
+    const auto resolved_path = resolve_root_path(path);
+    for (const WorkspaceRoot& root : roots) {
+        const std::string normal_root = normalize_path_string(root.path);
+        if (path_components(normal_root) == path_components(normal_path))
+            return root.path;
+        const auto resolved_root = resolve_root_path(root.path);
+        if (!resolved_root)
+            continue;
+        if (paths_equal(*resolved_root, path) || (resolved_path && paths_equal(*resolved_root, *resolved_path)))
+            return root.path;
+    }
+    return std::nullopt;
+}
+
 } // namespace ostrel

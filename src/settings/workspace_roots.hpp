@@ -86,4 +86,9 @@ bool is_path_indexing_enabled(const ResolvedRoots& roots, std::string_view path)
 // resolve_roots and is_path_indexing_enabled in one call.
 bool should_index_path(const std::vector<WorkspaceRoot>& roots, std::string_view path);
 
+// The configured root that `path` names itself (not a folder inside one), as the settings store
+// its text: a root with the same path components as `path`, or one that resolves to the folder
+// `path` names or resolves to. Nothing when no root matches.
+std::optional<std::string> find_configured_root(const std::vector<WorkspaceRoot>& roots, std::string_view path);
+
 } // namespace ostrel

@@ -48,13 +48,22 @@ export function reopenClosed(): void {
   reopenClosedTab();
 }
 
-/** The rename dialog of a file: a new name in the same folder. */
-export async function renameFlow(path: string): Promise<void> {
+/**
+ * Asks for a new name of the file at `path` in the rename dialog; answers the renamed path in the
+ * same folder, or null when the user cancelled or kept the name.
+ */
+export async function askRenameTarget(path: string): Promise<string | null> {
   const current = getFileLabel(path);
   const name = await prompt({ title: 'Rename', placeholder: 'New name', defaultValue: current, confirmLabel: 'Rename', validate: renameNameError });
-  if (name === null || name.trim() === '' || name.trim() === current || renameNameError(name) !== null) return;
+  if (name === null || name.trim() === '' || name.trim() === current || renameNameError(name) !== null) return null;
   const target = buildRenameTarget(path, name);
-  if (target === path) return;
+  return target === path ? null : target;
+}
+
+/** The rename dialog of a file: a new name in the same folder. */
+export async function renameFlow(path: string): Promise<void> {
+  const target = await askRenameTarget(path);
+  if (target === null) return;
   try {
     await renameFile(path, target);
     syncPathChange(path, target);

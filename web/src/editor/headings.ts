@@ -45,7 +45,7 @@ export function headingsFromTree(state: EditorState, tree: Tree): Heading[] {
 const refreshedHeadings = StateEffect.define<readonly Heading[]>();
 
 /** The headings moved through an edit: positions follow the text until the next walk. */
-export function mapHeadings(headings: readonly Heading[], changes: ChangeDesc): readonly Heading[] {
+function mapHeadings(headings: readonly Heading[], changes: ChangeDesc): readonly Heading[] {
   return headings.map((heading) => ({ ...heading, from: changes.mapPos(heading.from, 1), to: changes.mapPos(heading.to, 1) }));
 }
 

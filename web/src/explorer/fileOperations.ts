@@ -9,7 +9,6 @@ import { commands } from '../ipc/commands';
 import { errorText } from '../ipc/answer';
 import { createFolder, moveFile, moveFolder, moveToTrash, renameFile, revealInFinder } from '../ipc/files';
 import { confirm, prompt } from '../dialogs/dialogStore';
-import { buildRenameTarget, getFileLabel } from '../files/pathHelpers';
 import { isVirtualPath, lastSegment } from '../files/fileKinds';
 import { findOwningRoot, isPathUnderRoot, pathRelativeToRoot } from '../files/roots';
 import { REVEAL_FAILED_TEXT } from '../files/platform';
@@ -20,11 +19,12 @@ import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
 import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
 import { cleanUpClosedTab, closeTab } from '../documents/tabClose';
 import { invalidateDocumentIdCache, syncPathChange } from '../documents/documentIds';
+import { askRenameTarget } from '../app/documentCommands';
 import { useExplorerScan } from './explorerScan';
 import { useExplorerStateStore } from './explorerStateStore';
 import { useExplorerUi } from './explorerUiStore';
 import { ancestorFolders } from './fileTree';
-import { cleanFolderName, isValidMove, movedPath, outsideWorkspaceMessage, pathAfterMove, renameNameError, rootName, type MoveItem } from './treeRules';
+import { cleanFolderName, isValidMove, movedPath, outsideWorkspaceMessage, pathAfterMove, rootName, type MoveItem } from './treeRules';
 
 /** Failures shown with the error as description and kept for 8 seconds. */
 const LONG_TOAST_MS = 8_000;
@@ -106,11 +106,8 @@ export async function deleteItem(item: DeletableItem): Promise<void> {
 
 /** The rename dialog of a file in the tree; the new name stays in the same folder. */
 export async function renameItem(path: string): Promise<void> {
-  const current = getFileLabel(path);
-  const name = await prompt({ title: 'Rename', placeholder: 'New name', defaultValue: current, confirmLabel: 'Rename', validate: renameNameError });
-  if (name === null || name.trim() === '' || name.trim() === current || renameNameError(name) !== null) return;
-  const target = buildRenameTarget(path, name);
-  if (target === path) return;
+  const target = await askRenameTarget(path);
+  if (target === null) return;
   try {
     await renameFile(path, target);
   } catch (error) {
