@@ -55,7 +55,7 @@ void prompts_reload_turn(App& app, const PromptsReloadOperations& operations)
         operations.set_language_directive(*directive);
     else
         logger()->warn("Ostrel language directive unavailable after reload: {}", directive.error().message());
-    app.emit("prompts:reloaded", nlohmann::json(operations.prompt_count()));
+    app.emit("prompts:reloaded", nlohmann::ordered_json(operations.prompt_count()));
 }
 
 void start_prompts_reload_loop(App& app, PromptsReloadOperations operations)

@@ -2,17 +2,17 @@
 
 namespace ostrel {
 
-Result<const nlohmann::json*> CommandCall::find_member(std::string_view key) const
+Result<const nlohmann::ordered_json*> CommandCall::find_member(std::string_view key) const
 {
-    const auto* object = std::get_if<nlohmann::json>(&m_invocation.payload);
+    const auto* object = std::get_if<nlohmann::ordered_json>(&m_invocation.payload);
     if (!object)
         return fail(refusal(key, str_cat("command ", m_row.name, " expected a value for key ", key,
                                          " but the IPC call used a bytes payload")));
     if (!object->is_object())
-        return static_cast<const nlohmann::json*>(nullptr);
+        return static_cast<const nlohmann::ordered_json*>(nullptr);
     auto found = object->find(key);
     if (found == object->end())
-        return static_cast<const nlohmann::json*>(nullptr);
+        return static_cast<const nlohmann::ordered_json*>(nullptr);
     return &*found;
 }
 

@@ -69,7 +69,7 @@ public:
 
 private:
     // The payload member `key`: null when absent; an error when the payload is raw bytes.
-    Result<const nlohmann::json*> find_member(std::string_view key) const;
+    Result<const nlohmann::ordered_json*> find_member(std::string_view key) const;
     Error refusal(std::string_view key, std::string_view detail) const;
 
     App& m_app;

@@ -18,7 +18,7 @@
 
 namespace ostrel {
 
-using CommandHandler = std::function<Result<nlohmann::json>(CommandCall&)>;
+using CommandHandler = std::function<Result<nlohmann::ordered_json>(CommandCall&)>;
 
 // The handlers each feature binds to its rows of the command table.
 class CommandHandlers {

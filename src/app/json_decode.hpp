@@ -4,8 +4,8 @@
 // page's refusal texts show it: "invalid type: string \"x\", expected a boolean".
 //
 // Built in: std::string, bool, the integer types, double, std::optional<T>, std::vector<T>,
-// std::map<std::string, T> and nlohmann::json. A record type R gets its decoder by defining, in R's
-// namespace, `Result<R> decode_json(const nlohmann::json& value, std::type_identity<R>)`.
+// std::map<std::string, T> and nlohmann::ordered_json. A record type R gets its decoder by defining, in R's
+// namespace, `Result<R> decode_json(const nlohmann::ordered_json& value, std::type_identity<R>)`.
 
 #include <cstdint>
 #include <limits>
@@ -22,10 +22,10 @@
 namespace ostrel {
 
 // "string \"x\"", "integer `5`", "floating point `1.5`", "boolean `true`", "null", "sequence", "map".
-std::string describe_json_value(const nlohmann::json& value);
+std::string describe_json_value(const nlohmann::ordered_json& value);
 
 // "invalid type: <described value>, expected <expected>".
-Error invalid_json_type(const nlohmann::json& value, std::string_view expected);
+Error invalid_json_type(const nlohmann::ordered_json& value, std::string_view expected);
 
 namespace detail {
 template <class T> struct is_optional : std::false_type {};
@@ -52,9 +52,9 @@ constexpr std::string_view integer_name()
 } // namespace detail
 
 template <class T>
-Result<T> decode_value(const nlohmann::json& value)
+Result<T> decode_value(const nlohmann::ordered_json& value)
 {
-    using nlohmann::json;
+    using json = nlohmann::ordered_json;
     if constexpr (std::is_same_v<T, json>) {
         return value;
     } else if constexpr (std::is_same_v<T, std::string>) {

@@ -4,7 +4,7 @@
 
 namespace ostrel {
 
-Result<DynamicMenuItem> decode_json(const nlohmann::json& value, std::type_identity<DynamicMenuItem>)
+Result<DynamicMenuItem> decode_json(const nlohmann::ordered_json& value, std::type_identity<DynamicMenuItem>)
 {
     if (!value.is_object())
         return fail(invalid_json_type(value, "struct DynamicMenuItem"));

@@ -18,6 +18,6 @@ struct DynamicMenuItem {
     std::string label;
 };
 
-Result<DynamicMenuItem> decode_json(const nlohmann::json& value, std::type_identity<DynamicMenuItem>);
+Result<DynamicMenuItem> decode_json(const nlohmann::ordered_json& value, std::type_identity<DynamicMenuItem>);
 
 } // namespace ostrel

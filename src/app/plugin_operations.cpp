@@ -30,7 +30,7 @@ Result<void> open_with_desktop(const std::string& url)
 
 std::string string_member(const Invocation& invocation, const char* key)
 {
-    const auto* object = std::get_if<nlohmann::json>(&invocation.payload);
+    const auto* object = std::get_if<nlohmann::ordered_json>(&invocation.payload);
     if (!object || !object->is_object())
         return {};
     auto found = object->find(key);

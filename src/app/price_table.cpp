@@ -9,7 +9,7 @@ namespace ostrel {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 constexpr std::string_view kLongContextFields[] = {"abovePromptTokens", "input", "output"};
 constexpr std::string_view kRowFields[] = {"match", "input", "output", "cacheRead", "longContext"};
@@ -53,7 +53,7 @@ Result<PriceRow> read_row(const Json& value)
 
 Result<PriceTable> parse_price_table(std::string_view json_text)
 {
-    auto document = OSTREL_TRY(json::parse_strict(json_text));
+    auto document = OSTREL_TRY(json::parse_strict_ordered(json_text));
     auto object = OSTREL_TRY(json::ObjectReader<Json>::open(document, "struct PriceTable", kTableFields));
     PriceTable table;
     while (auto member = OSTREL_TRY(object.next())) {

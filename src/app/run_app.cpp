@@ -147,12 +147,12 @@ void watch_exit_signals(std::function<void()> on_signal)
 // The exit request: the local engines stop before the loop ends.
 void on_exit_requested(App& app, int exit_code) { app.request_exit(exit_code); }
 
-void print_invoke_answer(App& app, bool ok, const nlohmann::json& value)
+void print_invoke_answer(App& app, bool ok, const nlohmann::ordered_json& value)
 {
     if (ok) {
         // Bytes print as a JSON array of numbers, so the output stays JSON.
         if (value.is_binary())
-            std::cout << nlohmann::json(std::vector<std::uint8_t>(value.get_binary().begin(), value.get_binary().end())).dump() << std::endl;
+            std::cout << nlohmann::ordered_json(std::vector<std::uint8_t>(value.get_binary().begin(), value.get_binary().end())).dump() << std::endl;
         else
             std::cout << value.dump() << std::endl;
         on_exit_requested(app, 0);
@@ -228,7 +228,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers)
             return;
         }
         close_state->asked = now;
-        app.emit("window:close-requested", nlohmann::json::object());
+        app.emit("window:close-requested", nlohmann::ordered_json::object());
     };
 
     std::unique_ptr<MainWindow> window;
@@ -292,14 +292,14 @@ int run_app(int argc, char** argv, CommandHandlers handlers)
         case Mode::Invoke: {
             Invocation invocation;
             invocation.name = options->command;
-            auto arguments = nlohmann::json::parse(options->arguments, nullptr, false);
+            auto arguments = nlohmann::ordered_json::parse(options->arguments, nullptr, false);
             if (arguments.is_discarded()) {
                 print_invoke_answer(app, false, "The arguments are not valid JSON.");
                 return;
             }
             invocation.payload = std::move(arguments);
             invocation.responder = std::make_shared<Responder>(
-                [&app](bool ok, const nlohmann::json& value) { print_invoke_answer(app, ok, value); });
+                [&app](bool ok, const nlohmann::ordered_json& value) { print_invoke_answer(app, ok, value); });
             dispatcher.handle(std::move(invocation));
             break;
         }

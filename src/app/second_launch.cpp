@@ -23,7 +23,7 @@ void on_second_launch(App& app, const std::vector<std::string>& arguments, const
     auto paths = collect_launch_paths(after_program, working_dir);
 
     if (!paths.empty()) {
-        auto payload = nlohmann::json::array();
+        auto payload = nlohmann::ordered_json::array();
         for (const auto& path : paths)
             payload.push_back(display_path(path));
         auto guard = app.services().try_get<WriteGuard>();

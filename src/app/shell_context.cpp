@@ -45,7 +45,7 @@ ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table)
     context.create_main_window_at_startup = false;
     context.content_security_policy = content_security_policy();
     context.plugin_settings = {
-        {"deep-link", {{"desktop", {{"schemes", {"ostrel"}}}}, {"mobile", nlohmann::json::array()}}},
+        {"deep-link", {{"desktop", {{"schemes", {"ostrel"}}}}, {"mobile", nlohmann::ordered_json::array()}}},
         {"shell", {{"open", "^https://.+"}}},
         {"updater",
          {{"endpoints",

@@ -23,7 +23,7 @@ struct ShellContext {
     MainWindowConfig main_window;
     bool create_main_window_at_startup = false; // start-up creates it last, after every service
     std::string content_security_policy;
-    nlohmann::json plugin_settings;
+    nlohmann::ordered_json plugin_settings;
     std::unique_ptr<EmbeddedAssets> assets;
 };
 

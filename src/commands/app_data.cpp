@@ -16,7 +16,7 @@ namespace {
 // settings store; these commands only offer it to the page and, after a restore, put the
 // restored roots under the folder watcher and apply the restored theme.
 
-Result<nlohmann::json> get_config_recovery_state(CommandCall& call)
+Result<nlohmann::ordered_json> get_config_recovery_state(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     const auto pending = pending_config_recovery(*config);
@@ -25,14 +25,14 @@ Result<nlohmann::json> get_config_recovery_state(CommandCall& call)
     return to_json(*pending);
 }
 
-Result<nlohmann::json> dismiss_config_recovery(CommandCall& call)
+Result<nlohmann::ordered_json> dismiss_config_recovery(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     dismiss_pending_recovery(*config);
     return nullptr;
 }
 
-Result<nlohmann::json> restore_config_backup(CommandCall& call)
+Result<nlohmann::ordered_json> restore_config_backup(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     RestoreOutcome outcome = OSTREL_TRY(restore_settings_backup(*config));
@@ -47,7 +47,7 @@ Result<nlohmann::json> restore_config_backup(CommandCall& call)
     return documents::to_json(result);
 }
 
-Result<nlohmann::json> get_app_data_path(CommandCall& call)
+Result<nlohmann::ordered_json> get_app_data_path(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     return display_path(config->app_data_dir());

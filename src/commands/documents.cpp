@@ -18,7 +18,7 @@ namespace {
 // The record commands are asynchronous and run their statements and file work on the worker
 // thread that runs them; none sends an event.
 
-Result<nlohmann::json> create_document(CommandCall& call)
+Result<nlohmann::ordered_json> create_document(CommandCall& call)
 {
     auto db = OSTREL_TRY(call.require<Database>("db"));
     auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
@@ -26,20 +26,20 @@ Result<nlohmann::json> create_document(CommandCall& call)
     return to_json(OSTREL_TRY(documents::create_document(*db, *config, input)));
 }
 
-Result<nlohmann::json> get_document(CommandCall& call)
+Result<nlohmann::ordered_json> get_document(CommandCall& call)
 {
     auto db = OSTREL_TRY(call.require<Database>("db"));
     auto id = OSTREL_TRY(call.arg<std::string>("id"));
     return to_json(OSTREL_TRY(documents::get_document(*db, id)));
 }
 
-Result<nlohmann::json> list_documents(CommandCall& call)
+Result<nlohmann::ordered_json> list_documents(CommandCall& call)
 {
     auto db = OSTREL_TRY(call.require<Database>("db"));
     return documents::stored_documents_to_json(OSTREL_TRY(documents::list_documents(*db)));
 }
 
-Result<nlohmann::json> update_document(CommandCall& call)
+Result<nlohmann::ordered_json> update_document(CommandCall& call)
 {
     auto db = OSTREL_TRY(call.require<Database>("db"));
     OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
@@ -49,7 +49,7 @@ Result<nlohmann::json> update_document(CommandCall& call)
     return to_json(OSTREL_TRY(documents::update_document(*db, *guard, id, input)));
 }
 
-Result<nlohmann::json> delete_document(CommandCall& call)
+Result<nlohmann::ordered_json> delete_document(CommandCall& call)
 {
     auto db = OSTREL_TRY(call.require<Database>("db"));
     OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
@@ -59,7 +59,7 @@ Result<nlohmann::json> delete_document(CommandCall& call)
     return nullptr;
 }
 
-Result<nlohmann::json> discard_ephemeral_document(CommandCall& call)
+Result<nlohmann::ordered_json> discard_ephemeral_document(CommandCall& call)
 {
     auto db = OSTREL_TRY(call.require<Database>("db"));
     auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
@@ -78,13 +78,13 @@ Result<nlohmann::json> discard_ephemeral_document(CommandCall& call)
 
 // The details commands are synchronous: one file read, or one read and one atomic write.
 
-Result<nlohmann::json> get_document_details(CommandCall& call)
+Result<nlohmann::ordered_json> get_document_details(CommandCall& call)
 {
     auto path = OSTREL_TRY(call.arg<std::string>("path"));
     return documents::to_json(OSTREL_TRY(documents::get_document_details(path)));
 }
 
-Result<nlohmann::json> update_document_details(CommandCall& call)
+Result<nlohmann::ordered_json> update_document_details(CommandCall& call)
 {
     OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
     auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));

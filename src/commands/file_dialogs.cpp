@@ -12,7 +12,7 @@ namespace ostrel {
 namespace {
 
 template <class Kind, std::size_t N>
-Result<Kind> decode_kind(const nlohmann::json& value, const std::array<std::string_view, N>& names)
+Result<Kind> decode_kind(const nlohmann::ordered_json& value, const std::array<std::string_view, N>& names)
 {
     if (!value.is_string())
         return fail(invalid_json_type(value, "variant identifier"));
@@ -26,18 +26,18 @@ Result<Kind> decode_kind(const nlohmann::json& value, const std::array<std::stri
 } // namespace
 
 // The page sends a kind as its name: "document", "save_as", ...
-Result<OpenPickKind> decode_json(const nlohmann::json& value, std::type_identity<OpenPickKind>)
+Result<OpenPickKind> decode_json(const nlohmann::ordered_json& value, std::type_identity<OpenPickKind>)
 {
     return decode_kind<OpenPickKind>(value, k_open_pick_kind_names);
 }
 
-Result<SavePickKind> decode_json(const nlohmann::json& value, std::type_identity<SavePickKind>)
+Result<SavePickKind> decode_json(const nlohmann::ordered_json& value, std::type_identity<SavePickKind>)
 {
     return decode_kind<SavePickKind>(value, k_save_pick_kind_names);
 }
 
 // A filter is the pair [name, [extension, ...]].
-Result<DialogFilter> decode_json(const nlohmann::json& value, std::type_identity<DialogFilter>)
+Result<DialogFilter> decode_json(const nlohmann::ordered_json& value, std::type_identity<DialogFilter>)
 {
     if (!value.is_array())
         return fail(invalid_json_type(value, "a tuple of size 2"));
@@ -53,7 +53,7 @@ Result<DialogFilter> decode_json(const nlohmann::json& value, std::type_identity
 // so the worker thread is the only one held while the user chooses.
 void bind_file_dialogs_commands(CommandHandlers& handlers)
 {
-    handlers.bind("pick_open_path", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("pick_open_path", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto dialogs = OSTREL_TRY(call.require<FileDialogs>("app"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
         auto kind = OSTREL_TRY(call.arg<OpenPickKind>("kind"));
@@ -61,10 +61,10 @@ void bind_file_dialogs_commands(CommandHandlers& handlers)
         auto filters = OSTREL_TRY(call.optional_arg<std::vector<DialogFilter>>("filters"));
         auto picked = OSTREL_TRY(pick_open_path(call.app().runtime(), *dialogs, *guard, kind, std::move(default_dir),
                                                 filters.value_or(std::vector<DialogFilter>{})));
-        return picked ? nlohmann::json(*picked) : nlohmann::json(nullptr);
+        return picked ? nlohmann::ordered_json(*picked) : nlohmann::ordered_json(nullptr);
     });
 
-    handlers.bind("pick_save_path", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("pick_save_path", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto dialogs = OSTREL_TRY(call.require<FileDialogs>("app"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
         auto kind = OSTREL_TRY(call.arg<SavePickKind>("kind"));
@@ -73,15 +73,15 @@ void bind_file_dialogs_commands(CommandHandlers& handlers)
         auto filters = OSTREL_TRY(call.optional_arg<std::vector<DialogFilter>>("filters"));
         auto picked = OSTREL_TRY(pick_save_path(call.app().runtime(), *dialogs, *guard, kind, std::move(default_name),
                                                 std::move(default_dir), filters.value_or(std::vector<DialogFilter>{})));
-        return picked ? nlohmann::json(*picked) : nlohmann::json(nullptr);
+        return picked ? nlohmann::ordered_json(*picked) : nlohmann::ordered_json(nullptr);
     });
 
-    handlers.bind("pick_output_folder", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("pick_output_folder", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto dialogs = OSTREL_TRY(call.require<FileDialogs>("app"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
         auto default_dir = OSTREL_TRY(call.optional_arg<std::string>("defaultDir"));
         auto picked = OSTREL_TRY(pick_output_folder(call.app().runtime(), *dialogs, *guard, std::move(default_dir)));
-        return picked ? nlohmann::json(*picked) : nlohmann::json(nullptr);
+        return picked ? nlohmann::ordered_json(*picked) : nlohmann::ordered_json(nullptr);
     });
 }
 

@@ -21,28 +21,28 @@ void bind_file_first_commands(CommandHandlers& handlers)
 {
     namespace files = document_files;
 
-    handlers.bind("peek_or_generate_document_id", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("peek_or_generate_document_id", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto db = OSTREL_TRY(call.require<Database>("db"));
-        return nlohmann::json(files::to_json(OSTREL_TRY(files::peek_or_generate_document_id(*db, file_path))));
+        return nlohmann::ordered_json(files::to_json(OSTREL_TRY(files::peek_or_generate_document_id(*db, file_path))));
     });
 
-    handlers.bind("get_document_id", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("get_document_id", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
-        return nlohmann::json(OSTREL_TRY(files::resolve_document_id(*db, *guard, file_path)));
+        return nlohmann::ordered_json(OSTREL_TRY(files::resolve_document_id(*db, *guard, file_path)));
     });
 
-    handlers.bind("commit_document_id", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("commit_document_id", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto candidate = OSTREL_TRY(call.arg<std::string>("candidateId"));
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
-        return nlohmann::json(files::to_json(OSTREL_TRY(files::commit_document_id(*db, *guard, file_path, candidate))));
+        return nlohmann::ordered_json(files::to_json(OSTREL_TRY(files::commit_document_id(*db, *guard, file_path, candidate))));
     });
 
-    handlers.bind("index_file", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("index_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto mint = OSTREL_TRY(call.arg<bool>("mintIfMissing"));
         auto db = OSTREL_TRY(call.require<Database>("db"));
@@ -50,16 +50,16 @@ void bind_file_first_commands(CommandHandlers& handlers)
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
         auto entry = OSTREL_TRY(files::index_file(*db, *config, *guard, file_path,
                                                   mint ? files::MintIfMissing::Yes : files::MintIfMissing::No));
-        return nlohmann::json(to_json(entry));
+        return nlohmann::ordered_json(to_json(entry));
     });
 
-    handlers.bind("read_document_file", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("read_document_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
-        return nlohmann::json(OSTREL_TRY(files::read_document_file(*guard, file_path)));
+        return nlohmann::ordered_json(OSTREL_TRY(files::read_document_file(*guard, file_path)));
     });
 
-    handlers.bind("save_document_file", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("save_document_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto content = OSTREL_TRY(call.arg<std::string>("content"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
@@ -68,13 +68,13 @@ void bind_file_first_commands(CommandHandlers& handlers)
     });
 
     // The bytes travel as a JSON binary value; the shell sends such an answer as the raw body.
-    handlers.bind("read_binary_file", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("read_binary_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
-        return nlohmann::json::binary(OSTREL_TRY(files::read_binary_file(*guard, file_path)));
+        return nlohmann::ordered_json::binary(OSTREL_TRY(files::read_binary_file(*guard, file_path)));
     });
 
-    handlers.bind("save_binary_file", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("save_binary_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto contents = OSTREL_TRY(call.arg<std::vector<std::uint8_t>>("contents"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
@@ -83,36 +83,36 @@ void bind_file_first_commands(CommandHandlers& handlers)
         return nullptr;
     });
 
-    handlers.bind("parse_document_content", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("parse_document_content", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto content = OSTREL_TRY(call.arg<std::string>("content"));
-        return nlohmann::json(files::to_json(files::parse_document(content)));
+        return nlohmann::ordered_json(files::to_json(files::parse_document(content)));
     });
 
-    handlers.bind("parse_document_file", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("parse_document_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
-        return nlohmann::json(files::to_json(OSTREL_TRY(files::parse_document_file(*guard, file_path))));
+        return nlohmann::ordered_json(files::to_json(OSTREL_TRY(files::parse_document_file(*guard, file_path))));
     });
 
-    handlers.bind("file_exists", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("file_exists", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
-        return nlohmann::json(files::file_exists(file_path));
+        return nlohmann::ordered_json(files::file_exists(file_path));
     });
 
-    handlers.bind("get_file_info", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("get_file_info", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
-        return nlohmann::json(to_json(OSTREL_TRY(files::get_file_info(path))));
+        return nlohmann::ordered_json(to_json(OSTREL_TRY(files::get_file_info(path))));
     });
 
-    handlers.bind("check_paths_are_directories", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("check_paths_are_directories", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto paths = OSTREL_TRY(call.arg<std::vector<std::string>>("paths"));
-        return nlohmann::json(files::check_paths_are_directories(paths));
+        return nlohmann::ordered_json(files::check_paths_are_directories(paths));
     });
 
-    handlers.bind("sync_document_index", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("sync_document_index", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
-        return nlohmann::json(files::to_json(OSTREL_TRY(files::sync_document_index(*db, *config))));
+        return nlohmann::ordered_json(files::to_json(OSTREL_TRY(files::sync_document_index(*db, *config))));
     });
 }
 

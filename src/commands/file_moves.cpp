@@ -14,7 +14,7 @@ namespace ostrel {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // The three commands that move a path from `from` to `to` under the same services.
 template <class Operation>

@@ -28,14 +28,14 @@ void bind_kv_settings_commands(CommandHandlers& handlers)
 {
     // Any key and any text: the page keeps its own preferences here and nothing is validated,
     // announced or told to a service.
-    handlers.bind("get_setting", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("get_setting", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto key = OSTREL_TRY(call.arg<std::string>("key"));
         auto value = OSTREL_TRY(get_setting_value(*db, key));
-        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
     });
 
-    handlers.bind("set_setting", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("set_setting", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto key = OSTREL_TRY(call.arg<std::string>("key"));
         auto value = OSTREL_TRY(call.arg<std::string>("value"));
@@ -43,12 +43,12 @@ void bind_kv_settings_commands(CommandHandlers& handlers)
         return nullptr;
     });
 
-    handlers.bind("get_indexing_enabled", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("get_indexing_enabled", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto db = OSTREL_TRY(call.require<Database>("db"));
         return OSTREL_TRY(read_indexing_enabled(*db));
     });
 
-    handlers.bind("set_indexing_enabled", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("set_indexing_enabled", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto worker = OSTREL_TRY(call.require<IndexingWorker>("worker"));
         auto enabled = OSTREL_TRY(call.arg<bool>("enabled"));
@@ -56,13 +56,13 @@ void bind_kv_settings_commands(CommandHandlers& handlers)
         return nullptr;
     });
 
-    handlers.bind("enable_semantic_search", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("enable_semantic_search", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto worker = OSTREL_TRY(call.require<IndexingWorker>("worker"));
-        return nlohmann::json(to_json(OSTREL_TRY(enable_semantic_search(call.app(), *db, worker))));
+        return nlohmann::ordered_json(to_json(OSTREL_TRY(enable_semantic_search(call.app(), *db, worker))));
     });
 
-    handlers.bind("disable_semantic_search", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("disable_semantic_search", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto worker = OSTREL_TRY(call.require<IndexingWorker>("worker"));
         OSTREL_TRY_VOID(disable_semantic_search(call.app(), *db, *worker));

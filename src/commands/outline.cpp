@@ -10,14 +10,14 @@ namespace ostrel {
 // (Markdown and text files) and never the system's own files, whatever path the page sends.
 void bind_outline_commands(CommandHandlers& handlers)
 {
-    handlers.bind("get_document_outline", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("get_document_outline", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
         const std::string body = OSTREL_TRY(documents::read_page_document_body(path, *guard));
         return documents::outline_to_json(documents::build_document_outline(body));
     });
 
-    handlers.bind("get_document_section", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("get_document_section", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
         auto section = OSTREL_TRY(call.arg<std::string>("section"));

@@ -9,13 +9,13 @@ namespace ostrel {
 // All four are asynchronous and do their few file operations on the worker thread that runs them.
 void bind_recipe_folder_commands(CommandHandlers& handlers)
 {
-    handlers.bind("scan_config_folder", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("scan_config_folder", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
         auto folder_name = OSTREL_TRY(call.arg<std::string>("folderName"));
         return to_json(OSTREL_TRY(scan_config_folder(*config, folder_name)));
     });
 
-    handlers.bind("create_config_file", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("create_config_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
         auto registry = OSTREL_TRY(call.require<OstrelRegistry>("registry"));
         auto folder_name = OSTREL_TRY(call.arg<std::string>("folderName"));
@@ -23,7 +23,7 @@ void bind_recipe_folder_commands(CommandHandlers& handlers)
         return to_json(OSTREL_TRY(create_config_file(*config, *registry, folder_name, name)));
     });
 
-    handlers.bind("delete_config_file", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("delete_config_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
         auto registry = OSTREL_TRY(call.require<OstrelRegistry>("registry"));
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
@@ -31,11 +31,11 @@ void bind_recipe_folder_commands(CommandHandlers& handlers)
         return nullptr;
     });
 
-    handlers.bind("list_app_data_config_files", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("list_app_data_config_files", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
-        auto entries = nlohmann::json::array();
+        auto entries = nlohmann::ordered_json::array();
         for (const auto& entry : list_app_data_config_files(*config))
-            entries.push_back(nlohmann::json(to_json(entry)));
+            entries.push_back(nlohmann::ordered_json(to_json(entry)));
         return entries;
     });
 }

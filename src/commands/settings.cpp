@@ -13,14 +13,14 @@ namespace {
 // is one load-change-save under the settings writer lock, so concurrent updates never lose each
 // other. Nothing is cached between calls, and no command sends an event.
 
-Result<nlohmann::json> get_editor_settings(CommandCall& call)
+Result<nlohmann::ordered_json> get_editor_settings(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto settings = OSTREL_TRY(load_user_config(*config));
     return editor_settings_view(settings.editor);
 }
 
-Result<nlohmann::json> update_editor_settings(CommandCall& call)
+Result<nlohmann::ordered_json> update_editor_settings(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto editor = OSTREL_TRY(call.arg<EditorSettings>("settings"));
@@ -35,14 +35,14 @@ Result<nlohmann::json> update_editor_settings(CommandCall& call)
     return nullptr;
 }
 
-Result<nlohmann::json> get_ostrels_ui_settings(CommandCall& call)
+Result<nlohmann::ordered_json> get_ostrels_ui_settings(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto settings = OSTREL_TRY(load_user_config(*config));
     return to_json(settings.ostrels_ui);
 }
 
-Result<nlohmann::json> update_ostrels_ui_placement(CommandCall& call)
+Result<nlohmann::ordered_json> update_ostrels_ui_placement(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto name = OSTREL_TRY(call.arg<std::string>("placement"));
@@ -57,7 +57,7 @@ Result<nlohmann::json> update_ostrels_ui_placement(CommandCall& call)
     return nullptr;
 }
 
-Result<nlohmann::json> update_ostrels_ui_shortcuts(CommandCall& call)
+Result<nlohmann::ordered_json> update_ostrels_ui_shortcuts(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto shortcuts = OSTREL_TRY(call.arg<OstrelShortcuts>("shortcuts"));

@@ -28,14 +28,14 @@ std::unique_ptr<documents::RootWatcher> root_watcher(CommandCall& call)
     return std::make_unique<documents::FileWatcherRoots>(std::move(watcher));
 }
 
-Result<nlohmann::json> list_workspace_roots(CommandCall& call)
+Result<nlohmann::ordered_json> list_workspace_roots(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     const UserConfig settings = OSTREL_TRY(load_user_config(*config));
     return documents::workspace_roots_to_json(settings.workspaces.roots);
 }
 
-Result<nlohmann::json> add_workspace_root(CommandCall& call)
+Result<nlohmann::ordered_json> add_workspace_root(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
@@ -49,7 +49,7 @@ Result<nlohmann::json> add_workspace_root(CommandCall& call)
     return documents::to_json(documents::AddRootResult{std::move(warning)});
 }
 
-Result<nlohmann::json> pick_workspace_root(CommandCall& call)
+Result<nlohmann::ordered_json> pick_workspace_root(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto dialogs = OSTREL_TRY(call.require<FileDialogs>("app"));
@@ -71,7 +71,7 @@ Result<nlohmann::json> pick_workspace_root(CommandCall& call)
     return documents::to_json(documents::PickedRootResult{folder, std::move(warning)});
 }
 
-Result<nlohmann::json> remove_workspace_root(CommandCall& call)
+Result<nlohmann::ordered_json> remove_workspace_root(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto db = OSTREL_TRY(call.require<Database>("db"));
@@ -81,7 +81,7 @@ Result<nlohmann::json> remove_workspace_root(CommandCall& call)
     return nullptr;
 }
 
-Result<nlohmann::json> toggle_root_indexing(CommandCall& call)
+Result<nlohmann::ordered_json> toggle_root_indexing(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto db = OSTREL_TRY(call.require<Database>("db"));
@@ -89,7 +89,7 @@ Result<nlohmann::json> toggle_root_indexing(CommandCall& call)
     return OSTREL_TRY(documents::flip_root_indexing(*config, *db, path, documents::workspace_root_intake(*db)));
 }
 
-Result<nlohmann::json> reorder_workspace_roots(CommandCall& call)
+Result<nlohmann::ordered_json> reorder_workspace_roots(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto paths = OSTREL_TRY(call.arg<std::vector<std::string>>("paths"));

@@ -5,7 +5,7 @@
 namespace ostrel::documents {
 namespace {
 
-const nlohmann::json* string_member(const nlohmann::json& reply, const char* key)
+const nlohmann::ordered_json* string_member(const nlohmann::ordered_json& reply, const char* key)
 {
     const auto found = reply.find(key);
     return found != reply.end() && found->is_string() ? &*found : nullptr;
@@ -20,7 +20,7 @@ void apply_normalized(std::optional<std::string>& field, const std::optional<std
 
 } // namespace
 
-ClassificationOutcome apply_classification_reply(const nlohmann::json& reply, DocumentMemoryBlock block,
+ClassificationOutcome apply_classification_reply(const nlohmann::ordered_json& reply, DocumentMemoryBlock block,
                                                  bool keep_existing)
 {
     ClassificationOutcome outcome{std::move(block), std::nullopt};
@@ -38,7 +38,7 @@ ClassificationOutcome apply_classification_reply(const nlohmann::json& reply, Do
         const auto constraints = reply.find("constraints");
         if (constraints != reply.end() && constraints->is_array()) {
             std::vector<std::string> kept;
-            for (const nlohmann::json& item : *constraints) {
+            for (const nlohmann::ordered_json& item : *constraints) {
                 if (kept.size() == 10)
                     break;
                 if (!item.is_string())

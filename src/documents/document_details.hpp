@@ -73,7 +73,7 @@ struct ClassificationOutcome {
 // `keep_existing`, "constraints" (an array) replaces the constraints with its first 10 usable
 // strings, each clipped to 200 characters. "summary" is clipped to 600 characters and handed back,
 // never stored in the block. Keys of the wrong type change nothing.
-ClassificationOutcome apply_classification_reply(const nlohmann::json& reply, DocumentMemoryBlock block,
+ClassificationOutcome apply_classification_reply(const nlohmann::ordered_json& reply, DocumentMemoryBlock block,
                                                  bool keep_existing);
 
 // The words of `text`: maximal runs of characters that are not Unicode white space.

@@ -5,42 +5,42 @@
 namespace ostrel::documents {
 namespace {
 
-using Reader = json::ObjectReader<nlohmann::json>;
+using Reader = json::ObjectReader<nlohmann::ordered_json>;
 
 constexpr std::string_view kPropertyFields[] = {"key", "value"};
 constexpr std::string_view kMemoryFields[] = {"documentType", "language", "tone", "focus", "constraints"};
 constexpr std::string_view kUpdateFields[] = {"title", "summary", "tags", "category", "memory", "properties"};
 
 template <class Read>
-auto optional_of(const nlohmann::json& value, Read&& read)
-    -> Result<std::optional<typename std::invoke_result_t<Read&, const nlohmann::json&>::value_type>>
+auto optional_of(const nlohmann::ordered_json& value, Read&& read)
+    -> Result<std::optional<typename std::invoke_result_t<Read&, const nlohmann::ordered_json&>::value_type>>
 {
     return json::read_optional(&value, read);
 }
 
-Result<std::string> read_string(const nlohmann::json& value)
+Result<std::string> read_string(const nlohmann::ordered_json& value)
 {
     return json::read_string(value);
 }
 
-Result<std::vector<std::string>> read_strings(const nlohmann::json& value)
+Result<std::vector<std::string>> read_strings(const nlohmann::ordered_json& value)
 {
     if (!value.is_array())
         return fail(json::mismatch(value, decode::kSequence));
     std::vector<std::string> out;
     out.reserve(value.size());
-    for (const nlohmann::json& item : value)
+    for (const nlohmann::ordered_json& item : value)
         out.push_back(OSTREL_TRY(json::read_string(item)));
     return out;
 }
 
-Result<std::vector<DocumentProperty>> read_properties(const nlohmann::json& value)
+Result<std::vector<DocumentProperty>> read_properties(const nlohmann::ordered_json& value)
 {
     if (!value.is_array())
         return fail(json::mismatch(value, decode::kSequence));
     std::vector<DocumentProperty> out;
     out.reserve(value.size());
-    for (const nlohmann::json& item : value)
+    for (const nlohmann::ordered_json& item : value)
         out.push_back(OSTREL_TRY(decode_document_property(item)));
     return out;
 }
@@ -52,13 +52,13 @@ nlohmann::ordered_json optional_text(const std::optional<std::string>& text)
 
 } // namespace
 
-Result<PropertyValue> decode_property_value(const nlohmann::json& value)
+Result<PropertyValue> decode_property_value(const nlohmann::ordered_json& value)
 {
     if (value.is_string())
         return PropertyValue(value.get<std::string>());
     if (value.is_array()) {
         std::vector<std::string> items;
-        for (const nlohmann::json& item : value) {
+        for (const nlohmann::ordered_json& item : value) {
             if (!item.is_string())
                 return fail("data did not match any variant of untagged enum PropertyValue");
             items.push_back(item.get<std::string>());
@@ -68,7 +68,7 @@ Result<PropertyValue> decode_property_value(const nlohmann::json& value)
     return fail("data did not match any variant of untagged enum PropertyValue");
 }
 
-Result<DocumentProperty> decode_document_property(const nlohmann::json& value)
+Result<DocumentProperty> decode_document_property(const nlohmann::ordered_json& value)
 {
     auto reader = OSTREL_TRY(Reader::open(value, "struct DocumentProperty", kPropertyFields));
     DocumentProperty property;
@@ -84,7 +84,7 @@ Result<DocumentProperty> decode_document_property(const nlohmann::json& value)
     return property;
 }
 
-Result<DocumentMemoryUpdate> deserialize_document_memory_update(const nlohmann::json& value)
+Result<DocumentMemoryUpdate> deserialize_document_memory_update(const nlohmann::ordered_json& value)
 {
     auto reader = OSTREL_TRY(Reader::open(value, "struct DocumentMemoryUpdate", kMemoryFields));
     DocumentMemoryUpdate update;
@@ -103,7 +103,7 @@ Result<DocumentMemoryUpdate> deserialize_document_memory_update(const nlohmann::
     return update;
 }
 
-Result<DocumentDetailsUpdate> decode_document_details_update(const nlohmann::json& value)
+Result<DocumentDetailsUpdate> decode_document_details_update(const nlohmann::ordered_json& value)
 {
     auto reader = OSTREL_TRY(Reader::open(value, "struct DocumentDetailsUpdate", kUpdateFields));
     DocumentDetailsUpdate update;

@@ -82,12 +82,12 @@ struct DocumentDetailsUpdate {
     bool operator==(const DocumentDetailsUpdate&) const = default;
 };
 
-Result<PropertyValue> decode_property_value(const nlohmann::json& value);
-Result<DocumentProperty> decode_document_property(const nlohmann::json& value);
-Result<DocumentMemoryUpdate> deserialize_document_memory_update(const nlohmann::json& value);
-Result<DocumentDetailsUpdate> decode_document_details_update(const nlohmann::json& value);
+Result<PropertyValue> decode_property_value(const nlohmann::ordered_json& value);
+Result<DocumentProperty> decode_document_property(const nlohmann::ordered_json& value);
+Result<DocumentMemoryUpdate> deserialize_document_memory_update(const nlohmann::ordered_json& value);
+Result<DocumentDetailsUpdate> decode_document_details_update(const nlohmann::ordered_json& value);
 
-inline Result<DocumentDetailsUpdate> decode_json(const nlohmann::json& value, std::type_identity<DocumentDetailsUpdate>)
+inline Result<DocumentDetailsUpdate> decode_json(const nlohmann::ordered_json& value, std::type_identity<DocumentDetailsUpdate>)
 {
     return decode_document_details_update(value);
 }

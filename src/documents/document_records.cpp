@@ -8,12 +8,12 @@
 namespace ostrel::documents {
 namespace {
 
-using Reader = json::ObjectReader<nlohmann::json>;
+using Reader = json::ObjectReader<nlohmann::ordered_json>;
 
 constexpr std::string_view kCreateFields[] = {"title", "content", "contentType", "rootPath"};
 constexpr std::string_view kUpdateFields[] = {"title", "content", "summary"};
 
-Result<std::optional<std::string>> read_optional_string(const nlohmann::json& value)
+Result<std::optional<std::string>> read_optional_string(const nlohmann::ordered_json& value)
 {
     if (value.is_null())
         return std::optional<std::string>();
@@ -27,7 +27,7 @@ std::string describe_optional(const std::optional<std::string>& value)
 
 } // namespace
 
-Result<CreateDocument> decode_create_document(const nlohmann::json& value)
+Result<CreateDocument> decode_create_document(const nlohmann::ordered_json& value)
 {
     auto reader = OSTREL_TRY(Reader::open(value, "struct CreateDocument", kCreateFields));
     CreateDocument record;
@@ -48,7 +48,7 @@ Result<CreateDocument> decode_create_document(const nlohmann::json& value)
     return record;
 }
 
-Result<UpdateDocument> decode_update_document(const nlohmann::json& value)
+Result<UpdateDocument> decode_update_document(const nlohmann::ordered_json& value)
 {
     auto reader = OSTREL_TRY(Reader::open(value, "struct UpdateDocument", kUpdateFields));
     UpdateDocument record;

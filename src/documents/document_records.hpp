@@ -48,15 +48,15 @@ struct UpdateDocument {
     bool operator==(const UpdateDocument&) const = default;
 };
 
-Result<CreateDocument> decode_create_document(const nlohmann::json& value);
-Result<UpdateDocument> decode_update_document(const nlohmann::json& value);
+Result<CreateDocument> decode_create_document(const nlohmann::ordered_json& value);
+Result<UpdateDocument> decode_update_document(const nlohmann::ordered_json& value);
 
 // For the command layer's argument decoding (found by argument-dependent lookup).
-inline Result<CreateDocument> decode_json(const nlohmann::json& value, std::type_identity<CreateDocument>)
+inline Result<CreateDocument> decode_json(const nlohmann::ordered_json& value, std::type_identity<CreateDocument>)
 {
     return decode_create_document(value);
 }
-inline Result<UpdateDocument> decode_json(const nlohmann::json& value, std::type_identity<UpdateDocument>)
+inline Result<UpdateDocument> decode_json(const nlohmann::ordered_json& value, std::type_identity<UpdateDocument>)
 {
     return decode_update_document(value);
 }

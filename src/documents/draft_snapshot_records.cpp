@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kFields[] = {"virtualPath", "title",      "frontmatter", "extension",
                                         "targetFolder", "documentId", "importId",    "content"};
 
-Result<std::optional<std::string>> read_optional_string(const nlohmann::json& value)
+Result<std::optional<std::string>> read_optional_string(const nlohmann::ordered_json& value)
 {
     if (value.is_null())
         return std::optional<std::string>();
@@ -21,9 +21,9 @@ Result<std::optional<std::string>> read_optional_string(const nlohmann::json& va
 
 } // namespace
 
-Result<DraftSnapshotInput> decode_draft_snapshot_input(const nlohmann::json& value)
+Result<DraftSnapshotInput> decode_draft_snapshot_input(const nlohmann::ordered_json& value)
 {
-    auto reader = OSTREL_TRY(json::ObjectReader<nlohmann::json>::open(value, "struct DraftSnapshotInput", kFields));
+    auto reader = OSTREL_TRY(json::ObjectReader<nlohmann::ordered_json>::open(value, "struct DraftSnapshotInput", kFields));
     DraftSnapshotInput input;
     while (auto member = OSTREL_TRY(reader.next())) {
         switch (member->index) {

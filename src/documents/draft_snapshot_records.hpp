@@ -48,9 +48,9 @@ struct DraftSnapshotInput {
 };
 
 // Decodes by key or as an array of exactly eight values (record name "struct DraftSnapshotInput").
-Result<DraftSnapshotInput> decode_draft_snapshot_input(const nlohmann::json& value);
+Result<DraftSnapshotInput> decode_draft_snapshot_input(const nlohmann::ordered_json& value);
 
-inline Result<DraftSnapshotInput> decode_json(const nlohmann::json& value, std::type_identity<DraftSnapshotInput>)
+inline Result<DraftSnapshotInput> decode_json(const nlohmann::ordered_json& value, std::type_identity<DraftSnapshotInput>)
 {
     return decode_draft_snapshot_input(value);
 }

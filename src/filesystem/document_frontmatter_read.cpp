@@ -70,7 +70,7 @@ Result<yaml::Node> read_free_value(const Cursor& at)
     return value;
 }
 
-Result<nlohmann::json> read_json_value(const Cursor& at)
+Result<nlohmann::ordered_json> read_json_value(const Cursor& at)
 {
     auto value = OSTREL_TRY(at.read_value());
     auto json = yaml::to_json(value);

@@ -73,7 +73,7 @@ Result<std::string> serialize_gesture_registry(const std::vector<GestureEntry>& 
     document["entries"] = std::move(list);
     try {
         return document.dump(2, ' ', false, Json::error_handler_t::strict);
-    } catch (const nlohmann::json::exception& error) {
+    } catch (const nlohmann::ordered_json::exception& error) {
         return fail(error.what());
     }
 }

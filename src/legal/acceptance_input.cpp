@@ -13,9 +13,9 @@ std::string_view wire_name(AcceptanceMethod method)
     return kAcceptanceMethodNames[static_cast<std::size_t>(method)];
 }
 
-Result<AcceptanceInput> decode_json(const nlohmann::json& value, std::type_identity<AcceptanceInput>)
+Result<AcceptanceInput> decode_json(const nlohmann::ordered_json& value, std::type_identity<AcceptanceInput>)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<nlohmann::json>::open(value, "struct AcceptanceInput", kInputFields));
+    auto object = OSTREL_TRY(json::ObjectReader<nlohmann::ordered_json>::open(value, "struct AcceptanceInput", kInputFields));
     AcceptanceInput input;
     while (auto member = OSTREL_TRY(object.next())) {
         switch (member->index) {

@@ -44,6 +44,6 @@ struct AcceptanceInput {
 // The page's object {id, version, locale, acceptance_method}, all four required, other keys
 // ignored. Fails with the reader's text ("missing field `locale`", "unknown variant `x`, expected
 // one of `modal_initial`, ...", "invalid type: integer `1`, expected a string").
-Result<AcceptanceInput> decode_json(const nlohmann::json& value, std::type_identity<AcceptanceInput>);
+Result<AcceptanceInput> decode_json(const nlohmann::ordered_json& value, std::type_identity<AcceptanceInput>);
 
 } // namespace ostrel::legal

@@ -4,7 +4,7 @@
 
 namespace ostrel::legal {
 
-nlohmann::json to_json(const LegalDocumentContent& content)
+nlohmann::ordered_json to_json(const LegalDocumentContent& content)
 {
     return {
         {"id", content.id},

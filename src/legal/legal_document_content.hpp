@@ -21,7 +21,7 @@ struct LegalDocumentContent {
 };
 
 // {id, version, title, language, body_markdown}.
-nlohmann::json to_json(const LegalDocumentContent& content);
+nlohmann::ordered_json to_json(const LegalDocumentContent& content);
 
 // The document `id` as the first manifest entry of that id describes it, with its body from
 // `texts`; documents that need no acceptance are served too. Fails with "unknown legal document

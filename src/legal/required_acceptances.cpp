@@ -7,7 +7,7 @@
 
 namespace ostrel::legal {
 
-nlohmann::json to_json(const RequiredAcceptance& required)
+nlohmann::ordered_json to_json(const RequiredAcceptance& required)
 {
     return {
         {"id", required.id},
@@ -16,13 +16,13 @@ nlohmann::json to_json(const RequiredAcceptance& required)
         {"language", required.language},
         {"order", required.order},
         {"previously_accepted_version",
-         required.previously_accepted_version ? nlohmann::json(*required.previously_accepted_version) : nlohmann::json()},
+         required.previously_accepted_version ? nlohmann::ordered_json(*required.previously_accepted_version) : nlohmann::ordered_json()},
     };
 }
 
-nlohmann::json to_json(const std::vector<RequiredAcceptance>& required)
+nlohmann::ordered_json to_json(const std::vector<RequiredAcceptance>& required)
 {
-    auto list = nlohmann::json::array();
+    auto list = nlohmann::ordered_json::array();
     for (const auto& entry : required)
         list.push_back(to_json(entry));
     return list;

@@ -27,8 +27,8 @@ struct RequiredAcceptance {
 };
 
 // {id, version, title, language, order, previously_accepted_version (null when none)}.
-nlohmann::json to_json(const RequiredAcceptance& required);
-nlohmann::json to_json(const std::vector<RequiredAcceptance>& required);
+nlohmann::ordered_json to_json(const RequiredAcceptance& required);
+nlohmann::ordered_json to_json(const std::vector<RequiredAcceptance>& required);
 
 // Whether `document` must be accepted (again) given the latest counted acceptance: always without
 // one; otherwise exactly when that version is at or below `requires_reaccept_above_version`. The

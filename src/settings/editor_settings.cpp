@@ -200,9 +200,9 @@ nlohmann::ordered_json editor_settings_view(const EditorSettings& settings)
     return object;
 }
 
-Result<EditorSettings> decode_json(const nlohmann::json& value, std::type_identity<EditorSettings>)
+Result<EditorSettings> decode_json(const nlohmann::ordered_json& value, std::type_identity<EditorSettings>)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<nlohmann::json>::open(value, "struct EditorSettings", kEditorSettingsFields));
+    auto object = OSTREL_TRY(json::ObjectReader<nlohmann::ordered_json>::open(value, "struct EditorSettings", kEditorSettingsFields));
     EditorSettings settings;
     while (auto member = OSTREL_TRY(object.next())) {
         const auto& field = member->value;

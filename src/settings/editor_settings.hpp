@@ -99,6 +99,6 @@ nlohmann::ordered_json editor_settings_view(const EditorSettings& settings);
 // The page's form: an object by exact key (unknown keys ignored, a missing key its per-key
 // default, null refused everywhere) or an array of the values in declaration order (missing
 // trailing values take their defaults, surplus ones are refused).
-Result<EditorSettings> decode_json(const nlohmann::json& value, std::type_identity<EditorSettings>);
+Result<EditorSettings> decode_json(const nlohmann::ordered_json& value, std::type_identity<EditorSettings>);
 
 } // namespace ostrel

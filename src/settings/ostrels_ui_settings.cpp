@@ -69,9 +69,9 @@ nlohmann::ordered_json to_json(const OstrelsUiSettings& settings)
     return object;
 }
 
-Result<PlacementSettings> decode_json(const nlohmann::json& value, std::type_identity<PlacementSettings>)
+Result<PlacementSettings> decode_json(const nlohmann::ordered_json& value, std::type_identity<PlacementSettings>)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<nlohmann::json>::open(value, "struct PlacementSettings", kPlacementFields));
+    auto object = OSTREL_TRY(json::ObjectReader<nlohmann::ordered_json>::open(value, "struct PlacementSettings", kPlacementFields));
     PlacementSettings placement;
     while (auto member = OSTREL_TRY(object.next())) {
         const auto& field = member->value;
@@ -88,7 +88,7 @@ Result<PlacementSettings> decode_json(const nlohmann::json& value, std::type_ide
             break;
         }
         case 2:
-            placement.max_visible = OSTREL_TRY(json::read_optional(&field, [](const nlohmann::json& limit) {
+            placement.max_visible = OSTREL_TRY(json::read_optional(&field, [](const nlohmann::ordered_json& limit) {
                 return json::read_u32(limit);
             }));
             break;

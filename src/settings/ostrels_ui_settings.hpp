@@ -79,6 +79,6 @@ nlohmann::ordered_json to_json(const OstrelsUiSettings& settings);
 
 // One placement from the page: an object by exact key (unknown keys ignored, missing keys their
 // per-key defaults, a null `max_visible` absent) or an array of the values in declaration order.
-Result<PlacementSettings> decode_json(const nlohmann::json& value, std::type_identity<PlacementSettings>);
+Result<PlacementSettings> decode_json(const nlohmann::ordered_json& value, std::type_identity<PlacementSettings>);
 
 } // namespace ostrel

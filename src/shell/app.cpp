@@ -53,7 +53,7 @@ App::App(std::unique_ptr<MainLoop> main_loop, AppPaths paths, std::vector<std::s
 
 App::~App() { m_runtime->shutdown(); }
 
-void App::emit(const std::string& event, const nlohmann::json& payload)
+void App::emit(const std::string& event, const nlohmann::ordered_json& payload)
 {
     std::vector<std::shared_ptr<EventSink>> sinks;
     {

@@ -44,7 +44,7 @@ public:
     MainLoop& main_loop() { return *m_main_loop; }
 
     // Sends `event` with `payload` to every page listening. Safe from any thread.
-    void emit(const std::string& event, const nlohmann::json& payload);
+    void emit(const std::string& event, const nlohmann::ordered_json& payload);
     void add_event_sink(std::shared_ptr<EventSink> sink);
 
     // The application data folder ("Failed to get app_data_dir: " is the caller's to add).

@@ -11,7 +11,7 @@ namespace ostrel {
 class EventSink {
 public:
     virtual ~EventSink() = default;
-    virtual void deliver(const std::string& event, const nlohmann::json& payload) = 0;
+    virtual void deliver(const std::string& event, const nlohmann::ordered_json& payload) = 0;
 };
 
 } // namespace ostrel

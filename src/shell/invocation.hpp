@@ -21,19 +21,19 @@ namespace ostrel {
 class Responder {
 public:
     // `ok` true: `value` is the result; false: `value` is the rejection text as a JSON string.
-    using Callback = std::function<void(bool ok, const nlohmann::json& value)>;
+    using Callback = std::function<void(bool ok, const nlohmann::ordered_json& value)>;
 
     explicit Responder(Callback callback) : m_callback(std::move(callback)) {}
     ~Responder();
     Responder(const Responder&) = delete;
     Responder& operator=(const Responder&) = delete;
 
-    void resolve(const nlohmann::json& value) { answer(true, value); }
-    void reject(const std::string& message) { answer(false, nlohmann::json(message)); }
+    void resolve(const nlohmann::ordered_json& value) { answer(true, value); }
+    void reject(const std::string& message) { answer(false, nlohmann::ordered_json(message)); }
     bool answered() const { return m_used.load(); }
 
 private:
-    void answer(bool ok, const nlohmann::json& value);
+    void answer(bool ok, const nlohmann::ordered_json& value);
 
     Callback m_callback;
     std::atomic<bool> m_used{false};
@@ -43,7 +43,7 @@ using RawBytes = std::vector<std::uint8_t>;
 
 struct Invocation {
     std::string name;
-    std::variant<nlohmann::json, RawBytes> payload = nlohmann::json::object();
+    std::variant<nlohmann::ordered_json, RawBytes> payload = nlohmann::ordered_json::object();
     std::map<std::string, std::string> headers; // names in lower case
     std::shared_ptr<Responder> responder;
 };

@@ -16,7 +16,7 @@ namespace {
 
 struct Answer {
     bool ok = false;
-    nlohmann::json value;
+    nlohmann::ordered_json value;
 };
 
 class DispatcherTest : public ::testing::Test {
@@ -27,7 +27,7 @@ protected:
     }
 
     // Sends one call and waits for its answer; counts how often the responder was used.
-    Answer call(Dispatcher& dispatcher, const std::string& name, std::variant<nlohmann::json, RawBytes> payload,
+    Answer call(Dispatcher& dispatcher, const std::string& name, std::variant<nlohmann::ordered_json, RawBytes> payload,
                 std::map<std::string, std::string> headers = {})
     {
         auto promise = std::make_shared<std::promise<Answer>>();
@@ -37,7 +37,7 @@ protected:
         invocation.name = name;
         invocation.payload = std::move(payload);
         invocation.headers = std::move(headers);
-        invocation.responder = std::make_shared<Responder>([promise, answers](bool ok, const nlohmann::json& value) {
+        invocation.responder = std::make_shared<Responder>([promise, answers](bool ok, const nlohmann::ordered_json& value) {
             if (answers->fetch_add(1) == 0)
                 promise->set_value({ok, value});
         });
@@ -54,34 +54,34 @@ CommandHandlers handlers_for_test()
 {
     CommandHandlers handlers;
     // A synchronous row with two required page arguments and a service.
-    handlers.bind("set_secret", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("set_secret", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto key = OSTREL_TRY(call.arg<std::string>("key"));
         auto value = OSTREL_TRY(call.arg<std::string>("value"));
-        return nlohmann::json{{"key", key}, {"value", value}};
+        return nlohmann::ordered_json{{"key", key}, {"value", value}};
     });
     // An asynchronous row with an optional whole number.
-    handlers.bind("get_cost_summary", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("get_cost_summary", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto days = OSTREL_TRY(call.optional_arg<std::int64_t>("days"));
-        return days ? nlohmann::json(*days) : nlohmann::json(30);
+        return days ? nlohmann::ordered_json(*days) : nlohmann::ordered_json(30);
     });
     // A handler whose failure text must reach the page unchanged.
-    handlers.bind("get_setting", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("get_setting", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         OSTREL_TRY(call.arg<std::string>("key"));
         return fail("Open Settings → Models to load a model.");
     });
     // A row whose parameters are services only.
-    handlers.bind("list_secrets", [](CommandCall&) -> Result<nlohmann::json> { return nlohmann::json::array(); });
+    handlers.bind("list_secrets", [](CommandCall&) -> Result<nlohmann::ordered_json> { return nlohmann::ordered_json::array(); });
     // Raw bytes with a header.
-    handlers.bind("save_chat_attachment", [](CommandCall& call) -> Result<nlohmann::json> {
+    handlers.bind("save_chat_attachment", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto body = OSTREL_TRY(call.raw_body());
-        return nlohmann::json{{"size", body->size()}, {"mime", call.header("x-attachment-mime").value_or("")}};
+        return nlohmann::ordered_json{{"size", body->size()}, {"mime", call.header("x-attachment-mime").value_or("")}};
     });
     // Two asynchronous rows that finish in the opposite order of their calls.
-    handlers.bind("file_exists", [](CommandCall&) -> Result<nlohmann::json> {
+    handlers.bind("file_exists", [](CommandCall&) -> Result<nlohmann::ordered_json> {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return "slow";
     });
-    handlers.bind("get_file_info", [](CommandCall&) -> Result<nlohmann::json> { return "fast"; });
+    handlers.bind("get_file_info", [](CommandCall&) -> Result<nlohmann::ordered_json> { return "fast"; });
     return handlers;
 }
 
@@ -105,12 +105,12 @@ TEST_F(DispatcherTest, NamesMatchExactly)
     RunningLoop loop(app);
     Dispatcher dispatcher(app, handlers_for_test());
     for (std::string name : {"List_secrets", "list_secrets ", "list_secret", "list_secretsx", "", "nope"}) {
-        auto answer = call(dispatcher, name, nlohmann::json::object());
+        auto answer = call(dispatcher, name, nlohmann::ordered_json::object());
         EXPECT_FALSE(answer.ok) << name;
         EXPECT_EQ(answer.value, "Command " + name + " not found");
     }
     // A row of the table that no feature has bound yet is refused the same way.
-    auto unbound = call(dispatcher, "get_document_details", nlohmann::json{{"path", "/x.md"}});
+    auto unbound = call(dispatcher, "get_document_details", nlohmann::ordered_json{{"path", "/x.md"}});
     EXPECT_EQ(unbound.value, "Command get_document_details not found");
 }
 
@@ -120,14 +120,14 @@ TEST_F(DispatcherTest, ArgumentsDecodeByKeyWithRefusalTexts)
     Dispatcher dispatcher(app, handlers_for_test());
     struct Case {
         const char* name;
-        nlohmann::json payload;
+        nlohmann::ordered_json payload;
         bool ok;
-        nlohmann::json expected;
+        nlohmann::ordered_json expected;
     };
     const Case cases[] = {
         {"both present, extra members and service keys ignored",
          {{"key", "k"}, {"value", "v"}, {"secrets", "page-sent"}, {"other", 1}}, true, {{"key", "k"}, {"value", "v"}}},
-        {"first missing key named first", nlohmann::json::object(), false,
+        {"first missing key named first", nlohmann::ordered_json::object(), false,
          "invalid args `key` for command `set_secret`: command set_secret missing required key key"},
         {"second missing", {{"key", "k"}}, false,
          "invalid args `value` for command `set_secret`: command set_secret missing required key value"},
@@ -147,12 +147,12 @@ TEST_F(DispatcherTest, OptionalArgumentsTakeNullAsAbsent)
 {
     RunningLoop loop(app);
     Dispatcher dispatcher(app, handlers_for_test());
-    EXPECT_EQ(call(dispatcher, "get_cost_summary", nlohmann::json::object()).value, 30);
-    EXPECT_EQ(call(dispatcher, "get_cost_summary", nlohmann::json{{"days", nullptr}}).value, 30);
-    EXPECT_EQ(call(dispatcher, "get_cost_summary", nlohmann::json{{"days", 7}}).value, 7);
-    auto wrong = call(dispatcher, "get_cost_summary", nlohmann::json{{"days", "7"}});
+    EXPECT_EQ(call(dispatcher, "get_cost_summary", nlohmann::ordered_json::object()).value, 30);
+    EXPECT_EQ(call(dispatcher, "get_cost_summary", nlohmann::ordered_json{{"days", nullptr}}).value, 30);
+    EXPECT_EQ(call(dispatcher, "get_cost_summary", nlohmann::ordered_json{{"days", 7}}).value, 7);
+    auto wrong = call(dispatcher, "get_cost_summary", nlohmann::ordered_json{{"days", "7"}});
     EXPECT_EQ(wrong.value, "invalid args `days` for command `get_cost_summary`: invalid type: string \"7\", expected i64");
-    auto fractional = call(dispatcher, "get_cost_summary", nlohmann::json{{"days", 1.5}});
+    auto fractional = call(dispatcher, "get_cost_summary", nlohmann::ordered_json{{"days", 1.5}});
     EXPECT_FALSE(fractional.ok);
 }
 
@@ -165,14 +165,14 @@ TEST_F(DispatcherTest, RawBodies)
                            "key but the IPC call used a bytes payload");
     EXPECT_TRUE(call(dispatcher, "list_secrets", RawBytes{1, 2, 3}).ok);
     auto attachment = call(dispatcher, "save_chat_attachment", RawBytes{1, 2, 3, 4}, {{"x-attachment-mime", "image/png"}});
-    EXPECT_EQ(attachment.value, (nlohmann::json{{"size", 4}, {"mime", "image/png"}}));
+    EXPECT_EQ(attachment.value, (nlohmann::ordered_json{{"size", 4}, {"mime", "image/png"}}));
 }
 
 TEST_F(DispatcherTest, HandlerErrorsReachThePageUnchanged)
 {
     RunningLoop loop(app);
     Dispatcher dispatcher(app, handlers_for_test());
-    auto answer = call(dispatcher, "get_setting", nlohmann::json{{"key", "x"}});
+    auto answer = call(dispatcher, "get_setting", nlohmann::ordered_json{{"key", "x"}});
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.value, "Open Settings → Models to load a model.");
 }
@@ -188,7 +188,7 @@ TEST_F(DispatcherTest, AsynchronousCallsFinishInTheirOwnOrder)
     for (const char* name : {"file_exists", "get_file_info"}) {
         Invocation invocation;
         invocation.name = name;
-        invocation.responder = std::make_shared<Responder>([&](bool, const nlohmann::json& value) {
+        invocation.responder = std::make_shared<Responder>([&](bool, const nlohmann::ordered_json& value) {
             std::lock_guard lock(order_mutex);
             order.push_back(value.get<std::string>());
             if (++done == 2)
@@ -203,26 +203,26 @@ TEST_F(DispatcherTest, AsynchronousCallsFinishInTheirOwnOrder)
 TEST(CommandHandlersTest, BindingOutsideTheTableIsAProgrammingError)
 {
     CommandHandlers handlers;
-    EXPECT_DEATH(handlers.bind("not_a_command", [](CommandCall&) -> Result<nlohmann::json> { return nullptr; }),
+    EXPECT_DEATH(handlers.bind("not_a_command", [](CommandCall&) -> Result<nlohmann::ordered_json> { return nullptr; }),
                  "unknown command");
-    handlers.bind("clipboard_has_text", [](CommandCall&) -> Result<nlohmann::json> { return true; });
-    EXPECT_DEATH(handlers.bind("clipboard_has_text", [](CommandCall&) -> Result<nlohmann::json> { return true; }),
+    handlers.bind("clipboard_has_text", [](CommandCall&) -> Result<nlohmann::ordered_json> { return true; });
+    EXPECT_DEATH(handlers.bind("clipboard_has_text", [](CommandCall&) -> Result<nlohmann::ordered_json> { return true; }),
                  "bound twice");
 }
 
 TEST(ResponderTest, AnswersOnceAndRejectsWhenDropped)
 {
-    std::vector<std::pair<bool, nlohmann::json>> seen;
+    std::vector<std::pair<bool, nlohmann::ordered_json>> seen;
     {
-        Responder responder([&](bool ok, const nlohmann::json& value) { seen.emplace_back(ok, value); });
+        Responder responder([&](bool ok, const nlohmann::ordered_json& value) { seen.emplace_back(ok, value); });
         responder.resolve(1);
         responder.reject("late");
     }
     {
-        Responder dropped([&](bool ok, const nlohmann::json& value) { seen.emplace_back(ok, value); });
+        Responder dropped([&](bool ok, const nlohmann::ordered_json& value) { seen.emplace_back(ok, value); });
     }
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], (std::pair<bool, nlohmann::json>{true, 1}));
+    EXPECT_EQ(seen[0], (std::pair<bool, nlohmann::ordered_json>{true, 1}));
     EXPECT_FALSE(seen[1].first);
 }
 

@@ -32,9 +32,9 @@ TEST(PluginOperationsTest, UngrantedOperationsAreRefusedAndRunNothing)
         std::promise<std::pair<bool, nlohmann::json>> answer;
         Invocation invocation;
         invocation.name = name;
-        invocation.payload = std::move(args);
+        invocation.payload = nlohmann::ordered_json(std::move(args));
         invocation.responder = std::make_shared<Responder>(
-            [&](bool ok, const nlohmann::json& value) { answer.set_value({ok, value}); });
+            [&](bool ok, const nlohmann::ordered_json& value) { answer.set_value({ok, nlohmann::json(value)}); });
         run_plugin_operation(app, hooks, std::move(invocation));
         return answer.get_future().get();
     };

@@ -43,6 +43,15 @@ TEST(ProgramTest, InvokePrintsTheAnswerOrTheRefusal)
     EXPECT_EQ(accepted.out, "null\n");
 }
 
+// Answers keep their records' key order on the wire; a sorted object would put "entry" first.
+TEST(ProgramTest, AnswersKeepTheirRecordsKeyOrder)
+{
+    TempDir home;
+    auto changelog = testing::invoke(home.path().string(), "get_current_changelog", nlohmann::json::object());
+    EXPECT_EQ(changelog.exit_code, 0) << changelog.err;
+    EXPECT_EQ(changelog.out, "{\"version\":\"1.6.1\",\"entry\":null}\n");
+}
+
 TEST(ProgramTest, StartUpFailsWhenTheDataFolderCannotBeMade)
 {
     TempDir home;

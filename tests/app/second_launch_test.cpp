@@ -27,7 +27,7 @@ using testing::BackgroundProcess;
 using testing::TempDir;
 
 struct RecordedEvents : EventSink {
-    void deliver(const std::string& event, const nlohmann::json& payload) override
+    void deliver(const std::string& event, const nlohmann::ordered_json& payload) override
     {
         std::lock_guard lock(mutex);
         events.emplace_back(event, payload);
@@ -73,7 +73,8 @@ protected:
         auto promise = std::make_shared<std::promise<nlohmann::json>>();
         Invocation invocation;
         invocation.name = "drain_pending_open_files";
-        invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::json& value) {
+        invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::ordered_json& ordered) {
+            nlohmann::json value(ordered);
             promise->set_value(ok ? value : nlohmann::json{{"refused", value}});
         });
         dispatcher.handle(std::move(invocation));

@@ -264,7 +264,7 @@ struct PromptsProbe {
 };
 
 struct RecordedEvents : EventSink {
-    void deliver(const std::string& event, const nlohmann::json& payload) override
+    void deliver(const std::string& event, const nlohmann::ordered_json& payload) override
     {
         std::lock_guard lock(mutex);
         events.emplace_back(event, payload);

@@ -105,7 +105,7 @@ TEST(LegalCommandsTest, ARaisedThresholdOrANewRequiredDocumentAsksAgain)
     ASSERT_TRUE(legal::verify_legal_manifest(texts));
     auto listed = legal::list_required_acceptances(app.db(), later.parsed());
     ASSERT_TRUE(listed) << listed.error().message();
-    EXPECT_EQ(legal::to_json(*listed), json::parse(R"([
+    EXPECT_EQ(legal::to_json(*listed), nlohmann::ordered_json::parse(R"([
         {"id": "cookies", "version": "1.0.0", "title": "Title of cookies", "language": "en", "order": 0,
          "previously_accepted_version": null},
         {"id": "tos", "version": "3.0.0", "title": "Title of tos", "language": "en", "order": 1,

@@ -28,7 +28,7 @@ struct Answer {
 // Every event the App emits, in order.
 class RecordedEvents final : public EventSink {
 public:
-    void deliver(const std::string& event, const nlohmann::json& payload) override
+    void deliver(const std::string& event, const nlohmann::ordered_json& payload) override
     {
         std::lock_guard lock(m_mutex);
         m_events.emplace_back(event, payload);
@@ -78,9 +78,9 @@ public:
         auto future = promise->get_future();
         Invocation invocation;
         invocation.name = name;
-        invocation.payload = std::move(args);
+        invocation.payload = nlohmann::ordered_json(std::move(args));
         invocation.responder = std::make_shared<Responder>(
-            [promise](bool ok, const nlohmann::json& value) { promise->set_value({ok, value}); });
+            [promise](bool ok, const nlohmann::ordered_json& value) { promise->set_value({ok, nlohmann::json(value)}); });
         m_dispatcher->handle(std::move(invocation));
         return future.get();
     }

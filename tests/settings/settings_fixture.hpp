@@ -65,9 +65,9 @@ protected:
         auto future = promise->get_future();
         Invocation invocation;
         invocation.name = name;
-        invocation.payload = std::move(args);
-        invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::json& value) {
-            promise->set_value({ok, value});
+        invocation.payload = nlohmann::ordered_json(std::move(args));
+        invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::ordered_json& value) {
+            promise->set_value({ok, nlohmann::json(value)});
         });
         dispatcher->handle(std::move(invocation));
         return future;

@@ -40,7 +40,7 @@ protected:
         options.content_security_policy = "default-src 'self'";
         auto started = BridgeServer::start(*assets, [this](Invocation invocation) {
             ++calls;
-            nlohmann::json args = std::get<nlohmann::json>(invocation.payload);
+            auto args = std::get<nlohmann::ordered_json>(invocation.payload);
             if (invocation.name == "read_binary_file") {
                 invocation.responder->resolve(nlohmann::json::binary({0, 10, 255}));
                 return;

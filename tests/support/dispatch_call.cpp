@@ -14,9 +14,9 @@ Answer dispatch_and_wait(Dispatcher& dispatcher, const std::string& command, con
     auto future = promise->get_future();
     Invocation invocation;
     invocation.name = command;
-    invocation.payload = args;
-    invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::json& value) {
-        promise->set_value({ok, value});
+    invocation.payload = nlohmann::ordered_json(args);
+    invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::ordered_json& value) {
+        promise->set_value({ok, nlohmann::json(value)});
     });
     dispatcher.handle(std::move(invocation));
     return future.get();

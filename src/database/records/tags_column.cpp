@@ -9,7 +9,7 @@ std::optional<std::vector<std::string>> parse_tags_column(const std::optional<st
     if (!text)
         return std::nullopt;
     // No exceptions: a parse error gives a discarded value, and trailing text is a parse error.
-    auto parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded() || !parsed.is_array())
         return std::nullopt;
     std::vector<std::string> tags;

@@ -14,7 +14,7 @@ namespace ostrel {
 
 namespace {
 
-Result<DialogAnswer> decode_answer(const nlohmann::json& answer)
+Result<DialogAnswer> decode_answer(const nlohmann::ordered_json& answer)
 {
     if (!answer.is_object())
         return fail("each answer of the dialog script must be an object");
@@ -47,7 +47,7 @@ Result<DialogAnswer> ScriptedFileDialogs::show(const DialogRequest& request)
     auto text = OSTREL_TRY_CTX(read_file_bytes(m_script), "reading the dialog script ", m_script.string());
     if (trim_white_space(text).empty())
         return DialogAnswer(DialogCancelled{});
-    auto answers = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    auto answers = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (answers.is_discarded() || !answers.is_array())
         return fail("the dialog script ", m_script.string(), " is not a JSON array");
     if (answers.empty())

@@ -58,7 +58,7 @@ std::optional<std::string> tags_column_text(const std::vector<std::string>& tags
 {
     if (tags.empty())
         return std::nullopt;
-    return nlohmann::json(tags).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::ordered_json(tags).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 } // namespace ostrel

@@ -4,12 +4,12 @@
 
 namespace ostrel {
 
-nlohmann::json build_file_change_payload(std::span<const SettledChange> batch)
+nlohmann::ordered_json build_file_change_payload(std::span<const SettledChange> batch)
 {
-    nlohmann::json payload = nlohmann::json::array();
+    nlohmann::ordered_json payload = nlohmann::ordered_json::array();
     for (const SettledChange& change : batch) {
-        // nlohmann::json keeps object keys sorted, which is the order this record is written in.
-        nlohmann::json item = nlohmann::json::object();
+        // The keys are inserted in the record's order, which is alphabetical.
+        nlohmann::ordered_json item = nlohmann::ordered_json::object();
         item["change_type"] = change_type_name(change.kind);
         if (change.document_id)
             item["document_id"] = *change.document_id;

@@ -16,6 +16,6 @@ namespace ostrel {
 
 inline constexpr const char* kFsChangesEvent = "fs:changes";
 
-nlohmann::json build_file_change_payload(std::span<const SettledChange> batch);
+nlohmann::ordered_json build_file_change_payload(std::span<const SettledChange> batch);
 
 } // namespace ostrel

@@ -32,7 +32,7 @@ WindowState read_window_state(const std::filesystem::path& file)
     std::ifstream in(file);
     if (!in)
         return state;
-    auto parsed = nlohmann::json::parse(in, nullptr, false);
+    auto parsed = nlohmann::ordered_json::parse(in, nullptr, false);
     if (!parsed.is_object())
         return state;
     state.width = parsed.value("width", 0);
@@ -48,7 +48,7 @@ WindowState read_window_state(const std::filesystem::path& file)
 
 void write_window_state(const std::filesystem::path& file, const WindowState& state)
 {
-    nlohmann::json record = {{"width", state.width}, {"height", state.height}, {"maximized", state.maximized}};
+    nlohmann::ordered_json record = {{"width", state.width}, {"height", state.height}, {"maximized", state.maximized}};
     if (state.has_position) {
         record["x"] = state.x;
         record["y"] = state.y;
@@ -163,7 +163,7 @@ struct MainWindow::Impl {
     {
         const char* method = webkit_uri_scheme_request_get_http_method(request);
         if (!method || std::string_view(method) != "POST") {
-            finish_request(request, 405, "application/json", nlohmann::json("IPC calls are POST requests.").dump(), {});
+            finish_request(request, 405, "application/json", nlohmann::ordered_json("IPC calls are POST requests.").dump(), {});
             return;
         }
         Invocation invocation;
@@ -186,18 +186,18 @@ struct MainWindow::Impl {
         if (content_type.starts_with("application/octet-stream")) {
             invocation.payload = RawBytes(body.begin(), body.end());
         } else if (body.empty()) {
-            invocation.payload = nlohmann::json::object();
+            invocation.payload = nlohmann::ordered_json::object();
         } else {
-            auto parsed = nlohmann::json::parse(body, nullptr, false);
+            auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
             if (parsed.is_discarded()) {
-                finish_request(request, 400, "application/json", nlohmann::json("The request body is not valid JSON.").dump(), {});
+                finish_request(request, 400, "application/json", nlohmann::ordered_json("The request body is not valid JSON.").dump(), {});
                 return;
             }
             invocation.payload = std::move(parsed);
         }
         g_object_ref(request);
         App* app_ptr = &app;
-        invocation.responder = std::make_shared<Responder>([request, app_ptr](bool ok, const nlohmann::json& value) {
+        invocation.responder = std::make_shared<Responder>([request, app_ptr](bool ok, const nlohmann::ordered_json& value) {
             // A byte answer (a file's bytes) travels as the body itself, not as JSON.
             const bool bytes = ok && value.is_binary();
             auto text = bytes ? std::string(value.get_binary().begin(), value.get_binary().end()) : value.dump();
@@ -454,9 +454,9 @@ std::string MainWindow::read_clipboard_text()
     return out;
 }
 
-void MainWindow::deliver(const std::string& event, const nlohmann::json& payload)
+void MainWindow::deliver(const std::string& event, const nlohmann::ordered_json& payload)
 {
-    auto script = str_cat("window.__ostrelEmit && window.__ostrelEmit(", nlohmann::json(event).dump(), ", ",
+    auto script = str_cat("window.__ostrelEmit && window.__ostrelEmit(", nlohmann::ordered_json(event).dump(), ", ",
                           payload.dump(), ");");
     m_impl->app.main_loop().post([impl = m_impl.get(), script] {
         if (impl->view)

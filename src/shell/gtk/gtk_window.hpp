@@ -52,7 +52,7 @@ public:
     Result<void> create_main_window() override;
     void focus_main_window() override;
     void set_theme(WindowTheme theme) override;
-    void deliver(const std::string& event, const nlohmann::json& payload) override;
+    void deliver(const std::string& event, const nlohmann::ordered_json& payload) override;
 
     // The clipboard's text, or "" when it holds none. Main thread only.
     std::string read_clipboard_text();

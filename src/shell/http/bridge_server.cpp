@@ -40,7 +40,7 @@ std::string lower(std::string text)
 void send_refusal(httplib::Response& res, int status, const std::string& message)
 {
     res.status = status;
-    res.set_content(nlohmann::json(message).dump(), "application/json");
+    res.set_content(nlohmann::ordered_json(message).dump(), "application/json");
 }
 
 } // namespace
@@ -137,19 +137,19 @@ struct BridgeServer::Impl {
         if (content_type.starts_with("application/octet-stream")) {
             invocation.payload = RawBytes(req.body.begin(), req.body.end());
         } else if (req.body.empty()) {
-            invocation.payload = nlohmann::json::object();
+            invocation.payload = nlohmann::ordered_json::object();
         } else {
-            auto parsed = nlohmann::json::parse(req.body, nullptr, false);
+            auto parsed = nlohmann::ordered_json::parse(req.body, nullptr, false);
             if (parsed.is_discarded()) {
                 send_refusal(res, 400, "The request body is not valid JSON.");
                 return;
             }
             invocation.payload = std::move(parsed);
         }
-        auto answer = std::make_shared<std::promise<std::pair<bool, nlohmann::json>>>();
+        auto answer = std::make_shared<std::promise<std::pair<bool, nlohmann::ordered_json>>>();
         auto future = answer->get_future();
         invocation.responder = std::make_shared<Responder>(
-            [answer](bool ok, const nlohmann::json& value) { answer->set_value({ok, value}); });
+            [answer](bool ok, const nlohmann::ordered_json& value) { answer->set_value({ok, value}); });
         handler(std::move(invocation));
         auto [ok, value] = future.get();
         res.status = ok ? 200 : 400;
@@ -206,7 +206,7 @@ struct BridgeServer::Impl {
         // A page of the same program is already open in another tab: the newcomer is told, so that
         // two pages do not edit the same documents behind each other's back.
         if (open_elsewhere)
-            client->queue.push_back("data: " + nlohmann::json{{"event", "bridge:open-elsewhere"}, {"payload", nullptr}}.dump() + "\n\n");
+            client->queue.push_back("data: " + nlohmann::ordered_json{{"event", "bridge:open-elsewhere"}, {"payload", nullptr}}.dump() + "\n\n");
     }
 
     void forget(const std::shared_ptr<EventClient>& client)
@@ -238,9 +238,9 @@ struct BridgeServer::Impl {
         }
     }
 
-    void broadcast(const std::string& event, const nlohmann::json& payload)
+    void broadcast(const std::string& event, const nlohmann::ordered_json& payload)
     {
-        auto message = "data: " + nlohmann::json{{"event", event}, {"payload", payload}}.dump() + "\n\n";
+        auto message = "data: " + nlohmann::ordered_json{{"event", event}, {"payload", payload}}.dump() + "\n\n";
         std::lock_guard lock(clients_mutex);
         for (const auto& client : clients) {
             {
@@ -306,6 +306,6 @@ int BridgeServer::port() const { return m_impl->port; }
 const std::string& BridgeServer::token() const { return m_impl->token; }
 void BridgeServer::stop() { m_impl->shut_down(); }
 
-void BridgeServer::deliver(const std::string& event, const nlohmann::json& payload) { m_impl->broadcast(event, payload); }
+void BridgeServer::deliver(const std::string& event, const nlohmann::ordered_json& payload) { m_impl->broadcast(event, payload); }
 
 } // namespace ostrel

@@ -44,7 +44,7 @@ public:
     const std::string& token() const;
     void stop();
 
-    void deliver(const std::string& event, const nlohmann::json& payload) override;
+    void deliver(const std::string& event, const nlohmann::ordered_json& payload) override;
 
     struct Impl;
 

@@ -77,9 +77,9 @@ Answer InspectWorkspace::call(const std::string& command, const nlohmann::json& 
     auto future = promise->get_future();
     Invocation invocation;
     invocation.name = command;
-    invocation.payload = args;
-    invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::json& value) {
-        promise->set_value({ok, value});
+    invocation.payload = nlohmann::ordered_json(args);
+    invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::ordered_json& value) {
+        promise->set_value({ok, nlohmann::json(value)});
     });
     m_dispatcher->deliver(std::move(invocation));
     return future.get();

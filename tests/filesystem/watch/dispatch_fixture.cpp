@@ -7,12 +7,12 @@
 
 namespace ostrel::testing {
 
-void RecordingSink::deliver(const std::string& event, const nlohmann::json& payload)
+void RecordingSink::deliver(const std::string& event, const nlohmann::ordered_json& payload)
 {
     if (on_deliver)
         on_deliver(event);
     std::lock_guard lock(m_mutex);
-    m_events.push_back({event, payload});
+    m_events.push_back({event, nlohmann::json(payload)});
 }
 
 std::vector<RecordedEvent> RecordingSink::events() const

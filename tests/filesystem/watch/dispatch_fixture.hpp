@@ -25,7 +25,7 @@ struct RecordedEvent {
 
 class RecordingSink final : public EventSink {
 public:
-    void deliver(const std::string& event, const nlohmann::json& payload) override;
+    void deliver(const std::string& event, const nlohmann::ordered_json& payload) override;
     std::vector<RecordedEvent> events() const;
     std::vector<RecordedEvent> named(const std::string& name) const;
     void clear();
