@@ -207,6 +207,8 @@ private:
             end += utf8_width(end);
         if (end > m_pos && id_follows(m_text, end))
             return take(TokenKind::Id, end - m_pos, std::string(m_text.substr(m_pos, end - m_pos)));
+        if (end == m_text.size())
+            return fail("unclosed tag ", describe_place(m_text, m_tag_start));
         if (c == '[') {
             for (auto at = m_pos + 1; at < m_text.size(); ++at) {
                 if (m_text[at] == '\\' && at + 1 < m_text.size() && m_text[at + 1] == ']')
@@ -225,9 +227,10 @@ private:
     // A tag's opening braces with the character that says what kind of tag it is.
     Result<void> lex_open()
     {
+        m_tag_start = m_pos;
         auto at = m_pos + 2;
         if (starts_with_at(m_text, at, "{{"))
-            return take(TokenKind::OpenRaw, 4);
+            return fail("raw blocks are not supported ", describe_place(m_text, m_pos));
         if (starts_with_at(m_text, at, "~"))
             ++at;
         auto rest = m_text.substr(at);
@@ -338,6 +341,7 @@ private:
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    std::size_t m_tag_start = 0;
     State m_state = State::Initial;
     std::vector<Token> m_tokens;
 };

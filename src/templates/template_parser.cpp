@@ -214,7 +214,7 @@ private:
     Result<void> enter(std::size_t offset)
     {
         if (++m_depth > kMaxNesting)
-            return fail("blocks nest deeper than ", kMaxNesting, " levels ", place(offset));
+            return fail("nested deeper than ", kMaxNesting, " levels ", place(offset));
         return ok();
     }
 
