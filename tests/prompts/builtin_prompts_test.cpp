@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -144,8 +143,8 @@ TEST(BuiltinPrompts, ReaderDefaultsAndRefusals)
 
 TEST(BuiltinPrompts, GoldenRenderings)
 {
-    const char* root = std::getenv("OSTREL_FIXTURES");
-    auto golden = nlohmann::json::parse(testing::read_text(std::filesystem::path(root) / "prompts" / "golden_renderings.json"));
+    auto golden = nlohmann::json::parse(testing::read_text(std::filesystem::path(OSTREL_TEST_FIXTURES) / "prompts" / "golden_renderings.json"));
+    ASSERT_GT(golden.size(), 20u);
     std::set<std::string> covered;
     templates::TemplateEngine engine;
     const auto& config = builtin_prompt_config();

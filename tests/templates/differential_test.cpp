@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "support/child_process.hpp"
@@ -18,8 +17,7 @@ const std::filesystem::path k_reference_dir = OSTREL_HANDLEBARS_REFERENCE;
 
 std::filesystem::path fixture(const std::string& name)
 {
-    const char* root = std::getenv("OSTREL_FIXTURES");
-    return std::filesystem::path(root ? root : "tests/fixtures") / "templates" / name;
+    return std::filesystem::path(OSTREL_TEST_FIXTURES) / "templates" / name;
 }
 
 // The reference's rendering of each case: a text, or {"error": ...}.
