@@ -15,6 +15,7 @@
 #include "commands/index_database.hpp"
 #include "commands/recipe_folder.hpp"
 #include "commands/file_dialogs.hpp"
+#include "commands/chat_history.hpp"
 
 namespace ostrel {
 
@@ -37,6 +38,7 @@ CommandHandlers bind_all_commands()
     bind_index_database_commands(handlers);
     bind_recipe_folder_commands(handlers);
     bind_file_dialogs_commands(handlers);
+    bind_chat_history_commands(handlers);
     return handlers;
 }
 
