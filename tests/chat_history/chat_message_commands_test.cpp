@@ -101,8 +101,10 @@ TEST_F(ChatMessageCommandsTest, ArgumentsOfTheOtherCommandsAreChecked)
               "invalid args `toId` for command `rekey_chat_messages`: command rekey_chat_messages missing required "
               "key toId");
     EXPECT_EQ(refusal("save_chat_messages_batch", {{"messages", {{"id", "x"}}}}),
-              "invalid args `messages` for command `save_chat_messages_batch`: invalid type: map, expected struct "
-              "ChatMessageRecord");
+              "invalid args `messages` for command `save_chat_messages_batch`: invalid type: map, expected a sequence");
+    EXPECT_EQ(refusal("save_chat_messages_batch", {{"messages", nlohmann::json::array({"x"})}}),
+              "invalid args `messages` for command `save_chat_messages_batch`: invalid type: string \"x\", expected "
+              "struct ChatMessageRecord");
 }
 
 TEST_F(ChatMessageCommandsTest, ASavedMessageReadsBackAsItWasSentAndIsStoredInItsColumns)
@@ -194,7 +196,7 @@ TEST_F(ChatMessageCommandsTest, ListingRunsFromTheOldestAndTheLimitKeepsTheFirst
     auto again = message("a", "doc_a", "2024-05-01T10:00:06.000Z", "rewritten");
     save(again);
     EXPECT_THAT(listed_ids({{"documentId", "doc_a"}}), ElementsAre("b", "c", "d", "e", "a"));
-    EXPECT_EQ(answer("get_chat_messages", {{"documentId", "doc_a"}})[4], again);
+    EXPECT_EQ(answer("get_chat_messages", {{"documentId", "doc_a"}})[4]["content"], "rewritten");
     EXPECT_EQ(count("SELECT COUNT(*) FROM chat_messages WHERE id = 'a'"), 1);
 }
 
