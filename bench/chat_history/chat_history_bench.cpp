@@ -174,7 +174,7 @@ void ListChatCommand(benchmark::State& state)
         std::promise<std::size_t> answered;
         Invocation invocation;
         invocation.name = "get_chat_messages";
-        invocation.payload = nlohmann::json{{"documentId", "doc_long"}};
+        invocation.payload = nlohmann::ordered_json{{"documentId", "doc_long"}};
         invocation.responder = std::make_shared<Responder>(
             [&answered](bool ok, const auto& value) { answered.set_value(ok ? value.size() : 0); });
         dispatcher.handle(std::move(invocation));

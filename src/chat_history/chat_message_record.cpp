@@ -97,7 +97,7 @@ Result<ChatMessageRecord> read_chat_message_record(const Json& value)
 template Result<ChatMessageRecord> read_chat_message_record(const nlohmann::json&);
 template Result<ChatMessageRecord> read_chat_message_record(const nlohmann::ordered_json&);
 
-Result<ChatMessageRecord> decode_json(const nlohmann::json& value, std::type_identity<ChatMessageRecord>)
+Result<ChatMessageRecord> decode_json(const nlohmann::ordered_json& value, std::type_identity<ChatMessageRecord>)
 {
     return read_chat_message_record(value);
 }

@@ -57,7 +57,7 @@ nlohmann::ordered_json to_json(const ChatMessageRecord& record);
 std::string_view derived_role(const ChatMessageRecord& record);
 
 // Lets the command arguments `message` and `messages` decode straight into records.
-Result<ChatMessageRecord> decode_json(const nlohmann::json& value, std::type_identity<ChatMessageRecord>);
+Result<ChatMessageRecord> decode_json(const nlohmann::ordered_json& value, std::type_identity<ChatMessageRecord>);
 
 // One picture reference in a message's `attachments` array, as the page writes it (it also writes
 // `byteSize`, which nothing here reads).

@@ -76,7 +76,8 @@ protected:
 
 TEST_F(ChatAttachmentsTest, APictureIsStoredUnderItsHashAndReadBack)
 {
-    EXPECT_EQ(save_picture("abc", "image/png"), (nlohmann::json{{"id", kAbcId}, {"mime", "image/png"}, {"byteSize", 3}}));
+    EXPECT_EQ(post_bytes("save_chat_attachment", "abc", "image/png").body,
+              R"({"id":")" + kAbcId + R"(","mime":"image/png","byteSize":3})");
     EXPECT_THAT(stored_files(), ElementsAre(kAbcId + ".png"));
     EXPECT_EQ(read_text(attachments_dir() / (kAbcId + ".png")), "abc");
 

@@ -130,6 +130,16 @@ TEST_F(ChatMessageCommandsTest, ASavedMessageReadsBackAsItWasSentAndIsStoredInIt
     expected.erase("unknownKey");
     EXPECT_EQ(listed[0], expected);
 
+    // The page receives the fifteen keys in the record's order.
+    const auto body = post_json("get_chat_messages", {{"documentId", "doc_a"}}).body;
+    std::vector<std::string> keys;
+    const auto first = nlohmann::ordered_json::parse(body).at(0);
+    for (auto member = first.begin(); member != first.end(); ++member)
+        keys.push_back(member.key());
+    EXPECT_THAT(keys, ElementsAre("id", "documentId", "messageType", "source", "createdAt", "content", "thinking",
+                                  "resultData", "toolCalls", "attachments", "inputContext", "status", "isActive",
+                                  "annotationCount", "filePath"));
+
     // The row: the role follows the type, JSON columns are compact with keys in byte order.
     EXPECT_THAT(column("SELECT role || '|' || is_active || '|' || annotation_count || '|' || file_path FROM chat_messages"),
                 ElementsAre("assistant|1|4|/w/a.md"));

@@ -54,7 +54,10 @@ TEST_F(ChatSearchTest, FindsInflectedFormsBestFirstWithinTheLimit)
     EXPECT_TRUE(hits[0]["rank"].is_number_float());
     EXPECT_LE(hits[0]["rank"].get<double>(), hits[1]["rank"].get<double>());
     EXPECT_LE(hits[1]["rank"].get<double>(), hits[2]["rank"].get<double>());
-    EXPECT_EQ(hits[0]["message"]["documentId"].get<std::string>().substr(0, 4), "doc_");
+    const auto body = post_json("search_chat_messages", {{"query", "apple"}, {"limit", 1}}).body;
+    const auto first = nlohmann::ordered_json::parse(body).at(0);
+    EXPECT_EQ(first.begin().key(), "message");
+    EXPECT_EQ(first["message"].begin().key(), "id");
 
     EXPECT_THAT(found_ids({{"query", "apple"}, {"documentId", "doc_b"}}), ElementsAre("m3"));
     EXPECT_THAT(found_ids({{"query", "apple"}, {"documentId", ""}}), IsEmpty());
