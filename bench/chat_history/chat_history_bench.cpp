@@ -2,15 +2,17 @@
 //
 // - ListChat/Command: `get_chat_messages` through the dispatcher for one document with 10,000
 //   messages (2 KB of text and a 5 KB result each): decoding, the listing and the page's JSON.
-// - ListChat/LockHeld: the listing alone (`query_chat_messages`), which is exactly the time the
-//   database lock is held: it is taken before the statement is prepared and released after the
-//   last row is read, JSON columns parsed.
+// - ListChat/Listing: the listing alone (`query_chat_messages`): the statement under the database
+//   lock, then the JSON columns parsed after it is given back.
 // - ListChat/BareSql: the same statement stepped with every column read as text and nothing
 //   parsed: the floor SQLite sets.
-// - Search/<query>/LockHeld and Search/<query>/BareSql: `search_chat_message_rows` (which holds the
-//   lock throughout) over 200,000 messages in 2,000 documents, against the bare FTS5 statement.
-//   "common" matches one message in ten, "rare" twenty messages in all; "in_document" is the
-//   common word within one document.
+// - Search/<query>/Search and Search/<query>/BareSql: `search_chat_message_rows` over 200,000
+//   messages in 2,000 documents, against the bare FTS5 statement. "common" matches one message in
+//   ten, "rare" twenty messages in all; "in_document" is the common word within one document.
+//
+// The counter lock_held_ms is the longest time a probe thread, taking the database lock over and
+// over as another command would, waited for it during one iteration: the time the operation holds
+// the lock, as every other database command feels it.
 //
 // The databases are built once per run in a temporary folder (about 200 MB, a minute or so) and
 // removed at the end. Times are with the file in the page cache.
@@ -22,6 +24,8 @@
 #include <future>
 #include <random>
 #include <string>
+#include <thread>
+#include <atomic>
 
 #include <benchmark/benchmark.h>
 
@@ -141,6 +145,51 @@ Database& search_database()
     return *db;
 }
 
+// Takes the lock again and again on a thread of its own and keeps the longest wait since the last
+// `take_longest_wait`.
+class LockProbe {
+public:
+    explicit LockProbe(Database& db) : m_thread([this, &db] { run(db); }) {}
+    ~LockProbe()
+    {
+        m_running = false;
+        m_thread.join();
+    }
+    double take_longest_wait_ms() { return static_cast<double>(m_longest_ns.exchange(0)) / 1e6; }
+
+private:
+    void run(Database& db)
+    {
+        while (m_running) {
+            const auto start = std::chrono::steady_clock::now();
+            { auto locked = db.lock(); }
+            const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+            auto longest = m_longest_ns.load();
+            while (waited > longest && !m_longest_ns.compare_exchange_weak(longest, waited)) {
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
+    std::atomic<bool> m_running{true};
+    std::atomic<std::int64_t> m_longest_ns{0};
+    std::thread m_thread;
+};
+
+// Runs `body` once per iteration and reports the longest lock wait of the probe, averaged.
+template <class Body>
+void with_lock_probe(benchmark::State& state, Database& db, Body&& body)
+{
+    LockProbe probe(db);
+    double total_ms = 0;
+    for (auto _ : state) {
+        probe.take_longest_wait_ms();
+        body();
+        total_ms += probe.take_longest_wait_ms();
+    }
+    state.counters["lock_held_ms"] = total_ms / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 // The bare statement: every selected column read as text, nothing parsed.
 std::size_t step_bare(Database& db, const std::string& sql, const std::vector<std::string>& values, std::int64_t limit)
 {
@@ -183,15 +232,15 @@ void ListChatCommand(benchmark::State& state)
     }
 }
 
-void ListChatLockHeld(benchmark::State& state)
+void ListChatListing(benchmark::State& state)
 {
     auto& db = long_chat_database();
-    for (auto _ : state) {
+    with_lock_probe(state, db, [&] {
         auto listed = chat::query_chat_messages(db, {"doc_long", std::nullopt}, std::nullopt);
         if (!listed || listed->size() != kLongChat)
             state.SkipWithError("the listing failed or was short");
         benchmark::DoNotOptimize(listed->data());
-    }
+    });
 }
 
 void ListChatBareSql(benchmark::State& state)
@@ -200,10 +249,10 @@ void ListChatBareSql(benchmark::State& state)
     const std::string sql = "SELECT id, document_id, message_type, source, created_at, content, result_data, tool_calls, "
                             "input_context, status, is_active, annotation_count, file_path, thinking, attachments FROM "
                             "chat_messages WHERE document_id = ?1 ORDER BY created_at ASC";
-    for (auto _ : state) {
+    with_lock_probe(state, db, [&] {
         if (step_bare(db, sql, {"doc_long"}, 0) != kLongChat)
             state.SkipWithError("the listing was short");
-    }
+    });
 }
 
 struct SearchCase {
@@ -220,16 +269,16 @@ SearchCase search_case(int which)
     }
 }
 
-void SearchLockHeld(benchmark::State& state, int which)
+void SearchOperation(benchmark::State& state, int which)
 {
     auto& db = search_database();
     const auto search = search_case(which);
-    for (auto _ : state) {
+    with_lock_probe(state, db, [&] {
         auto hits = chat::search_chat_message_rows(db, search.query, search.document_id, std::nullopt);
         if (!hits || hits->empty())
             state.SkipWithError("the search failed or found nothing");
         benchmark::DoNotOptimize(hits->data());
-    }
+    });
 }
 
 void SearchBareSql(benchmark::State& state, int which)
@@ -246,20 +295,20 @@ void SearchBareSql(benchmark::State& state, int which)
     std::vector<std::string> values{search.query};
     if (search.document_id)
         values.push_back(*search.document_id);
-    for (auto _ : state) {
+    with_lock_probe(state, db, [&] {
         if (step_bare(db, sql, values, chat::kDefaultSearchLimit) == 0)
             state.SkipWithError("the search found nothing");
-    }
+    });
 }
 
 BENCHMARK(ListChatCommand)->Name("ListChat/Command")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ListChatLockHeld)->Name("ListChat/LockHeld")->Unit(benchmark::kMillisecond);
+BENCHMARK(ListChatListing)->Name("ListChat/Listing")->Unit(benchmark::kMillisecond);
 BENCHMARK(ListChatBareSql)->Name("ListChat/BareSql")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SearchLockHeld, common, 0)->Name("Search/common/LockHeld")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SearchOperation, common, 0)->Name("Search/common/Search")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SearchBareSql, common, 0)->Name("Search/common/BareSql")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SearchLockHeld, rare, 1)->Name("Search/rare/LockHeld")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SearchOperation, rare, 1)->Name("Search/rare/Search")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SearchBareSql, rare, 1)->Name("Search/rare/BareSql")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SearchLockHeld, in_document, 2)->Name("Search/in_document/LockHeld")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SearchOperation, in_document, 2)->Name("Search/in_document/Search")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SearchBareSql, in_document, 2)->Name("Search/in_document/BareSql")->Unit(benchmark::kMillisecond);
 
 } // namespace

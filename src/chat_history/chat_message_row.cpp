@@ -29,15 +29,14 @@ enum Column : int {
 
 // A JSON column: NULL and text that does not parse are both none. Damaged text is not an error, so
 // one bad value never hides the message it belongs to.
-Result<std::optional<nlohmann::json>> json_column(const Statement& row, int column)
+std::optional<nlohmann::json> json_value(const std::optional<std::string>& text)
 {
-    auto text = OSTREL_TRY(row.get<std::optional<std::string>>(column));
     if (!text)
-        return std::optional<nlohmann::json>();
+        return std::nullopt;
     auto parsed = nlohmann::json::parse(*text, nullptr, false);
     if (parsed.is_discarded())
-        return std::optional<nlohmann::json>();
-    return std::optional<nlohmann::json>(std::move(parsed));
+        return std::nullopt;
+    return parsed;
 }
 
 Result<std::int32_t> annotation_count(const Statement& row)
@@ -52,24 +51,36 @@ Result<std::int32_t> annotation_count(const Statement& row)
 
 } // namespace
 
-Result<ChatMessageRecord> read_chat_message_row(const Statement& row)
+Result<ChatMessageRow> read_chat_message_columns(const Statement& row)
 {
-    ChatMessageRecord record;
+    ChatMessageRow read;
+    ChatMessageRecord& record = read.record;
     record.id = OSTREL_TRY(row.get<std::string>(kId));
     record.document_id = OSTREL_TRY(row.get<std::optional<std::string>>(kDocumentId)).value_or("");
     record.message_type = OSTREL_TRY(row.get<std::string>(kMessageType));
-    record.source = OSTREL_TRY(json_column(row, kSource));
+    read.source = OSTREL_TRY(row.get<std::optional<std::string>>(kSource));
     record.created_at = OSTREL_TRY(row.get<std::string>(kCreatedAt));
     record.content = OSTREL_TRY(row.get<std::optional<std::string>>(kContent));
-    record.result_data = OSTREL_TRY(json_column(row, kResultData));
-    record.tool_calls = OSTREL_TRY(json_column(row, kToolCalls));
-    record.input_context = OSTREL_TRY(json_column(row, kInputContext));
+    read.result_data = OSTREL_TRY(row.get<std::optional<std::string>>(kResultData));
+    read.tool_calls = OSTREL_TRY(row.get<std::optional<std::string>>(kToolCalls));
+    read.input_context = OSTREL_TRY(row.get<std::optional<std::string>>(kInputContext));
     record.status = OSTREL_TRY(row.get<std::optional<std::string>>(kStatus));
     record.is_active = OSTREL_TRY(row.get<std::optional<bool>>(kIsActive));
     record.annotation_count = OSTREL_TRY(annotation_count(row));
     record.file_path = OSTREL_TRY(row.get<std::optional<std::string>>(kFilePath));
     record.thinking = OSTREL_TRY(row.get<std::optional<std::string>>(kThinking));
-    record.attachments = OSTREL_TRY(json_column(row, kAttachments));
+    read.attachments = OSTREL_TRY(row.get<std::optional<std::string>>(kAttachments));
+    return read;
+}
+
+ChatMessageRecord parse_chat_message_row(ChatMessageRow row)
+{
+    ChatMessageRecord record = std::move(row.record);
+    record.source = json_value(row.source);
+    record.result_data = json_value(row.result_data);
+    record.tool_calls = json_value(row.tool_calls);
+    record.input_context = json_value(row.input_context);
+    record.attachments = json_value(row.attachments);
     return record;
 }
 

@@ -30,35 +30,42 @@ Result<std::vector<ChatSearchHit>> search_chat_message_rows(Database& db, const 
         "SELECT ", kChatMessageColumnsOfM, ", fts.rank FROM chat_messages_fts fts ",
         "JOIN chat_messages m ON m.rowid = fts.rowid WHERE chat_messages_fts MATCH ?1",
         document_id ? " AND m.document_id = ?2" : "", " ORDER BY fts.rank LIMIT ", document_id ? "?3" : "?2");
-    auto locked = db.lock();
-    auto statement = OSTREL_TRY(locked->prepare(sql));
-    OSTREL_TRY_VOID(statement.bind(1, query));
-    if (document_id)
-        OSTREL_TRY_VOID(statement.bind(2, *document_id));
-    OSTREL_TRY_VOID(statement.bind(document_id ? 3 : 2, limit.value_or(kDefaultSearchLimit)));
+    std::vector<std::pair<ChatMessageRow, double>> rows;
+    {
+        auto locked = db.lock();
+        auto statement = OSTREL_TRY(locked->prepare(sql));
+        OSTREL_TRY_VOID(statement.bind(1, query));
+        if (document_id)
+            OSTREL_TRY_VOID(statement.bind(2, *document_id));
+        OSTREL_TRY_VOID(statement.bind(document_id ? 3 : 2, limit.value_or(kDefaultSearchLimit)));
 
-    std::vector<ChatSearchHit> hits;
-    bool first_step = true;
-    while (true) {
-        auto stepped = statement.step();
-        if (!stepped) {
-            if (first_step && is_query_syntax_error(*locked))
-                return hits;
-            return fail(std::move(stepped).error());
+        bool first_step = true;
+        while (true) {
+            auto stepped = statement.step();
+            if (!stepped) {
+                if (first_step && is_query_syntax_error(*locked))
+                    return std::vector<ChatSearchHit>();
+                return fail(std::move(stepped).error());
+            }
+            first_step = false;
+            if (!*stepped)
+                break;
+            auto row = read_chat_message_columns(statement);
+            auto rank = statement.get<double>(kChatMessageColumnCount);
+            if (!row || !rank) {
+                log::get(k_chat_history_log_target)
+                    ->warn("[chat] skipping unreadable chat message {}: {}", chat_message_row_id(statement),
+                           (!row ? row.error() : rank.error()).message());
+                continue;
+            }
+            rows.emplace_back(std::move(*row), *rank);
         }
-        first_step = false;
-        if (!*stepped)
-            break;
-        auto record = read_chat_message_row(statement);
-        auto rank = statement.get<double>(kChatMessageColumnCount);
-        if (!record || !rank) {
-            log::get(k_chat_history_log_target)
-                ->warn("[chat] skipping unreadable chat message {}: {}", chat_message_row_id(statement),
-                       (!record ? record.error() : rank.error()).message());
-            continue;
-        }
-        hits.push_back({std::move(*record), *rank});
     }
+    // The JSON columns are parsed after the lock is given back.
+    std::vector<ChatSearchHit> hits;
+    hits.reserve(rows.size());
+    for (auto& [row, rank] : rows)
+        hits.push_back({parse_chat_message_row(std::move(row)), rank});
     return hits;
 }
 

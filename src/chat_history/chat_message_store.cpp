@@ -97,21 +97,28 @@ Result<std::vector<ChatMessageRecord>> query_chat_messages(Database& db, const C
     // of its own; SQLite reads a bound negative LIMIT as no limit, as it does a written one.
     const std::string sql = str_cat("SELECT ", kChatMessageColumns, " FROM chat_messages WHERE ", condition.sql,
                                     " ORDER BY created_at ASC", limit ? " LIMIT ?2" : "");
-    auto locked = db.lock();
-    auto statement = OSTREL_TRY(locked->prepare(sql));
-    OSTREL_TRY_VOID(statement.bind(1, condition.value));
-    if (limit)
-        OSTREL_TRY_VOID(statement.bind(2, *limit));
-    std::vector<ChatMessageRecord> records;
-    while (OSTREL_TRY(statement.step())) {
-        auto record = read_chat_message_row(statement);
-        if (!record) {
-            logger()->warn("[chat] skipping unreadable chat message {}: {}", chat_message_row_id(statement),
-                           record.error().message());
-            continue;
+    std::vector<ChatMessageRow> rows;
+    {
+        auto locked = db.lock();
+        auto statement = OSTREL_TRY(locked->prepare(sql));
+        OSTREL_TRY_VOID(statement.bind(1, condition.value));
+        if (limit)
+            OSTREL_TRY_VOID(statement.bind(2, *limit));
+        while (OSTREL_TRY(statement.step())) {
+            auto row = read_chat_message_columns(statement);
+            if (!row) {
+                logger()->warn("[chat] skipping unreadable chat message {}: {}", chat_message_row_id(statement),
+                               row.error().message());
+                continue;
+            }
+            rows.push_back(std::move(*row));
         }
-        records.push_back(std::move(*record));
     }
+    // Parsing the JSON columns is most of the work for a long chat; it needs no lock.
+    std::vector<ChatMessageRecord> records;
+    records.reserve(rows.size());
+    for (auto& row : rows)
+        records.push_back(parse_chat_message_row(std::move(row)));
     return records;
 }
 

@@ -2,8 +2,9 @@
 
 // The stored chat messages: one row of `chat_messages` per message, written and read only here.
 //
-// Every operation holds the `Database` lock for its whole duration (the batch from its BEGIN to its
-// COMMIT or ROLLBACK) and fails with SQLite's own message when a statement fails. The full-text
+// Every operation holds the `Database` lock for its statement and all its rows (the batch from its
+// BEGIN to its COMMIT or ROLLBACK; a listing parses the JSON columns after giving the lock back) and
+// fails with SQLite's own message when a statement fails. The full-text
 // table `chat_messages_fts` follows the `content` column through the table's triggers; saving a
 // message whose id is stored updates the row in place (same rowid, update trigger), so the index
 // never keeps the words of a replaced text.
