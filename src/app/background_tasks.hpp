@@ -16,8 +16,8 @@
 // A repeating job's next turn is timed from the end of the previous one, so turns never overlap.
 // None is cancelled at exit: they hold nothing that needs saving and end with the runtime.
 //
-// The bodies of two jobs belong to subsystems that supply them when they exist: the model
-// catalogue (KV backfill) and the prompt registry (reload loop). Their start functions take those
+// The bodies of two jobs belong to their subsystems: the installed models (KV backfill,
+// models/kv_backfill.hpp) and the prompt registry (reload loop). Their start functions take those
 // operations as values.
 
 #include <chrono>

@@ -17,6 +17,7 @@
 #include "filesystem/write_guard_startup.hpp"
 #include "indexing/indexing_worker.hpp"
 #include "legal/manifest_verification.hpp"
+#include "models/kv_backfill.hpp"
 #include "secrets/secret_store.hpp"
 #include "settings/settings_startup.hpp"
 #include "util/log.hpp"
@@ -85,8 +86,8 @@ Result<void> setup_app(App& app)
     // Database (fatal, with its own text).
     app.services().manage(OSTREL_TRY(open_database(config->database_path())));
 
-    // The KV-shape backfill of the installed models; the model catalogue supplies its body.
-    start_kv_backfill_job(app, app_data / "models", nullptr);
+    // The KV-shape backfill of the installed models, in the background.
+    start_kv_backfill_job(app, app_data / "models", models::backfill_kv_bytes);
 
     // Engine handles, start-up clean-up, templates, recipe and prompt registries.
     app.services().manage(start_recipe_registry(*config));
