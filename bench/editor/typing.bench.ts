@@ -21,7 +21,7 @@ function markdownOfSize(bytes: number): string {
 }
 
 async function keystrokeTimes(page: Page, file: string): Promise<number[]> {
-  await page.goto(pageAddress());
+  await page.goto(await pageAddress());
   await expect(page.getByTestId('empty-state')).toBeVisible();
   openInRunningBackend(sharedFolders(), [file]);
   const content = page.locator('.cm-content');

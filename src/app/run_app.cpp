@@ -15,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/bridge_setup.hpp"
 #include "app/navigation_policy.hpp"
 #include "app/plugin_operations.hpp"
 #include "app/second_launch.hpp"
@@ -268,6 +269,9 @@ int run_app(int argc, char** argv, CommandHandlers handlers)
         plugin_hooks.exit = nullptr; // a browser tab closes itself; the server keeps serving
 
     std::shared_ptr<BridgeServer> bridge;
+    std::shared_ptr<BridgeFileDialogs> bridge_dialogs;
+    if (options->mode == Mode::Serve)
+        bridge_dialogs = install_bridge_file_dialogs(app);
     app.main_loop().post([&] {
         if (auto setup = setup_app(app); !setup)
             fatal(str_cat("Failed to setup app: error encountered during setup hook: ", setup.error().message()));
@@ -280,6 +284,12 @@ int run_app(int argc, char** argv, CommandHandlers handlers)
             BridgeOptions bridge_options;
             bridge_options.port = options->port;
             bridge_options.content_security_policy = context.content_security_policy;
+            if (auto config = app.services().try_get<OstrelConfig>())
+                bridge_options.sessions = load_bridge_sessions(config->app_data_dir());
+            bridge_options.dialogs = bridge_dialogs;
+            bridge_options.announce = [](const std::string& address) {
+                std::cout << "To open Ostrel in another browser tab: " << address << std::endl;
+            };
             auto started = BridgeServer::start(*context.assets, invoke_handler, bridge_options);
             if (!started)
                 fatal(started.error().message());

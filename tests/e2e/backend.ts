@@ -27,14 +27,48 @@ export function makeFolders(): BackendFolders {
   return { root, dataDir: path.join(root, 'data'), configDir: path.join(root, 'config') };
 }
 
-export interface Backend {
-  readonly address: string;
+/** How a test reaches a running back end: its origin and a session of its own (not the page's). */
+export interface BridgeAccess {
+  readonly origin: string;
+  readonly token: string;
+}
+
+export interface Backend extends BridgeAccess {
+  /** The address the back end printed (its one-time code is spent by the start, for the test's session). */
+  readonly printed: string;
   readonly port: number;
   readonly folders: BackendFolders;
   /** Ends the process: SIGTERM, then SIGKILL after 5 s. */
   stop(): Promise<void>;
   /** Ends the process at once, as a crash would. */
   kill(): Promise<void>;
+  /** A fresh page address with a one-time code, as a user would open it. */
+  pageAddress(): Promise<string>;
+}
+
+/** Exchanges the one-time code of `address` for a session, as the page does. */
+export async function openSession(address: string): Promise<BridgeAccess> {
+  const url = new URL(address);
+  const response = await fetch(new URL('/session', url.origin), {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ code: url.searchParams.get('code') ?? '' }),
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`opening a session failed (${response.status}): ${text}`);
+  return { origin: url.origin, token: (JSON.parse(text) as { token: string }).token };
+}
+
+/** A fresh page address of the back end that `access` reaches. */
+export async function freshPageAddress(access: BridgeAccess): Promise<string> {
+  const response = await fetch(new URL('/session/code', access.origin), {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', 'x-ostrel-token': access.token },
+    body: '{}',
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`asking for a page address failed (${response.status}): ${text}`);
+  return `${access.origin}/?code=${(JSON.parse(text) as { code: string }).code}`;
 }
 
 function environment(folders: BackendFolders, extra: NodeJS.ProcessEnv = {}): NodeJS.ProcessEnv {
@@ -73,9 +107,11 @@ export async function startBackend(folders: BackendFolders = makeFolders(), port
     log.push(chunk.toString());
     if (process.env.OSTREL_E2E_VERBOSE === '1') process.stderr.write(chunk);
   });
-  let address: string;
+  let printed: string;
+  let access: BridgeAccess;
   try {
-    address = await firstLine(child, log);
+    printed = await firstLine(child, log);
+    access = await openSession(printed);
   } catch (error) {
     child.kill('SIGKILL');
     throw error;
@@ -92,10 +128,18 @@ export async function startBackend(folders: BackendFolders = makeFolders(), port
       clearTimeout(timer);
     }
   };
-  const backend: Backend = { address, port: Number(new URL(address).port), folders, stop: () => end('SIGTERM'), kill: () => end('SIGKILL') };
+  const backend: Backend = {
+    ...access,
+    printed,
+    port: Number(new URL(printed).port),
+    folders,
+    stop: () => end('SIGTERM'),
+    kill: () => end('SIGKILL'),
+    pageAddress: () => freshPageAddress(access),
+  };
   if (options.acceptLegal !== false) {
     try {
-      await acceptLegalDocuments(address);
+      await acceptLegalDocuments(access);
     } catch (error) {
       await backend.kill();
       throw error;
@@ -125,13 +169,11 @@ export function sharedFolders(): BackendFolders {
   return { root: path.dirname(dataDir), dataDir, configDir };
 }
 
-/** Calls one command of the back end at `address` (the page address with its token), as the page does. */
-export async function invokeCommand(address: string, command: string, args: object = {}): Promise<unknown> {
-  const url = new URL(address);
-  const token = url.searchParams.get('token') ?? '';
-  const response = await fetch(new URL(`/ipc/${encodeURIComponent(command)}`, url.origin), {
+/** Calls one command of the back end that `access` reaches, as the page does. */
+export async function invokeCommand(access: BridgeAccess, command: string, args: object = {}): Promise<unknown> {
+  const response = await fetch(new URL(`/ipc/${encodeURIComponent(command)}`, access.origin), {
     method: 'POST',
-    headers: { 'content-type': 'application/json', 'x-ostrel-token': token },
+    headers: { 'content-type': 'application/json', 'x-ostrel-token': access.token },
     body: JSON.stringify(args),
   });
   const text = await response.text();
@@ -139,10 +181,10 @@ export async function invokeCommand(address: string, command: string, args: obje
   return text === '' ? null : (JSON.parse(text) as unknown);
 }
 
-/** Records the acceptance of every legal document the back end at `address` still asks for. */
-export async function acceptLegalDocuments(address: string): Promise<void> {
-  const pending = (await invokeCommand(address, 'legal_get_required_acceptances')) as { id: string; version: string }[];
+/** Records the acceptance of every legal document the back end still asks for. */
+export async function acceptLegalDocuments(access: BridgeAccess): Promise<void> {
+  const pending = (await invokeCommand(access, 'legal_get_required_acceptances')) as { id: string; version: string }[];
   if (!Array.isArray(pending) || pending.length === 0) return;
   const documents = pending.map((document) => ({ id: document.id, version: document.version, locale: 'en-US', acceptance_method: 'modal_initial' }));
-  await invokeCommand(address, 'legal_record_acceptances', { documents });
+  await invokeCommand(access, 'legal_record_acceptances', { documents });
 }

@@ -21,7 +21,7 @@ async function withRecoveryState(page: Page) {
 
 test('the settings recovery prompt holds the focus and cannot be dismissed by accident', async ({ page }) => {
   const dismissed = await withRecoveryState(page);
-  await page.goto(pageAddress());
+  await page.goto(await pageAddress());
   const dialog = page.getByRole('alertdialog', { name: 'Settings file could not be read' });
   await expect(dialog).toBeVisible();
   await expect(dialog).toContainText('The original was kept at /home/u/.config/ostrel/config.yaml.bak. 2 workspace folders can be recovered from it.');
@@ -49,7 +49,7 @@ test('a failed restore says so and keeps the prompt', async ({ page }) => {
   await page.route('**/ipc/restore_config_backup', (route) =>
     route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify('The backup file is unreadable.') }),
   );
-  await page.goto(pageAddress());
+  await page.goto(await pageAddress());
   const dialog = page.getByRole('alertdialog', { name: 'Settings file could not be read' });
   await dialog.getByRole('button', { name: 'Restore from backup' }).click();
   await expect(page.getByText('Restore failed: The backup file is unreadable.')).toBeVisible();

@@ -28,7 +28,7 @@ function writeDocument(name: string, text: string): string {
 }
 
 async function openFile(page: Page, file: string) {
-  await page.goto(pageAddress());
+  await page.goto(await pageAddress());
   await fixmeWithout(page, FILE_COMMANDS);
   await expect(page.getByTestId('empty-state')).toBeVisible();
   openInRunningBackend(sharedFolders(), [file]);
@@ -86,4 +86,27 @@ test('the open tabs and the active one come back after a reload', async ({ page 
   await expect(page.getByRole('tab', { name: /one\.md/ })).toBeVisible();
   await expect(page.getByRole('tab', { name: /two\.md/ })).toHaveAttribute('aria-selected', 'true');
   await expect(page.locator('.cm-content')).toContainText('Two.');
+});
+
+test('a list ended with Enter on an empty item is saved as a list followed by its own paragraph', async ({ page }) => {
+  const file = writeDocument('list.md', '---\nid: doc_0123456789af\n---\n');
+  const content = await openFile(page, file);
+  await content.click();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('- one');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('two');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('After the list.');
+  await page.keyboard.press('Control+S');
+
+  // A paragraph written straight under the last item would continue that item in the file.
+  await expect.poll(() => readFileSync(file, 'utf8')).toContain('After the list.');
+  expect(readFileSync(file, 'utf8')).toMatch(/\n- one\n- two\n\nAfter the list\.\n?$/);
+  await page.reload();
+  const lines = page.locator('.cm-content .cm-line');
+  await expect(lines.nth(0)).toContainText('one');
+  await expect(lines.nth(2)).toHaveText('');
+  await expect(lines.nth(3)).toHaveText('After the list.');
 });

@@ -20,7 +20,7 @@ test.afterEach(async () => {
 test('a draft survives a killed back end', async ({ page }) => {
   const folders = makeFolders();
   backend = await startBackend(folders);
-  await page.goto(backend.address);
+  await page.goto(await backend.pageAddress());
   await fixmeWithout(page, DRAFT_COMMANDS);
   await expect(page.getByTestId('empty-state')).toBeVisible();
 
@@ -34,7 +34,7 @@ test('a draft survives a killed back end', async ({ page }) => {
   await backend.kill();
   backend = await startBackend(folders, port);
 
-  await page.goto(backend.address);
+  await page.goto(await backend.pageAddress());
   const tab = page.getByRole('tab', { name: /Untitled/ });
   await expect(tab).toBeVisible();
   await tab.click();

@@ -4,7 +4,7 @@ import { pageAddress } from './pageAddress';
 // The Markdown editor on a new draft: these need nothing of the back end but the page itself.
 
 async function newDraft(page: Page) {
-  await page.goto(pageAddress());
+  await page.goto(await pageAddress());
   await expect(page.getByTestId('empty-state')).toBeVisible();
   await page.keyboard.press('Control+N');
   const content = page.locator('.cm-content');

@@ -2,7 +2,7 @@ import { expect, test, type Locator, type Page } from '@playwright/test';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { makeFolders, removeFolders, startBackend, type Backend } from './backend';
+import { makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend } from './backend';
 import { fixmeWithout } from './backendCommands';
 
 // The Explorer on a back end of its own: a workspace folder added through the (scripted) folder
@@ -56,7 +56,7 @@ const treeItem = (page: Page, name: string) => page.getByRole('treeitem', { name
 const rootHeader = (page: Page) => page.locator(`[data-root="${workspace}"]`);
 
 async function openWithWorkspace(page: Page) {
-  await page.goto(backend.address);
+  await page.goto(await backend.pageAddress());
   await fixmeWithout(page, EXPLORER_COMMANDS);
   const explorer = page.getByTestId('explorer');
   await expect(explorer.getByText('No folders in workspace')).toBeVisible();
@@ -173,9 +173,9 @@ test('the tree follows the disk, keeps expanded folders across a reload and show
   writeFileSync(path.join(workspace, 'Projects 2026', 'outside.md'), '# Outside\n');
   await expect(treeItem(page, 'outside.md')).toBeVisible();
 
-  // Root sections start closed in a new page; the folders inside keep their state.
+  // The root's section stays open across the reload, and the folders inside keep their state.
   await page.reload();
-  await rootHeader(page).click();
+  await expect(rootHeader(page)).toHaveAttribute('aria-expanded', 'true');
   await expect(treeItem(page, 'Projects 2026')).toHaveAttribute('aria-expanded', 'true');
   await expect(treeItem(page, 'outside.md')).toBeVisible();
 
@@ -201,7 +201,7 @@ test('a root removed from disk is shown unavailable with one warning, not one pe
 });
 
 test("the welcome screen's Open Folder adds the root and opens its section", async ({ page }) => {
-  await page.goto(backend.address);
+  await page.goto(await backend.pageAddress());
   await fixmeWithout(page, EXPLORER_COMMANDS);
   await expect(page.getByTestId('explorer').getByText('No folders in workspace')).toBeVisible();
   scriptDialogs(workspace);
@@ -209,4 +209,24 @@ test("the welcome screen's Open Folder adds the root and opens its section", asy
   await expect(rootHeader(page)).toHaveAttribute('aria-expanded', 'true');
   await expect(treeItem(page, 'welcome.md')).toBeVisible();
   await expect(page.getByTestId('explorer').getByText('No folders in workspace')).toHaveCount(0);
+});
+
+test('a double click opens the file it began on while Open Files grows under the pointer', async ({ page }) => {
+  for (const name of ['big.md', 'roadmap.md']) writeFileSync(path.join(workspace, name), `# ${name}\n`);
+  await openWithWorkspace(page);
+  openInRunningBackend(backend.folders, [path.join(workspace, 'welcome.md')]);
+  await expect(page.getByRole('tab', { name: /welcome\.md/ })).toBeVisible();
+
+  // Two clicks paced as a person's: the first opens a preview row in Open Files, which moves the tree.
+  const box = (await treeItem(page, 'big.md').boundingBox())!;
+  await page.mouse.move(box.x + 30, box.y + box.height / 2);
+  await page.mouse.down({ clickCount: 1 });
+  await page.mouse.up({ clickCount: 1 });
+  await page.waitForTimeout(180);
+  await page.mouse.down({ clickCount: 2 });
+  await page.mouse.up({ clickCount: 2 });
+
+  await expect(page.getByRole('tab', { name: /big\.md/ })).toHaveAttribute('aria-selected', 'true');
+  await expect(page.getByRole('tab')).toHaveCount(2);
+  await expect(page.locator('.cm-content')).toContainText('big.md');
 });

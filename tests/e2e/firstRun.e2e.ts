@@ -17,14 +17,14 @@ test.afterEach(async () => {
 });
 
 async function openDialog(page: Page) {
-  await page.goto(backend.address);
+  await page.goto(await backend.pageAddress());
   const dialog = page.getByRole('dialog', { name: 'Welcome to Ostrel' });
   await expect(dialog).toBeVisible();
   return dialog;
 }
 
 test('a fresh data folder asks for the legal documents, and Accept records them and opens the application', async ({ page }) => {
-  const required = (await invokeCommand(backend.address, 'legal_get_required_acceptances')) as { title: string }[];
+  const required = (await invokeCommand(backend, 'legal_get_required_acceptances')) as { title: string }[];
   expect(required.length).toBeGreaterThan(0);
   const dialog = await openDialog(page);
   await expect(dialog).toContainText('Before you start, please review and accept our legal documents.');
@@ -50,7 +50,7 @@ test('a fresh data folder asks for the legal documents, and Accept records them 
 
   await expect(page.getByTestId('empty-state')).toBeVisible();
   await expect(page.getByRole('button', { name: /Open Folder/ })).toContainText('Ctrl + ⇧ + O');
-  expect(await invokeCommand(backend.address, 'legal_get_required_acceptances')).toEqual([]);
+  expect(await invokeCommand(backend, 'legal_get_required_acceptances')).toEqual([]);
 
   await page.reload();
   await expect(page.getByTestId('empty-state')).toBeVisible();
@@ -62,5 +62,5 @@ test('Decline & Quit records nothing and leaves the application closed', async (
   await dialog.getByRole('button', { name: 'Decline & Quit' }).click();
   await expect(page.getByText('Ostrel was closed without accepting the legal documents.')).toBeVisible();
   await expect(page.getByTestId('empty-state')).toHaveCount(0);
-  expect(((await invokeCommand(backend.address, 'legal_get_required_acceptances')) as unknown[]).length).toBeGreaterThan(0);
+  expect(((await invokeCommand(backend, 'legal_get_required_acceptances')) as unknown[]).length).toBeGreaterThan(0);
 });

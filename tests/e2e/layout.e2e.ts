@@ -2,7 +2,7 @@ import { expect, test } from '@playwright/test';
 import { pageAddress } from './pageAddress';
 
 test('a resized Explorer keeps its width across a reload, and a double click resets it', async ({ page }) => {
-  await page.goto(pageAddress());
+  await page.goto(await pageAddress());
   const handle = page.getByRole('separator', { name: 'Resize explorer panel' });
   const sidebar = page.getByRole('complementary', { name: 'Explorer' });
   await expect(handle).toHaveAttribute('aria-valuenow', '260');
@@ -22,7 +22,7 @@ test('a resized Explorer keeps its width across a reload, and a double click res
 });
 
 test('dragging the handle stops at the panel maximum', async ({ page }) => {
-  await page.goto(pageAddress());
+  await page.goto(await pageAddress());
   const handle = page.getByRole('separator', { name: 'Resize explorer panel' });
   const box = (await handle.boundingBox())!;
   await page.mouse.move(box.x + box.width / 2, box.y + 100);
@@ -35,7 +35,7 @@ test('dragging the handle stops at the panel maximum', async ({ page }) => {
 });
 
 test('Ctrl+B hides the sidebar, the choice survives a reload, and Ctrl+B brings it back', async ({ page }) => {
-  await page.goto(pageAddress());
+  await page.goto(await pageAddress());
   const sidebar = page.getByRole('complementary', { name: 'Explorer' });
   await expect(sidebar).toBeVisible();
   await page.getByTestId('empty-state').click();

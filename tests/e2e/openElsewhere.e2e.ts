@@ -5,11 +5,11 @@ import { pageAddress } from './pageAddress';
 
 test('a second tab of the page is told that the page is open elsewhere', async ({ context }) => {
   const first = await context.newPage();
-  await first.goto(pageAddress());
+  await first.goto(await pageAddress());
   await expect(first.getByTestId('empty-state')).toBeVisible();
-  // The token moves from the address into the tab's session storage; the second tab gets the same address.
+  // Each tab opens its own address, as a user opens the newest one Ostrel printed.
   const second = await context.newPage();
-  await second.goto(pageAddress());
+  await second.goto(await pageAddress());
   await expect(second.getByText('Ostrel is already open in another tab')).toBeVisible();
   await expect(second.getByTestId('empty-state')).toBeVisible();
 });

@@ -1,26 +1,30 @@
 import { expect, test } from '@playwright/test';
 import { pageAddress } from './pageAddress';
 
-test('the page starts through the bridge, keeps the token out of the address and out of local storage', async ({ page }) => {
-  const token = new URL(pageAddress()).searchParams.get('token');
+test('the page starts through the bridge, spends the code of its address and keeps its session out of local storage', async ({ page }) => {
+  const address = await pageAddress();
+  const code = new URL(address).searchParams.get('code');
   const calls: { command: string; status: number }[] = [];
   page.on('response', (response) => {
     const url = new URL(response.url());
     if (url.pathname.startsWith('/ipc/')) calls.push({ command: decodeURIComponent(url.pathname.slice(5)), status: response.status() });
   });
 
-  await page.goto(pageAddress());
+  await page.goto(address);
   await expect(page.getByTestId('empty-state')).toBeVisible();
   await expect(page.getByRole('complementary', { name: 'Explorer' })).toBeVisible();
   await expect(page.locator('[data-testid^="region-error-"]')).toHaveCount(0);
 
-  expect(new URL(page.url()).searchParams.has('token')).toBe(false);
+  expect(new URL(page.url()).searchParams.has('code')).toBe(false);
   const stored = await page.evaluate(() => ({
-    session: sessionStorage.getItem('ostrel.bridgeToken'),
+    session: sessionStorage.getItem('ostrel.bridgeToken') ?? '',
     local: Object.keys(localStorage).map((key) => localStorage.getItem(key) ?? ''),
   }));
-  expect(stored.session).toBe(token);
-  expect(stored.local.some((value) => token !== null && value.includes(token))).toBe(false);
+  expect(stored.session).toMatch(/^[0-9a-f]{64}$/);
+  expect(stored.local.some((value) => value.includes(stored.session))).toBe(false);
+  // The address left in the history opens nothing any more.
+  const again = await page.request.post(new URL('/session', address).href, { data: { code } });
+  expect(again.status()).toBe(403);
 
   await expect.poll(() => calls.some((call) => call.command === 'drain_pending_open_files')).toBe(true);
   // Every call carried the token: a command the back end lacks is refused by name, never as forbidden.
@@ -33,7 +37,7 @@ test('the page starts through the bridge, keeps the token out of the address and
 });
 
 test('a reload keeps working with the token kept for the tab', async ({ page }) => {
-  await page.goto(pageAddress());
+  await page.goto(await pageAddress());
   await expect(page.getByTestId('empty-state')).toBeVisible();
   const statuses: number[] = [];
   page.on('response', (response) => {

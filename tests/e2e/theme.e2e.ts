@@ -5,7 +5,7 @@ const background = (page: import('@playwright/test').Page) => page.evaluate(() =
 
 test('the theme follows the system colour scheme while the page runs', async ({ page }) => {
   await page.emulateMedia({ colorScheme: 'light' });
-  await page.goto(pageAddress());
+  await page.goto(await pageAddress());
   await expect(page.getByTestId('empty-state')).toBeVisible();
   expect(await background(page)).toBe('rgb(255, 255, 255)');
   await page.evaluate(() => ((window as unknown as { pageLife: number }).pageLife = 1));
@@ -28,7 +28,7 @@ test('a dark theme setting wins over a light system', async ({ page }) => {
   await page.route('**/ipc/get_editor_settings', (route) =>
     route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ theme: 'dark', defaults_version: 1 }) }),
   );
-  await page.goto(pageAddress());
+  await page.goto(await pageAddress());
   await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
   expect(await background(page)).toBe('rgb(26, 26, 26)');
 });

@@ -1,8 +1,9 @@
-// The browser bridge on a real loopback socket: only requests with this run's token, the loopback Host
-// and no foreign Origin reach the dispatcher; page files are served compressed from memory; events
-// arrive as server-sent events.
+// The browser bridge on a real loopback socket: only requests with a session's token (got for the
+// printed address's one-time code), the loopback Host and no foreign Origin reach the dispatcher; page
+// files are served compressed from memory; events arrive as server-sent events.
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,10 @@ protected:
             std::vector<EmbeddedAsset>{{"/index.html", "text/html; charset=utf-8", packed, page.size()}});
         BridgeOptions options;
         options.content_security_policy = "default-src 'self'";
+        options.announce = [this](const std::string& address) {
+            std::lock_guard lock(announced_mutex);
+            announced.push_back(address);
+        };
         auto started = BridgeServer::start(*assets, [this](Invocation invocation) {
             ++calls;
             auto args = std::get<nlohmann::ordered_json>(invocation.payload);
@@ -50,11 +55,25 @@ protected:
         ASSERT_TRUE(started) << started.error().message();
         server = *started;
         client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        spent_code = code_of(server->address());
+        auto opened = open_session(spent_code);
+        ASSERT_EQ(opened.first, 200) << opened.second;
+        token = nlohmann::json::parse(opened.second).at("token").get<std::string>();
     }
+
+    static std::string code_of(const std::string& address) { return address.substr(address.find("?code=") + 6); }
+
+    std::pair<int, std::string> open_session(const std::string& code)
+    {
+        auto res = client->Post("/session", {{"Origin", origin()}}, nlohmann::json{{"code", code}}.dump(), "application/json");
+        return res ? std::pair{res->status, res->body} : std::pair{0, std::string()};
+    }
+
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
 
     httplib::Headers good_headers() const
     {
-        return {{"x-ostrel-token", server->token()}, {"Origin", "http://127.0.0.1:" + std::to_string(server->port())}};
+        return {{"x-ostrel-token", token}, {"Origin", origin()}};
     }
 
     std::string page = "<!doctype html><title>Ostrel</title>";
@@ -63,12 +82,15 @@ protected:
     std::shared_ptr<BridgeServer> server;
     std::unique_ptr<httplib::Client> client;
     std::atomic<int> calls{0};
+    std::string token;
+    std::string spent_code;
+    std::mutex announced_mutex;
+    std::vector<std::string> announced;
 };
 
 TEST_F(BridgeServerTest, AcceptsTheSessionsOwnCalls)
 {
-    EXPECT_EQ(server->address(), "http://127.0.0.1:" + std::to_string(server->port()) + "/?token=" + server->token());
-    EXPECT_EQ(server->token().size(), 64u);
+    EXPECT_EQ(token.size(), 64u);
     auto res = client->Post("/ipc/get_setting", good_headers(), R"({"key":"x"})", "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
@@ -95,10 +117,10 @@ TEST_F(BridgeServerTest, RefusesCallsWithoutTokenFromOtherOriginsOrHosts)
     const Case cases[] = {
         {"no token", {{"Origin", "http://127.0.0.1:" + port}}},
         {"wrong token", {{"x-ostrel-token", std::string(64, '0')}}},
-        {"token of another length", {{"x-ostrel-token", server->token() + "0"}}},
-        {"another origin", {{"x-ostrel-token", server->token()}, {"Origin", "http://evil.example"}}},
-        {"same host, other port", {{"x-ostrel-token", server->token()}, {"Origin", "http://127.0.0.1:1"}}},
-        {"rebound host name", {{"x-ostrel-token", server->token()}, {"Host", "evil.example:" + port}}},
+        {"token of another length", {{"x-ostrel-token", token + "0"}}},
+        {"another origin", {{"x-ostrel-token", token}, {"Origin", "http://evil.example"}}},
+        {"same host, other port", {{"x-ostrel-token", token}, {"Origin", "http://127.0.0.1:1"}}},
+        {"rebound host name", {{"x-ostrel-token", token}, {"Host", "evil.example:" + port}}},
     };
     for (const auto& test_case : cases) {
         auto res = client->Post("/ipc/get_setting", test_case.headers, "{}", "application/json");
@@ -109,6 +131,35 @@ TEST_F(BridgeServerTest, RefusesCallsWithoutTokenFromOtherOriginsOrHosts)
     ASSERT_TRUE(events);
     EXPECT_EQ(events->status, 403);
     EXPECT_EQ(calls.load(), 0) << "a refused request must run nothing";
+}
+
+TEST_F(BridgeServerTest, ThePrintedCodeOpensOneSessionAndTheNextAddressIsAnnounced)
+{
+    auto first_code = spent_code;
+    {
+        std::lock_guard lock(announced_mutex);
+        ASSERT_EQ(announced.size(), 1u) << "the spent code's successor is announced";
+        EXPECT_EQ(announced.front(), server->address());
+    }
+    EXPECT_NE(code_of(server->address()), first_code);
+    for (const std::string& code : {first_code, std::string(64, 'a'), std::string()})
+        EXPECT_EQ(open_session(code).first, 403) << "code '" << code << "'";
+
+    // Another origin cannot redeem a code, and a spent code's address holds nothing a page can use.
+    auto foreign = client->Post("/session", {{"Origin", "http://evil.example"}},
+                                nlohmann::json{{"code", code_of(server->address())}}.dump(), "application/json");
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 403);
+    auto second = open_session(code_of(server->address()));
+    EXPECT_EQ(second.first, 200) << second.second;
+
+    // A connected page may ask for a further code; without a token it may not.
+    auto minted = client->Post("/session/code", good_headers(), "{}", "application/json");
+    ASSERT_TRUE(minted);
+    ASSERT_EQ(minted->status, 200);
+    EXPECT_EQ(open_session(nlohmann::json::parse(minted->body).at("code").get<std::string>()).first, 200);
+    EXPECT_EQ(client->Post("/session/code", {{"Origin", origin()}}, "{}", "application/json")->status, 403);
+    EXPECT_EQ(client->Post("/session/check", good_headers(), "{}", "application/json")->status, 200);
 }
 
 TEST_F(BridgeServerTest, ServesPageFilesCompressedOrPlain)
@@ -133,7 +184,7 @@ TEST_F(BridgeServerTest, DeliversEventsAsServerSentEvents)
     std::atomic<bool> opened{false};
     httplib::Client stream_client("127.0.0.1", server->port());
     std::thread reader([&] {
-        stream_client.Get("/events?token=" + server->token(), [&](const char* data, size_t length) {
+        stream_client.Get("/events?token=" + token, [&](const char* data, size_t length) {
             received.append(data, length);
             opened = true;
             return received.find("fs:changes") == std::string::npos;
@@ -151,7 +202,7 @@ TEST_F(BridgeServerTest, ASecondPageSessionIsToldTheFirstIsOpen)
 {
     auto read_until = [this](httplib::Client& stream_client, std::string& received, const std::string& marker) {
         return std::thread([&stream_client, &received, marker, this] {
-            stream_client.Get("/events?token=" + server->token(), [&](const char* data, size_t length) {
+            stream_client.Get("/events?token=" + token, [&](const char* data, size_t length) {
                 received.append(data, length);
                 return received.find(marker) == std::string::npos;
             });

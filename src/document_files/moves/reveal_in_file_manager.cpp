@@ -1,5 +1,10 @@
 #include "document_files/moves/reveal_in_file_manager.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
@@ -41,20 +46,64 @@ bool begins_with_url_scheme(std::string_view path)
     return true;
 }
 
-// Starts `program` with `argument`, not waiting for it; a thread of its own collects the exit
-// status so that no finished child is left behind.
+// How long a launcher may take to fail before it counts as having shown the file.
+constexpr auto kLauncherVerdictTime = std::chrono::seconds(3);
+
+// The first line the launcher wrote to its error output, without surrounding white space.
+std::string first_error_line(int fd)
+{
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; text.size() < 4096 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    text = text.substr(0, text.find('\n'));
+    const auto begin = text.find_first_not_of(" \t\r");
+    const auto end = text.find_last_not_of(" \t\r");
+    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+}
+
+// Starts `program` with `argument` and watches it for a few seconds: a launcher that ends with a
+// failure in that time (xdg-open with "no method available", say) is the error, so the user is told
+// instead of seeing nothing; one still running then, or ended well, has shown the file. A thread of its
+// own collects a late exit status so that no finished child is left behind.
 Result<void> start_program(const char* program, const std::string& argument)
 {
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail(os_error(errno));
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
     const char* argv[] = {program, argument.c_str(), nullptr};
     pid_t pid = 0;
-    if (const int error = ::posix_spawnp(&pid, program, nullptr, nullptr, const_cast<char* const*>(argv), environ);
-        error != 0)
+    const int error = ::posix_spawnp(&pid, program, &actions, nullptr, const_cast<char* const*>(argv), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_ends[1]);
+    if (error != 0) {
+        ::close(pipe_ends[0]);
         return fail(os_error(error));
-    std::thread([pid] {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }).detach();
-    return ok();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kLauncherVerdictTime;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        ::close(pipe_ends[0]);
+        std::thread([pid] {
+            int late = 0;
+            ::waitpid(pid, &late, 0);
+        }).detach();
+        return ok();
+    }
+    const std::string said = first_error_line(pipe_ends[0]);
+    ::close(pipe_ends[0]);
+    if (ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return ok();
+    moves_log()->warn("reveal_in_finder: {} failed: {}", program, said.empty() ? "no message" : said);
+    if (!said.empty())
+        return fail("No file manager could show the file (", said, ")");
+    return fail("No file manager could show the file (", program, " failed)");
 }
 
 // A session bus is asked only when one is announced: without one GIO would try to launch a bus

@@ -4,12 +4,14 @@
 //
 // The launcher, in this order:
 //   1. when OSTREL_REVEAL_PROGRAM is set (tests, or a user's own choice), that program is started
-//      with exactly one argument, the path, and not waited for;
+//      with exactly one argument, the path;
 //   2. else, when a session bus is announced, the file manager is asked over it
 //      (org.freedesktop.FileManager1.ShowItems with the file's URI), which selects the file;
 //   3. else "xdg-open" is started with the folder that holds the file.
 // Every program is started from an argument vector, never through a shell, so nothing in a path
-// can become a command; the path has already been checked to be an absolute local path.
+// can become a command; the path has already been checked to be an absolute local path. A started
+// program is watched for a few seconds: one that fails in that time is the error ("No file manager
+// could show the file (" + the first line of its error output + ")").
 
 #include <string_view>
 

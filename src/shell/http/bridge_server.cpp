@@ -9,9 +9,8 @@
 #include <thread>
 
 #include <httplib.h>
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
 
+#include "shell/http/bridge_routes.hpp"
 #include "util/log.hpp"
 
 namespace ostrel {
@@ -25,11 +24,6 @@ struct EventClient {
     std::deque<std::string> queue;
     bool closed = false;
 };
-
-bool same_secret(const std::string& given, const std::string& expected)
-{
-    return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
-}
 
 std::string lower(std::string text)
 {
@@ -45,35 +39,50 @@ void send_refusal(httplib::Response& res, int status, const std::string& message
 
 } // namespace
 
-std::string make_bridge_token()
-{
-    unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw std::runtime_error("the system's random generator failed");
-    static const char* digits = "0123456789abcdef";
-    std::string token;
-    for (unsigned char byte : bytes) {
-        token += digits[byte >> 4];
-        token += digits[byte & 15];
-    }
-    return token;
-}
-
 struct BridgeServer::Impl {
     const EmbeddedAssets& assets;
     InvocationHandler handler;
     BridgeOptions options;
-    std::string token = make_bridge_token();
+    std::shared_ptr<BridgeSessions> sessions;
+    mutable std::mutex code_mutex;
+    std::string printed_code;
     int port = 0;
     httplib::Server server;
     std::thread thread;
-    std::mutex clients_mutex;
+    mutable std::mutex clients_mutex;
     std::vector<std::shared_ptr<EventClient>> clients;
     std::once_flag stopped;
 
     Impl(const EmbeddedAssets& assets, InvocationHandler handler, BridgeOptions options)
         : assets(assets), handler(std::move(handler)), options(std::move(options))
     {
+        sessions = this->options.sessions ? this->options.sessions : std::make_shared<BridgeSessions>("", nullptr);
+        printed_code = sessions->new_code();
+    }
+
+    std::string address() const
+    {
+        std::lock_guard lock(code_mutex);
+        return str_cat("http://", options.bind_host, ":", port, "/?code=", printed_code);
+    }
+
+    // The printed address opens one page; the next one is announced as soon as it has.
+    void code_spent(const std::string& code)
+    {
+        {
+            std::lock_guard lock(code_mutex);
+            if (code != printed_code)
+                return;
+            printed_code = sessions->new_code();
+        }
+        if (options.announce)
+            options.announce(address());
+    }
+
+    bool has_page() const
+    {
+        std::lock_guard lock(clients_mutex);
+        return !clients.empty();
     }
 
     // The Host header must name this server on the loopback address: a page of another site that
@@ -103,15 +112,15 @@ struct BridgeServer::Impl {
                 send_refusal(res, 403, "This address does not serve Ostrel.");
                 return httplib::Server::HandlerResponse::Handled;
             }
-            bool is_ipc = req.path.starts_with("/ipc/") || req.path == "/events";
+            bool is_ipc = bridge_path_needs_token(req.path) || req.path == "/session";
             if (is_ipc && !origin_allowed(req)) {
                 log::get("ostrel_lib::shell::bridge")->warn("bridge refused a request from origin {}", req.get_header_value("Origin"));
                 send_refusal(res, 403, "Requests from another origin are refused.");
                 return httplib::Server::HandlerResponse::Handled;
             }
-            if (is_ipc) {
+            if (bridge_path_needs_token(req.path)) {
                 auto given = req.path == "/events" ? req.get_param_value("token") : req.get_header_value("x-ostrel-token");
-                if (!same_secret(given, token)) {
+                if (!sessions->accepts(given)) {
                     send_refusal(res, 403, "This request does not carry the session's token.");
                     return httplib::Server::HandlerResponse::Handled;
                 }
@@ -121,6 +130,9 @@ struct BridgeServer::Impl {
 
         server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) { handle_ipc(req, res); });
         server.Get("/events", [this](const httplib::Request&, httplib::Response& res) { open_event_stream(res); });
+        install_session_routes(server, *sessions, [this](const std::string& code) { code_spent(code); });
+        if (options.dialogs)
+            install_dialog_routes(server, *options.dialogs);
         server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_asset(req, res); });
     }
 
@@ -254,6 +266,8 @@ struct BridgeServer::Impl {
     void shut_down()
     {
         std::call_once(stopped, [this] {
+            if (options.dialogs)
+                options.dialogs->detach();
             {
                 std::lock_guard lock(clients_mutex);
                 for (const auto& client : clients) {
@@ -294,16 +308,15 @@ Result<std::shared_ptr<BridgeServer>> BridgeServer::start(const EmbeddedAssets& 
     // waiting forever; answer only once the loop runs.
     for (int attempt = 0; attempt < 500 && !raw->server.is_running(); ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (raw->options.dialogs)
+        raw->options.dialogs->attach([raw] { return raw->has_page(); });
     return std::shared_ptr<BridgeServer>(new BridgeServer(std::move(impl)));
 }
 
-std::string BridgeServer::address() const
-{
-    return str_cat("http://", m_impl->options.bind_host, ":", m_impl->port, "/?token=", m_impl->token);
-}
+std::string BridgeServer::address() const { return m_impl->address(); }
 
 int BridgeServer::port() const { return m_impl->port; }
-const std::string& BridgeServer::token() const { return m_impl->token; }
+bool BridgeServer::has_page() const { return m_impl->has_page(); }
 void BridgeServer::stop() { m_impl->shut_down(); }
 
 void BridgeServer::deliver(const std::string& event, const nlohmann::ordered_json& payload) { m_impl->broadcast(event, payload); }

@@ -69,15 +69,29 @@ TEST(RevealTest, StartsTheLauncherWithThePathAsItsOneArgument)
     EXPECT_FALSE(fs::exists(app.root() / "pwned"));
 }
 
-TEST(RevealTest, ALauncherThatCannotStartIsTheError)
+TEST(RevealTest, ALauncherThatCannotStartOrFailsIsTheError)
 {
     MovesApp app;
     const fs::path file = app.root() / "a.md";
     write_file(file, "x");
-    setenv("OSTREL_REVEAL_PROGRAM", (app.home().path() / "no-such-program").c_str(), 1);
-    auto answer = app.call("reveal_in_finder", {{"path", file.string()}});
-    unsetenv("OSTREL_REVEAL_PROGRAM");
-    EXPECT_EQ(answer.refusal(), "No such file or directory (os error 2)");
+    // As xdg-open answers on a desktop without any file manager.
+    const fs::path no_method = app.home().path() / "no-method.sh";
+    write_file(no_method, "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    const fs::path silent = app.home().path() / "silent.sh";
+    write_file(silent, "#!/bin/sh\nexit 4\n");
+    fs::permissions(no_method, fs::perms::owner_all);
+    fs::permissions(silent, fs::perms::owner_all);
+    const std::pair<fs::path, std::string> cases[] = {
+        {app.home().path() / "no-such-program", "No such file or directory (os error 2)"},
+        {no_method, "No file manager could show the file (xdg-open: no method available for opening '" + file.string() + "')"},
+        {silent, "No file manager could show the file (" + silent.string() + " failed)"},
+    };
+    for (const auto& [program, refusal] : cases) {
+        setenv("OSTREL_REVEAL_PROGRAM", program.c_str(), 1);
+        auto answer = app.call("reveal_in_finder", {{"path", file.string()}});
+        unsetenv("OSTREL_REVEAL_PROGRAM");
+        EXPECT_EQ(answer.refusal(), refusal) << program;
+    }
 }
 
 } // namespace

@@ -11,6 +11,9 @@ import { ErrorBoundary } from './ErrorBoundary';
 import { AppRoot } from './AppRoot';
 import { LegalGate } from '../firstRun/LegalGate';
 import { listenForOpenElsewhere } from './openElsewhere';
+import { ConnectionBanner } from './ConnectionBanner';
+import { PathDialogHost } from '../dialogs/PathDialogHost';
+import { installSaveRetry } from '../saving/saveWhenConnected';
 
 export const queryClient = new QueryClient({
   defaultOptions: { queries: { staleTime: 60_000, refetchOnWindowFocus: false } },
@@ -19,6 +22,7 @@ export const queryClient = new QueryClient({
 export function App() {
   const scheme = useColorScheme();
   useEffect(() => listenForOpenElsewhere(), []);
+  useEffect(() => installSaveRetry(), []);
   return (
     <QueryClientProvider client={queryClient}>
       <ConfirmProvider>
@@ -28,6 +32,8 @@ export function App() {
           </LegalGate>
         </ErrorBoundary>
       </ConfirmProvider>
+      <ConnectionBanner />
+      <PathDialogHost />
       <Toaster position="bottom-right" richColors closeButton theme={scheme} />
     </QueryClientProvider>
   );

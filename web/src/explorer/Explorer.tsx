@@ -33,6 +33,8 @@ import styles from './Explorer.module.css';
 
 const OVERSCAN_ROWS = 12;
 const RECENT_LIMIT = 5;
+/** The longest pause between the two clicks of a double click (the usual system default is 500 ms). */
+const DOUBLE_CLICK_MS = 800;
 
 export interface ExplorerProps {
   /** A positive change asks for a rescan (after files were dropped on the window). */
@@ -244,6 +246,7 @@ export function Explorer({ refreshCounter = 0, newRoot = null }: ExplorerProps) 
     return caretSection(editorSections, caret)?.number ?? null;
   }, [editorPath, caret, editorSections, ui.expandedOutlines]);
 
+  const pressedFile = useRef<{ readonly path: string; readonly at: number } | null>(null);
   const handlers: RowHandlers = useMemo(
     () => ({
       onActivate: (row, event) => {
@@ -261,6 +264,7 @@ export function Explorer({ refreshCounter = 0, newRoot = null }: ExplorerProps) 
             useExplorerStateStore.getState().toggleFolder(row.node.path);
             break;
           case 'file':
+            pressedFile.current = { path: row.node.path, at: performance.now() };
             useExplorerUi.getState().select(row.node.path);
             if (useOpenFilesStore.getState().openFiles.includes(row.node.path)) useDocumentsStore.getState().selectDocument(row.node.path);
             else openAsPreview(row.node.path);
@@ -274,8 +278,13 @@ export function Explorer({ refreshCounter = 0, newRoot = null }: ExplorerProps) 
       },
       onDoubleClick: (row) => {
         if (row.kind === 'file') {
-          useOpenFilesStore.getState().openFile(row.node.path);
-          useDocumentsStore.getState().selectDocument(row.node.path);
+          // The first click may have added a row to Open Files and moved the tree under the pointer:
+          // the file the double click began on is the one meant.
+          const pressed = pressedFile.current;
+          const path = pressed !== null && performance.now() - pressed.at < DOUBLE_CLICK_MS ? pressed.path : row.node.path;
+          pressedFile.current = null;
+          useOpenFilesStore.getState().openFile(path);
+          useDocumentsStore.getState().selectDocument(path);
         } else if (row.kind === 'open-file') useOpenFilesStore.getState().promoteIfPreview(row.path);
       },
       onContextMenu: (row, event: ReactMouseEvent) => {

@@ -1,15 +1,31 @@
 // What the Explorer panel shows beyond the tree's folders: the open sections, the selected file, the
 // Markdown files whose outline is expanded (with the outlines fetched for them), the roots whose
-// indexing switch is busy, and the row to scroll to. Kept in memory for the page's life.
+// indexing switch is busy, and the row to scroll to. Kept in memory for the page's life, except the
+// open sections, which are kept in local storage so that a reload finds the workspace as it was.
 
 import { create } from 'zustand';
 import { outline as outlineApi } from '../ipc/api';
+import { loadPersisted, savePersisted } from '../stores/persisted';
 
 export const OPEN_SECTION = 'open';
 export const RECENT_SECTION = 'recent';
 export const INITIAL_SECTIONS = [OPEN_SECTION, RECENT_SECTION, 'search-files', 'search-content'] as const;
 
 export const rootSectionKey = (root: string) => `root:${root}`;
+
+export const EXPLORER_SECTIONS_KEY = 'ostrel:explorer-sections';
+
+function storedSections(): ReadonlySet<string> {
+  const { openSections } = loadPersisted<{ openSections: readonly string[] }>(
+    { openSections: INITIAL_SECTIONS },
+    {
+      key: EXPLORER_SECTIONS_KEY,
+      sanitize: (stored) =>
+        Array.isArray(stored.openSections) ? { openSections: stored.openSections.filter((key): key is string => typeof key === 'string') } : {},
+    },
+  );
+  return new Set(openSections);
+}
 
 export interface OutlineEntry {
   /** The heading's anchor, used as its section number. */
@@ -73,7 +89,7 @@ export const useExplorerUi = create<ExplorerUiState>()((set, get) => {
     return next;
   };
   return {
-    openSections: new Set(INITIAL_SECTIONS),
+    openSections: storedSections(),
     selectedPath: null,
     expandedOutlines: new Set(),
     outlines: {},
@@ -109,4 +125,8 @@ export const useExplorerUi = create<ExplorerUiState>()((set, get) => {
     setRootBusy: (root, busy) => set({ busyRoots: withKey(get().busyRoots, root, busy) }),
     requestScroll: (key) => set({ scrollRequest: { key, ts: Date.now() } }),
   };
+});
+
+useExplorerUi.subscribe((state, previous) => {
+  if (state.openSections !== previous.openSections) savePersisted({ openSections: [...state.openSections] }, { key: EXPLORER_SECTIONS_KEY });
 });

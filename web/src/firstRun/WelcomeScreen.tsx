@@ -2,6 +2,8 @@
 // the card that points a user without an AI model to a download or to the cloud.
 
 import { useState } from 'react';
+import { reachableBinding } from '../keybindings/browserReserved';
+import { ipcClient } from '../ipc/client';
 import { toast } from 'sonner';
 import { Icon } from '../components/Icon';
 import { errorText } from '../ipc/answer';
@@ -68,6 +70,12 @@ function FirstRunCard() {
   );
 }
 
+/** A key hint, left out where the page runs in a browser that keeps the combination for itself. */
+function KeyHint({ binding, text }: { readonly binding: string; readonly text: string }) {
+  if (reachableBinding(binding, ipcClient().kind === 'bridge') === null) return null;
+  return <kbd className={styles.hint}>{text}</kbd>;
+}
+
 export function WelcomeScreen() {
   const modifier = isMacPlatform() ? '⌘' : 'Ctrl';
   return (
@@ -78,7 +86,7 @@ export function WelcomeScreen() {
         <button type="button" className={styles.primaryButton} onClick={() => void openFolderFlow()}>
           <Icon name="folder-open" size={16} tint />
           <span>Open Folder</span>
-          <kbd className={styles.hint}>{modifier} + ⇧ + O</kbd>
+          <KeyHint binding="Cmd+Shift+O" text={`${modifier} + ⇧ + O`} />
         </button>
         <button
           type="button"
@@ -87,12 +95,12 @@ export function WelcomeScreen() {
         >
           <Icon name="file" size={16} tint />
           <span>Open File</span>
-          <kbd className={styles.hint}>{modifier} + O</kbd>
+          <KeyHint binding="Cmd+O" text={`${modifier} + O`} />
         </button>
         <button type="button" className={styles.secondaryButton} onClick={() => newDocument()}>
           <Icon name="file-plus" size={16} tint />
           <span>New Document</span>
-          <kbd className={styles.hint}>{modifier} + N</kbd>
+          <KeyHint binding="Cmd+N" text={`${modifier} + N`} />
         </button>
       </div>
       <FirstRunCard />

@@ -18,8 +18,8 @@ describe('decodeAnswer', () => {
     [500, '"invalid args `key` for command `get_setting`: missing"', 'invalid args `key` for command `get_setting`: missing'],
     [403, '{"message":"Forbidden origin"}', 'Forbidden origin'],
     [502, 'Bad Gateway', 'Bad Gateway'],
-    [500, '', 'The call to cmd failed (HTTP 500).'],
-    [500, '[1]', 'The call to cmd failed (HTTP 500).'],
+    [500, '', 'Ostrel did not carry out the request (HTTP 500).'],
+    [500, '[1]', 'Ostrel did not carry out the request (HTTP 500).'],
   ])('status %i with %j rejects with the text', (status, body, message) => {
     let thrown: unknown;
     try {

@@ -28,7 +28,7 @@ export function decodeAnswer(command: string, status: number, body: string): unk
     try {
       return JSON.parse(body) as unknown;
     } catch {
-      throw new IpcError(command, status, `The answer to ${command} could not be read.`);
+      throw new IpcError(command, status, "Ostrel's answer could not be read.");
     }
   }
   throw new IpcError(command, status, rejectionText(command, status, body));
@@ -40,14 +40,14 @@ function rejectionText(command: string, status: number, body: string): string {
     parsed = JSON.parse(body);
   } catch {
     const text = body.trim();
-    return text !== '' ? text : `The call to ${command} failed (HTTP ${status}).`;
+    return text !== '' ? text : `Ostrel did not carry out the request (HTTP ${status}).`;
   }
   if (typeof parsed === 'string') return parsed;
   if (parsed !== null && typeof parsed === 'object' && 'message' in parsed) {
     const message = (parsed as { message: unknown }).message;
     if (typeof message === 'string') return message;
   }
-  return `The call to ${command} failed (HTTP ${status}).`;
+  return `Ostrel did not carry out the request (HTTP ${status}).`;
 }
 
 /** The text of any failure: the message of an error object, else the value's string form. */

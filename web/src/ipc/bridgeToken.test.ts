@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { BRIDGE_TOKEN_KEY, takeBridgeToken, type TokenEnvironment } from './bridgeToken';
+import { BRIDGE_TOKEN_KEY, codeFromPastedAddress, keepBridgeToken, takeBridgeCredentials, type TokenEnvironment } from './bridgeToken';
 
 function environment(href: string, stored: Record<string, string> = {}) {
   const storage = new Map(Object.entries(stored));
@@ -15,45 +15,44 @@ function environment(href: string, stored: Record<string, string> = {}) {
   return { env, storage, replaced };
 }
 
-describe('takeBridgeToken', () => {
-  it('takes the token from the address, keeps it in session storage and strips it from the address', () => {
-    const { env, storage, replaced } = environment('http://127.0.0.1:4000/?token=abc123&view=x#frag');
-    expect(takeBridgeToken(env)).toBe('abc123');
-    expect(storage.get(BRIDGE_TOKEN_KEY)).toBe('abc123');
+describe('takeBridgeCredentials', () => {
+  it('takes the code out of the address and reads the token kept in this tab', () => {
+    const { env, replaced } = environment('http://127.0.0.1:4000/?code=abc123&view=x#frag', { [BRIDGE_TOKEN_KEY]: 'kept' });
+    expect(takeBridgeCredentials(env)).toEqual({ code: 'abc123', token: 'kept' });
     expect(replaced).toEqual(['/?view=x#frag']);
   });
 
-  it('falls back to the token kept earlier in this tab after a reload', () => {
-    const { env, replaced } = environment('http://127.0.0.1:4000/', { [BRIDGE_TOKEN_KEY]: 'kept' });
-    expect(takeBridgeToken(env)).toBe('kept');
-    expect(replaced).toEqual([]);
-  });
-
-  it('a new token in the address replaces the kept one', () => {
-    const { env, storage } = environment('http://127.0.0.1:4000/?token=new', { [BRIDGE_TOKEN_KEY]: 'old' });
-    expect(takeBridgeToken(env)).toBe('new');
-    expect(storage.get(BRIDGE_TOKEN_KEY)).toBe('new');
-  });
-
-  it('an empty token is no token, and is still removed from the address', () => {
-    const { env, replaced } = environment('http://127.0.0.1:4000/index.html?token=');
-    expect(takeBridgeToken(env)).toBeNull();
-    expect(replaced).toEqual(['/index.html']);
+  it('a reload has no code and keeps the address; an old token parameter is removed and ignored', () => {
+    const reload = environment('http://127.0.0.1:4000/', { [BRIDGE_TOKEN_KEY]: 'kept' });
+    expect(takeBridgeCredentials(reload.env)).toEqual({ code: null, token: 'kept' });
+    expect(reload.replaced).toEqual([]);
+    const old = environment('http://127.0.0.1:4000/index.html?token=secret&code=');
+    expect(takeBridgeCredentials(old.env)).toEqual({ code: null, token: null });
+    expect(old.replaced).toEqual(['/index.html']);
   });
 
   it('survives storage that throws', () => {
+    const denied = () => {
+      throw new Error('denied');
+    };
     const env: TokenEnvironment = {
-      location: { href: 'http://127.0.0.1:4000/?token=t' },
-      sessionStorage: {
-        getItem: () => {
-          throw new Error('denied');
-        },
-        setItem: () => {
-          throw new Error('denied');
-        },
-      },
+      location: { href: 'http://127.0.0.1:4000/?code=c' },
+      sessionStorage: { getItem: denied, setItem: denied },
       history: { replaceState: () => undefined },
     };
-    expect(takeBridgeToken(env)).toBe('t');
+    expect(takeBridgeCredentials(env)).toEqual({ code: 'c', token: null });
+    expect(() => keepBridgeToken(env.sessionStorage, 't')).not.toThrow();
+  });
+});
+
+describe('codeFromPastedAddress', () => {
+  it.each([
+    ['http://127.0.0.1:47390/?code=0a1b2c3d4e5f6a7b', '0a1b2c3d4e5f6a7b'],
+    ['  0a1b2c3d4e5f6a7b8c9d  ', '0a1b2c3d4e5f6a7b8c9d'],
+    ['http://127.0.0.1:47390/', null],
+    ['not an address', null],
+    ['', null],
+  ])('%j gives %j', (text, code) => {
+    expect(codeFromPastedAddress(text)).toBe(code);
   });
 });

@@ -37,6 +37,11 @@ export class EventHub {
     }
   }
 
+  /** Whether any handler listens at all. */
+  any(): boolean {
+    return this.m_handlers.size > 0;
+  }
+
   /** Whether any handler listens to `event`. */
   has(event: string): boolean {
     return (this.m_handlers.get(event)?.size ?? 0) > 0;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { commandPath, detectTransport, IpcClient, type EventSourceLike, type FetchFunction } from './transport';
+import { commandPath, detectTransport, IpcClient, REFUSED_TEXT, UNREACHABLE_TEXT, type EventSourceLike, type FetchFunction } from './transport';
 import { IpcError } from './answer';
 
 interface Recorded {
@@ -65,15 +65,56 @@ describe('IpcClient.invoke', () => {
     await expect(client.invoke('nope')).rejects.toThrow(new IpcError('nope', 404, 'Command nope not found'));
   });
 
-  it('a network failure rejects with a sentence naming the command', async () => {
-    const client = new IpcClient({
-      kind: 'bridge',
-      token: 't',
-      fetch: async () => {
-        throw new TypeError('Failed to fetch');
-      },
-    });
-    await expect(client.invoke('list_documents')).rejects.toThrow('Could not reach the application to run list_documents.');
+  it('a command the back end does not know is asked once', async () => {
+    const { fetch, calls } = stubFetch(400, '"Command list_source_pairs not found"');
+    const client = new IpcClient({ kind: 'bridge', token: 't', fetch });
+    await expect(client.invoke('list_source_pairs')).rejects.toThrow('Command list_source_pairs not found');
+    await expect(client.invoke('list_source_pairs')).rejects.toThrow('Command list_source_pairs not found');
+    expect(calls).toHaveLength(1);
+  });
+});
+
+describe('IpcClient connection', () => {
+  it('exchanges the code before the first call and sends the token it got', async () => {
+    const calls: Recorded[] = [];
+    const kept: string[] = [];
+    const fetch: FetchFunction = async (url, init) => {
+      calls.push({ url, init });
+      return new Response(url === '/session' ? '{"token":"fresh"}' : '1', { status: 200 });
+    };
+    const client = new IpcClient({ kind: 'bridge', token: null, code: 'c1', keepToken: (token) => kept.push(token), fetch });
+    await client.invoke('get_setting');
+    expect(calls.map((call) => call.url)).toEqual(['/session', '/ipc/get_setting']);
+    expect(calls[0]?.init.body).toBe('{"code":"c1"}');
+    expect(headersOf(calls[1])['x-ostrel-token']).toBe('fresh');
+    expect(kept).toEqual(['fresh']);
+  });
+
+  it('an unreachable back end is probed until it answers; a refused session waits for a new code', async () => {
+    let up = false;
+    let known = 'old';
+    const fetch: FetchFunction = async (url, init) => {
+      if (!up) throw new TypeError('Failed to fetch');
+      if (url === '/session') return new Response(JSON.stringify({ token: 'new' }), { status: 200 });
+      const token = (init.headers as Record<string, string>)['x-ostrel-token'];
+      if (token !== known) return new Response(JSON.stringify("This request does not carry the session's token."), { status: 403 });
+      return new Response('null', { status: 200 });
+    };
+    const client = new IpcClient({ kind: 'bridge', token: 'old', fetch, probeIntervalMs: 5 });
+    const states: string[] = [];
+    client.onConnectionChange((state) => states.push(state));
+
+    await expect(client.invoke('save_document_file')).rejects.toThrow(UNREACHABLE_TEXT);
+    expect(client.connection).toBe('unreachable');
+    up = true;
+    await expect.poll(() => client.connection).toBe('connected');
+
+    known = 'other';
+    await expect(client.invoke('save_document_file')).rejects.toThrow(REFUSED_TEXT);
+    known = 'new';
+    await client.connect('code');
+    await expect(client.invoke('save_document_file')).resolves.toBeNull();
+    expect(states).toEqual(['unreachable', 'connected', 'refused', 'connected']);
   });
 });
 

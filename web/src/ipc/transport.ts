@@ -4,13 +4,19 @@
 // - native: the desktop window serves the page at "ostrel-app://app/index.html"; a call is a POST to
 //   "/ipc/<command>" on that origin, and the back end delivers events by calling
 //   `window.__ostrelEmit(name, payload)`.
-// - bridge: `ostrel serve` serves the page on http://127.0.0.1:<port>; every call carries the per-run
-//   token in "x-ostrel-token", and events arrive as server-sent events on "/events?token=<token>",
-//   each message `{"event": name, "payload": any}`.
+// - bridge: `ostrel serve` serves the page on http://127.0.0.1:<port>; the page exchanges the one-time
+//   code of its address for a session token (bridgeToken.ts), every call carries the token in
+//   "x-ostrel-token", and events arrive as server-sent events on "/events?token=<token>", each message
+//   `{"event": name, "payload": any}`.
 // Answers are the same on both (see answer.ts).
+//
+// The bridge client also tells how the page stands with the back end (`connection`): "connected";
+// "unreachable" while Ostrel does not answer (it is then asked every few seconds whether it is back);
+// "refused" when the back end no longer knows this page's session, which only a new code mends
+// (`connect`). A command the back end does not know is not asked again: later calls fail at once.
 
 import { decodeAnswer, IpcError } from './answer';
-import { takeBridgeToken } from './bridgeToken';
+import { keepBridgeToken, takeBridgeCredentials } from './bridgeToken';
 import { decodeBridgeEvent, EventHub, type EventHandler, type Unlisten } from './events';
 
 export type TransportKind = 'native' | 'bridge';
@@ -32,15 +38,38 @@ export interface IpcClientOptions {
   readonly kind: TransportKind;
   /** The bridge token; ignored by the native transport. */
   readonly token: string | null;
+  /** A one-time code to exchange for a token before the first call (bridge only). */
+  readonly code?: string | null;
+  /** Keeps a token got for a code (session storage in the page). */
+  readonly keepToken?: (token: string) => void;
   readonly fetch: FetchFunction;
   /** Opens the bridge's event stream; absent where there is none (tests, the native window). */
   readonly openEventStream?: (url: string) => EventSourceLike;
+  /** How often an unreachable back end is asked whether it is back. */
+  readonly probeIntervalMs?: number;
 }
 
 /** The part of `EventSource` the client uses. */
 export interface EventSourceLike {
   onmessage: ((message: MessageEvent<string>) => void) | null;
+  onerror?: ((event: Event) => void) | null;
+  readonly readyState?: number;
   close(): void;
+}
+
+export type ConnectionState = 'connected' | 'unreachable' | 'refused';
+
+/** What a call answers while Ostrel cannot be reached. */
+export const UNREACHABLE_TEXT = 'Could not reach Ostrel. Your changes stay in this page until it is back.';
+/** What a call answers once the back end no longer knows this page. */
+export const REFUSED_TEXT = 'This page is no longer connected to Ostrel. Your changes stay in this page until you connect it again.';
+/** The bridge's refusal of a call without a session it knows. */
+const TOKEN_REFUSAL = "This request does not carry the session's token.";
+const EVENT_STREAM_CLOSED = 2;
+
+/** Whether `error` says only that the back end could not be reached or no longer knows this page. */
+export function isConnectionError(error: unknown): boolean {
+  return error instanceof IpcError && (error.message === UNREACHABLE_TEXT || error.message === REFUSED_TEXT);
 }
 
 /** Whether `value` is sent as raw bytes rather than as a JSON argument object. */
@@ -66,13 +95,115 @@ export class IpcClient {
   private readonly m_options: IpcClientOptions;
   private readonly m_hub = new EventHub();
   private m_stream: EventSourceLike | null = null;
+  private m_token: string | null;
+  private m_ready: Promise<void> = Promise.resolve();
+  private m_state: ConnectionState = 'connected';
+  private m_refusal: string = REFUSED_TEXT;
+  private m_probe: ReturnType<typeof setTimeout> | null = null;
+  private readonly m_stateListeners = new Set<(state: ConnectionState) => void>();
+  private readonly m_unknownCommands = new Map<string, string>();
 
   constructor(options: IpcClientOptions) {
     this.m_options = options;
+    this.m_token = options.token;
+    const code = options.code ?? null;
+    if (options.kind === 'bridge' && code !== null) {
+      this.m_ready = this.exchange(code).catch((error: unknown) => {
+        // A spent code (an address opened again) is harmless while this tab still holds its session.
+        if (this.m_token === null) {
+          this.m_refusal = error instanceof Error ? error.message : REFUSED_TEXT;
+          this.setState('refused');
+        }
+      });
+    }
   }
 
   get kind(): TransportKind {
     return this.m_options.kind;
+  }
+
+  /** How the page stands with the back end. */
+  get connection(): ConnectionState {
+    return this.m_state;
+  }
+
+  /** Why the back end refused this page (the exchange's answer, or the plain refusal). */
+  get refusal(): string {
+    return this.m_refusal;
+  }
+
+  /** Calls `listener` with each change of `connection`; the answer removes it. */
+  onConnectionChange(listener: (state: ConnectionState) => void): Unlisten {
+    this.m_stateListeners.add(listener);
+    return () => this.m_stateListeners.delete(listener);
+  }
+
+  /**
+   * Exchanges a one-time code (from the address Ostrel printed) for a new session; the page then
+   * goes on with all it holds. Rejects with the back end's sentence for a spent or unknown code.
+   */
+  async connect(code: string): Promise<void> {
+    await this.exchange(code);
+    this.m_stream?.close();
+    this.m_stream = null;
+    this.setState('connected');
+  }
+
+  private async exchange(code: string): Promise<void> {
+    let response: Response;
+    try {
+      response = await this.m_options.fetch('/session', {
+        method: 'POST',
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ code }),
+      });
+    } catch {
+      throw new Error(UNREACHABLE_TEXT);
+    }
+    const answer = decodeAnswer('session', response.status, await response.text()) as { token?: unknown };
+    if (typeof answer?.token !== 'string') throw new Error(REFUSED_TEXT);
+    this.m_token = answer.token;
+    this.m_options.keepToken?.(answer.token);
+  }
+
+  private setState(state: ConnectionState): void {
+    if (state !== 'unreachable' && this.m_probe !== null) {
+      clearTimeout(this.m_probe);
+      this.m_probe = null;
+    }
+    if (state === 'unreachable') this.scheduleProbe();
+    if (state === this.m_state) return;
+    this.m_state = state;
+    if (state === 'connected' && this.m_hub.any()) this.ensureEventStream();
+    for (const listener of [...this.m_stateListeners]) {
+      try {
+        listener(state);
+      } catch (error) {
+        console.error('[ipc] connection listener failed', error);
+      }
+    }
+  }
+
+  private scheduleProbe(): void {
+    if (this.m_probe !== null || this.m_options.kind !== 'bridge') return;
+    this.m_probe = setTimeout(() => {
+      this.m_probe = null;
+      void this.probe();
+    }, this.m_options.probeIntervalMs ?? 2_000);
+  }
+
+  /** Asks the back end whether it answers and still knows this page. */
+  private async probe(): Promise<void> {
+    try {
+      const response = await this.m_options.fetch('/session/check', { method: 'POST', headers: this.tokenHeaders(), body: '{}' });
+      this.setState(response.ok ? 'connected' : response.status === 403 ? 'refused' : 'unreachable');
+    } catch {
+      this.setState('unreachable');
+    }
+  }
+
+  private tokenHeaders(): Record<string, string> {
+    return this.m_options.kind === 'bridge' && this.m_token !== null ? { 'x-ostrel-token': this.m_token } : {};
   }
 
   /**
@@ -81,6 +212,9 @@ export class IpcClient {
    * request itself could not be made.
    */
   async invoke<T = unknown>(command: string, args: object | RawBody = {}, options: InvokeOptions = {}): Promise<T> {
+    const unknown = this.m_unknownCommands.get(command);
+    if (unknown !== undefined) throw new IpcError(command, 400, unknown);
+    await this.m_ready;
     const headers: Record<string, string> = {};
     let body: BodyInit;
     if (isRawBody(args)) {
@@ -90,9 +224,7 @@ export class IpcClient {
       headers['content-type'] = 'application/json';
       body = JSON.stringify(args);
     }
-    if (this.m_options.kind === 'bridge' && this.m_options.token !== null) {
-      headers['x-ostrel-token'] = this.m_options.token;
-    }
+    Object.assign(headers, this.tokenHeaders());
     if (options.headers !== undefined) Object.assign(headers, options.headers);
 
     const init: RequestInit = { method: 'POST', headers, body };
@@ -104,14 +236,49 @@ export class IpcClient {
       response = await this.m_options.fetch(commandPath(command), init);
     } catch (error) {
       if (error instanceof DOMException && error.name === 'AbortError') throw error;
-      throw new IpcError(command, 0, `Could not reach the application to run ${command}.`);
+      this.setState('unreachable');
+      throw new IpcError(command, 0, UNREACHABLE_TEXT);
     }
     if (response.ok && response.headers.get('content-type') === 'application/octet-stream') {
       // A byte answer comes as the body itself.
+      this.setState('connected');
       return new Uint8Array(await response.arrayBuffer()) as T;
     }
     const text = await response.text();
-    return decodeAnswer(command, response.status, text) as T;
+    try {
+      const value = decodeAnswer(command, response.status, text) as T;
+      this.setState('connected');
+      return value;
+    } catch (error) {
+      if (!(error instanceof IpcError)) throw error;
+      if (this.m_options.kind === 'bridge' && response.status === 403 && error.message === TOKEN_REFUSAL) {
+        this.setState('refused');
+        throw new IpcError(command, 403, REFUSED_TEXT);
+      }
+      this.setState('connected');
+      if (error.message === `Command ${command} not found`) this.m_unknownCommands.set(command, error.message);
+      throw error;
+    }
+  }
+
+  /**
+   * Posts `args` to one of the bridge's own routes ("/dialog/list", ...) with this page's session, and
+   * resolves with the decoded answer; rejects with the bridge's sentence.
+   */
+  async bridgeCall<T = unknown>(route: string, args: object): Promise<T> {
+    await this.m_ready;
+    let response: Response;
+    try {
+      response = await this.m_options.fetch(route, {
+        method: 'POST',
+        headers: { 'content-type': 'application/json', ...this.tokenHeaders() },
+        body: JSON.stringify(args),
+      });
+    } catch {
+      this.setState('unreachable');
+      throw new IpcError(route, 0, UNREACHABLE_TEXT);
+    }
+    return decodeAnswer(route, response.status, await response.text()) as T;
   }
 
   /** Calls `handler` with each payload of `event` until the returned function is called. */
@@ -137,13 +304,21 @@ export class IpcClient {
   }
 
   private ensureEventStream(): void {
-    const { kind, token, openEventStream } = this.m_options;
+    const { kind, openEventStream } = this.m_options;
+    const token = this.m_token;
     if (kind !== 'bridge' || this.m_stream !== null || openEventStream === undefined) return;
     const query = token !== null ? `?token=${encodeURIComponent(token)}` : '';
     const stream = openEventStream(`/events${query}`);
     stream.onmessage = (message) => {
       const decoded = decodeBridgeEvent(message.data);
       if (decoded !== null) this.m_hub.dispatch(decoded.event, decoded.payload);
+    };
+    // The browser reconnects a dropped stream by itself; one it gave up on (a refusal) is opened
+    // again once the back end answers and knows this page.
+    stream.onerror = () => {
+      if (stream.readyState !== EVENT_STREAM_CLOSED || this.m_stream !== stream) return;
+      this.m_stream = null;
+      void this.probe();
     };
     this.m_stream = stream;
   }
@@ -162,18 +337,20 @@ declare global {
  */
 export function createPageClient(): IpcClient {
   const kind = detectTransport(window.location.protocol);
-  const token =
+  const credentials =
     kind === 'bridge'
-      ? takeBridgeToken({
+      ? takeBridgeCredentials({
           location: window.location,
           sessionStorage: window.sessionStorage,
           history: window.history,
           historyState: window.history.state,
         })
-      : null;
+      : { code: null, token: null };
   const client = new IpcClient({
     kind,
-    token,
+    token: credentials.token,
+    code: credentials.code,
+    keepToken: (token) => keepBridgeToken(window.sessionStorage, token),
     fetch: (input, init) => window.fetch(input, init),
     openEventStream: (url) => new EventSource(url),
   });

@@ -14,7 +14,7 @@ import { saveDraftAsFile } from './saveFlows';
 import { askUnsavedChanges, unsavedName } from './unsavedChangesStore';
 
 /** Saves a dirty tab that is not a draft: the active one through its editor, another from its snapshot. */
-async function saveDirtyTab(path: string): Promise<void> {
+export async function saveDirtyTab(path: string): Promise<void> {
   const active = useDocumentsStore.getState().selectedPath === path ? getActiveEditor(path) : null;
   if (active !== null) {
     await active.save();

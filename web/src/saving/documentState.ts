@@ -20,6 +20,8 @@
 
 import { toast } from 'sonner';
 import { errorText } from '../ipc/answer';
+import { isConnectionError } from '../ipc/transport';
+import { saveWhenConnected } from './saveWhenConnected';
 import { commands } from '../ipc/commands';
 import { getFileInfo, indexFile, readFile, saveFile } from '../ipc/files';
 import { combineFrontmatter, extractFrontmatter, mergeFrontmatter } from '../files/frontmatter';
@@ -256,6 +258,8 @@ export class DocumentState {
       } else if (path === this.m_path) {
         this.m_error = text;
       }
+      // Ostrel away or this page's session unknown: the text is saved once the page is connected again.
+      if (isConnectionError(error)) saveWhenConnected(path);
       this.m_options.onSaveFailed?.(path, error);
       throw error;
     } finally {

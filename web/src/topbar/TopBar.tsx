@@ -7,6 +7,8 @@ import { Menu } from '../components/Menu';
 import { ScrollingText } from '../components/ScrollingText';
 import { formatShortcut } from '../keybindings/shortcut';
 import { effectiveBinding } from '../keybindings/commandRegistry';
+import { reachableBinding } from '../keybindings/browserReserved';
+import { ipcClient } from '../ipc/client';
 import { useKeybindingsStore } from '../keybindings/keybindingsStore';
 import { isMacPlatform } from '../files/platform';
 import { getFilePathTooltip } from '../files/pathHelpers';
@@ -32,7 +34,7 @@ export interface TopBarProps {
 
 function useBindingText(commandId: string): string | null {
   const overrides = useKeybindingsStore((state) => state.overrides);
-  const binding = effectiveBinding(commandId, overrides);
+  const binding = reachableBinding(effectiveBinding(commandId, overrides), ipcClient().kind === 'bridge');
   return binding === null ? null : formatShortcut(binding, isMacPlatform());
 }
 

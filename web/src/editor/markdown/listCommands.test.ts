@@ -84,8 +84,10 @@ describe('Enter in a list', () => {
     ['after the letter z', 'z. last|', 'z. last\na. |'],
     ['after roman one, two, three', 'i. a\nii. b\niii. c|', 'i. a\nii. b\niii. c\niv. |'],
     ['after a restarted run', '5. e\n\n1. new|', '5. e\n\n1. new\n2. |'],
-    ['on an empty bullet at the margin (ends the list)', '- a\n- |', '- a\n|'],
-    ['on an indented empty item (outdents)', '- a\n    - |', '- a\n  |'],
+    ['on an empty bullet at the margin (ends the list with a blank line)', '- a\n- |', '- a\n\n|'],
+    ['on an indented empty item (outdents after a blank line)', '- a\n    - |', '- a\n\n  |'],
+    ['on an empty first item', '- |', '|'],
+    ['on an empty item after a blank line', '- a\n\n- |', '- a\n\n|'],
   ])('%s', (_name, before, after) => expect(run(listEnter, before)).toBe(after));
 
   it('splits a checked task item into a new unchecked one with the same marker', () => {

@@ -34,7 +34,7 @@ function caretLine(state: EditorState) {
   return { line, head: range.head, row: line.number - 1 };
 }
 
-/** Enter on a list line: continues the list, or ends it on an empty item. */
+/** Enter on a list line: continues the list, or ends it on an empty item (with a blank line after the list). */
 export function listEnter(state: EditorState): TransactionSpec | null {
   const at = caretLine(state);
   if (at === null) return null;
@@ -42,7 +42,11 @@ export function listEnter(state: EditorState): TransactionSpec | null {
   const parsed = parseListLine(line.text);
   if (parsed === null) return null;
   if (parsed.content.trim() === '') {
-    const replacement = parsed.indent === 0 ? '' : ' '.repeat(Math.max(0, parsed.indent - 2));
+    const indent = parsed.indent === 0 ? '' : ' '.repeat(Math.max(0, parsed.indent - 2));
+    // Text typed straight under an item would continue that item's paragraph in the file, whatever
+    // the screen shows; the emptied line stays as the blank line that ends the item.
+    const previous = line.number > 1 ? state.doc.line(line.number - 1).text : '';
+    const replacement = previous.trim() === '' ? indent : `\n${indent}`;
     return {
       changes: { from: line.from, to: line.to, insert: replacement },
       selection: EditorSelection.cursor(line.from + replacement.length),

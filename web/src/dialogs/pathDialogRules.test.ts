@@ -1,0 +1,43 @@
+import { describe, expect, it } from 'vitest';
+import { answerPath, completeTypedPath, splitTypedPath, visibleEntries } from './pathDialogRules';
+
+const entries = [
+  { name: 'Notes', folder: true },
+  { name: 'notebook', folder: true },
+  { name: '.config', folder: true },
+  { name: 'plan.md', folder: false },
+  { name: 'photo.png', folder: false },
+];
+
+describe('the path dialog rules', () => {
+  it.each([
+    ['/home/u/No', { folder: '/home/u', prefix: 'No' }],
+    ['/home/u/', { folder: '/home/u', prefix: '' }],
+    ['/et', { folder: '/', prefix: 'et' }],
+    ['relative', { folder: '', prefix: 'relative' }],
+  ])('splits %j', (typed, split) => {
+    expect(splitTypedPath(typed)).toEqual(split);
+  });
+
+  it('shows folders always, files by kind and filter, hidden names only when asked for', () => {
+    const names = (kind: 'open' | 'save' | 'folder', prefix: string, extensions: string[] = []) =>
+      visibleEntries(entries, kind, prefix, extensions.length === 0 ? [] : [{ name: 'Docs', extensions }]).map((entry) => entry.name);
+    expect(names('folder', '')).toEqual(['Notes', 'notebook']);
+    expect(names('open', '', ['md'])).toEqual(['Notes', 'notebook', 'plan.md']);
+    expect(names('save', 'p')).toEqual(['plan.md', 'photo.png']);
+    expect(names('folder', '.')).toEqual(['.config']);
+  });
+
+  it('Tab completes one match in full and several to their shared start', () => {
+    const folders = entries.slice(0, 2);
+    expect(completeTypedPath('/home/u/note', [folders[1]!])).toBe('/home/u/notebook/');
+    expect(completeTypedPath('/home/u/n', folders)).toBe('/home/u/note');
+    expect(completeTypedPath('/home/u/x', [])).toBe('/home/u/x');
+    expect(completeTypedPath('/p', [{ name: 'plan.md', folder: false }])).toBe('/plan.md');
+  });
+
+  it('answers without a trailing slash', () => {
+    expect(answerPath(' /home/u/Notes/ ')).toBe('/home/u/Notes');
+    expect(answerPath('/')).toBe('/');
+  });
+});
