@@ -7,6 +7,7 @@
 #include "app/distribution_channel.hpp"
 #include "app/launch_paths.hpp"
 #include "app/pending_opens.hpp"
+#include "app/prompts_startup.hpp"
 #include "app/startup_cleanup.hpp"
 #include "app/startup_indexing.hpp"
 #include "database/database.hpp"
@@ -92,6 +93,7 @@ Result<void> setup_app(App& app)
     // Engine handles, start-up clean-up, templates, recipe and prompt registries.
     app.services().manage(start_recipe_registry(*config));
     start_startup_cleanup_task(app);
+    OSTREL_TRY_VOID(start_prompt_services(app, app_data / "prompts.yaml"));
 
     // SecretStore (fatal).
     app.services().manage(OSTREL_TRY_CTX(init_secret_store(app.config_dir()), "Failed to initialize secret manager"));

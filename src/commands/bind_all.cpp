@@ -16,6 +16,7 @@
 #include "commands/recipe_folder.hpp"
 #include "commands/file_dialogs.hpp"
 #include "commands/chat_history.hpp"
+#include "commands/prompts.hpp"
 
 namespace ostrel {
 
@@ -39,6 +40,7 @@ CommandHandlers bind_all_commands()
     bind_recipe_folder_commands(handlers);
     bind_file_dialogs_commands(handlers);
     bind_chat_history_commands(handlers);
+    bind_prompts_commands(handlers);
     return handlers;
 }
 

@@ -60,6 +60,18 @@ void OstrelRegistry::replace(std::vector<OstrelRecipe> recipes, std::vector<Ostr
     m_problems = std::move(problems);
 }
 
+void OstrelRegistry::set_language_directive(std::string directive)
+{
+    std::unique_lock lock(m_mutex);
+    m_language_directive = std::move(directive);
+}
+
+std::string OstrelRegistry::language_directive() const
+{
+    std::shared_lock lock(m_mutex);
+    return m_language_directive;
+}
+
 Result<void> load_all_ostrels(OstrelRegistry& registry)
 {
     std::error_code error;

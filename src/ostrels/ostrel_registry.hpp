@@ -48,11 +48,17 @@ public:
     // Replaces both lists under the write lock.
     void replace(std::vector<OstrelRecipe> recipes, std::vector<OstrelLoadProblem> problems);
 
+    // The output-language directive template that ends every recipe run's system prompt (the
+    // prompt "ostrel-language-directive"), handed over at start-up and after each prompt reload.
+    void set_language_directive(std::string directive);
+    std::string language_directive() const;
+
 private:
     const std::filesystem::path m_folder;
     mutable std::shared_mutex m_mutex;
     std::vector<OstrelRecipe> m_recipes;
     std::vector<OstrelLoadProblem> m_problems;
+    std::string m_language_directive;
 };
 
 // Makes sure the recipe folder exists, reads every file ending in ".yaml" directly in it, and

@@ -9,6 +9,7 @@
 #include "database/vector_extension.hpp"
 #include "filesystem/write_guard.hpp"
 #include "indexing/indexing_worker.hpp"
+#include "prompts/prompt_registry.hpp"
 #include "settings/ostrel_config.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -38,6 +39,7 @@ TEST(StartupOrderTest, StepsRunInTheirOrderAndRegisterEveryService)
         "ostrel_lib: App data at " + (home / "data").string(),
         "ostrel_lib: Distribution channel: Direct",
         "ostrel_lib: Primary launch CLI arg paths queued for open: [\"" + notes + "\"]",
+        "ostrel_lib: Prompt registry loaded: 15 prompts",
         "ostrel_lib: Indexing worker initialized",
     };
     auto lines = log.lines();
@@ -53,6 +55,7 @@ TEST(StartupOrderTest, StepsRunInTheirOrderAndRegisterEveryService)
     EXPECT_TRUE(app.services().contains<WriteGuard>());
     EXPECT_TRUE(app.services().contains<Database>());
     EXPECT_TRUE(app.services().contains<IndexingWorker>());
+    EXPECT_TRUE(app.services().contains<prompts::PromptRegistry>());
 
     EXPECT_EQ(take_pending_opens(), std::vector<std::filesystem::path>{home / "work/notes.md"});
     EXPECT_TRUE(app.services().get<WriteGuard>().is_write_allowed(home / "work/notes.md")) << "granted as opened by the user";

@@ -67,8 +67,8 @@ Error watch_error(int error_number)
 
 class InotifyTreeWatcher final : public TreeWatcher {
 public:
-    InotifyTreeWatcher(int inotify, int wake, NotificationHandler handler)
-        : m_inotify(inotify), m_wake(wake), m_handler(std::move(handler))
+    InotifyTreeWatcher(int inotify, int wake, NotificationHandler handler, WatchDepth depth)
+        : m_inotify(inotify), m_wake(wake), m_handler(std::move(handler)), m_depth(depth)
     {
         m_thread = std::thread([this] { run(); });
     }
@@ -132,6 +132,8 @@ private:
         m_paths.emplace(wd, folder);
         m_watches[folder] = wd;
         added.push_back(wd);
+        if (m_depth == WatchDepth::FolderOnly)
+            return ok();
 
         DIR* handle = ::opendir(folder.c_str());
         if (!handle)
@@ -204,7 +206,7 @@ private:
 
     void watch_new_folder(const std::filesystem::path& folder, std::vector<WatchNotification>& out)
     {
-        if (is_unwatched_subtree(folder.filename().native()))
+        if (m_depth == WatchDepth::FolderOnly || is_unwatched_subtree(folder.filename().native()))
             return;
         std::vector<int> added;
         if (auto watched = add_tree(folder, added, false); !watched)
@@ -330,6 +332,7 @@ private:
     int m_inotify;
     int m_wake;
     NotificationHandler m_handler;
+    const WatchDepth m_depth;
     std::thread m_thread;
 
     std::mutex m_mutex; // guards the tables below
@@ -341,7 +344,9 @@ private:
 
 } // namespace
 
-Result<std::unique_ptr<TreeWatcher>> create_inotify_tree_watcher(NotificationHandler handler)
+namespace {
+
+Result<std::unique_ptr<TreeWatcher>> create_inotify_watcher(NotificationHandler handler, WatchDepth depth)
 {
     const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify < 0)
@@ -352,7 +357,19 @@ Result<std::unique_ptr<TreeWatcher>> create_inotify_tree_watcher(NotificationHan
         ::close(inotify);
         return fail(os_error(error));
     }
-    return std::unique_ptr<TreeWatcher>(std::make_unique<InotifyTreeWatcher>(inotify, wake, std::move(handler)));
+    return std::unique_ptr<TreeWatcher>(std::make_unique<InotifyTreeWatcher>(inotify, wake, std::move(handler), depth));
+}
+
+} // namespace
+
+Result<std::unique_ptr<TreeWatcher>> create_inotify_tree_watcher(NotificationHandler handler)
+{
+    return create_inotify_watcher(std::move(handler), WatchDepth::Tree);
+}
+
+Result<std::unique_ptr<TreeWatcher>> create_inotify_folder_watcher(NotificationHandler handler)
+{
+    return create_inotify_watcher(std::move(handler), WatchDepth::FolderOnly);
 }
 
 } // namespace ostrel

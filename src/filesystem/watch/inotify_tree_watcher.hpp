@@ -29,8 +29,15 @@
 
 namespace ostrel {
 
+// How much of a watched folder a backend watches: the whole tree, or the folder's own entries only
+// (folders created in it are reported but not entered).
+enum class WatchDepth { Tree, FolderOnly };
+
 // A backend over a new inotify instance. Fails with the system's error text (for example when
 // the per-user limit of inotify instances is reached).
 Result<std::unique_ptr<TreeWatcher>> create_inotify_tree_watcher(NotificationHandler handler);
+
+// The same backend watching each folder given to `watch` without the folders below it.
+Result<std::unique_ptr<TreeWatcher>> create_inotify_folder_watcher(NotificationHandler handler);
 
 } // namespace ostrel
