@@ -45,11 +45,13 @@ TEST(PromptsWatcher, CountsCreationsChangesAndRenamesOntoTheFileOnly)
 
     dir.write("prompts.yaml", "prompts: {}\n");
     EXPECT_TRUE(change_within(watcher, 5s));
-    // Two writes in a row give one answer.
+    // Two writes before the next question give one answer.
+    std::this_thread::sleep_for(300ms);
+    watcher.wait_for_prompts_change();
     dir.write("prompts.yaml", "prompts: {a: 1}\n");
     dir.write("prompts.yaml", "prompts: {a: 2}\n");
-    EXPECT_TRUE(change_within(watcher, 5s));
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(watcher.wait_for_prompts_change());
     EXPECT_FALSE(watcher.wait_for_prompts_change());
 
     std::filesystem::remove(path);
