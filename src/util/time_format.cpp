@@ -181,6 +181,26 @@ public:
         return negative ? -seconds : seconds;
     }
 
+    // The strict offset: "Z", "z", or a sign, two-digit hours, ":" and two-digit minutes.
+    Result<int> rfc3339_offset()
+    {
+        if (m_pos >= m_text.size())
+            return fail(kTooShort);
+        const char sign = m_text[m_pos];
+        if (sign == 'Z' || sign == 'z') {
+            ++m_pos;
+            return 0;
+        }
+        if (sign != '+' && sign != '-')
+            return fail(kInvalid);
+        ++m_pos;
+        const unsigned hours = OSTREL_TRY(field(2, 0, 23));
+        OSTREL_TRY_VOID(literal(':'));
+        const unsigned minutes = OSTREL_TRY(field(2, 0, 59));
+        const int seconds = static_cast<int>(hours * 3600 + minutes * 60);
+        return sign == '-' ? -seconds : seconds;
+    }
+
     Result<void> date_time_separator()
     {
         if (m_pos >= m_text.size())
@@ -219,7 +239,11 @@ std::string format_rfc3339(UtcTime time, UtcSuffix suffix)
 std::string format_utc_date(UtcTime time) { return format_date_part(to_civil(time)); }
 std::string format_utc_time(UtcTime time) { return format_time_part(to_civil(time)); }
 
-Result<UtcTime> parse_datetime(std::string_view text)
+namespace {
+
+enum class Grammar : std::uint8_t { Relaxed, Rfc3339 };
+
+Result<UtcTime> parse_with(std::string_view text, Grammar grammar)
 {
     DateTimeScanner scan(text);
     const unsigned year = OSTREL_TRY(scan.digits(4));
@@ -234,9 +258,14 @@ Result<UtcTime> parse_datetime(std::string_view text)
     OSTREL_TRY_VOID(scan.literal(':'));
     const unsigned second = OSTREL_TRY(scan.field(2, 0, 60)); // 60: a leap second
     const long long nanos = OSTREL_TRY(scan.fraction());
-    scan.skip_white_space();
-    const int offset_seconds = OSTREL_TRY(scan.offset());
-    scan.skip_white_space();
+    int offset_seconds = 0;
+    if (grammar == Grammar::Rfc3339) {
+        offset_seconds = OSTREL_TRY(scan.rfc3339_offset());
+    } else {
+        scan.skip_white_space();
+        offset_seconds = OSTREL_TRY(scan.offset());
+        scan.skip_white_space();
+    }
     if (!scan.at_end())
         return fail(kTooLong);
 
@@ -246,5 +275,11 @@ Result<UtcTime> parse_datetime(std::string_view text)
     const UtcTime local = sys_days{date} + hours{hour} + minutes{minute} + seconds{second} + nanoseconds{nanos};
     return local - seconds{offset_seconds};
 }
+
+} // namespace
+
+Result<UtcTime> parse_datetime(std::string_view text) { return parse_with(text, Grammar::Relaxed); }
+
+Result<UtcTime> parse_rfc3339(std::string_view text) { return parse_with(text, Grammar::Rfc3339); }
 
 } // namespace ostrel

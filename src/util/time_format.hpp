@@ -43,4 +43,9 @@ std::string format_utc_time(UtcTime time);
 // "trailing input", "input is out of range", "no possible date and time matching input".
 Result<UtcTime> parse_datetime(std::string_view text);
 
+// Reads RFC 3339 text exactly: the date, "T", "t" or a space, the time with an optional
+// fraction, and "Z", "z" or a sign with hours and minutes joined by ":"; nothing before or
+// after. The instant is converted to UTC. Fails with the messages of parse_datetime.
+Result<UtcTime> parse_rfc3339(std::string_view text);
+
 } // namespace ostrel

@@ -67,7 +67,7 @@ TEST(YamlEmit, TextsThatWouldReadAsSomethingElseAreQuoted)
         {"yes", "yes"},       {"2024-01-01", "2024-01-01"}, {"0123", "0123"}, {"it's", "it's"},
         {"a\tb", "\"a\\tb\""}, {"cr\rlf", "\"cr\\rlf\""}, {"\xC3\xA4\xE4\xB8\xAD", "\xC3\xA4\xE4\xB8\xAD"},
         {"party \xF0\x9F\x98\x80", "party \xF0\x9F\x98\x80"},
-        {"keep\n\n", "\"keep\\n\\n\""},
+        {"keep\n\n", "|+\n  keep\n"},
     };
     for (const Case& c : cases) {
         const std::string written = emit_or_die(Node::mapping({{plain("k"), text(c.value)}}));

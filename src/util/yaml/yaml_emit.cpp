@@ -40,13 +40,10 @@ yaml_scalar_style_t choose_style(const Node& node, std::string_view text)
         return YAML_PLAIN_SCALAR_STYLE;
     if (has_foreign_line_break(text))
         return YAML_DOUBLE_QUOTED_SCALAR_STYLE;
-    if (contains(text, "\n")) {
-        // A literal block keeps trailing blank lines only with the "+" indicator, which makes
-        // the emitter close the document with "..."; quoting keeps them without that.
-        if (text == "\n" || text.ends_with("\n\n"))
-            return YAML_DOUBLE_QUOTED_SCALAR_STYLE;
+    // libyaml picks the chomping indicator that keeps the text's ending ("-" for none, "+" for
+    // trailing blank lines) and falls back to double quotes where a block cannot carry the text.
+    if (contains(text, "\n"))
         return YAML_LITERAL_SCALAR_STYLE;
-    }
     if (resolve_plain(text).type != ScalarType::String)
         return YAML_SINGLE_QUOTED_SCALAR_STYLE;
     return YAML_PLAIN_SCALAR_STYLE;
@@ -82,6 +79,7 @@ public:
         OSTREL_TRY_VOID(send(event));
         yaml_stream_end_event_initialize(&event);
         OSTREL_TRY_VOID(send(event));
+        // The "..." that libyaml ends a document with after a "+" block is no part of the value.
         if (m_output.ends_with("\n...\n"))
             m_output.resize(m_output.size() - 4);
         return m_stand_ins.restore(std::move(m_output));

@@ -20,8 +20,10 @@
 //   full), no line folding; the text ends with a line break;
 // - a text is plain where YAML allows it and it reads back as the same text; a text that would
 //   read back as null, a boolean or a number ("", "~", "true", "1.50") is single-quoted; a text
-//   with line breaks is a literal block; texts that neither form can carry exactly (carriage
-//   returns, control characters, trailing blank lines) are double-quoted with escapes;
+//   with line breaks is a literal block whose chomping indicator keeps its ending ("|-" without
+//   a final line break, "|+" with trailing blank lines); texts that neither form can carry
+//   exactly (carriage returns, control characters, spaces before a line break) are
+//   double-quoted with escapes;
 // - a scalar that means null, a boolean or a number keeps its plain text, so "1.50" stays 1.50;
 // - tags are written as they are held.
 //

@@ -1,0 +1,20 @@
+#include "ostrels/ostrel_read.hpp"
+
+#include "ostrels/recipe_read_rules.hpp"
+
+namespace ostrel {
+
+Result<Ostrel> deserialize_ostrel_arg(const nlohmann::json& value)
+{
+    return recipe_read::read_ostrel(recipe_read::JsonSource(value), now_utc());
+}
+
+Result<Ostrel> parse_ostrel_yaml(std::string_view text)
+{
+    const UtcTime now = now_utc();
+    return yaml::decode(text, [now](const yaml::Cursor& at) {
+        return recipe_read::read_ostrel(recipe_read::YamlSource(at), now);
+    });
+}
+
+} // namespace ostrel

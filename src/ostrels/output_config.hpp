@@ -1,0 +1,44 @@
+#pragma once
+
+// What a recipe produces (`output`) and how a batch run over a large document prepares its
+// sections (`batch`).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace ostrel {
+
+// In declaration order, which is also the order in which output types are listed.
+enum class OutputType : std::uint8_t { Text, TrafficLight, Annotations, Json, List, PlaybookVerdicts };
+
+inline constexpr std::array<std::string_view, 6> kOutputTypeNames = {"text", "traffic_light",
+                                                                    "annotations", "json", "list", "playbook_verdicts"};
+
+constexpr std::string_view output_type_name(OutputType type) { return kOutputTypeNames[static_cast<std::size_t>(type)]; }
+
+struct OutputConfig {
+    OutputType type = OutputType::Text;
+    // The recipe's own schema for `json` output; any JSON value, kept as it was given.
+    std::optional<nlohmann::json> schema;
+    // `traffic_light` only: also ask for the clauses the document lacks.
+    bool missing_clauses = false;
+
+    bool operator==(const OutputConfig&) const = default;
+};
+
+enum class SharedContext : std::uint8_t { Definitions };
+
+inline constexpr std::array<std::string_view, 1> kSharedContextNames = {"definitions"};
+
+struct BatchConfig {
+    // Pass 0 runs only for `definitions`; a batch without one behaves as no batch.
+    std::optional<SharedContext> shared_context;
+
+    bool operator==(const BatchConfig&) const = default;
+};
+
+} // namespace ostrel

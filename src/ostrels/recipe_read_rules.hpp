@@ -1,0 +1,398 @@
+#pragma once
+
+// Internal to the recipe readers: the field rules of a recipe, its variables, output and batch
+// settings, written once over the two sources of recipe_sources.hpp.
+//
+// Each reader reads the members in the input's order and settles missing ones after, so a bad
+// value is reported before a missing field, and of several bad values the first met. Keys the
+// record does not name are skipped at every level; a declared key given twice is refused by the
+// YAML map reader (a JSON value cannot hold one twice).
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "ostrels/ostrel.hpp"
+#include "ostrels/recipe_sources.hpp"
+#include "util/time_format.hpp"
+
+namespace ostrel::recipe_read {
+
+inline constexpr std::string_view kRfc3339Expected = "an RFC 3339 formatted date and time string";
+
+// None for a null value, otherwise `read(at)`.
+template <class Source, class Read>
+auto read_optional(const Source& at, Read&& read)
+    -> Result<std::optional<typename std::invoke_result_t<Read&, const Source&>::value_type>>
+{
+    if (at.is_null())
+        return std::nullopt;
+    auto value = std::invoke(read, at);
+    if (!value)
+        return fail(std::move(value).error());
+    return std::optional(std::move(*value));
+}
+
+template <class Source>
+Result<std::optional<std::string>> optional_text(const Source& at)
+{
+    return read_optional(at, [](const Source& value) { return value.read_text(); });
+}
+
+template <class Source>
+Result<std::optional<std::string>> optional_string(const Source& at)
+{
+    return read_optional(at, [](const Source& value) { return value.read_string(); });
+}
+
+template <class Source>
+Result<std::vector<std::string>> string_list(const Source& at, bool any_scalar_text)
+{
+    auto items = OSTREL_TRY(at.read_sequence());
+    std::vector<std::string> texts;
+    while (auto item = OSTREL_TRY(items.next()))
+        texts.push_back(any_scalar_text ? OSTREL_TRY(item->read_text()) : OSTREL_TRY(item->read_string()));
+    return texts;
+}
+
+// ---- output and batch ----
+
+inline constexpr std::string_view kOutputFields[] = {"type", "schema", "missing_clauses"};
+
+template <class Source>
+Result<OutputConfig> read_output_config(const Source& at)
+{
+    auto map = OSTREL_TRY(at.read_map("struct OutputConfig", kOutputFields));
+    OutputConfig output;
+    while (auto field = OSTREL_TRY(map.next())) {
+        const Source& value = field->value;
+        switch (field->index) {
+        case 0: output.type = static_cast<OutputType>(OSTREL_TRY(value.read_variant(kOutputTypeNames))); break;
+        case 1: output.schema = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_json(); })); break;
+        case 2: output.missing_clauses = OSTREL_TRY(value.read_bool()); break;
+        default: OSTREL_TRY_VOID(value.skip());
+        }
+    }
+    return output;
+}
+
+inline constexpr std::string_view kBatchFields[] = {"shared_context"};
+
+template <class Source>
+Result<BatchConfig> read_batch_config(const Source& at)
+{
+    auto map = OSTREL_TRY(at.read_map("struct BatchConfig", kBatchFields));
+    BatchConfig batch;
+    while (auto field = OSTREL_TRY(map.next())) {
+        if (field->index == 0) {
+            auto index = OSTREL_TRY(read_optional(
+                field->value, [](const Source& v) { return v.read_variant(kSharedContextNames); }));
+            if (index)
+                batch.shared_context = static_cast<SharedContext>(*index);
+        } else {
+            OSTREL_TRY_VOID(field->value.skip());
+        }
+    }
+    return batch;
+}
+
+// ---- variables ----
+
+inline constexpr std::string_view kVariableExpected = "internally tagged enum VariableDef";
+inline constexpr std::string_view kTypeKey = "type";
+
+// The key `type` first, then each kind's fields in declared order.
+inline constexpr std::string_view kTextFields[] = {"type", "default", "placeholder", "label", "description"};
+inline constexpr std::string_view kSelectFields[] = {"type", "options", "default", "label", "description"};
+inline constexpr std::string_view kSliderFields[] = {"type", "min", "max", "step", "default", "label", "description"};
+inline constexpr std::string_view kCheckboxFields[] = {"type", "default", "label", "description"};
+
+struct KindShape {
+    std::span<const std::string_view> fields; // with "type" at 0
+    std::string_view sequence_expected;       // the too-short text of the sequence shape
+};
+
+inline constexpr std::array<KindShape, 4> kKindShapes = {{
+    {kTextFields, "struct variant VariableDef::Text with 4 elements"},
+    {kSelectFields, "struct variant VariableDef::Select with 4 elements"},
+    {kSliderFields, "struct variant VariableDef::Slider with 6 elements"},
+    {kCheckboxFields, "struct variant VariableDef::Checkbox with 3 elements"},
+}};
+
+// A definition being filled field by field; `field` counts from 1 (0 is `type`).
+struct VariableDraft {
+    VariableDef def;
+    bool has_options = false;
+    bool has_min = false;
+    bool has_max = false;
+};
+
+template <class Source>
+Result<void> read_variable_field(VariableDraft& draft, std::size_t field, const Source& value)
+{
+    return std::visit(
+        [&](auto& kind) -> Result<void> {
+            using Kind = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<Kind, VariableDef::Text>) {
+                std::optional<std::string>* slots[] = {&kind.default_value, &kind.placeholder, &kind.label,
+                                                       &kind.description};
+                *slots[field - 1] = OSTREL_TRY(optional_string(value));
+            } else if constexpr (std::is_same_v<Kind, VariableDef::Select>) {
+                if (field == 1) {
+                    kind.options = OSTREL_TRY(string_list(value, false));
+                    draft.has_options = true;
+                } else {
+                    std::optional<std::string>* slots[] = {&kind.default_value, &kind.label, &kind.description};
+                    *slots[field - 2] = OSTREL_TRY(optional_string(value));
+                }
+            } else if constexpr (std::is_same_v<Kind, VariableDef::Slider>) {
+                switch (field) {
+                case 1: kind.min = OSTREL_TRY(value.read_f64()); draft.has_min = true; break;
+                case 2: kind.max = OSTREL_TRY(value.read_f64()); draft.has_max = true; break;
+                case 3: kind.step = OSTREL_TRY(value.read_f64()); break;
+                case 4:
+                    kind.default_value = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_f64(); }));
+                    break;
+                case 5: kind.label = OSTREL_TRY(optional_string(value)); break;
+                default: kind.description = OSTREL_TRY(optional_string(value)); break;
+                }
+            } else {
+                switch (field) {
+                case 1: kind.default_value = OSTREL_TRY(value.read_bool()); break;
+                case 2: kind.label = OSTREL_TRY(optional_string(value)); break;
+                default: kind.description = OSTREL_TRY(optional_string(value)); break;
+                }
+            }
+            return ok();
+        },
+        draft.def.kind);
+}
+
+inline VariableDraft start_variable(std::size_t kind_index)
+{
+    VariableDraft draft;
+    switch (kind_index) {
+    case 0: draft.def.kind = VariableDef::Text{}; break;
+    case 1: draft.def.kind = VariableDef::Select{}; break;
+    case 2: draft.def.kind = VariableDef::Slider{}; break;
+    default: draft.def.kind = VariableDef::Checkbox{}; break;
+    }
+    return draft;
+}
+
+// The fields a missing key cannot do without, in the order they are asked for.
+template <class Source>
+Result<void> require_variable_fields(const VariableDraft& draft, const Source& at)
+{
+    if (std::holds_alternative<VariableDef::Select>(draft.def.kind) && !draft.has_options)
+        return fail(at.error(decode::missing_field("options")));
+    if (std::holds_alternative<VariableDef::Slider>(draft.def.kind)) {
+        if (!draft.has_min)
+            return fail(at.error(decode::missing_field("min")));
+        if (!draft.has_max)
+            return fail(at.error(decode::missing_field("max")));
+    }
+    return ok();
+}
+
+// A field of the sequence shape that falls back to its default when the sequence ends there.
+inline bool has_fallback(std::size_t kind_index, std::size_t field)
+{
+    return (kind_index == 2 && field == 3) || (kind_index == 3 && field == 1);
+}
+
+// The mapping shape: `type` may stand anywhere, so it is found first and the fields are read in
+// a second pass over the same entries.
+template <class Source>
+Result<VariableDef> read_variable_mapping(const Source& at)
+{
+    constexpr std::string_view kTypeOnly[] = {kTypeKey};
+    std::optional<std::size_t> kind_index;
+    {
+        auto map = OSTREL_TRY(at.read_map(kVariableExpected, kTypeOnly));
+        while (auto field = OSTREL_TRY(map.next())) {
+            if (field->index == 0)
+                kind_index = OSTREL_TRY(field->value.read_variant(kVariableKindNames));
+        }
+    }
+    if (!kind_index)
+        return fail(at.error(decode::missing_field(kTypeKey)));
+
+    VariableDraft draft = start_variable(*kind_index);
+    auto map = OSTREL_TRY(at.read_map(kVariableExpected, kKindShapes[*kind_index].fields));
+    while (auto field = OSTREL_TRY(map.next())) {
+        if (field->index == 0 || field->index == json::kUnknownMember)
+            OSTREL_TRY_VOID(field->value.skip());
+        else
+            OSTREL_TRY_VOID(read_variable_field(draft, field->index, field->value));
+    }
+    OSTREL_TRY_VOID(require_variable_fields(draft, at));
+    return std::move(draft.def);
+}
+
+// The sequence shape: the tag, then every field by position.
+template <class Source>
+Result<VariableDef> read_variable_sequence(const Source& at)
+{
+    auto items = OSTREL_TRY(at.read_sequence());
+    auto tag = OSTREL_TRY(items.next());
+    if (!tag)
+        return fail(at.error(decode::missing_field(kTypeKey)));
+    const std::size_t kind_index = OSTREL_TRY(tag->read_variant(kVariableKindNames));
+    const KindShape& shape = kKindShapes[kind_index];
+    const std::size_t field_count = shape.fields.size() - 1;
+
+    VariableDraft draft = start_variable(kind_index);
+    draft.has_options = draft.has_min = draft.has_max = true;
+    for (std::size_t field = 1; field <= field_count; ++field) {
+        auto item = OSTREL_TRY(items.next());
+        if (!item) {
+            if (has_fallback(kind_index, field))
+                continue;
+            return fail(at.error(decode::invalid_length(field - 1, shape.sequence_expected)));
+        }
+        OSTREL_TRY_VOID(read_variable_field(draft, field, *item));
+    }
+    if (items.size() > field_count + 1)
+        return fail(at.error(decode::invalid_length(items.size() - 1, str_cat(field_count, " elements in sequence"))));
+    return std::move(draft.def);
+}
+
+template <class Source>
+Result<VariableDef> read_variable_def(const Source& at)
+{
+    if (at.is_mapping())
+        return read_variable_mapping(at);
+    if (at.is_sequence())
+        return read_variable_sequence(at);
+    return fail(at.invalid_type(kVariableExpected));
+}
+
+// A later definition of a name replaces the earlier one.
+template <class Source>
+Result<std::map<std::string, VariableDef>> read_variables(const Source& at)
+{
+    auto map = OSTREL_TRY(at.read_map(decode::kMap));
+    std::map<std::string, VariableDef> variables;
+    while (auto field = OSTREL_TRY(map.next()))
+        variables.insert_or_assign(std::move(field->key), OSTREL_TRY(read_variable_def(field->value)));
+    return variables;
+}
+
+// ---- params, meta, ui ----
+
+inline constexpr std::string_view kParamsFields[] = {"temperature", "max_tokens", "mode", "model"};
+
+template <class Source>
+Result<LLMParams> read_params(const Source& at)
+{
+    auto map = OSTREL_TRY(at.read_map("struct LLMParams", kParamsFields));
+    LLMParams params;
+    while (auto field = OSTREL_TRY(map.next())) {
+        const Source& value = field->value;
+        switch (field->index) {
+        case 0: params.temperature = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_f32(); })); break;
+        case 1: params.max_tokens = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_u32(); })); break;
+        case 2: params.mode = static_cast<ExecutionMode>(OSTREL_TRY(value.read_variant(kExecutionModeNames))); break;
+        case 3: params.model = OSTREL_TRY(optional_text(value)); break;
+        default: OSTREL_TRY_VOID(value.skip());
+        }
+    }
+    return params;
+}
+
+template <class Source>
+Result<UtcTime> read_instant(const Source& at)
+{
+    auto text = OSTREL_TRY(at.read_text(kRfc3339Expected));
+    auto time = parse_rfc3339(text);
+    if (!time)
+        return fail(at.error(time.error().message()));
+    return *time;
+}
+
+inline OstrelMeta default_meta(UtcTime now)
+{
+    OstrelMeta meta;
+    meta.created = now;
+    meta.updated = now;
+    return meta;
+}
+
+inline constexpr std::string_view kMetaFields[] = {"builtin", "author", "version", "tags", "created", "updated"};
+
+template <class Source>
+Result<OstrelMeta> read_meta(const Source& at, UtcTime now)
+{
+    auto map = OSTREL_TRY(at.read_map("struct OstrelMeta", kMetaFields));
+    OstrelMeta meta = default_meta(now);
+    while (auto field = OSTREL_TRY(map.next())) {
+        const Source& value = field->value;
+        switch (field->index) {
+        case 0: meta.builtin = OSTREL_TRY(value.read_bool()); break;
+        case 1: meta.author = OSTREL_TRY(value.read_text()); break;
+        case 2: meta.version = OSTREL_TRY(value.read_text()); break;
+        case 3: meta.tags = OSTREL_TRY(string_list(value, true)); break;
+        case 4: meta.created = OSTREL_TRY(read_instant(value)); break;
+        case 5: meta.updated = OSTREL_TRY(read_instant(value)); break;
+        default: OSTREL_TRY_VOID(value.skip());
+        }
+    }
+    return meta;
+}
+
+inline constexpr std::string_view kUiFields[] = {"icon", "category"};
+
+template <class Source>
+Result<OstrelUI> read_ui(const Source& at)
+{
+    auto map = OSTREL_TRY(at.read_map("struct OstrelUI", kUiFields));
+    OstrelUI ui;
+    while (auto field = OSTREL_TRY(map.next())) {
+        switch (field->index) {
+        case 0: ui.icon = OSTREL_TRY(optional_text(field->value)); break;
+        case 1: ui.category = OSTREL_TRY(optional_text(field->value)); break;
+        default: OSTREL_TRY_VOID(field->value.skip());
+        }
+    }
+    return ui;
+}
+
+// ---- the recipe ----
+
+inline constexpr std::string_view kOstrelFields[] = {"id",     "name",     "description", "output",
+                                                     "batch",  "variables", "params",     "engine",
+                                                     "template", "system", "meta",        "ui"};
+
+// `now` is the time of reading, the `created` and `updated` of a recipe that has none.
+template <class Source>
+Result<Ostrel> read_ostrel(const Source& at, UtcTime now)
+{
+    auto map = OSTREL_TRY(at.read_map("struct Ostrel", kOstrelFields));
+    Ostrel recipe;
+    recipe.meta = default_meta(now);
+    while (auto field = OSTREL_TRY(map.next())) {
+        const Source& value = field->value;
+        switch (field->index) {
+        case 0: recipe.id = OSTREL_TRY(value.read_text()); break;
+        case 1: recipe.name = OSTREL_TRY(value.read_text()); break;
+        case 2: recipe.description = OSTREL_TRY(value.read_text()); break;
+        case 3: recipe.output = OSTREL_TRY(read_output_config(value)); break;
+        case 4: recipe.batch = OSTREL_TRY(read_optional(value, [](const Source& v) { return read_batch_config(v); })); break;
+        case 5: recipe.variables = OSTREL_TRY(read_variables(value)); break;
+        case 6: recipe.params = OSTREL_TRY(read_params(value)); break;
+        case 7: recipe.engine = static_cast<EngineType>(OSTREL_TRY(value.read_variant(kEngineTypeNames))); break;
+        case 8: recipe.template_text = OSTREL_TRY(value.read_text()); break;
+        case 9: recipe.system = OSTREL_TRY(optional_text(value)); break;
+        case 10: recipe.meta = OSTREL_TRY(read_meta(value, now)); break;
+        case 11: recipe.ui = OSTREL_TRY(read_ui(value)); break;
+        default: OSTREL_TRY_VOID(value.skip());
+        }
+    }
+    OSTREL_TRY_VOID(map.require(0));
+    OSTREL_TRY_VOID(map.require(1));
+    OSTREL_TRY_VOID(map.require(8));
+    return recipe;
+}
+
+} // namespace ostrel::recipe_read
