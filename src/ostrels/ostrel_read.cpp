@@ -9,6 +9,11 @@ Result<Ostrel> deserialize_ostrel_arg(const nlohmann::json& value)
     return recipe_read::read_ostrel(recipe_read::JsonSource(value), now_utc());
 }
 
+Result<OutputType> decode_json(const nlohmann::json& value, std::type_identity<OutputType>)
+{
+    return static_cast<OutputType>(OSTREL_TRY(json::read_variant(value, kOutputTypeNames)));
+}
+
 Result<Ostrel> parse_ostrel_yaml(std::string_view text)
 {
     const UtcTime now = now_utc();

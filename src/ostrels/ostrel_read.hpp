@@ -36,10 +36,12 @@ Result<Ostrel> deserialize_ostrel_arg(const nlohmann::json& value);
 // supported", and with the YAML parser's message for a syntax error.
 Result<Ostrel> parse_ostrel_yaml(std::string_view text);
 
-// The dispatcher's decoder for an argument of type Ostrel.
+// The dispatcher's decoders for an argument of type Ostrel, and of an output type given alone
+// (its name; an optional one takes null as absent).
 inline Result<Ostrel> decode_json(const nlohmann::json& value, std::type_identity<Ostrel>)
 {
     return deserialize_ostrel_arg(value);
 }
+Result<OutputType> decode_json(const nlohmann::json& value, std::type_identity<OutputType>);
 
 } // namespace ostrel

@@ -15,8 +15,7 @@ namespace ostrel::testing {
 
 inline std::filesystem::path golden_path(const std::string& name)
 {
-    const char* fixtures = std::getenv("OSTREL_FIXTURES");
-    return std::filesystem::path(fixtures ? fixtures : "tests/fixtures") / "ostrels" / name;
+    return std::filesystem::path(OSTREL_GOLDEN_DIR) / name;
 }
 
 inline void expect_golden(const std::string& name, const std::string& actual)

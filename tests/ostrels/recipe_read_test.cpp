@@ -188,6 +188,15 @@ TEST(RecipeRead, LenientWhereTheRecordIs)
     EXPECT_EQ(recipe->variables.at("e"), (VariableDef{VariableDef::Text{}}));
 }
 
+TEST(RecipeRead, OutputTypeGivenAlone)
+{
+    EXPECT_EQ(decode_json(nlohmann::json("playbook_verdicts"), std::type_identity<OutputType>{}).value(),
+              OutputType::PlaybookVerdicts);
+    EXPECT_EQ(decode_json(nlohmann::json("List"), std::type_identity<OutputType>{}).error().message(),
+              "unknown variant `List`, expected one of `text`, `traffic_light`, `annotations`, `json`, `list`, "
+              "`playbook_verdicts`");
+}
+
 std::string yaml_refusal_of(const std::string& text)
 {
     auto read = parse_ostrel_yaml(text);
