@@ -4,12 +4,17 @@
 
 namespace ostrel {
 
+Result<Ostrel> deserialize_ostrel_arg(const nlohmann::ordered_json& value)
+{
+    return recipe_read::read_ostrel(recipe_read::JsonSource(value), now_utc());
+}
+
 Result<Ostrel> deserialize_ostrel_arg(const nlohmann::json& value)
 {
     return recipe_read::read_ostrel(recipe_read::JsonSource(value), now_utc());
 }
 
-Result<OutputType> decode_json(const nlohmann::json& value, std::type_identity<OutputType>)
+Result<OutputType> decode_json(const nlohmann::ordered_json& value, std::type_identity<OutputType>)
 {
     return static_cast<OutputType>(OSTREL_TRY(json::read_variant(value, kOutputTypeNames)));
 }

@@ -29,6 +29,7 @@ namespace ostrel {
 
 // The recipe of the page's argument. The message is the bare refusal; the dispatcher names the
 // argument and the command in front of it.
+Result<Ostrel> deserialize_ostrel_arg(const nlohmann::ordered_json& value);
 Result<Ostrel> deserialize_ostrel_arg(const nlohmann::json& value);
 
 // The recipe of one YAML document. Also fails with "EOF while parsing a value" for a text
@@ -38,10 +39,10 @@ Result<Ostrel> parse_ostrel_yaml(std::string_view text);
 
 // The dispatcher's decoders for an argument of type Ostrel, and of an output type given alone
 // (its name; an optional one takes null as absent).
-inline Result<Ostrel> decode_json(const nlohmann::json& value, std::type_identity<Ostrel>)
+inline Result<Ostrel> decode_json(const nlohmann::ordered_json& value, std::type_identity<Ostrel>)
 {
     return deserialize_ostrel_arg(value);
 }
-Result<OutputType> decode_json(const nlohmann::json& value, std::type_identity<OutputType>);
+Result<OutputType> decode_json(const nlohmann::ordered_json& value, std::type_identity<OutputType>);
 
 } // namespace ostrel

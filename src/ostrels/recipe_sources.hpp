@@ -43,13 +43,15 @@ struct SourceField {
     Source value;
 };
 
+// Over nlohmann::json (members in byte order) or nlohmann::ordered_json (members in the page's order).
+template <class Json>
 class JsonSource {
 public:
-    explicit JsonSource(const nlohmann::json& value) : m_value(&value) {}
+    explicit JsonSource(const Json& value) : m_value(&value) {}
 
     class Map {
     public:
-        Map(const nlohmann::json& object, std::span<const std::string_view> fields)
+        Map(const Json& object, std::span<const std::string_view> fields)
             : m_object(&object), m_fields(fields), m_position(object.cbegin())
         {
         }
@@ -74,14 +76,14 @@ public:
         }
 
     private:
-        const nlohmann::json* m_object;
+        const Json* m_object;
         std::span<const std::string_view> m_fields;
-        nlohmann::json::const_iterator m_position;
+        typename Json::const_iterator m_position;
     };
 
     class Seq {
     public:
-        explicit Seq(const nlohmann::json& array) : m_array(&array) {}
+        explicit Seq(const Json& array) : m_array(&array) {}
         Result<std::optional<JsonSource>> next()
         {
             if (m_next >= m_array->size())
@@ -91,7 +93,7 @@ public:
         std::size_t size() const { return m_array->size(); }
 
     private:
-        const nlohmann::json* m_array;
+        const Json* m_array;
         std::size_t m_next = 0;
     };
 
@@ -106,7 +108,7 @@ public:
     {
         if (!m_value->is_string())
             return fail(invalid_type(expected));
-        return m_value->get<std::string>();
+        return m_value->template get<std::string>();
     }
     Result<std::string> read_string() const { return json::read_string(*m_value); }
     Result<bool> read_bool() const { return json::read_bool(*m_value); }
@@ -117,7 +119,7 @@ public:
     {
         return json::read_variant(*m_value, names);
     }
-    Result<nlohmann::json> read_json() const { return *m_value; }
+    Result<nlohmann::json> read_json() const { return nlohmann::json(*m_value); }
     Result<void> skip() const { return ok(); }
 
     Result<Map> read_map(std::string_view expected, std::span<const std::string_view> fields = {}) const
@@ -134,7 +136,7 @@ public:
     }
 
 private:
-    const nlohmann::json* m_value;
+    const Json* m_value;
 };
 
 class YamlSource {

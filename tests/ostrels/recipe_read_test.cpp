@@ -9,11 +9,11 @@
 namespace ostrel {
 namespace {
 
-nlohmann::json json_value(const std::string& text)
+nlohmann::ordered_json json_value(const std::string& text)
 {
-    auto value = json::parse_strict(text);
+    auto value = json::parse_strict_ordered(text, json::DuplicateKeys::LastWins);
     EXPECT_TRUE(value) << text << ": " << value.error().message();
-    return value ? *value : nlohmann::json();
+    return value ? *value : nlohmann::ordered_json();
 }
 
 // The least recipe with `members` added in front ("" for none): `members` wins where it names
@@ -190,9 +190,9 @@ TEST(RecipeRead, LenientWhereTheRecordIs)
 
 TEST(RecipeRead, OutputTypeGivenAlone)
 {
-    EXPECT_EQ(decode_json(nlohmann::json("playbook_verdicts"), std::type_identity<OutputType>{}).value(),
+    EXPECT_EQ(decode_json(nlohmann::ordered_json("playbook_verdicts"), std::type_identity<OutputType>{}).value(),
               OutputType::PlaybookVerdicts);
-    EXPECT_EQ(decode_json(nlohmann::json("List"), std::type_identity<OutputType>{}).error().message(),
+    EXPECT_EQ(decode_json(nlohmann::ordered_json("List"), std::type_identity<OutputType>{}).error().message(),
               "unknown variant `List`, expected one of `text`, `traffic_light`, `annotations`, `json`, `list`, "
               "`playbook_verdicts`");
 }
