@@ -165,7 +165,7 @@ void print_invoke_answer(App& app, bool ok, const nlohmann::ordered_json& value)
 
 } // namespace
 
-int run_app(int argc, char** argv, CommandHandlers handlers)
+int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins origins)
 {
     log::init_from_environment();
 
@@ -206,6 +206,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers)
     std::error_code cwd_error;
     auto working_dir = std::filesystem::current_path(cwd_error);
     App app(std::move(loop), AppPaths::from_environment(), options->paths, working_dir);
+    app.services().manage(std::make_shared<net::RemoteOrigins>(std::move(origins)));
     Dispatcher dispatcher(app, std::move(handlers));
     auto invoke_handler = [&dispatcher](Invocation invocation) { dispatcher.deliver(std::move(invocation)); };
     if (single_instance)

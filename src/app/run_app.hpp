@@ -1,16 +1,18 @@
 #pragma once
 
 #include "app/dispatcher.hpp"
+#include "net/remote_origins.hpp"
 
 namespace ostrel {
 
 // The program: parses the command line, prepares SQLite, builds the shell, runs start-up on the main
 // loop's first turn and the loop until the program ends, answering the page through `handlers`.
-// Returns the process's exit code.
+// `origins` (where the remote services are) is registered among the shared services before
+// start-up. Returns the process's exit code.
 //
 //   ostrel [paths...]                    the window (or, without a display, the browser bridge)
 //   ostrel serve [--port N]              the browser bridge; the first line of stdout is its address
 //   ostrel invoke <command> [<json>]     start-up without a window, one command, its answer on stdout
-int run_app(int argc, char** argv, CommandHandlers handlers);
+int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins origins);
 
 } // namespace ostrel

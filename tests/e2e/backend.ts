@@ -10,8 +10,8 @@ const START_TIMEOUT_MS = 20_000;
 
 export function resolveBinary(): string {
   const configured = process.env.OSTREL_BINARY;
-  const binary = configured !== undefined && configured !== '' ? path.resolve(configured) : path.resolve(__dirname, '../../build/ostrel');
-  if (!existsSync(binary)) throw new Error(`The ostrel binary was not found at ${binary}; build it or set OSTREL_BINARY.`);
+  const binary = configured !== undefined && configured !== '' ? path.resolve(configured) : path.resolve(__dirname, '../../build/ostrel-testing');
+  if (!existsSync(binary)) throw new Error(`The ostrel-testing binary was not found at ${binary}; build it or set OSTREL_BINARY.`);
   return binary;
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+// Where the remote services live. The program's origins are fixed when it is built: no setting
+// and no environment variable of `build/ostrel` moves them. The test flavour of the program
+// (`build/ostrel-testing`, built from the same libraries with OSTREL_TESTING_BUILD defined in
+// main.cpp only) alone reads OSTREL_TEST_CLOUD_ORIGIN, and accepts only an origin on a loopback
+// address, so a test build can talk to a loopback fake and to nothing else.
+//
+// Start-up registers the one RemoteOrigins value among the shared services; the provider
+// factory takes the cloud proxy's origin from it.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "util/result.hpp"
+
+namespace ostrel::net {
+
+inline constexpr std::string_view kCloudProxyOrigin = "https://api.ostrel.app";
+inline constexpr std::string_view kTestCloudOriginVariable = "OSTREL_TEST_CLOUD_ORIGIN";
+
+struct RemoteOrigins {
+    std::string cloud; // an origin without a trailing slash
+
+    bool operator==(const RemoteOrigins&) const = default;
+};
+
+// The built-in origins.
+RemoteOrigins built_in_remote_origins();
+
+// The test flavour's origins: the built-in ones, each replaced by its test variable when that is
+// set. A variable that does not hold a loopback origin is an error naming it.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+Result<RemoteOrigins> test_remote_origins(const EnvironmentLookup& lookup);
+
+// `text` as "http(s)://<loopback address>[:port]": http or https, host 127.x.x.x or [::1],
+// nothing but an optional "/" after the authority; refused otherwise.
+Result<std::string> loopback_origin(std::string_view text);
+
+} // namespace ostrel::net
