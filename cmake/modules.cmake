@@ -21,9 +21,8 @@ endfunction()
 
 # ostrel_tests(<name> [DEPS <targets>...]): the GoogleTest program test_<name> from every .cpp
 # file below tests/<name>/, registered with CTest under the label <name>. Tests that drive the
-# whole program run its test flavour from OSTREL_BINARY (the program as shipped is
-# OSTREL_RELEASE_BINARY), read their fixtures from OSTREL_FIXTURES, and run the loopback fake of
-# the remote services as OSTREL_FAKE_SERVER.
+# whole program run its test flavour (ostrel-testing) from OSTREL_BINARY, and their fixtures from
+# OSTREL_FIXTURES.
 function(ostrel_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
@@ -37,5 +36,5 @@ function(ostrel_tests name)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${name}
-      ENVIRONMENT "OSTREL_BINARY=${PROJECT_BINARY_DIR}/ostrel-testing;OSTREL_RELEASE_BINARY=${PROJECT_BINARY_DIR}/ostrel;OSTREL_FAKE_SERVER=${PROJECT_BINARY_DIR}/tests/fakes/ostrel_fake_server;OSTREL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;OSTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      ENVIRONMENT "OSTREL_BINARY=${PROJECT_BINARY_DIR}/ostrel-testing;OSTREL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;OSTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

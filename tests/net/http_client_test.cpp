@@ -272,8 +272,7 @@ TEST(FakeServerProgram, AnswersFromItsScriptFileAndRecordsRequests)
             {"status": 503, "body": "busy", "content_type": "text/plain"}]},
         {"method": "GET", "path": "/moved", "replies": [{"redirect": "/api/llm/completion"}]}]})");
     const auto record = dir.path() / "requests.jsonl";
-    const char* program = std::getenv("OSTREL_FAKE_SERVER");
-    ASSERT_NE(program, nullptr) << "run through ctest";
+    const std::string program = OSTREL_TEST_BUILD_DIR "/tests/fakes/ostrel_fake_server";
     testing::BackgroundProcess server({program, "--script", script.string(), "--record", record.string()});
     auto origin = server.wait_for_output("http://127.0.0.1:", 10s);
     ASSERT_TRUE(origin) << server.stderr_text();

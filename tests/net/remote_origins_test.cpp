@@ -52,8 +52,7 @@ TEST(RemoteOrigins, OnlyTheTestFlavourReadsTheTestOrigin)
     testing::TempDir home;
     const std::string data = (home / "data").string();
     const std::string config = (home / "config").string();
-    const char* release = std::getenv("OSTREL_RELEASE_BINARY");
-    ASSERT_NE(release, nullptr) << "run through ctest";
+    const std::string release = OSTREL_TEST_BUILD_DIR "/ostrel";
     auto run = [&](const std::string& program, const std::string& origin) {
         return testing::run_process({program, "invoke", "get_app_data_path", "{}"},
                                     {{"OSTREL_DATA_DIR", data}, {"OSTREL_CONFIG_DIR", config}, {"OSTREL_TEST_CLOUD_ORIGIN", origin}});

@@ -191,7 +191,7 @@ TEST(CloudProxy, ATokenThatCouldSplitAHeaderIsRefusedBeforeAnythingIsSent)
 {
     FakeServer fake;
     fake.script("POST", kRoute, {ScriptedReply::json(200, {{"content", ordered_json::array()}})});
-    for (const std::string token : {std::string("abc\r\nX-Evil: 1"), std::string("abc\n"), std::string("a\0b", 3), std::string("a\tb"),
+    for (const std::string& token : {std::string("abc\r\nX-Evil: 1"), std::string("abc\n"), std::string("a\0b", 3), std::string("a\tb"),
                                     std::string("a\x1b"), std::string("a\x7f")}) {
         auto proxy = new_cloud_proxy(fake.origin(), token);
         ASSERT_FALSE(proxy);

@@ -14,10 +14,7 @@ using nlohmann::ordered_json;
 
 std::filesystem::path golden_folder()
 {
-    const char* fixtures = std::getenv("OSTREL_FIXTURES");
-    if (!fixtures)
-        throw std::runtime_error("OSTREL_FIXTURES is not set; run the tests through ctest");
-    return std::filesystem::path(fixtures) / "providers" / "cloud_bodies";
+    return std::filesystem::path(OSTREL_TEST_SOURCE_DIR) / "tests" / "fixtures" / "providers" / "cloud_bodies";
 }
 
 LLMChatRequest chat_request(const std::string& text)
