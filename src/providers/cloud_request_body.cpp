@@ -221,6 +221,13 @@ Result<std::string> build_chat_body(LLMChatRequest request)
     std::size_t blocks = 0;
     for (const auto& message : request.messages)
         blocks += message.content.size() + 1;
+    // What the body holds beyond the conversation: the system text or blocks and the tools.
+    std::size_t other_bytes = request.options.system ? request.options.system->size() : 0;
+    if (request.options.system_blocks)
+        for (const auto& system : *request.options.system_blocks)
+            other_bytes += system.text.size() + 64;
+    for (const auto& tool : request.tools)
+        other_bytes += tool.name.size() + tool.description.size() + compact(tool.parameters).size() + 64;
 
     ordered_json messages = ordered_json::array();
     for (std::size_t message_idx = 0; message_idx < request.messages.size(); ++message_idx) {
@@ -261,7 +268,7 @@ Result<std::string> build_chat_body(LLMChatRequest request)
     write_system_field(body, request.options);
     write_request_options(body, request.options);
 
-    auto text = OSTREL_TRY(serialise(body, expected_body_size(conversation_bytes, blocks)));
+    auto text = OSTREL_TRY(serialise(body, expected_body_size(conversation_bytes + other_bytes, blocks)));
     if (text.size() > CLOUD_BODY_LIMIT)
         return fail("Request is too large to send (", text.size() / 1'048'576,
                     " MB, limit 10 MB). Remove some attached images or start a new conversation.");
