@@ -467,22 +467,22 @@ Result<EmbeddingRequest> read_embedding_request(const Json& value)
     return request;
 }
 
-Result<ProviderType> decode_json(const nlohmann::json& value, std::type_identity<ProviderType>)
+Result<ProviderType> decode_json(const nlohmann::ordered_json& value, std::type_identity<ProviderType>)
 {
     return read_provider_type(value);
 }
 
-Result<CompletionRequest> decode_json(const nlohmann::json& value, std::type_identity<CompletionRequest>)
+Result<CompletionRequest> decode_json(const nlohmann::ordered_json& value, std::type_identity<CompletionRequest>)
 {
     return read_completion_request(value);
 }
 
-Result<LLMChatRequest> decode_json(const nlohmann::json& value, std::type_identity<LLMChatRequest>)
+Result<LLMChatRequest> decode_json(const nlohmann::ordered_json& value, std::type_identity<LLMChatRequest>)
 {
     return read_llm_chat_request(value);
 }
 
-Result<EmbeddingRequest> decode_json(const nlohmann::json& value, std::type_identity<EmbeddingRequest>)
+Result<EmbeddingRequest> decode_json(const nlohmann::ordered_json& value, std::type_identity<EmbeddingRequest>)
 {
     return read_embedding_request(value);
 }

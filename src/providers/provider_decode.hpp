@@ -52,10 +52,10 @@ template <class Json> Result<LLMChatResponse> read_llm_chat_response(const Json&
 // {"input": [...], "model": ...} or [input, model].
 template <class Json> Result<EmbeddingRequest> read_embedding_request(const Json& value);
 
-Result<ProviderType> decode_json(const nlohmann::json& value, std::type_identity<ProviderType>);
-Result<CompletionRequest> decode_json(const nlohmann::json& value, std::type_identity<CompletionRequest>);
-Result<LLMChatRequest> decode_json(const nlohmann::json& value, std::type_identity<LLMChatRequest>);
-Result<EmbeddingRequest> decode_json(const nlohmann::json& value, std::type_identity<EmbeddingRequest>);
+Result<ProviderType> decode_json(const nlohmann::ordered_json& value, std::type_identity<ProviderType>);
+Result<CompletionRequest> decode_json(const nlohmann::ordered_json& value, std::type_identity<CompletionRequest>);
+Result<LLMChatRequest> decode_json(const nlohmann::ordered_json& value, std::type_identity<LLMChatRequest>);
+Result<EmbeddingRequest> decode_json(const nlohmann::ordered_json& value, std::type_identity<EmbeddingRequest>);
 
 // Reads JSON text into a record with `read` (one of the readers above), refusing a key given
 // twice.

@@ -181,10 +181,10 @@ TEST(ProviderDecode, ProviderTypeEmbeddingsAndAnswers)
     });
 }
 
-// A command reads its arguments from the dispatcher's (sorted) JSON: the same records come out.
+// A command reads its arguments through these overloads (the dispatcher hands ordered JSON).
 TEST(ProviderDecode, CommandArgumentsReadTheSameRecords)
 {
-    auto arguments = nlohmann::json::parse(R"({"provider":"Cloud","request":{"workload_kind":"ShortTurn","messages":[{"role":"user","content":"Hi"}]}})");
+    auto arguments = nlohmann::ordered_json::parse(R"({"provider":"Cloud","request":{"workload_kind":"ShortTurn","messages":[{"role":"user","content":"Hi"}]}})");
     auto provider = decode_json(arguments["provider"], std::type_identity<ProviderType>{});
     auto request = decode_json(arguments["request"], std::type_identity<CompletionRequest>{});
     ASSERT_TRUE(provider && request);
