@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "support/bridge_session.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -72,9 +73,9 @@ TEST(ProgramTest, ServePrintsItsAddressAndAnswersTheSessionOnly)
     auto address = server.wait_for_output("http://127.0.0.1:", std::chrono::seconds(20));
     ASSERT_TRUE(address) << server.stderr_text();
     EXPECT_EQ(server.stdout_text().find(*address), 0u) << "the address is the first line";
-    auto port_start = address->find(':', 7) + 1;
-    int port = std::stoi(address->substr(port_start));
-    auto token = address->substr(address->find("token=") + 6);
+    int port = testing::bridge_port(*address);
+    auto token = testing::open_bridge_session(*address);
+    ASSERT_FALSE(token.empty());
 
     httplib::Client client("127.0.0.1", port);
     auto page = client.Get("/");

@@ -16,6 +16,7 @@
 #include "app/second_launch.hpp"
 #include "commands/app_core.hpp"
 #include "filesystem/write_guard.hpp"
+#include "support/bridge_session.hpp"
 #include "support/child_process.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -156,8 +157,9 @@ TEST(SecondLaunchProgramTest, ASecondLaunchHandsItsFileToTheRunningInstance)
     BackgroundProcess first({"env", "-C", (home / "first").string(), testing::ostrel_binary(), "serve", "--port", "0"}, env);
     auto address = first.wait_for_output("http://127.0.0.1:", std::chrono::seconds(20));
     ASSERT_TRUE(address) << first.stderr_text();
-    int port = std::stoi(address->substr(address->find(':', 7) + 1));
-    auto token = address->substr(address->find("token=") + 6);
+    int port = testing::bridge_port(*address);
+    auto token = testing::open_bridge_session(*address);
+    ASSERT_FALSE(token.empty());
 
     // Listen to the event stream before the second launch.
     std::promise<std::string> event_promise;
@@ -205,9 +207,9 @@ TEST(SecondLaunchProgramTest, ASecondLaunchHandsItsFileToTheRunningInstance)
     BackgroundProcess next({testing::ostrel_binary(), "serve", "--port", "0"}, env);
     auto next_address = next.wait_for_output("http://127.0.0.1:", std::chrono::seconds(20));
     ASSERT_TRUE(next_address) << next.stderr_text();
-    httplib::Client next_client("127.0.0.1", std::stoi(next_address->substr(next_address->find(':', 7) + 1)));
+    httplib::Client next_client("127.0.0.1", testing::bridge_port(*next_address));
     auto next_drain = next_client.Post("/ipc/drain_pending_open_files",
-                                       {{"x-ostrel-token", next_address->substr(next_address->find("token=") + 6)}}, "{}",
+                                       {{"x-ostrel-token", testing::open_bridge_session(*next_address)}}, "{}",
                                        "application/json");
     ASSERT_TRUE(next_drain);
     EXPECT_EQ(next_drain->body, "[]");

@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include "app/session_restore.hpp"
+#include "support/bridge_session.hpp"
 #include "support/child_process.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -71,7 +72,7 @@ std::optional<Bridge> connect(BackgroundProcess& program)
     auto address = program.wait_for_output("http://127.0.0.1:", std::chrono::seconds(20));
     if (!address)
         return std::nullopt;
-    return Bridge{std::stoi(address->substr(address->find(':', 7) + 1)), address->substr(address->find("token=") + 6)};
+    return Bridge{testing::bridge_port(*address), testing::open_bridge_session(*address)};
 }
 
 TEST(SessionRestoreProgramTest, AKillLeavesTheMarkerAndANormalEndRemovesIt)

@@ -26,6 +26,14 @@ ChatFixture::ChatFixture()
     if (started) {
         m_bridge = *started;
         m_client = std::make_unique<httplib::Client>("127.0.0.1", m_bridge->port());
+        // A page trades the printed address's one-time code for its session token.
+        auto address = m_bridge->address();
+        auto code = address.substr(address.find("?code=") + 6);
+        auto origin = "http://127.0.0.1:" + std::to_string(m_bridge->port());
+        auto opened = m_client->Post("/session", {{"Origin", origin}}, nlohmann::json{{"code", code}}.dump(), "application/json");
+        EXPECT_TRUE(opened && opened->status == 200);
+        if (opened && opened->status == 200)
+            m_token = nlohmann::json::parse(opened->body).at("token").get<std::string>();
     }
 }
 
@@ -61,7 +69,7 @@ std::string ChatFixture::refusal(const std::string& name, nlohmann::json args)
 
 BridgeAnswer ChatFixture::post_bytes(const std::string& name, const std::string& bytes, std::optional<std::string> mime)
 {
-    httplib::Headers headers{{"x-ostrel-token", m_bridge->token()}};
+    httplib::Headers headers{{"x-ostrel-token", m_token}};
     if (mime)
         headers.emplace("X-Attachment-Mime", *mime);
     auto res = m_client->Post("/ipc/" + name, headers, bytes, "application/octet-stream");
@@ -72,7 +80,7 @@ BridgeAnswer ChatFixture::post_bytes(const std::string& name, const std::string&
 
 BridgeAnswer ChatFixture::post_json(const std::string& name, const nlohmann::json& args)
 {
-    httplib::Headers headers{{"x-ostrel-token", m_bridge->token()}};
+    httplib::Headers headers{{"x-ostrel-token", m_token}};
     auto res = m_client->Post("/ipc/" + name, headers, args.dump(), "application/json");
     if (!res)
         return {};

@@ -64,6 +64,7 @@ private:
     EmbeddedAssets m_assets{{}};
     std::shared_ptr<BridgeServer> m_bridge;
     std::unique_ptr<httplib::Client> m_client;
+    std::string m_token;
 };
 
 // A message record as the page builds it, with the four required keys and the content.
