@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 .PHONY: setup configure build run serve test bench clean
 
 setup:
-	scripts/setup
+	SETUP_JOBS=$(JOBS) scripts/setup
 
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)

@@ -24,6 +24,7 @@
 #include "app/setup_app.hpp"
 #include "app/shell_context.hpp"
 #include "database/vector_extension.hpp"
+#include "platform/child_process.hpp"
 #include "settings/ostrel_config.hpp"
 #include "filesystem/write_guard.hpp"
 #include "shell/gtk/gtk_file_dialogs.hpp"
@@ -328,6 +329,8 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     if (bridge)
         bridge->stop();
     app.runtime().shutdown();
+    // Whatever child is still running ends with the program.
+    platform::kill_all_children();
     logger()->flush();
     return app.exit_code();
 }

@@ -14,6 +14,7 @@
 #include "ostrels/ostrel_registry.hpp"
 #include "document_files/inspect/recipe_registry_startup.hpp"
 #include "document_files/inspect/scripted_file_dialogs.hpp"
+#include "engine/job_object.hpp"
 #include "filesystem/watch/fs_dispatch_loop.hpp"
 #include "filesystem/write_guard_startup.hpp"
 #include "indexing/indexing_worker.hpp"
@@ -86,6 +87,9 @@ Result<void> setup_app(App& app)
 
     // Database (fatal, with its own text).
     app.services().manage(OSTREL_TRY(open_database(config->database_path())));
+
+    // Model servers that an earlier run left behind, their owner gone.
+    engine::reap_orphaned_sidecars(app);
 
     // The KV-shape backfill of the installed models, in the background.
     start_kv_backfill_job(app, app_data / "models", models::backfill_kv_bytes);
