@@ -3,6 +3,7 @@
 // llama-server at its next start.
 
 #include "engine/job_object.hpp"
+#include "engine/sidecar.hpp"
 
 #include <unistd.h>
 
@@ -78,12 +79,15 @@ TEST_F(EngineTest, TheProgramReapsALeftOverServerAtItsNextStart)
     // A real server whose owner is gone, as a killed run would leave it if the death signal had
     // failed, recorded in the data folder that `ostrel invoke` starts on.
     auto model = ostrel::testing::install_tiny_model(models_dir());
+    auto port = std::to_string(*pick_free_port());
     BackgroundProcess server({ostrel::testing::llama_server_binary().string(), "-m", model.string(), "--embeddings",
-                              "-c", "512", "--device", "none", "--host", "127.0.0.1", "--port", "0"});
+                              "-c", "512", "--device", "none", "--host", "127.0.0.1", "--port", port});
+    HttpRequest health;
+    health.url = "http://127.0.0.1:" + port + "/health";
     ASSERT_TRUE(eventually([&] {
-        auto info = platform::read_process(server.pid());
-        return info && info->executable == std::filesystem::canonical(ostrel::testing::llama_server_binary());
-    }));
+        auto reply = send_http(health);
+        return reply && reply->status == 200;
+    }, std::chrono::seconds(30))) << "the server did not come up";
     ASSERT_TRUE(write_sidecar_record(data_dir() / "sidecars", record_of(server, false)));
 
     auto answer = ostrel::testing::invoke(home().path().string(), "get_distribution_channel", nlohmann::json::object());

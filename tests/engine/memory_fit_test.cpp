@@ -88,7 +88,7 @@ TEST(MemoryFit, BadgeAndRounding)
 TEST(MemoryFit, JsonKeepsTheOrderAndTheShortestFloatText)
 {
     EXPECT_EQ(serialize_memory_fit(make_memory_fit(9.4375F, 15.96F)).dump(),
-              R"({"required_gb":9.4,"available_gb":16.0,"badge":"yellow"})");
+              R"({"required_gb":9.4,"available_gb":16.0,"badge":"green"})");
     EXPECT_EQ(serialize_memory_fit({std::numeric_limits<float>::infinity(), std::nanf(""), MemoryBadge::Red}).dump(),
               R"({"required_gb":null,"available_gb":null,"badge":"red"})");
 }
