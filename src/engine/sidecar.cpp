@@ -16,6 +16,7 @@
 #include "engine/job_object.hpp"
 #include "engine/sidecar_program.hpp"
 #include "platform/listening_socket.hpp"
+#include "platform/process_table.hpp"
 #include "platform/secure_random.hpp"
 #include "shell/app.hpp"
 #include "util/log.hpp"
@@ -221,12 +222,15 @@ SpawnResult spawn_sidecar(App& app, std::string_view label, const std::vector<st
     pid_t pid = (*child)->pid();
     KillUnlessReleased guard(*child, label);
 
+    // A child that has ended already cannot be tied to anything, nor become an orphan: the wait
+    // below reports its early exit.
     auto assigned = assign_to_job_object(app, pid);
-    if (!assigned)
+    if (assigned)
+        record->set(*assigned);
+    else if (!(*child)->has_ended() && platform::read_process(pid)) // a zombie reads as gone too
         return tl::unexpected(plain(str_cat("sidecar pid ", pid,
                                             " could not be tied to the app's job object (killed rather than risk an orphan): ",
                                             assigned.error().message())));
-    record->set(*assigned);
 
     auto endpoint = SidecarEndpoint{str_cat("http://127.0.0.1:", *port), *key};
     HttpRequest probe;
