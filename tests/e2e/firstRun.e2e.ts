@@ -49,7 +49,10 @@ test('a fresh data folder asks for the legal documents, and Accept records them 
   await accept.click();
 
   await expect(page.getByTestId('empty-state')).toBeVisible();
-  await expect(page.getByRole('button', { name: /Open Folder/ })).toContainText('Ctrl + ⇧ + O');
+  // The browser keeps Ctrl+Shift+O for itself, so the page does not advertise it there.
+  const openFolder = page.getByRole('button', { name: /Open Folder/ });
+  await expect(openFolder).toBeVisible();
+  await expect(openFolder).not.toContainText('Ctrl + ⇧ + O');
   expect(await invokeCommand(backend, 'legal_get_required_acceptances')).toEqual([]);
 
   await page.reload();
