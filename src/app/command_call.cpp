@@ -1,6 +1,30 @@
 #include "app/command_call.hpp"
 
+#include <array>
+#include <algorithm>
+
 namespace ostrel {
+
+namespace {
+
+// The argument keys that carry file system paths, in every command that has them.
+constexpr std::array<std::string_view, 18> kPathKeys{
+    "path",       "paths",      "filePath",     "from",         "to",          "sourcePath",
+    "rootPath",   "targetRoot", "targetFolder", "relativePath", "defaultDir",  "defaultName",
+    "folderName", "mdPath",     "playbookPath", "virtualPath",  "directory",   "folder"};
+
+bool holds_nul(const nlohmann::ordered_json& value)
+{
+    if (value.is_string())
+        return value.get_ref<const std::string&>().find('\0') != std::string::npos;
+    if (value.is_array())
+        return std::any_of(value.begin(), value.end(), [](const nlohmann::ordered_json& item) {
+            return item.is_string() && item.get_ref<const std::string&>().find('\0') != std::string::npos;
+        });
+    return false;
+}
+
+} // namespace
 
 Result<const nlohmann::ordered_json*> CommandCall::find_member(std::string_view key) const
 {
@@ -13,6 +37,9 @@ Result<const nlohmann::ordered_json*> CommandCall::find_member(std::string_view 
     auto found = object->find(key);
     if (found == object->end())
         return static_cast<const nlohmann::ordered_json*>(nullptr);
+    // No file system call can take such a path: it would stop at the NUL and name another file.
+    if (std::find(kPathKeys.begin(), kPathKeys.end(), key) != kPathKeys.end() && holds_nul(*found))
+        return fail(refusal(key, "a path may not contain a NUL character"));
     return &*found;
 }
 

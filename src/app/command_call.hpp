@@ -4,6 +4,10 @@
 // page is shown, the shared services looked up by type, and the application handle. Handlers decode
 // every argument first, in the command table's order, and only then act, so a refused call changes
 // nothing.
+//
+// An argument under a key that names a path ("path", "filePath", "from", "to", ...; see
+// command_call.cpp) whose text, or one of whose texts, holds a NUL character is refused as it is
+// decoded: "a path may not contain a NUL character".
 
 #include <memory>
 #include <optional>

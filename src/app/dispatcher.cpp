@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "util/log.hpp"
+#include "util/text.hpp"
 
 namespace ostrel {
 
@@ -49,8 +50,8 @@ void run_and_answer(App& app, const CommandRow& row, const CommandHandler& handl
         auto result = handler(call);
         if (result)
             invocation.responder->resolve(*result);
-        else
-            invocation.responder->reject(result.error().message());
+        else // a refusal that quotes a value of megabytes quotes its beginning only
+            invocation.responder->reject(clip_text(result.error().message(), kMaxMessageBytes));
     } catch (const std::exception& error) {
         log::get("ostrel_lib")->error("command {} failed unexpectedly: {}", row.name, error.what());
         invocation.responder->reject(str_cat("Internal error in ", row.name, ": ", error.what()));

@@ -1,6 +1,7 @@
 #include "app/run_app.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -169,6 +170,10 @@ void print_invoke_answer(App& app, bool ok, const nlohmann::ordered_json& value)
 int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins origins)
 {
     log::init_from_environment();
+    // Big blocks (request bodies, documents, their JSON) come from the system and go back to it when
+    // freed. Left to itself the allocator raises this bound to the largest block freed so far, and
+    // then keeps every later body of that size in its heaps: a burst of 10 MB calls held gigabytes.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 
     int parse_exit = 0;
     auto options = parse_command_line(argc, argv, parse_exit);

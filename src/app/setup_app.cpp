@@ -10,6 +10,7 @@
 #include "app/prompts_startup.hpp"
 #include "app/startup_cleanup.hpp"
 #include "app/startup_indexing.hpp"
+#include "app/startup_temporary_sweep.hpp"
 #include "database/database.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "document_files/inspect/recipe_registry_startup.hpp"
@@ -57,6 +58,7 @@ Result<void> setup_app(App& app)
     // The application data folder (fatal when it cannot be told or made).
     auto app_data = OSTREL_TRY(ensure_app_data_dir(app));
     log::add_file_sink(app_data);
+    sweep_own_folders(app_data, app.config_dir() ? std::optional(*app.config_dir()) : std::nullopt);
 
     // The user settings and the window theme.
     auto config = prepare_settings(app, app_data);
@@ -105,8 +107,9 @@ Result<void> setup_app(App& app)
     // Deep links at launch; deep-link security (fatal).
     queue_launch_deeplinks(app);
 
-    // FileWatcher and the change dispatch.
+    // FileWatcher and the change dispatch; the roots' stale temporary files go once it watches.
     start_workspace_watcher(app, *config);
+    start_workspace_temporary_sweep(app, *config);
 
     // IndexingWorker.
     app.services().manage(std::make_shared<IndexingWorker>());

@@ -81,6 +81,8 @@ Result<nlohmann::ordered_json> discard_ephemeral_document(CommandCall& call)
 Result<nlohmann::ordered_json> get_document_details(CommandCall& call)
 {
     auto path = OSTREL_TRY(call.arg<std::string>("path"));
+    auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+    OSTREL_TRY_VOID(guard->check_read_allowed(path));
     return documents::to_json(OSTREL_TRY(documents::get_document_details(path)));
 }
 

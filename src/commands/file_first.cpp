@@ -16,7 +16,8 @@
 namespace ostrel {
 
 // Every command here is asynchronous and does its file and database work inline on the worker
-// thread that runs it; each statement holds the database lock for itself only.
+// thread that runs it; each statement holds the database lock for itself only. Every command that
+// reads the file a path names refuses the system's own files first.
 void bind_file_first_commands(CommandHandlers& handlers)
 {
     namespace files = document_files;
@@ -24,6 +25,8 @@ void bind_file_first_commands(CommandHandlers& handlers)
     handlers.bind("peek_or_generate_document_id", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto db = OSTREL_TRY(call.require<Database>("db"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        OSTREL_TRY_VOID(guard->check_read_allowed(file_path));
         return nlohmann::ordered_json(files::to_json(OSTREL_TRY(files::peek_or_generate_document_id(*db, file_path))));
     });
 
@@ -31,6 +34,7 @@ void bind_file_first_commands(CommandHandlers& handlers)
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        OSTREL_TRY_VOID(guard->check_read_allowed(file_path));
         return nlohmann::ordered_json(OSTREL_TRY(files::resolve_document_id(*db, *guard, file_path)));
     });
 
@@ -39,6 +43,7 @@ void bind_file_first_commands(CommandHandlers& handlers)
         auto candidate = OSTREL_TRY(call.arg<std::string>("candidateId"));
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        OSTREL_TRY_VOID(guard->check_read_allowed(file_path));
         return nlohmann::ordered_json(files::to_json(OSTREL_TRY(files::commit_document_id(*db, *guard, file_path, candidate))));
     });
 
@@ -48,6 +53,7 @@ void bind_file_first_commands(CommandHandlers& handlers)
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        OSTREL_TRY_VOID(guard->check_read_allowed(file_path));
         auto entry = OSTREL_TRY(files::index_file(*db, *config, *guard, file_path,
                                                   mint ? files::MintIfMissing::Yes : files::MintIfMissing::No));
         return nlohmann::ordered_json(to_json(entry));

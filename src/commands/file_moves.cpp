@@ -57,10 +57,10 @@ void bind_file_moves_commands(CommandHandlers& handlers)
 
     handlers.bind("move_to_trash", [](CommandCall& call) -> Result<json> {
         auto db = OSTREL_TRY(call.require<Database>("db"));
-        OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
+        auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
-        OSTREL_TRY_VOID(file_moves::move_to_trash(*db, *guard, path));
+        OSTREL_TRY_VOID(file_moves::move_to_trash(*db, *config, *guard, path));
         return nullptr;
     });
 

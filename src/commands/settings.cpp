@@ -47,6 +47,10 @@ Result<nlohmann::ordered_json> update_ostrels_ui_placement(CommandCall& call)
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto name = OSTREL_TRY(call.arg<std::string>("placement"));
     auto placement = OSTREL_TRY(call.arg<PlacementSettings>("settings"));
+    // An unknown name is refused before anything is loaded, repaired or written.
+    OstrelsUiSettings names;
+    if (!find_placement(names, name))
+        return fail("Unknown placement: ", name);
     OSTREL_TRY(update_user_config(*config, [&](UserConfig& settings) -> Result<void> {
         auto* target = find_placement(settings.ostrels_ui, name);
         if (!target)

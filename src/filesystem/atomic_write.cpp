@@ -10,6 +10,7 @@
 #include "util/decode_messages.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
+#include "util/temporary_files.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel {
@@ -20,12 +21,7 @@ auto logger() { return log::get("ostrel_lib::filesystem::operations"); }
 
 namespace fs = std::filesystem;
 
-// The temporary names of one process; the process id keeps processes apart.
-std::atomic<std::uint64_t> g_temp_sequence{0};
-
 constexpr std::size_t kMaxTempAttempts = 65536;
-// Room in a 255-byte file name for ".", the pid, the sequence number and ".tmp".
-constexpr std::size_t kMaxNamePartBytes = 200;
 
 class Descriptor {
 public:
@@ -89,14 +85,6 @@ fs::path real_target(const fs::path& target)
     return error ? target : resolved;
 }
 
-std::string temp_name_part(const fs::path& file_name)
-{
-    std::string name = utf8::to_valid_lossy(file_name.native());
-    if (name.size() > kMaxNamePartBytes)
-        name.resize(utf8::floor_char_boundary(name, kMaxNamePartBytes));
-    return name;
-}
-
 // `after_rename`: the file was just moved, which sets its inode change time; the rest must hold.
 bool matches(const struct stat& info, const TargetExpectation& expected, bool after_rename = false)
 {
@@ -144,11 +132,8 @@ struct TempFile {
 tl::expected<void, AtomicWriteError> create_temp(const fs::path& folder, const fs::path& file_name, mode_t mode,
                                                  TempFile& temp)
 {
-    const std::string name_part = temp_name_part(file_name);
-    const std::string pid = std::to_string(::getpid());
     for (std::size_t attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
-        const std::uint64_t sequence = g_temp_sequence.fetch_add(1, std::memory_order_relaxed);
-        fs::path candidate = folder / str_cat(".", name_part, ".", pid, ".", sequence, ".tmp");
+        fs::path candidate = temporary_path_beside(folder / file_name);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             temp.fd.adopt(fd);

@@ -6,8 +6,9 @@
 // old file or the new one, never a part; a crash at any point leaves the old file whole.
 //
 // - The temporary file is named "." + the target's name + "." + process id + "." + a
-//   process-wide sequence number + ".tmp" (".notes.md.4312.7.tmp"), created exclusively; the
-//   folder watcher and the scanners pass over such names.
+//   process-wide sequence number + ".tmp" (".notes.md.4312.7.tmp", util/temporary_files.hpp),
+//   created exclusively; the folder watcher and the scanners pass over such names, and the
+//   start-up sweep and the scans remove the ones a killed process left.
 // - A replaced file keeps its permission bits (and its owner and group where the system lets
 //   us); a new file gets the usual mode (0666 less the umask).
 // - A target that is a symbolic link is written through: the file it points to is replaced and

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "secrets/secrets_log.hpp"
+#include "util/temporary_files.hpp"
 #include "util/os_error.hpp"
 #include "util/unique_fd.hpp"
 
@@ -99,8 +100,7 @@ Result<std::optional<std::string>> read_private_file(const std::filesystem::path
 
 Result<bool> create_private_file_exclusively(const std::filesystem::path& file, const std::string& content)
 {
-    auto temporary = file;
-    temporary += str_cat(".", ::getpid(), ".tmp");
+    const auto temporary = temporary_path_beside(file);
     ::unlink(temporary.c_str());
     {
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

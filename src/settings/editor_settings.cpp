@@ -123,18 +123,43 @@ bool migrate_editor_defaults(EditorSettings& settings)
     return true;
 }
 
+std::string css_string(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string quoted = "'";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\'' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte == 0x7f || c == '<') {
+            // A code point escape, ended by a space, for what may not stand in a string as it is
+            // (and "<", so the text can never close a style element around it).
+            quoted += '\\';
+            if (byte >= 0x10)
+                quoted += kHex[byte >> 4];
+            quoted += kHex[byte & 15];
+            quoted += ' ';
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
 std::string prose_font_stack(std::string_view key)
 {
     if (const auto* row = find_font(kProseFonts, key))
         return std::string(row->css);
-    return str_cat("'", key, "', sans-serif");
+    return str_cat(css_string(key), ", sans-serif");
 }
 
 std::string code_font_stack(std::string_view key)
 {
     if (const auto* row = find_font(kCodeFonts, key))
         return std::string(row->css);
-    return str_cat("'", key, "', monospace");
+    return str_cat(css_string(key), ", monospace");
 }
 
 std::string font_label(std::string_view key)
@@ -202,6 +227,9 @@ nlohmann::ordered_json editor_settings_view(const EditorSettings& settings)
 
 Result<EditorSettings> decode_json(const nlohmann::ordered_json& value, std::type_identity<EditorSettings>)
 {
+    // The page always sends an object; an array would set the fields by position.
+    if (!value.is_object())
+        return fail(json::mismatch(value, "struct EditorSettings"));
     auto object = OSTREL_TRY(json::ObjectReader<nlohmann::ordered_json>::open(value, "struct EditorSettings", kEditorSettingsFields));
     EditorSettings settings;
     while (auto member = OSTREL_TRY(object.next())) {

@@ -64,7 +64,9 @@ std::string effective_content_width(const EditorSettings& settings);
 bool migrate_editor_defaults(EditorSettings& settings);
 
 // The CSS font stacks of a prose or code key; a key outside its table is taken as a family name
-// ("'Foo', sans-serif" / "'Foo', monospace").
+// ("'Foo', sans-serif" / "'Foo', monospace"), written as one CSS string (quote, backslash, "<"
+// and control characters escaped), so no name can end the declaration or add a rule.
+std::string css_string(std::string_view text);
 std::string prose_font_stack(std::string_view key);
 std::string code_font_stack(std::string_view key);
 inline std::string prose_font_css_family(std::string_view key) { return prose_font_stack(key); }

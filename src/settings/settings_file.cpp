@@ -116,7 +116,7 @@ Result<void> replace_file_durably(const std::filesystem::path& target, const std
                                   std::string_view text)
 {
     auto written = [&]() -> Result<void> {
-        FileDescriptor fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        FileDescriptor fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!fd.valid())
             return fail(os_error(errno));
         OSTREL_TRY_VOID(write_all(fd.get(), text));

@@ -11,6 +11,7 @@
 #include "settings/settings_log.hpp"
 #include "settings/user_config_yaml.hpp"
 #include "settings/workspace_roots.hpp"
+#include "util/temporary_files.hpp"
 #include "util/text.hpp"
 #include "util/workspace_path.hpp"
 
@@ -25,15 +26,9 @@ std::recursive_mutex& settings_writer_lock()
     return lock;
 }
 
-// Saves never share a temporary file: each name carries the process id and a fresh value.
-std::atomic<std::uint64_t> g_save_counter{0};
-
-std::filesystem::path temp_path_for(const OstrelConfig& config)
-{
-    auto path = config.settings_path();
-    path += str_cat(".", ::getpid(), ".", g_save_counter.fetch_add(1), ".tmp");
-    return path;
-}
+// Saves never share a temporary file: each name carries the process id and a fresh value, in the
+// one form a start-up sweep recognises.
+std::filesystem::path temp_path_for(const OstrelConfig& config) { return temporary_path_beside(config.settings_path()); }
 
 std::string first_line(std::string_view text)
 {
@@ -55,11 +50,17 @@ std::optional<PendingRecovery> take_recovery(const OstrelConfig& config)
     return std::exchange(config.recovery_slot().pending, std::nullopt);
 }
 
+// Whether a load saves the upgrade of an old editor block at once (a plain load) or leaves it to the
+// save of the update it serves, which then carries it (a refused update writes nothing).
+enum class MigrationSave { Now, WithUpdate };
+
 // Saves the upgrade of an editor block below the current version. A failed save is reported and
 // the upgraded settings are used all the same; the next load tries again.
-UserConfig with_editor_migration(const OstrelConfig& config, UserConfig settings)
+UserConfig with_editor_migration(const OstrelConfig& config, UserConfig settings, MigrationSave save = MigrationSave::Now)
 {
     if (!migrate_editor_defaults(settings.editor))
+        return settings;
+    if (save == MigrationSave::WithUpdate)
         return settings;
     if (auto saved = save_user_config(config, settings))
         settings_logger()->info("Editor defaults migrated to version {}", kEditorDefaultsVersion);
@@ -87,7 +88,7 @@ struct Loaded {
 
 // The slow path, under the writer lock: the file is looked at again, since another writer may
 // have repaired it meanwhile.
-Result<Loaded> load_and_repair(const OstrelConfig& config)
+Result<Loaded> load_and_repair(const OstrelConfig& config, MigrationSave migration = MigrationSave::Now)
 {
     std::lock_guard writer(settings_writer_lock());
     const auto& path = config.settings_path();
@@ -105,7 +106,7 @@ Result<Loaded> load_and_repair(const OstrelConfig& config)
     }
     auto settings = deserialize_user_config(*text);
     if (settings)
-        return Loaded{with_editor_migration(config, std::move(*settings)), std::nullopt};
+        return Loaded{with_editor_migration(config, std::move(*settings), migration), std::nullopt};
 
     const std::string& parse_error = settings.error().message();
     settings_logger()->error("Config parse error: {}", parse_error);
@@ -164,7 +165,7 @@ Result<UserConfig> update_user_config(const OstrelConfig& config, const std::fun
     if (auto current = load_current(config)) {
         settings = std::move(*current);
     } else {
-        auto loaded = OSTREL_TRY(load_and_repair(config));
+        auto loaded = OSTREL_TRY(load_and_repair(config, MigrationSave::WithUpdate));
         if (loaded.unreadable)
             return fail("Config read error: ", loaded.unreadable->message());
         settings = std::move(loaded.settings);

@@ -46,12 +46,14 @@ Result<UserConfig> read_user_config(const OstrelConfig& config);
 // damaged file cannot be moved aside, the defaults cannot be saved).
 Result<UserConfig> load_user_config(const OstrelConfig& config);
 
-// Replaces the file with `settings` atomically and durably (settings.yaml.<pid>.<n>.tmp, flushed,
+// Replaces the file with `settings` atomically and durably (.settings.yaml.<pid>.<n>.tmp, flushed,
 // renamed, folder flushed). On failure the old file is untouched and no temporary file remains.
 Result<void> save_user_config(const OstrelConfig& config, const UserConfig& settings);
 
 // Loads the settings as `load_user_config` does, lets `change` modify them and saves the result,
-// all under the writer lock. A failure of `change` saves nothing and is the result. Refuses with
+// all under the writer lock. A failure of `change` saves nothing and is the result: the upgrade of
+// an old editor block is then not saved either, it rides on the save of a change that succeeds. A
+// missing or damaged file is still repaired first, as by any load. Refuses with
 // "Config read error: <cause>" when the file exists but cannot be read, so that a change never
 // replaces settings it could not see. Gives the settings as saved.
 Result<UserConfig> update_user_config(const OstrelConfig& config, const std::function<Result<void>(UserConfig&)>& change);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -40,6 +41,14 @@ private:
 };
 
 using RawBytes = std::vector<std::uint8_t>;
+
+// The largest request body one call may carry, in the window and in the bridge alike: room for
+// documents of tens of MB and for a binary save, whose bytes travel as a JSON array of numbers (up
+// to four characters a byte). A bigger body is refused with kRequestBodyTooLarge before it is read
+// whole or parsed.
+inline constexpr std::size_t kMaxRequestBodyBytes = std::size_t{256} * 1024 * 1024;
+inline constexpr std::string_view kRequestBodyTooLarge =
+    "The request body is larger than 256 MiB, the most one call may carry.";
 
 struct Invocation {
     std::string name;

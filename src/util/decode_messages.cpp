@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "util/str_cat.hpp"
+#include "util/text.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::decode {
@@ -122,7 +123,14 @@ float narrow_to_float(double value)
 }
 std::string format_shortest(float value) { return layout_shortest(value); }
 
-std::string describe_string(std::string_view text) { return str_cat("string ", quote(text)); }
+std::string describe_string(std::string_view text)
+{
+    // A value of megabytes is quoted by its beginning only.
+    if (text.size() > kQuotedPrefixBytes)
+        return str_cat("string ", quote(text.substr(0, utf8::floor_char_boundary(text, kQuotedPrefixBytes))),
+                       "\u2026 (", text.size(), " bytes)");
+    return str_cat("string ", quote(text));
+}
 std::string describe_bool(bool value) { return str_cat("boolean `", value, "`"); }
 std::string describe_integer(std::string_view digits) { return str_cat("integer `", digits, "`"); }
 std::string describe_integer(std::int64_t value) { return str_cat("integer `", value, "`"); }

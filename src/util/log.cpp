@@ -8,15 +8,34 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "util/text.hpp"
+
 namespace ostrel::log {
 
 namespace {
+
+// The distributing sink, with every line cut to kMaxMessageBytes: a line that quotes a value of
+// megabytes keeps its beginning, and six such lines never fill six log files.
+class ClippingDistSink : public spdlog::sinks::dist_sink_mt {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override
+    {
+        if (msg.payload.size() <= kMaxMessageBytes) {
+            spdlog::sinks::dist_sink_mt::sink_it_(msg);
+            return;
+        }
+        const std::string clipped = clip_text(std::string_view(msg.payload.data(), msg.payload.size()), kMaxMessageBytes);
+        spdlog::details::log_msg shorter = msg;
+        shorter.payload = spdlog::string_view_t(clipped.data(), clipped.size());
+        spdlog::sinks::dist_sink_mt::sink_it_(shorter);
+    }
+};
 
 // Every logger writes to this one distributing sink, so sinks added later reach all of them.
 std::shared_ptr<spdlog::sinks::dist_sink_mt> shared_sink()
 {
     static auto sink = [] {
-        auto dist = std::make_shared<spdlog::sinks::dist_sink_mt>();
+        std::shared_ptr<spdlog::sinks::dist_sink_mt> dist = std::make_shared<ClippingDistSink>();
         dist->add_sink(std::make_shared<spdlog::sinks::stderr_sink_mt>());
         dist->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %n: %v");
         return dist;

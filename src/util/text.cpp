@@ -9,6 +9,14 @@ namespace ostrel {
 
 std::string display_path(const std::filesystem::path& path) { return normalize_path_string(path_text(path)); }
 
+std::string clip_text(std::string_view text, std::size_t max_bytes)
+{
+    if (text.size() <= max_bytes)
+        return std::string(text);
+    const std::size_t cut = utf8::floor_char_boundary(text, max_bytes);
+    return str_cat(text.substr(0, cut), "\u2026 (", text.size(), " bytes)");
+}
+
 std::size_t find_sentence_cut(std::string_view text, std::uint64_t tokens)
 {
     constexpr std::uint64_t kWholeText = std::uint64_t{1} << 62;

@@ -28,6 +28,16 @@ std::string display_path(const std::filesystem::path& path);
 // White space is the Unicode White_Space set of util/white_space.hpp.
 std::size_t find_sentence_cut(std::string_view text, std::uint64_t tokens);
 
+// How much of an outside value a refusal or a log line quotes.
+inline constexpr std::size_t kQuotedPrefixBytes = 200;
+// How long a refusal sent to the page or a log line may grow.
+inline constexpr std::size_t kMaxMessageBytes = 2000;
+
+// `text` when it is at most `max_bytes` long; else its first `max_bytes` bytes, cut back to a
+// character boundary, then "… (<N> bytes)" with N the whole length. A value of megabytes never
+// fills an answer or a log file this way.
+std::string clip_text(std::string_view text, std::size_t max_bytes);
+
 // A failed write worded for the user: "Failed to write: " followed by the error's text.
 // Success passes unchanged.
 Result<void> format_write_error(Result<void> outcome);

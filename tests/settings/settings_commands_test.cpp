@@ -83,17 +83,20 @@ TEST_F(SettingsCommandsTest, EditorUpdateStoresEveryFieldAsSentAndAnswersTheView
     EXPECT_FALSE(view.contains("unknown_key"));
 }
 
-TEST_F(SettingsCommandsTest, EditorSettingsSentAsAnArrayTakeTrailingDefaults)
+// A family name outside the table reaches the page's CSS as one quoted string: no name can end
+// the declaration and add a rule of its own.
+TEST_F(SettingsCommandsTest, FamilyNamesReachTheStylesheetAsQuotedStrings)
 {
-    ASSERT_TRUE(answer("update_editor_settings", {{"settings", {"georgia", "sf-mono", false, 20}}}).is_null());
-    auto editor = read_user_config(*config)->editor;
-    EXPECT_EQ(editor.font_prose, "georgia");
-    EXPECT_EQ(editor.font_size, 20u);
-    EXPECT_EQ(editor.content_width, "default");
-    EXPECT_EQ(editor.defaults_version, 1u); // the per-key default of a sent record
+    const std::string hostile = "x'; } * { display:none } /*";
+    ASSERT_TRUE(answer("update_editor_settings", {{"settings", {{"font_prose", hostile}, {"font_code", "a\\b\n</style>"}}}})
+                    .is_null());
+    auto view = answer("get_editor_settings");
+    EXPECT_EQ(view["prose_font_family"], R"('x\'; } * { display:none } /*', sans-serif)");
+    EXPECT_EQ(view["code_font_family"], R"('a\\b\a \3c /style>', monospace)");
 }
 
-// Each refused call leaves settings.yaml byte for byte as it was.
+// Each refused call leaves settings.yaml byte for byte as it was, a file whose editor block is
+// due for the defaults upgrade included: the upgrade rides only on a save that succeeds.
 TEST_F(SettingsCommandsTest, RefusalsChangeNothingOnDisk)
 {
     struct Case {
@@ -129,7 +132,11 @@ TEST_F(SettingsCommandsTest, RefusalsChangeNothingOnDisk)
         {"update_editor_settings", {{"settings", "dark"}},
          editor_arg + "invalid type: string \"dark\", expected struct EditorSettings"},
         {"update_editor_settings", {{"settings", {"a", "b", true, 1, "wide", true, true, "dark", 2, "surplus"}}},
-         editor_arg + "invalid length 10, expected fewer elements in array"},
+         editor_arg + "invalid type: sequence, expected struct EditorSettings"},
+        {"update_editor_settings", {{"settings", {"georgia", "sf-mono", false, 20}}},
+         editor_arg + "invalid type: sequence, expected struct EditorSettings"},
+        {"update_editor_settings", editor_with("font_size", std::string(300, 'f')),
+         editor_arg + "invalid type: string \"" + std::string(200, 'f') + "\"\u2026 (300 bytes), expected u32"},
         {"update_editor_settings", nlohmann::json::object(),
          editor_arg + "command update_editor_settings missing required key settings"},
         {"update_ostrels_ui_placement", {{"placement", "command_palette"}, {"settings", {{"items", {"a"}}}}},
@@ -151,15 +158,28 @@ TEST_F(SettingsCommandsTest, RefusalsChangeNothingOnDisk)
         {"update_ostrels_ui_shortcuts", {{"shortcuts", {"Mod-1"}}},
          "invalid args `shortcuts` for command `update_ostrels_ui_shortcuts`: invalid type: sequence, expected a map"},
     };
+    const auto refuse_all = [&](const std::string& start) {
+        const auto before = settings_text();
+        for (const auto& test_case : cases) {
+            auto result = call(test_case.command, test_case.args);
+            EXPECT_FALSE(result.ok) << start << ": " << test_case.command << " " << test_case.args.dump();
+            EXPECT_EQ(result.value, test_case.refusal) << start << ": " << test_case.args.dump();
+            EXPECT_EQ(settings_text(), before) << start << ": " << test_case.args.dump();
+        }
+        EXPECT_THAT(data_files(), ElementsAre("settings.yaml"));
+    };
     answer("get_editor_settings"); // creates the file
-    const auto before = settings_text();
-    for (const auto& test_case : cases) {
-        auto result = call(test_case.command, test_case.args);
-        EXPECT_FALSE(result.ok) << test_case.command << " " << test_case.args.dump();
-        EXPECT_EQ(result.value, test_case.refusal) << test_case.args.dump();
-        EXPECT_EQ(settings_text(), before) << test_case.args.dump();
-    }
-    EXPECT_THAT(data_files(), ElementsAre("settings.yaml"));
+    refuse_all("a current file");
+    write_settings("editor:\n  font_prose: lexend\n  font_size: 15\n  theme: dark\n");
+    refuse_all("an editor block due for the upgrade");
+
+    // The first update that succeeds carries the upgrade with its own change.
+    ASSERT_TRUE(answer("update_ostrels_ui_shortcuts", {{"shortcuts", {{"summarize", "Mod-1"}}}}).is_null());
+    const auto upgraded = read_user_config(*config);
+    ASSERT_TRUE(upgraded);
+    EXPECT_EQ(upgraded->editor.defaults_version, 2u);
+    EXPECT_EQ(upgraded->editor.font_prose, "system");
+    EXPECT_EQ(upgraded->ostrels_ui.shortcuts.at("summarize"), "Mod-1");
 }
 
 TEST_F(SettingsCommandsTest, PlacementUpdateReplacesOnlyThatPlacement)

@@ -14,6 +14,9 @@
 // itself are one step on disk (no_replace_move.hpp), so a file that appears between the two is
 // reported, never overwritten.
 //
+// A workspace root itself, or a folder holding one, is never renamed, moved or trashed here
+// (registered_root.hpp, refuse_workspace_root): roots change only through the root commands.
+//
 // Paths are used exactly as the page sends them, on disk and as `document_index.file_path`.
 // Every command that changes the disk passes the write guard first. None emits an event. The
 // functions hold no state and may run on any thread.
@@ -62,9 +65,10 @@ Result<void> move_folder(Database& database, const OstrelConfig& config, WriteGu
                          std::string_view to);
 
 // Moves the file or folder at `path` into the desktop's trash, then deletes its row and, for a
-// folder, the rows under it. Errors: the guard's refusal, the trash's message (nothing changed),
-// the database's text (the item is in the trash, its rows stay until removed from the index).
-Result<void> move_to_trash(Database& database, WriteGuard& guard, std::string_view path);
+// folder, the rows under it. Errors: the guard's refusal, the workspace-root refusal, the trash's
+// message (nothing changed), the database's text (the item is in the trash, its rows stay until
+// removed from the index).
+Result<void> move_to_trash(Database& database, const OstrelConfig& config, WriteGuard& guard, std::string_view path);
 
 // Deletes the row whose path is exactly `file_path`; nothing happens on disk. A path without a
 // row succeeds.

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 Result<void> move_folder(Database& database, const OstrelConfig& config, WriteGuard& guard, std::string_view from_text,
                          std::string_view to_text)
 {
+    OSTREL_TRY_VOID(refuse_workspace_root(config, from_text));
     const fs::path from(from_text);
     const fs::path to(to_text);
     const std::array paths{from, to};

@@ -16,6 +16,41 @@ Result<void> require_registered_root(const OstrelConfig& config, std::string_vie
     return fail("Path is not a registered workspace root: ", display_file_name(path));
 }
 
+namespace {
+
+// The canonical place `path` names without following its last component; nothing when its folder
+// does not resolve (then it is no root either).
+std::optional<std::string> place_of(std::string_view text)
+{
+    std::filesystem::path path = std::filesystem::path(std::string(text)).lexically_normal();
+    if (path.filename().empty() && path.has_parent_path() && path != path.root_path())
+        path = path.parent_path();
+    if (path.filename() == ".." || path.filename() == "." || path == path.root_path()) {
+        auto whole = canonicalize_path(path);
+        return whole ? std::optional(path_text(*whole)) : std::nullopt;
+    }
+    auto folder = canonicalize_path(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
+    if (!folder)
+        return std::nullopt;
+    return path_text(*folder / path.filename());
+}
+
+} // namespace
+
+Result<void> refuse_workspace_root(const OstrelConfig& config, std::string_view path)
+{
+    const auto place = place_of(path);
+    if (!place)
+        return ok();
+    for (const std::string& root : category_roots(config)) {
+        if (!path_starts_with(root, *place))
+            continue;
+        moves_log()->warn("refused to move the workspace root {} (asked for {})", root, path);
+        return fail(kWorkspaceRootRefusal, display_file_name(path));
+    }
+    return ok();
+}
+
 std::vector<std::string> category_roots(const OstrelConfig& config)
 {
     const UserConfig settings = read_user_config(config).value_or(default_user_config());

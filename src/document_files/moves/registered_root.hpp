@@ -19,6 +19,16 @@ namespace ostrel::file_moves {
 // "Path is not a registered workspace root: <last component of path>".
 Result<void> require_registered_root(const OstrelConfig& config, std::string_view path);
 
+inline constexpr std::string_view kWorkspaceRootRefusal =
+    "A workspace root cannot be renamed, moved or trashed here; change the workspace roots instead: ";
+
+// Fails with kWorkspaceRootRefusal + the last component of `path` when `path` names a configured
+// root that resolves, or a folder holding one: moving or trashing it would take the root with it.
+// Roots change only through the root commands. The path's folder is resolved, its last component
+// is not, so a link that points at a root is only a link. Settings that cannot be read give no
+// roots, as for category_roots.
+Result<void> refuse_workspace_root(const OstrelConfig& config, std::string_view path);
+
 // The canonical paths of the configured roots that resolve, in the settings' order, for the
 // category of a moved document. Settings that cannot be read give no roots (so every category
 // is NULL); the file is never repaired or written here.

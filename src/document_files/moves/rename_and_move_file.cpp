@@ -61,6 +61,7 @@ Result<void> create_parent_folders(const fs::path& path)
 Result<void> rename_file(Database& database, const OstrelConfig& config, WriteGuard& guard, std::string_view from_text,
                          std::string_view to_text)
 {
+    OSTREL_TRY_VOID(refuse_workspace_root(config, from_text));
     const fs::path from(from_text);
     const fs::path to(to_text);
     const bool in_place = guard.check_rename_allowed(from, to);
@@ -87,6 +88,7 @@ Result<void> rename_file(Database& database, const OstrelConfig& config, WriteGu
 Result<void> move_file(Database& database, const OstrelConfig& config, WriteGuard& guard, std::string_view from_text,
                        std::string_view to_text)
 {
+    OSTREL_TRY_VOID(refuse_workspace_root(config, from_text));
     const fs::path from(from_text);
     const fs::path to(to_text);
     const std::array paths{from, to};

@@ -2,14 +2,17 @@
 
 #include "document_files/moves/file_moves.hpp"
 #include "document_files/moves/index_row_moves.hpp"
+#include "document_files/moves/registered_root.hpp"
 #include "document_files/moves/system_trash.hpp"
 
 namespace ostrel::file_moves {
 
 namespace fs = std::filesystem;
 
-Result<void> move_to_trash(Database& database, WriteGuard& guard, std::string_view path_text)
+Result<void> move_to_trash(Database& database, const OstrelConfig& config, WriteGuard& guard,
+                           std::string_view path_text)
 {
+    OSTREL_TRY_VOID(refuse_workspace_root(config, path_text));
     const fs::path path(path_text);
     OSTREL_TRY_VOID(guard.check_write_allowed(path));
     std::error_code error;

@@ -13,6 +13,7 @@
 #include "filesystem/scan/scan_log.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
+#include "util/temporary_files.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 
@@ -120,8 +121,10 @@ struct MarkdownWalk {
             return fail("Cannot read directory ", quoted_text(display_path(folder)), ": ", entries.error().message());
         std::optional<bool> source_folder; // looked up only when a "bundled" folder is met
         for (const ListedEntry& entry : *entries) {
-            if (is_text_name(entry.name) && entry.name.starts_with('.'))
+            if (is_text_name(entry.name) && entry.name.starts_with('.')) {
+                remove_if_stale_temporary(entry.path);
                 continue;
+            }
             struct stat info {};
             const bool readable = ::stat(entry.path.c_str(), &info) == 0;
             if (readable && S_ISDIR(info.st_mode)) {
@@ -168,8 +171,10 @@ struct FullWalk {
             const bool readable = ::stat(entry.path.c_str(), &info) == 0;
             const bool is_folder = readable && S_ISDIR(info.st_mode);
             if (is_text_name(entry.name)) {
-                if (entry.name.starts_with('.') && entry.name != ".config")
+                if (entry.name.starts_with('.') && entry.name != ".config") {
+                    remove_if_stale_temporary(entry.path);
                     continue;
+                }
                 if (is_folder && entry.name == "node_modules")
                     continue;
             }

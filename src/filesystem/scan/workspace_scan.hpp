@@ -10,6 +10,9 @@
 // not listed twice. The Markdown scan also lists a file reached under two names (a linked file
 // beside its target, a hard link) once, under the first name met, so no document is indexed
 // twice under two paths; the full listing shows every name.
+//
+// Both walks remove the stale temporary files of killed writers that they meet (the name form
+// and the rules of util/temporary_files.hpp); such names begin with "." and are never listed.
 
 #include <filesystem>
 #include <vector>

@@ -103,6 +103,8 @@ void ChangeCoalescer::merge(const std::filesystem::path& target, PendingKind kin
     PendingChange& entry = found->second;
     const PendingKind next = merged_kind(entry.kind, kind);
     if (next != entry.kind || kind == PendingKind::Moved) {
+        if (entry.kind == PendingKind::Moved && !entry.from.empty() && entry.from != from)
+            entry.earlier_paths.push_back(entry.from);
         // A kind that replaces the entry brings its own paths (only a move has any).
         entry.from = from;
         entry.to = to;
@@ -123,6 +125,7 @@ std::vector<SettledChange> ChangeCoalescer::settle(Clock::time_point now,
         }
         SettledChange change;
         change.path = entry->first;
+        change.earlier_paths = std::move(entry->second.earlier_paths);
         switch (entry->second.kind) {
         case PendingKind::Created:
             change.kind = FileChangeType::Created;

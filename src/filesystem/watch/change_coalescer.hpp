@@ -20,6 +20,9 @@
 //
 // "Unpaired" is one side of a rename seen with a single path; it settles as created when the path
 // exists by then and as deleted otherwise.
+//
+// A move that a later kind replaces (or a later move with other paths) leaves its old path in the
+// entry's `earlier_paths`, which the settled change carries: no row may be left naming it.
 
 #include <chrono>
 #include <filesystem>
@@ -45,6 +48,7 @@ struct PendingChange {
     std::filesystem::path from; // Moved only
     std::filesystem::path to;   // Moved only
     std::chrono::steady_clock::time_point last_seen;
+    std::vector<std::filesystem::path> earlier_paths; // the `from` of moves a later event replaced
 };
 
 class ChangeCoalescer {

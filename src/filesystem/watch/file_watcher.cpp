@@ -1,6 +1,7 @@
 #include "filesystem/watch/file_watcher.hpp"
 
 #include <sys/stat.h>
+#include <utility>
 
 #include "database/gc/quoted_text.hpp"
 #include "filesystem/watch/inotify_tree_watcher.hpp"
@@ -100,11 +101,18 @@ std::vector<SettledChange> FileWatcher::collect_settled_changes()
         }
         if (const auto* error = std::get_if<WatchError>(&*notification)) {
             logger()->warn("File watch error: {}", error->message);
+            m_events_lost = m_events_lost || error->events_lost;
             continue;
         }
         m_pending.add(std::get<WatchEvent>(*notification), m_now());
     }
     return m_pending.settle(m_now(), m_exists);
+}
+
+bool FileWatcher::take_events_lost()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_events_lost, false);
 }
 
 Result<std::shared_ptr<FileWatcher>> start_file_watcher(const std::vector<std::filesystem::path>& roots)

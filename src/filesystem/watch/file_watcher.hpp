@@ -57,6 +57,10 @@ public:
     // when none), removing them from the pending ones.
     std::vector<SettledChange> collect_settled_changes();
 
+    // True once after the backend reported lost events (an overflowed queue) in a collect: then
+    // rows may name files that are gone without any change saying so.
+    bool take_events_lost();
+
     FileWatcher(const FileWatcher&) = delete;
     FileWatcher& operator=(const FileWatcher&) = delete;
 
@@ -71,6 +75,7 @@ private:
     ChangeCoalescer m_pending;
     std::function<Clock::time_point()> m_now;
     std::function<bool(const std::filesystem::path&)> m_exists;
+    bool m_events_lost = false;
 };
 
 // The backend's handler: queues the notification unchanged; when the watcher is gone, logs the

@@ -1,5 +1,6 @@
 #include "filesystem/watch/fs_dispatch.hpp"
 
+#include <set>
 #include <sys/stat.h>
 
 #include "database/database.hpp"
@@ -219,6 +220,49 @@ void process_moved(BatchContext& context, const SettledChange& change)
         logger()->info("Cleaned up index for renamed-away file: {}", display_path(change.path));
 }
 
+// Once the batch is applied, no row may name a path of the batch that is gone. The changes of one
+// batch can reach a row in an order that leaves it behind (a move out of a name that another move
+// of the batch reused first, a move that a deletion replaced before it settled), so every path of
+// the batch, with the old paths of replaced moves, is looked up afresh here.
+void remove_rows_of_gone_paths(BatchContext& context, const std::vector<SettledChange>& batch)
+{
+    std::set<std::string> checked;
+    std::size_t removed = 0;
+    auto check = [&](const std::filesystem::path& gone) {
+        if (gone.empty())
+            return;
+        const std::string path = display_path(gone);
+        if (!checked.insert(path).second || exists(path) || !context.is_indexed(path))
+            return;
+        if (auto id = select_document_id_by_path(context.database, path); id && *id)
+            removed += remove_index_entry_if_current(context.database, **id, path) ? 1 : 0;
+        if (auto rows = list_index_rows_under_folder(context.database, path); rows && !rows->empty())
+            removed += clean_up_deleted_folder_rows(context.database, *rows);
+    };
+    for (const SettledChange& change : batch) {
+        check(change.path);
+        check(change.from);
+        for (const auto& earlier : change.earlier_paths)
+            check(earlier);
+    }
+    if (removed > 0)
+        logger()->info("Cleaned up {} index rows of paths gone during the batch", removed);
+}
+
+// After the watcher lost events (the system's queue overflowed), any row under an indexed root may
+// name a file that is gone without a change saying so: every one is looked at.
+void remove_rows_of_gone_files(BatchContext& context)
+{
+    std::size_t removed = 0;
+    for (const ResolvedRoot& root : context.roots) {
+        if (!root.indexing)
+            continue;
+        if (auto rows = list_index_rows_under_folder(context.database, root.path))
+            removed += clean_up_deleted_folder_rows(context.database, *rows);
+    }
+    logger()->warn("Watcher events were lost; removed {} index rows of files that are gone", removed);
+}
+
 void queue_reindex(BatchContext& context)
 {
     if (context.reindex.empty())
@@ -325,9 +369,9 @@ void handle_moved_file(Database& database, const ResolvedRoots& roots, const std
     logger()->info("Updated path for moved file: {} → {}", old_path, new_path);
 }
 
-void dispatch_file_changes(App& app, std::vector<SettledChange> batch)
+void dispatch_file_changes(App& app, std::vector<SettledChange> batch, bool events_lost)
 {
-    if (batch.empty())
+    if (batch.empty() && !events_lost)
         return;
     logger()->info("File watcher detected {} changes", batch.size());
     auto database = app.services().try_get<Database>();
@@ -339,7 +383,8 @@ void dispatch_file_changes(App& app, std::vector<SettledChange> batch)
     const UserConfig settings = read_user_config(*config).value_or(default_user_config());
 
     fill_document_ids(*database, batch);
-    app.emit(kFsChangesEvent, build_file_change_payload(batch));
+    if (!batch.empty())
+        app.emit(kFsChangesEvent, build_file_change_payload(batch));
 
     bool had_deletion_or_move = false;
     for (const SettledChange& change : batch)
@@ -356,6 +401,11 @@ void dispatch_file_changes(App& app, std::vector<SettledChange> batch)
     for (const SettledChange& change : batch)
         if (change.kind == FileChangeType::Deleted)
             process_deleted(context, change);
+    remove_rows_of_gone_paths(context, batch);
+    if (events_lost) {
+        remove_rows_of_gone_files(context);
+        had_deletion_or_move = true;
+    }
 
     queue_reindex(context);
     refresh_statistics(app, *database, had_deletion_or_move);

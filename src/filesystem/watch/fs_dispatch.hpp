@@ -34,11 +34,17 @@ class App;
 class Database;
 
 // Applies `batch` as described above, with the `Database` and `OstrelConfig` services of `app`,
-// and emits its events through `app`. An empty batch does nothing.
-void dispatch_file_changes(App& app, std::vector<SettledChange> batch);
+// and emits its events through `app`. Last, every path of the batch (and the old paths of moves a
+// later event replaced) that is gone loses the rows that still name it or lie under it. With
+// `events_lost` (the watcher missed events) every row under an indexed root whose file is gone
+// goes too. An empty batch without lost events does nothing.
+void dispatch_file_changes(App& app, std::vector<SettledChange> batch, bool events_lost = false);
 
 // The same; the name the start-up dispatch loop knows it by.
-inline void fs_dispatch(App& app, std::vector<SettledChange> batch) { dispatch_file_changes(app, std::move(batch)); }
+inline void fs_dispatch(App& app, std::vector<SettledChange> batch, bool events_lost = false)
+{
+    dispatch_file_changes(app, std::move(batch), events_lost);
+}
 
 // A file moved from `from` to `to` (either as the watcher reported them): its row is pointed at
 // the new path and its chunk job queued when the new path is in the indexed area; a document that

@@ -23,10 +23,13 @@ void poll_once(App& app)
     if (!watcher)
         return;
     std::vector<SettledChange> batch = watcher->collect_settled_changes();
-    if (batch.empty())
+    const bool events_lost = watcher->take_events_lost();
+    if (batch.empty() && !events_lost)
         return;
     try {
-        app.runtime().run_blocking([&app, batch = std::move(batch)]() mutable { fs_dispatch(app, std::move(batch)); });
+        app.runtime().run_blocking([&app, events_lost, batch = std::move(batch)]() mutable {
+            fs_dispatch(app, std::move(batch), events_lost);
+        });
     } catch (const std::exception& error) {
         log::get("ostrel_lib")->error("fs_dispatch batch panicked: {}", error.what());
     } catch (...) {

@@ -228,7 +228,7 @@ private:
     void translate(const inotify_event& event, std::vector<WatchNotification>& out)
     {
         if (event.mask & IN_Q_OVERFLOW) {
-            out.emplace_back(WatchError{"the inotify event queue overflowed; some changes were not seen"});
+            out.emplace_back(WatchError{"the inotify event queue overflowed; some changes were not seen", true});
             return;
         }
         auto folder = m_paths.find(event.wd);

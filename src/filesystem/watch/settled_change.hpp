@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel {
 
@@ -22,6 +23,10 @@ struct SettledChange {
     // The index id of the change's path (its old path for Moved) before the batch; empty when the
     // watcher produces the change, filled in by the dispatch.
     std::optional<std::string> document_id;
+    // Where earlier moves of this path came from when a later event replaced them (a move then a
+    // deletion, a move replaced by another): those old paths are in no change of their own, yet a
+    // row may still name them. The dispatch looks at them once the batch is applied.
+    std::vector<std::filesystem::path> earlier_paths;
 
     bool operator==(const SettledChange&) const = default;
 };

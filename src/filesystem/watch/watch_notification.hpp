@@ -40,6 +40,7 @@ struct WatchEvent {
 
 struct WatchError {
     std::string message;
+    bool events_lost = false; // changes happened that no event reports (the queue overflowed)
 
     bool operator==(const WatchError&) const = default;
 };

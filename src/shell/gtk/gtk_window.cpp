@@ -3,11 +3,13 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "shell/gtk/file_drag_tracker.hpp"
+#include "util/temporary_files.hpp"
 #include "util/log.hpp"
 
 namespace ostrel {
@@ -53,32 +55,42 @@ void write_window_state(const std::filesystem::path& file, const WindowState& st
         record["x"] = state.x;
         record["y"] = state.y;
     }
-    auto temporary = file;
-    temporary += ".tmp";
+    const auto temporary = temporary_path_beside(file);
+    bool written = false;
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << record.dump(2);
-        if (!out)
-            return;
+        written = static_cast<bool>(out);
     }
     std::error_code ignored;
-    std::filesystem::rename(temporary, file, ignored);
+    if (written)
+        std::filesystem::rename(temporary, file, ignored);
+    if (!written || ignored)
+        std::filesystem::remove(temporary, ignored);
 }
 
-std::string read_request_body(WebKitURISchemeRequest* request)
+// The request's body; nothing once it grows past the most one call may carry (the rest is not read).
+std::optional<std::string> read_request_body(WebKitURISchemeRequest* request)
 {
     std::string body;
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (!stream)
         return body;
     char buffer[65536];
+    bool too_large = false;
     while (true) {
         gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
         if (got <= 0)
             break;
+        if (body.size() + static_cast<size_t>(got) > kMaxRequestBodyBytes) {
+            too_large = true;
+            break;
+        }
         body.append(buffer, static_cast<size_t>(got));
     }
     g_object_unref(stream);
+    if (too_large)
+        return std::nullopt;
     return body;
 }
 
@@ -182,7 +194,12 @@ struct MainWindow::Impl {
             }
             content_type = invocation.headers["content-type"];
         }
-        auto body = read_request_body(request);
+        auto read = read_request_body(request);
+        if (!read) {
+            finish_request(request, 413, "application/json", nlohmann::json(kRequestBodyTooLarge).dump(), {});
+            return;
+        }
+        std::string body = std::move(*read);
         if (content_type.starts_with("application/octet-stream")) {
             invocation.payload = RawBytes(body.begin(), body.end());
         } else if (body.empty()) {

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "shell/http/bridge_routes.hpp"
 #include "util/log.hpp"
@@ -37,6 +39,16 @@ void send_refusal(httplib::Response& res, int status, const std::string& message
     res.set_content(nlohmann::ordered_json(message).dump(), "application/json");
 }
 
+// The system's largest listening backlog. The library listens with a backlog of 5: a burst of
+// connections overflows it, and every connection refused that way waits seconds for its retry.
+int system_listen_backlog()
+{
+    int most = SOMAXCONN;
+    if (std::ifstream limit("/proc/sys/net/core/somaxconn"); limit >> most && most > 0)
+        return most;
+    return SOMAXCONN;
+}
+
 } // namespace
 
 struct BridgeServer::Impl {
@@ -52,6 +64,7 @@ struct BridgeServer::Impl {
     mutable std::mutex clients_mutex;
     std::vector<std::shared_ptr<EventClient>> clients;
     std::once_flag stopped;
+    int listening_socket = -1;
 
     Impl(const EmbeddedAssets& assets, InvocationHandler handler, BridgeOptions options)
         : assets(assets), handler(std::move(handler)), options(std::move(options))
@@ -106,6 +119,18 @@ struct BridgeServer::Impl {
     void install_routes()
     {
         server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        server.set_socket_options([this](socket_t socket) {
+            httplib::default_socket_options(socket);
+            listening_socket = socket;
+        });
+        // A body above the limit is read off and dropped by the library, never kept.
+        server.set_payload_max_length(kMaxRequestBodyBytes);
+        server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (res.status != 413)
+                return httplib::Server::HandlerResponse::Unhandled;
+            send_refusal(res, 413, std::string(kRequestBodyTooLarge));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             if (!host_allowed(req)) {
                 log::get("ostrel_lib::shell::bridge")->warn("bridge refused a request with host {}", req.get_header_value("Host"));
@@ -124,6 +149,12 @@ struct BridgeServer::Impl {
                     send_refusal(res, 403, "This request does not carry the session's token.");
                     return httplib::Server::HandlerResponse::Handled;
                 }
+            }
+            // Refused from the announced length, before the body is read.
+            if (req.get_header_value<uint64_t>("Content-Length") > kMaxRequestBodyBytes) {
+                send_refusal(res, 413, std::string(kRequestBodyTooLarge));
+                res.set_header("Connection", "close");
+                return httplib::Server::HandlerResponse::Handled;
             }
             return httplib::Server::HandlerResponse::Unhandled;
         });
@@ -302,6 +333,9 @@ Result<std::shared_ptr<BridgeServer>> BridgeServer::start(const EmbeddedAssets& 
     if (impl->port <= 0)
         return fail("Could not listen on ", impl->options.bind_host, ":", impl->options.port,
                     " (is another copy of Ostrel serving there?)");
+    // Listening again on a listening socket only sets its backlog.
+    if (impl->listening_socket >= 0 && ::listen(impl->listening_socket, system_listen_backlog()) != 0)
+        log::get("ostrel_lib::shell::bridge")->warn("bridge keeps the library's listening backlog");
     auto* raw = impl.get();
     impl->thread = std::thread([raw] { raw->server.listen_after_bind(); });
     // A stop() that came before the listening loop had started would be lost and leave the join

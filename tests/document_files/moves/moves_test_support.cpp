@@ -50,7 +50,7 @@ void write_file(const fs::path& path, const std::string& content)
     out << content;
 }
 
-MovesApp::MovesApp() : m_data_dir(m_home / "data"), m_root(m_home / "work")
+MovesApp::MovesApp(const std::function<void(CommandHandlers&)>& bind_more) : m_data_dir(m_home / "data"), m_root(m_home / "work")
 {
     fs::create_directories(m_data_dir);
     fs::create_directories(m_root);
@@ -76,6 +76,8 @@ MovesApp::MovesApp() : m_data_dir(m_home / "data"), m_root(m_home / "work")
     m_app->services().manage(m_guard);
     CommandHandlers handlers;
     bind_file_moves_commands(handlers);
+    if (bind_more)
+        bind_more(handlers);
     m_dispatcher = std::make_unique<Dispatcher>(*m_app, std::move(handlers));
 }
 

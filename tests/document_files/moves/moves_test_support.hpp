@@ -10,6 +10,7 @@
 // <trash_home>/Trash and never the user's.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +42,8 @@ std::filesystem::path trash_files_folder();
 
 class MovesApp {
 public:
-    MovesApp();
+    // `bind_more` binds further command groups beside the moves commands.
+    explicit MovesApp(const std::function<void(CommandHandlers&)>& bind_more = {});
     ~MovesApp();
 
     // Calls `command` with `args` through the dispatcher and waits for its one answer.

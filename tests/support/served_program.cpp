@@ -1,0 +1,44 @@
+#include "support/served_program.hpp"
+
+#include <httplib.h>
+
+namespace ostrel::testing {
+
+ServedProgram::ServedProgram(const std::filesystem::path& home, const std::map<std::string, std::string>& env)
+{
+    std::map<std::string, std::string> all = {{"OSTREL_DATA_DIR", (home / "data").string()},
+                                              {"OSTREL_CONFIG_DIR", (home / "config").string()},
+                                              {"OSTREL_LOG", "error"}};
+    for (const auto& [key, value] : env)
+        all[key] = value;
+    m_process = std::make_unique<BackgroundProcess>(std::vector<std::string>{ostrel_binary(), "serve", "--port", "0"}, all);
+    auto address = m_process->wait_for_output("http://127.0.0.1:", std::chrono::seconds(20));
+    if (!address)
+        return;
+    const auto port_start = address->find(':', 7) + 1;
+    m_port = std::stoi(address->substr(port_start));
+    std::string code = address->substr(address->find("code=") + 5);
+    while (!code.empty() && (code.back() == '\n' || code.back() == '\r'))
+        code.pop_back();
+    // The printed one-time code opens the session whose token the calls carry.
+    httplib::Client client("127.0.0.1", m_port);
+    auto session = client.Post("/session", nlohmann::json{{"code", code}}.dump(), "application/json");
+    if (!session || session->status != 200) {
+        m_port = 0;
+        return;
+    }
+    m_token = nlohmann::json::parse(session->body).value("token", "");
+}
+
+BridgeAnswer ServedProgram::post(const std::string& command, const std::string& body) const
+{
+    httplib::Client client("127.0.0.1", m_port);
+    client.set_read_timeout(60, 0);
+    client.set_write_timeout(60, 0);
+    auto answer = client.Post(("/ipc/" + command).c_str(), {{"x-ostrel-token", m_token}}, body, "application/json");
+    if (!answer)
+        return {};
+    return {answer->status, answer->body};
+}
+
+} // namespace ostrel::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+// The whole program behind its browser bridge (`ostrel serve --port 0`), with its data and
+// configuration folders below a test's home, and a way to call its commands as the page does.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/child_process.hpp"
+
+namespace ostrel::testing {
+
+struct BridgeAnswer {
+    int status = 0;   // 0 when no answer came (connection refused, reset, timed out)
+    std::string body; // JSON text, or the bytes of a byte answer
+};
+
+class ServedProgram {
+public:
+    // Starts the program and waits (up to 20 s) for the address line; `ready()` tells whether it came.
+    explicit ServedProgram(const std::filesystem::path& home, const std::map<std::string, std::string>& env = {});
+
+    bool ready() const { return m_port > 0; }
+    int port() const { return m_port; }
+    const std::string& token() const { return m_token; }
+    BackgroundProcess& process() { return *m_process; }
+
+    // One POST /ipc/<command> with `body` (JSON text) on a connection of its own.
+    BridgeAnswer post(const std::string& command, const std::string& body) const;
+    BridgeAnswer call(const std::string& command, const nlohmann::json& args) const { return post(command, args.dump()); }
+
+private:
+    std::unique_ptr<BackgroundProcess> m_process;
+    int m_port = 0;
+    std::string m_token;
+};
+
+} // namespace ostrel::testing
