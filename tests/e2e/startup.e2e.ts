@@ -5,6 +5,12 @@ test('the page starts through the bridge, spends the code of its address and kee
   const address = await pageAddress();
   const code = new URL(address).searchParams.get('code');
   const calls: { command: string; status: number }[] = [];
+  // The order the page asks in; answers of calls in flight together may come back in any order.
+  const asked: string[] = [];
+  page.on('request', (request) => {
+    const url = new URL(request.url());
+    if (url.pathname.startsWith('/ipc/')) asked.push(decodeURIComponent(url.pathname.slice(5)));
+  });
   page.on('response', (response) => {
     const url = new URL(response.url());
     if (url.pathname.startsWith('/ipc/')) calls.push({ command: decodeURIComponent(url.pathname.slice(5)), status: response.status() });
@@ -31,8 +37,8 @@ test('the page starts through the bridge, spends the code of its address and kee
   for (const call of calls) expect([401, 403], `${call.command} answered ${call.status}`).not.toContain(call.status);
 
   const order = ['get_supported_extensions', 'drain_pending_deeplink_imports', 'get_install_location_issue', 'get_indexing_stats', 'drain_pending_open_files'];
-  const firstIndex = order.map((command) => calls.findIndex((call) => call.command === command));
-  expect(firstIndex.every((index) => index >= 0), JSON.stringify(calls.map((call) => call.command))).toBe(true);
+  const firstIndex = order.map((command) => asked.indexOf(command));
+  expect(firstIndex.every((index) => index >= 0), JSON.stringify(asked)).toBe(true);
   expect([...firstIndex].sort((a, b) => a - b)).toEqual(firstIndex);
 });
 
