@@ -1,12 +1,11 @@
 // Writing DocumentFrontmatter as YAML, and the record's equality and `extra` helpers.
 
-#include <cmath>
 
 #include "filesystem/document_frontmatter.hpp"
 #include "filesystem/yaml_values.hpp"
-#include "util/decode_messages.hpp"
 #include "util/yaml/yaml_emit.hpp"
 #include "util/yaml/yaml_json.hpp"
+#include "util/yaml/yaml_number.hpp"
 
 namespace ostrel {
 
@@ -20,17 +19,6 @@ constexpr std::string_view kDeclaredKeys[] = {
     "summary", "entities", "related", "parent",  "workflow", "source_file", "converted", "ostrel"};
 
 Node time_node(UtcTime time) { return yaml_text(format_rfc3339(time, UtcSuffix::Z)); }
-
-// The shortest text that reads back to the same single-precision value; YAML's own words for
-// the values that are no numbers.
-Node confidence_node(float value)
-{
-    if (std::isnan(value))
-        return yaml::plain(".nan");
-    if (std::isinf(value))
-        return yaml::plain(value > 0 ? ".inf" : "-.inf");
-    return yaml::plain(decode::format_shortest(value));
-}
 
 Node text_list(const std::vector<std::string>& texts)
 {
@@ -58,7 +46,7 @@ Node entity_node(const Entity& entity)
     add(entries, "type", yaml_text(entity.type));
     add(entries, "value", yaml_text(entity.value));
     if (entity.confidence)
-        add(entries, "confidence", confidence_node(*entity.confidence));
+        add(entries, "confidence", yaml::number(*entity.confidence));
     return Node::mapping(std::move(entries));
 }
 

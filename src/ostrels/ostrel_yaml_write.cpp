@@ -1,11 +1,9 @@
 // The YAML form of a recipe.
 
-#include <cmath>
-
 #include "ostrels/ostrel_write.hpp"
-#include "util/decode_messages.hpp"
 #include "util/yaml/yaml_emit.hpp"
 #include "util/yaml/yaml_json.hpp"
+#include "util/yaml/yaml_number.hpp"
 
 namespace ostrel {
 
@@ -13,6 +11,7 @@ namespace {
 
 using yaml::Entry;
 using yaml::Node;
+using yaml::number;
 
 // A scalar that means text; the writer picks plain, quoted or literal for it.
 Node text(std::string value) { return Node::scalar(std::move(value), yaml::ScalarStyle::SingleQuoted); }
@@ -20,16 +19,6 @@ Node text(std::string value) { return Node::scalar(std::move(value), yaml::Scala
 Node word(std::string_view value) { return yaml::plain(std::string(value)); }
 
 Node boolean(bool value) { return yaml::plain(value ? "true" : "false"); }
-
-template <class Float>
-Node number(Float value)
-{
-    if (std::isnan(value))
-        return yaml::plain(".nan");
-    if (std::isinf(value))
-        return yaml::plain(value > 0 ? ".inf" : "-.inf");
-    return yaml::plain(decode::format_shortest(value));
-}
 
 Node text_list(const std::vector<std::string>& texts)
 {
