@@ -21,8 +21,9 @@ endfunction()
 
 # ostrel_tests(<name> [DEPS <targets>...]): the GoogleTest program test_<name> from every .cpp
 # file below tests/<name>/, registered with CTest under the label <name>. Tests that drive the
-# whole program run its test flavour (ostrel-testing) from OSTREL_BINARY, and their fixtures from
-# OSTREL_FIXTURES.
+# whole program run its test flavour (ostrel-testing) from OSTREL_BINARY; fixtures are found by
+# paths compiled into the tests. (The discovered tests take one environment entry only: the
+# discovery splits a list into separate properties.)
 function(ostrel_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
@@ -36,5 +37,5 @@ function(ostrel_tests name)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${name}
-      ENVIRONMENT "OSTREL_BINARY=${PROJECT_BINARY_DIR}/ostrel-testing;OSTREL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;OSTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      ENVIRONMENT "OSTREL_BINARY=${PROJECT_BINARY_DIR}/ostrel-testing")
 endfunction()

@@ -21,8 +21,7 @@ export default defineConfig({
   outputDir: './test-results',
   workers: 1,
   fullyParallel: false,
-  // CI tries a failed browser test again: the open-elsewhere notice can miss its event when the page
-  // registers its listener after the event stream opened (a known race in the page, to be mended).
+  // CI tries a failed browser test again: a slow machine can miss a wait limit of a browser test.
   retries: process.env.CI ? 2 : 0,
   timeout: 30_000,
   expect: { timeout: 10_000 },

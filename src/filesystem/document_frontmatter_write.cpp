@@ -1,6 +1,5 @@
 // Writing DocumentFrontmatter as YAML, and the record's equality and `extra` helpers.
 
-
 #include "filesystem/document_frontmatter.hpp"
 #include "filesystem/yaml_values.hpp"
 #include "util/yaml/yaml_emit.hpp"

@@ -6,7 +6,7 @@ import { pageAddress } from './pageAddress';
 test('a second tab of the page is told that the page is open elsewhere', async ({ context }) => {
   const first = await context.newPage();
   // The bridge knows a page once its event stream is open, which may come after the page is drawn.
-  const firstEvents = first.waitForResponse((response) => new URL(response.url()).pathname === '/events');
+  const firstEvents = first.waitForResponse((response) => new URL(response.url()).pathname === '/events' && response.ok());
   await first.goto(await pageAddress());
   await expect(first.getByTestId('empty-state')).toBeVisible();
   await firstEvents;

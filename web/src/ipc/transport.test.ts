@@ -145,6 +145,27 @@ describe('IpcClient events', () => {
     expect(seen).toEqual([{ paths: ['/a'] }]);
   });
 
+  it('bridge: the stream waits for the exchange of the code and carries the token it got', async () => {
+    const opened: string[] = [];
+    let answer: (response: Response) => void = () => undefined;
+    const fetch: FetchFunction = (url) =>
+      url === '/session' ? new Promise<Response>((resolve) => (answer = resolve)) : Promise.resolve(new Response('null', { status: 200 }));
+    const client = new IpcClient({
+      kind: 'bridge',
+      token: null,
+      code: 'c1',
+      fetch,
+      openEventStream: (url) => {
+        opened.push(url);
+        return { onmessage: null, close: () => undefined };
+      },
+    });
+    client.listen('fs:changes', () => undefined);
+    expect(opened).toEqual([]);
+    answer(new Response('{"token":"fresh"}', { status: 200 }));
+    await expect.poll(() => opened).toEqual(['/events?token=fresh']);
+  });
+
   it('a throwing listener does not stop the others', () => {
     const client = new IpcClient({ kind: 'native', token: null, fetch: stubFetch(200, 'null').fetch });
     const seen: number[] = [];

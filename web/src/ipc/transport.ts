@@ -97,6 +97,8 @@ export class IpcClient {
   private m_stream: EventSourceLike | null = null;
   private m_token: string | null;
   private m_ready: Promise<void> = Promise.resolve();
+  /** Whether the code of the address is still being exchanged for a token. */
+  private m_exchanging = false;
   private m_state: ConnectionState = 'connected';
   private m_refusal: string = REFUSED_TEXT;
   private m_probe: ReturnType<typeof setTimeout> | null = null;
@@ -108,13 +110,19 @@ export class IpcClient {
     this.m_token = options.token;
     const code = options.code ?? null;
     if (options.kind === 'bridge' && code !== null) {
-      this.m_ready = this.exchange(code).catch((error: unknown) => {
-        // A spent code (an address opened again) is harmless while this tab still holds its session.
-        if (this.m_token === null) {
-          this.m_refusal = error instanceof Error ? error.message : REFUSED_TEXT;
-          this.setState('refused');
-        }
-      });
+      this.m_exchanging = true;
+      this.m_ready = this.exchange(code)
+        .catch((error: unknown) => {
+          // A spent code (an address opened again) is harmless while this tab still holds its session.
+          if (this.m_token === null) {
+            this.m_refusal = error instanceof Error ? error.message : REFUSED_TEXT;
+            this.setState('refused');
+          }
+        })
+        .finally(() => {
+          this.m_exchanging = false;
+          if (this.m_state === 'connected' && this.m_hub.any()) this.ensureEventStream();
+        });
     }
   }
 
@@ -306,7 +314,9 @@ export class IpcClient {
   private ensureEventStream(): void {
     const { kind, openEventStream } = this.m_options;
     const token = this.m_token;
-    if (kind !== 'bridge' || this.m_stream !== null || openEventStream === undefined) return;
+    // The stream carries the session's token: opened before the exchange it would be refused, and
+    // the bridge would not yet count this page among the open ones.
+    if (kind !== 'bridge' || this.m_stream !== null || openEventStream === undefined || this.m_exchanging) return;
     const query = token !== null ? `?token=${encodeURIComponent(token)}` : '';
     const stream = openEventStream(`/events${query}`);
     stream.onmessage = (message) => {
