@@ -33,6 +33,7 @@
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/http/bridge_server.hpp"
 #include "util/log.hpp"
+#include "util/json/json_parse.hpp"
 
 namespace ostrel {
 
@@ -309,12 +310,12 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         case Mode::Invoke: {
             Invocation invocation;
             invocation.name = options->command;
-            auto arguments = nlohmann::ordered_json::parse(options->arguments, nullptr, false);
-            if (arguments.is_discarded()) {
-                print_invoke_answer(app, false, "The arguments are not valid JSON.");
+            auto arguments = json::parse_strict_ordered(options->arguments);
+            if (!arguments) {
+                print_invoke_answer(app, false, "The arguments are not valid JSON: " + arguments.error().message());
                 return;
             }
-            invocation.payload = std::move(arguments);
+            invocation.payload = std::move(*arguments);
             invocation.responder = std::make_shared<Responder>(
                 [&app](bool ok, const nlohmann::ordered_json& value) { print_invoke_answer(app, ok, value); });
             dispatcher.handle(std::move(invocation));

@@ -98,6 +98,23 @@ TEST_F(BridgeServerTest, AcceptsTheSessionsOwnCalls)
     EXPECT_EQ(calls.load(), 1);
 }
 
+TEST_F(BridgeServerTest, ArgumentsThatAreNotStrictJsonReachNoCommand)
+{
+    // A key given twice would otherwise reach the command with one of its values silently dropped.
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"key":"a","key":"b"})", "duplicate field `key`"},
+        {R"({"key":)", "EOF while parsing"},
+    };
+    for (const auto& [body, reason] : cases) {
+        auto res = client->Post("/ipc/get_setting", good_headers(), body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << body;
+        EXPECT_NE(res->body.find("The request body is not valid JSON: "), std::string::npos) << res->body;
+        EXPECT_NE(res->body.find(reason), std::string::npos) << res->body;
+    }
+    EXPECT_EQ(calls.load(), 0);
+}
+
 TEST_F(BridgeServerTest, AByteAnswerIsTheBodyItself)
 {
     auto res = client->Post("/ipc/read_binary_file", good_headers(), R"({"filePath":"/a.png"})", "application/json");

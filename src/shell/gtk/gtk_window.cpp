@@ -11,6 +11,7 @@
 #include "shell/gtk/file_drag_tracker.hpp"
 #include "util/temporary_files.hpp"
 #include "util/log.hpp"
+#include "util/json/json_parse.hpp"
 
 namespace ostrel {
 
@@ -205,12 +206,14 @@ struct MainWindow::Impl {
         } else if (body.empty()) {
             invocation.payload = nlohmann::ordered_json::object();
         } else {
-            auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
-            if (parsed.is_discarded()) {
-                finish_request(request, 400, "application/json", nlohmann::ordered_json("The request body is not valid JSON.").dump(), {});
+            // Strict reading: a key given twice is refused rather than silently keeping one value.
+            auto parsed = json::parse_strict_ordered(body);
+            if (!parsed) {
+                finish_request(request, 400, "application/json",
+                               nlohmann::ordered_json("The request body is not valid JSON: " + parsed.error().message()).dump(), {});
                 return;
             }
-            invocation.payload = std::move(parsed);
+            invocation.payload = std::move(*parsed);
         }
         g_object_ref(request);
         App* app_ptr = &app;

@@ -14,6 +14,7 @@
 
 #include "shell/http/bridge_routes.hpp"
 #include "util/log.hpp"
+#include "util/json/json_parse.hpp"
 
 namespace ostrel {
 
@@ -182,12 +183,13 @@ struct BridgeServer::Impl {
         } else if (req.body.empty()) {
             invocation.payload = nlohmann::ordered_json::object();
         } else {
-            auto parsed = nlohmann::ordered_json::parse(req.body, nullptr, false);
-            if (parsed.is_discarded()) {
-                send_refusal(res, 400, "The request body is not valid JSON.");
+            // Strict reading: a key given twice is refused rather than silently keeping one value.
+            auto parsed = json::parse_strict_ordered(req.body);
+            if (!parsed) {
+                send_refusal(res, 400, "The request body is not valid JSON: " + parsed.error().message());
                 return;
             }
-            invocation.payload = std::move(parsed);
+            invocation.payload = std::move(*parsed);
         }
         auto answer = std::make_shared<std::promise<std::pair<bool, nlohmann::ordered_json>>>();
         auto future = answer->get_future();
