@@ -1,0 +1,22 @@
+#include "chat_tools/document_tools.hpp"
+
+#include "chat_tools/reading_tools.hpp"
+#include "util/str_cat.hpp"
+
+namespace ostrel::chat_tools {
+
+DocumentToolResult execute_document_tool(std::string_view name, const nlohmann::ordered_json& input,
+                                         DocumentWorkingCopy& working_copy, std::uint64_t max_result_chars)
+{
+    // The tools of this table are the only ones this build can run; a name of a tool still to
+    // come is answered like any other unknown name.
+    if (name == "search_document")
+        return search_document(input, working_copy.content, max_result_chars);
+    if (name == "get_outline")
+        return get_outline(input, working_copy.content, max_result_chars);
+    if (name == "get_document_content")
+        return get_document_content(input, working_copy.content, max_result_chars);
+    return {str_cat("Unknown tool: ", name), true, {}};
+}
+
+} // namespace ostrel::chat_tools

@@ -1,0 +1,172 @@
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "chat_tools/tool_catalogue.hpp"
+#include "models/curated_catalogue.hpp"
+
+namespace ostrel::chat_tools {
+namespace {
+
+std::string read_fixture(const std::string& name)
+{
+    std::ifstream file(std::string(OSTREL_CHAT_TOOLS_FIXTURES) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<ChatToolDefinition> reading_definitions()
+{
+    return {define_search_document_tool(), define_semantic_search_tool(), define_get_outline_tool(),
+            define_get_document_content_tool(), define_view_image_tool()};
+}
+
+std::string definitions_text(const std::vector<ChatToolDefinition>& tools, ToolComplexity complexity)
+{
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const auto& tool : tools)
+        all.push_back(definition_to_json(tool, complexity));
+    return all.dump(2) + "\n";
+}
+
+std::size_t characters(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char byte : text)
+        count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return count;
+}
+
+// Compares with the golden file; a difference leaves the actual text beside the test program
+// (<name>.actual in the working folder) for review.
+void expect_golden(const std::string& actual, const std::string& name)
+{
+    const std::string expected = read_fixture(name);
+    if (actual != expected)
+        std::ofstream(name + ".actual", std::ios::binary) << actual;
+    EXPECT_EQ(actual, expected) << name;
+}
+
+TEST(ToolCatalogue, ReadingDefinitionsMatchTheGoldenFiles)
+{
+    expect_golden(definitions_text(reading_definitions(), ToolComplexity::Full), "reading_tools_full.json");
+    expect_golden(definitions_text(reading_definitions(), ToolComplexity::Simplified), "reading_tools_simplified.json");
+}
+
+TEST(ToolCatalogue, DescriptionSizes)
+{
+    struct Size {
+        std::string text;
+        std::size_t chars;
+        std::size_t bytes;
+    };
+    const auto search = define_search_document_tool();
+    const auto semantic = define_semantic_search_tool();
+    const auto outline = define_get_outline_tool();
+    const auto content = define_get_document_content_tool();
+    const auto image = define_view_image_tool();
+    const std::vector<Size> sizes = {
+        {search.description, 118, 118},
+        {semantic.description, 677, 679},
+        {semantic.input_schema["properties"]["query"]["description"], 114, 116},
+        {outline.description, 449, 451},
+        {*outline.simplified_description, 147, 147},
+        {content.description, 440, 444},
+        {*content.simplified_description, 160, 160},
+        {content.input_schema["properties"]["section"]["description"], 177, 177},
+        {content.input_schema["properties"]["page"]["description"], 114, 114},
+        {image.description, 934, 936},
+        {image.input_schema["properties"]["path"]["description"], 153, 153},
+    };
+    for (const auto& size : sizes) {
+        EXPECT_EQ(characters(size.text), size.chars) << size.text;
+        EXPECT_EQ(size.text.size(), size.bytes) << size.text;
+    }
+    EXPECT_EQ(semantic.description.substr(0, 30), "Search across documents by mea");
+    EXPECT_EQ(std::count(semantic.description.begin(), semantic.description.end(), '\n'), 11);
+    EXPECT_EQ(std::count(image.description.begin(), image.description.end(), '\n'), 8);
+}
+
+TEST(ToolCatalogue, SchemasSerialiseInByteOrder)
+{
+    EXPECT_EQ(define_semantic_search_tool().input_schema.dump(),
+              R"j({"properties":{"limit":{"default":5,"description":"Max results to return (default: 5, max: 10)",)j"
+              R"j("type":"integer"},"query":{"description":"Search query - use key concepts, not full questions. E.g. )j"
+              R"j('kary umowne', 'termin płatności', 'wypowiedzenie umowy'","type":"string"},"scope":{"default":)j"
+              R"j("document","description":"Search scope: 'document' = current doc only (default), 'all' = all )j"
+              R"j(indexed documents. Use 'all' when user asks about other documents or needs cross-document )j"
+              R"j(comparison.","enum":["document","all"],"type":"string"}},"required":["query"],"type":"object"})j");
+    EXPECT_EQ(define_get_outline_tool().input_schema.dump(),
+              R"j({"properties":{"depth":{"description":"Maximum heading depth to include (1 = top-level only). )j"
+              R"j(Omit for all levels.","maximum":6,"minimum":1,"type":"integer"}},"required":[],"type":"object"})j");
+}
+
+TEST(ToolCatalogue, BuildListsTheRunnableToolsInCatalogueOrder)
+{
+    std::vector<std::string> names;
+    for (const auto& tool : build_chat_tools())
+        names.push_back(tool.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"search_document", "get_outline", "get_document_content"}));
+    for (const auto& tool : build_chat_tools()) {
+        EXPECT_TRUE(tool.offered_under_simplified) << tool.name;
+        EXPECT_TRUE(tool.requirements.empty()) << tool.name;
+        EXPECT_FALSE(tool.simplified_input_schema) << tool.name;
+    }
+}
+
+TEST(ToolComplexity, Rule)
+{
+    models::CuratedCatalogue catalogue;
+    auto pinned = [](std::string id, models::ToolSchemaVariant variant) {
+        models::CuratedModel model;
+        model.id = std::move(id);
+        model.tool_schema = variant;
+        return model;
+    };
+    catalogue.models.push_back(pinned("tiny-2b-tools", models::ToolSchemaVariant::Full));
+    catalogue.models.push_back(pinned("huge-405b", models::ToolSchemaVariant::Simplified));
+    models::CuratedModel unpinned;
+    unpinned.id = "plain-8b";
+    catalogue.models.push_back(unpinned);
+
+    using enum ToolComplexity;
+    const std::tuple<std::string, std::optional<std::string>, ToolComplexity> rows[] = {
+        {"cloud", "chat-3.1-8b", Full},
+        {"LlamaCpp", "x", Full},
+        {"llamacpp", std::nullopt, Simplified},
+        {"llamacpp", "tiny-2b-tools", Full},
+        {"llamacpp", "huge-405b", Simplified},
+        {"llamacpp", "Tiny-2B-tools", Simplified},
+        {"llamacpp", "plain-8b", Simplified},
+        {"llamacpp", "Example2.5-72B-Instruct", Full},
+        {"llamacpp", "model-70b", Full},
+        {"llamacpp", "x-69b", Simplified},
+        {"llamacpp", "mix-8x7b", Simplified},
+        {"llamacpp", "big3-235b-a22b", Full},
+        {"llamacpp", "chat-3.1-8b", Simplified},
+        {"llamacpp", "mini-3", Simplified},
+        {"llamacpp", "over-99999999999b-then-70b", Full},
+        {"llamacpp", "over-99999999999b", Simplified},
+        {"llamacpp", "a70-b", Simplified},
+        {"llamacpp", "\u0662\u0660\u0660b", Simplified},
+    };
+    for (const auto& [provider, model, expected] : rows) {
+        std::optional<std::string_view> id;
+        if (model)
+            id = *model;
+        EXPECT_EQ(tool_complexity_for_model(provider, id, catalogue), expected) << provider << " " << model.value_or("-");
+    }
+    // The built-in catalogue pins its models by exact id.
+    for (const auto& model : models::builtin_catalogue().models) {
+        if (!model.tool_schema)
+            continue;
+        EXPECT_EQ(tool_complexity_for_model("llamacpp", model.id),
+                  *model.tool_schema == models::ToolSchemaVariant::Full ? Full : Simplified)
+            << model.id;
+    }
+}
+
+} // namespace
+} // namespace ostrel::chat_tools
