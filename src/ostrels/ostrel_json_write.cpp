@@ -171,6 +171,11 @@ std::string ostrel_to_json_text(const Ostrel& recipe)
     return ostrel_to_json(recipe).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+nlohmann::ordered_json llm_params_to_json(const LLMParams& params)
+{
+    return params_value<nlohmann::ordered_json>(params, FloatForm::ShortestText);
+}
+
 nlohmann::json ostrel_to_validation_json(const Ostrel& recipe)
 {
     return recipe_value<nlohmann::json>(recipe, FloatForm::Widened);

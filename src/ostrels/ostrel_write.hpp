@@ -58,6 +58,9 @@ nlohmann::ordered_json ostrel_to_json(const Ostrel& recipe);
 // ostrel_to_json as compact UTF-8 text.
 std::string ostrel_to_json_text(const Ostrel& recipe);
 
+// The `params` member of the page's form on its own (a rendered recipe carries it).
+nlohmann::ordered_json llm_params_to_json(const LLMParams& params);
+
 // The value handed to the recipe schema check.
 nlohmann::json ostrel_to_validation_json(const Ostrel& recipe);
 
