@@ -17,6 +17,7 @@
 #include "commands/file_dialogs.hpp"
 #include "commands/chat_history.hpp"
 #include "commands/prompts.hpp"
+#include "commands/hub.hpp"
 
 namespace ostrel {
 
@@ -41,6 +42,7 @@ CommandHandlers bind_all_commands()
     bind_file_dialogs_commands(handlers);
     bind_chat_history_commands(handlers);
     bind_prompts_commands(handlers);
+    bind_hub_commands(handlers);
     return handlers;
 }
 

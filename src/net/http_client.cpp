@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -56,49 +57,6 @@ struct MultiDeleter {
 };
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 
-// What the callbacks of one transfer fill.
-struct Transfer {
-    HttpResponse response;
-    std::size_t limit = 0;
-    bool too_large = false;
-};
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
-{
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (transfer.response.body.size() + bytes > transfer.limit) {
-        transfer.too_large = true;
-        return 0; // makes libcurl end the transfer with CURLE_WRITE_ERROR
-    }
-    transfer.response.body.append(data, bytes);
-    return bytes;
-}
-
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
-{
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    std::string_view line(data, bytes);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
-    if (line.starts_with("HTTP/")) {
-        // A new status line (after an interim 1xx reply): the headers so far were not this reply's.
-        transfer.response.headers.clear();
-        return bytes;
-    }
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return bytes;
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-        value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-        value.remove_suffix(1);
-    transfer.response.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
-    return bytes;
-}
-
 HttpFailure failure(HttpFailureKind kind, std::string message) { return HttpFailure{kind, std::move(message)}; }
 
 // Sets one option; the name of the option is kept for the error.
@@ -136,185 +94,169 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
     return std::nullopt;
 }
 
+
 struct HttpClient::Prototype {
     HttpClientOptions options;
     std::mutex mutex; // libcurl handles are not to be read by two threads at once, not even to copy
     EasyHandle handle;
 };
 
-Result<HttpClient> HttpClient::create(HttpClientOptions options)
+namespace {
+
+// One request and its reply on the wire. The reply's body is handed over one piece at a time:
+// while a piece waits to be taken, libcurl is paused, so a slow reader holds at most one piece.
+struct Exchange {
+    HeaderList header_list; // declared first: outlives the handles that point at it
+    EasyHandle easy;
+    MultiHandle multi;
+    char error_text[CURL_ERROR_SIZE] = {};
+    std::string url;
+    int status = 0;
+    std::vector<HttpHeader> headers;
+    bool headers_done = false;
+    std::string pending;
+    bool paused = false;
+    bool done = false;
+    CURLcode result = CURLE_OK;
+
+    ~Exchange()
+    {
+        if (multi && easy)
+            curl_multi_remove_handle(multi.get(), easy.get());
+    }
+};
+
+int status_of_line(std::string_view line)
 {
-    if (options.total_timeout <= std::chrono::milliseconds::zero())
-        return fail("the HTTP client cannot be set up: the total time-out must be positive");
-    if (const CURLcode init = global_init_result(); init != CURLE_OK)
-        return fail("the HTTP client cannot be set up: libcurl did not initialise (", curl_easy_strerror(init), ")");
-    EasyHandle handle(curl_easy_init());
-    if (!handle)
-        return fail("the HTTP client cannot be set up: libcurl could not create a handle");
-    CURL* h = handle.get();
-    OSTREL_TRY_VOID(set_option(h, CURLOPT_PROTOCOLS_STR, "http,https", "the protocol list"));
-    OSTREL_TRY_VOID(set_option(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https", "the redirect protocol list"));
-    OSTREL_TRY_VOID(set_option(h, CURLOPT_FOLLOWLOCATION, 0L, "not following redirects"));
-    OSTREL_TRY_VOID(set_option(h, CURLOPT_MAXREDIRS, 0L, "the redirect limit"));
-    OSTREL_TRY_VOID(set_option(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()), "the total time-out"));
-    OSTREL_TRY_VOID(set_option(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()),
-                               "the connect time-out"));
-    OSTREL_TRY_VOID(set_option(h, CURLOPT_NOSIGNAL, 1L, "running without signals"));
-    OSTREL_TRY_VOID(set_option(h, CURLOPT_FORBID_REUSE, 1L, "one connection per request"));
-    OSTREL_TRY_VOID(set_option(h, CURLOPT_SSL_VERIFYPEER, 1L, "verifying TLS certificates"));
-    OSTREL_TRY_VOID(set_option(h, CURLOPT_SSL_VERIFYHOST, 2L, "verifying TLS host names"));
-    auto prototype = std::make_shared<Prototype>();
-    prototype->options = options;
-    prototype->handle = std::move(handle);
-    return HttpClient(std::move(prototype));
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos)
+        return 0;
+    int status = 0;
+    for (std::size_t at = space + 1; at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])); ++at)
+        status = status * 10 + (line[at] - '0');
+    return status;
 }
 
-const HttpClientOptions& HttpClient::options() const { return m_prototype->options; }
-
-HttpResult<HttpResponse> HttpClient::send(const HttpRequest& request, std::stop_token stop) const
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
 {
-    const auto& options = m_prototype->options;
-    const std::string& url = request.url;
-    auto invalid = [&](auto&&... parts) {
-        return tl::unexpected(failure(HttpFailureKind::InvalidRequest, str_cat(parts...)));
-    };
-
-    if (!url.starts_with("http://") && !url.starts_with("https://"))
-        return invalid("The address ", url, " is not an http or https address.");
-    if (!is_valid_header_name(request.method))
-        return invalid("The request method `", request.method, "` is not valid.");
-    bool has_content_type = false;
-    bool has_accept = false;
-    for (const auto& header : request.headers) {
-        if (!is_valid_header_name(header.name))
-            return invalid("The header name `", header.name, "` is not valid; nothing was sent to ", url, ".");
-        // The value itself stays out of the message: it may be a secret.
-        if (!is_valid_header_value(header.value))
-            return invalid("The header `", header.name, "` holds a control character; nothing was sent to ", url, ".");
-        has_content_type = has_content_type || equals_ignoring_case(header.name, "Content-Type");
-        has_accept = has_accept || equals_ignoring_case(header.name, "Accept");
+    auto& exchange = *static_cast<Exchange*>(user);
+    const std::size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        // A new status line (after an interim 1xx reply): the headers so far were not this reply's.
+        exchange.headers.clear();
+        exchange.status = status_of_line(line);
+        return bytes;
     }
-    if (stop.stop_requested())
-        return tl::unexpected(failure(HttpFailureKind::Stopped, str_cat("The request to ", url, " was stopped.")));
-
-    EasyHandle handle;
-    {
-        std::lock_guard lock(m_prototype->mutex);
-        handle.reset(curl_easy_duphandle(m_prototype->handle.get()));
+    if (line.empty()) {
+        if (exchange.status >= 200)
+            exchange.headers_done = true;
+        return bytes;
     }
-    if (!handle)
-        return tl::unexpected(failure(HttpFailureKind::Transfer, str_cat("The request to ", url, " could not be prepared.")));
-    CURL* h = handle.get();
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return bytes;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+    exchange.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+    return bytes;
+}
 
-    // The header list: the caller's, then blanks that remove what libcurl would add by itself. A
-    // header with an empty value is written "Name;", libcurl's form for sending it empty.
-    HeaderList list;
-    auto append = [&list](const std::string& line) {
-        curl_slist* extended = curl_slist_append(list.get(), line.c_str());
-        if (!extended)
-            return false;
-        list.release(); // the same list, now one entry longer
-        list.reset(extended);
-        return true;
-    };
-    bool listed = true;
-    for (const auto& header : request.headers)
-        listed = listed && append(header.value.empty() ? str_cat(header.name, ";") : str_cat(header.name, ": ", header.value));
-    listed = listed && append("Expect:");
-    if (!has_accept)
-        listed = listed && append("Accept:");
-    if (!has_content_type)
-        listed = listed && append("Content-Type:");
-    if (!listed)
-        return tl::unexpected(failure(HttpFailureKind::Transfer, str_cat("The request to ", url, " could not be prepared.")));
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& exchange = *static_cast<Exchange*>(user);
+    if (!exchange.pending.empty()) {
+        exchange.paused = true;
+        return CURL_WRITEFUNC_PAUSE; // libcurl keeps these bytes and offers them again on resume
+    }
+    exchange.pending.assign(data, size * count);
+    return size * count;
+}
 
-    Transfer transfer;
-    transfer.limit = options.max_response_bytes;
-    char error_text[CURL_ERROR_SIZE] = {};
-    const char* body = request.body.data() ? request.body.data() : "";
-    auto prepared = [&]() -> Result<void> {
-        OSTREL_TRY_VOID(set_option(h, CURLOPT_URL, url.c_str(), "the address"));
-        OSTREL_TRY_VOID(set_option(h, CURLOPT_HTTPHEADER, list.get(), "the headers"));
-        OSTREL_TRY_VOID(set_option(h, CURLOPT_ERRORBUFFER, error_text, "the error buffer"));
-        OSTREL_TRY_VOID(set_option(h, CURLOPT_WRITEFUNCTION, &on_body, "the body reader"));
-        OSTREL_TRY_VOID(set_option(h, CURLOPT_WRITEDATA, &transfer, "the body reader"));
-        OSTREL_TRY_VOID(set_option(h, CURLOPT_HEADERFUNCTION, &on_header, "the header reader"));
-        OSTREL_TRY_VOID(set_option(h, CURLOPT_HEADERDATA, &transfer, "the header reader"));
-        if (request.method == "GET") {
-            OSTREL_TRY_VOID(set_option(h, CURLOPT_HTTPGET, 1L, "the method"));
-        } else if (request.method == "HEAD") {
-            OSTREL_TRY_VOID(set_option(h, CURLOPT_NOBODY, 1L, "the method"));
-        } else {
-            if (request.method != "POST")
-                OSTREL_TRY_VOID(set_option(h, CURLOPT_CUSTOMREQUEST, request.method.c_str(), "the method"));
-            // POSTFIELDS points at the caller's bytes: libcurl reads them while sending, no copy.
-            OSTREL_TRY_VOID(set_option(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()), "the body size"));
-            OSTREL_TRY_VOID(set_option(h, CURLOPT_POSTFIELDS, body, "the body"));
-        }
-        return ok();
-    }();
-    if (!prepared)
-        return tl::unexpected(failure(HttpFailureKind::Transfer, prepared.error().message()));
+enum class PumpEnd : std::uint8_t { Ready, WaitOver, Stopped };
 
-    MultiHandle multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK)
-        return tl::unexpected(failure(HttpFailureKind::Transfer, str_cat("The request to ", url, " could not be prepared.")));
-
-    CURLcode outcome = CURLE_OK;
-    bool stopped = false;
-    {
-        // Wakes the wait below from any thread; destroyed (and so finished) before the multi
-        // handle is cleaned up.
-        std::stop_callback wake(stop, [multi = multi.get()] { curl_multi_wakeup(multi); });
+// Drives the transfer until `ready` holds or it is done, the wait is over, or the stop token fired.
+template <class Ready>
+PumpEnd pump(Exchange& exchange, const std::stop_token& stop, std::chrono::steady_clock::time_point deadline, Ready ready)
+{
+    // Wakes the poll below from any thread; destroyed (and so finished) before the exchange.
+    std::stop_callback wake(stop, [multi = exchange.multi.get()] { curl_multi_wakeup(multi); });
+    while (true) {
+        if (stop.stop_requested())
+            return PumpEnd::Stopped;
+        if (ready() || exchange.done)
+            return PumpEnd::Ready;
         int running = 1;
-        while (true) {
-            if (stop.stop_requested()) {
-                stopped = true;
-                break;
+        if (curl_multi_perform(exchange.multi.get(), &running) != CURLM_OK) {
+            exchange.done = true;
+            exchange.result = CURLE_FAILED_INIT;
+            return PumpEnd::Ready;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(exchange.multi.get(), &queued))
+            if (message->msg == CURLMSG_DONE) {
+                exchange.done = true;
+                exchange.result = message->data.result;
             }
-            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-                outcome = CURLE_FAILED_INIT;
-                break;
-            }
-            if (running == 0) {
-                int queued = 0;
-                while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
-                    if (message->msg == CURLMSG_DONE)
-                        outcome = message->data.result;
-                break;
-            }
-            // libcurl's own time-outs end the transfer through curl_multi_perform; the poll only
-            // waits for the socket, a wake-up, or at most a second.
-            if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
-                outcome = CURLE_FAILED_INIT;
-                break;
-            }
+        if (ready() || exchange.done)
+            return PumpEnd::Ready;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return PumpEnd::WaitOver;
+        // libcurl's own time-outs end the transfer through curl_multi_perform; the poll only
+        // waits for the socket, a wake-up, the caller's wait, or at most a second.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        const int wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 1000));
+        if (curl_multi_poll(exchange.multi.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK) {
+            exchange.done = true;
+            exchange.result = CURLE_FAILED_INIT;
+            return PumpEnd::Ready;
         }
     }
-    curl_multi_remove_handle(multi.get(), h);
+}
 
-    std::string detail = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(outcome));
+constexpr auto kNoDeadline = std::chrono::steady_clock::time_point::max();
+
+HttpFailure stopped_failure(const std::string& url)
+{
+    return failure(HttpFailureKind::Stopped, str_cat("The request to ", url, " was stopped."));
+}
+
+// The failure of a transfer that ended with `exchange.result`.
+HttpFailure transfer_failure(const Exchange& exchange, const HttpClientOptions& options)
+{
+    const std::string& url = exchange.url;
+    const CURLcode outcome = exchange.result;
+    std::string detail = exchange.error_text[0] != '\0' ? std::string(exchange.error_text) : std::string(curl_easy_strerror(outcome));
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == '.'))
         detail.pop_back();
-    if (stopped)
-        return tl::unexpected(failure(HttpFailureKind::Stopped, str_cat("The request to ", url, " was stopped.")));
-    if (transfer.too_large)
-        return tl::unexpected(failure(HttpFailureKind::TooLarge, str_cat("The reply from ", url, " is larger than ",
-                                                                         options.max_response_bytes, " bytes.")));
     switch (outcome) {
-    case CURLE_OK: break;
     case CURLE_OPERATION_TIMEDOUT: {
+        CURL* h = exchange.easy.get();
         curl_off_t connected_after = 0;
         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected_after);
         if (connected_after == 0) {
-            const auto limit = options.connect_timeout > std::chrono::milliseconds::zero()
-                                   ? std::min(options.connect_timeout, options.total_timeout)
-                                   : options.total_timeout;
-            return tl::unexpected(failure(HttpFailureKind::TimedOut, str_cat("Could not connect to ", url, " within ",
-                                                                             seconds_text(limit), ".")));
+            auto limit = options.connect_timeout;
+            if (!options.no_total_timeout && (limit <= std::chrono::milliseconds::zero() || options.total_timeout < limit))
+                limit = options.total_timeout;
+            if (limit > std::chrono::milliseconds::zero())
+                return failure(HttpFailureKind::TimedOut, str_cat("Could not connect to ", url, " within ", seconds_text(limit), "."));
+            return failure(HttpFailureKind::TimedOut, str_cat("Could not connect to ", url, "."));
         }
-        return tl::unexpected(failure(HttpFailureKind::TimedOut, str_cat("The request to ", url, " timed out after ",
-                                                                         seconds_text(options.total_timeout), ".")));
+        curl_off_t elapsed_us = 0;
+        curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &elapsed_us);
+        const bool total_passed = !options.no_total_timeout &&
+                                  std::chrono::microseconds(elapsed_us) >= options.total_timeout - std::chrono::milliseconds(50);
+        if (options.stall_timeout.count() > 0 && !total_passed)
+            return failure(HttpFailureKind::TimedOut, str_cat("The transfer from ", url, " stalled: no data for ",
+                                                              options.stall_timeout.count(), " s."));
+        return failure(HttpFailureKind::TimedOut, str_cat("The request to ", url, " timed out after ",
+                                                          seconds_text(options.total_timeout), "."));
     }
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -323,15 +265,409 @@ HttpResult<HttpResponse> HttpClient::send(const HttpRequest& request, std::stop_
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
-        return tl::unexpected(failure(HttpFailureKind::Connect, str_cat("Could not connect to ", url, ": ", detail, ".")));
+        return failure(HttpFailureKind::Connect, str_cat("Could not connect to ", url, ": ", detail, "."));
     default:
-        return tl::unexpected(failure(HttpFailureKind::Transfer, str_cat("The request to ", url, " failed: ", detail, ".")));
+        return failure(HttpFailureKind::Transfer, str_cat("The request to ", url, " failed: ", detail, "."));
     }
+}
 
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    transfer.response.status = static_cast<int>(status);
-    return std::move(transfer.response);
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+std::optional<std::string> url_part(std::string_view text, CURLUPart what, unsigned int flags = 0)
+{
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    const std::string owned(text);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    char* raw = nullptr;
+    if (curl_url_get(url.get(), what, &raw, flags) != CURLUE_OK || raw == nullptr)
+        return std::nullopt;
+    std::string part(raw);
+    curl_free(raw);
+    return part;
+}
+
+std::string ascii_lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// "host:port" of `url`, the scheme's port when none is written; empty when it does not parse.
+std::string authority_of(std::string_view url)
+{
+    const auto host = url_part(url, CURLUPART_HOST);
+    const auto port = url_part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    return host && port ? str_cat(ascii_lower(*host), ":", *port) : std::string();
+}
+
+bool is_redirect_status(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+Result<std::string> read_whole_file(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return fail("cannot read ", path);
+    std::string text;
+    char buffer[8192];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return fail("cannot read ", path);
+    return text;
+}
+
+// The system's roots followed by the PEM of `extra_file`, for CURLOPT_CAINFO_BLOB.
+Result<std::string> trusted_roots_with(const std::string& extra_file)
+{
+    auto extra = read_whole_file(extra_file);
+    if (!extra)
+        return fail("the HTTP client cannot be set up: ", extra.error().message());
+    std::string roots;
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (info && info->cainfo)
+        if (auto system = read_whole_file(info->cainfo))
+            roots = std::move(*system);
+    roots += "\n";
+    roots += *extra;
+    return roots;
+}
+
+} // namespace
+
+std::optional<std::string> url_host(std::string_view url)
+{
+    auto host = url_part(url, CURLUPART_HOST);
+    if (!host || host->empty())
+        return std::nullopt;
+    return ascii_lower(std::move(*host));
+}
+
+std::optional<std::string> url_scheme(std::string_view url)
+{
+    auto scheme = url_part(url, CURLUPART_SCHEME);
+    if (!scheme || scheme->empty() || !url_part(url, CURLUPART_HOST))
+        return std::nullopt;
+    return ascii_lower(std::move(*scheme));
+}
+
+// ---- HttpStream ----
+
+struct HttpStream::State {
+    HttpClientOptions options;
+    std::unique_ptr<Exchange> exchange;
+    std::stop_token stop;
+    std::string url;
+};
+
+HttpStream::HttpStream(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+HttpStream::HttpStream(HttpStream&&) noexcept = default;
+HttpStream& HttpStream::operator=(HttpStream&&) noexcept = default;
+HttpStream::~HttpStream() = default;
+
+int HttpStream::status() const { return m_state->exchange ? m_state->exchange->status : 0; }
+
+std::string HttpStream::status_text() const { return net::status_text(status()); }
+
+const std::vector<HttpHeader>& HttpStream::headers() const
+{
+    static const std::vector<HttpHeader> kNone;
+    return m_state->exchange ? m_state->exchange->headers : kNone;
+}
+
+std::optional<std::string_view> HttpStream::header(std::string_view name) const
+{
+    for (const auto& header : headers())
+        if (equals_ignoring_case(header.name, name))
+            return std::string_view(header.value);
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> HttpStream::content_length() const
+{
+    const auto text = header("Content-Length");
+    if (!text || text->empty() || text->size() > 19)
+        return std::nullopt;
+    std::uint64_t length = 0;
+    for (char c : *text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        length = length * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return length;
+}
+
+const std::string& HttpStream::url() const { return m_state->url; }
+
+void HttpStream::stop() { m_state->exchange.reset(); }
+
+HttpResult<BodyPiece> HttpStream::read(std::chrono::milliseconds wait)
+{
+    Exchange* exchange = m_state->exchange.get();
+    if (!exchange)
+        return BodyPiece{BodyPiece::Kind::End, {}};
+    auto take = [&] {
+        BodyPiece piece{BodyPiece::Kind::Data, std::move(exchange->pending)};
+        exchange->pending.clear();
+        if (exchange->paused) {
+            exchange->paused = false;
+            curl_easy_pause(exchange->easy.get(), CURLPAUSE_CONT); // may refill `pending` at once
+        }
+        return piece;
+    };
+    if (!exchange->pending.empty())
+        return take();
+    if (!exchange->done) {
+        const auto end = pump(*exchange, m_state->stop, std::chrono::steady_clock::now() + wait,
+                              [&] { return !exchange->pending.empty(); });
+        if (end == PumpEnd::Stopped) {
+            m_state->exchange.reset();
+            return tl::unexpected(stopped_failure(m_state->url));
+        }
+        if (!exchange->pending.empty())
+            return take();
+        if (end == PumpEnd::WaitOver)
+            return BodyPiece{BodyPiece::Kind::Idle, {}};
+    }
+    if (exchange->result != CURLE_OK) {
+        auto failed = transfer_failure(*exchange, m_state->options);
+        m_state->exchange.reset();
+        return tl::unexpected(std::move(failed));
+    }
+    return BodyPiece{BodyPiece::Kind::End, {}};
+}
+
+HttpResult<std::string> HttpStream::read_all()
+{
+    std::string body;
+    const std::size_t limit = m_state->options.max_response_bytes;
+    while (true) {
+        auto piece = read(std::chrono::seconds(1));
+        if (!piece)
+            return tl::unexpected(std::move(piece).error());
+        if (piece->kind == BodyPiece::Kind::End)
+            return body;
+        if (body.size() + piece->bytes.size() > limit) {
+            stop();
+            return tl::unexpected(failure(HttpFailureKind::TooLarge,
+                                          str_cat("The reply from ", m_state->url, " is larger than ", limit, " bytes.")));
+        }
+        body += piece->bytes;
+    }
+}
+
+// ---- HttpClient ----
+
+Result<HttpClient> HttpClient::create(HttpClientOptions options)
+{
+    if (!options.no_total_timeout && options.total_timeout <= std::chrono::milliseconds::zero())
+        return fail("the HTTP client cannot be set up: the total time-out must be positive");
+    if (const CURLcode init = global_init_result(); init != CURLE_OK)
+        return fail("the HTTP client cannot be set up: libcurl did not initialise (", curl_easy_strerror(init), ")");
+    EasyHandle handle(curl_easy_init());
+    if (!handle)
+        return fail("the HTTP client cannot be set up: libcurl could not create a handle");
+    CURL* h = handle.get();
+    const char* protocols = options.https_only ? "https" : "http,https";
+    const long total_ms = options.no_total_timeout ? 0L : static_cast<long>(options.total_timeout.count());
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_PROTOCOLS_STR, protocols, "the protocol list"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols, "the redirect protocol list"));
+    // Redirects are followed by our own loop (see `open`), never by libcurl.
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_FOLLOWLOCATION, 0L, "not following redirects"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_MAXREDIRS, 0L, "the redirect limit"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_TIMEOUT_MS, total_ms, "the total time-out"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()),
+                               "the connect time-out"));
+    if (options.stall_timeout.count() > 0) {
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_LOW_SPEED_LIMIT, 1L, "the stall rule"));
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()), "the stall rule"));
+    }
+    if (!options.user_agent.empty())
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_USERAGENT, options.user_agent.c_str(), "the user agent"));
+    if (!options.extra_ca_file.empty()) {
+        const std::string roots = OSTREL_TRY(trusted_roots_with(options.extra_ca_file));
+        curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_CAINFO_BLOB, &blob, "the trusted roots"));
+    }
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_NOSIGNAL, 1L, "running without signals"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_FORBID_REUSE, 1L, "one connection per request"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_SSL_VERIFYPEER, 1L, "verifying TLS certificates"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_SSL_VERIFYHOST, 2L, "verifying TLS host names"));
+    auto prototype = std::make_shared<Prototype>();
+    prototype->options = std::move(options);
+    prototype->handle = std::move(handle);
+    return HttpClient(std::move(prototype));
+}
+
+const HttpClientOptions& HttpClient::options() const { return m_prototype->options; }
+
+HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_token stop) const
+{
+    const auto& options = m_prototype->options;
+    auto invalid = [&](auto&&... parts) {
+        return tl::unexpected(failure(HttpFailureKind::InvalidRequest, str_cat(parts...)));
+    };
+    auto prepare_failed = [](const std::string& url) {
+        return tl::unexpected(failure(HttpFailureKind::Transfer, str_cat("The request to ", url, " could not be prepared.")));
+    };
+
+    const auto scheme = url_scheme(request.url);
+    if (options.https_only && scheme != "https")
+        return invalid("The address ", request.url, " is not an https address.");
+    if (scheme != "http" && scheme != "https")
+        return invalid("The address ", request.url, " is not an http or https address.");
+    if (!is_valid_header_name(request.method))
+        return invalid("The request method `", request.method, "` is not valid.");
+    for (const auto& header : request.headers) {
+        if (!is_valid_header_name(header.name))
+            return invalid("The header name `", header.name, "` is not valid; nothing was sent to ", request.url, ".");
+        // The value itself stays out of the message: it may be a secret.
+        if (!is_valid_header_value(header.value))
+            return invalid("The header `", header.name, "` holds a control character; nothing was sent to ", request.url, ".");
+    }
+    if (stop.stop_requested())
+        return tl::unexpected(stopped_failure(request.url));
+
+    const std::string first_authority = authority_of(request.url);
+    std::string url = request.url;
+    std::string method = request.method;
+    std::string_view body = request.body;
+    bool keep_sensitive = true;
+    int followed = 0;
+    while (true) {
+        auto exchange = std::make_unique<Exchange>();
+        exchange->url = url;
+        {
+            std::lock_guard lock(m_prototype->mutex);
+            exchange->easy.reset(curl_easy_duphandle(m_prototype->handle.get()));
+        }
+        if (!exchange->easy)
+            return prepare_failed(url);
+        CURL* h = exchange->easy.get();
+
+        // The header list: the caller's, then blanks that remove what libcurl would add by itself.
+        // A header with an empty value is written "Name;", libcurl's form for sending it empty.
+        bool has_content_type = false;
+        bool has_accept = false;
+        auto append = [&exchange](const std::string& line) {
+            curl_slist* extended = curl_slist_append(exchange->header_list.get(), line.c_str());
+            if (!extended)
+                return false;
+            exchange->header_list.release(); // the same list, now one entry longer
+            exchange->header_list.reset(extended);
+            return true;
+        };
+        bool listed = true;
+        for (const auto& header : request.headers) {
+            if (header.sensitive && !keep_sensitive)
+                continue;
+            has_content_type = has_content_type || equals_ignoring_case(header.name, "Content-Type");
+            has_accept = has_accept || equals_ignoring_case(header.name, "Accept");
+            listed = listed && append(header.value.empty() ? str_cat(header.name, ";") : str_cat(header.name, ": ", header.value));
+        }
+        listed = listed && append("Expect:");
+        if (!has_accept)
+            listed = listed && append("Accept:");
+        if (!has_content_type)
+            listed = listed && append("Content-Type:");
+        if (!listed)
+            return prepare_failed(url);
+
+        const char* body_bytes = body.data() ? body.data() : "";
+        auto prepared = [&]() -> Result<void> {
+            OSTREL_TRY_VOID(set_option(h, CURLOPT_URL, url.c_str(), "the address"));
+            OSTREL_TRY_VOID(set_option(h, CURLOPT_HTTPHEADER, exchange->header_list.get(), "the headers"));
+            OSTREL_TRY_VOID(set_option(h, CURLOPT_ERRORBUFFER, exchange->error_text, "the error buffer"));
+            OSTREL_TRY_VOID(set_option(h, CURLOPT_WRITEFUNCTION, &on_body, "the body reader"));
+            OSTREL_TRY_VOID(set_option(h, CURLOPT_WRITEDATA, exchange.get(), "the body reader"));
+            OSTREL_TRY_VOID(set_option(h, CURLOPT_HEADERFUNCTION, &on_header, "the header reader"));
+            OSTREL_TRY_VOID(set_option(h, CURLOPT_HEADERDATA, exchange.get(), "the header reader"));
+            if (method == "GET") {
+                OSTREL_TRY_VOID(set_option(h, CURLOPT_HTTPGET, 1L, "the method"));
+            } else if (method == "HEAD") {
+                OSTREL_TRY_VOID(set_option(h, CURLOPT_NOBODY, 1L, "the method"));
+            } else {
+                if (method != "POST")
+                    OSTREL_TRY_VOID(set_option(h, CURLOPT_CUSTOMREQUEST, method.c_str(), "the method"));
+                // POSTFIELDS points at the caller's bytes: libcurl reads them while sending, no copy.
+                OSTREL_TRY_VOID(set_option(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()), "the body size"));
+                OSTREL_TRY_VOID(set_option(h, CURLOPT_POSTFIELDS, body_bytes, "the body"));
+            }
+            return ok();
+        }();
+        if (!prepared)
+            return tl::unexpected(failure(HttpFailureKind::Transfer, prepared.error().message()));
+
+        exchange->multi.reset(curl_multi_init());
+        if (!exchange->multi || curl_multi_add_handle(exchange->multi.get(), h) != CURLM_OK) {
+            exchange->multi.reset();
+            return prepare_failed(url);
+        }
+
+        const auto end = pump(*exchange, stop, kNoDeadline, [&] { return exchange->headers_done; });
+        if (end == PumpEnd::Stopped)
+            return tl::unexpected(stopped_failure(url));
+        if (!exchange->headers_done) {
+            if (exchange->result == CURLE_OK)
+                return tl::unexpected(failure(HttpFailureKind::Transfer, str_cat("The request to ", url, " ended without a reply.")));
+            return tl::unexpected(transfer_failure(*exchange, options));
+        }
+
+        if (options.redirects.max_follows > 0 && is_redirect_status(exchange->status)) {
+            char* location = nullptr;
+            curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+            if (location != nullptr && *location != '\0') {
+                if (followed >= options.redirects.max_follows)
+                    return tl::unexpected(failure(HttpFailureKind::Redirects,
+                                                  str_cat("The request to ", request.url, " failed: too many redirects.")));
+                const std::string target(location);
+                const auto host = url_host(target);
+                const bool allowed = url_scheme(target) == "https" && host &&
+                                     (options.redirects.only_host.empty() || *host == options.redirects.only_host);
+                if (allowed) {
+                    ++followed;
+                    if (exchange->status == 303 || ((exchange->status == 301 || exchange->status == 302) && method == "POST")) {
+                        method = "GET";
+                        body = {};
+                    }
+                    keep_sensitive = keep_sensitive && authority_of(target) == first_authority;
+                    url = target;
+                    continue;
+                }
+            }
+        }
+
+        auto state = std::make_unique<HttpStream::State>();
+        state->options = options;
+        state->exchange = std::move(exchange);
+        state->stop = std::move(stop);
+        state->url = url;
+        return HttpStream(std::move(state));
+    }
+}
+
+HttpResult<HttpResponse> HttpClient::send(const HttpRequest& request, std::stop_token stop) const
+{
+    auto stream = open(request, std::move(stop));
+    if (!stream)
+        return tl::unexpected(std::move(stream).error());
+    auto body = stream->read_all();
+    if (!body)
+        return tl::unexpected(std::move(body).error());
+    HttpResponse response;
+    response.status = stream->status();
+    response.headers = stream->headers();
+    response.body = std::move(*body);
+    return response;
 }
 
 } // namespace ostrel::net

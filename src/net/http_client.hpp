@@ -1,13 +1,16 @@
 #pragma once
 
-// The one HTTP client of the program, over libcurl: one request, its whole reply. Every remote
-// service (the cloud proxy, the local model server, later the model hub and sign-in) talks
-// through it, so its guarantees hold for all of them:
+// The one HTTP client of the program, over libcurl: one request, and its reply either whole
+// (`send`) or as a stream whose status and headers come before the body (`open`). Every remote
+// service (the cloud proxy, the local model server, the model hub, later sign-in) talks through
+// it, so its guarantees hold for all of them:
 // - a total time-out (from connecting until the reply body has been read) and, optionally, a
-//   shorter connect time-out; both are always set, never left to libcurl's defaults;
-// - redirects are never followed: a 3xx reply comes back as it is, so a bearer token never
-//   travels to another address;
-// - only http and https;
+//   shorter connect time-out; both are always set, never left to libcurl's defaults (a download
+//   client drops the total limit and keeps a stall rule instead);
+// - redirects are not followed unless the client's rule says so, and then only to https, by our
+//   own loop: a header marked sensitive (a bearer token) is dropped when the chain leaves the
+//   first host, and a redirect the rule does not allow comes back as the 3xx it is;
+// - only http and https, or https alone for a client that asks for it;
 // - exactly the caller's headers reach the server, plus the framing HTTP itself needs (Host,
 //   Content-Length); libcurl's own additions (Accept, Expect, a form Content-Type) are removed,
 //   and libcurl sends no User-Agent unless asked;
@@ -40,6 +43,8 @@ namespace ostrel::net {
 struct HttpHeader {
     std::string name;
     std::string value;
+    // A secret (Authorization): never sent to another host than the request's own after a redirect.
+    bool sensitive = false;
 
     bool operator==(const HttpHeader&) const = default;
 };
@@ -48,7 +53,8 @@ struct HttpRequest {
     std::string method = "GET"; // an HTTP token: GET, POST, PUT, PATCH, DELETE, HEAD, ...
     std::string url;            // http:// or https://
     std::vector<HttpHeader> headers; // sent in this order
-    std::string_view body;      // sent as these bytes; must stay alive until `send` returns
+    std::string_view body;      // sent as these bytes; must stay alive until `send` returns, or
+                                // for `open` until the stream is done
 };
 
 struct HttpResponse {
@@ -68,6 +74,7 @@ enum class HttpFailureKind : std::uint8_t {
     TimedOut,       // the total or the connect time-out passed
     Stopped,        // the caller's stop token was triggered
     TooLarge,       // the reply's body exceeded the client's limit
+    Redirects,      // more redirects than the client's rule follows
     Transfer,       // any other failure while sending or receiving
 };
 
@@ -81,13 +88,79 @@ struct HttpFailure {
 template <class T>
 using HttpResult = tl::expected<T, HttpFailure>;
 
+// Which redirects a client follows. Whatever the rule, a redirect is followed only to https.
+struct RedirectRule {
+    // Redirects followed in one chain; 0: none, every 3xx comes back as it is. A further redirect
+    // once this many were followed fails with HttpFailureKind::Redirects ("too many redirects").
+    int max_follows = 0;
+    // When not empty, only a target on exactly this host (lower case, any port) is followed; a
+    // redirect elsewhere comes back to the caller as the 3xx it is.
+    std::string only_host;
+};
+
 struct HttpClientOptions {
     // From connecting until the reply body has been read.
     std::chrono::milliseconds total_timeout = std::chrono::seconds(120);
     // Zero: connecting may take the whole total time-out.
     std::chrono::milliseconds connect_timeout{0};
-    // A reply body larger than this fails with TooLarge instead of filling memory.
+    // A reply body larger than this fails with TooLarge instead of filling memory (`send` and
+    // HttpStream::read_all; a stream read piece by piece has no limit).
     std::size_t max_response_bytes = std::size_t{64} << 20;
+    // No total time-out at all (a model download may take hours); `stall_timeout` should be set.
+    bool no_total_timeout = false;
+    // Above zero: a transfer that moves less than one byte a second for this long fails.
+    std::chrono::seconds stall_timeout{0};
+    // Sent as User-Agent when not empty; otherwise no User-Agent is sent.
+    std::string user_agent;
+    // Refuses every address that is not https, the first request's included.
+    bool https_only = false;
+    RedirectRule redirects;
+    // A PEM file of further trusted roots, added to the system's (the test hub's CA).
+    std::string extra_ca_file;
+};
+
+// One piece of a streamed body.
+struct BodyPiece {
+    enum class Kind : std::uint8_t {
+        Data, // `bytes` holds the next bytes of the body
+        Idle, // nothing arrived within the wait; the transfer goes on
+        End,  // the body is complete
+    };
+    Kind kind = Kind::End;
+    std::string bytes;
+};
+
+// A reply whose status and headers have arrived and whose body is read on demand. Dropping the
+// stream (or `stop`) ends the transfer at once; that early end is no failure of anything.
+// One thread at a time uses a stream.
+class HttpStream {
+public:
+    HttpStream(HttpStream&&) noexcept;
+    HttpStream& operator=(HttpStream&&) noexcept;
+    ~HttpStream();
+
+    int status() const;
+    // "404 Not Found".
+    std::string status_text() const;
+    const std::vector<HttpHeader>& headers() const;
+    std::optional<std::string_view> header(std::string_view name) const;
+    // The Content-Length header as a number; none when absent or not a plain number.
+    std::optional<std::uint64_t> content_length() const;
+    // The address that answered (the last of a followed redirect chain).
+    const std::string& url() const;
+
+    // The next piece of the body, waiting at most `wait` for it (Idle when none came).
+    HttpResult<BodyPiece> read(std::chrono::milliseconds wait);
+    // The rest of the body, up to the client's max_response_bytes.
+    HttpResult<std::string> read_all();
+    // Ends the transfer now; later reads answer End.
+    void stop();
+
+private:
+    friend class HttpClient;
+    struct State;
+    explicit HttpStream(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
 };
 
 class HttpClient {
@@ -101,6 +174,10 @@ public:
     // triggered sends nothing.
     HttpResult<HttpResponse> send(const HttpRequest& request, std::stop_token stop = {}) const;
 
+    // Sends `request`, follows the redirects the client's rule allows, and hands back the reply as
+    // soon as its status and headers are in. The stop token also stops the body's reads.
+    HttpResult<HttpStream> open(const HttpRequest& request, std::stop_token stop = {}) const;
+
     const HttpClientOptions& options() const;
 
 private:
@@ -110,6 +187,12 @@ private:
     // Shared by copies of the client: the configured handle that each request starts from.
     std::shared_ptr<Prototype> m_prototype;
 };
+
+// The host of `url` in ASCII lower case, without port; none when it does not parse as an
+// absolute URL with a host.
+std::optional<std::string> url_host(std::string_view url);
+// The scheme of `url` in lower case; none when it does not parse as an absolute URL.
+std::optional<std::string> url_scheme(std::string_view url);
 
 // The checks `send` applies to every header, for callers that check a value before building a
 // header from it. A name must be an HTTP token; a value may hold no control character other

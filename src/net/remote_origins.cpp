@@ -77,6 +77,15 @@ Result<RemoteOrigins> test_remote_origins(const EnvironmentLookup& lookup)
     const std::string variable(kTestCloudOriginVariable);
     if (const char* value = lookup(variable.c_str()); value != nullptr && *value != '\0')
         origins.cloud = OSTREL_TRY_CTX(loopback_origin(value), variable);
+    const std::string hub_variable(kTestHubOriginVariable);
+    if (const char* value = lookup(hub_variable.c_str()); value != nullptr && *value != '\0') {
+        origins.hub = OSTREL_TRY_CTX(loopback_origin(value), hub_variable);
+        if (!origins.hub.starts_with("https://"))
+            return fail(hub_variable, ": the hub is reached over https only, not \"", value, "\"");
+    }
+    const std::string ca_variable(kTestHubCaFileVariable);
+    if (const char* value = lookup(ca_variable.c_str()); value != nullptr && *value != '\0')
+        origins.hub_ca_file = value;
     return origins;
 }
 

@@ -3,8 +3,11 @@
 // Where the remote services live. The program's origins are fixed when it is built: no setting
 // and no environment variable of `build/ostrel` moves them. The test flavour of the program
 // (`build/ostrel-testing`, built from the same libraries with OSTREL_TESTING_BUILD defined in
-// main.cpp only) alone reads OSTREL_TEST_CLOUD_ORIGIN, and accepts only an origin on a loopback
-// address, so a test build can talk to a loopback fake and to nothing else.
+// main.cpp only) alone reads OSTREL_TEST_CLOUD_ORIGIN and OSTREL_TEST_HUB_ORIGIN, and accepts only
+// an origin on a loopback address, so a test build can talk to a loopback fake and to nothing
+// else. The fake hub speaks TLS with a CA of its own: the test flavour alone reads
+// OSTREL_TEST_HUB_CA_FILE, a PEM file whose roots the hub clients add to the system's (their
+// certificate checks stay on).
 //
 // Start-up registers the one RemoteOrigins value among the shared services; the provider
 // factory takes the cloud proxy's origin from it.
@@ -19,9 +22,15 @@ namespace ostrel::net {
 
 inline constexpr std::string_view kCloudProxyOrigin = "https://api.ostrel.app";
 inline constexpr std::string_view kTestCloudOriginVariable = "OSTREL_TEST_CLOUD_ORIGIN";
+// The model hub (its API and its files); the host is what every hub address is checked against.
+inline constexpr std::string_view kModelHubOrigin = "https://huggingface.co";
+inline constexpr std::string_view kTestHubOriginVariable = "OSTREL_TEST_HUB_ORIGIN";
+inline constexpr std::string_view kTestHubCaFileVariable = "OSTREL_TEST_HUB_CA_FILE";
 
 struct RemoteOrigins {
     std::string cloud; // an origin without a trailing slash
+    std::string hub = std::string(kModelHubOrigin); // https, without a trailing slash
+    std::string hub_ca_file;                        // empty: the system's roots alone
 
     bool operator==(const RemoteOrigins&) const = default;
 };

@@ -78,6 +78,11 @@ ScriptedReply reply_from_json(const nlohmann::ordered_json& item, const std::str
 
 } // namespace
 
+ScriptedReply ScriptedReply::from_json(const nlohmann::ordered_json& item, const std::string& where)
+{
+    return reply_from_json(item, where);
+}
+
 ScriptedReply ScriptedReply::json(int status, const nlohmann::ordered_json& body)
 {
     ScriptedReply reply;

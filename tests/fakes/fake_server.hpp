@@ -49,6 +49,9 @@ struct ScriptedReply {
 
     static ScriptedReply json(int status, const nlohmann::ordered_json& body);
     static ScriptedReply text(int status, std::string body, std::string content_type = "text/plain");
+    // One reply of the JSON script form (see FakeServer::load_script); `where` names it in the
+    // std::runtime_error thrown for a bad one.
+    static ScriptedReply from_json(const nlohmann::ordered_json& item, const std::string& where);
 };
 
 struct RecordedRequest {

@@ -44,6 +44,20 @@ TEST(RemoteOrigins, OnlyLoopbackOriginsAreAcceptedForTests)
     auto refused = test_remote_origins(lookup({{"OSTREL_TEST_CLOUD_ORIGIN", "https://evil.example"}}));
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().message().starts_with("OSTREL_TEST_CLOUD_ORIGIN: an http or https origin"));
+
+    // The hub: https on a loopback address, and the fake's CA file beside it.
+    const auto shipped = test_remote_origins(lookup({}));
+    EXPECT_EQ(shipped->hub, kModelHubOrigin);
+    EXPECT_EQ(shipped->hub_ca_file, "");
+    const auto moved = test_remote_origins(lookup({{"OSTREL_TEST_HUB_ORIGIN", "https://127.0.0.1:7/"}, {"OSTREL_TEST_HUB_CA_FILE", "/t/ca.pem"}}));
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_EQ(moved->hub, "https://127.0.0.1:7");
+    EXPECT_EQ(moved->hub_ca_file, "/t/ca.pem");
+    EXPECT_EQ(moved->cloud, kCloudProxyOrigin);
+    EXPECT_TRUE(test_remote_origins(lookup({{"OSTREL_TEST_HUB_ORIGIN", "https://hub.example"}}))
+                    .error().message().starts_with("OSTREL_TEST_HUB_ORIGIN: an http or https origin on a loopback address"));
+    EXPECT_EQ(test_remote_origins(lookup({{"OSTREL_TEST_HUB_ORIGIN", "http://127.0.0.1:7"}})).error().message(),
+              "OSTREL_TEST_HUB_ORIGIN: the hub is reached over https only, not \"http://127.0.0.1:7\"");
 }
 
 // Only the test flavour reads the variable; the program as shipped starts the same either way.

@@ -1,0 +1,36 @@
+#pragma once
+
+// The one guarded GET of the hub's API (search, model information): the address is held to
+// https and the hub's host before anything is sent, the token goes along only when there is one,
+// and every failure has the sentence the page shows.
+
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "hub/hub_site.hpp"
+#include "net/http_client.hpp"
+#include "util/result.hpp"
+
+namespace ostrel::hub {
+
+// A reply with a status from 200 to 299, its body unread. Failures, as their texts:
+//   "invalid HF URL: <url>"                         the address does not parse
+//   "refusing to fetch a non-https-<host> URL: <url>" another scheme or host (no request sent)
+//   the bad-token text of hf_token.hpp               (no request sent)
+//   "requesting <url>"                              no reply (the cause goes to the log)
+//   the gated text (401, 403), "not found on Hugging Face: <url>" (404), the rate-limit text
+//   (429), "Hugging Face request failed: HTTP <status>" (any other status, 3xx included).
+// `url` in the texts is the caller's text, not a normalised form.
+Result<net::HttpStream> hf_get(const net::HttpClient& client, const HubSite& site, const std::string& url,
+                               const std::optional<std::string>& token, std::stop_token stop = {});
+
+// The refusal of an address that is not https on the hub's host.
+Result<void> check_hub_url(const HubSite& site, const std::string& url);
+
+std::string gated_text(const HubSite& site);
+inline constexpr std::string_view kRateLimitText =
+    "Hugging Face rate limit reached \u2014 add an access token in Settings, or try again shortly";
+
+} // namespace ostrel::hub

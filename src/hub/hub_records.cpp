@@ -1,0 +1,179 @@
+#include "hub/hub_records.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "util/json/json_reader.hpp"
+
+namespace ostrel::hub {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kSearchModelFields[] = {"id", "likes", "downloads", "pipeline_tag", "lastModified", "gated"};
+constexpr std::string_view kModelInfoFields[] = {"cardData", "gated"};
+constexpr std::string_view kCardDataFields[] = {"license"};
+
+nlohmann::ordered_json optional_text(const std::optional<std::string>& text)
+{
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+}
+
+Result<RawCardData> read_card_data(const Json& value)
+{
+    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct RawCardData", kCardDataFields));
+    RawCardData card;
+    while (auto member = OSTREL_TRY(object.next()))
+        if (member->index == 0)
+            card.license = OSTREL_TRY(json::read_optional(&member->value, json::read_string<Json>));
+    return card;
+}
+
+std::optional<std::uint32_t> parse_digits(std::string_view digits)
+{
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+bool all_digits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+Result<RawGated> read_raw_gated(const Json& value)
+{
+    if (value.is_boolean())
+        return RawGated(value.get<bool>());
+    if (value.is_string())
+        return RawGated(value.get<std::string>());
+    return fail(kRawGatedMismatch);
+}
+
+Result<RawSearchModel> read_raw_search_model(const Json& value)
+{
+    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct RawSearchModel", kSearchModelFields));
+    RawSearchModel model;
+    while (auto member = OSTREL_TRY(object.next())) {
+        switch (member->index) {
+        case 0: model.id = OSTREL_TRY(json::read_string(member->value)); break;
+        case 1: model.likes = OSTREL_TRY(json::read_u64(member->value)); break;
+        case 2: model.downloads = OSTREL_TRY(json::read_u64(member->value)); break;
+        case 3: model.pipeline_tag = OSTREL_TRY(json::read_optional(&member->value, json::read_string<Json>)); break;
+        case 4: model.last_modified = OSTREL_TRY(json::read_optional(&member->value, json::read_string<Json>)); break;
+        case 5: model.gated = OSTREL_TRY(json::read_optional(&member->value, read_raw_gated)); break;
+        default: break;
+        }
+    }
+    OSTREL_TRY_VOID(object.require(0));
+    return model;
+}
+
+Result<RawModelInfo> read_raw_model_info(const Json& value)
+{
+    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct RawModelInfo", kModelInfoFields));
+    RawModelInfo info;
+    while (auto member = OSTREL_TRY(object.next())) {
+        switch (member->index) {
+        case 0: info.card_data = OSTREL_TRY(json::read_optional(&member->value, read_card_data)); break;
+        case 1: info.gated = OSTREL_TRY(json::read_optional(&member->value, read_raw_gated)); break;
+        default: break;
+        }
+    }
+    return info;
+}
+
+GatedStatus gated_status(const std::optional<RawGated>& gated)
+{
+    if (!gated)
+        return GatedStatus::No;
+    if (const bool* flag = std::get_if<bool>(&*gated))
+        return *flag ? GatedStatus::Manual : GatedStatus::No;
+    return std::get<std::string>(*gated) == "auto" ? GatedStatus::Auto : GatedStatus::Manual;
+}
+
+std::string_view serialize_gated_status(GatedStatus status)
+{
+    switch (status) {
+    case GatedStatus::No: return "no";
+    case GatedStatus::Auto: return "auto";
+    case GatedStatus::Manual: return "manual";
+    }
+    return "no";
+}
+
+HubModelSummary summarize(const RawSearchModel& model)
+{
+    return {model.id, model.downloads, model.likes, model.pipeline_tag, gated_status(model.gated), model.last_modified};
+}
+
+nlohmann::ordered_json HubModelSummary::to_json() const
+{
+    nlohmann::ordered_json json;
+    json["id"] = id;
+    json["downloads"] = downloads;
+    json["likes"] = likes;
+    json["pipeline_tag"] = optional_text(pipeline_tag);
+    json["gated"] = serialize_gated_status(gated);
+    json["last_modified"] = optional_text(last_modified);
+    return json;
+}
+
+std::optional<std::string> next_link_url(std::string_view header)
+{
+    while (true) {
+        const auto comma = header.find(',');
+        std::string_view piece = header.substr(0, comma);
+        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t' || piece.front() == '\r' || piece.front() == '\n'))
+            piece.remove_prefix(1);
+        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t' || piece.back() == '\r' || piece.back() == '\n'))
+            piece.remove_suffix(1);
+        const auto open = piece.find('<');
+        if (open == std::string_view::npos)
+            return std::nullopt;
+        const auto close = piece.find('>', open + 1);
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        if (piece.substr(close + 1).find("rel=\"next\"") != std::string_view::npos)
+            return std::string(piece.substr(open + 1, close - open - 1));
+        if (comma == std::string_view::npos)
+            return std::nullopt;
+        header.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_split_gguf_name(std::string_view name)
+{
+    if (const auto slash = name.rfind('/'); slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    constexpr std::string_view kSuffix = ".gguf";
+    if (!std::string_view(lower).ends_with(kSuffix))
+        return std::nullopt;
+    const std::string_view stem = std::string_view(lower).substr(0, lower.size() - kSuffix.size());
+    const auto of = stem.rfind("-of-");
+    if (of == std::string_view::npos)
+        return std::nullopt;
+    const auto dash = stem.substr(0, of).rfind('-');
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view part_text = stem.substr(dash + 1, of - dash - 1);
+    const std::string_view count_text = stem.substr(of + 4);
+    if (!all_digits(part_text) || !all_digits(count_text) || part_text.size() != count_text.size() || part_text.size() < 2)
+        return std::nullopt;
+    const auto part = parse_digits(part_text);
+    const auto count = parse_digits(count_text);
+    if (!part || !count || *count < 1)
+        return std::nullopt;
+    return std::pair{*part, *count};
+}
+
+} // namespace ostrel::hub
