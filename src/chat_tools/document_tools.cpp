@@ -1,5 +1,6 @@
 #include "chat_tools/document_tools.hpp"
 
+#include "chat_tools/editing_tools.hpp"
 #include "chat_tools/reading_tools.hpp"
 #include "util/str_cat.hpp"
 
@@ -16,6 +17,10 @@ DocumentToolResult execute_document_tool(std::string_view name, const nlohmann::
         return get_outline(input, working_copy.content, max_result_chars);
     if (name == "get_document_content")
         return get_document_content(input, working_copy.content, max_result_chars);
+    if (name == "edit_document")
+        return edit_document(input, working_copy);
+    if (name == "append_content")
+        return append_content(input, working_copy);
     return {str_cat("Unknown tool: ", name), true, {}};
 }
 

@@ -30,7 +30,7 @@ std::optional<std::uint64_t> read_line_number(std::string_view text)
 InsertAnchor after_line(std::string_view document, std::uint64_t line)
 {
     if (line == 0)
-        return {InsertAnchorKind::AtOffset, 0, "after line 0 (start)", std::nullopt};
+        return {InsertAnchorKind::AtOffset, 0, "after line 0 (start)", std::nullopt, 0};
     std::size_t line_start = 0;
     std::uint64_t seen = 0;
     for (std::size_t position = 0; position < document.size(); ++position) {
@@ -38,16 +38,19 @@ InsertAnchor after_line(std::string_view document, std::uint64_t line)
             continue;
         if (++seen == line) {
             const std::string_view text = document.substr(line_start, position - line_start);
-            InsertAnchor place{InsertAnchorKind::AtOffset, position + 1, str_cat("after line ", line), std::nullopt};
+            InsertAnchor place{InsertAnchorKind::AtOffset, position + 1, str_cat("after line ", line), std::nullopt,
+                               position + 1};
             if (!text.empty()) {
                 place.kind = InsertAnchorKind::AfterText;
                 place.anchor_text = std::string(text);
+                place.anchor_start = line_start;
             }
             return place;
         }
         line_start = position + 1;
     }
-    return {InsertAnchorKind::AtEnd, document.size(), str_cat("after line ", line, " (at end)"), std::nullopt};
+    return {InsertAnchorKind::AtEnd, document.size(), str_cat("after line ", line, " (at end)"), std::nullopt,
+            document.size()};
 }
 
 } // namespace
@@ -57,9 +60,9 @@ Result<InsertAnchor> resolve_insert_anchor(std::string_view document, std::strin
     const std::string lowered = unicode_lowercase(position);
     const std::string_view key = trim_white_space(lowered);
     if (key == "start")
-        return InsertAnchor{InsertAnchorKind::AtOffset, 0, "start of document", std::nullopt};
+        return InsertAnchor{InsertAnchorKind::AtOffset, 0, "start of document", std::nullopt, 0};
     if (key == "end")
-        return InsertAnchor{InsertAnchorKind::AtEnd, document.size(), "end of document", std::nullopt};
+        return InsertAnchor{InsertAnchorKind::AtEnd, document.size(), "end of document", std::nullopt, document.size()};
     constexpr std::string_view kAfterLine = "after line ";
     if (key.size() > kAfterLine.size() && key.starts_with(kAfterLine)) {
         if (auto line = read_line_number(trim_white_space(key.substr(kAfterLine.size()))))
@@ -92,12 +95,12 @@ Result<InsertAnchor> resolve_insert_anchor(std::string_view document, std::strin
         const std::size_t line_feed = range.start == 0 ? std::string_view::npos : document.rfind('\n', range.start - 1);
         const std::size_t offset = line_feed == std::string_view::npos ? 0 : line_feed + 1;
         return InsertAnchor{InsertAnchorKind::BeforeText, offset,
-                            str_cat("before \"", truncate_with_ellipsis(anchor, 50), "\""), anchor_text};
+                            str_cat("before \"", truncate_with_ellipsis(anchor, 50), "\""), anchor_text, range.start};
     }
     const std::size_t line_feed = document.find('\n', range.end);
     const std::size_t offset = line_feed == std::string_view::npos ? range.end : line_feed;
     return InsertAnchor{InsertAnchorKind::AfterText, offset, str_cat("after \"", truncate_with_ellipsis(anchor, 50), "\""),
-                        anchor_text};
+                        anchor_text, range.start};
 }
 
 } // namespace ostrel::chat_tools

@@ -74,6 +74,9 @@ struct InsertAnchor {
     std::size_t offset = 0;
     std::string description;
     std::optional<std::string> anchor_text; // for AfterText and BeforeText
+    // Where anchor_text begins in the document (line N's start for "after line N"); for the
+    // other kinds the offset itself.
+    std::size_t anchor_start = 0;
 
     bool operator==(const InsertAnchor&) const = default;
 };

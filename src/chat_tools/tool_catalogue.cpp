@@ -54,6 +54,8 @@ std::vector<ChatToolDefinition> build_chat_tools()
     tools.push_back(define_search_document_tool());
     tools.push_back(define_get_outline_tool());
     tools.push_back(define_get_document_content_tool());
+    tools.push_back(define_edit_document_tool());
+    tools.push_back(define_append_content_tool());
     return tools;
 }
 

@@ -52,6 +52,8 @@ ChatToolDefinition define_semantic_search_tool();
 ChatToolDefinition define_get_outline_tool();
 ChatToolDefinition define_get_document_content_tool();
 ChatToolDefinition define_view_image_tool();
+ChatToolDefinition define_edit_document_tool();
+ChatToolDefinition define_append_content_tool();
 
 // The tools this build can run, in catalogue order (search_document, semantic_search,
 // get_outline, get_document_content, view_image, edit_document, append_content, annotate,

@@ -75,32 +75,33 @@ struct AnchorCase {
     std::size_t offset;
     std::string description;
     std::optional<std::string> anchor_text;
+    std::size_t anchor_start;
 };
 
 TEST(ResolveInsertAnchor, Forms)
 {
     using enum InsertAnchorKind;
     const std::vector<AnchorCase> cases = {
-        {"a\nb", "START", AtOffset, 0, "start of document", {}},
-        {"a\nb", " end ", AtEnd, 3, "end of document", {}},
-        {"a\nb", "after line 0", AtOffset, 0, "after line 0 (start)", {}},
-        {"a\nb\nc", "after line 2", AfterText, 4, "after line 2", "b"},
-        {"a\n\nc", "after line 2", AtOffset, 3, "after line 2", {}},
-        {"a\nb", "after line 5", AtEnd, 3, "after line 5 (at end)", {}},
-        {"a\nb\nc\n", "After Line +3", AfterText, 6, "after line 3", "c"},
-        {"a\nb c\nd", "after: b", AfterText, 5, "after \"b\"", "b"},
-        {"a\nb c\nd", "after: d", AfterText, 7, "after \"d\"", "d"},
-        {"a\nb c\nd", "before: c", BeforeText, 2, "before \"c\"", "c"},
-        {"a\nb c\nd", "B C", AfterText, 5, "after \"B C\"", "b c"},
-        {"Intro\nAfter: Intro here", "After: Intro", AfterText, 18, "after \"After: Intro\"", "After: Intro"},
-        {"after line x\nz", "after line x", AfterText, 12, "after \"after line x\"", "after line x"},
+        {"a\nb", "START", AtOffset, 0, "start of document", {}, 0},
+        {"a\nb", " end ", AtEnd, 3, "end of document", {}, 3},
+        {"a\nb", "after line 0", AtOffset, 0, "after line 0 (start)", {}, 0},
+        {"a\nb\nc", "after line 2", AfterText, 4, "after line 2", "b", 2},
+        {"a\n\nc", "after line 2", AtOffset, 3, "after line 2", {}, 3},
+        {"a\nb", "after line 5", AtEnd, 3, "after line 5 (at end)", {}, 3},
+        {"a\nb\nc\n", "After Line +3", AfterText, 6, "after line 3", "c", 4},
+        {"a\nb c\nd", "after: b", AfterText, 5, "after \"b\"", "b", 2},
+        {"a\nb c\nd", "after: d", AfterText, 7, "after \"d\"", "d", 6},
+        {"a\nb c\nd", "before: c", BeforeText, 2, "before \"c\"", "c", 4},
+        {"a\nb c\nd", "B C", AfterText, 5, "after \"B C\"", "b c", 2},
+        {"Intro\nAfter: Intro here", "After: Intro", AfterText, 18, "after \"After: Intro\"", "After: Intro", 6},
+        {"after line x\nz", "after line x", AfterText, 12, "after \"after line x\"", "after line x", 0},
         {"The termination clause applies.", "after: terminatoin clause", AfterText, 22,
-         "after \"terminatoin clause\"", "termination clause"},
+         "after \"terminatoin clause\"", "termination clause", 4},
     };
     for (const auto& c : cases) {
         auto place = resolve_insert_anchor(c.document, c.position);
         ASSERT_TRUE(place) << c.position << ": " << place.error().message();
-        EXPECT_EQ(*place, (InsertAnchor{c.kind, c.offset, c.description, c.anchor_text})) << c.position;
+        EXPECT_EQ(*place, (InsertAnchor{c.kind, c.offset, c.description, c.anchor_text, c.anchor_start})) << c.position;
     }
 }
 

@@ -55,6 +55,13 @@ TEST(ToolCatalogue, ReadingDefinitionsMatchTheGoldenFiles)
     expect_golden(definitions_text(reading_definitions(), ToolComplexity::Simplified), "reading_tools_simplified.json");
 }
 
+TEST(ToolCatalogue, EditingDefinitionsMatchTheGoldenFiles)
+{
+    const std::vector<ChatToolDefinition> editing = {define_edit_document_tool(), define_append_content_tool()};
+    expect_golden(definitions_text(editing, ToolComplexity::Full), "editing_tools_full.json");
+    expect_golden(definitions_text(editing, ToolComplexity::Simplified), "editing_tools_simplified.json");
+}
+
 TEST(ToolCatalogue, DescriptionSizes)
 {
     struct Size {
@@ -67,7 +74,14 @@ TEST(ToolCatalogue, DescriptionSizes)
     const auto outline = define_get_outline_tool();
     const auto content = define_get_document_content_tool();
     const auto image = define_view_image_tool();
+    const auto edit = define_edit_document_tool();
+    const auto append = define_append_content_tool();
     const std::vector<Size> sizes = {
+        {edit.description, 374, 374},
+        {*edit.simplified_description, 127, 127},
+        {edit.input_schema["properties"]["operations"]["items"]["oneOf"][1]["properties"]["position"]["description"], 65, 65},
+        {append.description, 219, 219},
+        {*append.simplified_description, 108, 108},
         {search.description, 118, 118},
         {semantic.description, 677, 679},
         {semantic.input_schema["properties"]["query"]["description"], 114, 116},
@@ -108,11 +122,12 @@ TEST(ToolCatalogue, BuildListsTheRunnableToolsInCatalogueOrder)
     std::vector<std::string> names;
     for (const auto& tool : build_chat_tools())
         names.push_back(tool.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"search_document", "get_outline", "get_document_content"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"search_document", "get_outline", "get_document_content", "edit_document",
+                                               "append_content"}));
     for (const auto& tool : build_chat_tools()) {
         EXPECT_TRUE(tool.offered_under_simplified) << tool.name;
         EXPECT_TRUE(tool.requirements.empty()) << tool.name;
-        EXPECT_FALSE(tool.simplified_input_schema) << tool.name;
+        EXPECT_EQ(tool.simplified_input_schema.has_value(), tool.name == "edit_document") << tool.name;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_tools/result_payloads.hpp"
 #include "chat_tools/tool_catalogue.hpp"
 #include "chat_tools/tool_dispatch.hpp"
 
@@ -29,25 +30,8 @@ int usage()
 nlohmann::ordered_json mutations_json(const std::vector<DocumentMutation>& mutations)
 {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const auto& mutation : mutations) {
-        nlohmann::ordered_json item;
-        std::visit(
-            [&](const auto& change) {
-                using T = std::decay_t<decltype(change)>;
-                if constexpr (std::is_same_v<T, ReplaceMutation>)
-                    item = {{"type", "replace"}, {"find", change.find}, {"replace", change.replace}};
-                else if constexpr (std::is_same_v<T, InsertMutation>)
-                    item = {{"type", "insert"}, {"after", change.after}, {"content", change.content}};
-                else if constexpr (std::is_same_v<T, InsertBeforeMutation>)
-                    item = {{"type", "insert_before"}, {"before", change.before}, {"content", change.content}};
-                else if constexpr (std::is_same_v<T, DeleteMutation>)
-                    item = {{"type", "delete"}, {"find", change.find}};
-                else
-                    item = {{"type", "append"}, {"content", change.content}};
-            },
-            mutation);
-        out.push_back(std::move(item));
-    }
+    for (const auto& mutation : mutations)
+        out.push_back(to_json(mutation));
     return out;
 }
 
@@ -102,7 +86,8 @@ int schema(const std::vector<std::string>& args)
         return usage();
     const auto complexity = args.size() > 1 && args[1] == "--simplified" ? ToolComplexity::Simplified : ToolComplexity::Full;
     for (const auto& tool : {define_search_document_tool(), define_semantic_search_tool(), define_get_outline_tool(),
-                             define_get_document_content_tool(), define_view_image_tool()}) {
+                             define_get_document_content_tool(), define_view_image_tool(), define_edit_document_tool(),
+                             define_append_content_tool()}) {
         if (tool.name == args[0]) {
             std::cout << definition_to_json(tool, complexity).dump(2) << "\n";
             return 0;
