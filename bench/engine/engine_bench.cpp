@@ -1,6 +1,10 @@
 // The local engine against its floors, on the tiny model with the build's llama-server:
 // - spawn to healthy: `spawn_sidecar` beside starting the same binary directly and polling
-//   /health every 5 ms with libcurl (the server's own start time).
+//   /health every 5 ms with libcurl (the server's own start time);
+// - embedding 1,000 short texts: the embedding engine beside posting the same batches of 32 to the
+//   same server directly.
+// The server runs on one thread, as in the tests: on a machine busy with other work, one spinning
+// thread per core measures the machine's load rather than the engine.
 
 #include <cstdlib>
 #include <memory>
@@ -14,8 +18,10 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/embedding_server.hpp"
 #include "engine/sidecar.hpp"
 #include "engine/sidecar_program.hpp"
+#include "platform/child_process.hpp"
 #include "runtime/main_loop.hpp"
 #include "shell/app.hpp"
 #include "support/tiny_model.hpp"
@@ -33,7 +39,7 @@ struct BenchHome {
         folder = pattern;
         app = std::make_unique<App>(std::make_unique<QueueMainLoop>(), AppPaths{folder, folder, ""},
                                     std::vector<std::string>{}, folder);
-        app->services().manage(std::make_shared<engine::SidecarProgram>(engine::SidecarProgram{testing::llama_server_binary()}));
+        app->services().manage(std::make_shared<engine::SidecarProgram>(engine::SidecarProgram{testing::llama_server_binary(), {"--threads", "1"}}));
         model = testing::install_tiny_model(folder / "models", {.id = "tiny-embed"});
     }
     ~BenchHome()
@@ -80,7 +86,7 @@ void BM_DirectStartToHealthy(benchmark::State& state)
         auto port = engine::pick_free_port();
         auto args = server_args();
         args.insert(args.begin(), testing::llama_server_binary().string());
-        args.insert(args.end(), {"--host", "127.0.0.1", "--port", std::to_string(*port)});
+        args.insert(args.end(), {"--host", "127.0.0.1", "--port", std::to_string(*port), "--threads", "1"});
         pid_t pid = fork();
         if (pid == 0) {
             std::vector<char*> argv;
@@ -110,6 +116,86 @@ void BM_DirectStartToHealthy(benchmark::State& state)
 }
 BENCHMARK(BM_DirectStartToHealthy)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+std::vector<std::string> short_texts()
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 1000; ++i)
+        texts.push_back("short note " + std::to_string(i) + " on the river and the hills");
+    return texts;
+}
+
+std::shared_ptr<engine::EmbeddingEngineHandle> embedding_engine()
+{
+    // Held by the App alone, so that it ends with the App.
+    if (auto registered = home().app->services().try_get<engine::EmbeddingEngineHandle>())
+        return registered;
+    auto created = std::make_shared<engine::EmbeddingEngineHandle>(*home().app);
+    home().app->services().manage(created);
+    return created;
+}
+
+void BM_EmbedThroughEngine(benchmark::State& state)
+{
+    auto engine = embedding_engine();
+    auto provider = engine::local_embedder_for_model(*home().app, "tiny-embed");
+    auto texts = short_texts();
+    if (!provider || !(*provider)->embed_texts({"warm up"})) {
+        state.SkipWithError("the embedding engine did not start");
+        return;
+    }
+    for (auto _ : state) {
+        auto vectors = (*provider)->embed_texts(texts);
+        if (!vectors || vectors->size() != texts.size()) {
+            state.SkipWithError("embedding failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_EmbedThroughEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EmbedDirectPost(benchmark::State& state)
+{
+    // The same server the engine started, addressed directly with the same batches.
+    auto engine = embedding_engine();
+    auto endpoint = engine->ensure_running("tiny-embed");
+    if (!endpoint) {
+        state.SkipWithError(endpoint.error().message.c_str());
+        return;
+    }
+    auto texts = short_texts();
+    for (auto _ : state) {
+        for (std::size_t start = 0; start < texts.size(); start += engine::kEmbeddingBatchSize) {
+            nlohmann::json body;
+            body["model"] = "tiny-embed";
+            body["input"] = std::vector<std::string>(texts.begin() + start,
+                                                     texts.begin() + std::min(texts.size(), start + engine::kEmbeddingBatchSize));
+            auto request = engine::sidecar_post(*endpoint, "/v1/embeddings");
+            request.headers.push_back("Content-Type: application/json");
+            request.body = body.dump();
+            auto reply = engine::send_http(request);
+            if (!reply || reply->status != 200) {
+                state.SkipWithError("posting failed");
+                return;
+            }
+            benchmark::DoNotOptimize(nlohmann::json::parse(reply->body));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_EmbedDirectPost)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The App (and the embedding server it holds) ends before the process layer's statics do.
+    home().app.reset();
+    platform::kill_all_children();
+    return 0;
+}

@@ -17,6 +17,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/bridge_setup.hpp"
+#include "app/local_engine_startup.hpp"
 #include "app/navigation_policy.hpp"
 #include "app/plugin_operations.hpp"
 #include "app/second_launch.hpp"
@@ -149,7 +150,11 @@ void watch_exit_signals(std::function<void()> on_signal)
 }
 
 // The exit request: the local engines stop before the loop ends.
-void on_exit_requested(App& app, int exit_code) { app.request_exit(exit_code); }
+void on_exit_requested(App& app, int exit_code)
+{
+    stop_local_engines(app);
+    app.request_exit(exit_code);
+}
 
 void print_invoke_answer(App& app, bool ok, const nlohmann::ordered_json& value)
 {

@@ -6,6 +6,7 @@
 #include "app/background_tasks.hpp"
 #include "app/distribution_channel.hpp"
 #include "app/launch_paths.hpp"
+#include "app/local_engine_startup.hpp"
 #include "app/pending_opens.hpp"
 #include "app/prompts_startup.hpp"
 #include "app/startup_cleanup.hpp"
@@ -97,6 +98,7 @@ Result<void> setup_app(App& app)
     start_kv_backfill_job(app, app_data / "models", models::backfill_kv_bytes);
 
     // Engine handles, start-up clean-up, templates, recipe and prompt registries.
+    register_embedding_engine(app, *app.services().try_get<Database>());
     app.services().manage(start_recipe_registry(*config));
     start_startup_cleanup_task(app);
     OSTREL_TRY_VOID(start_prompt_services(app, app_data / "prompts.yaml"));

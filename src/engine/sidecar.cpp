@@ -206,6 +206,8 @@ SpawnResult spawn_sidecar(App& app, std::string_view label, const std::vector<st
 
     std::vector<std::string> arguments = args;
     arguments.insert(arguments.end(), {"--host", "127.0.0.1", "--port", std::to_string(*port)});
+    for (auto& extra : sidecar_extra_arguments(app))
+        arguments.push_back(std::move(extra));
     logger()->info("[{}] spawning sidecar on port {}: {}", label, *port, join(arguments, " "));
 
     auto program = sidecar_program_path(app);

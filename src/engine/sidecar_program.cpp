@@ -15,4 +15,11 @@ Result<std::filesystem::path> sidecar_program_path(App& app)
     return executable->parent_path() / "llama-server";
 }
 
+std::vector<std::string> sidecar_extra_arguments(App& app)
+{
+    if (auto configured = app.services().try_get<SidecarProgram>())
+        return configured->extra_arguments;
+    return {};
+}
+
 } // namespace ostrel::engine

@@ -5,6 +5,8 @@
 // programs, which do not lie beside it, name the build's copy that way).
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "util/result.hpp"
 
@@ -16,7 +18,14 @@ namespace engine {
 
 struct SidecarProgram {
     std::filesystem::path path;
+    // Put after the engine's own arguments. Tests give the server one thread: on a machine busy
+    // with parallel builds and tests, one spinning thread per core makes every request take
+    // seconds.
+    std::vector<std::string> extra_arguments;
 };
+
+// The extra arguments of a registered `SidecarProgram`, none otherwise.
+std::vector<std::string> sidecar_extra_arguments(App& app);
 
 // The executable's path. Fails when the running program's own path cannot be told.
 Result<std::filesystem::path> sidecar_program_path(App& app);

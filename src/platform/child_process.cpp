@@ -43,6 +43,20 @@ std::unordered_set<std::shared_ptr<ChildProcess::State>>& live_children()
     return *children;
 }
 
+// The reader threads still running, so that the program's end can wait for their last events
+// (a handler that logs while the process's statics are being destroyed would crash it). Leaked on
+// purpose, like the set above: a reader may outlive every static.
+struct Watchers {
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+};
+Watchers& watchers()
+{
+    static auto* instance = new Watchers();
+    return *instance;
+}
+
 // The one thread that forks. It is never ended (the object is leaked on purpose), so the death
 // signal of its children fires only when the whole process ends.
 class Launcher {
@@ -383,6 +397,11 @@ void watch_child(std::shared_ptr<ChildProcess::State> state, int out_fd, int err
     else if (WIFSIGNALED(status))
         event.signal = WTERMSIG(status);
     handler(event);
+
+    auto& all = watchers();
+    std::lock_guard lock(all.mutex);
+    --all.running;
+    all.done.notify_all();
 }
 
 } // namespace
@@ -424,11 +443,15 @@ Result<std::shared_ptr<ChildProcess>> spawn_child(ChildCommand command, ChildEve
         std::lock_guard lock(g_live_mutex);
         live_children().insert(state);
     }
+    {
+        std::lock_guard lock(watchers().mutex);
+        ++watchers().running;
+    }
     std::thread(watch_child, state, spawned.out, spawned.err, std::move(on_event)).detach();
     return std::make_shared<ChildProcess>(state);
 }
 
-void kill_all_children()
+void kill_all_children(std::chrono::milliseconds wait)
 {
     std::vector<std::shared_ptr<ChildProcess::State>> children;
     {
@@ -437,6 +460,10 @@ void kill_all_children()
     }
     for (auto& state : children)
         (void)ChildProcess(state).kill();
+
+    auto& all = watchers();
+    std::unique_lock lock(all.mutex);
+    all.done.wait_for(lock, wait, [&all] { return all.running == 0; });
 }
 
 } // namespace ostrel::platform

@@ -17,6 +17,7 @@
 // and reaps the child; `kill` is safe at any time, also after the end (the pid is never signalled
 // once reaped, so a recycled pid is never hit).
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -75,7 +76,8 @@ std::vector<std::string> current_environment();
 // nothing is left running then. `on_event` receives the child's output lines and its end.
 Result<std::shared_ptr<ChildProcess>> spawn_child(ChildCommand command, ChildEventHandler on_event);
 
-// Kills the process group of every child that has not ended. Called when the program exits.
-void kill_all_children();
+// Kills the process group of every child that has not ended, then waits up to `wait` until every
+// child's last event has been handled. Called when the program exits.
+void kill_all_children(std::chrono::milliseconds wait = std::chrono::seconds(5));
 
 } // namespace ostrel::platform

@@ -27,8 +27,8 @@ protected:
         std::filesystem::create_directories(m_home / "data");
     }
 
-    // The App, with the build's llama-server as its sidecar program unless `use_program` named
-    // another one first.
+    // The App, with the build's llama-server (on one thread) as its sidecar program unless
+    // `use_program` named another one first.
     App& app()
     {
         use_program(llama_server_binary());
@@ -36,7 +36,8 @@ protected:
     }
     void use_program(const std::filesystem::path& program)
     {
-        m_app.services().manage(std::make_shared<engine::SidecarProgram>(engine::SidecarProgram{program}));
+        m_app.services().manage(std::make_shared<engine::SidecarProgram>(
+            engine::SidecarProgram{program, {"--threads", "1"}}));
     }
     std::filesystem::path data_dir() { return m_home / "data"; }
     std::filesystem::path models_dir() { return m_home / "data" / "models"; }

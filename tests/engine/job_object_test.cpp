@@ -81,7 +81,7 @@ TEST_F(EngineTest, TheProgramReapsALeftOverServerAtItsNextStart)
     auto model = ostrel::testing::install_tiny_model(models_dir());
     auto port = std::to_string(*pick_free_port());
     BackgroundProcess server({ostrel::testing::llama_server_binary().string(), "-m", model.string(), "--embeddings",
-                              "-c", "512", "--device", "none", "--host", "127.0.0.1", "--port", port});
+                              "-c", "512", "--device", "none", "--threads", "1", "--host", "127.0.0.1", "--port", port});
     HttpRequest health;
     health.url = "http://127.0.0.1:" + port + "/health";
     ASSERT_TRUE(eventually([&] {

@@ -45,6 +45,13 @@ public:
         return m_events;
     }
 
+    // Whether the end has been handled already, without waiting.
+    bool ended()
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_events.empty() && m_events.back().kind == ChildEvent::Kind::Terminated;
+    }
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_ended;
@@ -145,13 +152,16 @@ TEST(ChildProcess, KillEndsTheChildsWholeProcessGroup)
     EXPECT_TRUE(child->kill());
 }
 
-TEST(ChildProcess, KillAllChildrenEndsEveryRunningChild)
+TEST(ChildProcess, KillAllChildrenEndsEveryRunningChildAndWaitsForItsEnd)
 {
     Recorder first, second;
     auto a = spawn_shell("sleep 60", first);
     auto b = spawn_shell("sleep 60", second);
     ASSERT_TRUE(a && b);
     kill_all_children();
+    // On its return the last events have been handled: no handler runs on into the program's end.
+    EXPECT_TRUE(first.ended());
+    EXPECT_TRUE(second.ended());
     EXPECT_EQ(first.wait_for_end().back().signal, SIGKILL);
     EXPECT_EQ(second.wait_for_end().back().signal, SIGKILL);
 }
