@@ -6,7 +6,6 @@
 #include "hub/hub_clients.hpp"
 #include "util/json/json_parse.hpp"
 #include "util/log.hpp"
-#include "util/utf8.hpp"
 
 namespace ostrel::hub {
 
@@ -87,12 +86,12 @@ Result<HubSearchPage> search_models(const HubSite& site, const std::optional<std
     if (const auto link = reply.header("Link"); link && is_plain_header_text(*link))
         page.next_cursor = next_link_url(*link);
 
-    auto body = reply.read_all();
+    auto body = reply.read_text();
     if (!body) {
         log::get("ostrel_lib::hub")->warn("[hub] reading HF search body: {}", body.error().message);
         return fail("reading HF search body");
     }
-    auto models = read_models(utf8::to_valid_lossy(*body));
+    auto models = read_models(*body);
     if (!models) {
         log::get("ostrel_lib::hub")->warn("[hub] parsing HF search JSON: {}", models.error().message());
         return fail("parsing HF search JSON");

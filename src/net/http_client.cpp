@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "net/body_text.hpp"
 #include "net/http_status.hpp"
 #include "util/str_cat.hpp"
 
@@ -463,6 +464,14 @@ HttpResult<std::string> HttpStream::read_all()
         }
         body += piece->bytes;
     }
+}
+
+HttpResult<std::string> HttpStream::read_text()
+{
+    auto body = read_all();
+    if (!body)
+        return body;
+    return decode_body_text(*body, header("Content-Type"));
 }
 
 // ---- HttpClient ----

@@ -153,6 +153,8 @@ public:
     HttpResult<BodyPiece> read(std::chrono::milliseconds wait);
     // The rest of the body, up to the client's max_response_bytes.
     HttpResult<std::string> read_all();
+    // read_all decoded as text by the reply's charset (see body_text.hpp): always valid UTF-8.
+    HttpResult<std::string> read_text();
     // Ends the transfer now; later reads answer End.
     void stop();
 

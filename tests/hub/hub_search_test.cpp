@@ -92,6 +92,22 @@ TEST_F(HubSearchTest, NextCursorOnlyFromAPlainLinkHeader)
     }
 }
 
+TEST_F(HubSearchTest, TheBodyIsReadByItsCharset)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"application/json; charset=ISO-8859-1", "o/caf\xC3\xA9"},
+        {"application/json; Charset=\"windows-1252\"", "o/caf\xC3\xA9"},
+        {"application/json", "o/caf\xEF\xBF\xBD"},              // UTF-8 by default, the stray byte replaced
+        {"application/json; charset=no-such-set", "o/caf\xEF\xBF\xBD"}, // unknown: read as UTF-8
+    };
+    for (const auto& [content_type, id] : cases) {
+        hub.script("/api/models", {ScriptedReply::text(200, "[{\"id\":\"o/caf\xE9\"}]", content_type)});
+        auto answer = call("hf_search_models", {{"query", "q"}});
+        ASSERT_TRUE(answer.ok) << content_type << ": " << answer.refusal();
+        EXPECT_EQ(answer.value["models"][0]["id"], id) << content_type;
+    }
+}
+
 TEST_F(HubSearchTest, FailureTexts)
 {
     const std::pair<ScriptedReply, std::string> cases[] = {
