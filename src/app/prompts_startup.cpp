@@ -26,6 +26,8 @@ Result<void> start_prompt_services(App& app, const std::filesystem::path& overla
     if (recipes) {
         if (auto directive = registry->get_prompt_texts(prompts::PromptId::OstrelLanguageDirective))
             recipes->set_language_directive(*directive);
+        else
+            logger()->warn("Ostrel language directive unavailable: {}", directive.error().message());
     }
 
     auto started = prompts::PromptsWatcher::start(overlay_path);

@@ -1,72 +1,130 @@
 #pragma once
 
-// The loaded Ostrel recipes, in the least form the recipe folder commands need: which recipe files
-// the folder `ostrels` of the application data folder holds and what each one is called. The
-// recipe subsystem proper (built-in recipes, validation, templates) builds on this.
+// OstrelRegistry: every recipe of the running system in memory, by id, filled from the folder
+// `ostrels` of the application data folder (the built-in recipes live there as files too). One
+// shared service, used at once from the event-loop thread, the async workers and the prompts
+// watcher. Callers name recipes by id and always receive copies.
 //
-// State: the list of recipes of the last successful load, behind a read-write lock; a failed load
-// leaves the previous list in place. The registry is shared (registered as a service) by the
-// commands that change the folder and by whoever reads recipes; every operation may run on any
-// thread.
+// State:
+// - a copy of the configuration (only its application data folder is used);
+// - the optional recipe schema check (absent when it is not available; add and replace then skip
+//   the schema step);
+// - the recipe template engine, built once and only read;
+// - the map of recipes (RecipeMap, its own reader-writer lock), shared with the chain resolution;
+// - the output-language directive, a template behind a second reader-writer lock.
+// No operation holds both locks. All file work happens outside the map's write lock, except the
+// removal of a renamed recipe's old file in replace_ostrel.
+//
+// Built-in recipes (`meta.builtin` true) cannot be changed or deleted here; every recipe the
+// registry stores from the page or copies has `meta.builtin` false. `broken_reasons` is set
+// whenever a recipe is stored and never written to a file; `source_path` is the recipe's file.
+//
+// Errors (the commands hand the text on as it stands): "Ostrel not found: <id>", "Ostrel already
+// exists: <id>", "Cannot delete builtin ostrel: <id>. It will be restored on next startup.",
+// "Cannot modify builtin ostrel: <id>. Create a copy instead.", "Validation errors: <m1>, <m2>",
+// the syntax check's "Template validation failed", the recipe file errors, "Ostrel '<id>' has no
+// file on disk", "Failed to read source ostrel: <path>", "Failed to create ostrels dir:
+// <folder>", "Failed to write duplicate: <path>", the render errors, and the lock texts.
+// Log target "ostrel_lib::ostrels::registry".
 
-#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "ostrels/execution_context.hpp"
+#include "ostrels/ostrel.hpp"
+#include "ostrels/ostrel_render.hpp"
+#include "ostrels/recipe_map.hpp"
+#include "ostrels/recipe_schema.hpp"
+#include "ostrels/template_helpers.hpp"
+#include "settings/ostrel_config.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {
 
-// One recipe file as loaded.
-struct OstrelRecipe {
-    std::string id;              // the file's `id`
-    std::string name;            // the file's `name`
-    std::filesystem::path file;  // where it was read from
-
-    bool operator==(const OstrelRecipe&) const = default;
-};
-
-// A recipe file of the folder that could not be loaded, and why.
-struct OstrelLoadProblem {
-    std::filesystem::path file;
-    std::string error;
-
-    bool operator==(const OstrelLoadProblem&) const = default;
-};
-
 class OstrelRegistry {
 public:
-    explicit OstrelRegistry(std::filesystem::path recipes_folder) : m_folder(std::move(recipes_folder)) {}
+    // Use init_ostrel_registry; the registry starts empty and without a directive.
+    OstrelRegistry(OstrelConfig config, std::optional<RecipeSchemaCheck> schema_check);
 
-    const std::filesystem::path& folder() const { return m_folder; }
+    const OstrelConfig& config() const { return m_config; }
+    const RecipeTemplateEngine& template_engine() const { return m_engine; }
+    // The handle the chain resolution reads the map through.
+    std::shared_ptr<RecipeMap> recipes() const { return m_recipes; }
 
-    // Copies of the recipes and of the problems of the last successful load, recipes ordered by id.
-    std::vector<OstrelRecipe> recipes() const;
-    std::vector<OstrelLoadProblem> problems() const;
+    // Replaces the directive (none clears it). Called at start-up and after every prompts reload.
+    void set_language_directive(std::optional<std::string> directive);
+    std::optional<std::string> language_directive() const;
 
-    // Replaces both lists under the write lock.
-    void replace(std::vector<OstrelRecipe> recipes, std::vector<OstrelLoadProblem> problems);
+    // A copy of the recipe (ids compared exactly).
+    Result<Ostrel> find_ostrel(std::string_view id) const;
 
-    // The output-language directive template that ends every recipe run's system prompt (the
-    // prompt "ostrel-language-directive"), handed over at start-up and after each prompt reload.
-    void set_language_directive(std::string directive);
-    std::string language_directive() const;
+    // Copies of all recipes, sorted by the bytes of their names (stable; "Zebra" before "apple").
+    Result<std::vector<Ostrel>> list_registry_ostrels() const;
+
+    // Checks (schema, template and system syntax), marks the recipe as the user's, writes
+    // ostrels/<stem of id>.yaml and stores it. An id that the map holds or whose file exists is
+    // refused ("Ostrel already exists: <id>"): nothing of a user's recipe or a built-in one is
+    // overwritten.
+    Result<Ostrel> add_ostrel(Ostrel recipe);
+
+    // Deletes a user recipe's file (one already gone counts as deleted) and then its entry.
+    Result<void> remove_ostrel(std::string_view id);
+
+    // The update of a recipe from the page's editor. The id stays while the name is unchanged;
+    // a new name gives the id of its slug (Polish letters folded, a-z and 0-9 kept, other runs as
+    // one "-", "ostrel" when empty), made free in the map and the folder with "-2", "-3", ...
+    // The recipe is written to the file of its final id; the file it came from is removed when it
+    // is another one. When that removal fails the update fails and leaves map and folder as they
+    // were.
+    Result<Ostrel> replace_ostrel(std::string_view current_id, Ostrel recipe);
+
+    // Copies a recipe's file text (comments and layout kept) to the file of "<id>-copy" (or
+    // "<id>-copy-2", ...), with its id line and built-in mark rewritten, reloads, and gives the
+    // new recipe. A copy that does not end up as that recipe is removed again.
+    Result<Ostrel> duplicate_ostrel_file(std::string_view id);
+
+    // Creates the folder when missing, restores the built-in files, reads every recipe file and
+    // then, under the write lock, replaces the whole map (the last file in name order wins for an
+    // id). A failure before the swap leaves the map as it was.
+    Result<void> load_all_ostrels();
+
+    // The recipe's template and system text rendered with the context, the language directive
+    // (rendered with the document's language, trimmed) appended to the system text.
+    Result<RenderedOstrel> render(std::string_view id, ExecutionContext context) const;
+
+    // A template text rendered with the context, nothing appended.
+    Result<std::string> preview_ostrel_template(std::string_view text, ExecutionContext context) const;
 
 private:
-    const std::filesystem::path m_folder;
-    mutable std::shared_mutex m_mutex;
-    std::vector<OstrelRecipe> m_recipes;
-    std::vector<OstrelLoadProblem> m_problems;
-    std::string m_language_directive;
+    Result<void> check_recipe(const Ostrel& recipe) const;
+    bool id_taken(const RecipeMap::Map& map, const std::string& candidate) const;
+
+    const OstrelConfig m_config;
+    const std::optional<RecipeSchemaCheck> m_schema_check;
+    const RecipeTemplateEngine m_engine;
+    const std::shared_ptr<RecipeMap> m_recipes;
+
+    mutable std::shared_mutex m_directive_mutex;
+    std::optional<std::string> m_directive;
 };
 
-// Makes sure the recipe folder exists, reads every file ending in ".yaml" directly in it, and
-// replaces the registry's recipes under its write lock. A file is a recipe when it is a YAML
-// mapping whose `id` and `name` are texts and whose `id` equals the file name without ".yaml";
-// any other file is recorded as a problem (with the reader's message) and skipped. Fails, leaving
-// the previous recipes in place, with the system's error text when the folder cannot be created
-// or listed.
-Result<void> load_all_ostrels(OstrelRegistry& registry);
+// Builds the registry and runs its first load; the load's error is the error of creation.
+// Logs "Schema validator not available, validation disabled" when the schema check is missing.
+Result<std::shared_ptr<OstrelRegistry>> init_ostrel_registry(const OstrelConfig& config);
+
+// The id a recipe named `name` would take before the uniqueness check ("Zażółć gęślą jaźń!" ->
+// "zazolc-gesla-jazn").
+std::string ostrel_name_slug(std::string_view name);
+
+// The text of a duplicate: `source` with its first "id:" line naming `new_id`, its built-in mark
+// set to false and an inline `broken_reasons` line left out.
+std::string duplicate_recipe_text(std::string_view source, std::string_view new_id);
 
 } // namespace ostrel

@@ -53,14 +53,16 @@ TEST(PromptsStartup, AHandEditIsReloadedAndAnnounced)
     App app(std::make_unique<QueueMainLoop>(), AppPaths{home / "data", home / "config", ""}, {}, home.path());
     auto events = std::make_shared<Events>();
     app.add_event_sink(events);
-    auto recipes = std::make_shared<OstrelRegistry>(home / "data" / "ostrels");
+    auto made = init_ostrel_registry(OstrelConfig(home / "data"));
+    ASSERT_TRUE(made) << made.error().message();
+    auto recipes = *made;
     app.services().manage(recipes);
 
     auto overlay = home / "data" / "prompts.yaml";
     ASSERT_TRUE(start_prompt_services(app, overlay));
     auto registry = app.services().try_get<prompts::PromptRegistry>();
     ASSERT_TRUE(registry);
-    EXPECT_EQ(recipes->language_directive(), prompts::builtin_prompt_config().prompts.at("ostrel-language-directive").system);
+    EXPECT_EQ(recipes->language_directive(), std::optional(prompts::builtin_prompt_config().prompts.at("ostrel-language-directive").system));
 
     home.write("data/settings.yaml", "theme: dark\n");
     home.write("data/prompts.yaml.tmp", "prompts: {}\n");
@@ -73,7 +75,7 @@ TEST(PromptsStartup, AHandEditIsReloadedAndAnnounced)
         std::lock_guard lock(events->mutex);
         EXPECT_EQ(events->seen[0], std::make_pair(std::string("prompts:reloaded"), nlohmann::ordered_json(15)));
     }
-    EXPECT_EQ(recipes->language_directive(), "Write in {{language_name}}.");
+    EXPECT_EQ(recipes->language_directive(), std::optional<std::string>("Write in {{language_name}}."));
     EXPECT_TRUE(registry->is_prompt_customized("ostrel-language-directive"));
 }
 

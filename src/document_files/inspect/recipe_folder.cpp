@@ -71,7 +71,7 @@ Result<std::filesystem::path> write_new_recipe(const std::filesystem::path& fold
 
 void reload_registry(OstrelRegistry& registry, std::string_view warning)
 {
-    if (auto loaded = load_all_ostrels(registry); !loaded)
+    if (auto loaded = registry.load_all_ostrels(); !loaded)
         logger()->warn("{}{}", warning, loaded.error().message());
 }
 

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ostrels/ostrel_registry.hpp"
@@ -33,8 +35,11 @@ json parse_recipe(const std::filesystem::path& file)
 std::vector<std::string> registry_ids(const InspectWorkspace& workspace)
 {
     std::vector<std::string> ids;
-    for (const auto& recipe : workspace.registry->recipes())
+    auto listed = workspace.registry->list_registry_ostrels();
+    EXPECT_TRUE(listed);
+    for (const auto& recipe : *listed)
         ids.push_back(recipe.id);
+    std::sort(ids.begin(), ids.end());
     return ids;
 }
 
@@ -103,8 +108,8 @@ TEST(RecipeFolderCommands, NamesAreWrittenSoTheyReadBackExactly)
                                     "text — no preamble, no explanation.\n")
             << name;
     }
-    EXPECT_EQ(workspace.registry->recipes().size(), names.size());
-    EXPECT_TRUE(workspace.registry->problems().empty());
+    // Each starter file is a recipe the registry reads.
+    EXPECT_EQ(workspace.registry->list_registry_ostrels()->size(), names.size());
 }
 
 TEST(RecipeFolderCommands, CreationRefusesWithItsTextsInOrder)
