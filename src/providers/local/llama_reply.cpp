@@ -1,0 +1,317 @@
+#include "providers/local/llama_reply.hpp"
+
+#include <array>
+#include <random>
+
+#include "platform/secure_random.hpp"
+#include "providers/local/reply_patterns.hpp"
+#include "providers/local/repair_json.hpp"
+#include "util/log.hpp"
+#include "util/white_space.hpp"
+
+namespace ostrel::providers {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr std::string_view kThinkOpen = "<think>";
+constexpr std::string_view kThinkClose = "</think>";
+
+std::shared_ptr<spdlog::logger> logger() { return log::get("ostrel_lib::providers::llama_server_engine"); }
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+// Trims without a second copy of what may be a reply of megabytes.
+void trim_in_place(std::string& text)
+{
+    const auto trimmed = trim_white_space(text);
+    const auto start = static_cast<std::size_t>(trimmed.data() - text.data());
+    text.erase(start + trimmed.size());
+    text.erase(0, start);
+}
+
+// reply["choices"][0]["message"], or null when any step is missing.
+const ordered_json& reply_message(const ordered_json& reply)
+{
+    static const ordered_json kNull;
+    if (!reply.is_object())
+        return kNull;
+    const auto choices = reply.find("choices");
+    if (choices == reply.end() || !choices->is_array() || choices->empty())
+        return kNull;
+    const auto& first = (*choices)[0];
+    if (!first.is_object())
+        return kNull;
+    const auto message = first.find("message");
+    return message == first.end() ? kNull : *message;
+}
+
+const ordered_json* member(const ordered_json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+struct SplitContent {
+    std::string visible;
+    std::optional<std::string> reasoning;
+};
+
+// Separates think blocks from the answer: a leading "</think>" without an opening tag (the
+// template opened it), every complete block, and an unclosed block at the start.
+SplitContent split_think_tags(std::string_view content)
+{
+    if (content.find(kThinkOpen) == std::string_view::npos && content.find(kThinkClose) == std::string_view::npos)
+        return {std::string(content), std::nullopt};
+
+    std::string reasoning;
+    std::string visible;
+    std::string_view rest = content;
+    if (const auto close = rest.find(kThinkClose);
+        close != std::string_view::npos && rest.substr(0, close).find(kThinkOpen) == std::string_view::npos) {
+        reasoning.append(rest.substr(0, close));
+        rest.remove_prefix(close + kThinkClose.size());
+    }
+
+    re2::StringPiece input(rest.data(), rest.size());
+    std::size_t consumed = 0;
+    std::array<re2::StringPiece, 2> groups;
+    const auto& pattern = reply_patterns().think_block;
+    while (pattern.Match(input, consumed, input.size(), RE2::UNANCHORED, groups.data(), 2)) {
+        const auto start = static_cast<std::size_t>(groups[0].data() - input.data());
+        visible.append(rest.substr(consumed, start - consumed));
+        reasoning.append(groups[1].data(), groups[1].size());
+        consumed = start + groups[0].size();
+    }
+
+    const auto tail = rest.substr(consumed);
+    const auto tail_start = trim_start_white_space(tail);
+    if (tail_start.starts_with(kThinkOpen) && is_blank(visible))
+        reasoning.append(tail_start.substr(kThinkOpen.size()));
+    else
+        visible.append(tail);
+
+    SplitContent split;
+    trim_in_place(visible);
+    split.visible = std::move(visible);
+    if (!is_blank(reasoning))
+        split.reasoning = std::move(reasoning);
+    return split;
+}
+
+// The input of one structured tool call from its "arguments".
+ordered_json read_arguments(const ordered_json* arguments, const std::string& name)
+{
+    if (arguments != nullptr && arguments->is_string()) {
+        const auto& text = arguments->get_ref<const std::string&>();
+        try {
+            return ordered_json::parse(text);
+        } catch (const ordered_json::exception& error) {
+            logger()->warn("[llama] malformed JSON in tool call '{}': {}. Repairing.", name, error.what());
+        }
+        if (auto repaired = repair_json(text))
+            return std::move(*repaired);
+        logger()->error("[llama] JSON repair failed for tool '{}': {}", name, text);
+        return ordered_json::object();
+    }
+    if (arguments != nullptr && arguments->is_object())
+        return *arguments;
+    logger()->warn("[llama] no arguments for tool call '{}'", name);
+    return ordered_json::object();
+}
+
+std::vector<ParsedToolCall> read_tool_calls(const ordered_json& message)
+{
+    std::vector<ParsedToolCall> calls;
+    const auto* list = member(message, "tool_calls");
+    if (list == nullptr || !list->is_array())
+        return calls;
+    for (const auto& element : *list) {
+        const auto* function = member(element, "function");
+        const auto* name = function != nullptr ? member(*function, "name") : nullptr;
+        if (name == nullptr || !name->is_string())
+            continue;
+        ParsedToolCall call;
+        call.id = new_tool_call_id();
+        call.name = name->get<std::string>();
+        call.input = read_arguments(member(*function, "arguments"), call.name);
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+// The call a parsed value describes: its text "name" and its input.
+std::optional<TextToolCall> tool_call_of(const ordered_json& value)
+{
+    const auto* name = member(value, "name");
+    if (name == nullptr || !name->is_string())
+        return std::nullopt;
+    TextToolCall call{name->get<std::string>(), ordered_json::object()};
+    if (const auto* arguments = member(value, "arguments"))
+        call.input = *arguments;
+    else if (const auto* parameters = member(value, "parameters"))
+        call.input = *parameters;
+    return call;
+}
+
+std::optional<ordered_json> parse_or_repair(std::string_view text)
+{
+    if (auto value = parse_json_value(text))
+        return value;
+    return repair_json(text);
+}
+
+std::optional<std::string_view> first_group(const RE2& pattern, std::string_view text)
+{
+    re2::StringPiece group;
+    if (!RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), pattern, &group))
+        return std::nullopt;
+    return std::string_view(group.data(), group.size());
+}
+
+} // namespace
+
+ParsedReply parse_chat_reply(const ordered_json& reply)
+{
+    const auto& message = reply_message(reply);
+    ParsedReply parsed;
+
+    std::optional<std::string> reasoning_field;
+    if (const auto* field = member(message, "reasoning_content"); field != nullptr && field->is_string()) {
+        if (!is_blank(field->get_ref<const std::string&>()))
+            reasoning_field = field->get<std::string>();
+    }
+
+    SplitContent split;
+    if (const auto* content = member(message, "content"); content != nullptr && content->is_string())
+        split = split_think_tags(content->get_ref<const std::string&>());
+
+    parsed.reasoning = reasoning_field ? std::move(reasoning_field) : std::move(split.reasoning);
+    if (!is_blank(split.visible))
+        parsed.texts.push_back(std::move(split.visible));
+    parsed.tool_calls = read_tool_calls(message);
+    return parsed;
+}
+
+std::optional<Usage> read_usage(const ordered_json& reply)
+{
+    const auto* usage = member(reply, "usage");
+    if (usage == nullptr)
+        return std::nullopt;
+    const auto count = [&](std::string_view key) -> std::uint32_t {
+        const auto* value = member(*usage, key);
+        if (value == nullptr)
+            return 0;
+        if (value->is_number_unsigned())
+            return static_cast<std::uint32_t>(value->get<std::uint64_t>());
+        if (value->is_number_integer() && value->get<std::int64_t>() >= 0)
+            return static_cast<std::uint32_t>(value->get<std::int64_t>());
+        return 0;
+    };
+    Usage read;
+    read.input_tokens = count("prompt_tokens");
+    read.output_tokens = count("completion_tokens");
+    return read;
+}
+
+std::optional<TextToolCall> parse_tool_call_json(std::string_view text)
+{
+    const auto value = parse_or_repair(text);
+    if (!value)
+        return std::nullopt;
+    return tool_call_of(*value);
+}
+
+std::optional<TextToolCall> extract_text_tool_call(std::string_view text)
+{
+    const auto& patterns = reply_patterns();
+    for (const RE2* pattern : {&patterns.tool_call_tag, &patterns.fenced_json}) {
+        if (const auto group = first_group(*pattern, text)) {
+            if (auto call = parse_tool_call_json(*group))
+                return call;
+        }
+    }
+    const bool names_a_call = text.find("\"name\"") != std::string_view::npos &&
+                              (text.find("\"arguments\"") != std::string_view::npos ||
+                               text.find("\"parameters\"") != std::string_view::npos);
+    if (!names_a_call)
+        return std::nullopt;
+    const auto brace = text.find('{');
+    if (brace == std::string_view::npos)
+        return std::nullopt;
+    const auto value = parse_or_repair(text.substr(brace));
+    if (!value)
+        return std::nullopt;
+    return tool_call_of(*value);
+}
+
+std::string new_tool_call_id()
+{
+    std::array<std::uint8_t, 5> bytes{};
+    if (!platform::fill_secure_random(bytes)) {
+        // The kernel's source does not fail once the system has booted; an id only has to differ
+        // from its neighbours in one reply, so the library's generator is good enough here.
+        std::random_device device;
+        for (auto& byte : bytes)
+            byte = static_cast<std::uint8_t>(device());
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (auto byte : bytes) {
+        id.push_back(kHex[byte >> 4]);
+        id.push_back(kHex[byte & 0x0F]);
+    }
+    id.resize(9);
+    return id;
+}
+
+LLMChatResponse assemble_chat_reply(const ordered_json& reply, const std::string& model_id)
+{
+    auto parsed = parse_chat_reply(reply);
+    LLMChatResponse response;
+    if (parsed.reasoning && !is_blank(*parsed.reasoning))
+        response.content.emplace_back(ThinkingBlock{std::move(*parsed.reasoning), std::nullopt});
+    const bool has_text = !parsed.texts.empty();
+    if (has_text)
+        response.content.emplace_back(TextBlock{std::move(parsed.texts.front())});
+    for (auto& call : parsed.tool_calls)
+        response.content.emplace_back(ToolUseBlock{std::move(call.id), std::move(call.name), std::move(call.input)});
+    if (parsed.tool_calls.empty() && has_text) {
+        const auto& text = std::get<TextBlock>(response.content[response.content.size() - 1]).text;
+        if (auto call = extract_text_tool_call(text)) {
+            logger()->info("[llama] extracted tool call '{}' from text content", call->name);
+            response.content.emplace_back(ToolUseBlock{new_tool_call_id(), std::move(call->name), std::move(call->input)});
+        }
+    }
+    const bool has_tool_use = std::any_of(response.content.begin(), response.content.end(), [](const ContentBlock& block) {
+        return std::holds_alternative<ToolUseBlock>(block);
+    });
+    response.stop_reason = has_tool_use ? "tool_use" : "end_turn";
+    response.model = model_id;
+    response.usage = read_usage(reply);
+    return response;
+}
+
+CompletionResponse assemble_completion_reply(const ordered_json& reply, const std::string& model_id)
+{
+    auto parsed = parse_chat_reply(reply);
+    CompletionResponse response;
+    for (std::size_t text_idx = 0; text_idx < parsed.texts.size(); ++text_idx) {
+        if (text_idx > 0)
+            response.content += '\n';
+        if (text_idx == 0)
+            response.content = std::move(parsed.texts[0]);
+        else
+            response.content += parsed.texts[text_idx];
+    }
+    if (!parsed.tool_calls.empty())
+        logger()->debug("[llama] complete() dropped {} tool call(s) from '{}'", parsed.tool_calls.size(), model_id);
+    response.model = model_id;
+    response.usage = read_usage(reply);
+    return response;
+}
+
+} // namespace ostrel::providers

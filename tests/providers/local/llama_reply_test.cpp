@@ -1,0 +1,228 @@
+// Reading the local server's replies: think tags and the reasoning field, structured tool calls
+// and their arguments, tool calls written into the text, JSON repair, usage, and the two
+// assemblies.
+
+#include "providers/local/llama_reply.hpp"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "providers/local/repair_json.hpp"
+#include "support/log_capture.hpp"
+
+namespace ostrel::providers {
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json reply_with(ordered_json message) { return {{"choices", {{{"message", std::move(message)}}}}}; }
+
+ordered_json reply_with_content(std::string content) { return reply_with({{"content", std::move(content)}}); }
+
+TEST(LlamaReply, ThinkTagsAndTheReasoningField)
+{
+    struct Case {
+        ordered_json message;
+        std::optional<std::string> reasoning;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {{{"content", "<think>a</think>b"}}, "a", {"b"}},
+        {{{"content", "a</think>b"}}, "a", {"b"}},
+        {{{"content", "<think>a"}}, "a", {}},
+        {{{"content", "  <think>a"}}, "a", {}},
+        {{{"content", "x <think>a"}}, std::nullopt, {"x <think>a"}},
+        {{{"content", "<think>a</think>b<think>c</think>d"}}, "ac", {"bd"}},
+        {{{"content", "<think>a</think> b <think>c"}}, "a", {"b <think>c"}},
+        {{{"content", "</think>"}}, std::nullopt, {}},
+        {{{"content", "<think>\n\n</think>\n\nanswer\n"}}, std::nullopt, {"answer"}},
+        {{{"content", "<think>one\ntwo</think>\nshown"}}, "one\ntwo", {"shown"}},
+        {{{"content", "<think>a</think>b"}, {"reasoning_content", "r"}}, "r", {"b"}},
+        {{{"content", "<think>a</think>b"}, {"reasoning_content", " \n"}}, "a", {"b"}},
+        {{{"content", "plain"}, {"reasoning_content", " kept as sent "}}, " kept as sent ", {"plain"}},
+        {{{"content", "  "}}, std::nullopt, {}},
+        {{{"content", " a "}}, std::nullopt, {" a "}},
+        {{{"content", 5}}, std::nullopt, {}},
+        {{{"content", nullptr}, {"reasoning_content", "r"}}, "r", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.dump());
+        const auto parsed = parse_chat_reply(reply_with(c.message));
+        EXPECT_EQ(parsed.reasoning, c.reasoning);
+        EXPECT_EQ(parsed.texts, c.texts);
+    }
+}
+
+TEST(LlamaReply, MalformedRepliesReadAsEmpty)
+{
+    for (const char* text : {"null", "[]", "{}", R"({"choices": 1})", R"({"choices": []})", R"({"choices": [{}]})",
+                             R"({"choices": [{"message": "x"}]})", R"({"choices": [{"message": {"tool_calls": 3}}]})"}) {
+        const auto parsed = parse_chat_reply(ordered_json::parse(text));
+        EXPECT_TRUE(parsed.texts.empty() && !parsed.reasoning && parsed.tool_calls.empty()) << text;
+    }
+}
+
+TEST(LlamaReply, StructuredToolCalls)
+{
+    ostrel::testing::LogCapture log;
+    const auto reply = reply_with(ordered_json::parse(R"({"content": null, "tool_calls": [
+        {"id": "server-id", "function": {"name": "a", "arguments": "{\"q\": 1} "}},
+        {"function": {"name": "b", "arguments": "{'q': 'x'}"}},
+        {"function": {"name": "c", "arguments": "call it"}},
+        {"function": {"name": "d", "arguments": {"z": 1, "a": 2}}},
+        {"function": {"name": "e"}},
+        {"function": {"name": "f", "arguments": null}},
+        {"function": {"name": 7, "arguments": "{}"}},
+        {"type": "function"}]})"));
+    const auto parsed = parse_chat_reply(reply);
+    ASSERT_EQ(parsed.tool_calls.size(), 6u);
+    const std::pair<const char*, const char*> expected[] = {
+        {"a", R"({"q":1})"}, {"b", R"({"q":"x"})"}, {"c", "{}"}, {"d", R"({"z":1,"a":2})"}, {"e", "{}"}, {"f", "{}"},
+    };
+    std::set<std::string> ids;
+    for (std::size_t call_idx = 0; call_idx < parsed.tool_calls.size(); ++call_idx) {
+        const auto& call = parsed.tool_calls[call_idx];
+        EXPECT_EQ(call.name, expected[call_idx].first);
+        EXPECT_EQ(call.input.dump(), expected[call_idx].second) << call.name;
+        EXPECT_EQ(call.id.size(), 9u);
+        EXPECT_EQ(call.id.find_first_not_of("0123456789abcdef"), std::string::npos) << call.id;
+        ids.insert(call.id);
+    }
+    EXPECT_EQ(ids.size(), parsed.tool_calls.size());
+    EXPECT_FALSE(ids.contains("server-id"));
+
+    const auto target = std::string("ostrel_lib::providers::llama_server_engine: ");
+    EXPECT_TRUE(log.contains(target + "[llama] malformed JSON in tool call 'b': "));
+    EXPECT_TRUE(log.contains(target + "[llama] JSON repair failed for tool 'c': call it"));
+    EXPECT_TRUE(log.contains(target + "[llama] no arguments for tool call 'e'"));
+    EXPECT_TRUE(log.contains(target + "[llama] no arguments for tool call 'f'"));
+    EXPECT_FALSE(log.contains("tool call 'a'"));
+}
+
+TEST(LlamaReply, RepairJson)
+{
+    const std::pair<const char*, std::optional<const char*>> cases[] = {
+        {"{'q': 'x'}", R"({"q":"x"})"},
+        {R"({"a": 1,})", R"({"a":1})"},
+        {R"({"a": [1, 2,] , })", R"({"a":[1,2]})"},
+        {R"({"a": [1, 2)", R"({"a":[1,2]})"},
+        {R"(  note: {"a": {"b": "x}"  )", R"({"a":{"b":"x}"}})"},
+        {R"({"path": "C:\docs\x"})", R"({"path":"C:docsx"})"},
+        {R"({"quote": "it's"})", R"({"quote":"it's"})"},
+        {R"({"a": 1}})", std::nullopt},
+        {"call it", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto repaired = repair_json(text);
+        ASSERT_EQ(repaired.has_value(), expected.has_value()) << text;
+        if (expected) {
+            EXPECT_EQ(repaired->dump(), *expected) << text;
+        }
+    }
+}
+
+TEST(LlamaReply, ToolCallsWrittenIntoTheText)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::pair<const char*, const char*>> call;
+    };
+    const Case cases[] = {
+        {R"(<tool_call>{"name": "get_outline", "arguments": {}}</tool_call>)", {{"get_outline", "{}"}}},
+        {"<tool_call>\n{\"name\": \"a\", \"arguments\": {\"x\": {\"y\": 1}}}\n</tool_call> after",
+         {{"a", R"({"x":{"y":1}})"}}},
+        {"```json\n{\"name\": \"b\", \"parameters\": {\"q\": 1}}\n```", {{"b", R"({"q":1})"}}},
+        {"```\n{\"name\": \"b2\"}\n```", {{"b2", "{}"}}},
+        {R"(I will call {"name": "search_document", "parameters": {"query": "x"}})",
+         {{"search_document", R"({"query":"x"})"}}},
+        {R"(Call {"name": "s", "arguments": {"query": "x",}})", {{"s", R"({"query":"x"})"}}},
+        {R"({"name": "t", "arguments": "{\"q\": 1}"})", {{"t", R"("{\"q\": 1}")"}}},
+        {R"({"name": "n", "arguments": null})", {{"n", "null"}}},
+        // A tag whose inside names no call gives way to the next forms; the bare form reads from
+        // the text's first "{", here the tag's, and finds nothing whole.
+        {R"(<tool_call>{"x": 1}</tool_call> {"name": "later", "arguments": {}})", std::nullopt},
+        {R"(<tool_call>{"x": 1}</tool_call> ```{"name": "fenced"}```)", {{"fenced", "{}"}}},
+        {R"(The "name" is fine)", std::nullopt},
+        {R"({"name": 3, "arguments": {}})", std::nullopt},
+        {"no call here", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto call = extract_text_tool_call(c.text);
+        ASSERT_EQ(call.has_value(), c.call.has_value()) << c.text;
+        if (call) {
+            EXPECT_EQ(call->name, c.call->first) << c.text;
+            EXPECT_EQ(call->input.dump(), c.call->second) << c.text;
+        }
+    }
+}
+
+TEST(LlamaReply, Usage)
+{
+    EXPECT_EQ(read_usage(ordered_json::parse(R"({"choices": []})")), std::nullopt);
+    EXPECT_EQ(read_usage(ordered_json::parse(R"({"usage": {}})")), (Usage{0, 0}));
+    EXPECT_EQ(read_usage(ordered_json::parse(R"({"usage": null})")), (Usage{0, 0}));
+    EXPECT_EQ(read_usage(ordered_json::parse(R"({"usage": {"prompt_tokens": 12, "completion_tokens": 5}})")),
+              (Usage{12, 5}));
+    EXPECT_EQ(read_usage(ordered_json::parse(R"({"usage": {"prompt_tokens": -1, "completion_tokens": 2.5}})")),
+              (Usage{0, 0}));
+    EXPECT_EQ(read_usage(ordered_json::parse(R"({"usage": {"prompt_tokens": 4294967297, "completion_tokens": "3"}})")),
+              (Usage{1, 0}));
+}
+
+TEST(LlamaReply, ChatAssembly)
+{
+    ostrel::testing::LogCapture log;
+    auto response = assemble_chat_reply(
+        reply_with({{"content", "<think>plan</think><tool_call>{\"name\": \"get_outline\", \"arguments\": {}}</tool_call>"}}),
+        "tiny");
+    ASSERT_EQ(response.content.size(), 3u);
+    EXPECT_EQ(std::get<ThinkingBlock>(response.content[0]), (ThinkingBlock{"plan", std::nullopt}));
+    EXPECT_TRUE(std::holds_alternative<TextBlock>(response.content[1]));
+    const auto& use = std::get<ToolUseBlock>(response.content[2]);
+    EXPECT_EQ(use.name, "get_outline");
+    EXPECT_EQ(use.input, ordered_json::object());
+    EXPECT_EQ(use.id.size(), 9u);
+    EXPECT_EQ(response.stop_reason, "tool_use");
+    EXPECT_EQ(response.model, "tiny");
+    EXPECT_EQ(response.usage, std::nullopt);
+    EXPECT_TRUE(log.contains("[llama] extracted tool call 'get_outline' from text content"));
+
+    // With a structured call, the text is not searched.
+    response = assemble_chat_reply(
+        reply_with({{"content", R"(<tool_call>{"name": "other", "arguments": {}}</tool_call>)"},
+                    {"tool_calls", {{{"function", {{"name", "real"}, {"arguments", "{}"}}}}}}}),
+        "tiny");
+    ASSERT_EQ(response.content.size(), 2u);
+    EXPECT_EQ(std::get<ToolUseBlock>(response.content[1]).name, "real");
+
+    response = assemble_chat_reply(
+        ordered_json::parse(R"({"choices": [{"message": {"content": "Hello"}}], "usage": {"prompt_tokens": 3}})"), "m");
+    EXPECT_EQ(response.content, (std::vector<ContentBlock>{TextBlock{"Hello"}}));
+    EXPECT_EQ(response.stop_reason, "end_turn");
+    EXPECT_EQ(response.usage, (Usage{3, 0}));
+
+    response = assemble_chat_reply(reply_with({{"content", ""}}), "m");
+    EXPECT_TRUE(response.content.empty());
+    EXPECT_EQ(response.stop_reason, "end_turn");
+}
+
+TEST(LlamaReply, CompletionAssembly)
+{
+    ostrel::testing::LogCapture log;
+    spdlog::level::level_enum before = log::get("ostrel_lib::providers::llama_server_engine")->level();
+    log::get("ostrel_lib::providers::llama_server_engine")->set_level(spdlog::level::debug);
+    const auto response = assemble_completion_reply(
+        reply_with({{"content", "<think>why</think> {\"a\": 1} "},
+                    {"tool_calls", {{{"function", {{"name", "x"}, {"arguments", "{}"}}}}}}}),
+        "tiny");
+    log::get("ostrel_lib::providers::llama_server_engine")->set_level(before);
+    EXPECT_EQ(response, (CompletionResponse{R"({"a": 1})", "tiny", std::nullopt, std::nullopt}));
+    EXPECT_TRUE(log.contains("[llama] complete() dropped 1 tool call(s) from 'tiny'"));
+
+    EXPECT_EQ(assemble_completion_reply(reply_with_content("<think>only</think>"), "tiny").content, "");
+}
+
+} // namespace
+} // namespace ostrel::providers
