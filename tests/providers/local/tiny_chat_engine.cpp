@@ -1,5 +1,8 @@
 #include "tiny_chat_engine.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "models/installed_models.hpp"
 
 namespace ostrel::testing {
@@ -15,8 +18,14 @@ private:
 
 TinyChatEngine::~TinyChatEngine()
 {
-    if (m_sidecar)
-        engine::kill_sidecar(std::move(m_sidecar), "chat-engine");
+    if (!m_sidecar)
+        return;
+    // The sidecar's watcher reports the end on its own thread; the test's App must outlive that
+    // report, so the engine waits for it (bounded) before the fixture goes on to destroy the App.
+    const auto exited = m_sidecar->exited;
+    engine::kill_sidecar(std::move(m_sidecar), "chat-engine");
+    for (int poll = 0; poll < 500 && !exited->load(); ++poll)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void TinyChatEngine::note_step()
