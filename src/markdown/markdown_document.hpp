@@ -78,6 +78,8 @@ struct Node {
     // CodeBlock: the code lines. HtmlBlock, HtmlInline: the HTML. FrontMatter: the lines between
     // the fences, with their line ends. FootnoteDefinition, FootnoteReference: the label.
     std::string text;
+    // FrontMatter: where the lines between the fences begin.
+    std::size_t content_start = 0;
 
     // Heading: 1 to 6; `setext` for a heading underlined with "=" or "-".
     std::uint8_t level = 0;

@@ -108,13 +108,13 @@ RawPosition raw_position(cmark_node* node)
             cmark_node_get_end_column(node)};
 }
 
-// What the heading passes found on one "#" heading line.
+// What the passes found on one "#" heading line, or the math of one paragraph.
 struct HeadingPass {
     std::optional<ByteRange> attribute_block;
     std::vector<MathSpan> math;
 };
 
-// Heading passes by the offset of the heading's first "#".
+// Passes by the offset of the heading's first "#" or the paragraph's first byte.
 using HeadingPasses = std::map<std::size_t, HeadingPass>;
 
 HeadingPasses find_heading_passes(cmark_node* root, std::string_view source, const LineMap& lines,
@@ -124,7 +124,28 @@ HeadingPasses find_heading_passes(cmark_node* root, std::string_view source, con
     std::unique_ptr<cmark_iter, CmarkIterFree> iter(cmark_iter_new(root));
     for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
         cmark_node* node = cmark_iter_get_node(iter.get());
-        if (event != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_HEADING)
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        if (cmark_node_get_type(node) == CMARK_NODE_PARAGRAPH && options.math && options.math_in_paragraphs) {
+            // Math of one line only: a span across lines would mask the next line's container
+            // markers, and its text would arrive split by the line break.
+            const RawPosition raw = raw_position(node);
+            const std::size_t start = lines.offset(raw.start_line, raw.start_column);
+            const std::size_t end = raw.end_column == 0
+                                        ? lines.content_end(static_cast<std::size_t>(std::max(1, raw.end_line - 1)))
+                                        : lines.content_end(static_cast<std::size_t>(std::max(1, raw.end_line)));
+            if (end <= start || source.substr(start, end - start).find('$') == std::string_view::npos)
+                continue;
+            HeadingPass pass;
+            for (MathSpan& span : detail::find_math_spans(source, start, end))
+                if (source.substr(span.source.start, span.source.end - span.source.start).find('\n') ==
+                    std::string_view::npos)
+                    pass.math.push_back(span);
+            if (!pass.math.empty())
+                passes.emplace(start, std::move(pass));
+            continue;
+        }
+        if (cmark_node_get_type(node) != CMARK_NODE_HEADING)
             continue;
         const RawPosition raw = raw_position(node);
         const std::size_t start = lines.offset(raw.start_line, raw.start_column);
@@ -197,6 +218,7 @@ public:
         node.start = 0;
         node.end = block.end;
         node.text = std::string(m_text.substr(block.content_start, block.content_end - block.content_start));
+        node.content_start = block.content_start;
         add_leaf(std::move(node));
     }
 
@@ -351,9 +373,17 @@ private:
         case NodeKind::HtmlBlock:
         case NodeKind::HtmlInline:
         case NodeKind::FootnoteReference:
-        case NodeKind::FootnoteDefinition:
             node.text = literal(cmark);
             break;
+        case NodeKind::FootnoteDefinition: {
+            node.text = literal(cmark);
+            // cmark-gfm starts the block at its content; it begins with its "[^label]:" marker.
+            const std::size_t line_start = m_lines.line_start(m_lines.line_of(node.start));
+            if (const std::size_t marker = m_text.rfind("[^", node.start);
+                marker != std::string_view::npos && marker >= line_start)
+                node.start = marker;
+            break;
+        }
         default:
             break;
         }
@@ -378,6 +408,10 @@ private:
             }
         }
 
+        if (node.kind == NodeKind::Paragraph) {
+            if (const auto pass = m_passes.find(node.start); pass != m_passes.end())
+                m_pending_math.assign(pass->second.math.begin(), pass->second.math.end());
+        }
         const bool opens_inline_context =
             node.kind == NodeKind::Paragraph || node.kind == NodeKind::Heading || node.kind == NodeKind::TableCell;
         if (leaf) {
@@ -725,10 +759,81 @@ private:
 
 } // namespace
 
+// The labels of the lines that look like footnote definitions ("[^label]: ..." after at most
+// three spaces), each once, in order.
+std::vector<std::string> footnote_definition_labels(std::string_view text)
+{
+    std::vector<std::string> labels;
+    if (text.find("[^") == std::string_view::npos)
+        return labels;
+    for (std::size_t line = 0; line < text.size();) {
+        std::size_t next = text.find('\n', line);
+        next = next == std::string_view::npos ? text.size() : next + 1;
+        std::size_t pos = line;
+        while (pos < next && pos - line < 3 && text[pos] == ' ')
+            ++pos;
+        if (text.substr(pos, 2) == "[^") {
+            const std::size_t close = text.find(']', pos + 2);
+            if (close != std::string_view::npos && close < next && close > pos + 2 && close + 1 < text.size() &&
+                text[close + 1] == ':') {
+                const std::string_view label = text.substr(pos + 2, close - pos - 2);
+                if (label.find_first_of("[ \t") == std::string_view::npos &&
+                    std::find(labels.begin(), labels.end(), label) == labels.end())
+                    labels.emplace_back(label);
+            }
+        }
+        line = next;
+    }
+    return labels;
+}
+
+// cmark-gfm moves the footnote definitions that are referenced to the end of the document and
+// drops the others. The source therefore gets one more paragraph, after every line of the text,
+// that references every definition, so none is dropped; that paragraph is removed from the tree
+// again and each definition goes back before the first top-level block that starts below it.
+void settle_footnote_definitions(cmark_node* root, int first_added_line)
+{
+    std::vector<cmark_node*> added;
+    std::vector<cmark_node*> definitions;
+    for (cmark_node* child = cmark_node_first_child(root); child; child = cmark_node_next(child)) {
+        if (cmark_node_get_start_line(child) >= first_added_line)
+            added.push_back(child);
+        else if (cmark_node_get_type(child) == CMARK_NODE_FOOTNOTE_DEFINITION)
+            definitions.push_back(child);
+    }
+    for (cmark_node* node : added)
+        cmark_node_free(node); // unlinks it too
+    for (cmark_node* definition : definitions)
+        cmark_node_unlink(definition);
+    std::stable_sort(definitions.begin(), definitions.end(), [](cmark_node* a, cmark_node* b) {
+        return cmark_node_get_start_line(a) < cmark_node_get_start_line(b);
+    });
+    for (cmark_node* definition : definitions) {
+        const int line = cmark_node_get_start_line(definition);
+        cmark_node* before = cmark_node_first_child(root);
+        while (before && cmark_node_get_start_line(before) <= line)
+            before = cmark_node_next(before);
+        if (before)
+            cmark_node_insert_before(before, definition);
+        else
+            cmark_node_append_child(root, definition);
+    }
+}
+
 Document parse(std::string_view text, const ParseOptions& options)
 {
     const LineMap lines(text);
     std::string source(text);
+    int first_added_line = 0;
+    if (options.footnotes) {
+        if (const auto labels = footnote_definition_labels(text); !labels.empty()) {
+            first_added_line = static_cast<int>(lines.line_count()) + 2;
+            source += "\n\n\n";
+            for (const std::string& label : labels)
+                source += "[^" + label + "]";
+            source += "\n";
+        }
+    }
     std::optional<detail::MetadataBlock> metadata;
     if (options.metadata_blocks) {
         metadata = detail::find_metadata_block(text, lines);
@@ -750,6 +855,9 @@ Document parse(std::string_view text, const ParseOptions& options)
             tree = run_cmark(source, options);
         }
     }
+
+    if (first_added_line > 0)
+        settle_footnote_definitions(tree.get(), first_added_line);
 
     Converter converter(text, lines, passes);
     if (metadata)

@@ -6,8 +6,9 @@
 //   markdown::parse(text);                                            // plain CommonMark
 //   markdown::parse(text, {.tables = true, .strikethrough = true});   // a chosen few
 //
-// Tables, strikethrough ("~x~" and "~~x~~"), task lists and footnotes are cmark-gfm's own. The
-// rest are passes of this module:
+// Tables, strikethrough ("~x~" and "~~x~~"), task lists and footnotes are cmark-gfm's own, except
+// that footnote definitions stay where they stand in the text, referenced or not (cmark-gfm alone
+// moves them to the end and drops the unreferenced ones). The rest are passes of this module:
 // - smart punctuation: straight quotes become curly ones, "--" and "---" dashes, "..." an
 //   ellipsis (in text, never in code);
 // - heading attributes: a "{#id .class key=value}" block at the end of a "#" heading line is cut
@@ -18,7 +19,10 @@
 //   its lines make no other blocks;
 // - math: "$...$" (the opening "$" not followed by white space, the closing one neither preceded
 //   by white space nor followed by a digit) and "$$...$$" in "#" headings become Math nodes;
-//   backslash-escaped dollars and dollars in code spans are left alone.
+//   backslash-escaped dollars and dollars in code spans are left alone;
+// - math in paragraphs (`math_in_paragraphs`, with `math`): the same spans in paragraphs, each
+//   within one line. Not part of `all_extensions()`: readers of paragraph text that quote it
+//   (rather than index it) keep the dollars.
 
 namespace ostrel::markdown {
 
@@ -31,6 +35,7 @@ struct ParseOptions {
     bool heading_attributes = false;
     bool metadata_blocks = false;
     bool math = false;
+    bool math_in_paragraphs = false;
 
     // Every extension this module has.
     static constexpr ParseOptions all_extensions()

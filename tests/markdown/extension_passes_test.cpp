@@ -190,3 +190,22 @@ TEST(Links, DestinationAndTitle)
 
 } // namespace
 } // namespace ostrel::markdown
+
+namespace ostrel::markdown {
+namespace {
+
+TEST(FootnoteDefinitions, StayWhereTheyStandReferencedOrNot)
+{
+    const std::string text = "Text[^b].\n\n[^a]: Unused.\n\nMiddle.\n\n[^b]: Used.\n\nEnd.\n";
+    const Document document = parse(text, ParseOptions::all_extensions());
+    std::vector<std::string> blocks;
+    for (const Node* child : document.children(document.root()))
+        blocks.push_back(std::string(node_kind_name(child->kind)) + " <" +
+                         text.substr(child->start, child->end - child->start) + ">");
+    EXPECT_EQ(blocks, (std::vector<std::string>{"paragraph <Text[^b].>", "footnote_definition <[^a]: Unused.>",
+                                                "paragraph <Middle.>", "footnote_definition <[^b]: Used.>",
+                                                "paragraph <End.>"}));
+}
+
+} // namespace
+} // namespace ostrel::markdown
