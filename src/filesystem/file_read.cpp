@@ -51,6 +51,44 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path)
     return read_up_to(path, std::numeric_limits<std::size_t>::max());
 }
 
+Result<std::string> read_regular_file_up_to(const std::filesystem::path& path, std::size_t limit)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return fail(os_error(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail(S_ISDIR(info.st_mode) ? os_error(EISDIR) : Error("Not a regular file"));
+    // O_NONBLOCK: should the name have been replaced by a pipe since the check, opening it does
+    // not wait for a writer; the descriptor's own metadata then refuses it.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        return fail(os_error(errno));
+    if (::fstat(fd.get(), &info) != 0)
+        return fail(os_error(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail("Not a regular file");
+    const std::size_t bound = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
+    std::string bytes;
+    if (info.st_size > 0)
+        bytes.reserve(std::min<std::size_t>(bound, static_cast<std::size_t>(info.st_size)));
+    char buffer[65536];
+    while (bytes.size() < bound) {
+        const std::size_t want = std::min(sizeof buffer, bound - bytes.size());
+        const ssize_t got = ::read(fd.get(), buffer, want);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(os_error(errno));
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (bytes.size() > limit)
+        return fail("File is larger than ", limit, " bytes");
+    return bytes;
+}
+
 Result<std::string> read_file_prefix(const std::filesystem::path& path, std::size_t limit)
 {
     return read_up_to(path, limit);

@@ -17,4 +17,11 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path);
 // At most `limit` bytes from the start of the file (fewer only when the file is shorter).
 Result<std::string> read_file_prefix(const std::filesystem::path& path, std::size_t limit);
 
+// The content of the regular file at `path` (links followed) when it is at most `limit` bytes
+// long. A named pipe, a socket or a device is refused before it is opened ("Not a regular
+// file"), so neither opening nor reading can wait for a writer or stream without end; at most
+// `limit` + 1 bytes are ever read ("File is larger than <limit> bytes"). Other failures carry the
+// system's text.
+Result<std::string> read_regular_file_up_to(const std::filesystem::path& path, std::size_t limit);
+
 } // namespace ostrel

@@ -188,6 +188,12 @@ bool is_playbook_file_name(std::string_view file_name)
         && is_ascii_case_equal(file_name.substr(file_name.size() - kPlaybookSuffix.size()), kPlaybookSuffix);
 }
 
+bool is_playbook_file(std::string_view path)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    return is_playbook_file_name(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
+
 FileNameParts split_file_extension(std::string_view file_name)
 {
     if (is_playbook_file_name(file_name)) {

@@ -85,6 +85,9 @@ std::string display_file_name(std::string_view path);
 // ignored ("Contract.Playbook.MD").
 bool is_playbook_file_name(std::string_view file_name);
 
+// True when the path's last component (after its last "/" or backslash) is a playbook's file name.
+bool is_playbook_file(std::string_view path);
+
 struct FileNameParts {
     std::string_view stem;
     std::optional<std::string_view> extension; // after the last dot; may be empty ("notes.")

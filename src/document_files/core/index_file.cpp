@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 
 #include "database/database.hpp"
-#include "document_files/core/document_chunks.hpp"
+#include "indexing/chunk_store/chunk_sync.hpp"
+#include "indexing/chunk_store/run_chunk_document.hpp"
 #include "document_files/core/document_file_io.hpp"
 #include "document_files/core/file_first_log.hpp"
 #include "document_files/core/index_file_statements.hpp"
@@ -152,11 +153,11 @@ void auto_chunk(Database& database, const OstrelConfig& config, std::string_view
         return;
     if (!root_indexing_on(config, path))
         return;
-    const std::string text = read_file_bytes(file).value_or(std::string());
+    const std::string text = read_regular_file_up_to(file, indexing::kMaxChunkedFileBytes).value_or(std::string());
     if (trim_white_space(text).empty())
         return;
     auto logger = log::get(kFileFirstLogTarget);
-    auto synced = sync_document_chunks(database, row_id, text, title);
+    auto synced = indexing::sync_document_chunks(database, row_id, text, title);
     if (!synced) {
         logger->warn("Auto-chunk failed for {}: {}", path, synced.error().message());
         return;
