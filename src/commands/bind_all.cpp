@@ -13,11 +13,13 @@
 #include "commands/outline.hpp"
 #include "commands/app_data.hpp"
 #include "commands/index_database.hpp"
+#include "commands/indexing.hpp"
 #include "commands/recipe_folder.hpp"
 #include "commands/file_dialogs.hpp"
 #include "commands/chat_history.hpp"
 #include "commands/prompts.hpp"
 #include "commands/hub.hpp"
+#include "commands/workspace_search.hpp"
 
 namespace ostrel {
 
@@ -38,6 +40,8 @@ CommandHandlers bind_all_commands()
     bind_outline_commands(handlers);
     bind_app_data_commands(handlers);
     bind_index_database_commands(handlers);
+    bind_indexing_commands(handlers);
+    bind_workspace_search_commands(handlers);
     bind_recipe_folder_commands(handlers);
     bind_file_dialogs_commands(handlers);
     bind_chat_history_commands(handlers);

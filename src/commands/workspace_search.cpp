@@ -1,0 +1,27 @@
+#include "commands/workspace_search.hpp"
+
+#include "search/workspace_text_search.hpp"
+#include "settings/ostrel_config.hpp"
+#include "settings/settings_store.hpp"
+#include "settings/workspace_roots.hpp"
+
+namespace ostrel {
+
+void bind_workspace_search_commands(CommandHandlers& handlers)
+{
+    // Synchronous. Every configured root is searched, whatever its indexing flag; a root that no
+    // longer resolves (a folder gone, "~" without a home) is left out without a word.
+    handlers.bind("search_workspace_files", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
+        auto query = OSTREL_TRY(call.arg<std::string>("query"));
+        auto limit = OSTREL_TRY(call.optional_arg<std::uint64_t>("limit")).value_or(search::kDefaultSearchLimit);
+        const UserConfig settings = OSTREL_TRY(load_user_config(*config));
+        std::vector<std::filesystem::path> roots;
+        for (const WorkspaceRoot& root : settings.workspaces.roots)
+            if (auto resolved = resolve_root_path(root.path))
+                roots.emplace_back(*resolved);
+        return search::to_json(OSTREL_TRY(search::search_workspace_text(roots, query, limit)));
+    });
+}
+
+} // namespace ostrel

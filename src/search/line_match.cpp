@@ -1,0 +1,105 @@
+#include "search/line_match.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <unicode/ucasemap.h>
+
+#include "util/utf8.hpp"
+
+namespace ostrel::search {
+
+namespace {
+
+struct CaseMapClose {
+    void operator()(UCaseMap* map) const { ucasemap_close(map); }
+};
+
+// One case map per thread: ICU's maps are not shared between threads.
+UCaseMap* root_case_map()
+{
+    thread_local std::unique_ptr<UCaseMap, CaseMapClose> map = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<UCaseMap, CaseMapClose>(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
+    }();
+    return map.get();
+}
+
+bool is_ascii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void lowercase_into(std::string_view valid, std::string& out)
+{
+    UCaseMap* map = root_case_map();
+    out.resize(valid.size() + 16);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), valid.data(),
+                                                    static_cast<int32_t>(valid.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(static_cast<std::size_t>(length));
+            continue;
+        }
+        out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+        if (U_FAILURE(status))
+            out.assign(valid);
+        return;
+    }
+}
+
+} // namespace
+
+std::string lowercase_text(std::string_view text)
+{
+    if (is_ascii(text)) {
+        std::string out(text);
+        for (char& c : out)
+            c = ascii_lower(c);
+        return out;
+    }
+    const std::string valid = utf8::to_valid_lossy(text);
+    std::string out;
+    lowercase_into(valid, out);
+    return out;
+}
+
+LineMatcher::LineMatcher(std::string lowered_query) : m_query(std::move(lowered_query)), m_query_ascii(is_ascii(m_query))
+{
+}
+
+bool LineMatcher::matches(std::string_view line) const
+{
+    if (m_query.empty())
+        return true;
+    if (is_ascii(line)) {
+        // An ASCII line lower-cases byte by byte, so it cannot hold a query of other bytes.
+        if (!m_query_ascii || line.size() < m_query.size())
+            return false;
+        const char first = m_query.front();
+        const char first_upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+        const std::size_t last_start = line.size() - m_query.size();
+        for (std::size_t pos = 0; pos <= last_start; ++pos) {
+            if (line[pos] != first && line[pos] != first_upper)
+                continue;
+            std::size_t matched = 1;
+            while (matched < m_query.size() && ascii_lower(line[pos + matched]) == m_query[matched])
+                ++matched;
+            if (matched == m_query.size())
+                return true;
+        }
+        return false;
+    }
+    thread_local std::string lowered;
+    lowercase_into(line, lowered);
+    return std::string_view(lowered).find(m_query) != std::string_view::npos;
+}
+
+} // namespace ostrel::search

@@ -1,0 +1,68 @@
+#pragma once
+
+// Plain text search over the documents on disk: every line of the searchable files (extensions
+// "md", "markdown", "txt" in any case) whose lower-cased form contains the lower-cased query, in
+// the order the walk finds them, each with the lines around it. No ranking: every hit scores 1.0.
+//
+// The walk of a root is depth first in the order the file system lists a folder (nothing is
+// sorted); names that begin with "." are skipped, folders and files alike; links are followed,
+// except to a folder that is already on the path from the root (a link to itself or to a folder
+// above it), which is not entered again; folders more than 20 levels below the root are not
+// entered. Only regular files are read, and only those of at most 10 MiB, never more than that
+// plus one byte: a named pipe or a link to a device under a note's name is skipped. A file that
+// cannot be read or is not UTF-8 gives no hits. The front matter is not searched; line numbers
+// count from the first line of the body.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.hpp"
+
+namespace ostrel::search {
+
+inline constexpr std::size_t kMaxSearchDepth = 20;
+inline constexpr std::uint64_t kMaxSearchFileBytes = 10 * 1024 * 1024;
+inline constexpr std::uint64_t kDefaultSearchLimit = 20;
+
+struct WorkspaceSearchHit {
+    std::string file_path; // normalized path text; the label for an in-memory text
+    std::string file_name; // the last component, or "unknown"; the label for an in-memory text
+    std::uint64_t line_number = 0; // from 1, in the body
+    std::string line_content;      // without its line end
+    std::string context_before;    // empty for the body's first line
+    std::string context_after;     // empty for the body's last line
+    float score = 1.0f;
+};
+
+// `filePath`, `fileName`, `lineNumber`, `lineContent`, `contextBefore`, `contextAfter`, `score`.
+nlohmann::ordered_json to_json(const WorkspaceSearchHit& hit);
+nlohmann::ordered_json to_json(const std::vector<WorkspaceSearchHit>& hits);
+
+// The extension test: the text after the file name's last ".", lower-cased, is "md", "markdown"
+// or "txt"; a name whose only "." is its first character has none.
+bool is_searchable_file(const std::filesystem::path& path);
+
+// Searches each root in order, each walk stopping at `limit` hits, then shares `limit` among the
+// roots in passes (one more hit for each root that has one, round after round), in root order.
+// Fails with the system's text when an entry of a folder listing cannot be read; the hits found
+// so far are then dropped. A folder that cannot be listed gives no hits and no error. An empty
+// root list or a limit of 0 gives no hits.
+Result<std::vector<WorkspaceSearchHit>> search_workspace_text(const std::vector<std::filesystem::path>& roots,
+                                                              std::string_view query, std::uint64_t limit);
+
+// Searches the one file at `path` when it is searchable (no name test, no walk). Never fails.
+std::vector<WorkspaceSearchHit> search_file_text(const std::filesystem::path& path, std::string_view query,
+                                                 std::uint64_t limit);
+
+// Searches a text held in memory; `label` is the file path and the file name of every hit.
+// Never fails.
+std::vector<WorkspaceSearchHit> search_file_lines(std::string_view text, std::string_view label,
+                                                  std::string_view query, std::uint64_t limit);
+
+} // namespace ostrel::search

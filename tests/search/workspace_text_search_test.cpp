@@ -1,0 +1,185 @@
+// The text search in temporary workspaces: which files and lines it reads, the hit record, the
+// limit shared among roots, and the folders and files it must not loop on or block on.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/dispatcher.hpp"
+#include "commands/workspace_search.hpp"
+#include "search/workspace_text_search.hpp"
+#include "settings/ostrel_config.hpp"
+#include "shell/app.hpp"
+#include "support/dispatch_call.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ostrel::search {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::set<std::string> hit_names(const std::vector<WorkspaceSearchHit>& hits)
+{
+    std::set<std::string> names;
+    for (const WorkspaceSearchHit& hit : hits)
+        names.insert(hit.file_name + ":" + std::to_string(hit.line_number));
+    return names;
+}
+
+std::vector<WorkspaceSearchHit> search(const std::vector<fs::path>& roots, const std::string& query,
+                                       std::uint64_t limit = 100)
+{
+    auto hits = search_workspace_text(roots, query, limit);
+    EXPECT_TRUE(hits) << hits.error().message();
+    return hits ? *hits : std::vector<WorkspaceSearchHit>{};
+}
+
+TEST(WorkspaceTextSearch, WhichFilesAndLinesAreSearched)
+{
+    TempDir ws;
+    ws.write("README.MD", "a needle here\n");
+    ws.write("notes.markdown", "first\nNEEDLE in caps\n");
+    ws.write("plain.txt", "needle\n");
+    ws.write("notes.mdx", "needle\n");
+    ws.write("data.json", "needle\n");
+    ws.write("noext", "needle\n");
+    ws.write(".notes.md", "needle\n");
+    ws.write(".git/inside.md", "needle\n");
+    ws.write("node_modules/dep.md", "needle\n");
+    ws.write("build/out.md", "needle twice needle\n");
+    ws.write("front.md", "---\ntitle: needle\n---\nbody needle\n");
+    ws.write("empty.md", "");
+    ws.write("latin1.md", "needle \xE9\n");
+    const std::set<std::string> expected = {"README.MD:1", "notes.markdown:2", "plain.txt:1", "dep.md:1",
+                                            "out.md:1",    "front.md:1"};
+    EXPECT_EQ(hit_names(search({ws.path()}, "needle")), expected);
+    // A root whose own name begins with a dot is searched.
+    EXPECT_EQ(hit_names(search({ws / ".git"}, "needle")), std::set<std::string>{"inside.md:1"});
+    // An empty query gives every line of the body, but an empty file gives none.
+    EXPECT_EQ(search({ws / "build"}, "").size(), 1u);
+    EXPECT_TRUE(search({ws.path()}, "needle", 0).empty());
+    EXPECT_TRUE(search({}, "needle").empty());
+}
+
+TEST(WorkspaceTextSearch, HitCarriesTheLineAndItsNeighboursWithoutCarriageReturns)
+{
+    TempDir ws;
+    ws.write("a.md", "---\nid: x\n---\nfirst match\r\nmiddle\r\nlast match\r\n");
+    const auto hits = search({ws.path()}, "MATCH");
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].line_number, 1u);
+    EXPECT_EQ(hits[0].line_content, "first match");
+    EXPECT_EQ(hits[0].context_before, "");
+    EXPECT_EQ(hits[0].context_after, "middle");
+    EXPECT_EQ(hits[1].context_before, "middle");
+    EXPECT_EQ(hits[1].context_after, "");
+    EXPECT_EQ(hits[1].file_path, (ws / "a.md").string());
+    EXPECT_EQ(to_json(hits[0]).dump(),
+              "{\"filePath\":\"" + (ws / "a.md").string() +
+                  "\",\"fileName\":\"a.md\",\"lineNumber\":1,\"lineContent\":\"first match\",\"contextBefore\":\"\","
+                  "\"contextAfter\":\"middle\",\"score\":1.0}");
+}
+
+TEST(WorkspaceTextSearch, FullUnicodeLowerCasing)
+{
+    struct Case {
+        std::string line;
+        std::string query;
+        bool found;
+    };
+    const Case cases[] = {
+        {"\xC3\x84RGER im B\xC3\x9CRO", "\xC3\xA4rger im b\xC3\xBCro", true},
+        {"5 \xE2\x84\xAA", "5 k", true}, // KELVIN SIGN lower-cases to an ASCII "k"
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", true},
+        {"\xE4\xB8\xAD\xE6\x96\x87\xE6\xA3\x80\xE7\xB4\xA2", "\xE6\xA3\x80\xE7\xB4\xA2", true},
+        {"plain ascii", "\xC3\xA4", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(search_file_lines(c.line, "label", c.query, 5).size(), c.found ? 1u : 0u) << c.line;
+    const auto hits = search_file_lines("x\nneedle\n", "open doc", "needle", 5);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].file_path, "open doc");
+    EXPECT_EQ(hits[0].file_name, "open doc");
+}
+
+TEST(WorkspaceTextSearch, TheLimitIsSharedAmongRootsInPasses)
+{
+    TempDir one, two, three;
+    std::string twenty;
+    for (int idx = 0; idx < 20; ++idx)
+        twenty += "hit\n";
+    one.write("a.md", twenty);
+    two.write("b.md", "hit\nhit\n");
+    three.write("c.md", twenty);
+    const auto hits = search({one.path(), two.path(), three.path()}, "hit", 20);
+    ASSERT_EQ(hits.size(), 20u);
+    std::vector<std::string> names;
+    for (const auto& hit : hits)
+        names.push_back(hit.file_name);
+    EXPECT_EQ(std::count(names.begin(), names.begin() + 9, "a.md"), 9);
+    EXPECT_EQ(std::count(names.begin() + 9, names.begin() + 11, "b.md"), 2);
+    EXPECT_EQ(std::count(names.begin() + 11, names.end(), "c.md"), 9);
+    EXPECT_EQ(search({two.path(), three.path()}, "hit", 5).size(), 5u);
+}
+
+TEST(WorkspaceTextSearch, LinkCyclesPipesDevicesAndLargeFiles)
+{
+    TempDir ws;
+    ws.write("a/note.md", "needle\n");
+    fs::create_directory_symlink(ws / "a", ws / "a/self");
+    fs::create_directory_symlink(ws.path(), ws / "a/up");
+    fs::create_symlink("/dev/zero", ws / "zero.md");
+    ASSERT_EQ(::mkfifo((ws / "pipe.md").c_str(), 0600), 0);
+    const std::string limit_sized(kMaxSearchFileBytes - 7, 'x');
+    ws.write("big/exact.md", "needle\n" + limit_sized);
+    ws.write("big/over.md", "needle\n" + limit_sized + "y");
+    EXPECT_EQ(hit_names(search({ws.path()}, "needle")), (std::set<std::string>{"note.md:1", "exact.md:1"}));
+    EXPECT_TRUE(search_file_text(ws / "pipe.md", "needle", 5).empty());
+    EXPECT_EQ(search_file_text(ws / "a/note.md", "NEEDLE", 5).size(), 1u);
+    EXPECT_TRUE(search_file_text(ws / "a/note.mdx", "needle", 5).empty());
+}
+
+TEST(WorkspaceTextSearch, SearchWorkspaceFilesThroughTheDispatcher)
+{
+    TempDir home;
+    const fs::path data = home / "data";
+    fs::create_directories(data);
+    home.write("ws/a.md", "one needle\ntwo needle\nthree needle\n");
+    auto config = std::make_shared<OstrelConfig>(new_app_config(data));
+    std::ofstream(config->settings_path()) << "workspaces:\n  roots:\n    - path: \"" << (home / "ws").string()
+                                           << "\"\n      indexing: false\n    - path: \"" << (home / "missing").string()
+                                           << "\"\n      indexing: true\n";
+    AppPaths paths;
+    paths.data_dir = data;
+    paths.config_dir = home / "config";
+    App app(std::make_unique<QueueMainLoop>(), paths, std::vector<std::string>{}, fs::current_path());
+    app.services().manage(config);
+    CommandHandlers handlers;
+    bind_workspace_search_commands(handlers);
+    Dispatcher dispatcher(app, std::move(handlers));
+
+    const auto all = testing::dispatch_and_wait(dispatcher, "search_workspace_files", {{"query", "NEEDLE"}});
+    ASSERT_TRUE(all.ok) << all.refusal();
+    EXPECT_EQ(all.value.size(), 3u);
+    const auto two = testing::dispatch_and_wait(dispatcher, "search_workspace_files", {{"query", "needle"}, {"limit", 2}});
+    ASSERT_TRUE(two.ok) << two.refusal();
+    EXPECT_EQ(two.value.size(), 2u);
+    const auto none = testing::dispatch_and_wait(dispatcher, "search_workspace_files",
+                                                 {{"query", "needle"}, {"limit", nullptr}});
+    EXPECT_EQ(none.value.size(), 3u);
+    const auto refused = testing::dispatch_and_wait(dispatcher, "search_workspace_files", {{"query", "x"}, {"limit", -1}});
+    EXPECT_FALSE(refused.ok);
+}
+
+} // namespace
+} // namespace ostrel::search
