@@ -1,0 +1,84 @@
+#include "search/peer_process.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ostrel::bench {
+
+std::optional<std::string> run_peer(const std::vector<std::string>& argv, bool capture, int max_status)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    int pipe_fds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (capture) {
+        if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+            return std::nullopt;
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    std::string output;
+    if (capture) {
+        ::close(pipe_fds[1]);
+        char buffer[65536];
+        for (ssize_t got; spawned == 0 && (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+            output.append(buffer, static_cast<std::size_t>(got));
+        ::close(pipe_fds[0]);
+    }
+    if (spawned != 0)
+        return std::nullopt;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > max_status)
+        return std::nullopt;
+    return output;
+}
+
+bool peer_available(const std::string& program)
+{
+    return run_peer({"sh", "-c", "command -v " + program}, false, 0).has_value();
+}
+
+double best_seconds(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+std::filesystem::path bench_cache_folder(const std::string& name)
+{
+    if (const char* cache = std::getenv("OSTREL_BENCH_CACHE"); cache && *cache)
+        return std::filesystem::path(cache) / name;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "ostrel-bench" / name;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "/tmp") / ".cache" / "ostrel-bench" / name;
+}
+
+std::size_t env_size(const char* name, std::size_t fallback)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        return fallback;
+    return static_cast<std::size_t>(std::strtoull(value, nullptr, 10));
+}
+
+} // namespace ostrel::bench

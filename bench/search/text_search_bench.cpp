@@ -1,0 +1,202 @@
+// The workspace text search beside ripgrep over one generated tree.
+//
+// The tree (generated once into the cache folder, OSTREL_BENCH_SEARCH_FILES files, 20,000 by
+// default, about 300 MB): notes of 2 to 30 KB in folders up to 25 levels deep, 30% of the files
+// with other extensions (.json, .mdx, .html), hidden folders (.git, .cache) full of notes, an
+// "intl" part in German, Greek and Chinese, and three notes of about 9.9 MiB. No front matter, so
+// both programs search the same lines.
+//
+// First the two must agree: the lines of an ASCII query found by our search equal those ripgrep
+// reports with options that search the same files (fixed string, case-insensitive, no ignore
+// files, hidden entries skipped, the three extensions in any case, files up to 10 MiB, depth 21).
+// Then, best of 5 with the tree in the page cache:
+// - no hits: a query found nowhere, so the whole tree is walked and read;
+// - early stop: a common word, our search stopping at 20 hits, ripgrep at its first (-q);
+// - non-ASCII: "ärger" over the whole tree (ours lower-cases such lines through ICU).
+// Printed: seconds, MB/s over the searchable bytes, and our time over ripgrep's (default threads
+// and -j1).
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "search/peer_process.hpp"
+#include "search/workspace_text_search.hpp"
+
+namespace ostrel::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kWords[] = {"contract", "payment", "party", "clause", "term", "notice", "delivery", "invoice",
+                              "liability", "warranty", "shall", "within", "days", "written", "consent", "agreement",
+                              "the", "of", "and", "to", "in", "any", "such", "by", "this", "other"};
+const char* const kIntlLines[] = {
+    "Der \xC3\x84rger im B\xC3\xBCro war gro\xC3\x9F, die Stra\xC3\x9F" "e nass.",
+    "\xCE\x97 \xCF\x83\xCF\x8D\xCE\xBC\xCE\xB2\xCE\xB1\xCF\x83\xCE\xB7 \xCE\xB9\xCF\x83\xCF\x87\xCF\x8D\xCE\xB5\xCE\xB9 "
+    "\xCE\xB1\xCF\x80\xCF\x8C \xCF\x83\xCE\xAE\xCE\xBC\xCE\xB5\xCF\x81\xCE\xB1.",
+    "\xE6\x9C\xAC\xE5\x90\x88\xE5\x90\x8C\xE8\x87\xAA\xE7\xAD\xBE\xE7\xBD\xB2\xE4\xB9\x8B\xE6\x97\xA5\xE8\xB5\xB7"
+    "\xE7\x94\x9F\xE6\x95\x88\xE3\x80\x82",
+    "Die Vertragsparteien vereinbaren folgendes \xC3\xBC" "ber die Lieferung.",
+};
+
+std::string ascii_line(std::mt19937& random)
+{
+    std::string line;
+    while (line.size() < 60) {
+        if (!line.empty())
+            line += ' ';
+        line += kWords[random() % std::size(kWords)];
+    }
+    // One line in 400 carries the agreement check's word.
+    if (random() % 400 == 0)
+        line += " Quarterly";
+    return line;
+}
+
+std::string note_text(std::mt19937& random, std::size_t bytes, bool intl)
+{
+    std::string text;
+    text.reserve(bytes + 100);
+    while (text.size() < bytes) {
+        text += intl && random() % 3 == 0 ? kIntlLines[random() % std::size(kIntlLines)] : ascii_line(random);
+        text += '\n';
+    }
+    return text;
+}
+
+fs::path generated_tree(std::size_t files)
+{
+    const fs::path tree = bench_cache_folder("search") / ("tree-" + std::to_string(files));
+    if (fs::exists(tree / ".complete"))
+        return tree;
+    fs::remove_all(tree);
+    std::mt19937 random(42);
+    for (std::size_t file_idx = 0; file_idx < files; ++file_idx) {
+        fs::path folder = tree / ("f" + std::to_string(file_idx % 97));
+        const std::size_t depth = file_idx % 50 == 0 ? 25 : file_idx % 7;
+        for (std::size_t level = 0; level < depth; ++level)
+            folder /= "d" + std::to_string(level);
+        if (file_idx % 23 == 0)
+            folder /= file_idx % 2 ? ".git" : ".cache";
+        const bool intl = file_idx % 5 == 0;
+        if (intl)
+            folder = tree / "intl" / ("i" + std::to_string(file_idx % 13));
+        const char* extension = file_idx % 10 < 7 ? (file_idx % 10 == 0 ? ".MD" : file_idx % 10 == 1 ? ".txt" : ".md")
+                                                  : (file_idx % 10 == 7 ? ".json" : file_idx % 10 == 8 ? ".mdx" : ".html");
+        fs::create_directories(folder);
+        const std::size_t bytes = 2000 + random() % 28000;
+        std::ofstream(folder / ("note-" + std::to_string(file_idx) + extension), std::ios::binary)
+            << note_text(random, bytes, intl);
+    }
+    for (int big = 0; big < 3; ++big) {
+        fs::create_directories(tree / "big");
+        std::ofstream(tree / "big" / ("large-" + std::to_string(big) + ".md"), std::ios::binary)
+            << note_text(random, 10380000, false);
+    }
+    std::ofstream(tree / ".complete") << "done\n";
+    return tree;
+}
+
+std::uint64_t searchable_bytes(const fs::path& tree)
+{
+    std::uint64_t total = 0;
+    for (auto it = fs::recursive_directory_iterator(tree); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (name.front() == '.') {
+            if (it->is_directory())
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file() && search::is_searchable_file(it->path()) &&
+            it->file_size() <= search::kMaxSearchFileBytes)
+            total += it->file_size();
+    }
+    return total;
+}
+
+std::vector<std::string> rg_args(const std::string& query, const fs::path& tree, std::vector<std::string> extra)
+{
+    std::vector<std::string> args = {"rg", "-F", "-i", "--no-ignore", "--iglob", "*.md", "--iglob", "*.markdown",
+                                     "--iglob", "*.txt", "--max-filesize", "10M", "--max-depth", "21"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("-e");
+    args.push_back(query);
+    args.push_back(tree.string());
+    return args;
+}
+
+bool check_agreement(const fs::path& tree)
+{
+    const std::string query = "quarterly";
+    auto ours = search::search_workspace_text({tree}, query, UINT64_MAX);
+    auto theirs = run_peer(rg_args(query, tree, {"-n", "--no-heading", "--with-filename"}), true);
+    if (!ours || !theirs) {
+        std::printf("agreement: could not run both searches\n");
+        return false;
+    }
+    std::set<std::string> our_lines, their_lines;
+    for (const auto& hit : *ours)
+        our_lines.insert(hit.file_path + ":" + std::to_string(hit.line_number));
+    std::size_t start = 0;
+    while (start < theirs->size()) {
+        std::size_t end = theirs->find('\n', start);
+        if (end == std::string::npos)
+            end = theirs->size();
+        const std::string line = theirs->substr(start, end - start);
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second != std::string::npos)
+            their_lines.insert(line.substr(0, second));
+        start = end + 1;
+    }
+    std::printf("agreement on \"%s\": ours %zu lines, ripgrep %zu lines: %s\n", query.c_str(), our_lines.size(),
+                their_lines.size(), our_lines == their_lines ? "same" : "DIFFERENT");
+    return our_lines == their_lines;
+}
+
+} // namespace
+} // namespace ostrel::bench
+
+int main()
+{
+    using namespace ostrel::bench;
+    if (!peer_available("rg")) {
+        std::printf("ripgrep is not installed (scripts/setup installs it): nothing measured\n");
+        return 0;
+    }
+    const fs::path tree = generated_tree(env_size("OSTREL_BENCH_SEARCH_FILES", 20000));
+    const double megabytes = static_cast<double>(searchable_bytes(tree)) / 1e6;
+    std::printf("tree %s: %.0f MB searchable\n", tree.c_str(), megabytes);
+    const bool agreed = check_agreement(tree);
+
+    struct Scenario {
+        const char* name;
+        std::string query;
+        std::uint64_t limit;
+        std::vector<std::string> rg_extra;
+    };
+    const Scenario scenarios[] = {
+        {"no hits", "zzqxv", 20, {"-q"}},
+        {"early stop", "payment", 20, {"-q"}},
+        {"non-ASCII", "\xC3\xA4rger", UINT64_MAX, {"-c"}},
+    };
+    std::printf("%-12s %10s %10s %10s %10s %8s %8s\n", "scenario", "ours s", "ours MB/s", "rg s", "rg -j1 s",
+                "ratio", "ratio1");
+    for (const Scenario& scenario : scenarios) {
+        const int runs = 5;
+        const double ours = best_seconds(runs, [&] {
+            (void)ostrel::search::search_workspace_text({tree}, scenario.query, scenario.limit);
+        });
+        const double rg = best_seconds(runs, [&] { (void)run_peer(rg_args(scenario.query, tree, scenario.rg_extra), false); });
+        auto single = scenario.rg_extra;
+        single.push_back("-j1");
+        const double rg1 = best_seconds(runs, [&] { (void)run_peer(rg_args(scenario.query, tree, single), false); });
+        std::printf("%-12s %10.3f %10.0f %10.3f %10.3f %8.2f %8.2f\n", scenario.name, ours, megabytes / ours, rg, rg1,
+                    ours / rg, ours / rg1);
+    }
+    return agreed ? 0 : 1;
+}
