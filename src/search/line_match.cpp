@@ -1,6 +1,7 @@
 #include "search/line_match.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -28,7 +29,18 @@ UCaseMap* root_case_map()
 
 bool is_ascii(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Eight bytes at a time: any high bit set means a byte of 0x80 or above.
+    std::size_t pos = 0;
+    for (; pos + 8 <= text.size(); pos += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + pos, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; pos < text.size(); ++pos)
+        if (static_cast<unsigned char>(text[pos]) >= 0x80)
+            return false;
+    return true;
 }
 
 char ascii_lower(char c)
@@ -57,18 +69,48 @@ void lowercase_into(std::string_view valid, std::string& out)
 
 } // namespace
 
-std::string lowercase_text(std::string_view text)
+void lowercase_text_into(std::string_view text, std::string& out)
 {
     if (is_ascii(text)) {
-        std::string out(text);
-        for (char& c : out)
-            c = ascii_lower(c);
-        return out;
+        out.resize(text.size());
+        for (std::size_t pos = 0; pos < text.size(); ++pos)
+            out[pos] = ascii_lower(text[pos]);
+        return;
     }
-    const std::string valid = utf8::to_valid_lossy(text);
+    if (utf8::is_valid(text)) {
+        lowercase_into(text, out);
+        return;
+    }
+    lowercase_into(utf8::to_valid_lossy(text), out);
+}
+
+std::string lowercase_text(std::string_view text)
+{
     std::string out;
-    lowercase_into(valid, out);
+    lowercase_text_into(text, out);
     return out;
+}
+
+std::string_view lowercase_text_view(std::string_view text, std::string& buffer)
+{
+    if (is_ascii(text)) {
+        if (buffer.size() < text.size())
+            buffer.resize(text.size());
+        for (std::size_t pos = 0; pos < text.size(); ++pos)
+            buffer[pos] = ascii_lower(text[pos]);
+        return std::string_view(buffer.data(), text.size());
+    }
+    thread_local std::string lowered;
+    lowercase_text_into(text, lowered);
+    if (buffer.size() < lowered.size())
+        buffer.resize(lowered.size());
+    std::memcpy(buffer.data(), lowered.data(), lowered.size());
+    return std::string_view(buffer.data(), lowered.size());
+}
+
+bool is_ascii_text(std::string_view text)
+{
+    return is_ascii(text);
 }
 
 LineMatcher::LineMatcher(std::string lowered_query) : m_query(std::move(lowered_query)), m_query_ascii(is_ascii(m_query))

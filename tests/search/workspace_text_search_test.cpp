@@ -16,6 +16,7 @@
 
 #include "app/dispatcher.hpp"
 #include "commands/workspace_search.hpp"
+#include "search/line_match.hpp"
 #include "search/workspace_text_search.hpp"
 #include "settings/ostrel_config.hpp"
 #include "shell/app.hpp"
@@ -110,6 +111,48 @@ TEST(WorkspaceTextSearch, FullUnicodeLowerCasing)
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].file_path, "open doc");
     EXPECT_EQ(hits[0].file_name, "open doc");
+}
+
+// The search over the whole body must give exactly what testing each line on its own gives.
+TEST(WorkspaceTextSearch, WholeBodySearchEqualsTheLineByLineRule)
+{
+    const std::string texts[] = {
+        "ab\r\nxab\r\n\r\nab",
+        "one ab two ab\nab\n",
+        "\n\nab\n\n",
+        "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3\n\xCE\xBF\xCE\xB4\xCF\x8C\xCF\x82 ab\nAB \xE2\x84\xAA\n",
+        "x\rab\ny",
+        "---\nab: 1\n---\nab\nlast ab",
+    };
+    const std::string queries[] = {"ab", "b\r", "k", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "ab\nab", "zz"};
+    for (const std::string& text : texts) {
+        for (const std::string& query : queries) {
+            // The reference: the body's lines, each lower-cased and tested.
+            std::string_view body = text;
+            if (body.starts_with("---\n"))
+                body = body.substr(body.find("\n---\n") + 5);
+            std::vector<std::string> lines;
+            for (std::size_t start = 0; start < body.size();) {
+                std::size_t end = body.find('\n', start);
+                const std::size_t next = end == std::string_view::npos ? body.size() : end + 1;
+                std::string line(body.substr(start, (end == std::string_view::npos ? body.size() : end) - start));
+                if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
+                    line.pop_back();
+                lines.push_back(line);
+                start = next;
+            }
+            std::vector<std::string> expected;
+            for (std::size_t idx = 0; idx < lines.size(); ++idx)
+                if (lowercase_text(lines[idx]).find(lowercase_text(query)) != std::string::npos)
+                    expected.push_back(std::to_string(idx + 1) + "|" + lines[idx] + "|" + (idx ? lines[idx - 1] : "") +
+                                       "|" + (idx + 1 < lines.size() ? lines[idx + 1] : ""));
+            std::vector<std::string> got;
+            for (const auto& hit : search_file_lines(text, "t", query, 100))
+                got.push_back(std::to_string(hit.line_number) + "|" + hit.line_content + "|" + hit.context_before + "|" +
+                              hit.context_after);
+            EXPECT_EQ(got, expected) << "text: " << text << " query: " << query;
+        }
+    }
 }
 
 TEST(WorkspaceTextSearch, TheLimitIsSharedAmongRootsInPasses)

@@ -226,8 +226,12 @@ protected:
 TEST_F(AutoChunking, ChunksAndQueuesEmbeddingOnlyForNewChunks)
 {
     switch_to("true");
-    const std::string path =
-        app.write_doc("doc.md", doc_with_id("doc_0123456789ab", "# One\n\nFirst part.\n\n# Two\n\nSecond part.\n"));
+    // Sections of more than 50 tokens each, so that the chunker keeps them apart.
+    std::string filler;
+    for (int word = 0; word < 50; ++word)
+        filler += " words";
+    const std::string path = app.write_doc(
+        "doc.md", doc_with_id("doc_0123456789ab", "# One\n\nFirst part." + filler + "\n\n# Two\n\nSecond part." + filler + "\n"));
     index(path, false);
     EXPECT_EQ(chunks_of(path), 2);
     EXPECT_EQ(embed_jobs(), 1);
@@ -240,7 +244,8 @@ TEST_F(AutoChunking, ChunksAndQueuesEmbeddingOnlyForNewChunks)
     EXPECT_EQ(embed_jobs(), 1);
 
     // One section changed: one chunk kept, one replaced.
-    app.write_doc("doc.md", doc_with_id("doc_0123456789ab", "# One\n\nFirst part.\n\n# Two\n\nRewritten.\n"));
+    app.write_doc("doc.md",
+                  doc_with_id("doc_0123456789ab", "# One\n\nFirst part." + filler + "\n\n# Two\n\nRewritten." + filler + "\n"));
     index(path, false);
     EXPECT_EQ(chunks_of(path), 2);
     EXPECT_EQ(app.count("SELECT COUNT(*) FROM chunks WHERE content LIKE '%Rewritten.%'"), 1);
