@@ -1,0 +1,14 @@
+export * from './types';
+export type { MarkerMessage } from './message';
+export { MARKER_MESSAGE_TYPES } from './message';
+export { markersStore, createMarkersStore, useMarkersStore, useDocumentMarkers, EMPTY_VIEW, type DocumentMarkersView, type MarkersState, type MapPos } from './markersStore';
+export { markersFromMessage, targetFromAnnotation } from './fromMessage';
+export { carryOverDecisions } from './carryOver';
+export { summarize, type AssessmentSummary } from './summary';
+export { usePlaybookUiStore, createPlaybookUiStore } from './playbookUiStore';
+export { useJumpToMarker, jumpToMarker } from './useJumpToMarker';
+export { resolveTarget, occurrenceAt } from './anchoring/resolveTarget';
+export { verifyQuote } from './anchoring/verifyQuote';
+export { headingsOf, sectionAt, slugify, uniqueAnchor } from './anchoring/headings';
+export { snapResultTargets, markPlaybookResult } from './anchoring/snapResultTargets';
+export { createResolutionContext } from './anchoring/normalize';
