@@ -43,6 +43,7 @@ import { useUserContextStore } from './userContextStore';
 import { FileChangedDialog } from './FileChangedDialog';
 import { SectionLabels } from './SectionLabels';
 import { GEOMETRY_EVENT } from './editorEvents';
+import { createMarkerSync } from '../markers/editorSync';
 import styles from './OstrelEditor.module.css';
 
 export const SCROLL_MARGIN_PX = 110;
@@ -122,6 +123,8 @@ export function OstrelEditor(props: OstrelEditorProps) {
   const interacted = useRef(false);
   const [ready, setReady] = useState(false);
   const [mountedView, setMountedView] = useState<EditorView | null>(null);
+  // Markers follow every edit and are resolved again when content is set or loaded.
+  const markerSync = useMemo(createMarkerSync, []);
 
   // The view waits for the settings, so that their arrival does not rebuild it under the user's typing.
   const loaded = documentView.loaded && !documentView.loadFailed && settingsHook.settled;
@@ -204,8 +207,11 @@ export function OstrelEditor(props: OstrelEditorProps) {
 
     const onUpdate = (update: ViewUpdate) => {
       const view = update.view;
-      if (update.docChanged && !update.transactions.some((tr) => tr.annotation(contentSync) === true)) {
+      if (update.docChanged && update.transactions.some((tr) => tr.annotation(contentSync) === true)) {
+        markerSync.contentSet(propsRef.current.documentId, update.state.doc.toString());
+      } else if (update.docChanged) {
         const text = update.state.doc.toString();
+        markerSync.afterEdit(propsRef.current.documentId, update.changes, text);
         syncedContent.current = text;
         documentState.setContent(text);
         useCurrentDocumentStore.getState().setDocument(filePath, text, true);
@@ -273,6 +279,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
       viewRef.current = view;
       syncedContent.current = content;
       useCurrentDocumentStore.getState().setDocument(filePath, content, true);
+      markerSync.contentSet(propsRef.current.documentId, view.state.doc.toString());
       setReady(true);
       setMountedView(view);
 
@@ -353,6 +360,12 @@ export function OstrelEditor(props: OstrelEditorProps) {
     // The font key and the scheme rebuild the view; the rest is reconfigured in place below.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [loaded, revision, filePath, scheme, appearance.fontKey]);
+
+  // The session document id may arrive after the text: its markers are resolved against the text then.
+  useEffect(() => {
+    const view = viewRef.current;
+    if (view !== null && ready) markerSync.contentSet(props.documentId, view.state.doc.toString());
+  }, [props.documentId, ready, markerSync]);
 
   // In-place changes: theme, wrapping, diagram switch.
   useEffect(() => {
@@ -485,6 +498,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
         const view = viewRef.current;
         if (view === null) return;
         view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, annotations: Transaction.addToHistory.of(false) });
+        markerSync.contentSet(propsRef.current.documentId, view.state.doc.toString());
       },
     };
     setActiveEditor(handle);

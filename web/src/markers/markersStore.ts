@@ -3,6 +3,7 @@
 // identity; documents without markers share one empty view.
 
 import { toast } from 'sonner';
+import { registerSessionRekey } from '../documents/sessionRekey';
 import { createStore, useStore } from 'zustand';
 import type { TrafficStatus } from '../ostrels/results/types';
 import { createResolutionContext, lowerKeepingOffsets, type ResolutionContext } from './anchoring/normalize';
@@ -294,3 +295,6 @@ export function useDocumentMarkers(documentId: string | null): DocumentMarkersVi
 }
 
 export type { AssessmentSummary, TrafficStatus };
+
+// A draft saved as a file takes the file's id: its markers follow.
+registerSessionRekey((fromId, toId) => markersStore.getState().rekey(fromId, toId));
