@@ -79,6 +79,21 @@ function withRange(marker: Marker, range: TextRange | null | undefined): Marker 
   return { ...marker, resolvedRange: { from: range.from, to: range.to } };
 }
 
+/** Whether two markers are written alike: everything but the range, which is never stored. */
+function sameStoredForm(a: Marker, b: Marker | undefined): boolean {
+  if (a === b) return true;
+  if (b === undefined) return false;
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
+  keys.delete('resolvedRange');
+  for (const key of keys) {
+    const left = a[key as keyof Marker];
+    const right = b[key as keyof Marker];
+    if (left === right) continue;
+    if (typeof left !== 'object' || typeof right !== 'object' || JSON.stringify(left) !== JSON.stringify(right)) return false;
+  }
+  return true;
+}
+
 /** The share of markers whose loss means the text was replaced as a whole rather than edited. */
 const WHOLESALE_SHARE = 0.9;
 const WHOLESALE_MIN_MARKERS = 3;
@@ -273,7 +288,7 @@ export function createMarkersStore(options: MarkersStoreOptions = {}) {
   store.subscribe((state, previous) => {
     if (state.markers === previous.markers) return;
     const next = [...state.markers.values()].filter(isPersisted);
-    if (next.length === persisted.length && next.every((marker, index) => marker === persisted[index])) return;
+    if (next.length === persisted.length && next.every((marker, index) => sameStoredForm(marker, persisted[index]))) return;
     persisted = next;
     writer.setItem(MARKERS_STORAGE_KEY, () => serializeMarkers(state.markers.values()));
   });

@@ -316,10 +316,16 @@ describe('stored markers', () => {
 
   it('a change of ranges alone writes nothing', () => {
     const { store, storage } = newStore();
-    store.getState().addMarkers([assessment('m1_a', 'red', 'alpha')], 'alpha');
-    store.getState().refreshResolved('doc', 'x alpha');
+    store.getState().addMarkers([assessment('m1_a', 'red', 'alpha'), user('u1', 'alpha')], 'alpha');
     vi.advanceTimersByTime(3000);
-    expect(storage.writes).toBe(0);
+    expect(storage.writes).toBe(1);
+    store.getState().refreshResolved('doc', 'x alpha');
+    store.getState().refreshResolved('doc', 'no match');
+    vi.advanceTimersByTime(3000);
+    expect(storage.writes).toBe(1);
+    store.getState().updateMarkerComment('u1', 'note');
+    vi.advanceTimersByTime(500);
+    expect(storage.writes).toBe(2);
   });
 });
 
