@@ -1,8 +1,15 @@
 // The browser bridge on a real loopback socket: only requests with a session's token (got for the
 // printed address's one-time code), the loopback Host and no foreign Origin reach the dispatcher; page
-// files are served compressed from memory; events arrive as server-sent events.
+// files are served compressed from memory, answers as they are; events arrive as server-sent events.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -181,9 +188,12 @@ TEST_F(BridgeServerTest, ThePrintedCodeOpensOneSessionAndTheNextAddressIsAnnounc
 
 TEST_F(BridgeServerTest, ServesPageFilesCompressedOrPlain)
 {
-    auto compressed = client->Get("/", {{"Accept-Encoding", "gzip"}});
+    // As a browser asks: the file is its gzip bytes from memory, not compressed once more.
+    client->set_decompress(false);
+    auto compressed = client->Get("/", {{"Accept-Encoding", "gzip, deflate, br"}});
     ASSERT_TRUE(compressed);
     EXPECT_EQ(compressed->status, 200);
+    EXPECT_EQ(compressed->get_header_value_count("Content-Encoding"), 1u);
     EXPECT_EQ(compressed->get_header_value("Content-Encoding"), "gzip");
     EXPECT_EQ(compressed->body, packed);
     EXPECT_EQ(compressed->get_header_value("Content-Security-Policy"), "default-src 'self'");
@@ -193,6 +203,65 @@ TEST_F(BridgeServerTest, ServesPageFilesCompressedOrPlain)
     EXPECT_EQ(plain->body, page);
     EXPECT_EQ(plain->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(client->Get("/missing.js")->status, 404);
+}
+
+TEST_F(BridgeServerTest, CommandAnswersAndRefusalsAreSentUncompressed)
+{
+    client->set_decompress(false);
+    const std::string text(200000, 'a');
+    const httplib::Headers headers[] = {
+        {{"x-ostrel-token", token}, {"Origin", origin()}, {"Accept-Encoding", "gzip, deflate, br"}},
+        {{"x-ostrel-token", token}, {"Origin", origin()}, {"Accept-Encoding", "gzip"}},
+    };
+    for (const auto& header : headers) {
+        auto res = client->Post("/ipc/get_setting", header, nlohmann::json{{"key", text}}.dump(), "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_FALSE(res->has_header("Content-Encoding")) << res->get_header_value("Content-Encoding");
+        EXPECT_EQ(nlohmann::json::parse(res->body).at("args").at("key"), text);
+    }
+    auto refused = client->Post("/ipc/get_setting", {{"Accept-Encoding", "br"}}, "{}", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+    EXPECT_FALSE(refused->has_header("Content-Encoding"));
+    EXPECT_EQ(nlohmann::json::parse(refused->body), "This request does not carry the session's token.");
+}
+
+// The server's end of every connection accepted from this process's client: its local port is the
+// bridge's and it has a peer.
+std::vector<int> accepted_sockets(int server_port)
+{
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t local_length = sizeof local;
+        socklen_t peer_length = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) != 0 || local.sin_family != AF_INET)
+            continue;
+        if (ntohs(local.sin_port) != server_port)
+            continue;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0)
+            found.push_back(fd);
+    }
+    return found;
+}
+
+TEST_F(BridgeServerTest, AcceptedConnectionsSendWithoutWaitingForAcknowledgements)
+{
+    client->set_keep_alive(true);
+    auto res = client->Post("/ipc/get_setting", good_headers(), R"({"key":"x"})", "application/json");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    auto sockets = accepted_sockets(server->port());
+    ASSERT_FALSE(sockets.empty()) << "the kept-alive connection is open on the server's side";
+    for (int fd : sockets) {
+        int on = 0;
+        socklen_t length = sizeof on;
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length), 0);
+        EXPECT_NE(on, 0) << "accepted socket " << fd << " delays small writes";
+    }
 }
 
 TEST_F(BridgeServerTest, DeliversEventsAsServerSentEvents)

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/http/bridge_body.hpp"
+
 namespace ostrel {
 
 namespace {
@@ -12,7 +14,7 @@ void answer_json(httplib::Response& res, int status, const nlohmann::ordered_jso
 {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(value.dump(), "application/json");
+    set_body_as_is(res, value.dump(), "application/json");
 }
 
 // The body's object, or nothing (the refusal is already answered).

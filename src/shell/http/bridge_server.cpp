@@ -10,9 +10,13 @@
 #include <thread>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include "shell/http/bridge_body.hpp"
 #include "shell/http/bridge_routes.hpp"
+#include "shell/memory_release.hpp"
 #include "util/log.hpp"
 #include "util/json/json_parse.hpp"
 
@@ -37,7 +41,7 @@ std::string lower(std::string text)
 void send_refusal(httplib::Response& res, int status, const std::string& message)
 {
     res.status = status;
-    res.set_content(nlohmann::ordered_json(message).dump(), "application/json");
+    set_body_as_is(res, nlohmann::ordered_json(message).dump(), "application/json");
 }
 
 // The system's largest listening backlog. The library listens with a backlog of 5: a burst of
@@ -49,6 +53,28 @@ int system_listen_backlog()
         return most;
     return SOMAXCONN;
 }
+
+// Connections at once. A browser opens at most six to one host (its event streams among them),
+// so this leaves room for several browsers; further connections wait their turn in the queue.
+// Every thread of the pool keeps what it allocated in the allocator's heaps.
+constexpr size_t kConnectionThreads = 16;
+
+// The library's pool, releasing freed memory when a connection has ended after much work.
+class ReleasingThreadPool final : public httplib::TaskQueue {
+public:
+    ReleasingThreadPool() : m_pool(kConnectionThreads) {}
+    void enqueue(std::function<void()> connection) override
+    {
+        m_pool.enqueue([connection = std::move(connection)] {
+            connection();
+            release_memory_if_due();
+        });
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    httplib::ThreadPool m_pool;
+};
 
 } // namespace
 
@@ -119,9 +145,15 @@ struct BridgeServer::Impl {
 
     void install_routes()
     {
-        server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        server.new_task_queue = [] { return new ReleasingThreadPool(); };
         server.set_socket_options([this](socket_t socket) {
             httplib::default_socket_options(socket);
+            // The library writes an answer's headers and its body in two writes. With Nagle's
+            // algorithm on, the body waits for the acknowledgement of the headers, which the client
+            // delays by some 40 ms: every call on a kept-alive connection would stall that long.
+            // Accepted connections inherit the option from the listening socket.
+            int on = 1;
+            ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             listening_socket = socket;
         });
         // A body above the limit is read off and dropped by the library, never kept.
@@ -199,12 +231,17 @@ struct BridgeServer::Impl {
         auto [ok, value] = future.get();
         res.status = ok ? 200 : 400;
         // A byte answer (a file's bytes) travels as the body itself, not as JSON.
-        if (ok && value.is_binary()) {
+        const bool bytes_answer = ok && value.is_binary();
+        std::string body;
+        if (bytes_answer) {
             const auto& bytes = value.get_binary();
-            res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
-            return;
+            body.assign(bytes.begin(), bytes.end());
+        } else {
+            body = value.dump();
         }
-        res.set_content(value.dump(), "application/json");
+        value = nullptr; // the answer's tree goes now, not after the body was sent
+        note_work(req.body.size() + body.size());
+        set_body_as_is(res, std::move(body), bytes_answer ? "application/octet-stream" : "application/json");
     }
 
     void open_event_stream(httplib::Response& res)
@@ -269,7 +306,7 @@ struct BridgeServer::Impl {
         const EmbeddedAsset* asset = assets.find(req.path);
         if (!asset) {
             res.status = 404;
-            res.set_content("Not found", "text/plain");
+            set_body_as_is(res, "Not found", "text/plain");
             return;
         }
         res.set_header("Content-Security-Policy", options.content_security_policy);
@@ -277,9 +314,9 @@ struct BridgeServer::Impl {
         res.set_header("Cache-Control", asset->path == "/index.html" ? "no-cache" : "public, max-age=31536000, immutable");
         if (req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
             res.set_header("Content-Encoding", "gzip");
-            res.set_content(std::string(asset->gzip), std::string(asset->mime));
+            set_body_as_is(res, std::string(asset->gzip), std::string(asset->mime));
         } else {
-            res.set_content(EmbeddedAssets::inflate(*asset), std::string(asset->mime));
+            set_body_as_is(res, EmbeddedAssets::inflate(*asset), std::string(asset->mime));
         }
     }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+// How the bridge puts a body into an answer. The HTTP library compresses every body of a text-like
+// type whose request accepts an encoding, and does it on every request: on the loopback that costs
+// far more than it saves (a list of 10k documents took seconds to compress and tens of megabytes of
+// the compressor's memory). A body given as a content provider of known length is sent as it is, so
+// every answer of the bridge goes out that way: command answers uncompressed, the page's files as the
+// gzip bytes they are kept in.
+
+#include <string>
+
+#include <httplib.h>
+
+namespace ostrel {
+
+// `body` sent as it is, with `content_type`; never compressed by the library.
+void set_body_as_is(httplib::Response& res, std::string body, const std::string& content_type);
+
+} // namespace ostrel
