@@ -29,9 +29,7 @@
 #include "platform/child_process.hpp"
 #include "settings/ostrel_config.hpp"
 #include "filesystem/write_guard.hpp"
-#include "shell/gtk/gtk_file_dialogs.hpp"
-#include "shell/gtk/gtk_main_loop.hpp"
-#include "shell/gtk/gtk_window.hpp"
+#include "shell/app_window.hpp"
 #include "shell/http/bridge_server.hpp"
 #include "util/log.hpp"
 #include "util/json/json_parse.hpp"
@@ -120,6 +118,14 @@ ShellContext build_context_on_own_thread()
     return std::move(*job.context);
 }
 
+// DISPLAY or WAYLAND_DISPLAY names a display (whether it opens, the toolkit tells).
+bool window_display_named()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
 // SIGINT and SIGTERM end the program like closing its window. The handler only writes a byte to a
 // pipe (all a signal handler may safely do, on whichever thread it lands); a thread of its own reads
 // the pipe and hands the request to the main loop.
@@ -180,6 +186,10 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     // freed. Left to itself the allocator raises this bound to the largest block freed so far, and
     // then keeps every later body of that size in its heaps: a burst of 10 MB calls held gigabytes.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // Without a bound the allocator gives each of the pools' threads a heap of its own (up to eight
+    // per core), and every heap keeps what its thread freed: most of the memory held at rest. The
+    // program's threads mostly wait on files, sockets and the database; two heaps serve them.
+    mallopt(M_ARENA_MAX, 2);
 
     int parse_exit = 0;
     auto options = parse_command_line(argc, argv, parse_exit);
@@ -204,14 +214,23 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
 
     ShellContext context = build_context_on_own_thread();
 
-    bool windowed = options->mode == Mode::Window && display_available();
+    // The window's toolkit is loaded only here, for a window; a launch without a display loads none.
+    WindowToolkit* toolkit = nullptr;
+    if (options->mode == Mode::Window && window_display_named()) {
+        auto loaded = load_window_toolkit();
+        if (!loaded)
+            fatal(loaded.error().message());
+        if ((*loaded)->display_available())
+            toolkit = *loaded;
+    }
+    bool windowed = toolkit != nullptr;
     if (options->mode == Mode::Window && !windowed) {
         logger()->info("no display: serving the page to a browser instead of opening a window");
         options->mode = Mode::Serve;
     }
     std::unique_ptr<MainLoop> loop;
     if (windowed)
-        loop = std::make_unique<GtkMainLoop>();
+        loop = toolkit->make_main_loop();
     else
         loop = std::make_unique<QueueMainLoop>();
 
@@ -245,14 +264,14 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         app.emit("window:close-requested", nlohmann::ordered_json::object());
     };
 
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<AppWindow> window;
     PluginHooks plugin_hooks;
     plugin_hooks.exit = [&app] { on_exit_requested(app, 0); };
     dispatcher.set_plugin_handler([&app, &plugin_hooks](Invocation invocation) {
         run_plugin_operation(app, plugin_hooks, std::move(invocation));
     });
     if (windowed) {
-        GtkWindowHooks hooks;
+        WindowHooks hooks;
         hooks.invoke = [&dispatcher, close_state](Invocation invocation) {
             close_state->page_alive.store(true);
             dispatcher.handle(std::move(invocation));
@@ -268,10 +287,10 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
                     guard->grant_picked_paths(paths);
             app.emit("window:drag-" + kind, {{"paths", paths}, {"position", {{"x", x}, {"y", y}}}});
         };
-        window = std::make_unique<MainWindow>(app, *context.assets, context.main_window, context.content_security_policy,
-                                             std::move(hooks));
+        window = toolkit->make_main_window(app, *context.assets, context.main_window, context.content_security_policy,
+                                           std::move(hooks));
         app.set_window_backend(window.get());
-        install_gtk_file_dialogs(app);
+        toolkit->install_file_dialogs(app);
         plugin_hooks.close_window = close_requested;
         plugin_hooks.read_clipboard_text = [window = window.get()] { return window->read_clipboard_text(); };
         app.add_event_sink(std::shared_ptr<EventSink>(window.get(), [](EventSink*) {}));

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/distribution_channel.hpp"
+#include "shell/app_window.hpp"
 #include "shell/embedded_assets.hpp"
-#include "shell/gtk/gtk_window.hpp"
 
 namespace ostrel {
 

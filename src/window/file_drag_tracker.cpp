@@ -1,4 +1,4 @@
-#include "shell/gtk/file_drag_tracker.hpp"
+#include "window/file_drag_tracker.hpp"
 
 #include <utility>
 

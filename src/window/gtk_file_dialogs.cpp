@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_file_dialogs.hpp"
+#include "window/gtk_file_dialogs.hpp"
 
 #include <gtk/gtk.h>
 

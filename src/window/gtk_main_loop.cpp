@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_main_loop.hpp"
+#include "window/gtk_main_loop.hpp"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_window.hpp"
+#include "window/gtk_window.hpp"
 
 #include <fstream>
 #include <map>
@@ -8,7 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/gtk/file_drag_tracker.hpp"
+#include "window/file_drag_tracker.hpp"
 #include "util/temporary_files.hpp"
 #include "util/log.hpp"
 #include "util/json/json_parse.hpp"
@@ -125,7 +125,7 @@ struct MainWindow::Impl {
     const EmbeddedAssets& assets;
     MainWindowConfig config;
     std::string csp;
-    GtkWindowHooks hooks;
+    WindowHooks hooks;
     ::GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     std::filesystem::path state_file;
@@ -135,7 +135,7 @@ struct MainWindow::Impl {
     GdkDragContext* drop_waiting = nullptr; // a drop whose paths had not arrived yet (a reference held)
     guint drop_time = 0;
 
-    Impl(App& app, const EmbeddedAssets& assets, MainWindowConfig config, std::string csp, GtkWindowHooks hooks)
+    Impl(App& app, const EmbeddedAssets& assets, MainWindowConfig config, std::string csp, WindowHooks hooks)
         : app(app), assets(assets), config(std::move(config)), csp(std::move(csp)), hooks(std::move(hooks)),
           drag([this](FileDragKind kind, const std::vector<std::string>& paths, int x, int y) {
               if (this->hooks.on_drag)
@@ -253,7 +253,7 @@ struct MainWindow::Impl {
 };
 
 MainWindow::MainWindow(App& app, const EmbeddedAssets& assets, MainWindowConfig config, std::string content_security_policy,
-                     GtkWindowHooks hooks)
+                     WindowHooks hooks)
     : m_impl(std::make_unique<Impl>(app, assets, std::move(config), std::move(content_security_policy), std::move(hooks)))
 {
 }

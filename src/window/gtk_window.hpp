@@ -10,43 +10,18 @@
 //
 // All GTK calls happen on the main thread; deliver() and answers from worker threads are posted there.
 
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "shell/app.hpp"
-#include "shell/embedded_assets.hpp"
-#include "shell/event_sink.hpp"
-#include "shell/invocation.hpp"
-#include "shell/window_backend.hpp"
+#include "shell/app_window.hpp"
 
 namespace ostrel {
 
-struct MainWindowConfig {
-    std::string label = "main";
-    std::string title;
-    std::string start_url; // "ostrel-app://app/index.html"
-    int width = 1400;
-    int height = 900;
-    int min_width = 800;
-    int min_height = 600;
-};
-
-struct GtkWindowHooks {
-    std::function<void(Invocation)> invoke;                    // every IPC call of the page
-    std::function<bool(const std::string& url)> allow_navigation;
-    std::function<void(const std::string& url)> refuse_new_window;
-    // A drag of files over the window: "enter", "over", "leave" or "drop", the local paths, the pointer.
-    std::function<void(const std::string& kind, const std::vector<std::string>& paths, int x, int y)> on_drag;
-    std::function<void()> on_close_requested;                  // the user closed the main window
-};
-
-class MainWindow final : public WindowBackend, public EventSink {
+class MainWindow final : public AppWindow {
 public:
     MainWindow(App& app, const EmbeddedAssets& assets, MainWindowConfig config, std::string content_security_policy,
-              GtkWindowHooks hooks);
+              WindowHooks hooks);
     ~MainWindow() override;
 
     Result<void> create_main_window() override;
@@ -54,8 +29,7 @@ public:
     void set_theme(WindowTheme theme) override;
     void deliver(const std::string& event, const nlohmann::ordered_json& payload) override;
 
-    // The clipboard's text, or "" when it holds none. Main thread only.
-    std::string read_clipboard_text();
+    std::string read_clipboard_text() override;
 
     struct Impl;
 

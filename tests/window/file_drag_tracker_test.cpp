@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/file_drag_tracker.hpp"
+#include "window/file_drag_tracker.hpp"
 
 namespace ostrel {
 namespace {

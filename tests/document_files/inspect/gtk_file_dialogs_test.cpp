@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/runtime.hpp"
-#include "shell/gtk/gtk_file_dialogs.hpp"
-#include "shell/gtk/gtk_main_loop.hpp"
+#include "window/gtk_file_dialogs.hpp"
+#include "window/gtk_main_loop.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ostrel::testing {

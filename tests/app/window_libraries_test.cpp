@@ -1,0 +1,110 @@
+// A launch without a window loads none of the window's libraries: the memory map of an `invoke`
+// and of a `serve` process, read while each is running, names no toolkit library (a display is
+// named in their environment, so nothing but the mode keeps the toolkit out).
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::TempDir;
+
+const char* const kWindowLibraries[] = {"libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk", "libsoup",
+                                        "ostrel-window.so"};
+
+std::string memory_map(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void expect_no_window_library(const std::string& map, const std::string& mode)
+{
+    ASSERT_NE(map.find("libstdc++"), std::string::npos) << mode << ": the map was read from a running program";
+    for (const char* library : kWindowLibraries)
+        EXPECT_EQ(map.find(library), std::string::npos) << mode << " has " << library << " mapped";
+}
+
+TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
+{
+    TempDir home;
+    // The answer's pipe is full before the program starts: it waits at its answer, after all of
+    // start-up, until the pipe is read, so its map can be read while it is alive.
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    ::fcntl(answer[1], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, '.');
+    std::size_t filled = 0;
+    while (::write(answer[1], filler.data(), filler.size()) > 0)
+        filled += filler.size();
+    ::fcntl(answer[1], F_SETFL, 0);
+
+    const auto binary = testing::ostrel_binary();
+    const auto data = (home / "data").string();
+    const auto config = (home / "config").string();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(answer[1], STDOUT_FILENO);
+        int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDERR_FILENO);
+        ::setenv("OSTREL_DATA_DIR", data.c_str(), 1);
+        ::setenv("OSTREL_CONFIG_DIR", config.c_str(), 1);
+        ::setenv("DISPLAY", ":97", 1);
+        ::execl(binary.c_str(), binary.c_str(), "invoke", "get_app_data_path", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(answer[1]);
+
+    // The database exists once start-up runs, long after the loader and the choice of a window.
+    bool started = false;
+    for (int attempt = 0; attempt < 1000 && !started; ++attempt) {
+        started = std::filesystem::exists(home / "data" / "ostrel.db");
+        if (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string map = memory_map(pid);
+
+    std::string out;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+
+    ASSERT_TRUE(started) << "the program did not start up";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(out.substr(filled), nlohmann::json(data).dump() + "\n");
+    expect_no_window_library(map, "invoke");
+}
+
+TEST(WindowLibrariesTest, ServeRunsWithoutThem)
+{
+    TempDir home;
+    testing::BackgroundProcess served({testing::ostrel_binary(), "serve", "--port", "0"},
+                                      {{"OSTREL_DATA_DIR", (home / "data").string()},
+                                       {"OSTREL_CONFIG_DIR", (home / "config").string()},
+                                       {"DISPLAY", ":97"}});
+    ASSERT_TRUE(served.wait_for_output("http://127.0.0.1:", std::chrono::seconds(30))) << served.stderr_text();
+    expect_no_window_library(memory_map(served.pid()), "serve");
+    EXPECT_EQ(served.stop(SIGTERM), 0);
+}
+
+} // namespace
+} // namespace ostrel
