@@ -73,9 +73,14 @@ Result<void> create_vec_tables(Database& database)
         logger->info("Vec table '{}' created", name.text());
     }
 
-    auto write = OSTREL_TRY(connection->prepare("INSERT OR REPLACE INTO settings (key, value) VALUES ('active_vec_table', ?1)"));
-    OSTREL_TRY_VOID(write.bind(1, name.text()));
-    OSTREL_TRY(write.execute());
+    // Written only when it changes: a launch that writes nothing to the database flushes nothing to
+    // the disk (the first write after a start syncs the log and its folder, the end a checkpoint).
+    auto recorded = connection->query_text("SELECT value FROM settings WHERE key = 'active_vec_table'");
+    if (!recorded || recorded->value_or("") != name.text()) {
+        auto write = OSTREL_TRY(connection->prepare("INSERT OR REPLACE INTO settings (key, value) VALUES ('active_vec_table', ?1)"));
+        OSTREL_TRY_VOID(write.bind(1, name.text()));
+        OSTREL_TRY(write.execute());
+    }
     logger->info("Active vec table: '{}'", name.text());
     return ok();
 }
