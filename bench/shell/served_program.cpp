@@ -1,0 +1,123 @@
+#include "shell/served_program.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace ostrel::bench {
+
+namespace fs = std::filesystem;
+
+ServedOstrel::ServedOstrel(const std::string& settings)
+{
+    static int instances = 0;
+    m_home = fs::temp_directory_path() /
+             ("ostrel-shell-bench-" + std::to_string(::getpid()) + "-" + std::to_string(instances++));
+    fs::remove_all(m_home);
+    fs::create_directories(m_home / "data");
+    if (!settings.empty())
+        std::ofstream(m_home / "data" / "settings.yaml") << settings;
+    int out[2];
+    if (::pipe(out) != 0)
+        return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::setenv("OSTREL_DATA_DIR", (m_home / "data").c_str(), 1);
+        ::setenv("OSTREL_CONFIG_DIR", (m_home / "config").c_str(), 1);
+        ::setenv("OSTREL_LOG", "error", 1);
+        ::execl(OSTREL_PROGRAM, OSTREL_PROGRAM, "serve", "--port", "0", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    ::close(out[0]);
+    const auto port_at = line.find(':', 7);
+    const auto code_at = line.find("code=");
+    if (port_at == std::string::npos || code_at == std::string::npos)
+        return;
+    const int port = std::atoi(line.c_str() + port_at + 1);
+    // The printed one-time code opens the session whose token the calls carry.
+    httplib::Client client("127.0.0.1", port);
+    auto session = client.Post("/session", nlohmann::json{{"code", line.substr(code_at + 5)}}.dump(), "application/json");
+    if (!session || session->status != 200)
+        return;
+    m_target.port = port;
+    m_target.token = nlohmann::json::parse(session->body).value("token", "");
+}
+
+ServedOstrel::~ServedOstrel()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(m_home, ignored);
+}
+
+nlohmann::json call(httplib::Client& client, const Target& target, const std::string& command, const nlohmann::json& args)
+{
+    // As a browser asks: the bridge must not compress what it answers on the loopback.
+    auto answer = client.Post("/ipc/" + command, {{"x-ostrel-token", target.token}, {"Accept-Encoding", "gzip, deflate, br"}},
+                              args.dump(), "application/json");
+    if (!answer || answer->status != 200)
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(answer->body, nullptr, false);
+}
+
+FloorServer::FloorServer(std::string answer) : m_answer(std::move(answer))
+{
+    m_server.Post("/ipc/file_exists", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("true", "application/json");
+    });
+    m_server.Post("/ipc/answer", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(m_answer, "application/json");
+    });
+    m_server.set_tcp_nodelay(true);
+    m_target.port = m_server.bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    while (!m_server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FloorServer::~FloorServer()
+{
+    m_server.stop();
+    m_thread.join();
+}
+
+double process_memory_mib(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            std::istringstream value(line.substr(field.size() + 1));
+            double kib = 0;
+            value >> kib;
+            return kib / 1024.0;
+        }
+    }
+    return 0;
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
+}
+
+} // namespace ostrel::bench

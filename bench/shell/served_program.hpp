@@ -1,0 +1,69 @@
+#pragma once
+
+// The real program serving the page (`ostrel serve`) as the benchmarks drive it, and the floor
+// beside it: a minimal server of the same HTTP library, its defaults but for TCP_NODELAY (without
+// it every call on a kept-alive connection waits some 40 ms for a delayed acknowledgement).
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace ostrel::bench {
+
+struct Target {
+    int port = 0;
+    std::string token;
+};
+
+// `ostrel serve --port 0` with its data and settings below a folder of its own (removed at the
+// end), a session opened from the printed one-time code. `settings` is written as the data
+// folder's settings.yaml before the start when given.
+class ServedOstrel {
+public:
+    explicit ServedOstrel(const std::string& settings = "");
+    ~ServedOstrel();
+    ServedOstrel(const ServedOstrel&) = delete;
+    ServedOstrel& operator=(const ServedOstrel&) = delete;
+
+    bool started() const { return m_target.port > 0; }
+    const Target& target() const { return m_target; }
+    const std::filesystem::path& home() const { return m_home; }
+    pid_t pid() const { return m_pid; }
+
+private:
+    std::filesystem::path m_home;
+    pid_t m_pid = -1;
+    Target m_target;
+};
+
+// One command on `client` (kept alive by the caller); the answer's JSON, or a discarded value.
+nlohmann::json call(httplib::Client& client, const Target& target, const std::string& command,
+                    const nlohmann::json& args = nlohmann::json::object());
+
+// A minimal server of the same library: POST /ipc/file_exists answers `true`, POST /ipc/answer
+// answers `answer` (a JSON text).
+class FloorServer {
+public:
+    explicit FloorServer(std::string answer = "null");
+    ~FloorServer();
+    const Target& target() const { return m_target; }
+
+private:
+    std::string m_answer;
+    httplib::Server m_server;
+    std::thread m_thread;
+    Target m_target;
+};
+
+// Figures of a process from /proc/<pid>/status, in MiB: "VmRSS" (resident) or "RssAnon".
+double process_memory_mib(pid_t pid, const std::string& field);
+
+double percentile(std::vector<double> values, double share);
+
+} // namespace ostrel::bench
