@@ -39,6 +39,7 @@ void FirstIndex_Bridge(benchmark::State& state)
         state.counters["sync_ms"] = start.sync_ms;
         state.counters["index_ms"] = start.index_ms;
         state.counters["notes"] = static_cast<double>(start.new_files);
+        state.counters["skipped"] = static_cast<double>(start.skipped);
         state.counters["per_note_ms"] = start.new_files ? start.index_ms / static_cast<double>(start.new_files) : 0;
     }
     state.SetLabel(std::to_string(notes) + " notes");

@@ -1,6 +1,7 @@
 #include "shell/page_start.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "filesystem/workspace_fixture.hpp"
@@ -38,25 +39,31 @@ PageStart run_page_start(const ServedOstrel& program, std::size_t notes)
     client.set_read_timeout(600, 0);
 
     auto start = Clock::now();
-    auto sync = call(client, program.target(), "sync_document_index");
+    std::string refusal;
+    auto sync = call(client, program.target(), "sync_document_index", nlohmann::json::object(), &refusal);
     result.sync_ms = since(start);
-    if (!sync.is_object())
+    if (!sync.is_object()) {
+        std::fprintf(stderr, "sync_document_index: %s\n", refusal.c_str());
         return result;
+    }
 
+    // A file the page cannot index (a plain-text note without an id) is skipped, as the page does.
     start = Clock::now();
     for (const auto& path : sync.value("newFiles", nlohmann::json::array())) {
         auto indexed = call(client, program.target(), "index_file", {{"filePath", path}, {"mintIfMissing", false}});
-        if (indexed.is_discarded())
-            return result;
-        ++result.new_files;
+        ++(indexed.is_discarded() ? result.skipped : result.new_files);
     }
     result.index_ms = since(start);
 
     start = Clock::now();
-    auto listed = call(client, program.target(), "list_indexed_documents");
-    auto scanned = call(client, program.target(), "scan_files_for_root", {{"rootPath", root}});
+    auto listed = call(client, program.target(), "list_indexed_documents", nlohmann::json::object(), &refusal);
+    if (!listed.is_array())
+        std::fprintf(stderr, "list_indexed_documents: %s\n", refusal.c_str());
+    auto scanned = call(client, program.target(), "scan_files_for_root", {{"rootPath", root}}, &refusal);
+    if (scanned.is_discarded())
+        std::fprintf(stderr, "scan_files_for_root: %s\n", refusal.c_str());
     result.rest_ms = since(start);
-    result.ok = listed.is_array() && !scanned.is_discarded();
+    result.ok = listed.is_array() && !scanned.is_discarded() && result.new_files > 0;
     return result;
 }
 

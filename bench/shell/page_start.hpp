@@ -20,7 +20,8 @@ std::string page_start_settings(std::size_t notes);
 
 struct PageStart {
     bool ok = false;
-    std::size_t new_files = 0;
+    std::size_t new_files = 0; // indexed
+    std::size_t skipped = 0;   // refused by index_file
     double sync_ms = 0;  // sync_document_index
     double index_ms = 0; // every index_file
     double rest_ms = 0;  // list_indexed_documents and scan_files_for_root

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -66,14 +67,21 @@ ServedOstrel::~ServedOstrel()
     fs::remove_all(m_home, ignored);
 }
 
-nlohmann::json call(httplib::Client& client, const Target& target, const std::string& command, const nlohmann::json& args)
+nlohmann::json call(httplib::Client& client, const Target& target, const std::string& command, const nlohmann::json& args,
+                    std::string* refusal)
 {
     // As a browser asks: the bridge must not compress what it answers on the loopback.
     auto answer = client.Post("/ipc/" + command, {{"x-ostrel-token", target.token}, {"Accept-Encoding", "gzip, deflate, br"}},
                               args.dump(), "application/json");
-    if (!answer || answer->status != 200)
+    if (!answer || answer->status != 200) {
+        if (refusal)
+            *refusal = answer ? std::to_string(answer->status) + " " + answer->body : httplib::to_string(answer.error());
         return nlohmann::json(nlohmann::json::value_t::discarded);
-    return nlohmann::json::parse(answer->body, nullptr, false);
+    }
+    auto parsed = nlohmann::json::parse(answer->body, nullptr, false);
+    if (parsed.is_discarded() && refusal)
+        *refusal = "not JSON: " + answer->body;
+    return parsed;
 }
 
 FloorServer::FloorServer(std::string answer) : m_answer(std::move(answer))

@@ -42,9 +42,10 @@ private:
     Target m_target;
 };
 
-// One command on `client` (kept alive by the caller); the answer's JSON, or a discarded value.
+// One command on `client` (kept alive by the caller); the answer's JSON, or a discarded value
+// with the refusal or the failure in `refusal` when given.
 nlohmann::json call(httplib::Client& client, const Target& target, const std::string& command,
-                    const nlohmann::json& args = nlohmann::json::object());
+                    const nlohmann::json& args = nlohmann::json::object(), std::string* refusal = nullptr);
 
 // A minimal server of the same library: POST /ipc/file_exists answers `true`, POST /ipc/answer
 // answers `answer` (a JSON text).
