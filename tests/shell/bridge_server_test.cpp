@@ -248,7 +248,7 @@ std::vector<int> accepted_sockets(int server_port)
     return found;
 }
 
-TEST_F(BridgeServerTest, AcceptedConnectionsSendWithoutWaitingForAcknowledgements)
+TEST_F(BridgeServerTest, AKeptAliveConnectionSendsWithoutWaitingAndStaysOpen)
 {
     client->set_keep_alive(true);
     auto res = client->Post("/ipc/get_setting", good_headers(), R"({"key":"x"})", "application/json");
@@ -262,6 +262,20 @@ TEST_F(BridgeServerTest, AcceptedConnectionsSendWithoutWaitingForAcknowledgement
         ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length), 0);
         EXPECT_NE(on, 0) << "accepted socket " << fd << " delays small writes";
     }
+
+    // The page's calls one after another keep using that one connection.
+    auto peer_port = [](int fd) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 ? ntohs(peer.sin_port) : 0;
+    };
+    ASSERT_EQ(sockets.size(), 1u);
+    const auto first_peer = peer_port(sockets.front());
+    for (int call = 0; call < 12; ++call)
+        ASSERT_EQ(client->Post("/ipc/get_setting", good_headers(), R"({"key":"x"})", "application/json")->status, 200);
+    auto after = accepted_sockets(server->port());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(peer_port(after.front()), first_peer) << "the connection was closed and opened again";
 }
 
 TEST_F(BridgeServerTest, DeliversEventsAsServerSentEvents)

@@ -58,6 +58,7 @@ int system_listen_backlog()
 // so this leaves room for several browsers; further connections wait their turn in the queue.
 // Every thread of the pool keeps what it allocated in the allocator's heaps.
 constexpr size_t kConnectionThreads = 16;
+constexpr size_t kCallsPerConnection = 10000;
 
 // The library's pool, releasing freed memory when a connection has ended after much work.
 class ReleasingThreadPool final : public httplib::TaskQueue {
@@ -156,6 +157,9 @@ struct BridgeServer::Impl {
             ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             listening_socket = socket;
         });
+        // The library closes a kept-alive connection after five requests, so the page's calls one
+        // after another (one per new note in a first sync) opened a connection for every five.
+        server.set_keep_alive_max_count(kCallsPerConnection);
         // A body above the limit is read off and dropped by the library, never kept.
         server.set_payload_max_length(kMaxRequestBodyBytes);
         server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
