@@ -2,7 +2,7 @@
 
 // The native file dialogs as a shared service: one request (open a file, save a file, choose a
 // folder) and one answer (a path, a target that is not a path, or nothing because the user
-// cancelled). Two implementations exist: the GTK dialogs of the window (shell/gtk), and a scripted
+// cancelled). Two implementations exist: the GTK dialogs of the window (src/window), and a scripted
 // answerer for tests and for runs without a window (document_files/inspect/scripted_file_dialogs.hpp). Start-up registers
 // exactly one, by this type; the script wins whenever OSTREL_DIALOG_SCRIPT names a file.
 //
