@@ -26,8 +26,11 @@ std::filesystem::path install_tiny_model(const std::filesystem::path& models_dir
     sidecar["role"] = install.role;
     sidecar["quant"] = "F16";
     sidecar["size_bytes"] = std::filesystem::file_size(gguf);
-    sidecar["context_length"] = 8192;
-    sidecar["param_billions"] = 0.002;
+    sidecar["context_length"] = install.context_length;
+    if (install.param_billions)
+        sidecar["param_billions"] = *install.param_billions;
+    else
+        sidecar["param_billions"] = nullptr;
     sidecar["supports_tools"] = false;
     sidecar["supports_thinking"] = false;
     if (install.pooling)

@@ -4,6 +4,7 @@
 // MB, made at build time from the vocabulary-only GGUF of the same llama.cpp source), installed
 // with its metadata sidecar in a models folder of the test's own.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ struct TinyModelInstall {
     std::optional<std::string> pooling;
     std::optional<std::string> query_prefix;
     std::optional<std::string> document_prefix;
+    std::uint32_t context_length = 8192; // the metadata's; the file's own header says 8192 as well
+    std::optional<float> param_billions = 0.002F;
 };
 
 // Copies the tiny model to `<models_dir>/<id>/F16.gguf` and writes its sidecar `F16.json` beside
