@@ -98,7 +98,7 @@ Result<void> setup_app(App& app)
     start_kv_backfill_job(app, app_data / "models", models::backfill_kv_bytes);
 
     // Engine handles, start-up clean-up, templates, recipe and prompt registries.
-    register_embedding_engine(app, *app.services().try_get<Database>());
+    register_local_engines(app, *app.services().try_get<Database>());
     app.services().manage(OSTREL_TRY(start_recipe_registry(*config)));
     start_startup_cleanup_task(app);
     OSTREL_TRY_VOID(start_prompt_services(app, app_data / "prompts.yaml"));
