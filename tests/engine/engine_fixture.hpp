@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sidecar_program.hpp"
+#include "platform/child_process.hpp"
 #include "runtime/main_loop.hpp"
 #include "shell/app.hpp"
 #include "support/temp_dir.hpp"
@@ -26,6 +27,9 @@ protected:
     {
         std::filesystem::create_directories(m_home / "data");
     }
+    // No server outlives its test, and no watcher of one is still logging when the test program's
+    // statics go.
+    ~EngineTest() override { platform::kill_all_children(); }
 
     // The App, with the build's llama-server (on one thread) as its sidecar program unless
     // `use_program` named another one first.
