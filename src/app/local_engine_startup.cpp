@@ -1,5 +1,6 @@
 #include "app/local_engine_startup.hpp"
 
+#include "app/local_chat_engine_adapter.hpp"
 #include "engine/chat_engine.hpp"
 #include "engine/chat_engine_settings.hpp"
 #include "engine/chat_supervision.hpp"
@@ -32,6 +33,7 @@ void register_local_engines(App& app, Database& database)
     chat->set_idle_limit(engine::read_idle_unload_setting(database));
     chat->set_chat_runtime_device(device);
     app.services().manage(chat);
+    app.services().manage<providers::LocalChatEngine>(local_chat_engine_for(chat));
     engine::start_idle_unload_task(chat);
 
     auto embedding = engine::new_embedding_engine_handle(app);
