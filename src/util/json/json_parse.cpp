@@ -3,6 +3,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "util/decode_messages.hpp"
@@ -117,6 +118,16 @@ public:
     bool key(typename Json::string_t& name)
     {
         Json& object = *m_open.back();
+        if constexpr (std::is_same_v<Json, nlohmann::ordered_json>) {
+            if (m_duplicates == DuplicateKeys::Keep) {
+                // ordered_map is a vector of members; appending to it directly keeps a second one.
+                auto& members = static_cast<typename Json::object_t::Container&>(
+                    object.template get_ref<typename Json::object_t&>());
+                members.emplace_back(std::move(name), Json());
+                m_member = &members.back().second;
+                return true;
+            }
+        }
         if (object.contains(name) && m_duplicates == DuplicateKeys::Refuse) {
             m_error = str_cat(decode::duplicate_field(name), position_text(m_text, *m_consumed));
             return false;

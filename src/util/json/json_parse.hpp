@@ -20,7 +20,10 @@
 
 namespace ostrel::json {
 
-enum class DuplicateKeys : std::uint8_t { Refuse, LastWins };
+// Keep: every member stays in the text's order, a key given twice included, so that a record
+// reader (ObjectReader) can refuse its own fields given twice and pass over any other key however
+// often it stands. Only the ordered form can hold such an object; the sorted form keeps the last.
+enum class DuplicateKeys : std::uint8_t { Refuse, LastWins, Keep };
 
 inline constexpr std::size_t kMaxNesting = 128;
 
