@@ -19,6 +19,7 @@
 #include "commands/chat_history.hpp"
 #include "commands/prompts.hpp"
 #include "commands/hub.hpp"
+#include "commands/model_downloads.hpp"
 #include "commands/workspace_search.hpp"
 
 namespace ostrel {
@@ -47,6 +48,7 @@ CommandHandlers bind_all_commands()
     bind_chat_history_commands(handlers);
     bind_prompts_commands(handlers);
     bind_hub_commands(handlers);
+    bind_model_download_commands(handlers);
     return handlers;
 }
 
