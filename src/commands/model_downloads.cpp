@@ -2,7 +2,7 @@
 
 #include "downloads/install_model.hpp"
 #include "downloads/model_storage.hpp"
-#include "downloads/running_chat_model.hpp"
+#include "engine/chat_engine.hpp"
 #include "engine/installed_model.hpp"
 #include "hub/download_cancel_registry.hpp"
 #include "hub/hub_site.hpp"
@@ -78,9 +78,11 @@ void bind_model_download_commands(CommandHandlers& handlers)
     handlers.bind("delete_model", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto model_id = OSTREL_TRY(call.arg<std::string>("modelId"));
         auto quant = OSTREL_TRY(call.arg<std::string>("quant"));
-        if (auto engine = call.app().services().try_get<downloads::RunningChatModel>()) {
-            if (engine->running_model_id() == model_id)
-                engine->unload();
+        // The engine is there in the program; a test without it runs no model.
+        if (auto engine = call.app().services().try_get<engine::ChatEngineHandle>()) {
+            const auto running = engine->running_server_snapshot();
+            if (running && running->model_id == model_id)
+                engine->unload_chat_engine();
         }
         auto folder = OSTREL_TRY(models_folder(call.app()));
         // A download of the pair would go on writing into a file that is gone and fail at its rename.
