@@ -1,5 +1,6 @@
 #include "chat_tools/document_tools.hpp"
 
+#include "chat_tools/annotation_tools.hpp"
 #include "chat_tools/editing_tools.hpp"
 #include "chat_tools/reading_tools.hpp"
 #include "util/str_cat.hpp"
@@ -21,6 +22,14 @@ DocumentToolResult execute_document_tool(std::string_view name, const nlohmann::
         return edit_document(input, working_copy);
     if (name == "append_content")
         return append_content(input, working_copy);
+    if (name == "annotate")
+        return annotate(input, working_copy.content);
+    if (name == "assess")
+        return assess(input, working_copy.content);
+    if (name == "annotate_document")
+        return annotate_document(input, working_copy.content);
+    if (name == "clear_markers")
+        return clear_markers(input);
     return {str_cat("Unknown tool: ", name), true, {}};
 }
 

@@ -1,27 +1,19 @@
 #include "chat_tools/edit_input.hpp"
 
-#include "util/json/json_reader.hpp"
+#include "chat_tools/record_reader.hpp"
 
 namespace ostrel::chat_tools {
 
 namespace {
 
-using Json = nlohmann::json;
+using records::Json;
+using records::open_object;
 
 constexpr std::string_view kInputFields[] = {"operations"};
 constexpr std::string_view kActions[] = {"replace", "insert", "delete"};
 constexpr std::string_view kReplaceFields[] = {"find", "replace", "match_all", "case_sensitive"};
 constexpr std::string_view kInsertFields[] = {"position", "content"};
 constexpr std::string_view kDeleteFields[] = {"find", "match_all"};
-
-// Records are objects here: the readers' array form of a record is not offered to the model.
-Result<json::ObjectReader<Json>> open_object(const Json& value, std::string_view expected,
-                                             std::span<const std::string_view> fields)
-{
-    if (!value.is_object())
-        return fail(json::mismatch(value, expected));
-    return json::ObjectReader<Json>::open(value, expected, fields);
-}
 
 Result<ReplaceOperation> read_replace(const Json& value)
 {
@@ -90,17 +82,12 @@ Result<EditOperation> read_operation(const Json& value)
 
 Result<EditDocumentInput> read_edit_document_input(const nlohmann::ordered_json& value)
 {
-    // A copy with the keys in ascending order: the order in which members are visited.
-    const Json sorted(value);
+    const Json sorted = records::sorted(value);
     auto object = OSTREL_TRY(open_object(sorted, "struct EditDocumentInput", kInputFields));
     EditDocumentInput input;
     while (auto member = OSTREL_TRY(object.next())) {
-        if (member->index != 0)
-            continue;
-        if (!member->value.is_array())
-            return fail(json::mismatch(member->value, decode::kSequence));
-        for (const auto& element : member->value)
-            input.operations.push_back(OSTREL_TRY(read_operation(element)));
+        if (member->index == 0)
+            input.operations = OSTREL_TRY(records::read_list(member->value, read_operation));
     }
     OSTREL_TRY_VOID(object.require(0));
     return input;

@@ -56,6 +56,10 @@ std::vector<ChatToolDefinition> build_chat_tools()
     tools.push_back(define_get_document_content_tool());
     tools.push_back(define_edit_document_tool());
     tools.push_back(define_append_content_tool());
+    tools.push_back(define_annotate_tool());
+    tools.push_back(define_assess_tool());
+    tools.push_back(define_annotate_document_tool());
+    tools.push_back(define_clear_markers_tool());
     return tools;
 }
 

@@ -54,6 +54,10 @@ ChatToolDefinition define_get_document_content_tool();
 ChatToolDefinition define_view_image_tool();
 ChatToolDefinition define_edit_document_tool();
 ChatToolDefinition define_append_content_tool();
+ChatToolDefinition define_annotate_tool();
+ChatToolDefinition define_assess_tool();
+ChatToolDefinition define_annotate_document_tool();
+ChatToolDefinition define_clear_markers_tool();
 
 // The tools this build can run, in catalogue order (search_document, semantic_search,
 // get_outline, get_document_content, view_image, edit_document, append_content, annotate,

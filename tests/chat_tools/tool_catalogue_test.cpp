@@ -62,6 +62,16 @@ TEST(ToolCatalogue, EditingDefinitionsMatchTheGoldenFiles)
     expect_golden(definitions_text(editing, ToolComplexity::Simplified), "editing_tools_simplified.json");
 }
 
+TEST(ToolCatalogue, AnnotationDefinitionsMatchTheGoldenFiles)
+{
+    // Under Simplified, annotate shows the schema its calls are validated against, though it is
+    // not offered.
+    const std::vector<ChatToolDefinition> annotation = {define_annotate_tool(), define_assess_tool(),
+                                                        define_annotate_document_tool(), define_clear_markers_tool()};
+    expect_golden(definitions_text(annotation, ToolComplexity::Full), "annotation_tools_full.json");
+    expect_golden(definitions_text(annotation, ToolComplexity::Simplified), "annotation_tools_simplified.json");
+}
+
 TEST(ToolCatalogue, DescriptionSizes)
 {
     struct Size {
@@ -76,7 +86,17 @@ TEST(ToolCatalogue, DescriptionSizes)
     const auto image = define_view_image_tool();
     const auto edit = define_edit_document_tool();
     const auto append = define_append_content_tool();
+    const auto annotate = define_annotate_tool();
+    const auto assess = define_assess_tool();
+    const auto markers = define_annotate_document_tool();
+    const auto clear = define_clear_markers_tool();
     const std::vector<Size> sizes = {
+        {annotate.description, 545, 545},
+        {assess.description, 476, 476},
+        {markers.description, 729, 731},
+        {*markers.simplified_description, 118, 118},
+        {clear.description, 309, 309},
+        {*clear.simplified_description, 91, 91},
         {edit.description, 374, 374},
         {*edit.simplified_description, 127, 127},
         {edit.input_schema["properties"]["operations"]["items"]["oneOf"][1]["properties"]["position"]["description"], 65, 65},
@@ -101,6 +121,10 @@ TEST(ToolCatalogue, DescriptionSizes)
     EXPECT_EQ(semantic.description.substr(0, 30), "Search across documents by mea");
     EXPECT_EQ(std::count(semantic.description.begin(), semantic.description.end(), '\n'), 11);
     EXPECT_EQ(std::count(image.description.begin(), image.description.end(), '\n'), 8);
+    EXPECT_EQ(std::count(annotate.description.begin(), annotate.description.end(), '\n'), 13);
+    EXPECT_EQ(std::count(assess.description.begin(), assess.description.end(), '\n'), 14);
+    EXPECT_EQ(std::count(markers.description.begin(), markers.description.end(), '\n'), 10);
+    EXPECT_EQ(std::count(clear.description.begin(), clear.description.end(), '\n'), 5);
 }
 
 TEST(ToolCatalogue, SchemasSerialiseInByteOrder)
@@ -120,15 +144,23 @@ TEST(ToolCatalogue, SchemasSerialiseInByteOrder)
 TEST(ToolCatalogue, BuildListsTheRunnableToolsInCatalogueOrder)
 {
     std::vector<std::string> names;
-    for (const auto& tool : build_chat_tools())
-        names.push_back(tool.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"search_document", "get_outline", "get_document_content", "edit_document",
-                                               "append_content"}));
+    std::vector<std::string> offered_under_simplified;
+    std::vector<std::string> with_simplified_schema;
     for (const auto& tool : build_chat_tools()) {
-        EXPECT_TRUE(tool.offered_under_simplified) << tool.name;
+        names.push_back(tool.name);
+        if (tool.offered_under_simplified)
+            offered_under_simplified.push_back(tool.name);
+        if (tool.simplified_input_schema)
+            with_simplified_schema.push_back(tool.name);
         EXPECT_TRUE(tool.requirements.empty()) << tool.name;
-        EXPECT_EQ(tool.simplified_input_schema.has_value(), tool.name == "edit_document") << tool.name;
     }
+    EXPECT_EQ(names, (std::vector<std::string>{"search_document", "get_outline", "get_document_content", "edit_document",
+                                               "append_content", "annotate", "assess", "annotate_document",
+                                               "clear_markers"}));
+    EXPECT_EQ(offered_under_simplified,
+              (std::vector<std::string>{"search_document", "get_outline", "get_document_content", "edit_document",
+                                        "append_content", "annotate_document", "clear_markers"}));
+    EXPECT_EQ(with_simplified_schema, (std::vector<std::string>{"edit_document", "annotate", "annotate_document"}));
 }
 
 TEST(ToolComplexity, Rule)
