@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 
 #include <sys/random.h>
 
@@ -18,8 +19,14 @@ void fill_random(std::array<std::uint8_t, 16>& bytes)
         const auto got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
         if (got > 0)
             filled += static_cast<std::size_t>(got);
-        else if (got < 0 && errno != EINTR)
-            break; // only before the kernel's pool is ready at boot; getrandom then blocks instead
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    // A kernel without getrandom: the library's source, never fixed bytes, so ids stay distinct.
+    if (filled < bytes.size()) {
+        std::random_device device;
+        for (std::size_t index = filled; index < bytes.size(); ++index)
+            bytes[index] = static_cast<std::uint8_t>(device());
     }
 }
 

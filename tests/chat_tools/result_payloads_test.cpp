@@ -48,7 +48,7 @@ TEST(ResultPayloads, Layouts)
     markers.markers.push_back({"m-1", "termin płatności", "#22c55e", "green", "OK", "payments", "assessment", true});
     markers.markers.push_back({"m-2", "missing", "#eab308", std::nullopt, "Not found", std::nullopt, "annotation", false});
     expect_golden("markers_result.txt",
-                  result_text(kMarkersPrefix, markers, "\n\nApplied 2 marker(s). 1 could not be matched to document text."));
+                  result_text(kMarkersPrefix, markers, "\n\nApplied 1 marker(s). 1 could not be matched to document text."));
     expect_golden("markers_result_no_label.txt",
                   result_text(kMarkersPrefix, MarkersResultData{{}, std::nullopt, 0, 0}, "\n\nApplied 0 marker(s)."));
     expect_golden("clear_markers_result.txt",
