@@ -6,12 +6,12 @@ namespace ostrel {
 
 Result<Ostrel> deserialize_ostrel_arg(const nlohmann::ordered_json& value)
 {
-    return recipe_read::read_ostrel(recipe_read::JsonSource(value), now_utc());
+    return recipe_read::read_ostrel(recipe_read::JsonSource(value));
 }
 
 Result<Ostrel> deserialize_ostrel_arg(const nlohmann::json& value)
 {
-    return recipe_read::read_ostrel(recipe_read::JsonSource(value), now_utc());
+    return recipe_read::read_ostrel(recipe_read::JsonSource(value));
 }
 
 Result<OutputType> decode_json(const nlohmann::ordered_json& value, std::type_identity<OutputType>)
@@ -21,10 +21,12 @@ Result<OutputType> decode_json(const nlohmann::ordered_json& value, std::type_id
 
 Result<Ostrel> parse_ostrel_yaml(std::string_view text)
 {
-    const UtcTime now = now_utc();
-    return yaml::decode(text, [now](const yaml::Cursor& at) {
-        return recipe_read::read_ostrel(recipe_read::YamlSource(at), now);
-    });
+    return yaml::decode(text, [](const yaml::Cursor& at) { return recipe_read::read_ostrel(recipe_read::YamlSource(at)); });
+}
+
+Result<nlohmann::json> parse_yaml_value(std::string_view text)
+{
+    return yaml::decode(text, [](const yaml::Cursor& at) { return recipe_read::YamlSource(at).read_json(); });
 }
 
 } // namespace ostrel

@@ -9,7 +9,7 @@
 // - `mode`, `engine`, the output type and `shared_context` take exactly their words
 //   ("unknown variant `Fast`, expected `fast` or `quality`");
 // - `max_tokens` an integer from 0 to 4294967295, `temperature` any number rounded to 32 bits;
-// - `created` and `updated` RFC 3339 text, converted to UTC; absent, they are the time of reading;
+// - `created` and `updated` RFC 3339 text, converted to UTC; absent, each is the clock's time;
 // - `variables` a map of definitions (a mapping with `type`, or a sequence of the tag and
 //   every field by position); a later definition of a name replaces the earlier one.
 // They differ where the inputs do: in YAML a text member takes any scalar's text (an unquoted
@@ -36,6 +36,11 @@ Result<Ostrel> deserialize_ostrel_arg(const nlohmann::json& value);
 // without a document, with "deserializing from YAML containing more than one document is not
 // supported", and with the YAML parser's message for a syntax error.
 Result<Ostrel> parse_ostrel_yaml(std::string_view text);
+
+// The one document of `text` as a plain JSON value (objects with keys in byte order), under the
+// same document rules and limits: at most 128 nested collections, aliases within their budget,
+// no local tags, no list or mapping used as a key.
+Result<nlohmann::json> parse_yaml_value(std::string_view text);
 
 // The dispatcher's decoders for an argument of type Ostrel, and of an output type given alone
 // (its name; an optional one takes null as absent).

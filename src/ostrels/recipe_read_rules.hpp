@@ -311,21 +311,24 @@ Result<UtcTime> read_instant(const Source& at)
     return *time;
 }
 
-inline OstrelMeta default_meta(UtcTime now)
+// Each absent instant is the time of reading, taken from the clock on its own.
+inline OstrelMeta default_meta()
 {
     OstrelMeta meta;
-    meta.created = now;
-    meta.updated = now;
+    meta.created = now_utc();
+    meta.updated = now_utc();
     return meta;
 }
 
 inline constexpr std::string_view kMetaFields[] = {"builtin", "author", "version", "tags", "created", "updated"};
 
 template <class Source>
-Result<OstrelMeta> read_meta(const Source& at, UtcTime now)
+Result<OstrelMeta> read_meta(const Source& at)
 {
     auto map = OSTREL_TRY(at.read_map("struct OstrelMeta", kMetaFields));
-    OstrelMeta meta = default_meta(now);
+    OstrelMeta meta;
+    std::optional<UtcTime> created;
+    std::optional<UtcTime> updated;
     while (auto field = OSTREL_TRY(map.next())) {
         const Source& value = field->value;
         switch (field->index) {
@@ -333,11 +336,13 @@ Result<OstrelMeta> read_meta(const Source& at, UtcTime now)
         case 1: meta.author = OSTREL_TRY(value.read_text()); break;
         case 2: meta.version = OSTREL_TRY(value.read_text()); break;
         case 3: meta.tags = OSTREL_TRY(string_list(value, true)); break;
-        case 4: meta.created = OSTREL_TRY(read_instant(value)); break;
-        case 5: meta.updated = OSTREL_TRY(read_instant(value)); break;
+        case 4: created = OSTREL_TRY(read_instant(value)); break;
+        case 5: updated = OSTREL_TRY(read_instant(value)); break;
         default: OSTREL_TRY_VOID(value.skip());
         }
     }
+    meta.created = created ? *created : now_utc();
+    meta.updated = updated ? *updated : now_utc();
     return meta;
 }
 
@@ -364,13 +369,12 @@ inline constexpr std::string_view kOstrelFields[] = {"id",     "name",     "desc
                                                      "batch",  "variables", "params",     "engine",
                                                      "template", "system", "meta",        "ui"};
 
-// `now` is the time of reading, the `created` and `updated` of a recipe that has none.
 template <class Source>
-Result<Ostrel> read_ostrel(const Source& at, UtcTime now)
+Result<Ostrel> read_ostrel(const Source& at)
 {
     auto map = OSTREL_TRY(at.read_map("struct Ostrel", kOstrelFields));
     Ostrel recipe;
-    recipe.meta = default_meta(now);
+    bool has_meta = false;
     while (auto field = OSTREL_TRY(map.next())) {
         const Source& value = field->value;
         switch (field->index) {
@@ -384,7 +388,10 @@ Result<Ostrel> read_ostrel(const Source& at, UtcTime now)
         case 7: recipe.engine = static_cast<EngineType>(OSTREL_TRY(value.read_variant(kEngineTypeNames))); break;
         case 8: recipe.template_text = OSTREL_TRY(value.read_text()); break;
         case 9: recipe.system = OSTREL_TRY(optional_text(value)); break;
-        case 10: recipe.meta = OSTREL_TRY(read_meta(value, now)); break;
+        case 10:
+            recipe.meta = OSTREL_TRY(read_meta(value));
+            has_meta = true;
+            break;
         case 11: recipe.ui = OSTREL_TRY(read_ui(value)); break;
         default: OSTREL_TRY_VOID(value.skip());
         }
@@ -392,6 +399,8 @@ Result<Ostrel> read_ostrel(const Source& at, UtcTime now)
     OSTREL_TRY_VOID(map.require(0));
     OSTREL_TRY_VOID(map.require(1));
     OSTREL_TRY_VOID(map.require(8));
+    if (!has_meta)
+        recipe.meta = default_meta();
     return recipe;
 }
 

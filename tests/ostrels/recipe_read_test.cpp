@@ -146,9 +146,10 @@ TEST(RecipeRead, LeastArgumentTakesEveryDefault)
     EXPECT_EQ(recipe->meta.author, "user");
     EXPECT_EQ(recipe->meta.version, "1.0.0");
     EXPECT_TRUE(recipe->meta.tags.empty());
-    EXPECT_EQ(recipe->meta.created, recipe->meta.updated);
+    // Each absent instant is read from the clock on its own, `created` first.
+    EXPECT_LE(recipe->meta.created, recipe->meta.updated);
     EXPECT_GE(recipe->meta.created, before);
-    EXPECT_LE(recipe->meta.created, after);
+    EXPECT_LE(recipe->meta.updated, after);
     EXPECT_EQ(recipe->ui, OstrelUI{});
     EXPECT_FALSE(recipe->broken_reasons);
     EXPECT_FALSE(recipe->source_path);
