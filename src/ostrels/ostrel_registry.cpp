@@ -5,6 +5,7 @@
 
 #include "filesystem/atomic_write.hpp"
 #include "filesystem/file_read.hpp"
+#include "ostrels/builtin/builtin_ostrels.hpp"
 #include "ostrels/ostrel_storage.hpp"
 #include "ostrels/ostrel_write.hpp"
 #include "ostrels/recipe_checks.hpp"

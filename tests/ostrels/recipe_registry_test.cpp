@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ostrels/builtin/builtin_ostrels.hpp"
 #include "ostrels/ostrel_read.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "ostrels/ostrel_storage.hpp"
@@ -45,13 +47,17 @@ struct RegistryFolder {
         registry = *made;
     }
     std::string error_of(const auto& result) const { return result ? std::string("(no error)") : result.error().message(); }
+    // The listed ids but those of the built-in recipes, which every load puts in the folder.
     std::vector<std::string> ids() const
     {
         std::vector<std::string> out;
         auto listed = registry->list_registry_ostrels();
         EXPECT_TRUE(listed);
-        for (const auto& recipe : *listed)
-            out.push_back(recipe.id);
+        for (const auto& recipe : *listed) {
+            const auto builtins = builtin_ostrels();
+            if (std::none_of(builtins.begin(), builtins.end(), [&](const BuiltinOstrel& b) { return b.id == recipe.id; }))
+                out.push_back(recipe.id);
+        }
         return out;
     }
 };
@@ -68,7 +74,7 @@ TEST(RecipeRegistry, LoadsTheFolderLastFileWinsAndListsByNameBytes)
     folder.start();
 
     EXPECT_TRUE(logs.contains("ostrel_lib::ostrels::registry: Schema validator not available, validation disabled"));
-    EXPECT_TRUE(logs.contains("ostrel_lib::ostrels::registry: Loaded 3 ostrels"));
+    EXPECT_TRUE(logs.contains("ostrel_lib::ostrels::registry: Loaded 20 ostrels"));
     EXPECT_TRUE(logs.contains("Failed to load ostrel " + path_text(folder.file("unreadable.yaml"))));
     EXPECT_EQ(folder.registry->find_ostrel("same")->name, "Second");
     EXPECT_EQ(folder.registry->find_ostrel("same")->source_path, path_text(folder.file("b-second.yaml")));

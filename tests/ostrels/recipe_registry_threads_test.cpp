@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ostrels/builtin/builtin_ostrels.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "support/temp_dir.hpp"
 
@@ -37,7 +38,9 @@ TEST(RecipeRegistryThreads, ReadersSeeWholeMapsDuringReloads)
         readers.emplace_back([&] {
             while (!done.load()) {
                 auto listed = registry->list_registry_ostrels();
-                if (!listed || (listed->size() != std::size_t{kSmall} && listed->size() != std::size_t{kLarge}))
+                // The built-in recipes are in every map as well.
+                const std::size_t builtins = builtin_ostrels().size();
+                if (!listed || (listed->size() != std::size_t{kSmall} + builtins && listed->size() != std::size_t{kLarge} + builtins))
                     ++bad_sizes;
                 if (!registry->find_ostrel("r0"))
                     ++failed_finds;
