@@ -2,6 +2,8 @@
 // registry and the file dialogs they need, the dialogs answer from OSTREL_DIALOG_SCRIPT or refuse
 // without it, and a recipe file created in one run is listed and trashed in the next.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/child_process.hpp"
@@ -66,8 +68,10 @@ TEST(InspectProgram, ARecipeCreatedInOneRunIsListedAndTrashedInTheNext)
     EXPECT_EQ(created["path"], path);
 
     auto listing = answer_of(invoke(home.path().string(), "scan_config_folder", {{"folderName", "ostrels"}}, env));
-    ASSERT_EQ(listing["files"].size(), 1u);
-    EXPECT_EQ(listing["files"][0]["path"], path);
+    // The new file beside the seventeen built-in recipes that start-up put there.
+    ASSERT_EQ(listing["files"].size(), 18u);
+    EXPECT_TRUE(std::any_of(listing["files"].begin(), listing["files"].end(),
+                            [&](const auto& file) { return file["path"] == path; }));
 
     EXPECT_EQ(answer_of(invoke(home.path().string(), "delete_config_file", {{"path", path}}, env)), nullptr);
     EXPECT_FALSE(std::filesystem::exists(path));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ostrels/builtin/builtin_ostrels.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "inspect_workspace.hpp"
 #include "util/yaml/yaml_json.hpp"
@@ -32,13 +33,21 @@ json parse_recipe(const std::filesystem::path& file)
     return *value;
 }
 
+bool is_builtin(const std::string& id)
+{
+    const auto builtins = builtin_ostrels();
+    return std::any_of(builtins.begin(), builtins.end(), [&](const BuiltinOstrel& builtin) { return builtin.id == id; });
+}
+
+// The ids in the registry but those of the built-in recipes, which every load puts in the folder.
 std::vector<std::string> registry_ids(const InspectWorkspace& workspace)
 {
     std::vector<std::string> ids;
     auto listed = workspace.registry->list_registry_ostrels();
     EXPECT_TRUE(listed);
     for (const auto& recipe : *listed)
-        ids.push_back(recipe.id);
+        if (!is_builtin(recipe.id))
+            ids.push_back(recipe.id);
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -109,7 +118,7 @@ TEST(RecipeFolderCommands, NamesAreWrittenSoTheyReadBackExactly)
             << name;
     }
     // Each starter file is a recipe the registry reads.
-    EXPECT_EQ(workspace.registry->list_registry_ostrels()->size(), names.size());
+    EXPECT_EQ(workspace.registry->list_registry_ostrels()->size(), names.size() + builtin_ostrels().size());
 }
 
 TEST(RecipeFolderCommands, CreationRefusesWithItsTextsInOrder)
