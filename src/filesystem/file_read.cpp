@@ -1,5 +1,6 @@
 #include "filesystem/file_read.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -15,23 +16,17 @@ namespace {
 
 using Descriptor = UniqueFd;
 
-Result<std::string> read_up_to(const std::filesystem::path& path, std::size_t limit)
+// Reads an open file to its end or to `bound` bytes, whichever comes first; `size_hint` (the
+// file's size when it is a regular file, else 0) only sizes the buffer.
+Result<std::string> read_descriptor(int fd, std::size_t bound, off_t size_hint)
 {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return fail(os_error(errno));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return fail(os_error(errno));
-    if (S_ISDIR(info.st_mode))
-        return fail(os_error(EISDIR));
     std::string bytes;
-    if (S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.reserve(std::min<std::size_t>(limit, static_cast<std::size_t>(info.st_size)));
+    if (size_hint > 0)
+        bytes.reserve(std::min<std::size_t>(bound, static_cast<std::size_t>(size_hint)));
     char buffer[65536];
-    while (bytes.size() < limit) {
-        const std::size_t want = std::min(sizeof buffer, limit - bytes.size());
-        const ssize_t got = ::read(fd.get(), buffer, want);
+    while (bytes.size() < bound) {
+        const std::size_t want = std::min(sizeof buffer, bound - bytes.size());
+        const ssize_t got = ::read(fd, buffer, want);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -42,6 +37,19 @@ Result<std::string> read_up_to(const std::filesystem::path& path, std::size_t li
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return bytes;
+}
+
+Result<std::string> read_up_to(const std::filesystem::path& path, std::size_t limit)
+{
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return fail(os_error(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return fail(os_error(errno));
+    if (S_ISDIR(info.st_mode))
+        return fail(os_error(EISDIR));
+    return read_descriptor(fd.get(), limit, S_ISREG(info.st_mode) ? info.st_size : 0);
 }
 
 } // namespace
@@ -68,22 +76,7 @@ Result<std::string> read_regular_file_up_to(const std::filesystem::path& path, s
     if (!S_ISREG(info.st_mode))
         return fail("Not a regular file");
     const std::size_t bound = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
-    std::string bytes;
-    if (info.st_size > 0)
-        bytes.reserve(std::min<std::size_t>(bound, static_cast<std::size_t>(info.st_size)));
-    char buffer[65536];
-    while (bytes.size() < bound) {
-        const std::size_t want = std::min(sizeof buffer, bound - bytes.size());
-        const ssize_t got = ::read(fd.get(), buffer, want);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(os_error(errno));
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    std::string bytes = OSTREL_TRY(read_descriptor(fd.get(), bound, info.st_size));
     if (bytes.size() > limit)
         return fail("File is larger than ", limit, " bytes");
     return bytes;
