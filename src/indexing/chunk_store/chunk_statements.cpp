@@ -11,30 +11,7 @@ constexpr std::string_view kInsertChunk =
     "INSERT INTO chunks (document_id, chunk_index, content, content_hash, token_count, start_offset, end_offset, "
     "section_path, chunk_type) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 
-template <class T>
-nlohmann::ordered_json optional_json(const std::optional<T>& value)
-{
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 } // namespace
-
-nlohmann::ordered_json to_json(const DocumentChunk& chunk)
-{
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["id"] = chunk.id;
-    out["documentId"] = chunk.document_id;
-    out["chunkIndex"] = chunk.chunk_index;
-    out["content"] = chunk.content;
-    out["contentHash"] = chunk.content_hash;
-    out["tokenCount"] = optional_json(chunk.token_count);
-    out["startOffset"] = optional_json(chunk.start_offset);
-    out["endOffset"] = optional_json(chunk.end_offset);
-    out["sectionPath"] = optional_json(chunk.section_path);
-    out["chunkType"] = chunk.chunk_type;
-    out["createdAt"] = optional_json(chunk.created_at);
-    return out;
-}
 
 nlohmann::ordered_json to_json(const std::vector<DocumentChunk>& chunks)
 {

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "database/records/document_chunk.hpp"
 #include "indexing/chunking/chunk.hpp"
 #include "util/result.hpp"
 
@@ -25,24 +26,8 @@ class Database;
 
 namespace ostrel::indexing {
 
-// A stored chunk row as the page sees it.
-struct DocumentChunk {
-    std::int64_t id = 0;
-    std::string document_id;
-    std::int32_t chunk_index = 0;
-    std::string content;
-    std::string content_hash;
-    std::optional<std::int32_t> token_count;
-    std::optional<std::int32_t> start_offset;
-    std::optional<std::int32_t> end_offset;
-    std::optional<std::string> section_path;
-    std::string chunk_type;
-    std::optional<std::string> created_at; // none for a row just inserted and not read back
-};
-
-// `id`, `documentId`, `chunkIndex`, `content`, `contentHash`, `tokenCount`, `startOffset`,
-// `endOffset`, `sectionPath`, `chunkType`, `createdAt`, in this order.
-nlohmann::ordered_json to_json(const DocumentChunk& chunk);
+// A stored chunk row is the page's `DocumentChunk` record (database/records/document_chunk.hpp); its
+// `created_at` is none for a row just inserted and not read back.
 nlohmann::ordered_json to_json(const std::vector<DocumentChunk>& chunks);
 
 // The 64 lowercase hexadecimal digits of the SHA-256 of the text's bytes, without a prefix.
