@@ -254,7 +254,7 @@ TEST(BuiltinRecipes, EachTextMatchesItsRowAndRenders)
         ExecutionContext context;
         context.content = kContent;
         for (const auto& [name, def] : recipe->variables) {
-            if (const auto* text = std::get_if<VariableDef::Text>(&def.kind))
+            if (std::holds_alternative<VariableDef::Text>(def.kind))
                 context.variables[name] = "Customer <b>";
             else if (const auto* choice = std::get_if<VariableDef::Select>(&def.kind))
                 context.variables[name] = *choice->default_value;
