@@ -2,6 +2,7 @@
 
 #include "chat_tools/annotation_tools.hpp"
 #include "chat_tools/editing_tools.hpp"
+#include "chat_tools/plan_tools.hpp"
 #include "chat_tools/reading_tools.hpp"
 #include "util/str_cat.hpp"
 
@@ -10,8 +11,8 @@ namespace ostrel::chat_tools {
 DocumentToolResult execute_document_tool(std::string_view name, const nlohmann::ordered_json& input,
                                          DocumentWorkingCopy& working_copy, std::uint64_t max_result_chars)
 {
-    // The tools of this table are the only ones this build can run; a name of a tool still to
-    // come is answered like any other unknown name.
+    // Every document tool is here; the tools that reach beyond the document are routed by the
+    // dispatch, and any other name is answered as unknown.
     if (name == "search_document")
         return search_document(input, working_copy.content, max_result_chars);
     if (name == "get_outline")
@@ -30,6 +31,12 @@ DocumentToolResult execute_document_tool(std::string_view name, const nlohmann::
         return annotate_document(input, working_copy.content);
     if (name == "clear_markers")
         return clear_markers(input);
+    if (name == "create_plan")
+        return create_plan(input, now_utc());
+    if (name == "update_plan")
+        return update_plan(input);
+    if (name == "prompt_user")
+        return prompt_user(input);
     return {str_cat("Unknown tool: ", name), true, {}};
 }
 

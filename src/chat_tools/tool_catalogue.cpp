@@ -49,7 +49,8 @@ const nlohmann::json& ChatToolDefinition::input_schema_for(ToolComplexity comple
 
 std::vector<ChatToolDefinition> build_chat_tools()
 {
-    // semantic_search (2nd) and view_image (5th) join at their places once they can run.
+    // semantic_search (2nd), view_image (5th) and execute_ostrel (15th) join at their places once
+    // they can run.
     std::vector<ChatToolDefinition> tools;
     tools.push_back(define_search_document_tool());
     tools.push_back(define_get_outline_tool());
@@ -60,6 +61,9 @@ std::vector<ChatToolDefinition> build_chat_tools()
     tools.push_back(define_assess_tool());
     tools.push_back(define_annotate_document_tool());
     tools.push_back(define_clear_markers_tool());
+    tools.push_back(define_create_plan_tool());
+    tools.push_back(define_update_plan_tool());
+    tools.push_back(define_prompt_user_tool());
     return tools;
 }
 

@@ -72,6 +72,16 @@ TEST(ToolCatalogue, AnnotationDefinitionsMatchTheGoldenFiles)
     expect_golden(definitions_text(annotation, ToolComplexity::Simplified), "annotation_tools_simplified.json");
 }
 
+TEST(ToolCatalogue, PlanAndPromptDefinitionsMatchTheGoldenFiles)
+{
+    // None is offered under Simplified; that form shows the one schema their calls are validated
+    // against.
+    const std::vector<ChatToolDefinition> orchestration = {define_create_plan_tool(), define_update_plan_tool(),
+                                                           define_prompt_user_tool()};
+    expect_golden(definitions_text(orchestration, ToolComplexity::Full), "plan_prompt_tools_full.json");
+    expect_golden(definitions_text(orchestration, ToolComplexity::Simplified), "plan_prompt_tools_simplified.json");
+}
+
 TEST(ToolCatalogue, DescriptionSizes)
 {
     struct Size {
@@ -90,7 +100,13 @@ TEST(ToolCatalogue, DescriptionSizes)
     const auto assess = define_assess_tool();
     const auto markers = define_annotate_document_tool();
     const auto clear = define_clear_markers_tool();
+    const auto create_plan = define_create_plan_tool();
+    const auto update_plan = define_update_plan_tool();
+    const auto prompt_user = define_prompt_user_tool();
     const std::vector<Size> sizes = {
+        {create_plan.description, 495, 495},
+        {update_plan.description, 300, 300},
+        {prompt_user.description, 462, 462},
         {annotate.description, 545, 545},
         {assess.description, 476, 476},
         {markers.description, 729, 731},
@@ -125,6 +141,9 @@ TEST(ToolCatalogue, DescriptionSizes)
     EXPECT_EQ(std::count(assess.description.begin(), assess.description.end(), '\n'), 14);
     EXPECT_EQ(std::count(markers.description.begin(), markers.description.end(), '\n'), 10);
     EXPECT_EQ(std::count(clear.description.begin(), clear.description.end(), '\n'), 5);
+    EXPECT_EQ(std::count(create_plan.description.begin(), create_plan.description.end(), '\n'), 14);
+    EXPECT_EQ(std::count(update_plan.description.begin(), update_plan.description.end(), '\n'), 9);
+    EXPECT_EQ(std::count(prompt_user.description.begin(), prompt_user.description.end(), '\n'), 14);
 }
 
 TEST(ToolCatalogue, SchemasSerialiseInByteOrder)
@@ -139,10 +158,16 @@ TEST(ToolCatalogue, SchemasSerialiseInByteOrder)
     EXPECT_EQ(define_get_outline_tool().input_schema.dump(),
               R"j({"properties":{"depth":{"description":"Maximum heading depth to include (1 = top-level only). )j"
               R"j(Omit for all levels.","maximum":6,"minimum":1,"type":"integer"}},"required":[],"type":"object"})j");
+    EXPECT_EQ(define_update_plan_tool().input_schema["properties"]["updates"]["items"]["oneOf"][0].dump(),
+              R"j({"properties":{"action":{"const":"update_step"},"result":{"description":"Result/outcome of step",)j"
+              R"j("type":"string"},"status":{"enum":["pending","in_progress","completed","skipped"],"type":"string"},)j"
+              R"j("step_id":{"description":"Step ID (e.g., 'step_1')","type":"string"}},"required":["action","step_id"],)j"
+              R"j("type":"object"})j");
 }
 
 TEST(ToolCatalogue, BuildListsTheRunnableToolsInCatalogueOrder)
 {
+    // Twelve of the fifteen: semantic_search, view_image and execute_ostrel are not built yet.
     std::vector<std::string> names;
     std::vector<std::string> offered_under_simplified;
     std::vector<std::string> with_simplified_schema;
@@ -156,7 +181,7 @@ TEST(ToolCatalogue, BuildListsTheRunnableToolsInCatalogueOrder)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"search_document", "get_outline", "get_document_content", "edit_document",
                                                "append_content", "annotate", "assess", "annotate_document",
-                                               "clear_markers"}));
+                                               "clear_markers", "create_plan", "update_plan", "prompt_user"}));
     EXPECT_EQ(offered_under_simplified,
               (std::vector<std::string>{"search_document", "get_outline", "get_document_content", "edit_document",
                                         "append_content", "annotate_document", "clear_markers"}));
