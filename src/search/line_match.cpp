@@ -48,23 +48,53 @@ char ascii_lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-void lowercase_into(std::string_view valid, std::string& out)
+// ASCII text lower-cased eight bytes at a time: the body of every ASCII note searched goes
+// through here. With every byte below 0x80, adding 0x3F sets a byte's high bit from "A" up and
+// adding 0x25 from "[" up, with no carry into the next byte; the bytes in between are the capital
+// letters, which get 0x20 added.
+void lowercase_ascii_into_impl(std::string_view text, char* out)
+{
+    std::size_t pos = 0;
+    for (; pos + 8 <= text.size(); pos += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + pos, 8);
+        const std::uint64_t from_a = word + 0x3F3F3F3F3F3F3F3FULL;
+        const std::uint64_t past_z = word + 0x2525252525252525ULL;
+        word |= ((from_a & ~past_z) & 0x8080808080808080ULL) >> 2;
+        std::memcpy(out + pos, &word, 8);
+    }
+    for (; pos < text.size(); ++pos)
+        out[pos] = ascii_lower(text[pos]);
+}
+
+// Lower-cases valid UTF-8 at the start of `buffer`, growing it when needed but never shrinking it,
+// and answers the length written. A buffer kept from one text to the next is then neither cleared
+// nor reallocated again.
+std::size_t lowercase_at_start(std::string_view valid, std::string& buffer)
 {
     UCaseMap* map = root_case_map();
-    out.resize(valid.size() + 16);
+    if (buffer.size() < valid.size() + 16)
+        buffer.resize(valid.size() + 16);
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), valid.data(),
-                                                    static_cast<int32_t>(valid.size()), &status);
+        const int32_t length = ucasemap_utf8ToLower(map, buffer.data(), static_cast<int32_t>(buffer.size()),
+                                                    valid.data(), static_cast<int32_t>(valid.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(static_cast<std::size_t>(length));
+            buffer.resize(static_cast<std::size_t>(length));
             continue;
         }
-        out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
-        if (U_FAILURE(status))
-            out.assign(valid);
-        return;
+        if (U_SUCCESS(status))
+            return static_cast<std::size_t>(length);
+        break;
     }
+    // ICU refused: the text stays as it is, as for a character without a lower case.
+    std::memcpy(buffer.data(), valid.data(), valid.size());
+    return valid.size();
+}
+
+void lowercase_into(std::string_view valid, std::string& out)
+{
+    out.resize(lowercase_at_start(valid, out));
 }
 
 } // namespace
@@ -73,8 +103,7 @@ void lowercase_text_into(std::string_view text, std::string& out)
 {
     if (is_ascii(text)) {
         out.resize(text.size());
-        for (std::size_t pos = 0; pos < text.size(); ++pos)
-            out[pos] = ascii_lower(text[pos]);
+        lowercase_ascii_into_impl(text, out.data());
         return;
     }
     if (utf8::is_valid(text)) {
@@ -96,16 +125,18 @@ std::string_view lowercase_text_view(std::string_view text, std::string& buffer)
     if (is_ascii(text)) {
         if (buffer.size() < text.size())
             buffer.resize(text.size());
-        for (std::size_t pos = 0; pos < text.size(); ++pos)
-            buffer[pos] = ascii_lower(text[pos]);
+        lowercase_ascii_into_impl(text, buffer.data());
         return std::string_view(buffer.data(), text.size());
     }
-    thread_local std::string lowered;
-    lowercase_text_into(text, lowered);
-    if (buffer.size() < lowered.size())
-        buffer.resize(lowered.size());
-    std::memcpy(buffer.data(), lowered.data(), lowered.size());
-    return std::string_view(buffer.data(), lowered.size());
+    if (utf8::is_valid(text))
+        return std::string_view(buffer.data(), lowercase_at_start(text, buffer));
+    const std::string valid = utf8::to_valid_lossy(text);
+    return std::string_view(buffer.data(), lowercase_at_start(valid, buffer));
+}
+
+void lowercase_ascii_into(std::string_view ascii, char* out)
+{
+    lowercase_ascii_into_impl(ascii, out);
 }
 
 bool is_ascii_text(std::string_view text)

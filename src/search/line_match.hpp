@@ -20,6 +20,9 @@ void lowercase_text_into(std::string_view text, std::string& out);
 // again for each); the view covers the lowered text at its start.
 std::string_view lowercase_text_view(std::string_view text, std::string& buffer);
 
+// The lower-case form of ASCII `ascii` written to `out`, which has room for as many bytes.
+void lowercase_ascii_into(std::string_view ascii, char* out);
+
 // True when every byte is below 0x80.
 bool is_ascii_text(std::string_view text);
 

@@ -1,9 +1,10 @@
 #include "search/workspace_text_search.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -118,10 +119,61 @@ LineSpan line_at(std::string_view body, std::size_t start)
     return {start, end, newline + 1};
 }
 
-// The same result without testing every line: the whole body is lower-cased once (byte for byte
-// when it is ASCII, else through ICU) and searched for the query, and only the lines where it
-// occurs are cut out. Lower-casing keeps the line ends and never looks across one, so line k of
-// the lowered body is line k of the body lower-cased. Needs a query without line ends.
+// The lower-cased form of an ASCII body, made a block at a time into a buffer small enough to stay
+// in the cache while it is searched; offsets in it are offsets in the body. Blocks overlap by one
+// byte less than the query, so an occurrence across two blocks is found in the second.
+class LoweredAsciiBlocks {
+public:
+    LoweredAsciiBlocks(std::string_view body, std::string_view query, std::string& buffer)
+        : m_body(body), m_query(query), m_buffer(buffer)
+    {
+    }
+
+    // The first offset at or after `from` where the lower-cased body holds the (non-empty) query.
+    std::optional<std::size_t> find(std::size_t from)
+    {
+        for (;;) {
+            if (from + m_query.size() > m_body.size())
+                return std::nullopt;
+            if (!m_loaded || from < m_start || from + m_query.size() > m_start + m_length)
+                load(from);
+            const char* base = m_buffer.data() + (from - m_start);
+            const std::size_t left = m_length - (from - m_start);
+            // glibc's memmem is a two-way search with vector compares: no per-line work at all.
+            if (const void* hit = ::memmem(base, left, m_query.data(), m_query.size()))
+                return from + static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+            if (m_start + m_length == m_body.size())
+                return std::nullopt;
+            from = m_start + m_length - (m_query.size() - 1);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    void load(std::size_t start)
+    {
+        m_start = start;
+        m_length = std::min(m_body.size() - start, kBlock + m_query.size() - 1);
+        if (m_buffer.size() < m_length)
+            m_buffer.resize(m_length);
+        lowercase_ascii_into(m_body.substr(m_start, m_length), m_buffer.data());
+        m_loaded = true;
+    }
+
+    std::string_view m_body;
+    std::string_view m_query;
+    std::string& m_buffer;
+    std::size_t m_start = 0;
+    std::size_t m_length = 0;
+    bool m_loaded = false;
+};
+
+// The same result without testing every line: the lower-cased body is searched for the query, and
+// only the lines where it occurs are cut out. An ASCII body is lowered block by block as the
+// search goes (see above); any other body is lowered whole through ICU first. Lower-casing keeps
+// the line ends and never looks across one, so line k of the lowered body is line k of the body
+// lower-cased. Needs a non-empty query without line ends.
 void search_whole_body(std::string_view body, const std::string& file_path, const std::string& file_name,
                        const LineMatcher& matcher, std::uint64_t limit, Hits& hits)
 {
@@ -130,9 +182,19 @@ void search_whole_body(std::string_view body, const std::string& file_path, cons
     if (ascii && !matcher.query_is_ascii())
         return; // an ASCII line lower-cases byte by byte, so it cannot hold other bytes
     thread_local std::string lowered_buffer;
-    const std::string_view lowered = lowercase_text_view(body, lowered_buffer);
+    const std::string_view lowered = ascii ? body : lowercase_text_view(body, lowered_buffer);
+    LoweredAsciiBlocks blocks(body, query, lowered_buffer);
+    const auto find = [&](std::size_t from) -> std::optional<std::size_t> {
+        if (ascii)
+            return blocks.find(from);
+        const void* hit = ::memmem(lowered.data() + from, lowered.size() - from, query.data(), query.size());
+        if (!hit)
+            return std::nullopt;
+        return static_cast<std::size_t>(static_cast<const char*>(hit) - lowered.data());
+    };
 
-    // The line being looked at, in both texts (the same offsets when the body is ASCII).
+    // The line being looked at, in both texts (the same offsets when the body is ASCII, where
+    // `lowered` is the body itself: only its line ends are read).
     std::size_t line_idx = 0;
     LineSpan low = line_at(lowered, 0);
     LineSpan original = line_at(body, 0);
@@ -145,15 +207,13 @@ void search_whole_body(std::string_view body, const std::string& file_path, cons
         ++line_idx;
     };
     for (std::size_t from = 0; hits.size() < limit && from < lowered.size();) {
-        // glibc's memmem is a two-way search with vector compares: no per-line work at all.
-        const void* hit = ::memmem(lowered.data() + from, lowered.size() - from, query.data(), query.size());
-        if (!hit)
+        const std::optional<std::size_t> found = find(from);
+        if (!found)
             return;
-        const auto found = static_cast<std::size_t>(static_cast<const char*>(hit) - lowered.data());
-        while (low.next <= found && low.next < lowered.size())
+        while (low.next <= *found && low.next < lowered.size())
             next_line();
-        if (found + query.size() > low.end) {
-            from = found + 1; // reaches into the line's CR: not within the line
+        if (*found + query.size() > low.end) {
+            from = *found + 1; // reaches into the line's CR: not within the line
             continue;
         }
         const std::string_view before =
@@ -302,63 +362,67 @@ private:
     bool m_stopped = false;
 };
 
-// The search of one root with the files read ahead, and the result exactly that of reading them
-// one after another in the walk's order.
+// The search of one root with the files read in parallel, and the result exactly that of reading
+// them one after another in the walk's order.
 //
-// One thread walks the root and queues the searchable files in walk order, at most kWindow ahead
-// of the caller; kReaders threads each take the next queued file, read and search it (collecting
-// up to `limit` hits of its own); the caller takes the files' hits in queue order and stops at the
-// limit, which also stops the walk and the readers. A listing error ends the walk at its place in
-// the order: it fails the search only when the caller reaches that place, as the walk one file
-// after another would have.
-class ReadAheadSearch {
+// One thread walks the root and hands the searchable files over in batches, in walk order, at
+// most kWindow batches ahead of the caller; reader threads each claim the next batch, then read and
+// search its files (collecting up to `limit` hits per file); the caller takes the batches' hits in
+// order and stops at the limit, which also stops the walk and the readers. Handing over whole
+// batches keeps the locking and the wake-ups to a few per batch: per file, they cost more than
+// reading a small note from the page cache. A listing error ends the walk at its place in the
+// order: it fails the search only when the caller reaches that place, as the walk one file after
+// another would have.
+class ParallelSearch {
 public:
-    ReadAheadSearch(const LineMatcher& matcher, std::uint64_t limit) : m_matcher(matcher), m_limit(limit) {}
+    ParallelSearch(const LineMatcher& matcher, std::uint64_t limit) : m_matcher(matcher), m_limit(limit) {}
 
     Result<Hits> run(const fs::path& root)
     {
-        std::thread walker([&] {
-            auto walked = FolderWalk([&](const fs::path& file) { return queue_file(file); }).collect(root, 0);
-            std::lock_guard lock(m_mutex);
-            m_walk_done = true;
-            if (!walked)
-                m_walk_error = walked.error();
-            m_changed.notify_all();
-        });
+        std::thread walker([&] { walk(root); });
         std::vector<std::thread> readers;
-        for (int reader = 0; reader < kReaders; ++reader)
-            readers.emplace_back([&] { read_files(); });
+        for (unsigned reader = 0; reader < reader_count(); ++reader)
+            readers.emplace_back([&] { read_batches(); });
 
         Hits hits;
         bool reached_end = false;
-        for (std::size_t file_idx = 0;; ++file_idx) {
-            Hits file_hits;
+        for (std::size_t batch_idx = 0; hits.size() < m_limit; ++batch_idx) {
+            Batch* batch = nullptr;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] {
-                    return (file_idx < m_queued && m_slots.front().done) || (m_walk_done && file_idx == m_queued);
+                m_batch_done.wait(lock, [&] {
+                    return (batch_idx < m_batches.size() && m_batches[batch_idx]->done) ||
+                           (m_walk_done && batch_idx == m_batches.size());
                 });
-                if (file_idx == m_queued) {
+                if (batch_idx == m_batches.size()) {
                     reached_end = true;
                     break;
                 }
-                file_hits = std::move(m_slots.front().hits);
-                m_slots.pop_front();
-                m_changed.notify_all();
+                batch = m_batches[batch_idx].get();
+                m_taken = batch_idx + 1;
             }
-            for (WorkspaceSearchHit& hit : file_hits) {
-                if (hits.size() >= m_limit)
-                    break;
-                hits.push_back(std::move(hit));
-            }
-            if (hits.size() >= m_limit)
-                break;
+            m_space.notify_one();
+            // A done batch is no longer touched by its reader.
+            std::size_t found = 0;
+            for (const Hits& file_hits : batch->hits)
+                found += file_hits.size();
+            const std::size_t needed = hits.size() + std::min<std::uint64_t>(found, m_limit - hits.size());
+            if (needed > hits.capacity())
+                hits.reserve(std::max(needed, 2 * hits.capacity())); // still growing geometrically
+            for (Hits& file_hits : batch->hits)
+                for (WorkspaceSearchHit& hit : file_hits) {
+                    if (hits.size() >= m_limit)
+                        break;
+                    hits.push_back(std::move(hit));
+                }
+            *batch = Batch{};
         }
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
-            m_changed.notify_all();
         }
+        m_work.notify_all();
+        m_space.notify_all();
         walker.join();
         for (std::thread& reader : readers)
             reader.join();
@@ -368,68 +432,93 @@ public:
     }
 
 private:
-    static constexpr int kReaders = 3;
-    static constexpr std::size_t kWindow = 64;
+    static constexpr std::size_t kBatchFiles = 16;
+    static constexpr std::size_t kWindow = 256; // batches walked ahead of the caller
 
-    struct Slot {
-        fs::path path;
-        Hits hits;
-        bool claimed = false;
+    struct Batch {
+        std::vector<fs::path> files;
+        std::vector<Hits> hits; // one entry a file, in the files' order
         bool done = false;
     };
 
-    bool queue_file(const fs::path& file)
+    // Reading from the page cache scales with the cores; a few readers more than the cores would
+    // only add switching. At least two, so that one large file does not hold up all the others.
+    static unsigned reader_count()
     {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_stop || m_slots.size() < kWindow; });
-        if (m_stop)
-            return false;
-        m_slots.push_back(Slot{file, {}, false, false});
-        ++m_queued;
-        m_changed.notify_all();
-        return true;
+        const unsigned cores = std::thread::hardware_concurrency();
+        return std::clamp(cores == 0 ? 2u : cores, 2u, 8u);
     }
 
-    void read_files()
+    void walk(const fs::path& root)
+    {
+        std::vector<fs::path> pending;
+        const auto hand_over = [&] {
+            std::unique_lock lock(m_mutex);
+            m_space.wait(lock, [&] { return m_stop || m_batches.size() - m_taken < kWindow; });
+            if (m_stop)
+                return false;
+            auto batch = std::make_unique<Batch>();
+            batch->files = std::move(pending);
+            pending = {};
+            m_batches.push_back(std::move(batch));
+            lock.unlock();
+            m_work.notify_one();
+            return true;
+        };
+        auto walked = FolderWalk([&](const fs::path& file) {
+                          if (m_stop.load(std::memory_order_relaxed))
+                              return false;
+                          pending.push_back(file);
+                          return pending.size() < kBatchFiles || hand_over();
+                      }).collect(root, 0);
+        if (!pending.empty())
+            hand_over();
+        {
+            std::lock_guard lock(m_mutex);
+            m_walk_done = true;
+            if (!walked)
+                m_walk_error = walked.error();
+        }
+        m_work.notify_all();
+        m_batch_done.notify_all();
+    }
+
+    void read_batches()
     {
         for (;;) {
-            Slot* slot = nullptr;
-            fs::path path;
+            Batch* batch = nullptr;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || next_unclaimed() || m_walk_done; });
-                slot = m_stop ? nullptr : next_unclaimed();
-                if (!slot)
+                m_work.wait(lock, [&] { return m_stop || m_next_claim < m_batches.size() || m_walk_done; });
+                if (m_stop || m_next_claim == m_batches.size())
                     return;
-                slot->claimed = true;
-                path = slot->path;
+                batch = m_batches[m_next_claim++].get();
             }
-            Hits hits;
-            search_file_hits(path, m_matcher, m_limit, hits);
-            std::lock_guard lock(m_mutex);
-            // Only the caller removes slots, and only done ones, so this one is still queued.
-            slot->hits = std::move(hits);
-            slot->done = true;
-            m_changed.notify_all();
+            batch->hits.resize(batch->files.size());
+            for (std::size_t file_idx = 0; file_idx < batch->files.size(); ++file_idx) {
+                if (m_stop.load(std::memory_order_relaxed))
+                    break;
+                search_file_hits(batch->files[file_idx], m_matcher, m_limit, batch->hits[file_idx]);
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                batch->done = true;
+            }
+            m_batch_done.notify_one(); // only the caller waits for a batch to be done
         }
-    }
-
-    Slot* next_unclaimed()
-    {
-        for (Slot& slot : m_slots)
-            if (!slot.claimed)
-                return &slot;
-        return nullptr;
     }
 
     const LineMatcher& m_matcher;
     std::uint64_t m_limit;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Slot> m_slots; // queued files not yet taken by the caller, in walk order
-    std::size_t m_queued = 0; // files queued since the start
+    std::condition_variable m_work;       // a batch to claim, the walk's end, or the stop
+    std::condition_variable m_batch_done; // a batch searched, or the walk's end
+    std::condition_variable m_space;      // the caller took a batch, or the stop
+    std::vector<std::unique_ptr<Batch>> m_batches; // every batch handed over, in walk order
+    std::size_t m_next_claim = 0;                  // the first batch no reader has claimed
+    std::size_t m_taken = 0;                       // batches the caller has taken
     bool m_walk_done = false;
-    bool m_stop = false;
+    std::atomic<bool> m_stop = false; // written under the mutex; read without it between files
     std::optional<Error> m_walk_error;
 };
 
@@ -475,7 +564,10 @@ Result<std::vector<WorkspaceSearchHit>> search_workspace_text(const std::vector<
     const LineMatcher matcher(lowercase_text(query));
     std::vector<Hits> per_root(roots.size());
     for (std::size_t root_idx = 0; root_idx < roots.size(); ++root_idx)
-        per_root[root_idx] = OSTREL_TRY(ReadAheadSearch(matcher, limit).run(roots[root_idx]));
+        per_root[root_idx] = OSTREL_TRY(ParallelSearch(matcher, limit).run(roots[root_idx]));
+
+    if (roots.size() == 1)
+        return std::move(per_root.front()); // one root keeps every hit its walk found
 
     std::vector<std::size_t> quotas(roots.size(), 0);
     std::uint64_t slots = limit;

@@ -1,5 +1,8 @@
 #include "util/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ostrel::utf8 {
 
 namespace {
@@ -61,6 +64,15 @@ bool is_valid(std::string_view text)
 {
     std::size_t pos = 0;
     while (pos < text.size()) {
+        // Most text is mostly ASCII: eight such bytes are passed at once.
+        if (pos + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                pos += 8;
+                continue;
+            }
+        }
         const unsigned char byte = static_cast<unsigned char>(text[pos]);
         if (byte < 0x80) {
             ++pos;

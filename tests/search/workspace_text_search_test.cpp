@@ -123,6 +123,15 @@ TEST(WorkspaceTextSearch, WholeBodySearchEqualsTheLineByLineRule)
         "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3\n\xCE\xBF\xCE\xB4\xCF\x8C\xCF\x82 ab\nAB \xE2\x84\xAA\n",
         "x\rab\ny",
         "---\nab: 1\n---\nab\nlast ab",
+        // Longer than the blocks an ASCII body is lowered in: hits on both sides of a block's end,
+        // one across it, and many short lines in between.
+        std::string(65536, 'q') + "AB\n" + std::string(65536, 'q') + "aB" + std::string(10, 'q') + "\r\nab",
+        [] {
+            std::string text;
+            for (int line = 0; line < 30000; ++line)
+                text += line % 7001 == 0 ? "x Ab\r\n" : "xx\n";
+            return text + "B";
+        }(),
     };
     const std::string queries[] = {"ab", "b\r", "k", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "ab\nab", "zz"};
     for (const std::string& text : texts) {
