@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/background_tasks.hpp"
+#include "app/cancel_registry.hpp"
 #include "app/distribution_channel.hpp"
 #include "app/launch_paths.hpp"
 #include "app/local_engine_startup.hpp"
@@ -84,6 +85,7 @@ Result<void> setup_app(App& app)
     app.services().manage(std::shared_ptr<WriteGuard>(start_write_guard(config, app.config_dir().value_or(std::filesystem::path()))));
 
     // CancelRegistry.
+    app.services().manage(std::make_shared<CancelRegistry>());
 
     // Launch paths queued as pending opens.
     queue_primary_launch_paths(app);

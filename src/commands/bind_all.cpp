@@ -21,6 +21,8 @@
 #include "commands/hub.hpp"
 #include "commands/model_downloads.hpp"
 #include "commands/workspace_search.hpp"
+#include "commands/cancel.hpp"
+#include "commands/costs.hpp"
 
 namespace ostrel {
 
@@ -49,6 +51,8 @@ CommandHandlers bind_all_commands()
     bind_prompts_commands(handlers);
     bind_hub_commands(handlers);
     bind_model_download_commands(handlers);
+    bind_cancel_commands(handlers);
+    bind_cost_commands(handlers);
     return handlers;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/cancel_registry.hpp"
 #include "app/pending_opens.hpp"
 #include "app/setup_app.hpp"
 #include "database/database.hpp"
@@ -53,6 +54,7 @@ TEST(StartupOrderTest, StepsRunInTheirOrderAndRegisterEveryService)
     EXPECT_TRUE(app.services().contains<OstrelConfig>());
     EXPECT_TRUE(app.services().contains<PendingOpens>());
     EXPECT_TRUE(app.services().contains<WriteGuard>());
+    EXPECT_TRUE(app.services().contains<CancelRegistry>());
     EXPECT_TRUE(app.services().contains<Database>());
     EXPECT_TRUE(app.services().contains<IndexingWorker>());
     EXPECT_TRUE(app.services().contains<prompts::PromptRegistry>());
