@@ -18,6 +18,11 @@ pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
+# libcurl's header only: the program opens the library itself at the first request (src/net/curl_library),
+# so that a launch does not load it and the dozens of libraries behind it.
+add_library(ostrel_curl_headers INTERFACE)
+target_include_directories(ostrel_curl_headers INTERFACE ${LIBCURL_INCLUDE_DIRS})
+target_link_libraries(ostrel_curl_headers INTERFACE ${CMAKE_DL_LIBS})
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 
 add_library(ostrel_asio INTERFACE)

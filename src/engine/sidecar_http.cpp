@@ -1,19 +1,12 @@
 #include "engine/sidecar_http.hpp"
 
 #include <memory>
-#include <mutex>
 
-#include <curl/curl.h>
+#include "net/curl_library.hpp"
 
 namespace ostrel::engine {
 
 namespace {
-
-void init_curl_once()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target)
 {
@@ -22,51 +15,51 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* t
 }
 
 struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { net::curl::easy_cleanup(handle); }
 };
 struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { net::curl::slist_free_all(list); }
 };
 
 } // namespace
 
 Result<HttpReply> send_http(const HttpRequest& request)
 {
-    init_curl_once();
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    OSTREL_TRY_VOID(net::curl::open_curl());
+    std::unique_ptr<CURL, CurlDeleter> handle(net::curl::easy_init());
     if (!handle)
         return fail("could not create an HTTP request");
     CURL* curl = handle.get();
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     for (const auto& header : request.headers)
-        headers.reset(curl_slist_append(headers.release(), header.c_str()));
+        headers.reset(net::curl::slist_append(headers.release(), header.c_str()));
 
     HttpReply reply;
     char error_text[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+    net::curl::easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    net::curl::easy_setopt(curl, CURLOPT_PROXY, "");
+    net::curl::easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    net::curl::easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    net::curl::easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+    net::curl::easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+    net::curl::easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    net::curl::easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
     if (request.timeout.count() > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+        net::curl::easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     if (headers)
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+        net::curl::easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     if (request.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        net::curl::easy_setopt(curl, CURLOPT_POST, 1L);
+        net::curl::easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        net::curl::easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     } else if (request.method != "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        net::curl::easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = net::curl::easy_perform(curl);
     if (code != CURLE_OK)
-        return fail(error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(code)));
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+        return fail(error_text[0] != '\0' ? std::string(error_text) : std::string(net::curl::easy_strerror(code)));
+    net::curl::easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     return reply;
 }
 

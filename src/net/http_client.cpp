@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include <curl/curl.h>
+#include "net/curl_library.hpp"
 #include <fmt/format.h>
 
 #include "net/body_text.hpp"
@@ -31,30 +31,23 @@ bool is_token_char(unsigned char c)
     return kPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// curl_global_init once per process; its result is kept for every later client.
-CURLcode global_init_result()
-{
-    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
-    return result;
-}
-
 std::string seconds_text(std::chrono::milliseconds duration)
 {
     return fmt::format("{:g} s", static_cast<double>(duration.count()) / 1000.0);
 }
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curl::easy_cleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl::slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 struct MultiDeleter {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+    void operator()(CURLM* handle) const { curl::multi_cleanup(handle); }
 };
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 
@@ -64,9 +57,9 @@ HttpFailure failure(HttpFailureKind kind, std::string message) { return HttpFail
 template <class Value>
 Result<void> set_option(CURL* handle, CURLoption option, Value value, std::string_view name)
 {
-    const CURLcode code = curl_easy_setopt(handle, option, value);
+    const CURLcode code = curl::easy_setopt(handle, option, value);
     if (code != CURLE_OK)
-        return fail("the HTTP client cannot be set up: libcurl refused ", name, " (", curl_easy_strerror(code), ")");
+        return fail("the HTTP client cannot be set up: libcurl refused ", name, " (", curl::easy_strerror(code), ")");
     return ok();
 }
 
@@ -123,7 +116,7 @@ struct Exchange {
     ~Exchange()
     {
         if (multi && easy)
-            curl_multi_remove_handle(multi.get(), easy.get());
+            curl::multi_remove_handle(multi.get(), easy.get());
     }
 };
 
@@ -186,20 +179,20 @@ template <class Ready>
 PumpEnd pump(Exchange& exchange, const std::stop_token& stop, std::chrono::steady_clock::time_point deadline, Ready ready)
 {
     // Wakes the poll below from any thread; destroyed (and so finished) before the exchange.
-    std::stop_callback wake(stop, [multi = exchange.multi.get()] { curl_multi_wakeup(multi); });
+    std::stop_callback wake(stop, [multi = exchange.multi.get()] { curl::multi_wakeup(multi); });
     while (true) {
         if (stop.stop_requested())
             return PumpEnd::Stopped;
         if (ready() || exchange.done)
             return PumpEnd::Ready;
         int running = 1;
-        if (curl_multi_perform(exchange.multi.get(), &running) != CURLM_OK) {
+        if (curl::multi_perform(exchange.multi.get(), &running) != CURLM_OK) {
             exchange.done = true;
             exchange.result = CURLE_FAILED_INIT;
             return PumpEnd::Ready;
         }
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(exchange.multi.get(), &queued))
+        while (CURLMsg* message = curl::multi_info_read(exchange.multi.get(), &queued))
             if (message->msg == CURLMSG_DONE) {
                 exchange.done = true;
                 exchange.result = message->data.result;
@@ -213,7 +206,7 @@ PumpEnd pump(Exchange& exchange, const std::stop_token& stop, std::chrono::stead
         // waits for the socket, a wake-up, the caller's wait, or at most a second.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         const int wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 1000));
-        if (curl_multi_poll(exchange.multi.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK) {
+        if (curl::multi_poll(exchange.multi.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK) {
             exchange.done = true;
             exchange.result = CURLE_FAILED_INIT;
             return PumpEnd::Ready;
@@ -233,14 +226,14 @@ HttpFailure transfer_failure(const Exchange& exchange, const HttpClientOptions& 
 {
     const std::string& url = exchange.url;
     const CURLcode outcome = exchange.result;
-    std::string detail = exchange.error_text[0] != '\0' ? std::string(exchange.error_text) : std::string(curl_easy_strerror(outcome));
+    std::string detail = exchange.error_text[0] != '\0' ? std::string(exchange.error_text) : std::string(curl::easy_strerror(outcome));
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == '.'))
         detail.pop_back();
     switch (outcome) {
     case CURLE_OPERATION_TIMEDOUT: {
         CURL* h = exchange.easy.get();
         curl_off_t connected_after = 0;
-        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected_after);
+        curl::easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected_after);
         if (connected_after == 0) {
             auto limit = options.connect_timeout;
             if (!options.no_total_timeout && (limit <= std::chrono::milliseconds::zero() || options.total_timeout < limit))
@@ -250,7 +243,7 @@ HttpFailure transfer_failure(const Exchange& exchange, const HttpClientOptions& 
             return failure(HttpFailureKind::TimedOut, str_cat("Could not connect to ", url, "."));
         }
         curl_off_t elapsed_us = 0;
-        curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &elapsed_us);
+        curl::easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &elapsed_us);
         const bool total_passed = !options.no_total_timeout &&
                                   std::chrono::microseconds(elapsed_us) >= options.total_timeout - std::chrono::milliseconds(50);
         if (options.stall_timeout.count() > 0 && !total_passed)
@@ -273,20 +266,22 @@ HttpFailure transfer_failure(const Exchange& exchange, const HttpClientOptions& 
 }
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { curl::url_cleanup(url); }
 };
 
 std::optional<std::string> url_part(std::string_view text, CURLUPart what, unsigned int flags = 0)
 {
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!curl::open_curl())
+        return std::nullopt; // without the library no address can be read, and none is used
+    std::unique_ptr<CURLU, UrlDeleter> url(curl::url());
     const std::string owned(text);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), 0) != CURLUE_OK)
+    if (!url || curl::url_set(url.get(), CURLUPART_URL, owned.c_str(), 0) != CURLUE_OK)
         return std::nullopt;
     char* raw = nullptr;
-    if (curl_url_get(url.get(), what, &raw, flags) != CURLUE_OK || raw == nullptr)
+    if (curl::url_get(url.get(), what, &raw, flags) != CURLUE_OK || raw == nullptr)
         return std::nullopt;
     std::string part(raw);
-    curl_free(raw);
+    curl::free(raw);
     return part;
 }
 
@@ -334,7 +329,7 @@ Result<std::string> trusted_roots_with(const std::string& extra_file)
     if (!extra)
         return fail("the HTTP client cannot be set up: ", extra.error().message());
     std::string roots;
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    const curl_version_info_data* info = curl::version_info(CURLVERSION_NOW);
     if (info && info->cainfo)
         if (auto system = read_whole_file(info->cainfo))
             roots = std::move(*system);
@@ -421,7 +416,7 @@ HttpResult<BodyPiece> HttpStream::read(std::chrono::milliseconds wait)
         exchange->pending.clear();
         if (exchange->paused) {
             exchange->paused = false;
-            curl_easy_pause(exchange->easy.get(), CURLPAUSE_CONT); // may refill `pending` at once
+            curl::easy_pause(exchange->easy.get(), CURLPAUSE_CONT); // may refill `pending` at once
         }
         return piece;
     };
@@ -480,9 +475,9 @@ Result<HttpClient> HttpClient::create(HttpClientOptions options)
 {
     if (!options.no_total_timeout && options.total_timeout <= std::chrono::milliseconds::zero())
         return fail("the HTTP client cannot be set up: the total time-out must be positive");
-    if (const CURLcode init = global_init_result(); init != CURLE_OK)
-        return fail("the HTTP client cannot be set up: libcurl did not initialise (", curl_easy_strerror(init), ")");
-    EasyHandle handle(curl_easy_init());
+    if (auto opened = curl::open_curl(); !opened)
+        return fail("the HTTP client cannot be set up: ", opened.error().message());
+    EasyHandle handle(curl::easy_init());
     if (!handle)
         return fail("the HTTP client cannot be set up: libcurl could not create a handle");
     CURL* h = handle.get();
@@ -557,7 +552,7 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
         exchange->url = url;
         {
             std::lock_guard lock(m_prototype->mutex);
-            exchange->easy.reset(curl_easy_duphandle(m_prototype->handle.get()));
+            exchange->easy.reset(curl::easy_duphandle(m_prototype->handle.get()));
         }
         if (!exchange->easy)
             return prepare_failed(url);
@@ -568,7 +563,7 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
         bool has_content_type = false;
         bool has_accept = false;
         auto append = [&exchange](const std::string& line) {
-            curl_slist* extended = curl_slist_append(exchange->header_list.get(), line.c_str());
+            curl_slist* extended = curl::slist_append(exchange->header_list.get(), line.c_str());
             if (!extended)
                 return false;
             exchange->header_list.release(); // the same list, now one entry longer
@@ -616,8 +611,8 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
         if (!prepared)
             return tl::unexpected(failure(HttpFailureKind::Transfer, prepared.error().message()));
 
-        exchange->multi.reset(curl_multi_init());
-        if (!exchange->multi || curl_multi_add_handle(exchange->multi.get(), h) != CURLM_OK) {
+        exchange->multi.reset(curl::multi_init());
+        if (!exchange->multi || curl::multi_add_handle(exchange->multi.get(), h) != CURLM_OK) {
             exchange->multi.reset();
             return prepare_failed(url);
         }
@@ -633,7 +628,7 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
 
         if (options.redirects.max_follows > 0 && is_redirect_status(exchange->status)) {
             char* location = nullptr;
-            curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+            curl::easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
             if (location != nullptr && *location != '\0') {
                 if (followed >= options.redirects.max_follows)
                     return tl::unexpected(failure(HttpFailureKind::Redirects,

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include <curl/curl.h>
+#include "net/curl_library.hpp"
 
 #include "util/str_cat.hpp"
 
@@ -14,18 +14,18 @@ namespace ostrel::net {
 namespace {
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { curl::url_cleanup(url); }
 };
 
 struct PartDeleter {
-    void operator()(char* part) const { curl_free(part); }
+    void operator()(char* part) const { curl::free(part); }
 };
 
 // The part of `url`, or none when it is absent.
 std::optional<std::string> url_part(CURLU* url, CURLUPart what)
 {
     char* raw = nullptr;
-    if (curl_url_get(url, what, &raw, 0) != CURLUE_OK || raw == nullptr)
+    if (curl::url_get(url, what, &raw, 0) != CURLUE_OK || raw == nullptr)
         return std::nullopt;
     std::unique_ptr<char, PartDeleter> part(raw);
     return std::string(part.get());
@@ -53,9 +53,10 @@ Result<std::string> loopback_origin(std::string_view text)
     auto refused = [&] {
         return fail("an http or https origin on a loopback address (127.0.0.1 or [::1]) was expected, not \"", text, "\"");
     };
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    OSTREL_TRY_VOID(curl::open_curl());
+    std::unique_ptr<CURLU, UrlDeleter> url(curl::url());
     const std::string owned(text);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), 0) != CURLUE_OK)
+    if (!url || curl::url_set(url.get(), CURLUPART_URL, owned.c_str(), 0) != CURLUE_OK)
         return refused();
     const auto scheme = url_part(url.get(), CURLUPART_SCHEME);
     const auto host = url_part(url.get(), CURLUPART_HOST);

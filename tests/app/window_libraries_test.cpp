@@ -1,6 +1,7 @@
 // A launch without a window loads none of the window's libraries: the memory map of an `invoke`
 // and of a `serve` process, read while each is running, names no toolkit library (a display is
-// named in their environment, so nothing but the mode keeps the toolkit out).
+// named in their environment, so nothing but the mode keeps the toolkit out). A command that makes
+// no request does not load the HTTP library either.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -92,6 +93,7 @@ TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(out.substr(filled), nlohmann::json(data).dump() + "\n");
     expect_no_window_library(map, "invoke");
+    EXPECT_EQ(map.find("libcurl"), std::string::npos) << "invoke has libcurl mapped without making a request";
 }
 
 TEST(WindowLibrariesTest, ServeRunsWithoutThem)
