@@ -7,8 +7,8 @@
 #include "database/database.hpp"
 #include "database/setting_value.hpp"
 #include "indexing/default_embedding_model.hpp"
-#include "indexing/indexing_queue_fill.hpp"
 #include "indexing/indexing_worker.hpp"
+#include "indexing/queue/indexing_queue.hpp"
 #include "settings/ostrel_config.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
@@ -22,7 +22,7 @@ namespace {
 
 auto logger() { return log::get("ostrel_lib"); }
 
-constexpr std::int64_t kStartupJobPriority = 0;
+constexpr std::int64_t kStartupJobPriority = indexing::priority_value(indexing::JobPriority::Bulk);
 constexpr std::int64_t kFallbackEmbeddingModelId = 1;
 
 Result<std::int64_t> execute(Database& database, std::string_view sql)
@@ -104,7 +104,7 @@ void startup_indexing_task(App& app, const std::shared_ptr<IndexingWorker>& work
 
     auto roots = indexing_roots(*config);
     if (!roots.empty()) {
-        if (auto queued = enqueue_unchunked_documents(*database, roots, kStartupJobPriority); !queued)
+        if (auto queued = indexing::enqueue_unchunked_documents(*database, roots, kStartupJobPriority); !queued)
             logger()->warn("Failed to schedule startup chunk jobs: {}", queued.error().message());
         else if (*queued > 0)
             logger()->info("Scheduled {} chunk jobs on startup", *queued);
@@ -113,7 +113,7 @@ void startup_indexing_task(App& app, const std::shared_ptr<IndexingWorker>& work
     auto model = load_default_embedding_model(*database);
     std::int64_t model_id = model ? model->id : kFallbackEmbeddingModelId;
     if (!roots.empty()) {
-        if (auto queued = enqueue_unembedded_documents(*database, roots, kStartupJobPriority, model_id); !queued)
+        if (auto queued = indexing::enqueue_unembedded_documents(*database, roots, kStartupJobPriority, model_id); !queued)
             logger()->warn("Failed to schedule startup embed jobs: {}", queued.error().message());
         else if (*queued > 0)
             logger()->info("Scheduled {} embed jobs on startup", *queued);

@@ -21,8 +21,8 @@
 #include "filesystem/frontmatter_block.hpp"
 #include "filesystem/frontmatter_document.hpp"
 #include "filesystem/scan/file_entry_build.hpp"
-#include "filesystem/watch/indexing_queue_jobs.hpp"
 #include "filesystem/write_guard.hpp"
+#include "indexing/queue/indexing_queue.hpp"
 #include "settings/workspace_roots.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -129,7 +129,7 @@ Result<StoredDocument> create_document(Database& database, const OstrelConfig& c
     OSTREL_TRY_VOID(insert_document_index_row(database, row));
 
     if (auto enabled = read_indexing_enabled(database); enabled && *enabled) {
-        if (auto queued = queue_ops::enqueue_indexing_job(database, row.id, "chunk", 15, std::nullopt); !queued)
+        if (auto queued = indexing::schedule_indexing_job(database, row.id, "chunk", indexing::JobPriority::Opened, std::nullopt); !queued)
             logger()->warn("Failed to schedule document for indexing: {}", queued.error().message());
         else
             logger()->info("Document {} scheduled for indexing", row.id);

@@ -3,7 +3,7 @@
 #include "documents/document_statements.hpp"
 #include "documents/log_targets.hpp"
 #include "documents/workspace_root_operations.hpp"
-#include "filesystem/watch/indexing_queue_jobs.hpp"
+#include "indexing/queue/indexing_queue.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
 #include "util/log.hpp"
@@ -49,7 +49,7 @@ Result<bool> flip_root_indexing(const OstrelConfig& config, Database& database, 
     const auto ids = OSTREL_TRY(root_document_ids(database, resolved));
     std::size_t scheduled = 0;
     for (const std::string& id : ids)
-        scheduled += queue_ops::enqueue_indexing_job(database, id, "chunk", 0, std::nullopt) ? 1 : 0;
+        scheduled += indexing::schedule_indexing_job(database, id, "chunk", indexing::JobPriority::Bulk, std::nullopt) ? 1 : 0;
     logger->info("Indexing ON for {}: scheduled {} documents", resolved, scheduled);
     return true;
 }

@@ -3,10 +3,10 @@
 #include "database/database.hpp"
 #include "indexing/default_embedding_model.hpp"
 #include "indexing/document_intake.hpp"
-#include "indexing/indexing_queue_fill.hpp"
 #include "indexing/indexing_switch.hpp"
 #include "indexing/indexing_worker.hpp"
 #include "indexing/local_embedder_probe.hpp"
+#include "indexing/queue/indexing_queue.hpp"
 #include "settings/ostrel_config.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
@@ -114,8 +114,8 @@ Result<EnableSemanticSearchResult> enable_semantic_search(App& app, Database& da
     std::int64_t chunk_jobs = 0;
     std::int64_t embed_jobs = 0;
     if (!folders.empty()) {
-        chunk_jobs = OSTREL_TRY(enqueue_unchunked_documents(database, folders, 0));
-        embed_jobs = OSTREL_TRY(enqueue_unembedded_documents(database, folders, 0, model.id));
+        chunk_jobs = OSTREL_TRY(indexing::enqueue_unchunked_documents(database, folders, 0));
+        embed_jobs = OSTREL_TRY(indexing::enqueue_unembedded_documents(database, folders, 0, model.id));
     }
     logger()->info("Semantic search enabled: model={}, {} chunk + {} embed jobs scheduled", model.name, chunk_jobs,
                    embed_jobs);

@@ -22,8 +22,8 @@
 #include "filesystem/scan/id_location.hpp"
 #include "filesystem/scan/id_write_policy.hpp"
 #include "filesystem/scan/identity_reconcile.hpp"
-#include "filesystem/watch/indexing_queue_jobs.hpp"
 #include "filesystem/write_guard.hpp"
+#include "indexing/queue/indexing_queue.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
 #include "util/log.hpp"
@@ -164,7 +164,7 @@ void auto_chunk(Database& database, const OstrelConfig& config, std::string_view
     }
     logger->info("Auto-chunked {}: {} chunks ({} new)", path, synced->total_chunks, synced->new_ids.size());
     if (!synced->new_ids.empty())
-        (void)queue_ops::enqueue_indexing_job(database, row_id, "embed", kBackgroundPriority, std::nullopt);
+        (void)indexing::enqueue_indexing_job(database, row_id, "embed", kBackgroundPriority, std::nullopt);
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "document_files/core/file_first_log.hpp"
 #include "document_files/core/sync_change_rule.hpp"
 #include "filesystem/scan/workspace_scan.hpp"
-#include "filesystem/watch/indexing_queue_jobs.hpp"
+#include "indexing/queue/indexing_queue.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
 #include "util/log.hpp"
@@ -117,7 +117,7 @@ void queue_unchunked_documents(Database& database, const std::vector<WorkspaceRo
     for (const auto& [id, path] : *documents) {
         if (!is_path_indexing_enabled(resolved, path))
             continue;
-        auto enqueued = queue_ops::enqueue_indexing_job(database, id, "chunk", kBackgroundPriority, std::nullopt);
+        auto enqueued = indexing::enqueue_indexing_job(database, id, "chunk", kBackgroundPriority, std::nullopt);
         if (!enqueued) {
             logger->warn("Failed to enqueue chunk job for {}: {}", path, enqueued.error().message());
             continue;

@@ -17,6 +17,7 @@
 #include "filesystem/watch/file_change_payload.hpp"
 #include "filesystem/watch/indexing_queue_jobs.hpp"
 #include "filesystem/watch/watch_log.hpp"
+#include "indexing/queue/indexing_queue.hpp"
 #include "settings/ostrel_config.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/app.hpp"
@@ -75,7 +76,7 @@ std::optional<std::string> rebase_below(std::string_view path, std::string_view 
 // Queues one chunk job at once; a failure is dropped (the next change of the file queues again).
 void queue_chunk_job(Database& database, const std::string& id)
 {
-    (void)queue_ops::enqueue_indexing_job(database, id, kChunkOperation, kChangePriority, std::nullopt);
+    (void)indexing::enqueue_indexing_job(database, id, kChunkOperation, kChangePriority, std::nullopt);
 }
 
 struct BatchContext {
@@ -273,8 +274,8 @@ void queue_reindex(BatchContext& context)
     logger()->warn("Batch enqueue failed ({} docs): {} — retrying individually", context.reindex.size(),
                    queued.error().message());
     for (const std::string& id : context.reindex)
-        if (auto one = queue_ops::enqueue_indexing_job(context.database, id, kChunkOperation, kChangePriority,
-                                                       std::nullopt);
+        if (auto one = indexing::enqueue_indexing_job(context.database, id, kChunkOperation, kChangePriority,
+                                                      std::nullopt);
             !one)
             logger()->warn("Failed to enqueue re-index for {}: {}", id, one.error().message());
 }
@@ -292,14 +293,14 @@ nlohmann::ordered_json stats_event(bool running, std::int64_t pending, std::int6
 
 void refresh_statistics(App& app, Database& database, bool had_deletion_or_move)
 {
-    if (auto counts = queue_ops::get_queue_counts(database); counts && (counts->pending > 0 || counts->processing > 0))
+    if (auto counts = indexing::get_queue_counts(database); counts && (counts->pending > 0 || counts->processing > 0))
         app.emit("indexing:stats", stats_event(true, counts->pending, counts->processing,
                                                read_embedded_documents_stat(database).value_or(0)));
     if (!had_deletion_or_move)
         return;
     if (auto recalculated = recalculate_indexing_stats(database); !recalculated)
         logger()->warn("Failed to recalculate indexing stats: {}", recalculated.error().message());
-    const auto counts = queue_ops::get_queue_counts(database).value_or(queue_ops::QueueCounts{});
+    const auto counts = indexing::get_queue_counts(database).value_or(indexing::QueueStats{});
     app.emit("indexing:stats", stats_event(false, counts.pending, counts.processing,
                                            read_embedded_documents_stat(database).value_or(0)));
 }

@@ -10,39 +10,6 @@
 
 namespace ostrel::queue_ops {
 
-Result<void> enqueue_indexing_job(Database& database, std::string_view document_id, std::string_view operation,
-                                  std::int64_t priority, std::optional<std::int64_t> model_id)
-{
-    auto connection = database.lock();
-    auto statement = OSTREL_TRY(connection->prepare(
-        "INSERT INTO indexing_queue (document_id, operation, priority, model_id, status) "
-        "VALUES (?1, ?2, ?3, ?4, 'pending') "
-        "ON CONFLICT(document_id, operation) WHERE status = 'pending' DO UPDATE SET "
-        "priority = MAX(priority, excluded.priority), model_id = COALESCE(excluded.model_id, model_id)"));
-    OSTREL_TRY_VOID(statement.bind_all(document_id, operation, priority, model_id));
-    OSTREL_TRY(statement.execute());
-    return ok();
-}
-
-Result<QueueCounts> get_queue_counts(Database& database)
-{
-    auto connection = database.lock();
-    QueueCounts counts;
-    const std::pair<std::string_view, std::int64_t*> statuses[] = {
-        {"pending", &counts.pending},
-        {"processing", &counts.processing},
-        {"completed", &counts.completed},
-        {"failed", &counts.failed},
-    };
-    for (const auto& [status, count] : statuses) {
-        auto statement = OSTREL_TRY(connection->prepare("SELECT COUNT(*) FROM indexing_queue WHERE status = ?1"));
-        OSTREL_TRY_VOID(statement.bind(1, status));
-        OSTREL_TRY(statement.step());
-        *count = OSTREL_TRY(statement.get<std::int64_t>(0));
-    }
-    return counts;
-}
-
 Result<void> remove_document_embeddings(Database& database, std::string_view document_id)
 {
     return database.transaction([&](Connection& connection) -> Result<void> {
