@@ -26,6 +26,7 @@
 #include "app/setup_app.hpp"
 #include "app/shell_context.hpp"
 #include "database/vector_extension.hpp"
+#include "indexing/indexing_worker.hpp"
 #include "platform/child_process.hpp"
 #include "settings/ostrel_config.hpp"
 #include "filesystem/write_guard.hpp"
@@ -155,9 +156,12 @@ void watch_exit_signals(std::function<void()> on_signal)
     }).detach();
 }
 
-// The exit request: the local engines stop before the loop ends.
+// The exit request: the indexing worker takes no further job, and the local engines stop before
+// the loop ends.
 void on_exit_requested(App& app, int exit_code)
 {
+    if (auto worker = app.services().try_get<IndexingWorker>())
+        worker->stop();
     stop_local_engines(app);
     app.request_exit(exit_code);
 }
