@@ -14,6 +14,8 @@
 #include "commands/app_data.hpp"
 #include "commands/index_database.hpp"
 #include "commands/indexing.hpp"
+#include "commands/ostrel_checks.hpp"
+#include "commands/ostrels.hpp"
 #include "commands/recipe_folder.hpp"
 #include "commands/file_dialogs.hpp"
 #include "commands/chat_history.hpp"
@@ -46,6 +48,8 @@ CommandHandlers bind_all_commands()
     bind_indexing_commands(handlers);
     bind_workspace_search_commands(handlers);
     bind_recipe_folder_commands(handlers);
+    bind_ostrel_check_commands(handlers);
+    bind_ostrel_commands(handlers);
     bind_file_dialogs_commands(handlers);
     bind_chat_history_commands(handlers);
     bind_prompts_commands(handlers);

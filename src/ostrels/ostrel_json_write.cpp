@@ -176,6 +176,11 @@ nlohmann::ordered_json llm_params_to_json(const LLMParams& params)
     return params_value<nlohmann::ordered_json>(params, FloatForm::ShortestText);
 }
 
+nlohmann::ordered_json variable_def_to_json(const VariableDef& def)
+{
+    return variable_value<nlohmann::ordered_json>(def);
+}
+
 nlohmann::json ostrel_to_validation_json(const Ostrel& recipe)
 {
     return recipe_value<nlohmann::json>(recipe, FloatForm::Widened);

@@ -94,9 +94,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to)
 
 } // namespace
 
-OstrelRegistry::OstrelRegistry(OstrelConfig config, std::optional<RecipeSchemaCheck> schema_check)
+OstrelRegistry::OstrelRegistry(OstrelConfig config, std::optional<json_schema::SchemaValidator> schema_validator)
     : m_config(std::move(config)),
-      m_schema_check(std::move(schema_check)),
+      m_schema_validator(std::move(schema_validator)),
       m_engine(register_template_helpers()),
       m_recipes(std::make_shared<RecipeMap>())
 {
@@ -104,12 +104,13 @@ OstrelRegistry::OstrelRegistry(OstrelConfig config, std::optional<RecipeSchemaCh
 
 Result<std::shared_ptr<OstrelRegistry>> init_ostrel_registry(const OstrelConfig& config)
 {
-    std::optional<RecipeSchemaCheck> schema_check;
-    if (auto compiled = compile_recipe_schema())
-        schema_check = std::move(*compiled);
+    std::optional<json_schema::SchemaValidator> schema_validator;
+    // The compile error itself is not logged: it can only come from the built-in text.
+    if (auto compiled = compile_builtin_schema())
+        schema_validator = std::move(*compiled);
     else
         logger()->warn("Schema validator not available, validation disabled");
-    auto registry = std::make_shared<OstrelRegistry>(config, std::move(schema_check));
+    auto registry = std::make_shared<OstrelRegistry>(config, std::move(schema_validator));
     OSTREL_TRY_VOID(registry->load_all_ostrels());
     return registry;
 }
@@ -154,10 +155,14 @@ Result<std::vector<Ostrel>> OstrelRegistry::list_registry_ostrels() const
 
 Result<void> OstrelRegistry::check_recipe(const Ostrel& recipe) const
 {
-    if (m_schema_check) {
-        auto errors = (*m_schema_check)(ostrel_to_validation_json(recipe));
-        if (!errors.empty())
-            return fail("Validation errors: ", join(errors, ", "));
+    if (m_schema_validator) {
+        auto problems = validate_against_schema(*m_schema_validator, ostrel_to_validation_json(recipe));
+        if (!problems.empty()) {
+            std::vector<std::string> messages;
+            for (const ValidationProblem& problem : problems)
+                messages.push_back(problem.message);
+            return fail("Validation errors: ", join(messages, ", "));
+        }
     }
     OSTREL_TRY_VOID(validate_template_syntax(m_engine, recipe.template_text));
     if (recipe.system)

@@ -7,8 +7,8 @@
 //
 // State:
 // - a copy of the configuration (only its application data folder is used);
-// - the optional recipe schema check (absent when it is not available; add and replace then skip
-//   the schema step);
+// - the optional recipe schema validator (absent when the built-in schema did not compile; add
+//   and replace then skip the schema step);
 // - the recipe template engine, built once and only read;
 // - the map of recipes (RecipeMap, its own reader-writer lock), shared with the chain resolution;
 // - the output-language directive, a template behind a second reader-writer lock.
@@ -51,9 +51,12 @@ namespace ostrel {
 class OstrelRegistry {
 public:
     // Use init_ostrel_registry; the registry starts empty and without a directive.
-    OstrelRegistry(OstrelConfig config, std::optional<RecipeSchemaCheck> schema_check);
+    OstrelRegistry(OstrelConfig config, std::optional<json_schema::SchemaValidator> schema_validator);
 
     const OstrelConfig& config() const { return m_config; }
+    // The compiled recipe schema, none when it failed to compile; set at construction only, so
+    // it is read without a lock.
+    const std::optional<json_schema::SchemaValidator>& schema_validator() const { return m_schema_validator; }
     const RecipeTemplateEngine& template_engine() const { return m_engine; }
     // The handle the chain resolution reads the map through.
     std::shared_ptr<RecipeMap> recipes() const { return m_recipes; }
@@ -107,7 +110,7 @@ private:
     bool id_taken(const RecipeMap::Map& map, const std::string& candidate) const;
 
     const OstrelConfig m_config;
-    const std::optional<RecipeSchemaCheck> m_schema_check;
+    const std::optional<json_schema::SchemaValidator> m_schema_validator;
     const RecipeTemplateEngine m_engine;
     const std::shared_ptr<RecipeMap> m_recipes;
 

@@ -61,6 +61,9 @@ std::string ostrel_to_json_text(const Ostrel& recipe);
 // The `params` member of the page's form on its own (a rendered recipe carries it).
 nlohmann::ordered_json llm_params_to_json(const LLMParams& params);
 
+// One variable definition in the page's form, tagged by `type`.
+nlohmann::ordered_json variable_def_to_json(const VariableDef& def);
+
 // The value handed to the recipe schema check.
 nlohmann::json ostrel_to_validation_json(const Ostrel& recipe);
 

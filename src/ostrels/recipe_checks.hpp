@@ -1,16 +1,24 @@
 #pragma once
 
-// A service the registry runs on every load and store that another part of the recipe system
-// provides, in the least form this build has: check_undeclared_variables gives a recipe's broken
-// reasons (none yet).
+// The checks of one recipe that the registry and the recipe commands run on a recipe they hold
+// (no lock is taken here).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ostrels/ostrel.hpp"
 
 namespace ostrel {
 
+// The recipe's broken reasons, in this order: each variable the template, then the system
+// prompt, references but the recipe does not declare ("Template references undeclared variable
+// 'x'"); "A Playbook Check Ostrel cannot be a chain" for a playbook_verdicts recipe with a chain
+// expression; "output.missing_clauses works only with type: traffic_light". Empty when sound.
 std::vector<std::string> check_undeclared_variables(const Ostrel& recipe);
+
+// True when the recipe is not `excluded_id` and one of its template's chain expressions names
+// `target_id`.
+bool chains_to(const Ostrel& recipe, std::string_view excluded_id, std::string_view target_id);
 
 } // namespace ostrel

@@ -1,4 +1,5 @@
 #include "settings/settings_store.hpp"
+#include "settings/settings_update_if_changed.hpp"
 
 #include <atomic>
 #include <mutex>
@@ -158,7 +159,8 @@ Result<void> save_user_config(const OstrelConfig& config, const UserConfig& sett
     return replace_file_durably(config.settings_path(), temp_path_for(config), text);
 }
 
-Result<UserConfig> update_user_config(const OstrelConfig& config, const std::function<Result<void>(UserConfig&)>& change)
+Result<UserConfig> update_user_config_if_changed(const OstrelConfig& config,
+                                                const std::function<Result<bool>(UserConfig&)>& change)
 {
     std::lock_guard writer(settings_writer_lock());
     UserConfig settings;
@@ -170,9 +172,17 @@ Result<UserConfig> update_user_config(const OstrelConfig& config, const std::fun
             return fail("Config read error: ", loaded.unreadable->message());
         settings = std::move(loaded.settings);
     }
-    OSTREL_TRY_VOID(change(settings));
-    OSTREL_TRY_VOID(save_user_config(config, settings));
+    if (OSTREL_TRY(change(settings)))
+        OSTREL_TRY_VOID(save_user_config(config, settings));
     return settings;
+}
+
+Result<UserConfig> update_user_config(const OstrelConfig& config, const std::function<Result<void>(UserConfig&)>& change)
+{
+    return update_user_config_if_changed(config, [&](UserConfig& settings) -> Result<bool> {
+        OSTREL_TRY_VOID(change(settings));
+        return true;
+    });
 }
 
 std::optional<PendingRecovery> pending_config_recovery(const OstrelConfig& config)

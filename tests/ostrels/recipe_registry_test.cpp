@@ -73,7 +73,7 @@ TEST(RecipeRegistry, LoadsTheFolderLastFileWinsAndListsByNameBytes)
     LogCapture logs;
     folder.start();
 
-    EXPECT_TRUE(logs.contains("ostrel_lib::ostrels::registry: Schema validator not available, validation disabled"));
+    EXPECT_FALSE(logs.contains("ostrel_lib::ostrels::registry: Schema validator not available, validation disabled"));
     EXPECT_TRUE(logs.contains("ostrel_lib::ostrels::registry: Loaded 20 ostrels"));
     EXPECT_TRUE(logs.contains("Failed to load ostrel " + path_text(folder.file("unreadable.yaml"))));
     EXPECT_EQ(folder.registry->find_ostrel("same")->name, "Second");
