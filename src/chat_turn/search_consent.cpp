@@ -1,7 +1,7 @@
 #include "chat_turn/search_consent.hpp"
 
 #include "chat_tools/tool_dispatch.hpp"
-#include "documents/neighbours/prompt_snippet.hpp"
+#include "chat_context/prompt_text.hpp"
 #include "engine/installed_model.hpp"
 #include "indexing/default_embedding_model.hpp"
 #include "util/white_space.hpp"
@@ -40,7 +40,7 @@ bool has_workspace_search_consent(std::string_view message)
 
 std::string workspace_search_consent_card(std::string_view query, std::optional<std::uint64_t> other_documents)
 {
-    const std::string snippet = documents::clip_prompt_snippet(query, kQuerySnippetLimit);
+    const std::string snippet = chat_context::clip_prompt_snippet(query, kQuerySnippetLimit);
     // nlohmann::json keeps object members sorted by key, which is the card's order.
     const nlohmann::json card = {
         {"context", "The assistant wants to search " + scope_phrase(other_documents) + " in the workspace for \"" +

@@ -33,20 +33,19 @@ std::optional<CostLogRow> cost_log_row(const RequestCost& cost, const std::optio
     if (cost.provider == providers::ProviderType::Cloud && prices)
         row.estimated_cost_usd = request_cost(*prices, cost.model, tokens);
 
-    const PromptZoneTokens& zones = cost.zones;
-    row.compression_ratio = zones.history_after_compression == 0
-                                ? 1.0F
-                                : static_cast<float>(zones.history_before_compression) /
-                                      static_cast<float>(zones.history_after_compression);
+    const chat_context::PromptZoneStats& zones = cost.zones;
+    row.compression_ratio = zones.history_tokens_after == 0 ? 1.0F
+                                                            : static_cast<float>(zones.history_tokens_before) /
+                                                                  static_cast<float>(zones.history_tokens_after);
     const std::uint64_t prompt_tokens = tokens.input_tokens + tokens.cache_read_tokens + tokens.cache_write_tokens;
     row.cache_hit_ratio =
         prompt_tokens == 0 ? 0.0 : static_cast<double>(tokens.cache_read_tokens) / static_cast<double>(prompt_tokens);
 
     // Summed in 64 bits: two counts near the 32-bit limit must not wrap.
-    row.zone_a_tokens = static_cast<std::int64_t>(zones.zone_a) + static_cast<std::int64_t>(zones.preferences);
-    row.zone_b_tokens = zones.zone_b;
-    row.zone_c_tokens = zones.zone_c;
-    row.zone_d_tokens = zones.zone_d;
+    row.zone_a_tokens = static_cast<std::int64_t>(zones.zone_a_tokens) + static_cast<std::int64_t>(zones.preferences_tokens);
+    row.zone_b_tokens = zones.zone_b_tokens;
+    row.zone_c_tokens = zones.zone_c_tokens;
+    row.zone_d_tokens = zones.zone_d_tokens;
     row.messages_total = cost.messages_total;
     row.routed_tier = cost.routed_tier;
     row.routing_reason = cost.routing_reason;

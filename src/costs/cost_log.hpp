@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/price_table.hpp"
+#include "chat_context/prompt_pipeline.hpp"
 #include "providers/llm_provider.hpp"
 #include "util/result.hpp"
 
@@ -19,24 +20,13 @@ class Database;
 
 namespace costs {
 
-// The part of the prompt's token accounting that the cost log keeps.
-struct PromptZoneTokens {
-    std::uint32_t zone_a = 0;
-    std::uint32_t preferences = 0;
-    std::uint32_t zone_b = 0;
-    std::uint32_t zone_c = 0;
-    std::uint32_t zone_d = 0;
-    std::uint32_t history_before_compression = 0;
-    std::uint32_t history_after_compression = 0;
-};
-
 // What the chat turn hands over at its end.
 struct RequestCost {
     std::string document_id;
     providers::ProviderType provider = providers::ProviderType::Local;
     std::string model;
     std::optional<providers::Usage> usage; // of the answer that ended the turn
-    PromptZoneTokens zones;
+    chat_context::PromptZoneStats zones; // of the turn's prompt
     std::uint32_t messages_total = 0;      // messages of the turn's model conversation at its end
     std::optional<std::string> routed_tier; // "local", "haiku", "sonnet", "opus"; none when not routed
     std::string routing_reason;

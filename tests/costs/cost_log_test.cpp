@@ -71,8 +71,11 @@ TEST(CostLogRow, RatiosZonesAndTheCasesThatCostNothing)
     const std::optional<PriceTable> prices = test_prices();
 
     auto cost = cloud_turn("sonnet-5", {1000, 50, 300, 100});
-    cost.zones = {.zone_a = 4'294'967'295U, .preferences = 10, .zone_b = 2, .zone_c = 3, .zone_d = 4,
-                  .history_before_compression = 900, .history_after_compression = 300};
+    cost.zones.zone_a_tokens = 4'294'967'295U;
+    cost.zones.preferences_tokens = 10;
+    cost.zones.zone_d_tokens = 4;
+    cost.zones.history_tokens_before = 900;
+    cost.zones.history_tokens_after = 300;
     cost.messages_total = 7;
     auto row = cost_log_row(cost, prices);
     ASSERT_TRUE(row);
@@ -84,7 +87,7 @@ TEST(CostLogRow, RatiosZonesAndTheCasesThatCostNothing)
     EXPECT_EQ(row->messages_total, 7);
 
     auto uncompressed = cloud_turn("sonnet-5", {1000, 50, {}, {}});
-    uncompressed.zones.history_before_compression = 500;
+    uncompressed.zones.history_tokens_before = 500;
     row = cost_log_row(uncompressed, prices);
     EXPECT_FLOAT_EQ(row->compression_ratio, 1.0F) << "nothing after compression counts as no compression";
     EXPECT_EQ(row->cached_tokens, 0);
@@ -141,8 +144,13 @@ TEST_F(CostLogWriter, WritesOneRowWithEveryColumnAndItsLogLine)
     routed.provider = ProviderType::Cloud;
     routed.model = "claude-sonnet-4-5";
     routed.usage = Usage{1000, 200, 40, 250};
-    routed.zones = {.zone_a = 100, .preferences = 20, .zone_b = 30, .zone_c = 40, .zone_d = 50,
-                    .history_before_compression = 400, .history_after_compression = 200};
+    routed.zones.zone_a_tokens = 100;
+    routed.zones.preferences_tokens = 20;
+    routed.zones.zone_b_tokens = 30;
+    routed.zones.zone_c_tokens = 40;
+    routed.zones.zone_d_tokens = 50;
+    routed.zones.history_tokens_before = 400;
+    routed.zones.history_tokens_after = 200;
     routed.messages_total = 9;
     routed.routed_tier = "sonnet";
     routed.routing_reason = "long document";
