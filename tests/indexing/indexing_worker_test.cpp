@@ -6,6 +6,8 @@
 
 #include "indexing/indexing_worker.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -459,6 +461,41 @@ TEST_F(IndexingWorkerTest, AStopEndsTheLoopWithItsReport)
               (nlohmann::json{{"isRunning", false}, {"isPaused", false}, {"queuePending", 0}, {"queueProcessing", 0},
                               {"totalIndexed", 0}}));
     EXPECT_TRUE(worker->is_paused()) << "a stop leaves the pause";
+}
+
+TEST_F(IndexingWorkerTest, TenEmbedJobsRecalculateTheCountersOnceNotAgainWhenTheQueueDrains)
+{
+    // Ten embed jobs that find nothing to embed: the model is installed, so no server starts.
+    testing::install_tiny_model(home / "data" / "models", testing::TinyModelInstall{.id = "tiny-embed"});
+    harness.app.services().manage(std::make_shared<engine::EmbeddingEngineHandle>(harness.app));
+    exec(*db, "UPDATE embedding_models SET is_default = 0;"
+              "INSERT INTO embedding_models (id, name, provider, dimensions, is_default, is_available) "
+              "VALUES (3, 'tiny-embed', 'llamacpp', 64, 1, 1)");
+    std::vector<std::int64_t> jobs;
+    for (int i = 0; i < 10; ++i) {
+        add_document("doc-" + std::to_string(i), "n" + std::to_string(i) + ".md", "text");
+        jobs.push_back(enqueue("doc-" + std::to_string(i), "embed"));
+    }
+    exec(*db, "UPDATE indexing_stats SET value = 999 WHERE key = 'total_documents'");
+    // Right after the tenth job's counters were refreshed, they are spoilt again: a second
+    // refresh when the queue runs empty would mend them.
+    std::atomic<std::int64_t> seen_after_tenth{-1};
+    events->set_hook([&](const std::string& event, const nlohmann::json&) {
+        if (event == "indexing:stats" && std::all_of(jobs.begin(), jobs.end(), [&](auto job) { return job_ended(job); }) &&
+            seen_after_tenth.load() == -1) {
+            seen_after_tenth = scalar(*db, "SELECT value FROM indexing_stats WHERE key = 'total_documents'");
+            exec(*db, "UPDATE indexing_stats SET value = 999 WHERE key = 'total_documents'");
+        }
+    });
+    start();
+    ASSERT_TRUE(eventually([&] { return seen_after_tenth.load() != -1; }));
+    EXPECT_EQ(seen_after_tenth.load(), 10);
+    EXPECT_EQ(log_count("has no un-embedded chunks, skipping"), 10u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // five empty reads of the queue
+    worker->stop();
+    ASSERT_TRUE(eventually([&] { return logs.contains("Indexing worker stopped"); }));
+    EXPECT_EQ(scalar(*db, "SELECT value FROM indexing_stats WHERE key = 'total_documents'"), 999);
+    EXPECT_EQ(column(*db, "SELECT DISTINCT embed_status FROM document_index"), std::vector<std::string>{"pending"});
 }
 
 } // namespace
