@@ -15,6 +15,7 @@
 #include "app/startup_temporary_sweep.hpp"
 #include "database/database.hpp"
 #include "ostrels/ostrel_registry.hpp"
+#include "trust/trust_registry.hpp"
 #include "document_files/inspect/recipe_registry_startup.hpp"
 #include "document_files/inspect/scripted_file_dialogs.hpp"
 #include "engine/job_object.hpp"
@@ -77,6 +78,7 @@ Result<void> setup_app(App& app)
     app.services().manage(config);
 
     // TrustRegistry.
+    app.services().manage(trust::open_trust_registry(app_data));
 
     // PendingOpens.
     app.services().manage(std::make_shared<PendingOpens>());

@@ -25,6 +25,7 @@
 #include "commands/workspace_search.hpp"
 #include "commands/cancel.hpp"
 #include "commands/costs.hpp"
+#include "commands/playbook.hpp"
 
 namespace ostrel {
 
@@ -57,6 +58,7 @@ CommandHandlers bind_all_commands()
     bind_model_download_commands(handlers);
     bind_cancel_commands(handlers);
     bind_cost_commands(handlers);
+    bind_playbook_commands(handlers);
     return handlers;
 }
 
