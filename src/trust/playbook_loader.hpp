@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "playbook/playbook.hpp"
+#include "playbook/loaded_playbook.hpp"
 #include "trust/trust_registry.hpp"
 #include "util/result.hpp"
 
@@ -17,12 +17,7 @@ namespace ostrel::trust {
 
 inline constexpr std::size_t kMaxPlaybookFileBytes = 1024 * 1024;
 
-struct LoadedPlaybook {
-    std::string path;      // canonical: links resolved; how the trust registry compares paths
-    std::string file_name; // the last component of `path`
-    std::string hash;      // the content hash of the parse
-    playbook::ParsedPlaybook parsed;
-};
+using playbook::LoadedPlaybook;
 
 // Blocking. A playbook with errors or warnings loads all the same; the caller decides.
 Result<LoadedPlaybook> load_playbook_file(std::string_view path);
