@@ -21,6 +21,7 @@ import { handleWindowCloseWithUnsaved } from '../saving/closeFlows';
 import { getActiveEditor } from '../saving/activeEditor';
 import { startWorkspaceSync } from './workspaceSync';
 import { openPaths } from './documentActions';
+import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import type { StartupStep } from './startupRunner';
 
 export const MARKERS_V1_KEY = 'ostrel-markers-v1';
@@ -130,6 +131,7 @@ export function startupSteps(): StartupStep[] {
     { name: 'drafts', failureTag: '[App] draft snapshot hydration failed:', run: startDraftsAndRestore },
     { name: 'configRecovery', failureTag: '[App] settings recovery check failed:', run: () => useWorkspaceRootsStore.getState().loadRecoveryState() },
     { name: 'closeGuard', failureTag: '[App] close guard failed:', run: installDocumentCloseGuard },
+    { name: 'aiSettings', failureTag: '[App] AI settings load failed:', run: () => useAiSettingsStore.getState().loadSettings() },
     { name: 'theme', failureTag: '[App] theme setting unavailable:', run: loadThemePreference },
     {
       name: 'openRequests',

@@ -9,20 +9,12 @@ import { Icon } from '../components/Icon';
 import { errorText } from '../ipc/answer';
 import { isMacPlatform } from '../files/platform';
 import { useModelStorage } from '../stores/modelStorage';
-import { useDocumentsStore } from '../stores/documentsStore';
-import { SETTINGS_PATH, useOpenFilesStore } from '../documents/openFilesStore';
+import { openSettings } from '../settings/openSettings';
 import { openFolderFlow } from '../app/EmptyState';
 import { openDocumentFlow } from '../app/openDocument';
 import { newDocument } from '../app/documentCommands';
 import { dismissFirstRunCard, hasInstalledChatModel, isFirstRunCardDismissed, shouldShowFirstRunCard } from './firstRunCard';
 import styles from './FirstRun.module.css';
-
-/** Opens the settings tab; the section is where the settings window will start once it has sections. */
-export function openSettings(section: string): void {
-  console.info(`[FirstRun] opening settings (${section})`);
-  useOpenFilesStore.getState().openFile(SETTINGS_PATH);
-  useDocumentsStore.getState().selectDocument(SETTINGS_PATH);
-}
 
 function FirstRunCard() {
   const storage = useModelStorage((state) => state.storage);
