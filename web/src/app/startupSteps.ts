@@ -22,6 +22,7 @@ import { getActiveEditor } from '../saving/activeEditor';
 import { startWorkspaceSync } from './workspaceSync';
 import { openPaths } from './documentActions';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAuthStore } from '../auth/authStore';
 import type { StartupStep } from './startupRunner';
 
 export const MARKERS_V1_KEY = 'ostrel-markers-v1';
@@ -128,6 +129,7 @@ export function startupSteps(): StartupStep[] {
       },
     },
     { name: 'indexing', failureTag: '[App] indexing start failed:', run: startIndexingAtStartup },
+    { name: 'session', failureTag: '[App] session restore failed:', run: () => useAuthStore.getState().initialize() },
     { name: 'drafts', failureTag: '[App] draft snapshot hydration failed:', run: startDraftsAndRestore },
     { name: 'configRecovery', failureTag: '[App] settings recovery check failed:', run: () => useWorkspaceRootsStore.getState().loadRecoveryState() },
     { name: 'closeGuard', failureTag: '[App] close guard failed:', run: installDocumentCloseGuard },

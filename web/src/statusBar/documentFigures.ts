@@ -1,0 +1,28 @@
+// The figures of the document in the editor that the status bar shows: the editor writes its word
+// count and the caret's line and column here; the rest comes from the application root.
+
+import { create } from 'zustand';
+
+export interface DocumentFiguresState {
+  wordCount: number;
+  cursorLine: number | null;
+  cursorColumn: number | null;
+  setFigures(figures: { wordCount: number; cursorLine: number; cursorColumn: number }): void;
+  clear(): void;
+}
+
+export const useDocumentFigures = create<DocumentFiguresState>()((set) => ({
+  wordCount: 0,
+  cursorLine: null,
+  cursorColumn: null,
+  setFigures: (figures) => set(figures),
+  clear: () => set({ wordCount: 0, cursorLine: null, cursorColumn: null }),
+}));
+
+/** The number of words of a text: runs of letters, digits, apostrophes and hyphens. */
+export function countWords(text: string): number {
+  return text.match(/[\p{L}\p{N}][\p{L}\p{N}'’-]*/gu)?.length ?? 0;
+}
+
+/** "1 word", "1,234 words". */
+export const wordsText = (count: number): string => `${count.toLocaleString('en-US')} ${count === 1 ? 'word' : 'words'}`;
