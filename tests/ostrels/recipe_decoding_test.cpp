@@ -150,9 +150,10 @@ TEST(RecipeDecoding, TextsToRecipesOrRefusals)
             ASSERT_FALSE(recipe) << shown;
             const std::string& message = recipe.error().message();
             EXPECT_NE(message.find(c.refusal), std::string::npos) << shown << "\n" << message;
-            if (c.line > 0)
+            if (c.line > 0) {
                 EXPECT_NE(message.find(" at line " + std::to_string(c.line) + " column "), std::string::npos)
                     << shown << "\n" << message;
+            }
             continue;
         }
         ASSERT_TRUE(recipe) << shown << "\n" << recipe.error().message();
@@ -168,10 +169,12 @@ TEST(RecipeDecoding, TextsToRecipesOrRefusals)
             }
         }
         // What the table leaves out of a case is absent or at its default.
-        if (!expected.contains("batch"))
+        if (!expected.contains("batch")) {
             EXPECT_FALSE(json.contains("batch")) << shown;
-        if (!expected.contains("system"))
+        }
+        if (!expected.contains("system")) {
             EXPECT_FALSE(json.contains("system")) << shown;
+        }
         EXPECT_FALSE(json.contains("broken_reasons")) << shown;
     }
 }
