@@ -11,7 +11,6 @@ import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { getFileLabel, getFilePathTooltip } from '../files/pathHelpers';
 import { errorText } from '../ipc/answer';
-import { SETTINGS_PATH } from '../documents/openFilesStore';
 import { TabStrip } from '../documents/TabStrip';
 import { OstrelEditor } from '../editor/OstrelEditor';
 import { UnsavedChangesDialog } from '../saving/UnsavedChangesDialog';
@@ -25,12 +24,17 @@ import { openDocumentFlow } from './openDocument';
 import { closeActiveTab, newDocument, reopenClosed, saveActive, saveActiveAs } from './documentCommands';
 import { followLink } from './followLink';
 import { useSessionDocumentId } from './sessionDocumentId';
+import { SettingsTab } from '../settings/SettingsTab';
+import { isSettingsPath, openSettings } from '../settings/openSettings';
+import { StatusBar } from '../statusBar/StatusBar';
+import { BlockerPopover } from '../statusBar/BlockerPopover';
+import { SignInDialog } from '../auth/SignInDialog';
 import styles from './App.module.css';
 
 function SpecialTabFrame({ path }: { readonly path: string }) {
   return (
     <div className={styles.documentFrame} data-testid="document-frame">
-      <h1 className={styles.documentTitle}>{path === SETTINGS_PATH ? 'Settings' : getFileLabel(path)}</h1>
+      <h1 className={styles.documentTitle}>{getFileLabel(path)}</h1>
       <p className={styles.documentPath}>{getFilePathTooltip(path)}</p>
     </div>
   );
@@ -45,16 +49,10 @@ interface DocumentStats {
 
 const INITIAL_STATS: DocumentStats = { canUndo: false, canRedo: false, progress: null, zoom: 100 };
 
-function StatusBar({ path, stats }: { readonly path: string | null; readonly stats: DocumentStats }) {
+function AppStatusBar({ path, stats }: { readonly path: string | null; readonly stats: DocumentStats }) {
   const dirty = useTabSnapshotsStore((state) => (path === null ? false : state.snapshots[path]?.isDirty === true));
-  if (path === null) return null;
-  return (
-    <div className={styles.statusBar} data-testid="status-bar">
-      {dirty && <span data-testid="status-dirty">Unsaved changes</span>}
-      {stats.progress !== null && <span>{stats.progress}%</span>}
-      {stats.zoom !== 100 && <span>Zoom {stats.zoom}%</span>}
-    </div>
-  );
+  const showsDocument = path !== null && !isSettingsPath(path) && !path.startsWith('docs://');
+  return <StatusBar showsDocument={showsDocument} dirty={dirty} readingProgress={showsDocument ? stats.progress : null} zoom={showsDocument ? stats.zoom : 100} />;
 }
 
 const reportOpenFailure = (error: unknown) => {
@@ -81,6 +79,7 @@ export function AppRoot() {
       },
       'file.save': saveActive,
       'file.saveAs': saveActiveAs,
+      'view.settings': () => openSettings(),
       'view.toggleSidebar': () => useLayoutStore.getState().toggleSidebar(),
       'view.toggleRightPanel': () => useLayoutStore.getState().toggleRightPanel(),
       'tab.close': closeActiveTab,
@@ -98,7 +97,8 @@ export function AppRoot() {
 
   let centre;
   if (selectedPath === null) centre = <WelcomeScreen />;
-  else if (selectedPath === SETTINGS_PATH || selectedPath.startsWith('docs://')) centre = <SpecialTabFrame path={selectedPath} />;
+  else if (isSettingsPath(selectedPath)) centre = <SettingsTab />;
+  else if (selectedPath.startsWith('docs://')) centre = <SpecialTabFrame path={selectedPath} />;
   else
     centre = (
       <OstrelEditor
@@ -124,11 +124,13 @@ export function AppRoot() {
         </div>
       }
       rightPanel={null}
-      statusBar={<StatusBar path={selectedPath} stats={stats} />}
+      statusBar={<AppStatusBar path={selectedPath} stats={stats} />}
       dialogs={
         <>
           {recovery !== null && <RecoveryPrompt state={recovery} />}
           <UnsavedChangesDialog />
+          <SignInDialog />
+          <BlockerPopover />
         </>
       }
     />

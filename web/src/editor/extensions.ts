@@ -13,6 +13,7 @@ import { Strikethrough, Table, TaskList } from '@lezer/markdown';
 import { LANGUAGE_LIST } from './languages';
 import { headingsField } from './headings';
 import { activeLine, caretBlinking, clickToFocus, pasteWholeDocument } from './viewExtensions';
+import { documentFigures } from '../statusBar/documentFiguresExtension';
 import { listKeys, taskLineKeys } from './markdown/listKeymap';
 import { formattingKeys } from './markdown/formattingKeymap';
 import { linkClicks, type NavigateLink } from './markdown/linkClicks';
@@ -85,6 +86,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     compartments.mermaid.of(renderMermaidFacet.of(appearance.renderMermaid)),
     bracketMatching(),
     activeLine(),
+    documentFigures(),
   ];
   if (!options.markdown) {
     return [...common, lineNumbers(), closeBrackets(), keymap.of(closeBracketsKeymap), options.language ?? []];

@@ -10,21 +10,31 @@ import { errorText } from '../ipc/answer';
 import { isMacPlatform } from '../files/platform';
 import { useModelStorage } from '../stores/modelStorage';
 import { openSettings } from '../settings/openSettings';
+import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAuthStore } from '../auth/authStore';
+import { openSignInDialog } from '../auth/signInDialogStore';
 import { openFolderFlow } from '../app/EmptyState';
 import { openDocumentFlow } from '../app/openDocument';
 import { newDocument } from '../app/documentCommands';
 import { dismissFirstRunCard, hasInstalledChatModel, isFirstRunCardDismissed, shouldShowFirstRunCard } from './firstRunCard';
 import styles from './FirstRun.module.css';
 
+/** The cloud when the user may use it (signed in), else the sign-in dialog; the mode stays until then. */
+function chooseCloud(): void {
+  if (useAuthStore.getState().user !== null) void useAiSettingsStore.getState().setLLMMode('cloud');
+  else openSignInDialog();
+}
+
 function FirstRunCard() {
   const storage = useModelStorage((state) => state.storage);
+  const signedIn = useAuthStore((state) => state.user !== null);
+  const aiMode = useAiSettingsStore((state) => state.llmMode);
   const [dismissed, setDismissed] = useState(isFirstRunCardDismissed);
-  // No sign-in exists on this page yet, so the cloud is never usable and the mode stays local.
   const show = shouldShowFirstRunCard({
     modelsLoaded: storage !== null,
     chatModelInstalled: hasInstalledChatModel(storage),
-    cloudUsable: false,
-    aiMode: 'local',
+    cloudUsable: signedIn,
+    aiMode,
     dismissed,
   });
   if (!show) return null;
@@ -53,7 +63,7 @@ function FirstRunCard() {
           <Icon name="download" size={14} tint />
           Download model
         </button>
-        <button type="button" className={styles.secondaryButton} onClick={() => openSettings('account')}>
+        <button type="button" className={styles.secondaryButton} onClick={chooseCloud}>
           <Icon name="globe" size={14} tint />
           Use Cloud
         </button>

@@ -1,0 +1,45 @@
+// The editor's part of the status bar: the caret's line and column at every selection change, and
+// the word count a moment after the text stops changing (counting a long document at every key
+// press would slow typing).
+
+import { ViewPlugin, type EditorView, type ViewUpdate } from '@codemirror/view';
+import type { Extension } from '@codemirror/state';
+import { countWords, useDocumentFigures } from './documentFigures';
+
+const WORD_COUNT_DELAY_MS = 300;
+
+function caret(view: EditorView): { cursorLine: number; cursorColumn: number } {
+  const head = view.state.selection.main.head;
+  const line = view.state.doc.lineAt(head);
+  return { cursorLine: line.number, cursorColumn: head - line.from + 1 };
+}
+
+export function documentFigures(): Extension {
+  return ViewPlugin.fromClass(
+    class {
+      private timer: ReturnType<typeof setTimeout> | undefined;
+      private words: number;
+
+      constructor(readonly view: EditorView) {
+        this.words = countWords(view.state.doc.toString());
+        useDocumentFigures.getState().setFigures({ wordCount: this.words, ...caret(view) });
+      }
+
+      update(update: ViewUpdate) {
+        if (update.docChanged) {
+          clearTimeout(this.timer);
+          this.timer = setTimeout(() => {
+            this.words = countWords(this.view.state.doc.toString());
+            useDocumentFigures.getState().setFigures({ wordCount: this.words, ...caret(this.view) });
+          }, WORD_COUNT_DELAY_MS);
+        }
+        if (update.selectionSet || update.docChanged) useDocumentFigures.getState().setFigures({ wordCount: this.words, ...caret(update.view) });
+      }
+
+      destroy() {
+        clearTimeout(this.timer);
+        useDocumentFigures.getState().clear();
+      }
+    },
+  );
+}
