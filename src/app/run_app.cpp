@@ -90,11 +90,12 @@ std::optional<LaunchOptions> parse_command_line(int argc, char** argv, int& exit
 }
 
 // Builds the shell's context on a thread with a large stack and waits for it.
-ShellContext build_context_on_own_thread()
+ShellContext build_context_on_own_thread(const net::RemoteOrigins& origins)
 {
     struct Job {
+        const net::RemoteOrigins* origins;
         std::optional<ShellContext> context;
-    } job;
+    } job{&origins, std::nullopt};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kContextThreadStack);
@@ -102,7 +103,7 @@ ShellContext build_context_on_own_thread()
     auto body = [](void* data) -> void* {
         auto* job = static_cast<Job*>(data);
         try {
-            job->context = build_shell_context(embedded_asset_table());
+            job->context = build_shell_context(embedded_asset_table(), *job->origins);
         } catch (...) {
             job->context.reset();
         }
@@ -216,7 +217,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     for (const auto& plugin : shell_plugins(distribution_channel()))
         logger()->debug("shell plug-in: {}", plugin);
 
-    ShellContext context = build_context_on_own_thread();
+    ShellContext context = build_context_on_own_thread(origins);
 
     // The window's toolkit is loaded only here, for a window; a launch without a display loads none.
     WindowToolkit* toolkit = nullptr;

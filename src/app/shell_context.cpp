@@ -2,21 +2,36 @@
 
 #include "app/navigation_policy.hpp"
 
+#include <stdexcept>
+
 namespace ostrel {
 
 namespace {
 
-// Hosts of the maker's services are deployment settings.
+// Hosts of the maker's services are deployment settings. The maker's API (the cloud proxy's origin)
+// and the authentication backend's origin live in net/remote_origins.hpp, where a test build may
+// move them to loopback fakes.
 constexpr const char* kApiHost = "https://api.ostrel.app";
 constexpr const char* kWebSite = "https://ostrel.app";
 constexpr const char* kCdnHost = "https://cdn.ostrel.app";
-constexpr const char* kAuthHost = "auth.ostrel.app";
+// The authentication backend's publishable key: a public client key, safe to ship in the page.
+constexpr const char* kAuthPublishableKey = "sb_publishable_Q7vLx2mR9tKc4HwN8pZa_3fYdE6uBsJ";
 
-std::string content_security_policy()
+// The web-socket form of an http(s) origin, for the backend's live channel.
+std::string socket_origin(const std::string& origin)
+{
+    if (origin.starts_with("https://"))
+        return str_cat("wss://", origin.substr(8));
+    if (origin.starts_with("http://"))
+        return str_cat("ws://", origin.substr(7));
+    return origin;
+}
+
+std::string content_security_policy(const net::RemoteOrigins& origins)
 {
     return str_cat("default-src 'self'; ",
-                   "connect-src 'self' ", kApiHost, " ", kWebSite, " ", kCdnHost, " https://", kAuthHost, " wss://",
-                   kAuthHost, " ipc: http://ipc.localhost; ",
+                   "connect-src 'self' ", origins.cloud, " ", kWebSite, " ", kCdnHost, " ", origins.auth, " ",
+                   socket_origin(origins.auth), " ipc: http://ipc.localhost; ",
                    "img-src 'self' data: blob: asset: http://asset.localhost; ",
                    "style-src 'self' 'unsafe-inline'; ",
                    "script-src 'self'; ",
@@ -29,7 +44,14 @@ std::string content_security_policy()
 
 } // namespace
 
-ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table)
+std::string deployment_script(const net::RemoteOrigins& origins)
+{
+    const nlohmann::ordered_json record = {
+        {"apiUrl", origins.cloud}, {"authUrl", origins.auth}, {"authPublishableKey", kAuthPublishableKey}};
+    return str_cat("window.__ostrelDeployment = Object.freeze(", record.dump(), ");\n");
+}
+
+ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table, const net::RemoteOrigins& origins)
 {
     ShellContext context;
     context.product_name = "ostrel";
@@ -43,7 +65,7 @@ ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table)
     context.main_window.min_width = 800;
     context.main_window.min_height = 600;
     context.create_main_window_at_startup = false;
-    context.content_security_policy = content_security_policy();
+    context.content_security_policy = content_security_policy(origins);
     context.plugin_settings = {
         {"deep-link", {{"desktop", {{"schemes", {"ostrel"}}}}, {"mobile", nlohmann::ordered_json::array()}}},
         {"shell", {{"open", "^https://.+"}}},
@@ -53,6 +75,8 @@ ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table)
             str_cat(kCdnHost, "/latest.json")}}}},
     };
     context.assets = std::make_unique<EmbeddedAssets>(std::move(asset_table));
+    if (!context.assets->add_generated(kDeploymentScriptPath, "text/javascript", deployment_script(origins)))
+        throw std::runtime_error("the page's deployment settings could not be compressed");
     return context;
 }
 

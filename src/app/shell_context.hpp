@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/distribution_channel.hpp"
+#include "net/remote_origins.hpp"
 #include "shell/app_window.hpp"
 #include "shell/embedded_assets.hpp"
 
@@ -27,8 +28,17 @@ struct ShellContext {
     std::unique_ptr<EmbeddedAssets> assets;
 };
 
-// Puts the context together around the embedded page files.
-ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table);
+// Puts the context together around the embedded page files. The maker's API and the
+// authentication backend are taken from `origins` (the built-in ones, or a test build's loopback
+// fakes): the content-security policy lets the page reach them, and the generated page file
+// "/deployment.js" tells the page where they are (see kDeploymentScriptPath).
+ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table, const net::RemoteOrigins& origins);
+
+// The page file that sets `window.__ostrelDeployment` to {apiUrl, authUrl, authPublishableKey}.
+inline constexpr const char* kDeploymentScriptPath = "/deployment.js";
+
+// The script's text for `origins`.
+std::string deployment_script(const net::RemoteOrigins& origins);
 
 // The shell's plug-ins in the order they are added; the updater only for a direct install.
 std::vector<std::string> shell_plugins(DistributionChannel channel);

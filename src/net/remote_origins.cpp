@@ -84,6 +84,9 @@ Result<RemoteOrigins> test_remote_origins(const EnvironmentLookup& lookup)
         if (!origins.hub.starts_with("https://"))
             return fail(hub_variable, ": the hub is reached over https only, not \"", value, "\"");
     }
+    const std::string auth_variable(kTestAuthOriginVariable);
+    if (const char* value = lookup(auth_variable.c_str()); value != nullptr && *value != '\0')
+        origins.auth = OSTREL_TRY_CTX(loopback_origin(value), auth_variable);
     const std::string ca_variable(kTestHubCaFileVariable);
     if (const char* value = lookup(ca_variable.c_str()); value != nullptr && *value != '\0')
         origins.hub_ca_file = value;

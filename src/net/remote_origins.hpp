@@ -3,7 +3,8 @@
 // Where the remote services live. The program's origins are fixed when it is built: no setting
 // and no environment variable of `build/ostrel` moves them. The test flavour of the program
 // (`build/ostrel-testing`, built from the same libraries with OSTREL_TESTING_BUILD defined in
-// main.cpp only) alone reads OSTREL_TEST_CLOUD_ORIGIN and OSTREL_TEST_HUB_ORIGIN, and accepts only
+// main.cpp only) alone reads OSTREL_TEST_CLOUD_ORIGIN, OSTREL_TEST_HUB_ORIGIN and
+// OSTREL_TEST_AUTH_ORIGIN, and accepts only
 // an origin on a loopback address, so a test build can talk to a loopback fake and to nothing
 // else. The fake hub speaks TLS with a CA of its own: the test flavour alone reads
 // OSTREL_TEST_HUB_CA_FILE, a PEM file whose roots the hub clients add to the system's (their
@@ -26,11 +27,16 @@ inline constexpr std::string_view kTestCloudOriginVariable = "OSTREL_TEST_CLOUD_
 inline constexpr std::string_view kModelHubOrigin = "https://huggingface.co";
 inline constexpr std::string_view kTestHubOriginVariable = "OSTREL_TEST_HUB_ORIGIN";
 inline constexpr std::string_view kTestHubCaFileVariable = "OSTREL_TEST_HUB_CA_FILE";
+// The authentication backend the page signs in against (the page reaches it itself, under the
+// content-security policy that names it).
+inline constexpr std::string_view kAuthOrigin = "https://auth.ostrel.app";
+inline constexpr std::string_view kTestAuthOriginVariable = "OSTREL_TEST_AUTH_ORIGIN";
 
 struct RemoteOrigins {
     std::string cloud; // an origin without a trailing slash
     std::string hub = std::string(kModelHubOrigin); // https, without a trailing slash
     std::string hub_ca_file;                        // empty: the system's roots alone
+    std::string auth = std::string(kAuthOrigin);    // without a trailing slash
 
     bool operator==(const RemoteOrigins&) const = default;
 };

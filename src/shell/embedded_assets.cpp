@@ -6,6 +6,28 @@
 
 namespace ostrel {
 
+namespace {
+
+std::optional<std::string> gzip(std::string_view bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    std::string out(deflateBound(&stream, bytes.size()) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
 const EmbeddedAsset* EmbeddedAssets::find(std::string_view path) const
 {
     if (path.empty() || path == "/")
@@ -32,6 +54,22 @@ std::string EmbeddedAssets::inflate(const EmbeddedAsset& asset)
     if (status != Z_STREAM_END)
         return {};
     return out;
+}
+
+bool EmbeddedAssets::add_generated(std::string path, std::string mime, std::string_view bytes)
+{
+    auto compressed = gzip(bytes);
+    if (!compressed)
+        return false;
+    const OwnedAsset& owned = m_owned.emplace_back(OwnedAsset{std::move(path), std::move(mime), std::move(*compressed)});
+    EmbeddedAsset asset{owned.path, owned.mime, owned.gzip, static_cast<unsigned long>(bytes.size())};
+    auto at = std::lower_bound(m_table.begin(), m_table.end(), asset.path,
+                               [](const EmbeddedAsset& item, std::string_view wanted) { return item.path < wanted; });
+    if (at != m_table.end() && at->path == asset.path)
+        *at = asset;
+    else
+        m_table.insert(at, asset);
+    return true;
 }
 
 } // namespace ostrel

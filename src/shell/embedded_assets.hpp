@@ -2,6 +2,7 @@
 
 // The page's files, compiled into the executable as gzip data and served from memory.
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,19 @@ public:
     static std::string inflate(const EmbeddedAsset& asset);
     size_t size() const { return m_table.size(); }
 
+    // Adds a file made at start-up (it replaces a built file of the same path); the assets keep
+    // their own copy. False when it could not be compressed, which leaves the assets unchanged.
+    bool add_generated(std::string path, std::string mime, std::string_view bytes);
+
 private:
+    struct OwnedAsset {
+        std::string path;
+        std::string mime;
+        std::string gzip;
+    };
+
     std::vector<EmbeddedAsset> m_table;
+    std::deque<OwnedAsset> m_owned; // a deque: the table's views into it stay valid as it grows
 };
 
 } // namespace ostrel

@@ -56,6 +56,11 @@ TEST(RemoteOrigins, OnlyLoopbackOriginsAreAcceptedForTests)
     EXPECT_EQ(moved->cloud, kCloudProxyOrigin);
     EXPECT_TRUE(test_remote_origins(lookup({{"OSTREL_TEST_HUB_ORIGIN", "https://hub.example"}}))
                     .error().message().starts_with("OSTREL_TEST_HUB_ORIGIN: an http or https origin on a loopback address"));
+    // The authentication backend the page signs in against.
+    EXPECT_EQ(shipped->auth, kAuthOrigin);
+    EXPECT_EQ(test_remote_origins(lookup({{"OSTREL_TEST_AUTH_ORIGIN", "http://127.0.0.1:8/"}}))->auth, "http://127.0.0.1:8");
+    EXPECT_TRUE(test_remote_origins(lookup({{"OSTREL_TEST_AUTH_ORIGIN", "https://auth.example"}}))
+                    .error().message().starts_with("OSTREL_TEST_AUTH_ORIGIN: an http or https origin on a loopback address"));
     EXPECT_EQ(test_remote_origins(lookup({{"OSTREL_TEST_HUB_ORIGIN", "http://127.0.0.1:7"}})).error().message(),
               "OSTREL_TEST_HUB_ORIGIN: the hub is reached over https only, not \"http://127.0.0.1:7\"");
 }
