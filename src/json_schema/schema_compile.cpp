@@ -129,11 +129,13 @@ private:
 
     static Result<std::size_t> count_value(const std::string& location, const json& value, std::string_view keyword)
     {
-        bool whole = value.is_number_unsigned() ||
+        // A schema built in code holds a signed integer where parsed text holds an unsigned one.
+        const bool counted = value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+        const bool whole = counted ||
             (value.is_number_float() && value.get<double>() >= 0 && std::floor(value.get<double>()) == value.get<double>());
         if (!whole)
             return invalid(append_pointer(location, keyword), "must be a non-negative integer");
-        return value.is_number_unsigned() ? value.get<std::size_t>() : static_cast<std::size_t>(value.get<double>());
+        return counted ? value.get<std::size_t>() : static_cast<std::size_t>(value.get<double>());
     }
 
     static Result<NumberLimit> number_value(const std::string& location, const json& value, std::string_view keyword)
