@@ -24,6 +24,7 @@
 #include "commands/model_downloads.hpp"
 #include "commands/workspace_search.hpp"
 #include "commands/cancel.hpp"
+#include "commands/chat.hpp"
 #include "commands/costs.hpp"
 #include "commands/playbook.hpp"
 
@@ -57,6 +58,7 @@ CommandHandlers bind_all_commands()
     bind_hub_commands(handlers);
     bind_model_download_commands(handlers);
     bind_cancel_commands(handlers);
+    bind_chat_commands(handlers);
     bind_cost_commands(handlers);
     bind_playbook_commands(handlers);
     return handlers;

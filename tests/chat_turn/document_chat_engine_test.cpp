@@ -1,0 +1,99 @@
+// The document chat command on the real local engine with the tiny random-weight test model, and
+// the memory tags of an answer written into a real document file.
+
+#include <fstream>
+
+#include "app/local_engine_startup.hpp"
+#include "chat_turn/neighbours/document_memory_functions.hpp"
+#include "engine/sidecar_program.hpp"
+#include "support/log_capture.hpp"
+#include "chat_turn/document_chat_fixture.hpp"
+#include "support/tiny_model.hpp"
+
+namespace ostrel::chat_turn {
+namespace {
+
+TEST_F(DocumentChatTest, OneTurnOnTheLocalEngineEnds)
+{
+    ostrel::testing::install_tiny_model(home / "data" / "models", {.id = "tiny-chat", .role = "chat"});
+    app->services().manage(std::make_shared<engine::SidecarProgram>(
+        engine::SidecarProgram{ostrel::testing::llama_server_binary(), {"--threads", "1"}}));
+    register_local_engines(*app, *db);
+    auto args = message("Say hello.", "A short note.");
+    args["provider"] = "Local";
+    args["model"] = "tiny-chat";
+    args.erase("authToken");
+    ostrel::testing::LogCapture log;
+    auto answer = chat(args);
+    stop_local_engines(*app);
+    EXPECT_TRUE(log.contains("[llama] chat() model='tiny-chat'")) << "the turn reached the running server";
+    // Random weights say anything, and the server itself may fail to read what they said; either
+    // way the turn comes to its end with a result or with the engine's own sentence.
+    if (answer.ok) {
+        EXPECT_TRUE(answer.value["status"] == "complete" || answer.value["status"] == "error") << answer.value.dump();
+        EXPECT_EQ(answer.value["model"], "tiny-chat");
+    } else {
+        EXPECT_TRUE(answer.refusal().starts_with("local engine error")) << answer.refusal();
+    }
+}
+
+TEST_F(DocumentChatTest, MemoryTagsAreWrittenIntoTheDocument)
+{
+    if (!kMemoryTagsRecognised)
+        GTEST_SKIP() << "the memory markers are not in this build yet";
+    const auto file = workspace / "lease.md";
+    const std::string body = "# Lease\n\nThe notice period is 30 days.\n";
+    std::ofstream(file) << "---\nid: doc-1\ntitle: Lease\ncreated: 2026-01-01T00:00:00Z\nmodified: "
+                           "2026-01-01T00:00:00Z\nostrel:\n  tone: casual\n  constraints:\n  - Keep answers short\n---\n\n"
+                        << body;
+    script({text_reply("Noted.\n[CONSTRAINT: Keep answers short]\n[CONSTRAINT: Cite the clause number]\n\n"
+                       "[MEMORY: type=contract, lang=en, tone=formal]")});
+    auto args = message("Always cite the clause number.", body);
+    args["filePath"] = file.string();
+    auto answer = chat(args);
+    ASSERT_TRUE(answer.ok) << answer.refusal();
+    EXPECT_EQ(answer.value["content"], "Noted.");
+    EXPECT_EQ(answer.value["memory_changes"].dump(),
+              R"({"added_rules":["Cite the clause number"],"rules_before":["Keep answers short"]})");
+
+    const std::string written = ostrel::testing::read_text(file);
+    EXPECT_NE(written.find("document_type: contract"), std::string::npos) << written;
+    EXPECT_NE(written.find("tone: casual"), std::string::npos) << "a tone already there stays\n" << written;
+    EXPECT_NE(written.find("- Cite the clause number"), std::string::npos) << written;
+    EXPECT_TRUE(written.ends_with("---\n\n" + body)) << written;
+    // The prompt showed the block read from the head of the file.
+    EXPECT_NE(model_requests()[0].dump().find("Keep answers short"), std::string::npos);
+}
+
+TEST_F(DocumentChatTest, MemoryTagsNeverWriteWhereTheyMustNot)
+{
+    if (!kMemoryTagsRecognised)
+        GTEST_SKIP() << "the memory markers are not in this build yet";
+    const std::string tagged = "Fine.\n[CONSTRAINT: Use British spelling]";
+    script({text_reply(tagged)});
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::string text;
+    };
+    std::filesystem::create_directories(home / "elsewhere");
+    const Case cases[] = {
+        {"no front matter", workspace / "plain.md", "# Plain\n\nNo front matter here.\n"},
+        {"outside every root, never opened", home / "elsewhere" / "other.md",
+         "---\nid: doc-1\ntitle: Other\n---\n\nText.\n"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::ofstream(each.file) << each.text;
+        auto args = message("Use British spelling from now on.");
+        args["filePath"] = each.file.string();
+        auto answer = chat(args);
+        ASSERT_TRUE(answer.ok) << answer.refusal();
+        EXPECT_EQ(answer.value["content"], "Fine.");
+        EXPECT_FALSE(answer.value.contains("memory_changes"));
+        EXPECT_EQ(ostrel::testing::read_text(each.file), each.text);
+    }
+}
+
+} // namespace
+} // namespace ostrel::chat_turn
