@@ -1,9 +1,11 @@
-// run_chat_turn on the cloud rules with a provider that answers at once: a 1 MB document, a
-// history of 200 messages, and ten iterations that each read a large part of the document with
-// get_document_content before the tool-less final answer. Beside it SerialiseRequestsFloor, which
-// only serialises the request bodies the same turn sends, once each: the least any turn must do.
+// run_chat_turn on the cloud rules with a provider that answers at once: a document of 100 KB or
+// 1 MB, a history of 200 messages, and ten iterations that each read the next page of the document
+// with get_document_content before the tool-less final answer. Beside it SerialiseRequestsFloor,
+// which only serialises the request bodies the same turn sends, once each: the least any turn must
+// do. (The tool itself parses the whole document on every call; at 1 MB that is most of the time.)
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include <benchmark/benchmark.h>
@@ -53,8 +55,18 @@ public:
     Result<providers::EmbedResult> embed(providers::EmbeddingRequest, std::stop_token) override { return fail("no"); }
     std::string default_model() const override { return "scripted"; }
 
-    void record() { m_recording = true; }
-    std::vector<providers::LLMChatRequest> recorded() const { return m_requests; }
+    void record()
+    {
+        std::lock_guard lock(m_mutex);
+        m_recording = true;
+        m_requests.clear();
+    }
+    std::vector<providers::LLMChatRequest> recorded()
+    {
+        std::lock_guard lock(m_mutex);
+        m_recording = false;
+        return m_requests;
+    }
 
 private:
     std::mutex m_mutex;
@@ -64,10 +76,11 @@ private:
 };
 
 struct Fixture {
-    Fixture()
+    explicit Fixture(std::size_t document_bytes)
     {
         log::init_from_environment(); // OSTREL_LOG=warn keeps the turn's lines out
-        home = std::filesystem::temp_directory_path() / ("ostrel-chat-turn-bench-" + std::to_string(::getpid()));
+        home = std::filesystem::temp_directory_path() /
+               ("ostrel-chat-turn-bench-" + std::to_string(::getpid()) + "-" + std::to_string(document_bytes));
         std::filesystem::create_directories(home / "data");
         AppPaths paths;
         paths.data_dir = home / "data";
@@ -76,7 +89,7 @@ struct Fixture {
         prompts = *prompts::PromptRegistry::load(home / "config" / "prompts.yaml");
         guard = load_write_guard(home / "gesture-opens.json", WriteGuardConfig{home / "data", std::nullopt, {}});
         provider = std::make_shared<ScriptedProvider>();
-        for (int line = 0; document.content.size() < 1'000'000; ++line)
+        for (int line = 0; document.content.size() < document_bytes; ++line)
             document.content += "Line " + std::to_string(line) + ": the tenant shall give notice in writing. \n";
         document.id = "doc-1";
         document.title = "Lease";
@@ -121,15 +134,18 @@ struct Fixture {
     std::vector<providers::ChatMessage> history;
 };
 
-Fixture& fixture()
+Fixture& fixture(std::size_t document_bytes)
 {
-    static Fixture shared;
-    return shared;
+    static std::map<std::size_t, std::unique_ptr<Fixture>> shared;
+    auto& slot = shared[document_bytes];
+    if (!slot)
+        slot = std::make_unique<Fixture>(document_bytes);
+    return *slot;
 }
 
 void ChatTurn(benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = fixture(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         auto result = f.run_turn();
         if (!result || result->tool_calls.size() != 10) {
@@ -139,23 +155,21 @@ void ChatTurn(benchmark::State& state)
         benchmark::DoNotOptimize(result->content);
     }
 }
-BENCHMARK(ChatTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChatTurn)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void SerialiseRequestsFloor(benchmark::State& state)
 {
-    auto& f = fixture();
-    static const std::vector<providers::LLMChatRequest> requests = [&] {
-        f.provider->record();
-        (void)f.run_turn();
-        return f.provider->recorded();
-    }();
+    auto& f = fixture(static_cast<std::size_t>(state.range(0)));
+    f.provider->record();
+    (void)f.run_turn();
+    const std::vector<providers::LLMChatRequest> requests = f.provider->recorded();
     for (auto _ : state)
         for (const auto& request : requests) {
             auto body = providers::build_chat_body(request);
             benchmark::DoNotOptimize(body);
         }
 }
-BENCHMARK(SerialiseRequestsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(SerialiseRequestsFloor)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
