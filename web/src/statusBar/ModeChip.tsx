@@ -1,7 +1,7 @@
 // The mode chip at the left of the status bar and its menu: the two AI modes (the local one with the
 // chat model and the device as a submenu when there is a choice), then "AI settings…".
 
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { Icon } from '../components/Icon';
 import { Menu } from '../components/Menu';
@@ -31,7 +31,7 @@ function ModeRowLabel({ text, hint }: { readonly text: string; readonly hint: st
   );
 }
 
-function ModeMenu({ anchor, onClose }: { readonly anchor: HTMLElement; readonly onClose: () => void }) {
+function ModeMenu({ anchor, onClose, focusMarked }: { readonly anchor: HTMLElement; readonly onClose: () => void; readonly focusMarked: boolean }) {
   const mode = useAiSettingsStore((state) => state.llmMode);
   const gpu = useAiSettingsStore((state) => state.localGpuAcceleration);
   const engine = useEngineStatusStore((state) => state.status);
@@ -74,6 +74,13 @@ function ModeMenu({ anchor, onClose }: { readonly anchor: HTMLElement; readonly 
     if (useGpu !== gpu && !(await useAiSettingsStore.getState().setLocalGpuAcceleration(useGpu))) return;
     switchToLocal();
   };
+
+  // Opened from the keyboard: the focus goes to the marked mode row.
+  useEffect(() => {
+    if (!focusMarked) return;
+    const frame = requestAnimationFrame(() => document.querySelector<HTMLElement>('[role="menu"][aria-label="AI mode"] > [aria-checked="true"]')?.focus());
+    return () => cancelAnimationFrame(frame);
+  }, [focusMarked]);
 
   const localLabel = <ModeRowLabel text={localChip.text} hint={hint(local)} />;
   return (
@@ -133,6 +140,7 @@ export function ModeChip() {
   const chip = useChip(mode, availability);
   const button = useRef<HTMLButtonElement | null>(null);
   const [open, setOpen] = useState(false);
+  const [byKeyboard, setByKeyboard] = useState(false);
 
   const close = () => {
     setOpen(false);
@@ -156,12 +164,16 @@ export function ModeChip() {
           // A press on the open chip closes the menu (the menu's outside-press rule would reopen it).
           if (open) event.preventDefault();
         }}
-        onClick={() => setOpen((shown) => !shown)}
+        onClick={(event) => {
+          // A click from Enter or Space has no pointer press behind it.
+          setByKeyboard(event.detail === 0);
+          setOpen((shown) => !shown);
+        }}
       >
         <Icon name={mode === 'cloud' ? 'cloud' : gpu ? 'gpu' : 'cpu'} size={12} tint />
         <span>{chip.text}</span>
       </button>
-      {open && button.current !== null && <ModeMenu anchor={button.current} onClose={close} />}
+      {open && button.current !== null && <ModeMenu anchor={button.current} onClose={close} focusMarked={byKeyboard} />}
     </>
   );
 }
