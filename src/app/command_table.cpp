@@ -158,7 +158,7 @@ const std::vector<CommandRow>& command_table()
     {"duplicate_ostrel", CommandMode::Sync, {"registry"}, {"id"}},
     {"estimate_ostrel_execution", CommandMode::Async, {"app", "db", "registry"}, {"ostrelId", "contentBytes", "provider", "stepsCount", "contentSample", "playbookPath"}},
     {"execute_ostrel_batch", CommandMode::Async, {"app", "db", "registry", "prompts", "cancelRegistry", "trust"}, {"executionId", "ostrelId", "context", "provider", "authToken"}},
-    {"execute_ostrel_sql", CommandMode::Sync, {"db", "registry"}, {"id", "context"}},
+    {"execute_ostrel_sql", CommandMode::Async, {"db", "registry"}, {"id", "context"}},
     {"generate_ostrel_template", CommandMode::Async, {"app", "db", "prompts"}, {"provider", "description", "outputType", "outputContract", "variables", "contextTokens", "authToken"}},
     {"get_ostrel", CommandMode::Sync, {"registry"}, {"id"}},
     {"get_output_types", CommandMode::Sync, {}, {}},

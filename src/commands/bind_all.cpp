@@ -16,6 +16,7 @@
 #include "commands/indexing.hpp"
 #include "commands/ostrel_checks.hpp"
 #include "commands/ostrels.hpp"
+#include "commands/ostrel_sql.hpp"
 #include "commands/recipe_folder.hpp"
 #include "commands/file_dialogs.hpp"
 #include "commands/chat_history.hpp"
@@ -52,6 +53,7 @@ CommandHandlers bind_all_commands()
     bind_recipe_folder_commands(handlers);
     bind_ostrel_check_commands(handlers);
     bind_ostrel_commands(handlers);
+    bind_ostrel_sql_commands(handlers);
     bind_file_dialogs_commands(handlers);
     bind_chat_history_commands(handlers);
     bind_prompts_commands(handlers);

@@ -5,11 +5,8 @@
 
 namespace ostrel {
 
-namespace {
-
 bool is_blank_sql(std::string_view sql)
 {
-    // What remains after the last statement of a script: white space and comments only.
     std::size_t pos = 0;
     while (pos < sql.size()) {
         char c = sql[pos];
@@ -27,8 +24,6 @@ bool is_blank_sql(std::string_view sql)
     }
     return true;
 }
-
-} // namespace
 
 Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file, int flags)
 {

@@ -18,6 +18,10 @@ namespace ostrel {
 // One open SQLite connection and its cache of prepared statements. It is not thread-safe: it is
 // opened without SQLite's own mutex, and every use goes through the lock of the `Database` that
 // owns it (or, in tests and tools, through a single thread).
+// True when `sql` holds no statement: only white space, semicolons and comments. What follows the
+// first statement of a text must be blank for the text to count as one statement.
+bool is_blank_sql(std::string_view sql);
+
 class Connection {
 public:
     // Opens `file` with the SQLite open flags `flags` (SQLITE_OPEN_*). Fails with SQLite's message

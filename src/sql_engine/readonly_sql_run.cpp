@@ -1,0 +1,231 @@
+#include "sql_engine/readonly_sql_run.hpp"
+
+#include <cmath>
+#include <memory>
+#include <type_traits>
+#include <variant>
+
+#include "database/connection.hpp"
+#include "database/sqlite_error.hpp"
+#include "sql_engine/named_parameters.hpp"
+#include "sql_engine/sql_authorizer.hpp"
+#include "sql_engine/sql_statement_check.hpp"
+#include "sqlite3.h"
+#include "util/str_cat.hpp"
+#include "util/utf8.hpp"
+
+namespace ostrel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// SQLite calls the progress handler after about this many virtual machine steps: often enough that
+// a runaway query stops within a fraction of a millisecond after its deadline, rarely enough that
+// reading the clock costs nothing measurable.
+constexpr int k_progress_interval = 1000;
+
+// A reader waits this long for the rare lock a WAL reader can meet (a checkpoint restarting the log).
+constexpr int k_busy_timeout_ms = 1000;
+
+struct Deadline {
+    Clock::time_point at;
+    bool passed = false;
+};
+
+int stop_after_deadline(void* context)
+{
+    auto* deadline = static_cast<Deadline*>(context);
+    if (Clock::now() < deadline->at)
+        return 0;
+    deadline->passed = true;
+    return 1; // SQLite stops the statement with SQLITE_INTERRUPT
+}
+
+std::string duration_text(std::chrono::milliseconds duration)
+{
+    auto ms = duration.count();
+    if (ms % 1000 == 0)
+        return str_cat(ms / 1000, ms == 1000 ? " second" : " seconds");
+    return str_cat(ms, " ms");
+}
+
+SqlEngineError sqlite_failure(sqlite3* connection, int code)
+{
+    return SqlEngineError::database_error(sqlite_error(connection, code).message());
+}
+
+// A failed call's error: the time limit when the progress handler stopped it, else SQLite's.
+SqlEngineError run_failure(sqlite3* connection, int code, const Deadline& deadline, const SqlRunLimits& limits)
+{
+    if (deadline.passed)
+        return SqlEngineError::database_error(
+            str_cat("the query ran longer than ", duration_text(limits.max_duration), ", the limit of a recipe query"));
+    return sqlite_failure(connection, code);
+}
+
+// The statement handle of one run, finalized when the run ends.
+struct StatementCloser {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using OwnedStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+// The connection of one run: read-only, query_only on, defensive, limited by the deadline and
+// guarded by the authorizer. `deadline` and `slot` must outlive the connection.
+SqlResult<std::unique_ptr<Connection>> open_guarded_connection(const std::filesystem::path& database_file,
+                                                              Deadline& deadline, DeniedTableSlot& slot)
+{
+    auto opened = Connection::open(database_file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    if (!opened)
+        return tl::unexpected(SqlEngineError::database_error(opened.error().message()));
+    std::unique_ptr<Connection> connection = std::move(*opened);
+    sqlite3* handle = connection->handle();
+
+    if (int rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr); rc != SQLITE_OK)
+        return tl::unexpected(sqlite_failure(handle, rc));
+    // Before the authorizer, which refuses every pragma.
+    if (auto switched = connection->execute_batch("PRAGMA query_only = ON"); !switched)
+        return tl::unexpected(SqlEngineError::database_error(switched.error().message()));
+    sqlite3_busy_timeout(handle, k_busy_timeout_ms);
+    sqlite3_progress_handler(handle, k_progress_interval, stop_after_deadline, &deadline);
+    if (int rc = sqlite3_set_authorizer(handle, sql_authorizer_callback, &slot); rc != SQLITE_OK)
+        return tl::unexpected(sqlite_failure(handle, rc));
+    return connection;
+}
+
+SqlResult<OwnedStatement> prepare_one_statement(sqlite3* handle, const std::string& sql, const Deadline& deadline,
+                                                const SqlRunLimits& limits)
+{
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(handle, sql.data(), static_cast<int>(sql.size()), 0, &raw, &tail);
+    OwnedStatement statement(raw);
+    if (rc != SQLITE_OK)
+        return tl::unexpected(run_failure(handle, rc, deadline, limits));
+    if (!statement)
+        return tl::unexpected(SqlEngineError::database_error("the query holds no statement"));
+    // The rest is never prepared: a second statement is refused before SQLite looks at it.
+    if (tail != nullptr && !is_blank_sql(std::string_view(tail, sql.data() + sql.size() - tail)))
+        return tl::unexpected(SqlEngineError::database_error("only one statement is allowed, and the query holds more"));
+    return statement;
+}
+
+SqlResult<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const std::vector<BoundValue>& values)
+{
+    int expected = sqlite3_bind_parameter_count(statement);
+    if (static_cast<std::size_t>(expected) != values.size())
+        return tl::unexpected(SqlEngineError::database_error(
+            str_cat("the query has ", expected, expected == 1 ? " parameter" : " parameters", " but ", values.size(),
+                    values.size() == 1 ? " value was" : " values were", " bound")));
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        int position = static_cast<int>(index) + 1;
+        int rc = std::visit(
+            [&](const auto& value) {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, std::nullptr_t>)
+                    return sqlite3_bind_null(statement, position);
+                else if constexpr (std::is_same_v<T, std::int64_t>)
+                    return sqlite3_bind_int64(statement, position, value);
+                else if constexpr (std::is_same_v<T, double>)
+                    return sqlite3_bind_double(statement, position, value);
+                else
+                    return sqlite3_bind_text64(statement, position, value.data(), value.size(), SQLITE_TRANSIENT,
+                                               SQLITE_UTF8);
+            },
+            values[index]);
+        if (rc != SQLITE_OK)
+            return tl::unexpected(sqlite_failure(handle, rc));
+    }
+    return {};
+}
+
+nlohmann::ordered_json column_value(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement, column);
+    case SQLITE_FLOAT: {
+        double value = sqlite3_column_double(statement, column);
+        return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+    }
+    case SQLITE_TEXT: {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        std::string_view text(bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+        return utf8::is_valid(text) ? nlohmann::ordered_json(std::string(text)) : nlohmann::ordered_json(nullptr);
+    }
+    default: // BLOB and NULL
+        return nullptr;
+    }
+}
+
+SqlResult<SqlQueryResult> run_statement(sqlite3* handle, sqlite3_stmt* statement, const std::vector<BoundValue>& values,
+                                        const SqlRunLimits& limits, const Deadline& deadline)
+{
+    SqlQueryResult result;
+    const int column_count = sqlite3_column_count(statement);
+    for (int column = 0; column < column_count; ++column) {
+        const char* name = sqlite3_column_name(statement, column);
+        result.columns.emplace_back(name != nullptr ? name : "");
+    }
+    if (auto bound = bind_values(handle, statement, values); !bound)
+        return tl::unexpected(bound.error());
+
+    while (true) {
+        int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            return tl::unexpected(run_failure(handle, rc, deadline, limits));
+        if (result.rows.size() == limits.max_rows)
+            return tl::unexpected(SqlEngineError::database_error(
+                str_cat("the query gives more than ", limits.max_rows, " rows, the limit of a recipe query")));
+        SqlRow row;
+        for (int column = 0; column < column_count; ++column)
+            row.insert_or_assign(result.columns[static_cast<std::size_t>(column)], column_value(statement, column));
+        result.rows.push_back(std::move(row));
+    }
+    if (int rc = sqlite3_reset(statement); rc != SQLITE_OK)
+        return tl::unexpected(sqlite_failure(handle, rc));
+    return result;
+}
+
+} // namespace
+
+SqlResult<SqlQueryResult> execute_readonly_sql(const std::filesystem::path& database_file, std::string_view sql,
+                                               const ExecutionContext& context, const SqlRunLimits& limits)
+{
+    if (auto checked = check_sql_statement(sql); !checked)
+        return tl::unexpected(checked.error());
+    auto bound = bind_named_parameters(sql, context);
+    if (!bound)
+        return tl::unexpected(bound.error());
+
+    Deadline deadline{Clock::now() + limits.max_duration};
+    DeniedTableSlot slot;
+    auto outcome = [&]() -> SqlResult<SqlQueryResult> {
+        auto connection = open_guarded_connection(database_file, deadline, slot);
+        if (!connection)
+            return tl::unexpected(connection.error());
+        sqlite3* handle = (*connection)->handle();
+        // Declared after the connection, the statement is finalized before the connection closes.
+        auto statement = prepare_one_statement(handle, bound->sql, deadline, limits);
+        if (!statement)
+            return tl::unexpected(statement.error());
+        return run_statement(handle, statement->get(), bound->values, limits, deadline);
+    }();
+
+    if (!outcome && outcome.error().kind == SqlEngineErrorKind::DatabaseError && slot.table)
+        return tl::unexpected(SqlEngineError::table_not_allowed(*slot.table));
+    return outcome;
+}
+
+Result<SqlQueryResult> run_readonly_sql(const Database& database, std::string_view sql, const ExecutionContext& context,
+                                        const SqlRunLimits& limits)
+{
+    auto result = execute_readonly_sql(database.path(), sql, context, limits);
+    if (!result)
+        return fail(result.error().message());
+    return std::move(*result);
+}
+
+} // namespace ostrel
