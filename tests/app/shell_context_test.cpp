@@ -1,0 +1,54 @@
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/shell_context.hpp"
+
+namespace ostrel {
+namespace {
+
+std::string deployment_file(const ShellContext& context)
+{
+    const EmbeddedAsset* asset = context.assets->find(kDeploymentScriptPath);
+    return asset == nullptr ? std::string() : EmbeddedAssets::inflate(*asset);
+}
+
+TEST(ShellContextTest, ThePageLearnsItsServicesFromTheDeploymentFileAndThePolicyLetsItReachThem)
+{
+    const ShellContext shipped = build_shell_context({}, net::built_in_remote_origins());
+    EXPECT_NE(shipped.content_security_policy.find("connect-src 'self' https://api.ostrel.app "), std::string::npos);
+    EXPECT_NE(shipped.content_security_policy.find(" https://auth.ostrel.app wss://auth.ostrel.app "), std::string::npos);
+    const std::string script = deployment_file(shipped);
+    EXPECT_TRUE(std::regex_match(script, std::regex(R"(window\.__ostrelDeployment = Object\.freeze\(\{"apiUrl":"https://api\.ostrel\.app","authUrl":"https://auth\.ostrel\.app","authPublishableKey":"sb_publishable_[A-Za-z0-9_]{31}"\}\);\n)")))
+        << script;
+
+    // A test build's loopback fakes take the place of both services, in the policy and in the file.
+    net::RemoteOrigins moved = net::built_in_remote_origins();
+    moved.cloud = "http://127.0.0.1:5";
+    moved.auth = "http://127.0.0.1:6";
+    const ShellContext testing = build_shell_context({}, moved);
+    EXPECT_NE(testing.content_security_policy.find("connect-src 'self' http://127.0.0.1:5 "), std::string::npos);
+    EXPECT_NE(testing.content_security_policy.find(" http://127.0.0.1:6 ws://127.0.0.1:6 "), std::string::npos);
+    EXPECT_EQ(testing.content_security_policy.find("auth.ostrel.app"), std::string::npos);
+    EXPECT_NE(deployment_file(testing).find(R"("apiUrl":"http://127.0.0.1:5","authUrl":"http://127.0.0.1:6")"), std::string::npos);
+}
+
+TEST(ShellContextTest, AGeneratedFileTakesThePlaceOfABuiltOneAndKeepsTheOthersFound)
+{
+    EmbeddedAssets assets({});
+    ASSERT_TRUE(assets.add_generated("/b.js", "text/javascript", "b"));
+    ASSERT_TRUE(assets.add_generated("/a.js", "text/javascript", "first"));
+    ASSERT_TRUE(assets.add_generated("/c.js", "text/javascript", "c"));
+    ASSERT_TRUE(assets.add_generated("/a.js", "text/javascript", "second"));
+    EXPECT_EQ(assets.size(), 3u);
+    for (const auto& [path, text] : {std::pair{"/a.js", "second"}, {"/b.js", "b"}, {"/c.js", "c"}}) {
+        const EmbeddedAsset* asset = assets.find(path);
+        ASSERT_NE(asset, nullptr) << path;
+        EXPECT_EQ(EmbeddedAssets::inflate(*asset), text);
+        EXPECT_EQ(asset->mime, "text/javascript");
+    }
+}
+
+} // namespace
+} // namespace ostrel
