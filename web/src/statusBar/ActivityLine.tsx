@@ -45,6 +45,7 @@ export function ActivityLine() {
   const previousKeys = useRef<string[]>([]);
   const [index, setIndex] = useState(0);
 
+  // Only a change of the set of items moves the line, not a new text of the same item.
   useEffect(() => {
     setIndex(indexAfterChange(previousKeys.current, items));
     previousKeys.current = items.map((item) => item.key);

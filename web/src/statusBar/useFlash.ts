@@ -6,6 +6,7 @@ import { useEffect, useState } from 'react';
 export function useFlash(since: number | null, duration: number): boolean {
   const [, setTick] = useState(0);
   const remaining = since === null ? 0 : since + duration - Date.now();
+  // The timer is set again only when the flash starts or ends, not at every drawing.
   useEffect(() => {
     if (remaining <= 0) return undefined;
     const timer = setTimeout(() => setTick((tick) => tick + 1), remaining);
