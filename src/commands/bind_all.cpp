@@ -15,6 +15,7 @@
 #include "commands/index_database.hpp"
 #include "commands/indexing.hpp"
 #include "commands/ostrel_checks.hpp"
+#include "commands/ostrel_run.hpp"
 #include "commands/ostrels.hpp"
 #include "commands/ostrel_sql.hpp"
 #include "commands/recipe_folder.hpp"
@@ -54,6 +55,7 @@ CommandHandlers bind_all_commands()
     bind_ostrel_check_commands(handlers);
     bind_ostrel_commands(handlers);
     bind_ostrel_sql_commands(handlers);
+    bind_ostrel_run_commands(handlers);
     bind_file_dialogs_commands(handlers);
     bind_chat_history_commands(handlers);
     bind_prompts_commands(handlers);

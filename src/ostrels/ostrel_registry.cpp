@@ -444,7 +444,7 @@ Result<void> OstrelRegistry::load_all_ostrels()
     return ok();
 }
 
-Result<RenderedOstrel> OstrelRegistry::render(std::string_view id, ExecutionContext context) const
+Result<RenderedOstrel> OstrelRegistry::render(std::string_view id, ExecutionContext context, RenderErrors errors) const
 {
     auto recipe = OSTREL_TRY(find_ostrel(id));
     std::optional<std::string> suffix;
@@ -461,7 +461,7 @@ Result<RenderedOstrel> OstrelRegistry::render(std::string_view id, ExecutionCont
             logger()->warn("Failed to render language directive: Failed to render template string");
         }
     }
-    auto rendered = OSTREL_TRY(render_template_and_system(m_engine, recipe, context));
+    auto rendered = OSTREL_TRY(render_template_and_system(m_engine, recipe, context, errors));
     if (suffix) {
         if (rendered.system)
             rendered.system = str_cat(trim_end_white_space(*rendered.system), "\n\n", *suffix);

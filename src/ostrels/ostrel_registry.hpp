@@ -100,7 +100,8 @@ public:
 
     // The recipe's template and system text rendered with the context, the language directive
     // (rendered with the document's language, trimmed) appended to the system text.
-    Result<RenderedOstrel> render(std::string_view id, ExecutionContext context) const;
+    Result<RenderedOstrel> render(std::string_view id, ExecutionContext context,
+                                  RenderErrors errors = RenderErrors::Message) const;
 
     // A template text rendered with the context, nothing appended.
     Result<std::string> preview_ostrel_template(std::string_view text, ExecutionContext context) const;

@@ -25,20 +25,25 @@ nlohmann::ordered_json to_json(const ValidationIssue& issue)
 }
 
 Result<RenderedOstrel> render_template_and_system(const RecipeTemplateEngine& engine, const Ostrel& recipe,
-                                                  const ExecutionContext& context)
+                                                  const ExecutionContext& context, RenderErrors errors)
 {
+    auto failure = [errors](std::string message, const Error& cause) {
+        if (errors == RenderErrors::WithCauses)
+            message += ": " + cause.message();
+        return Unexpected(Error(std::move(message)));
+    };
     auto data = build_template_data(context);
     if (!data)
-        return fail("Failed to serialize execution context");
+        return failure("Failed to serialize execution context", data.error());
     RenderedOstrel rendered;
     auto prompt = engine.render(recipe.template_text, *data);
     if (!prompt)
-        return fail("Failed to render ostrel: ", recipe.id);
+        return failure("Failed to render ostrel: " + recipe.id, prompt.error());
     rendered.prompt = std::move(*prompt);
     if (recipe.system) {
         auto system = engine.render(*recipe.system, *data);
         if (!system)
-            return fail("Failed to render system prompt for: ", recipe.id);
+            return failure("Failed to render system prompt for: " + recipe.id, system.error());
         rendered.system = std::move(*system);
     }
     rendered.output_type = recipe.output.type;

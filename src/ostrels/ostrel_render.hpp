@@ -4,8 +4,9 @@
 // recipe the user creates or edits.
 //
 // Errors carry the outer text: "Failed to serialize execution context", "Failed to render
-// ostrel: <id>", "Failed to render system prompt for: <id>", "Template validation failed". A
-// failed render gives back nothing of what it wrote.
+// ostrel: <id>", "Failed to render system prompt for: <id>", "Template validation failed"; with
+// RenderErrors::WithCauses the underlying error follows, after ": ". A failed render gives back
+// nothing of what it wrote.
 
 #include <cstdint>
 #include <optional>
@@ -48,9 +49,14 @@ struct ValidationIssue {
 // {"path", "message", "line" (only when present)}.
 nlohmann::ordered_json to_json(const ValidationIssue& issue);
 
+// How much a failed render tells: the outer sentence alone (what most commands show), or that
+// sentence followed by the engine's or the writer's own error (the single-run render).
+enum class RenderErrors : std::uint8_t { Message, WithCauses };
+
 // The recipe's template and system text rendered against build_template_data(context).
 Result<RenderedOstrel> render_template_and_system(const RecipeTemplateEngine& engine, const Ostrel& recipe,
-                                                  const ExecutionContext& context);
+                                                  const ExecutionContext& context,
+                                                  RenderErrors errors = RenderErrors::Message);
 
 // Renders `text` against an empty object: it must compile, name only known helpers and render
 // without an error although every value is missing (a comparison with such a null passes).

@@ -1,0 +1,38 @@
+#include "commands/ostrel_run.hpp"
+
+#include "database/database.hpp"
+#include "ostrels/ostrel_registry.hpp"
+#include "ostrels/run/render_for_run.hpp"
+
+namespace ostrel {
+
+void bind_ostrel_run_commands(CommandHandlers& handlers)
+{
+    handlers.bind("render_ostrel", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto db = OSTREL_TRY(call.require<Database>("db"));
+        auto registry = OSTREL_TRY(call.require<OstrelRegistry>("registry"));
+        auto id = OSTREL_TRY(call.arg<std::string>("id"));
+        auto context = OSTREL_TRY(call.arg<ExecutionContext>("context"));
+        auto provider = OSTREL_TRY(call.arg<std::string>("provider"));
+        return to_json(OSTREL_TRY(render_ostrel_for_run(call.app(), *db, *registry, id, std::move(context), provider)));
+    });
+
+    handlers.bind("validate_ostrel_template", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto registry = OSTREL_TRY(call.require<OstrelRegistry>("registry"));
+        auto text = OSTREL_TRY(call.arg<std::string>("template"));
+        // The engine's own message stays out of the answer.
+        if (!validate_template_syntax(registry->template_engine(), text))
+            return fail("Template validation failed");
+        return true;
+    });
+
+    handlers.bind("preview_ostrel", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto registry = OSTREL_TRY(call.require<OstrelRegistry>("registry"));
+        auto text = OSTREL_TRY(call.arg<std::string>("template"));
+        auto context = OSTREL_TRY(call.arg<ExecutionContext>("context"));
+        return OSTREL_TRY(registry->preview_ostrel_template(text, std::move(context)));
+    });
+
+}
+
+} // namespace ostrel

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/dispatcher.hpp"
+
+namespace ostrel {
+
+// Running a recipe once and the editor's template tools: render_ostrel, validate_ostrel_template
+// and preview_ostrel (synchronous).
+void bind_ostrel_run_commands(CommandHandlers& handlers);
+
+} // namespace ostrel
