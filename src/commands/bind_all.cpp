@@ -24,6 +24,7 @@
 #include "commands/prompts.hpp"
 #include "commands/hub.hpp"
 #include "commands/model_downloads.hpp"
+#include "commands/local_engine.hpp"
 #include "commands/workspace_search.hpp"
 #include "commands/cancel.hpp"
 #include "commands/chat.hpp"
@@ -61,6 +62,7 @@ CommandHandlers bind_all_commands()
     bind_prompts_commands(handlers);
     bind_hub_commands(handlers);
     bind_model_download_commands(handlers);
+    bind_local_engine_commands(handlers);
     bind_cancel_commands(handlers);
     bind_chat_commands(handlers);
     bind_cost_commands(handlers);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "database/database.hpp"
 #include "database/setting_value.hpp"
 #include "util/white_space.hpp"
 
@@ -31,6 +32,17 @@ std::optional<std::string> read_local_chat_model(Database& database)
     if (!value || value->empty())
         return std::nullopt;
     return value;
+}
+
+Result<void> save_local_chat_model(Database& database, std::string_view model_id)
+{
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(
+        connection->prepare("INSERT INTO settings (key, value, updated_at) VALUES ('local_chat_model', ?1, datetime('now'))\n"
+                            "ON CONFLICT(key) DO UPDATE SET value = ?1, updated_at = datetime('now')"));
+    OSTREL_TRY_VOID(statement.bind_all(model_id));
+    OSTREL_TRY(statement.execute());
+    return ok();
 }
 
 std::optional<std::chrono::minutes> idle_limit_from_setting(const std::optional<std::string>& text)

@@ -26,6 +26,10 @@ ContextWindowSetting read_context_window_setting(Database& database);
 // `local_chat_model` when present and not empty (untrimmed).
 std::optional<std::string> read_local_chat_model(Database& database);
 
+// Stores the chosen chat model under `local_chat_model` ("" clears the choice), creating the row
+// or replacing its value, with `updated_at` now. Fails with SQLite's message; nothing changes then.
+Result<void> save_local_chat_model(Database& database, std::string_view model_id);
+
 // `local_idle_unload_minutes`: none (never unload) for 0, that many minutes for 1 to 10080, and
 // 30 minutes for anything else.
 std::optional<std::chrono::minutes> read_idle_unload_setting(Database& database);

@@ -27,18 +27,6 @@ std::optional<std::uint32_t> parse_manual(std::string_view text)
     return value;
 }
 
-// The catalogue's default chat model: the one marked default, else the first chat model.
-const models::CuratedModel* catalogue_default_chat_model()
-{
-    const auto& catalogue = models::builtin_catalogue();
-    if (const auto* marked = models::default_chat_model(catalogue))
-        return marked;
-    for (const auto& model : catalogue.models)
-        if (model.role == models::ModelRole::Chat)
-            return &model;
-    return nullptr;
-}
-
 } // namespace
 
 std::uint32_t tune_context_window(std::string_view setting, std::optional<std::uint32_t> maximum,
@@ -109,7 +97,7 @@ std::optional<std::uint32_t> effective_context_window(ChatEngineHandle& handle, 
     if (auto preferred = read_local_chat_model(database))
         chosen = find(*preferred);
     if (!chosen)
-        if (const auto* fallback = catalogue_default_chat_model())
+        if (const auto* fallback = models::catalogue_default_chat_model(models::builtin_catalogue()))
             chosen = find(fallback->id);
     if (!chosen)
         chosen = &installed->front();

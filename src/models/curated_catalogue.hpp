@@ -110,6 +110,9 @@ const CuratedModel* find_curated_model(const CuratedCatalogue& catalogue, std::s
 const CuratedQuant* find_curated_quant(const CuratedModel& model, std::string_view quant);
 // The chat model marked `is_default`, or null.
 const CuratedModel* default_chat_model(const CuratedCatalogue& catalogue);
+// The model a machine without a chosen one falls back to: the chat model marked `is_default`, else
+// the first chat model, else null.
+const CuratedModel* catalogue_default_chat_model(const CuratedCatalogue& catalogue);
 // The chat server's reasoning-format option for an architecture; none leaves the option out.
 std::optional<std::string> reasoning_format_for(const CuratedCatalogue& catalogue, std::string_view architecture);
 // Strip when the architecture has no entry.
@@ -119,5 +122,7 @@ OutputConstraintRoute output_constraint_for(const CuratedCatalogue& catalogue, s
 // The id recommended for a machine with `memory_bytes` of memory: the first tier in written order
 // whose `max_gb` is at least the memory in GiB, else the ceiling model, else none.
 std::optional<std::string> recommended_model_id(const CuratedCatalogue& catalogue, std::uint64_t memory_bytes);
+// The same for a machine of `memory_gib` GiB, as the memory figures give it in 32-bit floats.
+std::optional<std::string> recommended_tier_model(const CuratedCatalogue& catalogue, float memory_gib);
 
 } // namespace ostrel::models

@@ -28,6 +28,16 @@ const CuratedModel* default_chat_model(const CuratedCatalogue& catalogue)
     return nullptr;
 }
 
+const CuratedModel* catalogue_default_chat_model(const CuratedCatalogue& catalogue)
+{
+    if (const auto* marked = default_chat_model(catalogue))
+        return marked;
+    for (const CuratedModel& model : catalogue.models)
+        if (model.role == ModelRole::Chat)
+            return &model;
+    return nullptr;
+}
+
 std::optional<std::string> reasoning_format_for(const CuratedCatalogue& catalogue, std::string_view architecture)
 {
     auto found = catalogue.reasoning_format_by_arch.find(architecture);
@@ -50,9 +60,13 @@ OutputConstraintRoute output_constraint_for(const CuratedCatalogue& catalogue, s
 
 std::optional<std::string> recommended_model_id(const CuratedCatalogue& catalogue, std::uint64_t memory_bytes)
 {
-    const float gib = static_cast<float>(static_cast<double>(memory_bytes) / 1073741824.0);
+    return recommended_tier_model(catalogue, static_cast<float>(static_cast<double>(memory_bytes) / 1073741824.0));
+}
+
+std::optional<std::string> recommended_tier_model(const CuratedCatalogue& catalogue, float memory_gib)
+{
     for (const RecommendationTier& tier : catalogue.recommendation_tiers)
-        if (gib <= tier.max_gb)
+        if (memory_gib <= tier.max_gb)
             return tier.model;
     return catalogue.recommendation_ceiling_model;
 }

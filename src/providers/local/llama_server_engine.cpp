@@ -1,5 +1,6 @@
 #include "providers/local/llama_server_engine.hpp"
 
+#include "engine/chat_model_choice.hpp"
 #include "models/curated_catalogue.hpp"
 #include "providers/local/llama_reply.hpp"
 #include "providers/local/llama_request.hpp"
@@ -66,21 +67,8 @@ std::optional<std::string> resolve_preferred_chat_model(const std::optional<std:
                                                         const std::vector<std::string>& installed,
                                                         const std::string& default_model)
 {
-    const auto is_installed = [&](const std::string& id) {
-        return std::find(installed.begin(), installed.end(), id) != installed.end();
-    };
-    if (preferred) {
-        if (is_installed(*preferred))
-            return preferred;
-        logger()->warn("preferred chat model '{}' is not installed — falling back", *preferred);
-    }
-    if (running)
-        return running;
-    if (installed.empty())
-        return std::nullopt;
-    if (is_installed(default_model))
-        return default_model;
-    return installed.front();
+    return engine::resolve_preferred_chat_model(preferred, running, installed,
+                                                default_model.empty() ? std::nullopt : std::optional(default_model));
 }
 
 Result<ServedModel> resolve_and_load_chat_model(LocalChatEngine& engine, const std::optional<std::string>& requested,

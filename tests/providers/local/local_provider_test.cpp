@@ -196,7 +196,7 @@ TEST(LocalModelChoice, ResolvePreferredChatModel)
     for (const auto& c : cases)
         EXPECT_EQ(resolve_preferred_chat_model(c.preferred, c.running, c.installed, c.default_model), c.expected);
     EXPECT_TRUE(log.contains(
-        "ostrel_lib::providers::llama_server_engine: preferred chat model 'a' is not installed — falling back"));
+        "ostrel_lib::engine::chat_model_choice: preferred chat model 'a' is not installed — falling back"));
 }
 
 // The models folder of the provider's tests without a server: metadata beside empty GGUF files.
