@@ -27,14 +27,6 @@ Result<std::filesystem::path> models_folder(App& app)
     return std::move(*folder);
 }
 
-// The machine's memory figures as the chat engine sees them (tests give the engine fixed ones).
-Result<platform::SystemMemory> memory_figures(App& app)
-{
-    if (auto handle = app.services().try_get<engine::ChatEngineHandle>())
-        return handle->system_memory();
-    return platform::read_system_memory();
-}
-
 Result<ordered_json> answer(const Result<void>& done)
 {
     if (!done)
@@ -49,7 +41,7 @@ void bind_local_engine_commands(CommandHandlers& handlers)
     handlers.bind("list_curated_models", [](CommandCall& call) -> Result<ordered_json> {
         auto folder = OSTREL_TRY(models_folder(call.app()));
         auto installed = models::list_installed_models(folder);
-        auto total = engine::total_memory_gb(memory_figures(call.app()));
+        auto total = engine::total_memory_gb(engine::machine_memory_figures(call.app()));
         return engine::curated_model_list(models::builtin_catalogue(), installed, total);
     });
 

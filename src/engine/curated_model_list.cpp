@@ -1,6 +1,10 @@
 #include "engine/curated_model_list.hpp"
 
+#include <algorithm>
 #include <unordered_map>
+
+#include "engine/chat_engine.hpp"
+#include "shell/app.hpp"
 
 namespace ostrel::engine {
 
@@ -80,6 +84,22 @@ float curated_required_gb(const models::CuratedModel& model, const models::Curat
 {
     return estimate_memory_gb(model.param_billions.value_or(0.0F), model.active_param_billions, quant.size_bytes,
                               quant.quant, kv_bytes_per_token, kListingContextTokens);
+}
+
+float hub_file_required_gb(std::uint64_t size_bytes, std::string_view quant,
+                           std::optional<std::uint64_t> kv_bytes_per_token)
+{
+    const float bits = bits_per_weight(quant);
+    const auto implied = static_cast<float>(static_cast<double>(size_bytes) * 8.0 / bits / 1e9);
+    return estimate_memory_gb(std::max(implied, 0.1F), std::nullopt, 0, quant, kv_bytes_per_token,
+                              kListingContextTokens);
+}
+
+Result<platform::SystemMemory> machine_memory_figures(App& app)
+{
+    if (auto handle = app.services().try_get<ChatEngineHandle>())
+        return handle->system_memory();
+    return platform::read_system_memory();
 }
 
 float total_memory_gb(const Result<platform::SystemMemory>& memory)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,10 @@
 #include "engine/memory_fit.hpp"
 #include "models/curated_catalogue.hpp"
 #include "platform/system_memory.hpp"
+
+namespace ostrel {
+class App;
+}
 
 namespace ostrel::engine {
 
@@ -32,6 +37,16 @@ inline constexpr std::uint32_t kListingContextTokens = 8192;
 // a parameter count counts as 0 billion.
 float curated_required_gb(const models::CuratedModel& model, const models::CuratedQuant& quant,
                           std::optional<std::uint64_t> kv_bytes_per_token);
+
+// The memory estimate of a GGUF file of the hub in GB: the parameter count its size implies at the
+// label's bits per weight (at least 0.1 billion), the KV cache of 8192 tokens (exact from the
+// header's figure when there is one, else the heuristic) and 1.5 GB.
+float hub_file_required_gb(std::uint64_t size_bytes, std::string_view quant,
+                           std::optional<std::uint64_t> kv_bytes_per_token = std::nullopt);
+
+// The machine's memory figures as the listings read them: those of the registered chat engine (the
+// query its load checks with; tests give the engine fixed figures), else /proc/meminfo.
+Result<platform::SystemMemory> machine_memory_figures(App& app);
 
 // The total physical memory of the figures in GB (2^30 bytes), in 32-bit floats; 0 when the
 // query failed.

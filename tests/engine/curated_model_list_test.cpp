@@ -101,6 +101,16 @@ TEST(CuratedModelList, OptionalFieldsAreWrittenAsNullOrLeftOutAsTheirKeySays)
               R"("recommended_model_id":null})");
 }
 
+TEST(CuratedModelList, EstimateOfAHubFileFromItsSize)
+{
+    // 4.92 GB at 4.5 bits: 8.7467 billion parameters, 4.92 + 4.998 + 1.5.
+    EXPECT_NEAR(hub_file_required_gb(4'920'000'000ULL, "Q4_K_M"), 11.418F, 0.001F);
+    // An empty file counts as 0.1 billion parameters.
+    EXPECT_NEAR(hub_file_required_gb(0, "Q4_K_M"), 1.613F, 0.001F);
+    // The header's KV figure replaces the heuristic.
+    EXPECT_NEAR(hub_file_required_gb(4'920'000'000ULL, "Q4_K_M", 131072), 4.92F + 1.0F + 1.5F, 0.001F);
+}
+
 TEST(CuratedModelList, TotalMemoryInGigabytesAndZeroWhenTheQueryFailed)
 {
     EXPECT_EQ(total_memory_gb(platform::SystemMemory{16ULL << 30, 1}), 16.0F);
