@@ -15,6 +15,7 @@
 #include "app/startup_temporary_sweep.hpp"
 #include "database/database.hpp"
 #include "ostrels/ostrel_registry.hpp"
+#include "trust/retry_token_key.hpp"
 #include "trust/trust_registry.hpp"
 #include "document_files/inspect/recipe_registry_startup.hpp"
 #include "document_files/inspect/scripted_file_dialogs.hpp"
@@ -79,6 +80,9 @@ Result<void> setup_app(App& app)
 
     // TrustRegistry.
     app.services().manage(trust::open_trust_registry(app_data));
+
+    // RetryTokenKey: signs the retry tokens of batch runs (trust/retry-token.key).
+    app.services().manage(trust::open_retry_token_key(app_data));
 
     // PendingOpens.
     app.services().manage(std::make_shared<PendingOpens>());
