@@ -10,6 +10,7 @@
 #include "database/vector_extension.hpp"
 #include "filesystem/write_guard.hpp"
 #include "indexing/indexing_worker.hpp"
+#include "ostrels/batch/retry_token_mac.hpp"
 #include "prompts/prompt_registry.hpp"
 #include "settings/ostrel_config.hpp"
 #include "support/log_capture.hpp"
@@ -58,6 +59,8 @@ TEST(StartupOrderTest, StepsRunInTheirOrderAndRegisterEveryService)
     EXPECT_TRUE(app.services().contains<Database>());
     EXPECT_TRUE(app.services().contains<IndexingWorker>());
     EXPECT_TRUE(app.services().contains<prompts::PromptRegistry>());
+    EXPECT_TRUE(app.services().get<batch::RetryTokenKey>().kept_on_disk);
+    EXPECT_TRUE(std::filesystem::is_regular_file(home / "data/trust/retry-token.key"));
 
     EXPECT_EQ(take_pending_opens(), std::vector<std::filesystem::path>{home / "work/notes.md"});
     EXPECT_TRUE(app.services().get<WriteGuard>().is_write_allowed(home / "work/notes.md")) << "granted as opened by the user";
