@@ -1,5 +1,6 @@
 #include "sql_engine/readonly_sql_run.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <type_traits>
@@ -167,6 +168,15 @@ SqlResult<SqlQueryResult> run_statement(sqlite3* handle, sqlite3_stmt* statement
         const char* name = sqlite3_column_name(statement, column);
         result.columns.emplace_back(name != nullptr ? name : "");
     }
+    // Every row has the same members: the distinct names in byte order. Each column fills the
+    // member of its name, so of two equally named columns the later one's value stays.
+    std::vector<std::string> names = result.columns;
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<std::size_t> member_of_column;
+    for (const std::string& name : result.columns)
+        member_of_column.push_back(static_cast<std::size_t>(std::lower_bound(names.begin(), names.end(), name) - names.begin()));
+
     if (auto bound = bind_values(handle, statement, values); !bound)
         return tl::unexpected(bound.error());
 
@@ -179,9 +189,14 @@ SqlResult<SqlQueryResult> run_statement(sqlite3* handle, sqlite3_stmt* statement
         if (result.rows.size() == limits.max_rows)
             return tl::unexpected(SqlEngineError::database_error(
                 str_cat("the query gives more than ", limits.max_rows, " rows, the limit of a recipe query")));
-        SqlRow row;
+        SqlRow row = SqlRow::object();
+        auto& members = row.get_ref<SqlRow::object_t&>();
+        members.reserve(names.size());
+        for (const std::string& name : names)
+            members.emplace_back(name, nullptr);
         for (int column = 0; column < column_count; ++column)
-            row.insert_or_assign(result.columns[static_cast<std::size_t>(column)], column_value(statement, column));
+            (members.begin() + static_cast<std::ptrdiff_t>(member_of_column[static_cast<std::size_t>(column)]))->second =
+                column_value(statement, column);
         result.rows.push_back(std::move(row));
     }
     if (int rc = sqlite3_reset(statement); rc != SQLITE_OK)

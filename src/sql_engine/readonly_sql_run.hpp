@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +30,9 @@
 
 namespace ostrel {
 
-// One row: each distinct column name with its value (of two equally named columns, the later).
-// The map keeps the names in ascending byte order, as rows are written.
-using SqlRow = std::map<std::string, nlohmann::ordered_json>;
+// One row: a JSON object with each distinct column name and its value (of two equally named
+// columns, the later one's), the names in ascending byte order, as rows are written.
+using SqlRow = nlohmann::ordered_json;
 
 struct SqlQueryResult {
     // The statement's result column names in order, as SQLite names them, duplicates kept.

@@ -28,7 +28,7 @@ std::string sql_text_content(const SqlQueryResult& result)
             if (column_idx > 0)
                 content += " | ";
             if (auto cell = row.find(result.columns[column_idx]); cell != row.end())
-                content += cell_text(cell->second);
+                content += cell_text(*cell);
         }
     }
     return content;
@@ -44,11 +44,11 @@ std::vector<std::string> sql_list_items(const SqlQueryResult& result)
         auto cell = row.find(first_column);
         if (cell == row.end())
             continue;
-        if (cell->second.is_string()) {
-            items.push_back(cell->second.get<std::string>());
+        if (cell->is_string()) {
+            items.push_back(cell->get<std::string>());
             continue;
         }
-        std::string text = cell->second.dump();
+        std::string text = cell->dump();
         std::size_t start = text.find_first_not_of('"');
         std::size_t end = text.find_last_not_of('"');
         items.push_back(start == std::string::npos ? std::string() : text.substr(start, end - start + 1));
@@ -56,15 +56,13 @@ std::vector<std::string> sql_list_items(const SqlQueryResult& result)
     return items;
 }
 
-nlohmann::ordered_json rows_to_json_values(const std::vector<SqlRow>& rows)
+nlohmann::ordered_json rows_to_json_values(std::vector<SqlRow> rows)
 {
     auto values = nlohmann::ordered_json::array();
-    for (const SqlRow& row : rows) {
-        auto object = nlohmann::ordered_json::object();
-        for (const auto& [name, value] : row)
-            object[name] = value;
-        values.push_back(std::move(object));
-    }
+    auto& elements = values.get_ref<nlohmann::ordered_json::array_t&>();
+    elements.reserve(rows.size());
+    for (SqlRow& row : rows)
+        elements.push_back(std::move(row));
     return values;
 }
 
@@ -92,7 +90,7 @@ Result<nlohmann::ordered_json> execute_ostrel_sql_command(std::string_view id, c
     case OutputType::TrafficLight:
     case OutputType::Annotations:
     case OutputType::PlaybookVerdicts:
-        shaped["data"] = rows_to_json_values(result.rows);
+        shaped["data"] = rows_to_json_values(std::move(result.rows));
         shaped["type"] = "json";
         break;
     }

@@ -31,8 +31,9 @@ std::string sql_text_content(const SqlQueryResult& result);
 // leading and trailing double quotes removed. Empty when the query has no columns.
 std::vector<std::string> sql_list_items(const SqlQueryResult& result);
 
-// Each row as a JSON object, its keys in ascending byte order.
-nlohmann::ordered_json rows_to_json_values(const std::vector<SqlRow>& rows);
+// The rows as a JSON array of their objects (keys in ascending byte order). The rows are taken
+// over, so a large answer is not held twice.
+nlohmann::ordered_json rows_to_json_values(std::vector<SqlRow> rows);
 
 // The body of `execute_ostrel_sql`. Fails, in this order, with the lookup's "Ostrel not found:
 // <id>", "Ostrel '<id>' is not SQL engine type", the template data's error, "Failed to render
