@@ -3,6 +3,10 @@
 // Unicode meaning of the text (full lower-casing, word characters, white space, boundaries).
 // The error texts of the seven kinds are checked here too.
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "sql_engine/sql_engine_error.hpp"
@@ -71,6 +75,32 @@ TEST(SqlStatementCheckTest, EachGuardOfTheCheck)
         else
             EXPECT_EQ(checked ? std::string("passes") : checked.error().message(), test.error) << test.query;
     }
+}
+
+TEST(SqlStatementCheckTest, ThreadsShareThePatterns)
+{
+    // Each thread searches with matchers of its own over the one set of compiled patterns.
+    const char* queries[] = {"select * from tags t, indexing_queue q", "with t as (select 1) select * from t",
+                             "select :a from chunks where x = 'drop'", "select * from main.document_index"};
+    std::vector<std::string> expected;
+    for (const char* query : queries) {
+        auto checked = check_sql_statement(query);
+        expected.push_back(checked ? "" : checked.error().message());
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 8; ++thread)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round)
+                for (std::size_t index = 0; index < std::size(queries); ++index) {
+                    auto checked = check_sql_statement(queries[index]);
+                    if ((checked ? "" : checked.error().message()) != expected[index])
+                        ++mismatches;
+                }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(SqlStatementCheckTest, LongWordsAndSpacesAreCheckedInOnePass)
