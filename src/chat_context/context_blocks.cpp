@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "chat_context/block_text.hpp"
-#include "chat_context/neighbours/memory_block_text.hpp"
 #include "chat_context/prompt_text.hpp"
 #include "util/str_cat.hpp"
 #include "util/white_space.hpp"

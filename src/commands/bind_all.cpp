@@ -30,6 +30,9 @@
 #include "commands/chat.hpp"
 #include "commands/costs.hpp"
 #include "commands/playbook.hpp"
+#include "commands/llm.hpp"
+#include "commands/inline_insert.hpp"
+#include "commands/document_memory.hpp"
 
 namespace ostrel {
 
@@ -67,6 +70,9 @@ CommandHandlers bind_all_commands()
     bind_chat_commands(handlers);
     bind_cost_commands(handlers);
     bind_playbook_commands(handlers);
+    bind_llm_commands(handlers);
+    bind_inline_insert_commands(handlers);
+    bind_document_memory_commands(handlers);
     return handlers;
 }
 

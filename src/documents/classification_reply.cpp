@@ -1,9 +1,13 @@
 #include "documents/document_details.hpp"
-#include "documents/neighbours/memory_normalizers.hpp"
-#include "documents/neighbours/prompt_snippet.hpp"
+#include "document_memory/memory_normalizers.hpp"
+#include "document_memory/prompt_snippet.hpp"
 
 namespace ostrel::documents {
 namespace {
+
+using document_memory::clip_prompt_snippet;
+using document_memory::normalize_document_type;
+using document_memory::normalize_language_code;
 
 const nlohmann::ordered_json* string_member(const nlohmann::ordered_json& reply, const char* key)
 {

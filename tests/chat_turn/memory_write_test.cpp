@@ -96,6 +96,8 @@ TEST_F(MemoryWriteTest, AnswerTagsFillOnlyWhatIsMissingAndCutAnswersGetTheNote)
     EXPECT_NE(text.find("tone: casual"), std::string::npos) << text;
 
     ostrel::testing::LogCapture log;
+    // The note is a debug record, below the default level.
+    log::get("ostrel_lib::services::chat")->set_level(spdlog::level::debug);
     auto without_file = apply_answer_memory_tags("Ok.\n[CONSTRAINT: X]", std::nullopt, false, *guard);
     EXPECT_EQ(without_file.answer, "Ok.");
     EXPECT_FALSE(without_file.memory_change);

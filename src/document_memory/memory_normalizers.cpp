@@ -1,4 +1,4 @@
-#include "documents/neighbours/memory_normalizers.hpp"
+#include "document_memory/memory_normalizers.hpp"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 
-namespace ostrel::documents {
+namespace ostrel::document_memory {
 namespace {
 
 bool is_letter_or_digit(char32_t c)
@@ -80,4 +80,4 @@ std::optional<std::string> normalize_language_code(std::string_view text)
     return ascii_lower(trimmed.substr(0, letters)) + "-" + std::string(region);
 }
 
-} // namespace ostrel::documents
+} // namespace ostrel::document_memory
