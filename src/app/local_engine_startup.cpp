@@ -6,23 +6,9 @@
 #include "engine/chat_supervision.hpp"
 #include "engine/embedding_server.hpp"
 #include "engine/runtime_device.hpp"
-#include "indexing/local_embedder_probe.hpp"
 #include "shell/app.hpp"
 
 namespace ostrel {
-
-namespace {
-
-class EngineEmbedderProbe final : public LocalEmbedderProbe {
-public:
-    Result<bool> probe(App& app, std::string_view model_name) override
-    {
-        auto provider = OSTREL_TRY(engine::local_embedder_for_model(app, model_name));
-        return provider->probe();
-    }
-};
-
-} // namespace
 
 void register_local_engines(App& app, Database& database)
 {
@@ -39,7 +25,6 @@ void register_local_engines(App& app, Database& database)
     auto embedding = engine::new_embedding_engine_handle(app);
     engine::set_embedding_runtime_device(*embedding, device);
     app.services().manage(embedding);
-    app.services().manage<LocalEmbedderProbe>(std::make_shared<EngineEmbedderProbe>());
 }
 
 void stop_local_engines(App& app)

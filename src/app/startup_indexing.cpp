@@ -6,7 +6,7 @@
 #include "app/background_tasks.hpp"
 #include "database/database.hpp"
 #include "database/setting_value.hpp"
-#include "indexing/default_embedding_model.hpp"
+#include "embeddings/embedding_models.hpp"
 #include "indexing/indexing_worker.hpp"
 #include "indexing/queue/indexing_queue.hpp"
 #include "settings/ostrel_config.hpp"

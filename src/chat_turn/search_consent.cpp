@@ -3,7 +3,7 @@
 #include "chat_tools/tool_dispatch.hpp"
 #include "chat_context/prompt_text.hpp"
 #include "engine/installed_model.hpp"
-#include "indexing/default_embedding_model.hpp"
+#include "embeddings/embedding_models.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel::chat_turn {

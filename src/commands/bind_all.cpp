@@ -14,6 +14,8 @@
 #include "commands/app_data.hpp"
 #include "commands/index_database.hpp"
 #include "commands/indexing.hpp"
+#include "commands/embeddings.hpp"
+#include "commands/semantic_search.hpp"
 #include "commands/ostrel_checks.hpp"
 #include "commands/ostrel_run.hpp"
 #include "commands/ostrels.hpp"
@@ -54,6 +56,8 @@ CommandHandlers bind_all_commands()
     bind_app_data_commands(handlers);
     bind_index_database_commands(handlers);
     bind_indexing_commands(handlers);
+    bind_embeddings_commands(handlers);
+    bind_semantic_search_commands(handlers);
     bind_workspace_search_commands(handlers);
     bind_recipe_folder_commands(handlers);
     bind_ostrel_check_commands(handlers);

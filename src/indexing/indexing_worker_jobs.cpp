@@ -4,14 +4,14 @@
 
 #include "database/database.hpp"
 #include "database/neighbours/embedding_rollback.hpp"
+#include "embeddings/chunk_embedding.hpp"
+#include "embeddings/embedding_models.hpp"
 #include "engine/embedding_provider.hpp"
 #include "engine/embedding_server.hpp"
 #include "filesystem/file_read.hpp"
 #include "indexing/chunk_store/chunk_statements.hpp"
 #include "indexing/chunk_store/chunk_sync.hpp"
 #include "indexing/chunk_store/run_chunk_document.hpp"
-#include "indexing/default_embedding_model.hpp"
-#include "indexing/indexing_worker_embed.hpp"
 #include "indexing/indexing_worker_statements.hpp"
 #include "shell/app.hpp"
 #include "util/decode_messages.hpp"
@@ -132,7 +132,7 @@ Result<void> process_embed_job(App& app, Database& database, const IndexingJob& 
         logger()->info("Document {} has no un-embedded chunks, skipping", job.document_id);
         return ok();
     }
-    const std::uint64_t embedded = OSTREL_TRY(embed_chunks_for_worker(database, ids, *embedder, model.id));
+    const std::uint64_t embedded = OSTREL_TRY(embeddings::embed_chunks(database, ids, *embedder, model.id));
     emit_job_progress(app, job, "embed", "processing", 0.9F, "Embedded " + std::to_string(embedded) + " chunks");
     OSTREL_TRY_VOID(mark_document_embedded(database, job.document_id));
     logger()->info("Embed complete for document {}: {} chunks embedded", job.document_id, embedded);

@@ -1,11 +1,11 @@
 #include "indexing/semantic_search_switch.hpp"
 
 #include "database/database.hpp"
-#include "indexing/default_embedding_model.hpp"
+#include "embeddings/embedding_models.hpp"
+#include "engine/embedding_server.hpp"
 #include "indexing/document_intake.hpp"
 #include "indexing/indexing_switch.hpp"
 #include "indexing/indexing_worker.hpp"
-#include "indexing/local_embedder_probe.hpp"
 #include "indexing/queue/indexing_queue.hpp"
 #include "settings/ostrel_config.hpp"
 #include "settings/settings_store.hpp"
@@ -92,10 +92,8 @@ Result<EnableSemanticSearchResult> enable_semantic_search(App& app, Database& da
                                                           const std::shared_ptr<IndexingWorker>& worker)
 {
     auto model = OSTREL_TRY(load_default_embedding_model(database));
-    auto probe = app.services().try_get<LocalEmbedderProbe>();
-    if (!probe)
-        return fail(model_not_downloaded_message(model.name));
-    if (!OSTREL_TRY(probe->probe(app, model.name)))
+    auto embedder = OSTREL_TRY(engine::local_embedder_for_model(app, model.name));
+    if (!embedder->probe())
         return fail("The embedding model '", model.name,
                     "' isn't ready. Download it in Settings → Models to enable semantic search.");
 

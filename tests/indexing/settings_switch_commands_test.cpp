@@ -1,6 +1,7 @@
 // The key-value settings commands and the indexing and semantic-search switches, through the
 // dispatcher on a real database file (opened and migrated as start-up does), with the real
-// indexing worker. The local embedding engine is not built yet: its probe is a stand-in here.
+// indexing worker. Switching semantic search on probes the default model through the real
+// embedding engine: the build's llama-server on the tiny model, installed as the default "bge-m3".
 
 #include <chrono>
 #include <thread>
@@ -10,13 +11,15 @@
 #include "commands/kv_settings.hpp"
 #include "database/database.hpp"
 #include "database/vector_extension.hpp"
+#include "engine/embedding_server.hpp"
+#include "engine/sidecar_program.hpp"
 #include "indexing/document_intake.hpp"
 #include "indexing/indexing_worker.hpp"
-#include "indexing/local_embedder_probe.hpp"
 #include "secrets/dispatch_harness.hpp"
 #include "settings/ostrel_config.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tiny_model.hpp"
 
 namespace ostrel {
 namespace {
@@ -25,26 +28,9 @@ using testing::DispatchHarness;
 using testing::LogCapture;
 using testing::TempDir;
 
-// Stands in for the local embedding engine: answers as told, counts the probes.
-class StandInProbe final : public LocalEmbedderProbe {
-public:
-    explicit StandInProbe(bool embeds) : m_embeds(embeds) {}
-    Result<bool> probe(App&, std::string_view model_name) override
-    {
-        ++probes;
-        last_model = std::string(model_name);
-        return m_embeds;
-    }
-    int probes = 0;
-    std::string last_model;
-
-private:
-    bool m_embeds;
-};
-
 class SettingsSwitchCommands : public ::testing::Test {
 protected:
-    SettingsSwitchCommands()
+    SettingsSwitchCommands() : harness(AppPaths{home / "data", home / "config", ""})
     {
         (void)register_vector_extension();
         std::filesystem::create_directories(home / "data");
@@ -84,6 +70,18 @@ protected:
         auto found = rows("SELECT value FROM settings WHERE key = 'indexing_enabled'");
         return found.empty() ? "<no row>" : found[0][0];
     }
+    // The tiny model installed as the default model "bge-m3", and the embedding engine; with
+    // `Runs::No` the engine's program does not exist, so the model cannot embed.
+    enum class Runs { Yes, No };
+    void install_default_model(Runs runs)
+    {
+        testing::install_tiny_model(home / "data" / "models", testing::TinyModelInstall{.id = "bge-m3"});
+        const auto program = runs == Runs::Yes ? testing::llama_server_binary() : home / "no-llama-server";
+        harness.app.services().manage(
+            std::make_shared<engine::SidecarProgram>(engine::SidecarProgram{program, {"--threads", "1"}}));
+        harness.app.services().manage(std::make_shared<engine::EmbeddingEngineHandle>(harness.app));
+    }
+
     std::vector<nlohmann::json> switch_events() { return harness.events->payloads("indexing:settings-changed"); }
 
     // Waits (bounded) for `done`; the worker ends its loop at its next turn.
@@ -185,14 +183,14 @@ TEST_F(SettingsSwitchCommands, SetIndexingEnabledStartsAndStopsTheWorker)
 
 TEST_F(SettingsSwitchCommands, EnableNeedsAWorkingEmbeddingModel)
 {
-    // No engine has the model: nothing is stored, started or announced.
+    // The model is not installed, then installed but its server cannot start: nothing is stored,
+    // started or announced.
+    harness.app.services().manage(std::make_shared<engine::EmbeddingEngineHandle>(harness.app));
     EXPECT_EQ(harness.refusal("enable_semantic_search"),
               "embedding model 'bge-m3' is not downloaded — open Settings → Models");
-    auto probe = std::make_shared<StandInProbe>(false);
-    harness.app.services().manage<LocalEmbedderProbe>(probe);
+    install_default_model(Runs::No);
     EXPECT_EQ(harness.refusal("enable_semantic_search"),
               "The embedding model 'bge-m3' isn't ready. Download it in Settings → Models to enable semantic search.");
-    EXPECT_EQ(probe->last_model, "bge-m3");
 
     exec("UPDATE embedding_models SET is_default = 0");
     EXPECT_EQ(harness.refusal("enable_semantic_search"), "No default embedding model: Query returned no rows");
@@ -203,7 +201,7 @@ TEST_F(SettingsSwitchCommands, EnableNeedsAWorkingEmbeddingModel)
 
 TEST_F(SettingsSwitchCommands, EnableQueuesWhatIsMissingUnderTheIndexingRoots)
 {
-    harness.app.services().manage<LocalEmbedderProbe>(std::make_shared<StandInProbe>(true));
+    install_default_model(Runs::Yes);
 
     // Without roots: switched on, worker started, nothing scheduled.
     EXPECT_EQ(harness.answer("enable_semantic_search"), nlohmann::json::parse(R"({"model":"bge-m3","documentsScheduled":0})"));
@@ -251,7 +249,7 @@ TEST_F(SettingsSwitchCommands, EnableQueuesWhatIsMissingUnderTheIndexingRoots)
 
 TEST_F(SettingsSwitchCommands, DisableStopsWaitsAndKeepsTheIndex)
 {
-    harness.app.services().manage<LocalEmbedderProbe>(std::make_shared<StandInProbe>(true));
+    install_default_model(Runs::Yes);
     ASSERT_TRUE(harness.call("enable_semantic_search").ok);
     ASSERT_TRUE(eventually([&] { return worker->is_running(); }));
 
@@ -303,7 +301,7 @@ public:
 
 TEST_F(SettingsSwitchCommands, EnableBringsTheRootsFilesIntoTheIndex)
 {
-    harness.app.services().manage<LocalEmbedderProbe>(std::make_shared<StandInProbe>(true));
+    install_default_model(Runs::Yes);
     auto intake = std::make_shared<ListingIntake>();
     harness.app.services().manage<DocumentIntake>(intake);
     auto readable = home / "a";

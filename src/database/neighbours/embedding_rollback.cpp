@@ -1,7 +1,12 @@
 #include "database/neighbours/embedding_rollback.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "database/database.hpp"
 #include "database/log_targets.hpp"
@@ -13,47 +18,67 @@ namespace ostrel {
 namespace {
 
 constexpr const char* k_embed_on_open_log_target = "ostrel_lib::indexing::embed_on_open";
+constexpr const char* k_chunk_embeddings_log_target = "ostrel_lib::services::chunk_embeddings";
+
+// Ids per statement of the removal: far below SQLite's limit on bound parameters.
+constexpr std::size_t k_removal_group = 500;
+
+Result<std::vector<std::int64_t>> document_chunk_ids(Connection& connection, std::string_view document_id)
+{
+    auto chunks = OSTREL_TRY(connection.prepare("SELECT id FROM chunks WHERE document_id = ?1"));
+    OSTREL_TRY_VOID(chunks.bind(1, document_id));
+    std::vector<std::int64_t> ids;
+    while (OSTREL_TRY(chunks.step()))
+        ids.push_back(OSTREL_TRY(chunks.get<std::int64_t>(0)));
+    return ids;
+}
+
+// The vector tables the document's `chunk_embeddings` rows name, as stored (not yet checked).
+Result<std::vector<std::optional<std::string>>> document_vec_tables(Connection& connection, std::string_view document_id)
+{
+    auto names = OSTREL_TRY(connection.prepare("SELECT DISTINCT vec_table FROM chunk_embeddings\n"
+                                               "WHERE chunk_id IN (SELECT id FROM chunks WHERE document_id = ?1)"));
+    OSTREL_TRY_VOID(names.bind(1, document_id));
+    std::vector<std::optional<std::string>> tables;
+    while (OSTREL_TRY(names.step())) {
+        auto name = names.get<std::string>(0);
+        tables.push_back(name ? std::optional<std::string>(std::move(*name)) : std::nullopt);
+    }
+    return tables;
+}
 
 Result<void> delete_document_vectors(Connection& connection, std::string_view document_id)
 {
-    auto logger = log::get(k_embed_on_open_log_target);
-    std::vector<std::int64_t> chunk_ids;
-    {
-        auto chunks = OSTREL_TRY(connection.prepare(
-            "SELECT DISTINCT ce.chunk_id FROM chunk_embeddings AS ce JOIN chunks AS c ON c.id = ce.chunk_id "
-            "WHERE c.document_id = ?1"));
-        OSTREL_TRY_VOID(chunks.bind(1, document_id));
-        while (OSTREL_TRY(chunks.step()))
-            chunk_ids.push_back(OSTREL_TRY(chunks.get<std::int64_t>(0)));
-    }
-    std::vector<VecTableName> tables;
-    {
-        auto names = OSTREL_TRY(connection.prepare(
-            "SELECT DISTINCT ce.vec_table FROM chunk_embeddings AS ce JOIN chunks AS c ON c.id = ce.chunk_id "
-            "WHERE c.document_id = ?1"));
-        OSTREL_TRY_VOID(names.bind(1, document_id));
-        while (OSTREL_TRY(names.step())) {
-            auto text = names.get<std::string>(0);
+    const auto ids = OSTREL_TRY(document_chunk_ids(connection, document_id));
+    if (ids.empty())
+        return ok();
+    const auto tables = OSTREL_TRY(document_vec_tables(connection, document_id));
+    auto logger = log::get(k_chunk_embeddings_log_target);
+    for (std::size_t first = 0; first < ids.size(); first += k_removal_group) {
+        const std::span<const std::int64_t> group(ids.data() + first, std::min(k_removal_group, ids.size() - first));
+        for (const auto& text : tables) {
             auto name = text ? VecTableName::parse(*text) : std::nullopt;
             if (!name) {
-                logger->warn("[EmbedOnOpen] skipping invalid vec_table name \"{}\"", text ? *text : std::string());
+                logger->warn("remove_document_embeddings: skipping invalid vec table name {}",
+                             nlohmann::json(text.value_or("")).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
                 continue;
             }
-            tables.push_back(std::move(*name));
+            // Point deletes: sqlite-vec finds "chunk_id = ?" through its row index, while an IN
+            // list makes it scan every row of the table (bench/embeddings measures both).
+            auto remove = OSTREL_TRY(connection.prepare(str_cat("DELETE FROM ", name->quoted(), " WHERE chunk_id = ?1")));
+            for (std::int64_t chunk_id : group) {
+                OSTREL_TRY_VOID(remove.bind(1, chunk_id));
+                OSTREL_TRY(remove.execute());
+            }
         }
+        std::string placeholders;
+        for (std::size_t i = 0; i < group.size(); ++i)
+            placeholders += i == 0 ? "?" : ",?";
+        auto rows = OSTREL_TRY(connection.prepare(str_cat("DELETE FROM chunk_embeddings WHERE chunk_id IN (", placeholders, ")")));
+        for (std::size_t i = 0; i < group.size(); ++i)
+            OSTREL_TRY_VOID(rows.bind(static_cast<int>(i + 1), group[i]));
+        OSTREL_TRY(rows.execute());
     }
-    for (const auto& table : tables) {
-        // One point delete per chunk: sqlite-vec answers "chunk_id = ?" from its row index.
-        auto remove = OSTREL_TRY(connection.prepare(str_cat("DELETE FROM ", table.quoted(), " WHERE chunk_id = ?1")));
-        for (std::int64_t chunk_id : chunk_ids) {
-            OSTREL_TRY_VOID(remove.bind(1, chunk_id));
-            OSTREL_TRY(remove.execute());
-        }
-    }
-    auto rows = OSTREL_TRY(connection.prepare(
-        "DELETE FROM chunk_embeddings WHERE chunk_id IN (SELECT id FROM chunks WHERE document_id = ?1)"));
-    OSTREL_TRY_VOID(rows.bind(1, document_id));
-    OSTREL_TRY(rows.execute());
     return ok();
 }
 

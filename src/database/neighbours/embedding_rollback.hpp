@@ -12,9 +12,12 @@ namespace ostrel {
 
 class Database;
 
-// Deletes the document's vectors from every vector table that its `chunk_embeddings` rows name,
-// and those rows, in one transaction. A table name that fails the name rule is skipped with a
-// warning. Fails with SQLite's message, leaving everything as it was.
+// Deletes the vectors of the document's chunks from every vector table that their
+// `chunk_embeddings` rows name (so also the tables of earlier models), and those rows; the chunks
+// stay. The ids go in groups of at most 500, so a document of any size stays below SQLite's limit
+// on bound parameters. A stored table name that fails the name rule is skipped with a warning
+// (once per group), and its rows in `chunk_embeddings` still go. One transaction: on a failure
+// nothing is deleted and the error is SQLite's text.
 Result<void> remove_document_embeddings(Database& database, std::string_view document_id);
 
 // Removes everything the index holds for the document: first its embeddings

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "database/records/json_fields.hpp"
+#include "util/decode_messages.hpp"
 
 namespace ostrel {
 
@@ -17,7 +18,10 @@ nlohmann::ordered_json to_json(const ChunkSearchHit& hit)
     out["sectionPath"] = optional_to_json(hit.section_path);
     out["startOffset"] = optional_to_json(hit.start_offset);
     out["endOffset"] = optional_to_json(hit.end_offset);
-    out["score"] = std::isfinite(hit.score) ? nlohmann::ordered_json(hit.score) : nlohmann::ordered_json(nullptr);
+    // The shortest decimal that reads back as the same 32-bit float: 0.4 rather than the double
+    // 0.4000000059604645 that widening the float would write.
+    out["score"] = std::isfinite(hit.score) ? nlohmann::ordered_json(std::stod(decode::format_shortest(hit.score)))
+                                            : nlohmann::ordered_json(nullptr);
     out["matchType"] = hit.match_type;
     return out;
 }

@@ -24,8 +24,8 @@ struct ChunkSearchHit {
     bool operator==(const ChunkSearchHit&) const = default;
 };
 
-// The JSON object for the page: ten camelCase keys in field order; a score that is not a finite
-// number is written as null.
+// The JSON object for the page: ten camelCase keys in field order; the score in the shortest form
+// that reads back as the same 32-bit float, or null when it is not a finite number.
 nlohmann::ordered_json to_json(const ChunkSearchHit& hit);
 inline void to_json(nlohmann::ordered_json& out, const ChunkSearchHit& hit) { out = to_json(hit); }
 

@@ -6,6 +6,7 @@
 #include "database/database.hpp"
 #include "database/gc/quoted_text.hpp"
 #include "database/indexing_stats_refresh.hpp"
+#include "database/neighbours/embedding_rollback.hpp"
 #include "filesystem/document_id.hpp"
 #include "filesystem/frontmatter_block.hpp"
 #include "filesystem/scan/document_index_rows.hpp"
@@ -314,7 +315,7 @@ bool remove_index_entry_if_current(Database& database, std::string_view document
         return false;
     // Vectors that cannot be removed are left to the garbage collector; a row that cannot be
     // removed is not reported as removed.
-    (void)queue_ops::remove_document_embeddings(database, document_id);
+    (void)remove_document_embeddings(database, document_id);
     if (auto removed = queue_ops::delete_document_index_entry(database, document_id); !removed) {
         logger()->warn("Failed to remove index entry {}: {}", document_id, removed.error().message());
         return false;
@@ -363,7 +364,7 @@ void handle_moved_file(Database& database, const ResolvedRoots& roots, const std
         // Moved out of the indexed area: the row stays, at its new path, without chunks or vectors.
         // Each removal that fails is dropped; the other still runs.
         if (auto id = id_of_moved()) {
-            (void)queue_ops::remove_document_embeddings(database, *id);
+            (void)remove_document_embeddings(database, *id);
             (void)clear_document_chunks(database, *id);
         }
     }

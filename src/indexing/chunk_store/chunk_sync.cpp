@@ -6,7 +6,7 @@
 #include "database/database.hpp"
 #include "database/neighbours/embedding_rollback.hpp"
 #include "filesystem/frontmatter_block.hpp"
-#include "indexing/active_vec_table.hpp"
+#include "embeddings/active_vec_table.hpp"
 #include "indexing/chunking/chunk_markdown.hpp"
 #include "util/workspace_path.hpp"
 
@@ -101,7 +101,7 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
     const std::vector<Chunk> chunks = chunk_file_text(text, title);
     const ChunkHashIndex index = OSTREL_TRY(load_chunk_hash_index(database, document_id));
     std::optional<VecTableName> vec_table;
-    if (auto resolved = resolve_active_vec_table(database))
+    if (auto resolved = embeddings::resolve_active_vec_table(database))
         vec_table = std::move(*resolved);
     return write_chunk_sync(database, document_id, chunks, index, vec_table);
 }

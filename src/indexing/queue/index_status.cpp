@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "database/database.hpp"
-#include "indexing/active_vec_table.hpp"
+#include "embeddings/active_vec_table.hpp"
 
 namespace ostrel::indexing {
 
@@ -148,7 +148,7 @@ Result<void> set_default_model_by_name(Database& database, std::string_view name
     return database.transaction([&](Connection& connection) -> Result<void> {
         // The table in use is resolved before the default changes: without a valid setting it
         // is the present default model's.
-        const VecTableName table = OSTREL_TRY(resolve_active_vec_table(connection));
+        const VecTableName table = OSTREL_TRY(embeddings::resolve_active_vec_table(connection));
         auto cleared = OSTREL_TRY(connection.prepare("UPDATE embedding_models SET is_default = 0"));
         OSTREL_TRY(cleared.execute());
         auto chosen = OSTREL_TRY(connection.prepare(

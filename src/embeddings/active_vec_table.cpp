@@ -1,11 +1,11 @@
-#include "indexing/active_vec_table.hpp"
+#include "embeddings/active_vec_table.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "database/database.hpp"
 #include "util/log.hpp"
 
-namespace ostrel::indexing {
+namespace ostrel::embeddings {
 
 Result<VecTableName> resolve_active_vec_table(Connection& connection)
 {
@@ -32,4 +32,15 @@ Result<VecTableName> resolve_active_vec_table(Database& database)
     return resolve_active_vec_table(*locked);
 }
 
-} // namespace ostrel::indexing
+Result<VecTableName> create_vec_table_for_model(Database& database, std::uint32_t dimensions)
+{
+    auto connection = database.lock();
+    auto name = OSTREL_TRY(create_vec_table(*connection, dimensions));
+    auto setting = OSTREL_TRY(
+        connection->prepare("INSERT OR REPLACE INTO settings (key, value) VALUES ('active_vec_table', ?1)"));
+    OSTREL_TRY_VOID(setting.bind(1, name.text()));
+    OSTREL_TRY(setting.execute());
+    return name;
+}
+
+} // namespace ostrel::embeddings

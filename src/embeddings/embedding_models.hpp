@@ -1,0 +1,24 @@
+#pragma once
+
+// Which embedding model is meant: the `embedding_models` row marked default, or the row of a
+// model's name. Both read the columns id, name, provider, dimensions, is_default, is_available;
+// a flag counts as set only when its column holds exactly 1.
+
+#include <string_view>
+
+#include "database/records/embedding_model.hpp"
+#include "util/result.hpp"
+
+namespace ostrel {
+
+class Database;
+
+// The first row with `is_default = 1`. Fails with "No default embedding model: " and the
+// database's text, also when no row is marked ("Query returned no rows").
+Result<EmbeddingModel> load_default_embedding_model(Database& database);
+
+// The row named `name`. Fails with "Model not found: " and the database's text ("Query returned
+// no rows" when no row has that name).
+Result<EmbeddingModel> load_embedding_model_by_name(Database& database, std::string_view name);
+
+} // namespace ostrel
