@@ -20,7 +20,7 @@ class GenerateTemplateTest : public OstrelRunTest {
 protected:
     void SetUp() override
     {
-        start();
+        ASSERT_NO_FATAL_FAILURE(start());
         net::RemoteOrigins origins;
         origins.cloud = fake.origin();
         app->services().manage(std::make_shared<net::RemoteOrigins>(origins));

@@ -31,7 +31,7 @@ constexpr const char* kTooLarge =
 
 TEST_F(OstrelRunTest, RenderCompletesTheDocumentLanguageFromItsFrontMatter)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     index_document("doc-pl", "---\nid: doc-pl\ntitle: Umowa\nostrel:\n  language: pl\n---\n\nTekst umowy.\n");
     index_document("doc-none", "---\nid: doc-none\ntitle: Plain\n---\n\nText.\n");
     // The memory block closes after the first 64 KiB: not read.
@@ -69,7 +69,7 @@ TEST_F(OstrelRunTest, RenderCompletesTheDocumentLanguageFromItsFrontMatter)
 
 TEST_F(OstrelRunTest, RenderAnswersTheRecordWithItsKeysInOrder)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     write_recipe("with-system", "id: with-system\nname: With system\ntemplate: 'Do {{content}}'\nsystem: \"Be brief.  \\n\"\n"
                                 "params:\n  temperature: 0.5\n  max_tokens: 300\n  mode: quality\noutput:\n  type: list\n");
     write_recipe("without-system", "id: without-system\nname: Without system\ntemplate: 'Do {{content}}'\n");
@@ -94,7 +94,7 @@ TEST_F(OstrelRunTest, RenderAnswersTheRecordWithItsKeysInOrder)
 
 TEST_F(OstrelRunTest, RenderRefusesWhatOneCallCannotDo)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     write_recipe("broken", "id: broken\nname: Broken\ntemplate: '{{#each content}}never closed'\n");
     ASSERT_TRUE(registry->load_all_ostrels());
     LogCapture log;
@@ -150,7 +150,7 @@ std::string local_date_today()
 
 TEST_F(OstrelRunTest, TemplateChecksAndPreviews)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(ok("validate_ostrel_template", {{"template", ""}}), true);
     EXPECT_EQ(ok("validate_ostrel_template", {{"template", "{{#if content}}x{{/if}}"}}), true);
     EXPECT_EQ(refused("validate_ostrel_template", {{"template", "{{#if content}}never closed"}}), "Template validation failed");

@@ -70,7 +70,7 @@ TEST(TokenRatio, TheRatioIsFivePercentAboveTheQuotientAndNeverBelow1000)
 
 TEST_F(OstrelRunTest, TheCloudAndBlankSamplesAreNotMeasured)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     LogCapture log;
     EXPECT_EQ(measure_token_ratio(*app, ProviderType::Cloud, "any text at all"), 1000u);
     EXPECT_EQ(measure_token_ratio(*app, ProviderType::Local, " \n\t\u00a0\r\n"), 1000u);
@@ -81,7 +81,7 @@ TEST_F(OstrelRunTest, TheCloudAndBlankSamplesAreNotMeasured)
 
 TEST_F(OstrelRunTest, WithoutAChatModelTheFallbackIsUsed)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     LogCapture log;
     EXPECT_EQ(measure_token_ratio(*app, ProviderType::Local, "Some text."), 1700u);
     EXPECT_TRUE(log.contains("ostrel_lib::commands::ostrels: [batch] token ratio: local engine unavailable, using fallback: "
@@ -109,7 +109,7 @@ std::uint64_t tokens_of(App& app, const std::string& text)
 TEST_F(OstrelRunTest, TheRunningServerTokenizesTheCutSample)
 {
     install_tiny_model(models(), TinyModelInstall{.id = "tiny-chat", .role = "chat"});
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     LogCapture log;
     const std::string sample = "Umowa najmu lokalu u\u017cytkowego zawarta w Krakowie. ";
     const std::uint32_t ratio = measure_token_ratio(*app, ProviderType::Local, sample);
