@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <libsecret/secret.h>
+#include "platform/secret_library.hpp"
 
 namespace ostrel::platform {
 
@@ -27,11 +27,7 @@ const SecretSchema kSchema = {
 // The message of a GError, which is then freed.
 std::string take_message(GError* error, std::string_view fallback)
 {
-    if (!error)
-        return std::string(fallback);
-    std::string message = error->message ? error->message : std::string(fallback);
-    g_error_free(error);
-    return message;
+    return glib::take_error_message(**glib::open_glib(), error, fallback);
 }
 
 // Where the session bus is, without ever launching one: the address the environment names, or
@@ -50,16 +46,17 @@ bool session_bus_present()
 }
 
 struct AttributesDeleter {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+    void operator()(GHashTable* table) const { (*glib::open_glib())->hash_table_unref(table); }
 };
 using Attributes = std::unique_ptr<GHashTable, AttributesDeleter>;
 
 // The attribute table of one item. The strings must outlive the table's use.
 Attributes attributes_for(const std::string& service, const std::string& account)
 {
-    GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(table, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-    g_hash_table_insert(table, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+    const glib::Library& g = **glib::open_glib();
+    GHashTable* table = g.hash_table_new(g.str_hash, g.str_equal);
+    g.hash_table_insert(table, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+    g.hash_table_insert(table, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
     return Attributes(table);
 }
 
@@ -78,7 +75,7 @@ struct SecretServiceClient::Handle {
     ~Handle()
     {
         if (service)
-            g_object_unref(service);
+            (*glib::open_glib())->object_unref(service);
     }
 };
 
@@ -93,27 +90,30 @@ Result<std::unique_ptr<SecretServiceClient>> SecretServiceClient::connect(std::s
 {
     if (!session_bus_present())
         return fail("no session bus");
+    // Only now, with a bus to talk to, are the libraries loaded; every later use finds them open.
+    const secret::Library& secrets = *OSTREL_TRY(secret::open_libsecret());
+    const glib::Library& g = **glib::open_glib();
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection* bus = g.bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus)
         return fail(take_message(error, "cannot connect to the session bus"));
     // GLib ends the whole process when the shared session connection closes; a keychain that goes
     // away must only make its calls fail.
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
-    g_object_unref(bus);
+    g.dbus_connection_set_exit_on_close(bus, FALSE);
+    g.object_unref(bus);
 
     auto handle = std::make_unique<Handle>();
-    handle->service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    handle->service = secrets.service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (!handle->service)
         return fail(take_message(error, "no Secret Service answers"));
-    if (!secret_service_get_session_algorithms(handle->service))
+    if (!secrets.service_get_session_algorithms(handle->service))
         return fail("the Secret Service refused an encrypted session");
 
     // The probe: a search for a test item, which only a live service can answer. The item never
     // exists; whether one was removed does not matter.
     std::string probe_account = "__keychain_test__";
     auto attributes = attributes_for(service, probe_account);
-    secret_service_clear_sync(handle->service, &kSchema, attributes.get(), nullptr, &error);
+    secrets.service_clear_sync(handle->service, &kSchema, attributes.get(), nullptr, &error);
     if (error)
         return fail(take_message(error, "the Secret Service does not answer"));
     return std::unique_ptr<SecretServiceClient>(new SecretServiceClient(std::move(service), std::move(handle)));
@@ -123,19 +123,20 @@ Result<std::optional<std::string>> SecretServiceClient::lookup(std::string_view 
 {
     auto name = OSTREL_TRY(account_text(account));
     auto attributes = attributes_for(m_service, name);
+    const secret::Library& secrets = **secret::open_libsecret();
     GError* error = nullptr;
-    SecretValue* value = secret_service_lookup_sync(m_handle->service, &kSchema, attributes.get(), nullptr, &error);
+    SecretValue* value = secrets.service_lookup_sync(m_handle->service, &kSchema, attributes.get(), nullptr, &error);
     if (error) {
         if (value)
-            secret_value_unref(value);
+            secrets.value_unref(value);
         return fail(take_message(error, "lookup failed"));
     }
     if (!value)
         return std::optional<std::string>();
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
+    const gchar* bytes = secrets.value_get(value, &length);
     std::optional<std::string> text(std::in_place, bytes, length);
-    secret_value_unref(value); // libsecret wipes its copy of the secret when freeing it
+    secrets.value_unref(value); // libsecret wipes its copy of the secret when freeing it
     return text;
 }
 
@@ -144,11 +145,12 @@ Result<void> SecretServiceClient::store(std::string_view account, std::string_vi
     auto name = OSTREL_TRY(account_text(account));
     auto attributes = attributes_for(m_service, name);
     std::string label = str_cat(m_service, ": ", name);
-    SecretValue* secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
+    const secret::Library& secrets = **secret::open_libsecret();
+    SecretValue* secret = secrets.value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
     GError* error = nullptr;
-    gboolean stored = secret_service_store_sync(m_handle->service, &kSchema, attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                                label.c_str(), secret, nullptr, &error);
-    secret_value_unref(secret);
+    gboolean stored = secrets.service_store_sync(m_handle->service, &kSchema, attributes.get(),
+                                                 SECRET_COLLECTION_DEFAULT, label.c_str(), secret, nullptr, &error);
+    secrets.value_unref(secret);
     if (!stored || error)
         return fail(take_message(error, "the item was not stored"));
     return ok();
@@ -159,7 +161,7 @@ Result<void> SecretServiceClient::clear(std::string_view account)
     auto name = OSTREL_TRY(account_text(account));
     auto attributes = attributes_for(m_service, name);
     GError* error = nullptr;
-    secret_service_clear_sync(m_handle->service, &kSchema, attributes.get(), nullptr, &error);
+    (*secret::open_libsecret())->service_clear_sync(m_handle->service, &kSchema, attributes.get(), nullptr, &error);
     if (error)
         return fail(take_message(error, "the item was not removed"));
     return ok();

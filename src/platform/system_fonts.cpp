@@ -1,6 +1,6 @@
 #include "platform/system_fonts.hpp"
 
-#include <fontconfig/fontconfig.h>
+#include "platform/fontconfig_library.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -14,17 +14,23 @@ namespace ostrel::platform {
 
 namespace {
 
+// The opened library; only after `list_faces` opened it, which every listing begins with.
+const fontconfig::Library& fc()
+{
+    return **fontconfig::open_fontconfig();
+}
+
 struct PatternDeleter {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+    void operator()(FcPattern* pattern) const { fc().pattern_destroy(pattern); }
 };
 struct ObjectSetDeleter {
-    void operator()(FcObjectSet* set) const { FcObjectSetDestroy(set); }
+    void operator()(FcObjectSet* set) const { fc().object_set_destroy(set); }
 };
 struct FontSetDeleter {
-    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+    void operator()(FcFontSet* set) const { fc().font_set_destroy(set); }
 };
 struct StrSetDeleter {
-    void operator()(FcStrSet* set) const { FcStrSetDestroy(set); }
+    void operator()(FcStrSet* set) const { fc().str_set_destroy(set); }
 };
 
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
@@ -34,13 +40,15 @@ using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
 // list to faces that fontconfig matches to that name (its own, case-blind matching).
 Result<FontSetPtr> list_faces(const char* family)
 {
-    if (!FcInit())
+    if (auto opened = fontconfig::open_fontconfig(); !opened)
+        return fail("Failed to list system fonts: ", opened.error().message());
+    if (!fc().init())
         return fail("Failed to list system fonts: fontconfig could not be initialised");
-    PatternPtr pattern(family ? FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, nullptr) : FcPatternCreate());
-    std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, nullptr));
+    PatternPtr pattern(family ? fc().pattern_build(nullptr, FC_FAMILY, FcTypeString, family, nullptr) : fc().pattern_create());
+    std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(fc().object_set_build(FC_FAMILY, FC_FAMILYLANG, nullptr));
     if (!pattern || !objects)
         return fail("Failed to list system fonts: out of memory");
-    FontSetPtr faces(FcFontList(nullptr, pattern.get(), objects.get()));
+    FontSetPtr faces(fc().font_list(nullptr, pattern.get(), objects.get()));
     if (!faces)
         return fail("Failed to list system fonts: fontconfig gave no font list");
     return faces;
@@ -50,15 +58,15 @@ Result<FontSetPtr> list_faces(const char* family)
 std::vector<std::string> user_languages()
 {
     std::vector<std::string> languages;
-    std::unique_ptr<FcStrSet, StrSetDeleter> defaults(FcGetDefaultLangs());
+    std::unique_ptr<FcStrSet, StrSetDeleter> defaults(fc().get_default_langs());
     if (!defaults)
         return languages;
-    FcStrList* list = FcStrListCreate(defaults.get());
+    FcStrList* list = fc().str_list_create(defaults.get());
     if (!list)
         return languages;
-    while (FcChar8* language = FcStrListNext(list))
+    while (FcChar8* language = fc().str_list_next(list))
         languages.emplace_back(reinterpret_cast<const char*>(language));
-    FcStrListDone(list);
+    fc().str_list_done(list);
     return languages;
 }
 
@@ -85,15 +93,15 @@ bool same_language(std::string_view a, std::string_view b)
 std::optional<std::string> shown_family_name(FcPattern* face, const std::vector<std::string>& languages)
 {
     FcChar8* first = nullptr;
-    if (FcPatternGetString(face, FC_FAMILY, 0, &first) != FcResultMatch)
+    if (fc().pattern_get_string(face, FC_FAMILY, 0, &first) != FcResultMatch)
         return std::nullopt;
     std::optional<std::string> english;
     for (int index = 0;; ++index) {
         FcChar8* name = nullptr;
-        if (FcPatternGetString(face, FC_FAMILY, index, &name) != FcResultMatch)
+        if (fc().pattern_get_string(face, FC_FAMILY, index, &name) != FcResultMatch)
             break;
         FcChar8* language = nullptr;
-        if (FcPatternGetString(face, FC_FAMILYLANG, index, &language) != FcResultMatch)
+        if (fc().pattern_get_string(face, FC_FAMILYLANG, index, &language) != FcResultMatch)
             continue;
         const char* tag = reinterpret_cast<const char*>(language);
         for (const auto& wanted : languages)
@@ -170,7 +178,7 @@ bool font_family_installed(std::string_view family)
         return false;
     for (int face_idx = 0; face_idx < (*faces)->nfont; ++face_idx) {
         FcChar8* name = nullptr;
-        for (int name_idx = 0; FcPatternGetString((*faces)->fonts[face_idx], FC_FAMILY, name_idx, &name) == FcResultMatch;
+        for (int name_idx = 0; fc().pattern_get_string((*faces)->fonts[face_idx], FC_FAMILY, name_idx, &name) == FcResultMatch;
              ++name_idx)
             if (wanted == reinterpret_cast<const char*>(name))
                 return true;

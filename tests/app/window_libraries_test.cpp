@@ -67,6 +67,9 @@ TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
         ::setenv("OSTREL_DATA_DIR", data.c_str(), 1);
         ::setenv("OSTREL_CONFIG_DIR", config.c_str(), 1);
         ::setenv("DISPLAY", ":97", 1);
+        // Without a session bus the keychain is never reached, so neither is GLib.
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::unsetenv("XDG_RUNTIME_DIR");
         ::execl(binary.c_str(), binary.c_str(), "invoke", "get_app_data_path", static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -93,7 +96,9 @@ TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(out.substr(filled), nlohmann::json(data).dump() + "\n");
     expect_no_window_library(map, "invoke");
-    EXPECT_EQ(map.find("libcurl"), std::string::npos) << "invoke has libcurl mapped without making a request";
+    // Libraries opened only when first used: the network, the keychain, the trash and the font list.
+    for (const char* lazy : {"libcurl", "libglib-2.0", "libgio-2.0", "libsecret-1", "libfontconfig"})
+        EXPECT_EQ(map.find(lazy), std::string::npos) << "invoke has " << lazy << " mapped without using it";
 }
 
 TEST(WindowLibrariesTest, ServeRunsWithoutThem)

@@ -1,6 +1,6 @@
 #include "document_files/inspect/file_pick.hpp"
 
-#include <glib.h>
+#include "platform/glib_library.hpp"
 
 #include <exception>
 
@@ -127,19 +127,16 @@ Result<std::optional<std::string>> pick_output_folder(Runtime& runtime, FileDial
 Result<std::filesystem::path> local_path_of_uri(std::string_view uri)
 {
     std::string text(uri);
+    const platform::glib::Library& g = *OSTREL_TRY(platform::glib::open_glib());
     GError* error = nullptr;
     char* host = nullptr;
-    char* file_name = g_filename_from_uri(text.c_str(), &host, &error);
-    if (!file_name) {
-        std::string message = error ? error->message : str_cat("the URI ", text, " names no local file");
-        if (error)
-            g_error_free(error);
-        return fail(message);
-    }
+    char* file_name = g.filename_from_uri(text.c_str(), &host, &error);
+    if (!file_name)
+        return fail(platform::glib::take_error_message(g, error, str_cat("the URI ", text, " names no local file")));
     std::filesystem::path path(file_name);
     std::string host_name = host ? host : "";
-    g_free(file_name);
-    g_free(host);
+    g.free(file_name);
+    g.free(host);
     // A file URI of another machine names a file there, not here.
     if (!host_name.empty() && host_name != "localhost")
         return fail("The URI ", text, " names a file on the host ", host_name, ", not a local file");

@@ -12,10 +12,10 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include <gio/gio.h>
 
 #include "document_files/moves/moves_log.hpp"
 #include "document_files/moves/no_replace_move.hpp"
+#include "platform/glib_library.hpp"
 #include "util/os_error.hpp"
 
 extern char** environ;
@@ -122,35 +122,41 @@ bool show_over_session_bus(const fs::path& path)
 {
     if (!session_bus_announced())
         return false;
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        if (error)
-            g_error_free(error);
+    auto opened = platform::glib::open_glib();
+    if (!opened) {
+        moves_log()->debug("reveal_in_finder: {}", opened.error().message());
         return false;
     }
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    const platform::glib::Library& g = **opened;
+    GError* error = nullptr;
+    GDBusConnection* bus = g.bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        if (error)
+            g.error_free(error);
+        return false;
+    }
+    gchar* uri = g.filename_to_uri(path.c_str(), nullptr, nullptr);
     if (!uri) {
-        g_object_unref(bus);
+        g.object_unref(bus);
         return false;
     }
     GVariantBuilder uris;
-    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-    g_variant_builder_add(&uris, "s", uri);
-    g_free(uri);
-    GVariant* reply = g_dbus_connection_call_sync(
+    g.variant_builder_init(&uris, g.variant_type("as"));
+    g.variant_builder_add(&uris, "s", uri);
+    g.free(uri);
+    GVariant* reply = g.dbus_connection_call_sync(
         bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr,
+        "ShowItems", g.variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr,
         &error);
-    g_object_unref(bus);
+    g.object_unref(bus);
     if (!reply) {
         moves_log()->debug("reveal_in_finder: the file manager did not answer over the bus: {}",
                            error && error->message ? error->message : "unknown error");
         if (error)
-            g_error_free(error);
+            g.error_free(error);
         return false;
     }
-    g_variant_unref(reply);
+    g.variant_unref(reply);
     return true;
 }
 

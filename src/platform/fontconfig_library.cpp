@@ -1,0 +1,58 @@
+#include "platform/fontconfig_library.hpp"
+
+#include <optional>
+#include <string>
+
+#include "platform/shared_library.hpp"
+
+namespace ostrel::platform::fontconfig {
+
+namespace {
+
+// The soname the Debian package installs; the development link name may be missing on a user's machine.
+constexpr const char* kSoname = "libfontconfig.so.1";
+
+struct Opened {
+    Library functions;
+    std::optional<Error> failure;
+};
+
+Result<void> fill(Library& f)
+{
+    void* handle = OSTREL_TRY(open_shared_library(kSoname, "fontconfig"));
+    std::string missing;
+    const bool all = look_up_symbol(handle, "FcInit", f.init, missing) &&
+                     look_up_symbol(handle, "FcPatternCreate", f.pattern_create, missing) &&
+                     look_up_symbol(handle, "FcPatternBuild", f.pattern_build, missing) &&
+                     look_up_symbol(handle, "FcPatternDestroy", f.pattern_destroy, missing) &&
+                     look_up_symbol(handle, "FcPatternGetString", f.pattern_get_string, missing) &&
+                     look_up_symbol(handle, "FcObjectSetBuild", f.object_set_build, missing) &&
+                     look_up_symbol(handle, "FcObjectSetDestroy", f.object_set_destroy, missing) &&
+                     look_up_symbol(handle, "FcFontList", f.font_list, missing) &&
+                     look_up_symbol(handle, "FcFontSetDestroy", f.font_set_destroy, missing) &&
+                     look_up_symbol(handle, "FcGetDefaultLangs", f.get_default_langs, missing) &&
+                     look_up_symbol(handle, "FcStrSetDestroy", f.str_set_destroy, missing) &&
+                     look_up_symbol(handle, "FcStrListCreate", f.str_list_create, missing) &&
+                     look_up_symbol(handle, "FcStrListNext", f.str_list_next, missing) &&
+                     look_up_symbol(handle, "FcStrListDone", f.str_list_done, missing);
+    if (!all)
+        return fail(missing_symbol_error("fontconfig", missing));
+    return ok();
+}
+
+} // namespace
+
+Result<const Library*> open_fontconfig()
+{
+    static const Opened opened = [] {
+        Opened result;
+        if (auto filled = fill(result.functions); !filled)
+            result.failure = filled.error();
+        return result;
+    }();
+    if (opened.failure)
+        return fail(*opened.failure);
+    return &opened.functions;
+}
+
+} // namespace ostrel::platform::fontconfig
