@@ -3,6 +3,7 @@
 #include "database/database.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "ostrels/run/render_for_run.hpp"
+#include "ostrels/run/run_estimate.hpp"
 #include "ostrels/run/template_generation.hpp"
 #include "prompts/prompt_registry.hpp"
 #include "providers/provider_decode.hpp"
@@ -18,6 +19,23 @@ void bind_ostrel_run_commands(CommandHandlers& handlers)
         auto context = OSTREL_TRY(call.arg<ExecutionContext>("context"));
         auto provider = OSTREL_TRY(call.arg<std::string>("provider"));
         return to_json(OSTREL_TRY(render_ostrel_for_run(call.app(), *db, *registry, id, std::move(context), provider)));
+    });
+
+    // The token ratio and the playbook file are waited for on the blocking pool.
+    handlers.bind("estimate_ostrel_execution", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto db = OSTREL_TRY(call.require<Database>("db"));
+        auto registry = OSTREL_TRY(call.require<OstrelRegistry>("registry"));
+        RunEstimateRequest request;
+        request.ostrel_id = OSTREL_TRY(call.arg<std::string>("ostrelId"));
+        request.content_bytes = OSTREL_TRY(call.arg<std::uint64_t>("contentBytes"));
+        request.provider = OSTREL_TRY(call.arg<std::string>("provider"));
+        request.steps_count = OSTREL_TRY(call.arg<std::uint64_t>("stepsCount"));
+        request.content_sample = OSTREL_TRY(call.optional_arg<std::string>("contentSample"));
+        request.playbook_path = OSTREL_TRY(call.optional_arg<std::string>("playbookPath"));
+        App& app = call.app();
+        auto estimate = OSTREL_TRY(app.runtime().run_blocking(
+            [&] { return estimate_ostrel_execution(app, *db, *registry, request); }));
+        return estimate_result(estimate);
     });
 
     handlers.bind("validate_ostrel_template", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
