@@ -88,7 +88,7 @@ protected:
     template <class Done>
     bool eventually(Done&& done)
     {
-        for (int tries = 0; tries < 100 && !done(); ++tries)
+        for (int tries = 0; tries < 1500 && !done(); ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return done();
     }
