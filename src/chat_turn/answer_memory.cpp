@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "chat_turn/reply_reading.hpp"
-#include "chat_turn/neighbours/document_memory_functions.hpp"
+#include "document_memory/memory_block.hpp"
+#include "document_memory/memory_markers.hpp"
+#include "document_memory/style_directives.hpp"
 #include "filesystem/atomic_write.hpp"
 #include "filesystem/frontmatter_document.hpp"
 #include "filesystem/write_guard.hpp"
@@ -87,7 +89,7 @@ std::optional<MemoryWrite> persist_memory_constraints(const WriteGuard& guard, c
 {
     return update_memory_block(guard, path, [&](DocumentMemoryBlock& block) {
         for (const auto& rule : constraints)
-            push_memory_constraint(block, rule);
+            document_memory::push_memory_constraint(block, rule);
     });
 }
 
@@ -95,7 +97,7 @@ std::optional<MemoryWrite> persist_style_directives(const WriteGuard& guard, con
                                                     std::span<const providers::ChatMessage> messages)
 {
     return update_memory_block(guard, path,
-                                [&](DocumentMemoryBlock& block) { detect_style_directives(messages, block); });
+                                [&](DocumentMemoryBlock& block) { document_memory::detect_style_directives(messages, block); });
 }
 
 std::optional<MemoryChange> new_memory_rules(std::span<const std::string> tags, std::span<const std::string> before,
@@ -119,7 +121,7 @@ AnsweredText apply_answer_memory_tags(std::string_view answer, const std::option
 {
     AnsweredText out{std::string(answer), std::nullopt};
 
-    if (auto marker = extract_memory_markers(out.answer)) {
+    if (auto marker = document_memory::extract_memory_markers(out.answer)) {
         const DocumentMemoryBlock& tag = marker->block;
         logger()->info("[Chat] Memory bootstrap tag found: type={} lang={} tone={}", optional_text(tag.document_type),
                        optional_text(tag.language), optional_text(tag.tone));
@@ -130,7 +132,7 @@ AnsweredText apply_answer_memory_tags(std::string_view answer, const std::option
             logger()->debug(kNoFilePath);
     }
 
-    auto constraints = extract_constraint_markers(out.answer);
+    auto constraints = document_memory::extract_constraint_markers(out.answer);
     out.answer = std::move(constraints.answer);
     if (!constraints.constraints.empty()) {
         logger()->info("[Chat] Constraint tags found: {}", constraints.constraints.size());

@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "app/local_engine_startup.hpp"
-#include "chat_turn/neighbours/document_memory_functions.hpp"
 #include "engine/sidecar_program.hpp"
 #include "support/log_capture.hpp"
 #include "chat_turn/document_chat_fixture.hpp"
@@ -39,8 +38,6 @@ TEST_F(DocumentChatTest, OneTurnOnTheLocalEngineEnds)
 
 TEST_F(DocumentChatTest, MemoryTagsAreWrittenIntoTheDocument)
 {
-    if (!kMemoryTagsRecognised)
-        GTEST_SKIP() << "the memory markers are not in this build yet";
     const auto file = workspace / "lease.md";
     const std::string body = "# Lease\n\nThe notice period is 30 days.\n";
     std::ofstream(file) << "---\nid: doc-1\ntitle: Lease\ncreated: 2026-01-01T00:00:00Z\nmodified: "
@@ -67,8 +64,6 @@ TEST_F(DocumentChatTest, MemoryTagsAreWrittenIntoTheDocument)
 
 TEST_F(DocumentChatTest, MemoryTagsNeverWriteWhereTheyMustNot)
 {
-    if (!kMemoryTagsRecognised)
-        GTEST_SKIP() << "the memory markers are not in this build yet";
     const std::string tagged = "Fine.\n[CONSTRAINT: Use British spelling]";
     script({text_reply(tagged)});
     struct Case {

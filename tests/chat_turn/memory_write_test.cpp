@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "chat_turn/answer_memory.hpp"
-#include "chat_turn/neighbours/document_memory_functions.hpp"
 #include "filesystem/write_guard.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -80,8 +79,6 @@ TEST_F(MemoryWriteTest, TheRulesOfTheBlock)
 
 TEST_F(MemoryWriteTest, AnswerTagsFillOnlyWhatIsMissingAndCutAnswersGetTheNote)
 {
-    if (!kMemoryTagsRecognised)
-        GTEST_SKIP() << "the memory markers are not in this build yet";
     const auto path = document(kHead + "ostrel:\n  tone: casual\n---\n\nBody.\n");
     const std::string file = path.string();
     auto answered = apply_answer_memory_tags("Sure.\n[CONSTRAINT: Be brief]\n[MEMORY: type=contract, lang=pl, tone=formal]",
