@@ -455,7 +455,10 @@ TEST_F(IndexingWorkerTest, AStopEndsTheLoopWithItsReport)
     wait_for_worker_idle(*worker); // no job: back at once
     worker->pause();
     worker->stop();
-    ASSERT_TRUE(eventually([&] { return logs.contains("Indexing worker stopped"); }));
+    // The loop logs its end first and then sends its last figures: wait for both.
+    ASSERT_TRUE(eventually([&] {
+        return logs.contains("Indexing worker stopped") && !events->payloads("indexing:stats").empty();
+    }));
     EXPECT_EQ(log_count("Indexing worker started"), 1u);
     EXPECT_EQ(events->payloads("indexing:stats").back(),
               (nlohmann::json{{"isRunning", false}, {"isPaused", false}, {"queuePending", 0}, {"queueProcessing", 0},
