@@ -39,6 +39,14 @@ Result<EmbeddingModel> read_named_model(Database& database, std::string_view nam
 
 } // namespace
 
+Result<EmbeddingModel> load_embedding_model_by_id(Database& database, std::int64_t model_id)
+{
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(connection->prepare(str_cat(kModelColumns, "FROM embedding_models WHERE id = ?1")));
+    OSTREL_TRY_VOID(statement.bind(1, model_id));
+    return read_model_row(statement);
+}
+
 Result<EmbeddingModel> load_default_embedding_model(Database& database)
 {
     return OSTREL_TRY_CTX(read_default_model(database), "No default embedding model");

@@ -4,6 +4,7 @@
 // model's name. Both read the columns id, name, provider, dimensions, is_default, is_available;
 // a flag counts as set only when its column holds exactly 1.
 
+#include <cstdint>
 #include <string_view>
 
 #include "database/records/embedding_model.hpp"
@@ -12,6 +13,9 @@
 namespace ostrel {
 
 class Database;
+
+// The row of `model_id`. Fails with the database's text ("Query returned no rows" when there is none).
+Result<EmbeddingModel> load_embedding_model_by_id(Database& database, std::int64_t model_id);
 
 // The first row with `is_default = 1`. Fails with "No default embedding model: " and the
 // database's text, also when no row is marked ("Query returned no rows").

@@ -5,6 +5,7 @@
 
 #include "database/database.hpp"
 #include "database/indexing_stats_refresh.hpp"
+#include "filesystem/watch/dispatch_statements.hpp"
 #include "indexing/indexing_worker_jobs.hpp"
 #include "indexing/indexing_worker_statements.hpp"
 #include "indexing/queue/indexing_queue.hpp"
@@ -23,7 +24,7 @@ auto logger() { return log::get("ostrel_lib::services::indexing_worker"); }
 
 std::int64_t embedded_documents_or_zero(Database& database)
 {
-    return indexing::read_embedded_documents_counter(database).value_or(0);
+    return read_embedded_documents_stat(database).value_or(0);
 }
 
 // What a loop does once it has ended (or could not start).

@@ -33,24 +33,6 @@ Result<bool> document_exists(Database& database, std::string_view document_id)
     return exists(database, "SELECT EXISTS(SELECT 1 FROM document_index WHERE id = ?1)", document_id);
 }
 
-Result<EmbeddingModel> load_embedding_model_by_id(Database& database, std::int64_t model_id)
-{
-    auto connection = database.lock();
-    auto statement = OSTREL_TRY(connection->prepare(
-        "SELECT id, name, provider, dimensions, is_default, is_available FROM embedding_models WHERE id = ?1"));
-    OSTREL_TRY_VOID(statement.bind(1, model_id));
-    if (!OSTREL_TRY(statement.step()))
-        return fail("Query returned no rows");
-    EmbeddingModel model;
-    model.id = OSTREL_TRY(statement.get<std::int64_t>(0));
-    model.name = OSTREL_TRY(statement.get<std::string>(1));
-    model.provider = OSTREL_TRY(statement.get<std::string>(2));
-    model.dimensions = OSTREL_TRY(statement.get<std::int32_t>(3));
-    model.is_default = OSTREL_TRY(statement.get<bool>(4));
-    model.is_available = OSTREL_TRY(statement.get<bool>(5));
-    return model;
-}
-
 Result<std::vector<std::int64_t>> list_unembedded_chunk_ids(Database& database, std::string_view document_id)
 {
     auto connection = database.lock();
@@ -84,16 +66,6 @@ Result<std::int64_t> mark_document_embedded_once(Database& database, std::string
     return update_document(
         database, "UPDATE document_index SET embed_status = 'embedded' WHERE id = ?1 AND embed_status != 'embedded'",
         document_id);
-}
-
-Result<std::int64_t> read_embedded_documents_counter(Database& database)
-{
-    auto connection = database.lock();
-    auto statement =
-        OSTREL_TRY(connection->prepare("SELECT value FROM indexing_stats WHERE key = 'embedded_documents'"));
-    if (!OSTREL_TRY(statement.step()))
-        return fail("Query returned no rows");
-    return statement.get<std::int64_t>(0);
 }
 
 } // namespace ostrel::indexing

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "database/records/embedding_model.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {
@@ -18,9 +17,6 @@ namespace ostrel::indexing {
 
 // Whether `document_index` has a row of that id.
 Result<bool> document_exists(Database& database, std::string_view document_id);
-
-// The `embedding_models` row of that id ("Query returned no rows" when there is none).
-Result<EmbeddingModel> load_embedding_model_by_id(Database& database, std::int64_t model_id);
 
 // The ids of the document's chunks without a `chunk_embeddings` row, in the database's order.
 Result<std::vector<std::int64_t>> list_unembedded_chunk_ids(Database& database, std::string_view document_id);
@@ -33,8 +29,5 @@ Result<void> mark_document_embedded(Database& database, std::string_view documen
 
 // embed_status = 'embedded' where it held another value that is not NULL; gives the rows changed.
 Result<std::int64_t> mark_document_embedded_once(Database& database, std::string_view document_id);
-
-// The stored counter `embedded_documents`.
-Result<std::int64_t> read_embedded_documents_counter(Database& database);
 
 } // namespace ostrel::indexing

@@ -1,6 +1,5 @@
 #include "platform/fontconfig_library.hpp"
 
-#include <optional>
 #include <string>
 
 #include "platform/shared_library.hpp"
@@ -11,11 +10,6 @@ namespace {
 
 // The soname the Debian package installs; the development link name may be missing on a user's machine.
 constexpr const char* kSoname = "libfontconfig.so.1";
-
-struct Opened {
-    Library functions;
-    std::optional<Error> failure;
-};
 
 Result<void> fill(Library& f)
 {
@@ -44,15 +38,7 @@ Result<void> fill(Library& f)
 
 Result<const Library*> open_fontconfig()
 {
-    static const Opened opened = [] {
-        Opened result;
-        if (auto filled = fill(result.functions); !filled)
-            result.failure = filled.error();
-        return result;
-    }();
-    if (opened.failure)
-        return fail(*opened.failure);
-    return &opened.functions;
+    return open_library_once(&fill);
 }
 
 } // namespace ostrel::platform::fontconfig

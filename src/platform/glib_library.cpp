@@ -1,6 +1,5 @@
 #include "platform/glib_library.hpp"
 
-#include <optional>
 #include <string>
 
 #include "platform/shared_library.hpp"
@@ -13,11 +12,6 @@ namespace {
 constexpr const char* kGlib = "libglib-2.0.so.0";
 constexpr const char* kGobject = "libgobject-2.0.so.0";
 constexpr const char* kGio = "libgio-2.0.so.0";
-
-struct Opened {
-    Library functions;
-    std::optional<Error> failure;
-};
 
 Result<void> fill(Library& f)
 {
@@ -55,15 +49,7 @@ Result<void> fill(Library& f)
 
 Result<const Library*> open_glib()
 {
-    static const Opened opened = [] {
-        Opened result;
-        if (auto filled = fill(result.functions); !filled)
-            result.failure = filled.error();
-        return result;
-    }();
-    if (opened.failure)
-        return fail(*opened.failure);
-    return &opened.functions;
+    return open_library_once(&fill);
 }
 
 std::string take_error_message(const Library& glib, GError* error, std::string_view fallback)

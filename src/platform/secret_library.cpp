@@ -1,6 +1,5 @@
 #include "platform/secret_library.hpp"
 
-#include <optional>
 #include <string>
 
 #include "platform/shared_library.hpp"
@@ -10,11 +9,6 @@ namespace ostrel::platform::secret {
 namespace {
 
 constexpr const char* kLibsecret = "libsecret-1.so.0";
-
-struct Opened {
-    Library functions;
-    std::optional<Error> failure;
-};
 
 Result<void> fill(Library& f)
 {
@@ -39,15 +33,7 @@ Result<void> fill(Library& f)
 
 Result<const Library*> open_libsecret()
 {
-    static const Opened opened = [] {
-        Opened result;
-        if (auto filled = fill(result.functions); !filled)
-            result.failure = filled.error();
-        return result;
-    }();
-    if (opened.failure)
-        return fail(*opened.failure);
-    return &opened.functions;
+    return open_library_once(&fill);
 }
 
 } // namespace ostrel::platform::secret

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <optional>
 #include <string>
 
 #include "util/result.hpp"
@@ -41,6 +42,26 @@ bool look_up_symbol(void* handle, const char* name, Function& slot, std::string&
 inline Error missing_symbol_error(std::string_view what, const std::string& missing)
 {
     return Error(str_cat(what, " could not be loaded: it has no ", missing, " (the installed version is too old)"));
+}
+
+// The table of `Library` filled by `fill` once per process; every later call answers the first
+// call's outcome.
+template <class Library>
+Result<const Library*> open_library_once(Result<void> (*fill)(Library&))
+{
+    struct Opened {
+        Library functions;
+        std::optional<Error> failure;
+    };
+    static const Opened opened = [&] {
+        Opened result;
+        if (auto filled = fill(result.functions); !filled)
+            result.failure = filled.error();
+        return result;
+    }();
+    if (opened.failure)
+        return fail(*opened.failure);
+    return &opened.functions;
 }
 
 } // namespace ostrel::platform
