@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "documents/document_details.hpp"
 #include "filesystem/unicode_case.hpp"
-#include "util/white_space.hpp"
 
 namespace ostrel::chat_context {
 namespace {
@@ -31,24 +31,6 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
                        [&](std::string_view needle) { return text.find(needle) != std::string_view::npos; });
 }
 
-std::size_t count_words(std::string_view text)
-{
-    std::size_t words = 0;
-    bool in_word = false;
-    for (std::size_t pos = 0; pos < text.size();) {
-        if (const std::size_t space = white_space_length_at(text, pos); space > 0) {
-            in_word = false;
-            pos += space;
-            continue;
-        }
-        if (!in_word)
-            ++words;
-        in_word = true;
-        ++pos;
-    }
-    return words;
-}
-
 RoutingDecision decision(std::string_view reason, ModelTier planning, ModelTier execution, bool automatic)
 {
     return RoutingDecision{std::string(reason), planning, execution, automatic};
@@ -70,7 +52,7 @@ std::string_view tier_name(ModelTier tier)
 
 RoutingDecision route_chat_model(std::string_view message, bool cloud, bool plan_in_progress)
 {
-    const std::size_t words = count_words(message);
+    const std::size_t words = documents::count_words(message);
     const std::string lowered = unicode_lowercase(message);
     if (!cloud)
         return decision("local: no routing", ModelTier::Local, ModelTier::Local, false);

@@ -8,6 +8,7 @@
 
 #include "chat_context/context_blocks.hpp"
 #include "chat_history/history_compression.hpp"
+#include "documents/document_details.hpp"
 #include "util/decode_messages.hpp"
 #include "util/log.hpp"
 #include "util/str_cat.hpp"
@@ -94,24 +95,6 @@ std::optional<std::string> preferences_block(const std::optional<std::string>& p
                    text, "\n</user_preferences>");
 }
 
-std::uint64_t count_words(std::string_view text)
-{
-    std::uint64_t words = 0;
-    bool in_word = false;
-    for (std::size_t pos = 0; pos < text.size();) {
-        if (const std::size_t space = white_space_length_at(text, pos); space > 0) {
-            in_word = false;
-            pos += space;
-            continue;
-        }
-        if (!in_word)
-            ++words;
-        in_word = true;
-        pos += std::max<std::size_t>(utf8::decode_at(text, pos).length, 1);
-    }
-    return words;
-}
-
 // The longest prefix of at most `max_bytes` bytes ending on a character boundary, cut again where
 // its last white-space character begins (when one begins after the first character), then without
 // trailing white space.
@@ -142,7 +125,7 @@ Truncated truncate_document(std::string_view content, std::uint32_t room, std::u
 {
     const std::uint64_t keep = 4 * static_cast<std::uint64_t>(std::max<std::uint32_t>(sub(room, kTruncationNoteTokens), 1));
     const std::string_view prefix = document_prefix(content, keep);
-    const std::uint64_t kept_words = count_words(prefix);
+    const std::uint64_t kept_words = documents::count_words(prefix);
     logger()->info("[PromptPipeline] Non-tool injection truncated: {} of {} words fit the {}tok window", kept_words,
                    word_count, context_window);
     return Truncated{str_cat(prefix, "\n\n[... document truncated to fit this model's context window \u2014 showing the first ",
