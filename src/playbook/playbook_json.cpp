@@ -5,8 +5,6 @@
 
 namespace ostrel::playbook {
 
-namespace {
-
 using Json = nlohmann::ordered_json;
 
 Json optional_text(const std::optional<std::string>& text)
@@ -21,6 +19,8 @@ Json text_list(const std::vector<std::string>& texts)
         out.push_back(text);
     return out;
 }
+
+namespace {
 
 // ---- the snapshot reader ----
 

@@ -9,8 +9,10 @@
 // JSON of these records is read in one place only, a snapshot read back; that reader is strict
 // about types and duplicate keys but takes any key order and skips keys it does not know.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +36,10 @@ struct PlaybookSummary {
     PlaybookHeader header;
     std::vector<PositionSummary> positions;
 };
+
+// An absent text as null; a list of texts as an array (every field writer of the JSON form uses them).
+nlohmann::ordered_json optional_text(const std::optional<std::string>& text);
+nlohmann::ordered_json text_list(const std::vector<std::string>& texts);
 
 nlohmann::ordered_json to_json(const PlaybookHeader& header);
 nlohmann::ordered_json to_json(const Position& position);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "playbook/playbook_json.hpp"
+
 namespace ostrel::trust {
 
 namespace {
@@ -10,19 +12,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 using playbook::PlaybookContent;
 using playbook::Position;
-
-Json optional_text(const std::optional<std::string>& text)
-{
-    return text ? Json(*text) : Json(nullptr);
-}
-
-Json text_list(const std::vector<std::string>& texts)
-{
-    Json out = Json::array();
-    for (const std::string& text : texts)
-        out.push_back(text);
-    return out;
-}
+using playbook::optional_text;
+using playbook::text_list;
 
 std::optional<TextChange> text_change(const std::string& old_text, const std::string& new_text)
 {
