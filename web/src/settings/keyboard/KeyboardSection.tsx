@@ -1,18 +1,22 @@
 // The Keyboard section: the window commands by category with their shortcuts, a capture box to
-// change one, and the reset to the defaults.
+// change one, the reset to the defaults, and the Ostrels' own shortcuts.
 
 import { useState } from 'react';
 import { COMMAND_REGISTRY, effectiveBinding, type RegistryCommand } from '../../keybindings/commandRegistry';
 import { formatShortcut } from '../../keybindings/shortcut';
 import { useKeybindingsStore } from '../../keybindings/keybindingsStore';
 import { isMacPlatform } from '../../files/platform';
-import { captureKey, normalizeShortcut, validateShortcut } from './shortcutCapture';
+import { normalizeShortcut, validateShortcut } from './shortcutCapture';
+import { CaptureBox } from './CaptureBox';
+import { OstrelShortcutsGroup } from './OstrelShortcutsGroup';
+import { selectShortcuts, useOstrelsUiStore } from '../../ostrels/catalogue';
 import styles from '../Settings.module.css';
 
 const CATEGORIES: readonly RegistryCommand['category'][] = ['File', 'Tabs', 'View', 'Document'];
 
 function CommandRow({ command, mac }: { readonly command: RegistryCommand; readonly mac: boolean }) {
   const overrides = useKeybindingsStore((state) => state.overrides);
+  const ostrelShortcuts = useOstrelsUiStore(selectShortcuts);
   const [capturing, setCapturing] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const binding = effectiveBinding(command.id, overrides);
@@ -24,7 +28,7 @@ function CommandRow({ command, mac }: { readonly command: RegistryCommand; reado
   };
 
   const take = (text: string) => {
-    const refusal = validateShortcut(text, { commandId: command.id }, { overrides, ostrelShortcuts: {}, mac });
+    const refusal = validateShortcut(text, { commandId: command.id }, { overrides, ostrelShortcuts, mac });
     if (refusal !== null) {
       setError(refusal);
       return;
@@ -40,37 +44,14 @@ function CommandRow({ command, mac }: { readonly command: RegistryCommand; reado
       <div className={styles.row} data-command={command.id}>
         <span className={styles.rowLabel}>{command.label}</span>
         {capturing ? (
-          <>
-            <input
-              className={styles.capture}
-              aria-label="Press a shortcut"
-              placeholder="Press keys…"
-              autoFocus
-              readOnly
-              onBlur={stop}
-              onKeyDown={(event) => {
-                event.preventDefault();
-                event.stopPropagation();
-                const outcome = captureKey(event);
-                if (outcome.kind === 'cancel') stop();
-                else if (outcome.kind === 'clear') {
-                  useKeybindingsStore.getState().unbind(command.id);
-                  stop();
-                } else if (outcome.kind === 'shortcut') take(outcome.text);
-              }}
-            />
-            <button
-              type="button"
-              className={styles.link}
-              onMouseDown={(event) => event.preventDefault()}
-              onClick={() => {
-                useKeybindingsStore.getState().unbind(command.id);
-                stop();
-              }}
-            >
-              Clear
-            </button>
-          </>
+          <CaptureBox
+            onShortcut={take}
+            onCancel={stop}
+            onClear={() => {
+              useKeybindingsStore.getState().unbind(command.id);
+              stop();
+            }}
+          />
         ) : (
           <>
             {binding !== null ? <kbd className={styles.keycap}>{formatShortcut(binding, mac)}</kbd> : <span className={styles.muted}>Not set</span>}
@@ -121,6 +102,7 @@ export function KeyboardSection() {
           </div>
         );
       })}
+      <OstrelShortcutsGroup mac={mac} />
     </div>
   );
 }
