@@ -1,6 +1,7 @@
 #include "commands/hub.hpp"
 
 #include "downloads/hub_file_preview.hpp"
+#include "downloads/hub_repo_files.hpp"
 #include "engine/curated_model_list.hpp"
 #include "hub/hf_token.hpp"
 #include "hub/remote_gguf_header.hpp"
@@ -21,6 +22,16 @@ void bind_hub_commands(CommandHandlers& handlers)
         const auto token = hub::read_hf_token(*secrets);
         auto page = OSTREL_TRY(hub::search_models(hub::hub_site(*origins), token, query, sort, cursor));
         return page.to_json();
+    });
+
+    handlers.bind("hf_repo_files", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto secrets = OSTREL_TRY(call.require<SecretStore>("secrets"));
+        auto origins = OSTREL_TRY(call.require<net::RemoteOrigins>("remoteOrigins"));
+        auto repo = OSTREL_TRY(call.arg<std::string>("repo"));
+        auto revision = OSTREL_TRY(call.optional_arg<std::string>("revision")).value_or("main");
+        const auto token = hub::read_hf_token(*secrets);
+        return downloads::to_json(
+            OSTREL_TRY(downloads::list_hub_repo_files(call.app(), hub::hub_site(*origins), repo, revision, token)));
     });
 
     handlers.bind("hf_preview_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {

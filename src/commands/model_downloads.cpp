@@ -1,28 +1,22 @@
 #include "commands/model_downloads.hpp"
 
+#include "database/database.hpp"
+#include "downloads/hub_model_download.hpp"
 #include "downloads/install_model.hpp"
 #include "downloads/model_storage.hpp"
 #include "engine/chat_engine.hpp"
-#include "engine/installed_model.hpp"
 #include "hub/download_cancel_registry.hpp"
+#include "hub/hf_token.hpp"
 #include "hub/hub_site.hpp"
 #include "models/curated_catalogue.hpp"
 #include "models/model_metadata.hpp"
+#include "secrets/secret_store.hpp"
 
 namespace ostrel {
 namespace {
 
 // How long a deletion waits for a download of the same quantisation to end after its cancel.
 constexpr std::chrono::seconds kDeleteWaitsForCancel{30};
-
-// The models folder, failing with the outermost phrase alone.
-Result<std::filesystem::path> models_folder(App& app)
-{
-    auto folder = engine::models_dir(app);
-    if (!folder)
-        return fail("resolving app data dir");
-    return std::move(*folder);
-}
 
 downloads::InstallEntry curated_entry(const models::CuratedModel& model, const models::CuratedQuant& quant)
 {
@@ -63,15 +57,31 @@ void bind_model_download_commands(CommandHandlers& handlers)
         const auto* entry = models::find_curated_quant(*model, quant);
         if (!entry)
             return fail("unknown quant '", quant, "' for '", model_id, "'");
-        auto folder = OSTREL_TRY(models_folder(call.app()));
+        auto folder = OSTREL_TRY(downloads::resolve_models_folder(call.app()));
         auto record = OSTREL_TRY(downloads::install_model_file(call.app(), hub::hub_site(*origins), folder,
                                                                curated_entry(*model, *entry), std::nullopt));
         // The sidecar's own text, so the answer has its key order and its float forms.
         return nlohmann::ordered_json::parse(models::render_model_metadata(record));
     });
 
+    handlers.bind("download_hf_model", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto db = OSTREL_TRY(call.require<Database>("db"));
+        auto secrets = OSTREL_TRY(call.require<SecretStore>("secrets"));
+        auto origins = OSTREL_TRY(call.require<net::RemoteOrigins>("remoteOrigins"));
+        downloads::HubFileDownload request;
+        request.repo = OSTREL_TRY(call.arg<std::string>("repo"));
+        request.revision = OSTREL_TRY(call.optional_arg<std::string>("revision")).value_or("main");
+        request.file = OSTREL_TRY(call.arg<std::string>("file"));
+        request.license = OSTREL_TRY(call.optional_arg<std::string>("license")).value_or("");
+        const auto token = hub::read_hf_token(*secrets);
+        auto folder = OSTREL_TRY(downloads::resolve_models_folder(call.app()));
+        auto record = OSTREL_TRY(
+            downloads::download_hub_file(call.app(), *db, hub::hub_site(*origins), folder, request, token));
+        return nlohmann::ordered_json::parse(models::render_model_metadata(record));
+    });
+
     handlers.bind("model_storage", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
-        auto folder = OSTREL_TRY(models_folder(call.app()));
+        auto folder = OSTREL_TRY(downloads::resolve_models_folder(call.app()));
         return downloads::model_storage_report(folder);
     });
 
@@ -84,7 +94,7 @@ void bind_model_download_commands(CommandHandlers& handlers)
             if (running && running->model_id == model_id)
                 engine->unload_chat_engine();
         }
-        auto folder = OSTREL_TRY(models_folder(call.app()));
+        auto folder = OSTREL_TRY(downloads::resolve_models_folder(call.app()));
         // A download of the pair would go on writing into a file that is gone and fail at its rename.
         if (!downloads::cancel_running_download(model_id, quant, kDeleteWaitsForCancel))
             return fail(downloads::already_downloading_text(model_id, quant));

@@ -11,6 +11,8 @@
 
 #include "downloads/local_names.hpp"
 #include "downloads/model_download.hpp"
+#include "engine/curated_model_list.hpp"
+#include "engine/installed_model.hpp"
 #include "hub/download_cancel_registry.hpp"
 #include "hub/download_progress.hpp"
 #include "hub/hub_clients.hpp"
@@ -142,7 +144,21 @@ Result<std::string> download_with_cancel(App& app, const net::HttpClient& client
     return result;
 }
 
+std::string other_source_text(std::string_view model_id, std::string_view quant, std::string_view installed_source)
+{
+    return str_cat(model_id, " (", quant, ") is already installed from another file (", installed_source,
+                   ") \u2014 delete that model to install this file");
+}
+
 } // namespace
+
+Result<std::filesystem::path> resolve_models_folder(App& app)
+{
+    auto folder = engine::models_dir(app);
+    if (!folder)
+        return fail("resolving app data dir");
+    return std::move(*folder);
+}
 
 bool cancel_running_download(std::string_view model_id, std::string_view quant, std::chrono::milliseconds limit)
 {
@@ -185,8 +201,11 @@ Result<models::ModelMetadata> install_model_file(App& app, const hub::HubSite& s
         return fail("creating ", files.folder.string());
     }
 
+    const std::string url = hub::file_download_address(site, entry.repo, entry.revision, entry.file);
     if (is_file(files.gguf) && is_file(files.sidecar)) {
         if (auto sidecar = earlier_sidecar(files.sidecar)) {
+            if (entry.origin == InstallOrigin::HubFile && sidecar->source_url != url)
+                return fail(other_source_text(model_id, quant, sidecar->source_url));
             std::error_code error;
             auto on_disk = std::filesystem::file_size(files.gguf, error);
             if (error)
@@ -205,7 +224,6 @@ Result<models::ModelMetadata> install_model_file(App& app, const hub::HubSite& s
         logger()->warn("[downloader] building download client: {}", client.error().message());
         return fail("building download client");
     }
-    const std::string url = site.url(str_cat("/", entry.repo, "/resolve/", entry.revision, "/", entry.file, "?download=true"));
     const DownloadTarget target{url, files.part, model_id, quant};
 
     bool woken = false;
@@ -241,6 +259,8 @@ Result<models::ModelMetadata> install_model_file(App& app, const hub::HubSite& s
     record.source_url = url;
     record.downloaded_at = now_rfc3339();
     record.kv_bytes_per_token.reset();
+    if (entry.origin == InstallOrigin::HubFile)
+        record.param_billions = engine::hub_file_param_billions(size, quant);
     if (record.role == models::ModelRole::Chat) {
         if (auto header = models::read_gguf_header(files.gguf))
             record.kv_bytes_per_token = models::kv_bytes_per_token(*header);

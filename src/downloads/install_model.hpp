@@ -11,6 +11,7 @@
 // anything, so it can neither write into the first one's part file nor mark its row failed.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,7 +26,17 @@ class App;
 
 namespace ostrel::downloads {
 
+// Where an install's description comes from.
+enum class InstallOrigin : std::uint8_t {
+    Catalogue, // the curated catalogue tells everything about the model
+    // Any file of a hub repository: the record's `param_billions` is computed from the installed
+    // file's size, and an installed pair whose sidecar names another source file (two hub files
+    // can map to one pair) is refused, never answered as this file nor written over.
+    HubFile,
+};
+
 struct InstallEntry {
+    InstallOrigin origin = InstallOrigin::Catalogue;
     std::string repo;     // owner/name on the hub
     std::string revision;
     std::string file;     // the file's path in the repository
@@ -37,6 +48,9 @@ struct InstallEntry {
 // When an attempt of the pair is running: asks it to stop and waits, at most `limit`, until it has
 // ended (its part file closed). False when it was still running at the limit.
 bool cancel_running_download(std::string_view model_id, std::string_view quant, std::chrono::milliseconds limit);
+
+// The models folder of the app, failing with "resolving app data dir" alone.
+Result<std::filesystem::path> resolve_models_folder(App& app);
 
 // "<id> (<quant>) is already downloading — wait for it to finish or cancel it".
 std::string already_downloading_text(std::string_view model_id, std::string_view quant);

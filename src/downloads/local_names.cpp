@@ -58,6 +58,18 @@ std::string sanitize_local_id(std::string_view text)
     return trimmed.empty() ? "model" : trimmed;
 }
 
+std::string hub_model_id(std::string_view repo)
+{
+    std::string joined;
+    for (const char c : repo) {
+        if (c == '/')
+            joined += "__";
+        else
+            joined.push_back(c);
+    }
+    return sanitize_local_id(joined);
+}
+
 bool is_quant_label(std::string_view token)
 {
     const std::string upper = ascii_upper(token);

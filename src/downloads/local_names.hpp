@@ -15,6 +15,10 @@ namespace ostrel::downloads {
 // an empty result is "model".
 std::string sanitize_local_id(std::string_view text);
 
+// The local model id of a hub repository: every "/" of the id becomes "__", then sanitized
+// ("Org/Model-GGUF" gives "Org__Model-GGUF"; letter case stays).
+std::string hub_model_id(std::string_view repo);
+
 // In ASCII upper case: exactly F16, F32, F64, FP16 or BF16; or "IQ" and a digit third; or "Q" and
 // a digit second.
 bool is_quant_label(std::string_view token);

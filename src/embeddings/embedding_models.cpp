@@ -57,4 +57,18 @@ Result<EmbeddingModel> load_embedding_model_by_name(Database& database, std::str
     return OSTREL_TRY_CTX(read_named_model(database, name), "Model not found");
 }
 
+Result<void> register_embedding_model(Database& database, std::string_view name, std::uint32_t dimensions)
+{
+    auto connection = database.lock();
+    auto update = OSTREL_TRY(connection->prepare("UPDATE embedding_models SET dimensions = ?2, is_available = 1 WHERE name = ?1"));
+    OSTREL_TRY_VOID(update.bind_all(name, dimensions));
+    if (OSTREL_TRY(update.execute()) > 0)
+        return ok();
+    auto insert = OSTREL_TRY(connection->prepare("INSERT INTO embedding_models (name, provider, dimensions, is_default, "
+                                                 "is_available) VALUES (?1, 'llamacpp', ?2, 0, 1)"));
+    OSTREL_TRY_VOID(insert.bind_all(name, dimensions));
+    OSTREL_TRY(insert.execute());
+    return ok();
+}
+
 } // namespace ostrel

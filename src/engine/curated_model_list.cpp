@@ -86,12 +86,17 @@ float curated_required_gb(const models::CuratedModel& model, const models::Curat
                               quant.quant, kv_bytes_per_token, kListingContextTokens);
 }
 
-float hub_file_required_gb(std::uint64_t size_bytes, std::string_view quant,
-                           std::optional<std::uint64_t> kv_bytes_per_token)
+float hub_file_param_billions(std::uint64_t size_bytes, std::string_view quant)
 {
     const float bits = bits_per_weight(quant);
     const auto implied = static_cast<float>(static_cast<double>(size_bytes) * 8.0 / bits / 1e9);
-    return estimate_memory_gb(std::max(implied, 0.1F), std::nullopt, 0, quant, kv_bytes_per_token,
+    return std::max(implied, 0.1F);
+}
+
+float hub_file_required_gb(std::uint64_t size_bytes, std::string_view quant,
+                           std::optional<std::uint64_t> kv_bytes_per_token)
+{
+    return estimate_memory_gb(hub_file_param_billions(size_bytes, quant), std::nullopt, 0, quant, kv_bytes_per_token,
                               kListingContextTokens);
 }
 

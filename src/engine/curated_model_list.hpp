@@ -38,6 +38,10 @@ inline constexpr std::uint32_t kListingContextTokens = 8192;
 float curated_required_gb(const models::CuratedModel& model, const models::CuratedQuant& quant,
                           std::optional<std::uint64_t> kv_bytes_per_token);
 
+// The parameter count in billions that a hub GGUF file's size implies at the label's bits per
+// weight: size x 8 / bits / 10^9 in 64-bit floats, made 32-bit, and at least 0.1.
+float hub_file_param_billions(std::uint64_t size_bytes, std::string_view quant);
+
 // The memory estimate of a GGUF file of the hub in GB: the parameter count its size implies at the
 // label's bits per weight (at least 0.1 billion), the KV cache of 8192 tokens (exact from the
 // header's figure when there is one, else the heuristic) and 1.5 GB.

@@ -16,4 +16,9 @@ HubSite hub_site(const net::RemoteOrigins& origins)
     return site;
 }
 
+std::string file_download_address(const HubSite& site, std::string_view repo, std::string_view revision, std::string_view file)
+{
+    return site.url(str_cat("/", repo, "/resolve/", revision, "/", file, "?download=true"));
+}
+
 } // namespace ostrel::hub

@@ -22,4 +22,8 @@ struct HubSite {
 
 HubSite hub_site(const net::RemoteOrigins& origins);
 
+// "<origin>/<repo>/resolve/<revision>/<file>?download=true": where a whole model file is fetched,
+// and the `source_url` its installed sidecar keeps.
+std::string file_download_address(const HubSite& site, std::string_view repo, std::string_view revision, std::string_view file);
+
 } // namespace ostrel::hub

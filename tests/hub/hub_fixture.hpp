@@ -2,7 +2,7 @@
 
 // A fake hub for each test, the HubSite that points at it (its CA added to the trusted roots),
 // and the hub commands behind the real dispatcher over a secret store whose two backends the test
-// fills.
+// fills, with the data folder `<home>/data`.
 
 #include <map>
 #include <memory>
@@ -66,7 +66,9 @@ protected:
     // The hub commands behind a dispatcher; `keychain` false: the store has the fallback file only.
     void start_commands(bool with_keychain = true)
     {
-        app = std::make_unique<App>(std::make_unique<QueueMainLoop>(), AppPaths{}, std::vector<std::string>{}, home.path());
+        AppPaths paths;
+        paths.data_dir = home / "data";
+        app = std::make_unique<App>(std::make_unique<QueueMainLoop>(), paths, std::vector<std::string>{}, home.path());
         auto fallback_backend = std::make_unique<MemoryBackend>();
         fallback = fallback_backend.get();
         std::unique_ptr<MemoryBackend> keychain_backend;
