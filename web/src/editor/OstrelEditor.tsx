@@ -44,6 +44,8 @@ import { FileChangedDialog } from './FileChangedDialog';
 import { SectionLabels } from './SectionLabels';
 import { GEOMETRY_EVENT } from './editorEvents';
 import { createMarkerSync } from '../markers/editorSync';
+import { editorShowsDocument, showEditor } from '../stagedEdits/handOver';
+import { EditorPopups } from '../popups/EditorPopups';
 import styles from './OstrelEditor.module.css';
 
 export const SCROLL_MARGIN_PX = 110;
@@ -261,6 +263,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
           },
           navigateLink: () => propsRef.current.onNavigateLink,
           onPastedFrontmatter: (frontmatter) => void documentState.mergePastedFrontmatter(frontmatter),
+          documentId: () => propsRef.current.documentId,
         },
       });
       const content = documentState.getView().content;
@@ -366,6 +369,15 @@ export function OstrelEditor(props: OstrelEditorProps) {
     const view = viewRef.current;
     if (view !== null && ready) markerSync.contentSet(props.documentId, view.state.doc.toString());
   }, [props.documentId, ready, markerSync]);
+
+  // Staged edits reach the document through the editor that shows it; waiting ones are staged now.
+  useEffect(() => {
+    const documentId = props.documentId;
+    if (mountedView === null || documentId === null || documentId === undefined || documentId === '') return undefined;
+    const forget = showEditor(documentId, mountedView);
+    editorShowsDocument(documentId, mountedView);
+    return forget;
+  }, [props.documentId, mountedView]);
 
   // In-place changes: theme, wrapping, diagram switch.
   useEffect(() => {
@@ -521,6 +533,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
     <div className={`${styles.editor} ${className ?? ''}`} style={cssVariables} data-testid="editor" data-dirty={documentView.isDirty || undefined}>
       <div ref={containerRef} className={styles.host} data-editor-root="" hidden={!loaded} />
       {markdownDocument && mountedView !== null && containerRef.current !== null && <SectionLabels view={mountedView} host={containerRef.current} />}
+      {mountedView !== null && <EditorPopups />}
       {documentView.isLoading && <div className={styles.overlay}>Loading...</div>}
       {documentView.loadFailed && notice !== null && (
         <div className={styles.notice} role="status">

@@ -24,6 +24,10 @@ import { caretSnapping } from './live/caretSnap';
 import { syntaxColours, type SchemeName } from './theme/highlightStyle';
 import { editorTheme } from './theme/editorTheme';
 import type { EditorAppearance } from './settings/editorSettings';
+import { editorPopups } from '../popups/popupField';
+import { editorDocumentId } from './documentIdFacet';
+import { stagedEditsDisplay } from '../stagedEdits/editorOperations';
+import { stagedEditsReview } from '../stagedEdits/reviewController';
 
 /** Whether `mermaid` code blocks are drawn as diagrams (read by the code-block widgets). */
 export const renderMermaidFacet = Facet.define<boolean, boolean>({ combine: (values) => values[values.length - 1] ?? true });
@@ -43,6 +47,8 @@ export interface EditorCallbacks {
   readonly onFocusChange: (focused: boolean) => void;
   readonly navigateLink: () => NavigateLink | undefined;
   readonly onPastedFrontmatter: (frontmatter: string) => void;
+  /** The session id of the document shown, read when needed. */
+  readonly documentId: () => string | null | undefined;
 }
 
 export interface EditorExtensionOptions {
@@ -87,6 +93,10 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     bracketMatching(),
     activeLine(),
     documentFigures(),
+    editorPopups(),
+    stagedEditsDisplay(),
+    editorDocumentId.of(callbacks.documentId),
+    stagedEditsReview(),
   ];
   if (!options.markdown) {
     return [...common, lineNumbers(), closeBrackets(), keymap.of(closeBracketsKeymap), options.language ?? []];
