@@ -14,6 +14,7 @@ import { listenForOpenElsewhere } from './openElsewhere';
 import { ConnectionBanner } from './ConnectionBanner';
 import { PathDialogHost } from '../dialogs/PathDialogHost';
 import { installSaveRetry } from '../saving/saveWhenConnected';
+import { OstrelExecutionProvider } from '../ostrels/run';
 
 export const queryClient = new QueryClient({
   defaultOptions: { queries: { staleTime: 60_000, refetchOnWindowFocus: false } },
@@ -28,7 +29,9 @@ export function App() {
       <ConfirmProvider>
         <ErrorBoundary region="window">
           <LegalGate>
-            <AppRoot />
+            <OstrelExecutionProvider>
+              <AppRoot />
+            </OstrelExecutionProvider>
           </LegalGate>
         </ErrorBoundary>
       </ConfirmProvider>

@@ -9,6 +9,8 @@
 import { create } from 'zustand';
 import { ostrels as ostrelsApi, ostrelsUi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
+import { setOstrelLookup } from '../../chat/ostrelLookup';
+import { resolveOstrelIcon } from './icons';
 import type { OstrelItem, OstrelsUiSettings, PlacementName, PlacementSettings } from './types';
 import { PLACEMENT_NAMES } from './types';
 
@@ -270,3 +272,10 @@ export function createOstrelsUiStore() {
 }
 
 export const useOstrelsUiStore = createOstrelsUiStore();
+
+// The chat names and draws the recipes of its cards from the catalogue.
+setOstrelLookup((id) => {
+  const recipe = useOstrelsUiStore.getState().ostrels.get(id);
+  if (recipe === undefined) return null;
+  return { name: recipe.name, icon: resolveOstrelIcon(recipe.ui?.icon ?? recipe.id), missingClauses: recipe.output.missing_clauses === true };
+});

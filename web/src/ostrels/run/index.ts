@@ -1,0 +1,12 @@
+export * from './executionError';
+export { runOstrel, type ChainStep, type ExecutionContext, type OstrelRunOutcome, type RunOptions, type StepStart } from './runOstrel';
+export { useOstrelExecutionStore, ostrelExecutionStore, KEPT_FINISHED_RUNS, type ExecutionRecord, type InsertDestination } from './executionStore';
+export { usePlaybookRunRequestStore, playbookRunRequestStore, type PlaybookRunRequest } from './playbookRunRequestStore';
+export { execute, cancel, type ExecutionRequest, type RetryInfo, type ExecutionEstimate } from './execute';
+export { decideStart, type PendingExecution, type StartDecision } from './startFlow';
+export { OstrelExecutionProvider, useOstrelExecutionDispatch, type OstrelExecutionDispatch } from './OstrelExecutionProvider';
+export { useOstrelExecution, type UseOstrelExecutionOptions, type StartExtras } from './useOstrelExecution';
+export { buildExecutionContext, editorSelection } from './executionContext';
+export { postBlockerCard } from './blockerCard';
+export { anchorBefore, insertPosition, resultMarkdown } from './insertion';
+export { cardErrorType, type DerivedFrom } from './progressCard';
