@@ -293,7 +293,7 @@ export function Explorer({ refreshCounter = 0, newRoot = null }: ExplorerProps) 
         if (row.kind === 'section' && row.root !== null) request = { target: { kind: 'root', root: row.root }, ...at };
         else if (row.kind === 'folder') request = { target: { kind: 'folder', path: row.node.path, name: row.node.name }, ...at };
         else if (row.kind === 'file') request = { target: { kind: 'file', path: row.node.path, name: row.node.name }, ...at };
-        else if (row.kind === 'outline') request = { target: { kind: 'section', path: row.filePath }, ...at };
+        else if (row.kind === 'outline') request = { target: { kind: 'section', path: row.filePath, section: row.entry.number }, ...at };
         else if (row.kind === 'open-file') request = { target: { kind: 'open-file', path: row.path }, ...at };
         if (request === null) return;
         event.preventDefault();

@@ -3,7 +3,7 @@
 
 import type { ReactNode } from 'react';
 import { Menu } from '../components/Menu';
-import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
+import { isDocumentPath, isPlaybookPath, isPreviewableFile, isVirtualPath } from '../files/fileKinds';
 import { REVEAL_ACTION_LABEL } from '../files/platform';
 import { getFileLabel } from '../files/pathHelpers';
 import { useOpenFilesStore } from '../documents/openFilesStore';
@@ -13,12 +13,15 @@ import { useDocumentsStore } from '../stores/documentsStore';
 import { copyPath, deleteItem, newFolder, removeRoot, renameItem, revealItem } from './fileOperations';
 import { closeAbove, closeAll, closeBelow, closeOthers } from './tabRowActions';
 import { useExplorerScan } from './explorerScan';
+import { immediateSessionId } from '../documents/documentIds';
+import { resolveOstrelIcon, useOstrelsUi, useOstrelsUiStore, type OstrelItem } from '../ostrels/catalogue';
+import { fileRunContext, reportStartFailure, startOstrel, type FileSection } from '../ostrels/run';
 
 export type MenuTarget =
   | { readonly kind: 'root'; readonly root: string }
   | { readonly kind: 'folder'; readonly path: string; readonly name: string }
   | { readonly kind: 'file'; readonly path: string; readonly name: string }
-  | { readonly kind: 'section'; readonly path: string }
+  | { readonly kind: 'section'; readonly path: string; readonly section?: string }
   | { readonly kind: 'open-file'; readonly path: string };
 
 export interface MenuRequest {
@@ -32,6 +35,48 @@ const run = (action: () => unknown) => () => {
     .then(action)
     .catch((error: unknown) => console.error('Context menu action failed:', error));
 };
+
+/** Runs a recipe on a file or one of its sections; a context that cannot be read is told. */
+async function runOnFile(recipe: OstrelItem, path: string, section?: FileSection): Promise<void> {
+  let prepared;
+  try {
+    prepared = await fileRunContext(path, section);
+  } catch (error) {
+    reportStartFailure(error);
+    return;
+  }
+  await startOstrel(recipe, prepared.context, { documentId: prepared.documentId, filePath: path });
+}
+
+/** The recipes placed in the file menu, for a Markdown file that is not a playbook; a running one is disabled. */
+function FileMenuOstrels({ path, section, close }: { readonly path: string; readonly section?: FileSection; readonly close: () => void }) {
+  const { items, isEnabled } = useOstrelsUi('file_context_menu');
+  const documentId = immediateSessionId(path);
+  const running = useOstrelsUiStore((state) => (documentId === null ? undefined : state.executingOstrels[documentId]));
+  if (!isEnabled || items.length === 0) return null;
+  return (
+    <>
+      <Menu.Separator />
+      {items.map((recipe) => (
+        <Menu.Item
+          key={recipe.id}
+          icon={resolveOstrelIcon(recipe.ui?.icon ?? recipe.id)}
+          title={recipe.description ?? recipe.name}
+          disabled={running === recipe.id}
+          loading={running === recipe.id}
+          onClick={() => {
+            close();
+            run(() => runOnFile(recipe, path, section))();
+          }}
+        >
+          {recipe.name}
+        </Menu.Item>
+      ))}
+    </>
+  );
+}
+
+const takesOstrels = (path: string) => !isVirtualPath(path) && isDocumentPath(path) && !isPlaybookPath(path);
 
 /** Whether a tab path names a file on disk (not a draft, the settings or the manual). */
 const isDiskFile = (path: string) => !path.includes('://');
@@ -53,6 +98,7 @@ function fileActions(path: string, name: string, close: () => void, withReveal: 
   }
   if (!draft) items.push(item('rename', 'Rename', () => renameItem(path)));
   if (!draft && withReveal) items.push(item('reveal', REVEAL_ACTION_LABEL, () => revealItem(path)));
+  if (takesOstrels(path)) items.push(<FileMenuOstrels key="ostrels" path={path} close={close} />);
   items.push(<Menu.Separator key="sep-delete" />);
   items.push(item('delete', draft ? 'Discard' : 'Delete', () => deleteItem({ path, name, type: 'file' }), true));
   return items;
@@ -89,6 +135,7 @@ export function ExplorerMenu({ request, onClose }: { readonly request: MenuReque
     items = fileActions(target.path, target.name, onClose, true);
   } else if (target.kind === 'section') {
     items = [item('open', 'Open', () => useDocumentsStore.getState().selectDocument(target.path))];
+    if (target.section !== undefined && takesOstrels(target.path)) items.push(<FileMenuOstrels key="ostrels" path={target.path} section={{ number: target.section }} close={onClose} />);
   } else {
     const tabs = useOpenFilesStore.getState();
     const index = tabs.openFiles.indexOf(target.path);

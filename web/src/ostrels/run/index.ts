@@ -10,3 +10,5 @@ export { buildExecutionContext, editorSelection } from './executionContext';
 export { postBlockerCard } from './blockerCard';
 export { anchorBefore, insertPosition, resultMarkdown } from './insertion';
 export { cardErrorType, type DerivedFrom } from './progressCard';
+export { startOstrel, submitPendingRun, usePendingRunStore, reportStartFailure, START_FAILED_TITLE, type PendingRun, type RunTarget } from './startOstrel';
+export { fileRunContext, type FileSection } from './fileContext';

@@ -1,0 +1,78 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeBackend } from '../ipc/testing';
+import { setIpcClient } from '../ipc/client';
+import { useLegalStore } from '../firstRun/legalStore';
+import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { chat } from '../chat/chatStore';
+import { primeDocumentIdCache } from '../documents/documentIds';
+import { useOstrelsUiStore, type OstrelsUiSettings } from '../ostrels/catalogue';
+import { ExplorerMenu } from './ExplorerMenu';
+
+vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));
+
+const placement = (items: string[]) => ({ enabled: true, items });
+const SETTINGS: OstrelsUiSettings = {
+  quick_actions: placement([]),
+  selection_toolbar: placement([]),
+  file_context_menu: placement(['summarize', 'playbook-check', 'key-points']),
+  command_palette: { enabled: true, show_recent: true, recent_limit: 5 },
+  shortcuts: {},
+};
+
+beforeEach(() => {
+  useLegalStore.setState({ settled: true, pending: [] });
+  useAiSettingsStore.setState({ llmMode: 'local', activeProvider: 'Local' });
+  useOstrelsUiStore.setState({
+    settings: SETTINGS,
+    initialized: true,
+    ostrelsLoaded: true,
+    executingOstrels: {},
+    ostrels: new Map([
+      ['summarize', { id: 'summarize', name: 'Summarize', description: 'A short summary', output: { type: 'text' } }],
+      ['playbook-check', { id: 'playbook-check', name: 'Playbook Check', output: { type: 'playbook_verdicts' } }],
+      ['key-points', { id: 'key-points', name: 'Key Points', output: { type: 'list' } }],
+    ]),
+  });
+  primeDocumentIdCache('/ws/contract.md', 'doc-contract');
+});
+afterEach(() => {
+  cleanup();
+  setIpcClient(null);
+});
+
+const open = (path: string) => render(<ExplorerMenu request={{ target: { kind: 'file', path, name: 'contract.md' }, x: 0, y: 0 }} onClose={() => undefined} />);
+
+describe('the Explorer\'s file menu', () => {
+  it('offers the placed recipes for a Markdown file, without Playbook Check and with a running one disabled', () => {
+    useOstrelsUiStore.setState({ executingOstrels: { 'doc-contract': 'key-points' } });
+    open('/ws/contract.md');
+    expect(screen.getByRole('menuitem', { name: 'Summarize' }).getAttribute('title')).toBe('A short summary');
+    expect(screen.queryByRole('menuitem', { name: 'Playbook Check' })).toBeNull();
+    expect(screen.getByRole('menuitem', { name: 'Key Points' }).hasAttribute('disabled')).toBe(true);
+    cleanup();
+    open('/ws/terms.playbook.md');
+    expect(screen.queryByRole('menuitem', { name: 'Summarize' })).toBeNull();
+  });
+
+  it('runs a recipe on the whole file read from the back end, into that document\'s chat', async () => {
+    const fake = installFakeBackend({
+      parse_document_file: () => ({ frontmatter: { tags: ['nda'] }, rawContent: '\nThe parties agree.\n', wordCount: 3 }),
+      resolve_ostrel_chain: () => ({ chain: { steps: [] }, modal_schema: { fields: [] } }),
+      estimate_ostrel_execution: () => ({ will_batch: false, execution_available: true }),
+      render_ostrel: () => ({ prompt: 'p', system: null, params: {}, output_type: 'text' }),
+      chat: () => ({ content: 'Short.', model: 'tiny' }),
+      save_chat_message: () => null,
+      save_chat_messages_batch: () => null,
+    });
+    open('/ws/contract.md');
+    await act(async () => {
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Summarize' }));
+      for (let turn = 0; turn < 20; turn += 1) await new Promise((resolve) => setTimeout(resolve, 0));
+    });
+    const render = fake.calls.find((call) => call.command === 'render_ostrel');
+    expect(render?.args).toMatchObject({ id: 'summarize', context: { content: 'The parties agree.', document: { id: 'doc-contract', title: 'contract.md', word_count: 3, tags: ['nda'] } } });
+    expect(chat.getMessages('doc-contract').at(-1)).toMatchObject({ messageType: 'text_result', textResult: { text: 'Short.' } });
+  });
+});
