@@ -26,6 +26,7 @@ import { followLink } from './followLink';
 import { useSessionDocumentId } from './sessionDocumentId';
 import { SettingsTab } from '../settings/SettingsTab';
 import { isSettingsPath, openSettings } from '../settings/openSettings';
+import { focusGlobalSearch } from '../search/focusRequest';
 import { StatusBar } from '../statusBar/StatusBar';
 import { BlockerPopover } from '../statusBar/BlockerPopover';
 import { SignInDialog } from '../auth/SignInDialog';
@@ -81,6 +82,7 @@ export function AppRoot() {
       'file.saveAs': saveActiveAs,
       'view.settings': () => openSettings(),
       'view.toggleSidebar': () => useLayoutStore.getState().toggleSidebar(),
+      'search.focusGlobal': () => focusGlobalSearch(),
       'view.toggleRightPanel': () => useLayoutStore.getState().toggleRightPanel(),
       'tab.close': closeActiveTab,
       'tab.reopenClosed': reopenClosed,

@@ -29,6 +29,8 @@ import { addFolder, moveItem, reorderRoots, toggleRootIndexing } from './fileOpe
 import { beginPress, isClickSuppressed, useTreeDrag } from './treeDrag';
 import { caretSection, moveInList, rootName } from './treeRules';
 import { semanticMarkerTitle } from './indexBadges';
+import { GlobalSearchBox, GlobalSearchResults } from '../search/GlobalSearch';
+import { useGlobalSearchStore } from '../search/globalSearchStore';
 import styles from './Explorer.module.css';
 
 const OVERSCAN_ROWS = 12;
@@ -102,6 +104,11 @@ export function Explorer({ refreshCounter = 0, newRoot = null }: ExplorerProps) 
   const [menu, setMenu] = useState<MenuRequest | null>(null);
   const scroller = useRef<HTMLDivElement | null>(null);
   const view = useVirtualWindow(scroller);
+  const [searchText, setSearchText] = useState('');
+  const onSearchText = useCallback((text: string) => {
+    setSearchText(text);
+    if (text === '') useGlobalSearchStore.getState().clear();
+  }, []);
 
   useEffect(() => {
     // The first scan waits until the page is idle (at most 300 ms): the start-up steps of the
@@ -385,11 +392,10 @@ export function Explorer({ refreshCounter = 0, newRoot = null }: ExplorerProps) 
     <div className={styles.panel} data-testid="explorer">
       <div className={styles.toolbar}>
         <span>Explorer</span>
-        <button type="button" className={styles.iconButton} aria-label="Add folder to workspace" title="Add folder to workspace" onClick={() => void addFolder()}>
-          <Icon name="plus" size={14} />
-        </button>
       </div>
-      <div ref={scroller} className={styles.scroller} role="tree" aria-label="Workspace files">
+      <GlobalSearchBox text={searchText} onTextChange={onSearchText} onAddFolder={() => void addFolder()} />
+      {searchText !== '' && <GlobalSearchResults text={searchText} />}
+      <div ref={scroller} className={styles.scroller} role="tree" aria-label="Workspace files" hidden={searchText !== ''}>
         <div className={styles.rows} style={{ height: total }}>
           {visible.map((row, offset) => (
             <ExplorerRowView key={row.key} row={row} top={offsets[first + offset]!} look={lookOf(row)} handlers={handlers} />

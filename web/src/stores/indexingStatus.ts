@@ -89,7 +89,9 @@ export const useIndexingStatus = create<IndexingStatusState>()((set, get) => {
     },
     searchChunks: async (query, limit) => {
       try {
-        const results = await indexing.searchChunks(query, limit);
+        // The command answers its hits under `results`, beside the search's status.
+        const answer = await indexing.searchChunks(query, limit);
+        const results = answer !== null && typeof answer === 'object' ? (answer as { results?: unknown }).results : undefined;
         return Array.isArray(results) ? results : [];
       } catch (error) {
         set({ error: messageOr(error, 'Search failed') });
