@@ -7,6 +7,7 @@ import { MainLayout } from '../layout/MainLayout';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useWindowKeyHandler, type CommandHandlers } from '../keybindings/useWindowKeyHandler';
 import { useMenuSync } from '../keybindings/useMenuSync';
+import { useOstrelCommands } from '../ostrels/run';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { getFileLabel, getFilePathTooltip } from '../files/pathHelpers';
@@ -72,6 +73,7 @@ export function AppRoot() {
   useEffect(() => runStartupSteps(startupSteps()), []);
   useEffect(() => setStats(INITIAL_STATS), [selectedPath]);
 
+  const ostrelCommands = useOstrelCommands();
   const handlers = useMemo<CommandHandlers>(
     () => ({
       'file.new': () => void newDocument(),
@@ -86,11 +88,12 @@ export function AppRoot() {
       'view.toggleRightPanel': () => useLayoutStore.getState().toggleRightPanel(),
       'tab.close': closeActiveTab,
       'tab.reopenClosed': reopenClosed,
+      ...ostrelCommands.handlers,
     }),
-    [],
+    [ostrelCommands.handlers],
   );
-  useWindowKeyHandler(handlers);
-  useMenuSync();
+  useWindowKeyHandler(handlers, ostrelCommands.shortcuts);
+  useMenuSync(ostrelCommands.entries);
 
   const onHistoryChange = useCallback((canUndo: boolean, canRedo: boolean) => setStats((current) => (current.canUndo === canUndo && current.canRedo === canRedo ? current : { ...current, canUndo, canRedo })), []);
   const onProgress = useCallback((progress: number | null) => setStats((current) => ({ ...current, progress })), []);

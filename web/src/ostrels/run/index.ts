@@ -12,3 +12,4 @@ export { anchorBefore, insertPosition, resultMarkdown } from './insertion';
 export { cardErrorType, type DerivedFrom } from './progressCard';
 export { startOstrel, submitPendingRun, usePendingRunStore, reportStartFailure, START_FAILED_TITLE, type PendingRun, type RunTarget } from './startOstrel';
 export { fileRunContext, type FileSection } from './fileContext';
+export { runOstrelCommand, useOstrelCommands } from './ostrelCommands';
