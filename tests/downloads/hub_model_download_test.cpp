@@ -1,19 +1,28 @@
 // download_hf_model through the dispatcher against the fake hub, which serves the tiny test model
 // (so the headers are real) behind a redirect to another host, on a real database file: a chat and
 // an embedding install with the token sent to the hub's host only, the embedding model's row (a
-// second install only refreshes it), the refusals before any request or before any file, and two
-// hub files that map to one local pair.
+// second install only refreshes it), the refusals before any request or before any file, two hub
+// files that map to one local pair, and the installed embedding model searching through the real
+// llama-server.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 
+#include "commands/embeddings.hpp"
+#include "commands/indexing.hpp"
+#include "commands/model_downloads.hpp"
+#include "commands/semantic_search.hpp"
 #include "database/database.hpp"
+#include "embeddings/active_vec_table.hpp"
+#include "engine/embedding_server.hpp"
+#include "engine/sidecar_program.hpp"
 #include "downloads/download_fixture.hpp"
 #include "hub/download_cancel_registry.hpp"
 #include "hub/hub_fixture.hpp"
 #include "models/gguf_classification.hpp"
+#include "platform/child_process.hpp"
 #include "secrets/secret_store.hpp"
 #include "support/database_probe.hpp"
 #include "support/tiny_model.hpp"
@@ -243,6 +252,65 @@ TEST_F(HubDownloadTest, AnotherHubFileOfTheSameLocalPairIsNeitherTakenForItNorWr
     }
     EXPECT_EQ(read_file(models() / "Org__Tiny-GGUF" / "F16.json"), sidecar);
     EXPECT_EQ(read_file(models() / "Org__Tiny-GGUF" / "F16.gguf"), first);
+}
+
+// The search commands beside the download ones, and the embedding engine on the build's llama-server.
+class HubEmbeddingSearchTest : public HubDownloadTest {
+protected:
+    HubEmbeddingSearchTest()
+    {
+        app->services().manage(std::make_shared<engine::SidecarProgram>(
+            engine::SidecarProgram{llama_server_binary(), {"--threads", "1"}}));
+        app->services().manage(std::make_shared<engine::EmbeddingEngineHandle>(*app));
+        CommandHandlers handlers;
+        bind_model_download_commands(handlers);
+        bind_indexing_commands(handlers);
+        bind_embeddings_commands(handlers);
+        bind_semantic_search_commands(handlers);
+        dispatcher = std::make_unique<Dispatcher>(*app, std::move(handlers));
+    }
+    ~HubEmbeddingSearchTest() override { platform::kill_all_children(); }
+
+    void exec(const std::string& sql) { ASSERT_TRUE(db->lock()->execute_batch(sql)) << sql; }
+};
+
+TEST_F(HubEmbeddingSearchTest, TheInstalledEmbeddingModelFindsAChunkByItsText)
+{
+    // A name of no known prefix family: chunks and queries are embedded as they are, so a chunk's own
+    // text finds it first.
+    serve_file("Org/tiny-embed-GGUF", "tiny-F16.gguf", tiny_embedding_model_bytes());
+    auto installed = download_hf({{"repo", "Org/tiny-embed-GGUF"}, {"file", "tiny-F16.gguf"}});
+    ASSERT_TRUE(installed.ok) << installed.refusal();
+    EXPECT_FALSE(installed.value.contains("query_prefix"));
+
+    auto listed = call("get_embedding_models", nlohmann::json::object());
+    ASSERT_TRUE(listed.ok) << listed.refusal();
+    bool found = false;
+    for (const auto& model : listed.value)
+        found = found || (model["name"] == "Org__tiny-embed-GGUF" && model["dimensions"] == 64 && model["isAvailable"] == true);
+    EXPECT_TRUE(found) << listed.value.dump();
+
+    // The search model from now on, with its vector table in use.
+    ASSERT_TRUE(embeddings::create_vec_table_for_model(*db, 64));
+    exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('active_vec_table', 'vec_chunks_64')");
+    auto chosen = call("set_default_embedding_model", {{"modelName", "Org__tiny-embed-GGUF"}});
+    ASSERT_TRUE(chosen.ok) << chosen.refusal();
+    exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('indexing_enabled', 'true');"
+         "INSERT INTO document_index (id, file_path, file_name, file_hash, file_modified_at, title) "
+         "VALUES ('doc-1', '/w/terms.md', 'terms.md', 'h', 't', 'Terms');"
+         "INSERT INTO chunks (document_id, chunk_index, content, content_hash, start_offset, end_offset) VALUES "
+         "('doc-1', 0, 'The buyer pays within thirty days of the invoice date.', 'h0', 0, 55),"
+         "('doc-1', 1, 'Goods are delivered to the address in the order.', 'h1', 56, 105)");
+    auto embedded = call("embed_document_chunks", {{"documentId", "doc-1"}});
+    ASSERT_TRUE(embedded.ok) << embedded.refusal();
+    EXPECT_EQ(embedded.value, 2);
+
+    auto answer = call("search_chunks", {{"query", "Goods are delivered to the address in the order."}});
+    ASSERT_TRUE(answer.ok) << answer.refusal();
+    ASSERT_EQ(answer.value["status"], "ok");
+    ASSERT_FALSE(answer.value["results"].empty());
+    EXPECT_EQ(answer.value["results"][0]["content"], "Goods are delivered to the address in the order.");
+    EXPECT_GT(answer.value["results"][0]["score"].get<double>(), 0.999);
 }
 
 } // namespace
