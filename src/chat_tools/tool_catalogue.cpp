@@ -49,10 +49,10 @@ const nlohmann::json& ChatToolDefinition::input_schema_for(ToolComplexity comple
 
 std::vector<ChatToolDefinition> build_chat_tools()
 {
-    // semantic_search (2nd), view_image (5th) and execute_ostrel (15th) join at their places once
-    // they can run.
+    // view_image (5th) joins at its place once it can run.
     std::vector<ChatToolDefinition> tools;
     tools.push_back(define_search_document_tool());
+    tools.push_back(define_semantic_search_tool());
     tools.push_back(define_get_outline_tool());
     tools.push_back(define_get_document_content_tool());
     tools.push_back(define_edit_document_tool());
@@ -64,6 +64,7 @@ std::vector<ChatToolDefinition> build_chat_tools()
     tools.push_back(define_create_plan_tool());
     tools.push_back(define_update_plan_tool());
     tools.push_back(define_prompt_user_tool());
+    tools.push_back(define_execute_ostrel_tool());
     return tools;
 }
 

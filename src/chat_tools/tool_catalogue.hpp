@@ -61,6 +61,7 @@ ChatToolDefinition define_clear_markers_tool();
 ChatToolDefinition define_create_plan_tool();
 ChatToolDefinition define_update_plan_tool();
 ChatToolDefinition define_prompt_user_tool();
+ChatToolDefinition define_execute_ostrel_tool();
 
 // The tools this build can run, in catalogue order (search_document, semantic_search,
 // get_outline, get_document_content, view_image, edit_document, append_content, annotate,

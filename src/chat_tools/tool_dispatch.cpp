@@ -1,15 +1,44 @@
 #include "chat_tools/tool_dispatch.hpp"
 
+#include "chat_tools/ostrel_tool.hpp"
+#include "chat_tools/semantic_search_tool.hpp"
 #include "database/database.hpp"
+#include "ostrels/ostrel_registry.hpp"
 #include "util/str_cat.hpp"
 
 namespace ostrel::chat_tools {
 
+namespace {
+
+ToolCallOutcome refusal(std::string_view text) { return ToolCallOutcome{std::string(text), {}, std::nullopt, true}; }
+
+// The budget counts only calls of a recipe that exists: a call the tool will refuse for a bad
+// id costs nothing, and a refused call reads no variable and renders nothing.
+ToolCallOutcome dispatch_execute_ostrel(const nlohmann::ordered_json& input, ToolCallContext& context)
+{
+    if (!context.registry)
+        return refusal("execute_ostrel unavailable: Ostrels registry not available");
+    if (input.is_object()) {
+        const auto id = input.find("ostrel_id");
+        if (id != input.end() && id->is_string() && context.registry->find_ostrel(id->get_ref<const std::string&>()))
+            if (auto spent = take_ostrel_call(context.ostrel_calls))
+                return refusal(*spent);
+    }
+    return execute_ostrel(input, context);
+}
+
+} // namespace
+
 ToolCallOutcome execute_tool_call(std::string_view name, const nlohmann::ordered_json& input,
                                   std::string_view /*tool_call_id*/, ToolCallContext& context)
 {
-    // semantic_search, execute_ostrel and view_image reach beyond the document; until their
-    // routes exist here, their names go to the executor, which answers them as unknown tools.
+    if (name == "execute_ostrel")
+        return dispatch_execute_ostrel(input, context);
+    if (name == "semantic_search") {
+        if (!context.db)
+            return refusal("semantic_search unavailable: document not indexed");
+        return semantic_search(input, context);
+    }
     auto result = execute_document_tool(name, input, context.working_copy, context.max_result_chars);
     return ToolCallOutcome{std::move(result.text), std::move(result.mutations), std::nullopt, result.is_error};
 }

@@ -133,12 +133,14 @@ TEST(ReadingToolCalls, Rows)
 
         {"unknown tool", "a", "frobnicate", "{}", 8000, "Unknown tool: frobnicate", true},
         {"names differ in case", "a", "Search_Document", R"({"query":"a"})", 8000, "Unknown tool: Search_Document", true},
-        {"semantic_search has no route in this build", "a", "semantic_search", R"({"query":"a"})", 8000,
-         "Unknown tool: semantic_search", true},
+        {"semantic_search without a database", "a", "semantic_search", R"({"query":"a"})", 8000,
+         "semantic_search unavailable: document not indexed", true},
+        {"a tool name in another case goes to the executor", "a", "Semantic_search", R"({"query":"a"})", 8000,
+         "Unknown tool: Semantic_search", true},
         {"view_image has no route in this build", "a", "view_image", R"({"path":"a.png"})", 8000,
          "Unknown tool: view_image", true},
-        {"execute_ostrel has no route in this build", "a", "execute_ostrel", R"({"ostrel_id":"x"})", 8000,
-         "Unknown tool: execute_ostrel", true},
+        {"execute_ostrel without a registry", "a", "execute_ostrel", R"({"ostrel_id":"x"})", 8000,
+         "execute_ostrel unavailable: Ostrels registry not available", true},
     };
     for (const auto& row : rows) {
         ToolCallTurn turn(row.document);

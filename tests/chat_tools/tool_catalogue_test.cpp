@@ -167,7 +167,7 @@ TEST(ToolCatalogue, SchemasSerialiseInByteOrder)
 
 TEST(ToolCatalogue, BuildListsTheRunnableToolsInCatalogueOrder)
 {
-    // Twelve of the fifteen: semantic_search, view_image and execute_ostrel are not built yet.
+    // Fourteen of the fifteen: view_image is not built yet.
     std::vector<std::string> names;
     std::vector<std::string> offered_under_simplified;
     std::vector<std::string> with_simplified_schema;
@@ -177,14 +177,15 @@ TEST(ToolCatalogue, BuildListsTheRunnableToolsInCatalogueOrder)
             offered_under_simplified.push_back(tool.name);
         if (tool.simplified_input_schema)
             with_simplified_schema.push_back(tool.name);
-        EXPECT_TRUE(tool.requirements.empty()) << tool.name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"search_document", "get_outline", "get_document_content", "edit_document",
-                                               "append_content", "annotate", "assess", "annotate_document",
-                                               "clear_markers", "create_plan", "update_plan", "prompt_user"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"search_document", "semantic_search", "get_outline",
+                                               "get_document_content", "edit_document", "append_content", "annotate",
+                                               "assess", "annotate_document", "clear_markers", "create_plan",
+                                               "update_plan", "prompt_user", "execute_ostrel"}));
     EXPECT_EQ(offered_under_simplified,
-              (std::vector<std::string>{"search_document", "get_outline", "get_document_content", "edit_document",
-                                        "append_content", "annotate_document", "clear_markers"}));
+              (std::vector<std::string>{"search_document", "semantic_search", "get_outline", "get_document_content",
+                                        "edit_document", "append_content", "annotate_document", "clear_markers",
+                                        "execute_ostrel"}));
     EXPECT_EQ(with_simplified_schema, (std::vector<std::string>{"edit_document", "annotate", "annotate_document"}));
 }
 
