@@ -49,12 +49,12 @@ const nlohmann::json& ChatToolDefinition::input_schema_for(ToolComplexity comple
 
 std::vector<ChatToolDefinition> build_chat_tools()
 {
-    // view_image (5th) joins at its place once it can run.
     std::vector<ChatToolDefinition> tools;
     tools.push_back(define_search_document_tool());
     tools.push_back(define_semantic_search_tool());
     tools.push_back(define_get_outline_tool());
     tools.push_back(define_get_document_content_tool());
+    tools.push_back(define_view_image_tool());
     tools.push_back(define_edit_document_tool());
     tools.push_back(define_append_content_tool());
     tools.push_back(define_annotate_tool());

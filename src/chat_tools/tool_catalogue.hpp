@@ -63,10 +63,9 @@ ChatToolDefinition define_update_plan_tool();
 ChatToolDefinition define_prompt_user_tool();
 ChatToolDefinition define_execute_ostrel_tool();
 
-// The tools this build can run, in catalogue order (search_document, semantic_search,
-// get_outline, get_document_content, view_image, edit_document, append_content, annotate,
-// assess, annotate_document, clear_markers, create_plan, update_plan, prompt_user,
-// execute_ostrel): a tool whose executor is not built yet is left out, so it is never offered.
+// The fifteen tools in catalogue order: search_document, semantic_search, get_outline,
+// get_document_content, view_image, edit_document, append_content, annotate, assess,
+// annotate_document, clear_markers, create_plan, update_plan, prompt_user, execute_ostrel.
 std::vector<ChatToolDefinition> build_chat_tools();
 
 // The complexity of the tools for a turn on provider `provider_name` ("llamacpp" for the local

@@ -2,6 +2,7 @@
 
 #include "chat_tools/ostrel_tool.hpp"
 #include "chat_tools/semantic_search_tool.hpp"
+#include "chat_tools/view_image_tool.hpp"
 #include "database/database.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "util/str_cat.hpp"
@@ -30,7 +31,7 @@ ToolCallOutcome dispatch_execute_ostrel(const nlohmann::ordered_json& input, Too
 } // namespace
 
 ToolCallOutcome execute_tool_call(std::string_view name, const nlohmann::ordered_json& input,
-                                  std::string_view /*tool_call_id*/, ToolCallContext& context)
+                                  std::string_view tool_call_id, ToolCallContext& context)
 {
     if (name == "execute_ostrel")
         return dispatch_execute_ostrel(input, context);
@@ -38,6 +39,17 @@ ToolCallOutcome execute_tool_call(std::string_view name, const nlohmann::ordered
         if (!context.db)
             return refusal("semantic_search unavailable: document not indexed");
         return semantic_search(input, context);
+    }
+    if (name == "view_image") {
+        const ConversationView conversation = context.conversation;
+        return view_image(input, ViewImageRequest{.document_text = context.working_copy.content,
+                                                  .document_path = context.document_path,
+                                                  .workspace_roots = context.workspace_roots,
+                                                  .shown_images = context.shown_images,
+                                                  .tool_call_id = tool_call_id,
+                                                  .still_visible = [conversation](std::string_view id) {
+                                                      return is_image_still_visible(conversation, id);
+                                                  }});
     }
     auto result = execute_document_tool(name, input, context.working_copy, context.max_result_chars);
     return ToolCallOutcome{std::move(result.text), std::move(result.mutations), std::nullopt, result.is_error};

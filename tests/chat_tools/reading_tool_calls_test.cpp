@@ -137,8 +137,10 @@ TEST(ReadingToolCalls, Rows)
          "semantic_search unavailable: document not indexed", true},
         {"a tool name in another case goes to the executor", "a", "Semantic_search", R"({"query":"a"})", 8000,
          "Unknown tool: Semantic_search", true},
-        {"view_image has no route in this build", "a", "view_image", R"({"path":"a.png"})", 8000,
-         "Unknown tool: view_image", true},
+        {"view_image: a document without images embeds none", "a", "view_image", R"({"path":"a.png"})", 8000,
+         "This image is not referenced by the document; only images embedded in it (![\u2026](path)) can be viewed: "
+         "a.png",
+         true},
         {"execute_ostrel without a registry", "a", "execute_ostrel", R"({"ostrel_id":"x"})", 8000,
          "execute_ostrel unavailable: Ostrels registry not available", true},
     };

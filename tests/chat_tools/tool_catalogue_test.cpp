@@ -165,28 +165,38 @@ TEST(ToolCatalogue, SchemasSerialiseInByteOrder)
               R"j("type":"object"})j");
 }
 
-TEST(ToolCatalogue, BuildListsTheRunnableToolsInCatalogueOrder)
+TEST(ToolCatalogue, OstrelDefinitionMatchesTheGoldenFiles)
 {
-    // Fourteen of the fifteen: view_image is not built yet.
-    std::vector<std::string> names;
-    std::vector<std::string> offered_under_simplified;
-    std::vector<std::string> with_simplified_schema;
-    for (const auto& tool : build_chat_tools()) {
-        names.push_back(tool.name);
-        if (tool.offered_under_simplified)
-            offered_under_simplified.push_back(tool.name);
-        if (tool.simplified_input_schema)
-            with_simplified_schema.push_back(tool.name);
+    const std::vector<ChatToolDefinition> ostrel = {define_execute_ostrel_tool()};
+    expect_golden(definitions_text(ostrel, ToolComplexity::Full), "ostrel_tool_full.json");
+    expect_golden(definitions_text(ostrel, ToolComplexity::Simplified), "ostrel_tool_simplified.json");
+    EXPECT_EQ(characters(ostrel[0].description), 461u);
+    EXPECT_EQ(characters(*ostrel[0].simplified_description), 178u);
+}
+
+// The fifteen tools in their order, under both complexities: category, requirements, whether
+// offered, and which texts are the tool's own simplified ones. The texts themselves are the
+// golden files of each group above.
+TEST(ToolCatalogue, TheWholeCatalogueMatchesItsGoldenFile)
+{
+    nlohmann::ordered_json catalogue;
+    for (const auto complexity : {ToolComplexity::Full, ToolComplexity::Simplified}) {
+        nlohmann::ordered_json tools = nlohmann::ordered_json::array();
+        nlohmann::ordered_json offered = nlohmann::ordered_json::array();
+        for (const auto& tool : build_chat_tools()) {
+            auto row = definition_to_json(tool, complexity);
+            row.erase("description");
+            row.erase("input_schema");
+            row.erase("overview_text");
+            row["own_description"] = complexity == ToolComplexity::Simplified && tool.simplified_description.has_value();
+            row["own_schema"] = complexity == ToolComplexity::Simplified && tool.simplified_input_schema.has_value();
+            if (row["offered"].get<bool>())
+                offered.push_back(tool.name);
+            tools.push_back(std::move(row));
+        }
+        catalogue[std::string(complexity_name(complexity))] = {{"tools", std::move(tools)}, {"offered", std::move(offered)}};
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"search_document", "semantic_search", "get_outline",
-                                               "get_document_content", "edit_document", "append_content", "annotate",
-                                               "assess", "annotate_document", "clear_markers", "create_plan",
-                                               "update_plan", "prompt_user", "execute_ostrel"}));
-    EXPECT_EQ(offered_under_simplified,
-              (std::vector<std::string>{"search_document", "semantic_search", "get_outline", "get_document_content",
-                                        "edit_document", "append_content", "annotate_document", "clear_markers",
-                                        "execute_ostrel"}));
-    EXPECT_EQ(with_simplified_schema, (std::vector<std::string>{"edit_document", "annotate", "annotate_document"}));
+    expect_golden(catalogue.dump(2) + "\n", "catalogue.json");
 }
 
 TEST(ToolComplexity, Rule)
