@@ -85,11 +85,7 @@ int schema(const std::vector<std::string>& args)
     if (args.empty())
         return usage();
     const auto complexity = args.size() > 1 && args[1] == "--simplified" ? ToolComplexity::Simplified : ToolComplexity::Full;
-    for (const auto& tool : {define_search_document_tool(), define_semantic_search_tool(), define_get_outline_tool(),
-                             define_get_document_content_tool(), define_view_image_tool(), define_edit_document_tool(),
-                             define_append_content_tool(), define_annotate_tool(), define_assess_tool(),
-                             define_annotate_document_tool(), define_clear_markers_tool(), define_create_plan_tool(),
-                             define_update_plan_tool(), define_prompt_user_tool()}) {
+    for (const auto& tool : build_chat_tools()) {
         if (tool.name == args[0]) {
             std::cout << definition_to_json(tool, complexity).dump(2) << "\n";
             return 0;
