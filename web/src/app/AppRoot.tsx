@@ -31,6 +31,9 @@ import { focusGlobalSearch } from '../search/focusRequest';
 import { StatusBar } from '../statusBar/StatusBar';
 import { BlockerPopover } from '../statusBar/BlockerPopover';
 import { SignInDialog } from '../auth/SignInDialog';
+import { ChatColumn } from '../chat/ChatColumn';
+import { focusOmnibox } from '../chat/omnibox/Omnibox';
+import { installChat } from '../chat/installChat';
 import styles from './App.module.css';
 
 function SpecialTabFrame({ path }: { readonly path: string }) {
@@ -71,6 +74,7 @@ export function AppRoot() {
   const [stats, setStats] = useState<DocumentStats>(INITIAL_STATS);
 
   useEffect(() => runStartupSteps(startupSteps()), []);
+  useEffect(() => installChat(), []);
   useEffect(() => setStats(INITIAL_STATS), [selectedPath]);
 
   const ostrelCommands = useOstrelCommands();
@@ -86,6 +90,10 @@ export function AppRoot() {
       'view.toggleSidebar': () => useLayoutStore.getState().toggleSidebar(),
       'search.focusGlobal': () => focusGlobalSearch(),
       'view.toggleRightPanel': () => useLayoutStore.getState().toggleRightPanel(),
+      'view.focusOmnibox': () => {
+        useLayoutStore.getState().setRightPanelPinned(true);
+        requestAnimationFrame(focusOmnibox);
+      },
       'tab.close': closeActiveTab,
       'tab.reopenClosed': reopenClosed,
       ...ostrelCommands.handlers,
@@ -121,14 +129,14 @@ export function AppRoot() {
 
   return (
     <MainLayout
-      topBar={<TopBar canUndo={stats.canUndo} canRedo={stats.canRedo} hasChatPanel={false} onOpenFailed={reportOpenFailure} />}
+      topBar={<TopBar canUndo={stats.canUndo} canRedo={stats.canRedo} hasChatPanel onOpenFailed={reportOpenFailure} />}
       centre={
         <div className={styles.centreColumn}>
           <TabStrip />
           <div className={styles.centreBody}>{centre}</div>
         </div>
       }
-      rightPanel={null}
+      rightPanel={<ChatColumn documentId={documentId} />}
       statusBar={<AppStatusBar path={selectedPath} stats={stats} />}
       dialogs={
         <>

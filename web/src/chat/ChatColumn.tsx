@@ -1,0 +1,37 @@
+// The right-hand column: the selected document's chat above the omnibox. It keeps the chat target
+// in step with the selected tab and shows that document's chat.
+
+import { useEffect } from 'react';
+import { useDocumentsStore } from '../stores/documentsStore';
+import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { tabLabel } from '../documents/tabLabels';
+import { isDocumentPath, isVirtualPath } from '../files/fileKinds';
+import { ChatPanel } from './ChatPanel';
+import { useChatTarget } from './chatTarget';
+import { Omnibox } from './omnibox/Omnibox';
+import { showDocumentChat } from './showChat';
+import styles from './Chat.module.css';
+
+export function ChatColumn({ documentId }: { readonly documentId: string | null }) {
+  const path = useDocumentsStore((state) => state.selectedPath);
+  const title = path === null ? null : tabLabel(path);
+
+  useEffect(() => {
+    useChatTarget.getState().set({ path, documentId, title });
+  }, [path, documentId, title]);
+
+  useEffect(() => {
+    if (documentId === null) return;
+    const current = useCurrentDocumentStore.getState();
+    void showDocumentChat(documentId, current.filePath === path && current.loaded ? current.content : null);
+  }, [documentId, path]);
+
+  const isDocument = path !== null && (isDocumentPath(path) || isVirtualPath(path));
+  const manual = path?.startsWith('docs://') === true;
+  return (
+    <div className={styles.column} data-testid="chat-column">
+      {documentId !== null && title !== null ? <ChatPanel documentId={documentId} title={title} editorDocumentId={documentId} /> : <div className={styles.panel} />}
+      <Omnibox documentId={documentId} disabled={path === null || manual} placeholder={isDocument ? 'Ask about this document or type /command...' : 'Type /command...'} />
+    </div>
+  );
+}

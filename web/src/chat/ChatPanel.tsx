@@ -1,0 +1,264 @@
+// The chat of the selected document above the omnibox: its entries drawn by type, the typing bubble
+// while a turn runs, the empty states, the note on models that cannot use tools, and the menus of
+// selected text and of each entry.
+
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { Icon } from '../components/Icon';
+import { Menu } from '../components/Menu';
+import { Sparkle } from '../components/Sparkle';
+import { confirm } from '../dialogs/dialogStore';
+import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAuthStore } from '../auth/authStore';
+import { openSignInDialog } from '../auth/signInDialogStore';
+import { localEngine } from '../ipc/api';
+import { useModelStorage } from '../stores/modelStorage';
+import { hasInstalledChatModel } from '../firstRun/firstRunCard';
+import { openSettings } from '../settings/openSettings';
+import { runBlockerAction } from '../statusBar/useAvailability';
+import type { BlockerAction } from '../statusBar/availability';
+import { chat, useChatStore } from './chatStore';
+import { canDeleteEntry, deleteConfirmation } from './entryRules';
+import { insertIntoOmnibox } from './omniboxInsert';
+import { answerChoice, retryChatOnCloud } from './replies';
+import { writeClipboardText } from './clipboard';
+import { EntryView, type EntryHandlers } from './views/EntryView';
+import { MessageActions } from './views/MessageActions';
+import { useChatScroll } from './views/useChatScroll';
+import type { ChatEntry } from './types';
+import styles from './Chat.module.css';
+
+const EMPTY: readonly ChatEntry[] = [];
+
+function selectionIn(element: HTMLElement | null): string | null {
+  const selection = window.getSelection();
+  if (element === null || selection === null || selection.isCollapsed || selection.rangeCount === 0) return null;
+  if (!element.contains(selection.anchorNode) || !element.contains(selection.focusNode)) return null;
+  const text = selection.toString();
+  return text.trim() === '' ? null : text;
+}
+
+const isEditable = (target: EventTarget | null) => target instanceof HTMLElement && (target.isContentEditable || target.closest('input, textarea, [contenteditable="true"]') !== null);
+
+export interface ChatPanelProps {
+  readonly documentId: string;
+  readonly title: string;
+  /** The document id of the tab the editor shows (for actions that need the editor). */
+  readonly editorDocumentId: string | null;
+}
+
+interface MenuState {
+  readonly x: number;
+  readonly y: number;
+  readonly entryId: string;
+  readonly selectedText: string | null;
+}
+
+function Entry({ entry, handlers, onContextMenu, menu, closeMenu, onDelete }: {
+  readonly entry: ChatEntry;
+  readonly handlers: EntryHandlers;
+  readonly onContextMenu: (event: MouseEvent<HTMLDivElement>, entry: ChatEntry) => void;
+  readonly menu: MenuState | null;
+  readonly closeMenu: () => void;
+  readonly onDelete: (entry: ChatEntry) => void;
+}) {
+  const deletable = canDeleteEntry(entry);
+  const copyText = (entry.messageType === 'user' || entry.messageType === 'assistant') && (entry.content ?? '').trim() !== '' ? entry.content : undefined;
+  const ownMenu = menu !== null && menu.entryId === entry.id && menu.selectedText === null;
+  return (
+    <div
+      className={entry.messageType === 'user' ? `${styles.entry} ${styles.entryUser}` : styles.entry}
+      data-message-id={entry.id}
+      data-message-type={entry.messageType}
+      data-dimmed={entry.status === 'dismissed' || entry.status === 'applied' ? 'true' : undefined}
+      onContextMenu={(event) => onContextMenu(event, entry)}
+    >
+      <EntryView entry={entry} handlers={handlers} />
+      <MessageActions
+        {...(deletable ? { onDelete: () => onDelete(entry) } : {})}
+        {...(copyText !== undefined ? { copyText } : {})}
+        info={{
+          createdAt: entry.createdAt,
+          direction: entry.messageType === 'user' ? 'sent' : 'received',
+          ...(entry.textResult?.executionTimeMs !== undefined ? { executionTimeMs: entry.textResult.executionTimeMs } : {}),
+        }}
+        contextPosition={ownMenu ? { x: menu.x, y: menu.y } : null}
+        onClose={closeMenu}
+      />
+    </div>
+  );
+}
+
+/** In local mode, a note when the running model is known not to use tools. */
+function ToolsNote({ documentId }: { readonly documentId: string }) {
+  const mode = useAiSettingsStore((state) => state.llmMode);
+  const signedIn = useAuthStore((state) => state.user !== null);
+  const [modelName, setModelName] = useState<string | null | undefined>(undefined);
+  useEffect(() => {
+    setModelName(undefined);
+    if (mode !== 'local') return undefined;
+    let current = true;
+    localEngine.status().then(
+      (answer) => {
+        const record = answer as { capabilities?: { supports_tools?: unknown } | null; current_model?: { display_name?: unknown } | null } | null;
+        if (!current || record?.capabilities?.supports_tools !== false) return;
+        setModelName(typeof record.current_model?.display_name === 'string' ? record.current_model.display_name : null);
+      },
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [mode, documentId]);
+  if (mode !== 'local' || modelName === undefined) return null;
+  return (
+    <div className={styles.toolsNote} data-testid="tools-note">
+      <p>{modelName ?? 'This model'} reads the open document, but can&apos;t edit it or search your workspace.</p>
+      <div className={styles.cardActions}>
+        <button type="button" className={styles.secondaryButton} title="Switch to a tool-capable local model" onClick={() => openSettings('models')}>
+          Switch model
+        </button>
+        <button
+          type="button"
+          className={styles.secondaryButton}
+          title="Run chat on Cloud (searches the workspace)"
+          onClick={() => (signedIn ? void useAiSettingsStore.getState().setLLMMode('cloud') : openSignInDialog())}
+        >
+          Use Cloud
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProps) {
+  const entries = useChatStore((state) => state.documents[documentId] ?? EMPTY);
+  const loading = useChatStore((state) => state.loadingDocuments[documentId] === true);
+  const anchor = useChatStore((state) => state.anchorMessages[documentId]);
+  const mode = useAiSettingsStore((state) => state.llmMode);
+  const storage = useModelStorage((state) => state.storage);
+  const listRef = useRef<HTMLDivElement>(null);
+  const [menu, setMenu] = useState<MenuState | null>(null);
+  const [selectedEntry, setSelectedEntry] = useState<string | null>(null);
+  const { showJump, toBottom } = useChatScroll(listRef, documentId, entries.length, anchor);
+
+  const latestResult = useMemo(() => [...entries].reverse().find((entry) => entry.messageType === 'text_result' || entry.messageType === 'list_result')?.id ?? null, [entries]);
+
+  const onBlockerAction = useCallback(
+    (action: BlockerAction, retryInfo?: unknown) => {
+      runBlockerAction(action);
+      if (action.type === 'switch_to_cloud' && retryInfo === undefined) retryChatOnCloud(documentId, title);
+    },
+    [documentId, title],
+  );
+
+  const onDelete = useCallback(
+    (entry: ChatEntry) => {
+      void confirm(deleteConfirmation(entry)).then((yes) => {
+        if (yes) chat.removeMessage(documentId, entry.id);
+      });
+    },
+    [documentId],
+  );
+
+  const onContextMenu = (event: MouseEvent<HTMLDivElement>, entry: ChatEntry) => {
+    if (isEditable(event.target)) return;
+    event.preventDefault();
+    event.stopPropagation();
+    setMenu({ x: event.clientX, y: event.clientY, entryId: entry.id, selectedText: selectionIn(event.currentTarget) });
+  };
+
+  const updateSelection = () => {
+    const list = listRef.current;
+    if (list === null) return;
+    const element = [...list.querySelectorAll<HTMLElement>('[data-message-id]')].find((candidate) => selectionIn(candidate) !== null);
+    setSelectedEntry(element?.dataset.messageId ?? null);
+  };
+
+  if (entries.length === 0) {
+    const needsModel = mode === 'local' && storage !== null && !hasInstalledChatModel(storage);
+    return (
+      <div className={styles.panel}>
+        <ToolsNote documentId={documentId} />
+        <div className={styles.emptyState} data-testid="chat-empty">
+          {needsModel ? (
+            <>
+              <p className={styles.emptyTitle}>AI features need a model.</p>
+              <p className={styles.emptyText}>Download one to start free.</p>
+              <button type="button" className={styles.primaryButton} onClick={() => openSettings('models')}>
+                Open Models
+              </button>
+            </>
+          ) : (
+            <>
+              <p className={styles.emptyTitle}>Ask questions about this document</p>
+              <p className={styles.emptyText}>Use the input at the bottom to chat with AI</p>
+            </>
+          )}
+        </div>
+        {loading && (
+          <div className={styles.typing} aria-label="Working">
+            <Sparkle size={16} />
+          </div>
+        )}
+      </div>
+    );
+  }
+
+  return (
+    <div className={styles.panel}>
+      <ToolsNote documentId={documentId} />
+      <div ref={listRef} className={styles.list} data-testid="chat-list" onMouseUp={updateSelection} onKeyUp={updateSelection}>
+        {entries.map((entry) => (
+          <Entry
+            key={entry.id}
+            entry={entry}
+            handlers={{
+              onBlockerAction,
+              onAnswer: (entryId, answers) => answerChoice(entryId, answers),
+              editorDocumentId,
+              isLatestResult: entry.id === latestResult,
+              selectionInside: selectedEntry === entry.id,
+            }}
+            onContextMenu={onContextMenu}
+            menu={menu}
+            closeMenu={() => setMenu(null)}
+            onDelete={onDelete}
+          />
+        ))}
+        {loading && (
+          <div className={styles.typing} aria-label="Working" data-testid="chat-typing">
+            <Sparkle size={16} />
+          </div>
+        )}
+      </div>
+      {showJump && (
+        <button type="button" className={styles.jumpButton} title="Scroll to bottom" aria-label="Scroll to bottom" onClick={toBottom}>
+          <Icon name="chevron-down" size={16} tint />
+        </button>
+      )}
+      {menu !== null && menu.selectedText !== null && (
+        <Menu position={{ x: menu.x, y: menu.y }} onClose={() => setMenu(null)} aria-label="Selection">
+          <Menu.Item
+            icon="clipboard-list"
+            onClick={() => {
+              void writeClipboardText(menu.selectedText!).catch(() => undefined);
+              setMenu(null);
+            }}
+          >
+            Copy
+          </Menu.Item>
+          <Menu.Separator />
+          <Menu.Item
+            icon="chat"
+            onClick={() => {
+              insertIntoOmnibox(`"${menu.selectedText!.trim()}"`);
+              setMenu(null);
+            }}
+          >
+            Ask about this
+          </Menu.Item>
+        </Menu>
+      )}
+    </div>
+  );
+}

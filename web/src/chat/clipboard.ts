@@ -1,0 +1,3 @@
+// Copying a text from the chat.
+
+export const writeClipboardText = (text: string): Promise<void> => navigator.clipboard.writeText(text);

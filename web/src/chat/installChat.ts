@@ -1,0 +1,22 @@
+// The chat's page-wide hooks: saves flushed when the window closes, chats moved with their document
+// ids, the submit watcher, the review handler, and one sweep of unreferenced images at start.
+
+import { registerCloseFlush } from '../app/closeGuard';
+import { registerSessionRekey } from '../documents/sessionRekey';
+import { gcChatAttachments } from '../ipc/chatHistory';
+import { chat } from './chatStore';
+import { installSubmitWatcher } from './submit';
+import { installReviewHandler } from './replies';
+
+export function installChat(): () => void {
+  const stops = [
+    registerCloseFlush(() => chat.flushSaves()),
+    registerSessionRekey((fromId, toId) => chat.migrateDocument(fromId, toId)),
+    installSubmitWatcher(),
+    installReviewHandler(),
+  ];
+  gcChatAttachments([]).catch((error: unknown) => console.warn('[chatStore] attachment sweep failed:', error));
+  return () => {
+    for (const stop of stops) stop();
+  };
+}
