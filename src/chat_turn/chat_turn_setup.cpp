@@ -5,7 +5,6 @@
 #include "chat_context/guidance_blocks.hpp"
 #include "chat_context/user_context_block.hpp"
 #include "chat_turn/answer_memory.hpp"
-#include "chat_turn/neighbours/document_embedding.hpp"
 #include "chat_turn/search_consent.hpp"
 #include "chat_turn/turn_state.hpp"
 #include "chat_turn/user_instructions.hpp"
@@ -15,6 +14,7 @@
 #include "engine/installed_model.hpp"
 #include "filesystem/write_guard.hpp"
 #include "indexing/chunk_store/chunk_hash_check.hpp"
+#include "indexing/embed_on_open.hpp"
 #include "indexing/indexing_switch.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "prompts/capabilities.hpp"
@@ -34,7 +34,6 @@ using chat_context::ModelTier;
 using providers::ProviderType;
 
 constexpr std::string_view kLocalProviderName = "llamacpp";
-constexpr std::string_view kVirtualPathPrefix = "virtual://";
 constexpr std::uint32_t kCloudIterations = 10;
 
 auto logger()
@@ -148,12 +147,12 @@ void embed_unindexed_document(const ChatTurnServices& services, const ChatTurnDo
     Database& database = *services.database;
     const std::string& path = *input.file_path;
     auto has_chunks = [&] {
-        auto found = document_has_chunks(database, document.id);
+        auto found = indexing::document_has_chunks(database, document.id);
         return found && *found;
     };
-    if (path.starts_with(kVirtualPathPrefix)) {
+    if (path.starts_with(indexing::kVirtualPathPrefix)) {
         if (!trim_white_space(document.content).empty() && !has_chunks())
-            embed_document_on_open(services.app, database, document.id, path, document.content, document.title);
+            indexing::embed_document_on_open(services.app, database, document.id, path, document.content, document.title);
         return;
     }
     std::error_code error;
@@ -177,7 +176,7 @@ void embed_unindexed_document(const ChatTurnServices& services, const ChatTurnDo
     std::string shown = path;
     if (auto canonical = std::filesystem::canonical(path, error); !error)
         shown = display_path(canonical);
-    embed_document_on_open(services.app, database, document.id, shown, content, document.title);
+    indexing::embed_document_on_open(services.app, database, document.id, shown, content, document.title);
 }
 
 bool index_lags_behind(const ChatTurnServices& services, const ChatTurnDocument& document, bool ready)

@@ -150,6 +150,9 @@ void bind_indexing_commands(CommandHandlers& handlers)
         (void)OSTREL_TRY(call.require<IndexingWorker>("worker"))->stop();
         return nullptr;
     });
+
+    bind_document_indexing_commands(handlers);
+    bind_embedding_maintenance_commands(handlers);
 }
 
 } // namespace ostrel

@@ -4,6 +4,7 @@
 #include "embeddings/embedding_models.hpp"
 #include "engine/embedding_server.hpp"
 #include "indexing/document_intake.hpp"
+#include "indexing/indexing_roots.hpp"
 #include "indexing/indexing_switch.hpp"
 #include "indexing/indexing_worker.hpp"
 #include "indexing/queue/indexing_queue.hpp"
@@ -26,36 +27,6 @@ void spawn_worker_start(App& app, const std::shared_ptr<IndexingWorker>& worker)
         if (auto started = run_indexing_worker(app, worker); !started)
             logger()->error("Failed to start indexing worker: {}", started.error().message());
     });
-}
-
-// The canonical, normalised folders of the roots whose indexing is on, in the settings' order.
-std::vector<std::string> resolve_indexing_roots(const std::vector<WorkspaceRoot>& roots)
-{
-    std::vector<std::string> resolved;
-    for (const auto& root : roots) {
-        if (!root.indexing)
-            continue;
-        if (auto folder = resolve_root_path(root.path))
-            resolved.push_back(std::move(*folder));
-    }
-    return resolved;
-}
-
-// The user's roots as the settings file holds them, read without repair; none when it cannot be
-// read. The configuration handle is the shared one, or the one of the application data folder.
-std::vector<WorkspaceRoot> read_workspace_roots(App& app)
-{
-    std::shared_ptr<OstrelConfig> config = app.services().try_get<OstrelConfig>();
-    if (!config) {
-        auto folder = app.app_data_dir();
-        if (!folder)
-            return {};
-        config = std::make_shared<OstrelConfig>(new_app_config(*folder));
-    }
-    auto settings = read_user_config(*config);
-    if (!settings)
-        return {};
-    return settings->workspaces.roots;
 }
 
 Result<void> announce(App& app, bool enabled)

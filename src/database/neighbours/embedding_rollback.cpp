@@ -17,7 +17,7 @@ namespace ostrel {
 
 namespace {
 
-constexpr const char* k_embed_on_open_log_target = "ostrel_lib::indexing::embed_on_open";
+constexpr const char* k_embed_on_open_log_target = "ostrel_lib::services::embed_on_open";
 constexpr const char* k_chunk_embeddings_log_target = "ostrel_lib::services::chunk_embeddings";
 
 // Ids per statement of the removal: far below SQLite's limit on bound parameters.
@@ -82,17 +82,6 @@ Result<void> delete_document_vectors(Connection& connection, std::string_view do
     return ok();
 }
 
-Result<void> delete_document_rows(Connection& connection, std::string_view document_id)
-{
-    auto chunks = OSTREL_TRY(connection.prepare("DELETE FROM chunks WHERE document_id = ?1"));
-    OSTREL_TRY_VOID(chunks.bind(1, document_id));
-    OSTREL_TRY(chunks.execute());
-    auto index_row = OSTREL_TRY(connection.prepare("DELETE FROM document_index WHERE id = ?1"));
-    OSTREL_TRY_VOID(index_row.bind(1, document_id));
-    OSTREL_TRY(index_row.execute());
-    return ok();
-}
-
 } // namespace
 
 Result<void> remove_document_embeddings(Database& database, std::string_view document_id)
@@ -100,13 +89,23 @@ Result<void> remove_document_embeddings(Database& database, std::string_view doc
     return database.transaction([&](Connection& connection) { return delete_document_vectors(connection, document_id); });
 }
 
+Result<void> delete_document_index_entry(Database& database, std::string_view document_id)
+{
+    auto connection = database.lock();
+    for (std::string_view sql : {"DELETE FROM chunks WHERE document_id = ?1", "DELETE FROM document_index WHERE id = ?1"}) {
+        auto statement = OSTREL_TRY(connection->prepare(sql));
+        OSTREL_TRY_VOID(statement.bind(1, document_id));
+        OSTREL_TRY(statement.execute());
+    }
+    return ok();
+}
+
 void rollback_embed_on_open(Database& database, std::string_view document_id)
 {
     auto logger = log::get(k_embed_on_open_log_target);
     if (auto removed = remove_document_embeddings(database, document_id); !removed)
         logger->warn("[EmbedOnOpen] rollback: removing embeddings failed: {}", removed.error().message());
-    auto deleted = database.transaction([&](Connection& connection) { return delete_document_rows(connection, document_id); });
-    if (!deleted)
+    if (auto deleted = delete_document_index_entry(database, document_id); !deleted)
         logger->warn("[EmbedOnOpen] rollback: removing chunks/index row failed: {}", deleted.error().message());
 }
 

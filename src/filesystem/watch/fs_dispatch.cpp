@@ -16,7 +16,6 @@
 #include "filesystem/scan/index_document_file.hpp"
 #include "filesystem/scan/workspace_scan.hpp"
 #include "filesystem/watch/file_change_payload.hpp"
-#include "filesystem/watch/indexing_queue_jobs.hpp"
 #include "filesystem/watch/watch_log.hpp"
 #include "indexing/queue/indexing_queue.hpp"
 #include "settings/ostrel_config.hpp"
@@ -316,7 +315,7 @@ bool remove_index_entry_if_current(Database& database, std::string_view document
     // Vectors that cannot be removed are left to the garbage collector; a row that cannot be
     // removed is not reported as removed.
     (void)remove_document_embeddings(database, document_id);
-    if (auto removed = queue_ops::delete_document_index_entry(database, document_id); !removed) {
+    if (auto removed = delete_document_index_entry(database, document_id); !removed) {
         logger()->warn("Failed to remove index entry {}: {}", document_id, removed.error().message());
         return false;
     }
