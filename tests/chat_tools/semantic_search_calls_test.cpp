@@ -174,7 +174,15 @@ TEST_F(SemanticSearchCallsTest, FragmentsByMeaning)
     EXPECT_EQ(call("semantic_search", R"({"query":"rent","limit":0,"scope":"all"})").text,
               "No relevant content found for 'rent'");
 
+    // A vector search that fails (the table in use is missing) is no error for the model either.
+    exec(*db, "UPDATE settings SET value = 'vec_chunks_48' WHERE key = 'active_vec_table'");
+    const auto failed = call("semantic_search", R"({"query":"rent","scope":"all"})");
+    EXPECT_EQ(failed.text, kUnavailable);
+    EXPECT_FALSE(failed.is_error);
+    EXPECT_TRUE(logs.contains("semantic_search: vector search failed: "));
+
     // An embedder that cannot be used is no error for the model, and the lag note still follows.
+    exec(*db, "UPDATE settings SET value = 'vec_chunks_64' WHERE key = 'active_vec_table'");
     exec(*db, "UPDATE embedding_models SET name = 'not-installed' WHERE id = 3");
     index_may_lag = true;
     const auto unavailable = call("semantic_search", R"({"query":"rent"})");
