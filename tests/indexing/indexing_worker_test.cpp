@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "database/database.hpp"
@@ -426,6 +428,11 @@ TEST_F(IndexingWorkerTest, ChunkJobsWithNothingToChunk)
     std::filesystem::remove(home / "ws" / "gone.md");
     add_document("blank", "blank.md", " \n\t\n");
     add_document("deleted", "deleted.md", kNote);
+    // A named pipe under a note's name is never opened, so no writer is waited for.
+    add_document("pipe", "pipe.md", "x");
+    std::filesystem::remove(home / "ws" / "pipe.md");
+    ASSERT_EQ(::mkfifo((home / "ws" / "pipe.md").c_str(), 0600), 0);
+    const auto pipe = enqueue("pipe", "chunk");
     const auto missing = enqueue("missing", "chunk");
     const auto blank = enqueue("blank", "chunk");
     const auto deleted = enqueue("deleted", "chunk");
@@ -435,12 +442,14 @@ TEST_F(IndexingWorkerTest, ChunkJobsWithNothingToChunk)
             exec(*db, "DELETE FROM document_index WHERE id = 'deleted'");
     });
     start();
-    ASSERT_TRUE(eventually([&] { return job_ended(missing) && job_ended(blank) && job_ended(deleted); }));
-    for (auto job : {missing, blank})
+    ASSERT_TRUE(eventually([&] { return job_ended(pipe) && job_ended(missing) && job_ended(blank) && job_ended(deleted); }));
+    for (auto job : {pipe, missing, blank})
         EXPECT_EQ(job_row(job), "completed 1 -") << job;
     EXPECT_EQ(job_row(deleted), "<no row>");
     EXPECT_EQ(events->progress_of(deleted).back(), "chunk completed 1.0 Completed");
     EXPECT_TRUE(logs.contains("Failed to read file " + (home / "ws" / "gone.md").string() + " for document missing: "));
+    EXPECT_TRUE(logs.contains("Failed to read file " + (home / "ws" / "pipe.md").string() +
+                              " for document pipe: Not a regular file"));
     EXPECT_TRUE(logs.contains("Document blank has no content to chunk, skipping"));
     EXPECT_TRUE(logs.contains("Skipping job " + std::to_string(deleted) + " — document deleted deleted"));
     EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM chunks"), 0);
