@@ -45,6 +45,7 @@ import { SectionLabels } from './SectionLabels';
 import { GEOMETRY_EVENT } from './editorEvents';
 import { createMarkerSync } from '../markers/editorSync';
 import { editorShowsDocument, showEditor } from '../stagedEdits/handOver';
+import { pulse } from '../markers/display/markerHover';
 import { EditorPopups } from '../popups/EditorPopups';
 import styles from './OstrelEditor.module.css';
 
@@ -431,13 +432,14 @@ export function OstrelEditor(props: OstrelEditorProps) {
         return;
       }
       if (resolution !== null && 'found' in resolution) {
-        const { from } = resolution.found;
+        const { from, to } = resolution.found;
         interacted.current = false;
         view.dispatch({
           selection: EditorSelection.cursor(from),
           effects: EditorView.scrollIntoView(from, { y: 'start', yMargin: SCROLL_MARGIN_PX }),
         });
         view.focus();
+        pulse(view, from, to);
         timer = setTimeout(() => {
           if (viewRef.current !== view || interacted.current) return;
           const top = view.lineBlockAt(from).top + view.documentTop - view.scrollDOM.getBoundingClientRect().top;

@@ -26,6 +26,7 @@ import { editorTheme } from './theme/editorTheme';
 import type { EditorAppearance } from './settings/editorSettings';
 import { editorPopups } from '../popups/popupField';
 import { editorDocumentId } from './documentIdFacet';
+import { editorMarkers } from '../markers/display/editorMarkers';
 import { stagedEditsDisplay } from '../stagedEdits/editorOperations';
 import { stagedEditsReview } from '../stagedEdits/reviewController';
 
@@ -97,6 +98,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     stagedEditsDisplay(),
     editorDocumentId.of(callbacks.documentId),
     stagedEditsReview(),
+    editorMarkers(),
   ];
   if (!options.markdown) {
     return [...common, lineNumbers(), closeBrackets(), keymap.of(closeBracketsKeymap), options.language ?? []];

@@ -1,5 +1,6 @@
-// The content of the editor's popups, chosen by popup id.
+// The content of the editor's popups, chosen by popup id, and the marker list beside them.
 
+import { InstructionInput, MarkerList, NoteEditor } from '../markers/display/MarkerPopups';
 import { StagedEditsBar } from '../stagedEdits/StagedEditsBar';
 import { PopupPortals } from './PopupPortals';
 import type { RegisteredPopup } from './popupRegistry';
@@ -8,11 +9,20 @@ function popupContent(popup: RegisteredPopup) {
   switch (popup.id) {
     case 'staged-edits-bar':
       return <StagedEditsBar />;
+    case 'instruction-input':
+      return <InstructionInput />;
+    case 'note-editor':
+      return <NoteEditor />;
     default:
       return null;
   }
 }
 
 export function EditorPopups() {
-  return <PopupPortals render={popupContent} />;
+  return (
+    <>
+      <PopupPortals render={popupContent} />
+      <MarkerList />
+    </>
+  );
 }

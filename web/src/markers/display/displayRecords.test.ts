@@ -47,7 +47,7 @@ describe('display records', () => {
 describe('gutter layout', () => {
   const text = 'Line one here\nLine two here\n\n| a | b |\n| - | - |\n| x | y |\n| z | w |\n';
   const state = EditorState.create({ doc: text, extensions: [markdownLanguage()] });
-  ensureSyntaxTree(state, text.length, 1000);
+  ensureSyntaxTree(state, text.length, 10_000);
   const tableRow = text.indexOf('| x');
 
   it('groups by line, clusters past three, moves table rows to the table, and skips statusless assessments', () => {

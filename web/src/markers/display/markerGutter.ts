@@ -2,6 +2,7 @@
 // are interactive when the editor handles marker clicks; a lit dot (hovered or highlighted) and an
 // interactive dot under the pointer show a sparkle instead of their core.
 
+import { syntaxTree } from '@codemirror/language';
 import { RangeSet, StateField, type EditorState, type Extension } from '@codemirror/state';
 import { EditorView, gutter, GutterMarker, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 import { sparkleMarkup } from '../../components/Sparkle';
@@ -17,17 +18,19 @@ export interface MarkerClick {
 }
 
 export interface GutterCallbacks {
-  readonly onMarkerClick?: (click: MarkerClick) => void;
-  readonly onClusterClick?: (click: Required<MarkerClick>) => void;
+  readonly onMarkerClick?: (click: MarkerClick, view: EditorView) => void;
+  readonly onClusterClick?: (click: Required<MarkerClick>, view: EditorView) => void;
   /** Whether fixes for the marker are being made (its sparkle twinkles). */
-  readonly isGenerating?: (markerId: string) => boolean;
+  readonly isGenerating?: (markerId: string, view: EditorView) => boolean;
 }
 
 const layoutField = StateField.define<GutterLayout>({
   create: (state) => gutterLayout(state, state.field(recordsField)),
   update: (layout, tr) => {
     const records = tr.state.field(recordsField);
-    return records === tr.startState.field(recordsField) && !tr.docChanged ? layout : gutterLayout(tr.state, records);
+    // A table parsed later moves its markers to its first line.
+    const unchanged = records === tr.startState.field(recordsField) && !tr.docChanged && syntaxTree(tr.state) === syntaxTree(tr.startState);
+    return unchanged ? layout : gutterLayout(tr.state, records);
   },
 });
 
@@ -142,7 +145,7 @@ export function markerGutter(callbacks: GutterCallbacks): Extension {
         const generating = new Set<string>();
         const layout = view.state.field(layoutField);
         const ranges = layout.lines.map((line) => {
-          for (const record of line.records) if (callbacks.isGenerating?.(record.id) === true) generating.add(record.id);
+          for (const record of line.records) if (callbacks.isGenerating?.(record.id, view) === true) generating.add(record.id);
           return new LineMarker(line.records, litOn(view.state, line.records), interactive, generating).range(line.lineFrom);
         });
         return RangeSet.of(ranges, true);
@@ -161,14 +164,14 @@ export function markerGutter(callbacks: GutterCallbacks): Extension {
           const cluster = target?.closest('.cm-marker-gutter-cluster');
           if (cluster instanceof HTMLElement && callbacks.onClusterClick !== undefined) {
             const box = cluster.getBoundingClientRect();
-            callbacks.onClusterClick({ markerIds: line.records.map((record) => record.id), x: box.right, y: box.bottom });
+            callbacks.onClusterClick({ markerIds: line.records.map((record) => record.id), x: box.right, y: box.bottom }, view);
             mouse.preventDefault();
             return true;
           }
           if (callbacks.onMarkerClick === undefined) return false;
           const dot = target?.closest('.cm-marker-gutter-dot');
           if (dot instanceof HTMLElement && dot.dataset.markerId !== undefined) {
-            callbacks.onMarkerClick({ markerIds: [dot.dataset.markerId] });
+            callbacks.onMarkerClick({ markerIds: [dot.dataset.markerId] }, view);
             mouse.preventDefault();
             return true;
           }
@@ -176,7 +179,7 @@ export function markerGutter(callbacks: GutterCallbacks): Extension {
           if (assessments.length === 0) return false;
           const cell = target?.closest('.cm-gutterElement') ?? target;
           const box = cell?.getBoundingClientRect();
-          callbacks.onMarkerClick({ markerIds: assessments.map((record) => record.id), x: box?.right ?? mouse.clientX, y: box?.bottom ?? mouse.clientY });
+          callbacks.onMarkerClick({ markerIds: assessments.map((record) => record.id), x: box?.right ?? mouse.clientX, y: box?.bottom ?? mouse.clientY }, view);
           mouse.preventDefault();
           return true;
         },

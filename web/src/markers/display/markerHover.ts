@@ -72,8 +72,8 @@ const hoverTracker = ViewPlugin.fromClass(
 );
 
 export interface TooltipCallbacks {
-  readonly onEditNote?: (markerId: string) => void;
-  readonly onOpenFinding?: (markerId: string) => void;
+  readonly onEditNote?: (markerId: string, view: EditorView) => void;
+  readonly onOpenFinding?: (markerId: string, view: EditorView) => void;
 }
 
 function dot(record: MarkerDisplayRecord): HTMLElement {
@@ -165,7 +165,14 @@ function markerTooltips(callbacks: TooltipCallbacks): Extension {
         create: () => {
           const dom = document.createElement('div');
           dom.className = 'cm-marker-tooltip';
-          dom.append(markerTooltipContent(records, callbacks.onEditNote, callbacks.onOpenFinding));
+          const { onEditNote, onOpenFinding } = callbacks;
+          dom.append(
+            markerTooltipContent(
+              records,
+              onEditNote === undefined ? undefined : (id) => onEditNote(id, view),
+              onOpenFinding === undefined ? undefined : (id) => onOpenFinding(id, view),
+            ),
+          );
           return { dom };
         },
       };

@@ -1,0 +1,73 @@
+// The look of markers in the editor: marks, lit marks, gutter dots and clusters, tooltips and the pulse.
+
+import { EditorView } from '@codemirror/view';
+import { GUTTER_CELL_PX } from './gutterLayout';
+
+const tint = (percent: string) => `color-mix(in srgb, var(--cm-marker-color) ${percent}, transparent)`;
+
+export const markerTheme = EditorView.baseTheme({
+  '.cm-marker-annotation': { background: tint('var(--marker-tint-annotation, 25%)'), borderBottom: '2px solid var(--cm-marker-color)', borderRadius: '1px' },
+  '.cm-marker-assessment': { background: tint('var(--marker-tint-assessment, 12%)'), borderLeft: '3px solid var(--cm-marker-color)', borderRadius: '1px' },
+  '.cm-marker-assessment.cm-marker-accepted': {
+    background: 'color-mix(in srgb, var(--cm-marker-color) calc(var(--marker-tint-assessment, 12%) / 2), transparent)',
+    borderLeftColor: tint('50%'),
+  },
+  '.cm-marker-text-hovered': { outline: '1px solid var(--cm-marker-color)', outlineOffset: '-1px' },
+  '.cm-marker-text-hovered-annotation': { background: tint('var(--marker-tint-annotation-hover, 18%)') },
+  '.cm-marker-text-hovered-assessment': { background: tint('var(--marker-tint-assessment-hover, 14%)') },
+  '.cm-marker-assessment-gutter': { width: `calc(var(--cm-marker-gutter-cells, 1) * ${GUTTER_CELL_PX}px)` },
+  '.cm-marker-assessment-gutter .cm-gutterElement': { padding: '0' },
+  '.cm-marker-gutter-line': { display: 'flex', alignItems: 'center', height: '100%', minHeight: `${GUTTER_CELL_PX}px` },
+  '.cm-marker-gutter-dot': { position: 'relative', width: `${GUTTER_CELL_PX}px`, height: `${GUTTER_CELL_PX}px`, display: 'flex', alignItems: 'center', justifyContent: 'center', color: 'var(--cm-marker-color)' },
+  '.cm-marker-gutter-dot-interactive': { cursor: 'pointer' },
+  '.cm-marker-gutter-core': { width: '8px', height: '8px', borderRadius: '50%', background: 'var(--cm-marker-color)' },
+  '.cm-marker-gutter-square': { borderRadius: '2px' },
+  '.cm-marker-gutter-dot-green': { background: 'var(--signal-safe)', boxShadow: '0 0 4px color-mix(in srgb, var(--signal-safe) 40%, transparent)' },
+  '.cm-marker-gutter-dot-yellow': { background: 'var(--signal-review)', boxShadow: '0 0 4px color-mix(in srgb, var(--signal-review) 40%, transparent)' },
+  '.cm-marker-gutter-dot-red': { background: 'var(--signal-risk)', boxShadow: '0 0 4px color-mix(in srgb, var(--signal-risk) 40%, transparent)' },
+  '.cm-marker-gutter-dot-accepted .cm-marker-gutter-core': { opacity: '0.5' },
+  '.cm-marker-gutter-sparkle': { position: 'absolute', inset: '0', display: 'none', alignItems: 'center', justifyContent: 'center' },
+  '.cm-marker-gutter-dot-interactive:hover .cm-marker-gutter-sparkle, .cm-marker-gutter-dot-hovered .cm-marker-gutter-sparkle': { display: 'flex' },
+  '.cm-marker-gutter-dot-interactive:hover .cm-marker-gutter-core, .cm-marker-gutter-dot-hovered .cm-marker-gutter-core': { visibility: 'hidden' },
+  '.cm-marker-gutter-cluster': {
+    minWidth: `${GUTTER_CELL_PX}px`,
+    height: `${GUTTER_CELL_PX}px`,
+    fontSize: '9px',
+    fontWeight: '700',
+    lineHeight: `${GUTTER_CELL_PX}px`,
+    textAlign: 'center',
+    color: 'var(--color-text-secondary)',
+    cursor: 'pointer',
+  },
+  '.cm-marker-gutter-cluster:hover': { color: 'var(--color-text-primary)' },
+  '.cm-tooltip.cm-marker-tooltip': { background: 'transparent', border: 'none' },
+  '.cm-marker-tooltip-body': {
+    background: 'var(--color-bg-elevated)',
+    border: '1px solid var(--color-border)',
+    borderRadius: '6px',
+    padding: '6px 10px',
+    fontSize: '12px',
+    width: 'fit-content',
+    minWidth: '220px',
+    maxWidth: '360px',
+    boxShadow: 'var(--shadow-dialog)',
+    color: 'var(--color-text-primary)',
+  },
+  '.cm-marker-tooltip-row': { display: 'flex', alignItems: 'center', gap: '6px', padding: '2px 0', flexWrap: 'wrap' },
+  '.cm-marker-tooltip-finding': { display: 'block', borderRadius: '4px' },
+  '.cm-marker-tooltip-finding[role="button"]': { cursor: 'pointer' },
+  '.cm-marker-tooltip-finding[role="button"]:hover': { background: 'var(--color-bg-hover)' },
+  '.cm-marker-tooltip-head': { display: 'flex', alignItems: 'center', gap: '6px' },
+  '.cm-marker-tooltip-order': { color: 'var(--color-text-secondary)' },
+  '.cm-marker-tooltip-title': { fontWeight: '600' },
+  '.cm-marker-tooltip-action': { fontSize: '11px', color: 'var(--color-accent-text)' },
+  '.cm-marker-tooltip-dot': { width: '8px', height: '8px', borderRadius: '50%', flex: 'none' },
+  '.cm-marker-tooltip-square': { borderRadius: '2px' },
+  '.cm-marker-tooltip-tag': { fontSize: '10px', padding: '0 4px', borderRadius: '3px', background: 'var(--color-bg-tertiary)' },
+  '.cm-marker-tooltip-edit': { border: 'none', background: 'transparent', cursor: 'pointer', color: 'inherit', padding: '0 2px' },
+  '@keyframes cm-marker-pulse': {
+    from: { background: 'color-mix(in srgb, var(--color-accent) 35%, transparent)' },
+    to: { background: 'transparent' },
+  },
+  '.cm-marker-pulse-line': { animation: 'cm-marker-pulse 1.5s ease-out' },
+});
