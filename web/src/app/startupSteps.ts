@@ -6,7 +6,7 @@ import { deeplink, editorSettings, settings, system } from '../ipc/api';
 import { gcChatAttachments } from '../ipc/chatHistory';
 import { listen } from '../ipc/client';
 import { preloadSupportedExtensions } from '../stores/supportedExtensions';
-import { useModelStorage } from '../stores/modelStorage';
+import { useModelsStore } from '../models/modelsStore';
 import { useDeeplinkRequests } from '../stores/deeplinkRequests';
 import { startIndexingAtStartup } from '../stores/indexingStatus';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
@@ -101,7 +101,7 @@ export function startupSteps(): StartupStep[] {
   return [
     { name: 'recipeRefresh', failureTag: '[App] recipe refresh failed:', run: () => installOstrelsFocusRefresh() },
     { name: 'supportedExtensions', failureTag: '[supportedExtensions] preload failed:', run: preloadSupportedExtensions },
-    { name: 'modelStorage', failureTag: '[App] model storage load failed:', run: () => useModelStorage.getState().load() },
+    { name: 'modelStorage', failureTag: '[App] model storage load failed:', run: () => useModelsStore.getState().loadStorage() },
     {
       name: 'deeplinks',
       failureTag: '[App] deep-link imports failed:',

@@ -11,7 +11,7 @@ import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import { useAuthStore } from '../auth/authStore';
 import { openSignInDialog } from '../auth/signInDialogStore';
 import { localEngine } from '../ipc/api';
-import { useModelStorage } from '../stores/modelStorage';
+import { useModelsStore } from '../models/modelsStore';
 import { hasInstalledChatModel } from '../firstRun/firstRunCard';
 import { openSettings } from '../settings/openSettings';
 import { runBlockerAction } from '../statusBar/useAvailability';
@@ -135,7 +135,7 @@ export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProp
   const loading = useChatStore((state) => state.loadingDocuments[documentId] === true);
   const anchor = useChatStore((state) => state.anchorMessages[documentId]);
   const mode = useAiSettingsStore((state) => state.llmMode);
-  const storage = useModelStorage((state) => state.storage);
+  const storage = useModelsStore((state) => state.storage);
   const listRef = useRef<HTMLDivElement>(null);
   const [menu, setMenu] = useState<MenuState | null>(null);
   const [selectedEntry, setSelectedEntry] = useState<string | null>(null);

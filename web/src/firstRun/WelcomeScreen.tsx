@@ -8,7 +8,7 @@ import { toast } from 'sonner';
 import { Icon } from '../components/Icon';
 import { errorText } from '../ipc/answer';
 import { isMacPlatform } from '../files/platform';
-import { useModelStorage } from '../stores/modelStorage';
+import { useModelsStore } from '../models/modelsStore';
 import { openSettings } from '../settings/openSettings';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import { useAuthStore } from '../auth/authStore';
@@ -26,7 +26,7 @@ function chooseCloud(): void {
 }
 
 function FirstRunCard() {
-  const storage = useModelStorage((state) => state.storage);
+  const storage = useModelsStore((state) => state.storage);
   const signedIn = useAuthStore((state) => state.user !== null);
   const aiMode = useAiSettingsStore((state) => state.llmMode);
   const [dismissed, setDismissed] = useState(isFirstRunCardDismissed);

@@ -101,7 +101,7 @@ export const localEngine = {
   applyContextWindow: () => commands.apply_local_context_window(),
   applyIdleUnload: () => commands.apply_local_idle_unload(),
   applyRuntimeDevice: () => commands.apply_local_runtime_device(),
-  setLocalChatModel: (modelId: string) => commands.set_local_chat_model({ modelId }),
+  setLocalChatModel: (modelId: string | null) => commands.set_local_chat_model({ modelId }),
   listCuratedModels: () => commands.list_curated_models(),
   downloadModel: (modelId: string, quant: string) => commands.download_model({ modelId, quant }),
   deleteModel: (modelId: string, quant: string) => commands.delete_model({ modelId, quant }),
@@ -111,8 +111,8 @@ export const localEngine = {
   hfRepoFiles: (repo: string, revision: string) => commands.hf_repo_files({ repo, revision }),
   hfPreviewFile: (repo: string, file: string, revision: string, sizeBytes: number) =>
     commands.hf_preview_file({ repo, file, revision, sizeBytes }),
-  downloadHfModel: (repo: string, file: string, license: string, revision: string) =>
-    commands.download_hf_model({ repo, file, license, revision }),
+  downloadHfModel: (repo: string, file: string, license: string, revision?: string) =>
+    commands.download_hf_model(revision === undefined ? { repo, file, license } : { repo, file, license, revision }),
   onDownloadProgress: (handler: EventHandler): Unlisten => listen('models:download-progress', handler),
   onEngineStatus: (handler: EventHandler): Unlisten => listen('local-engine:status', handler),
 };

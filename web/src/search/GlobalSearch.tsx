@@ -10,7 +10,7 @@ import { useExplorerScan } from '../explorer/explorerScan';
 import { openSettings } from '../settings/openSettings';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { useModelStorage } from '../stores/modelStorage';
+import { useModelsStore } from '../models/modelsStore';
 import { registerSearchBox } from './focusRequest';
 import {
   CONTENT_MIN_LENGTH,
@@ -31,7 +31,7 @@ import styles from './GlobalSearch.module.css';
 
 /** Whether an embedding model is installed: null while the installed models are not known. */
 function useEmbeddingModelInstalled(): boolean | null {
-  const storage = useModelStorage((state) => state.storage);
+  const storage = useModelsStore((state) => state.storage);
   const items = storage !== null && typeof storage === 'object' ? (storage as { items?: unknown }).items : undefined;
   if (!Array.isArray(items)) return null;
   return items.some((item) => item !== null && typeof item === 'object' && (item as { role?: unknown }).role === 'embedding');

@@ -29,7 +29,8 @@ export interface AiSettingsState extends AiSettingsValues {
   /** The write setters answer whether the back end took the change (a refusal was already shown). */
   setActiveProvider(provider: ActiveProvider): Promise<boolean>;
   setLLMMode(mode: LlmMode): Promise<boolean>;
-  setLocalChatModel(modelId: string): Promise<void>;
+  /** Null clears the choice. */
+  setLocalChatModel(modelId: string | null): Promise<void>;
   setLocalContextWindowMode(mode: ContextWindowMode): Promise<boolean>;
   setLocalContextWindowValue(tokens: number): Promise<boolean>;
   setLocalIdleUnloadMinutes(minutes: number): Promise<boolean>;

@@ -7,7 +7,7 @@ import { setIpcClient } from '../ipc/client';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import { AI_SETTINGS_DEFAULTS } from '../settings/aiSettingsRules';
 import { useAuthStore } from '../auth/authStore';
-import { useModelStorage } from '../stores/modelStorage';
+import { useModelsStore } from '../models/modelsStore';
 import { ensureAiAvailable, closeBlockerPopover } from './availabilityGuard';
 import { BlockerPopover } from './BlockerPopover';
 import { StatusBar } from './StatusBar';
@@ -16,7 +16,12 @@ vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warni
 
 const SMALL = { id: 'small', display_name: 'Small Model' };
 const LARGE = { id: 'large', display_name: 'Large Model' };
-const WITH_CHAT_MODEL = { items: [{ role: 'chat' }] };
+const installed = (roles: readonly string[]) => ({
+  items: roles.map((role) => ({ id: `m-${role}`, display_name: role, role, quant: 'Q4_K_M', size_bytes: 1 })),
+  total_used_bytes: 0,
+  available_bytes: 0,
+});
+const WITH_CHAT_MODEL = installed(['chat']);
 
 function engineBackend(extra: Record<string, (args: unknown) => unknown> = {}) {
   return installFakeBackend({
@@ -33,7 +38,7 @@ const bar = () => render(<StatusBar showsDocument={false} dirty={false} readingP
 beforeEach(() => {
   useAiSettingsStore.setState({ ...AI_SETTINGS_DEFAULTS });
   useAuthStore.setState({ user: null, session: null });
-  useModelStorage.setState({ storage: WITH_CHAT_MODEL });
+  useModelsStore.setState({ storage: WITH_CHAT_MODEL });
   vi.mocked(toast.error).mockClear();
 });
 afterEach(() => {
@@ -85,11 +90,11 @@ describe('the mode chip', () => {
 describe('the blocker popover', () => {
   it.each([
     ['with a chat model', WITH_CHAT_MODEL, ['Use Local AI', 'Sign In']],
-    ['without a chat model', { items: [] }, ['Sign In']],
+    ['without a chat model', installed([]), ['Sign In']],
   ])('offers the sign-in for the cloud %s', (_, storage, labels) => {
     engineBackend();
     useAiSettingsStore.setState({ llmMode: 'cloud' });
-    useModelStorage.setState({ storage });
+    useModelsStore.setState({ storage });
     render(<BlockerPopover />);
     act(() => expect(ensureAiAvailable({ point: { x: 10, y: 10 } })).toBe(false));
     const popover = screen.getByTestId('blocker-popover');

@@ -6,7 +6,7 @@
 import { useEffect } from 'react';
 import { create } from 'zustand';
 import { localEngine } from '../ipc/api';
-import { useModelStorage } from '../stores/modelStorage';
+import { useModelsStore } from '../models/modelsStore';
 import { asleepModelName, INITIAL_ENGINE_STATUS, readEngineStatus, startingModelName, type EngineStatus } from './engineStatus';
 
 export interface EngineStatusReaderState {
@@ -68,7 +68,7 @@ function startReading(): () => void {
     store.setState({ eventModel: typeof model === 'string' && model !== '' ? model : null });
     void store.getState().refresh();
   });
-  const stopModels = useModelStorage.subscribe((state, previous) => {
+  const stopModels = useModelsStore.subscribe((state, previous) => {
     if (state.storage !== previous.storage) void store.getState().refresh();
   });
   void store.getState().refresh();

@@ -1,7 +1,7 @@
 // The availability of the AI modes from the live stores, and what each blocker action does.
 
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
-import { useModelStorage } from '../stores/modelStorage';
+import { useModelsStore } from '../models/modelsStore';
 import { useAuthStore } from '../auth/authStore';
 import { openSignInDialog } from '../auth/signInDialogStore';
 import { openSettings } from '../settings/openSettings';
@@ -22,14 +22,14 @@ function availabilityOf(facts: AvailabilityFacts): ModeAvailability {
 /** The availability of `mode` (the current AI mode when none is named), following the stores. */
 export function useAvailability(mode?: AiMode): ModeAvailability {
   const current = useAiSettingsStore((state) => state.llmMode);
-  const storage = useModelStorage((state) => state.storage);
+  const storage = useModelsStore((state) => state.storage);
   const signedIn = useAuthStore((state) => state.user !== null);
   return availabilityOf({ mode: mode ?? current, modelsLoaded: storage !== null, chatModelInstalled: hasInstalledChatModel(storage), signedIn });
 }
 
 /** The same, read once (for the guard before an AI request). */
 export function currentAvailability(mode: AiMode = useAiSettingsStore.getState().llmMode): ModeAvailability {
-  const storage = useModelStorage.getState().storage;
+  const storage = useModelsStore.getState().storage;
   return availabilityOf({ mode, modelsLoaded: storage !== null, chatModelInstalled: hasInstalledChatModel(storage), signedIn: useAuthStore.getState().user !== null });
 }
 

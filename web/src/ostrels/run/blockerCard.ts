@@ -4,7 +4,7 @@
 import { chat } from '../../chat/chatStore';
 import { useAuthStore } from '../../auth/authStore';
 import { blockerFor } from '../../statusBar/availability';
-import { useModelStorage } from '../../stores/modelStorage';
+import { useModelsStore } from '../../models/modelsStore';
 import { hasInstalledChatModel } from '../../firstRun/firstRunCard';
 import type { LLMError } from '../models/llmError';
 import type { RetryInfo } from './execute';
@@ -19,7 +19,7 @@ export function postBlockerCard(documentId: string | null) {
     const signedIn = useAuthStore.getState().user !== null;
     const blocker =
       error.type === 'auth_required'
-        ? blockerFor('needs-auth', { mode: 'cloud', modelsLoaded: true, chatModelInstalled: hasInstalledChatModel(useModelStorage.getState().storage), signedIn: false })
+        ? blockerFor('needs-auth', { mode: 'cloud', modelsLoaded: true, chatModelInstalled: hasInstalledChatModel(useModelsStore.getState().storage), signedIn: false })
         : blockerFor('needs-model', { mode: 'local', modelsLoaded: true, chatModelInstalled: false, signedIn });
     if (blocker === null) return;
     chat.addMessage(target, {

@@ -1,0 +1,191 @@
+// The models store: the curated catalogue with its recommendation, the installed files and disk
+// figures, the progress of every download keyed "id:quant", and the pending switch-on of semantic
+// search while the user picks an embedding model. No operation throws to its caller; each reports
+// through the store.
+
+import { useEffect } from 'react';
+import { create } from 'zustand';
+import { errorText } from '../ipc/answer';
+import { localEngine } from '../ipc/api';
+import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import {
+  downloadKey,
+  hasInstalledRole,
+  readCatalogue,
+  readProgressEvent,
+  readStorage,
+  type CuratedModel,
+  type DownloadProgress,
+  type ModelStorage,
+} from './modelsRecords';
+
+export interface ModelsState {
+  catalogue: CuratedModel[];
+  recommendedModelId: string | null;
+  storage: ModelStorage | null;
+  isLoading: boolean;
+  error: string | null;
+  progress: Readonly<Record<string, DownloadProgress>>;
+  pendingSemanticEnable: boolean;
+  loadCatalogue(): Promise<void>;
+  loadStorage(): Promise<void>;
+  download(modelId: string, quant: string): Promise<void>;
+  downloadHf(repo: string, file: string, license: string | null, modelId: string, quant: string): Promise<void>;
+  remove(modelId: string, quant: string): Promise<void>;
+  cancel(modelId: string, quant: string): Promise<void>;
+  applyProgress(payload: unknown): void;
+  setPendingSemanticEnable(pending: boolean): void;
+  clearError(): void;
+}
+
+const withoutKey = (progress: Readonly<Record<string, DownloadProgress>>, key: string) => {
+  const next = { ...progress };
+  delete next[key];
+  return next;
+};
+
+export const useModelsStore = create<ModelsState>()((set, get) => {
+  const setProgress = (key: string, entry: DownloadProgress | null) =>
+    set((state) => ({ progress: entry === null ? withoutKey(state.progress, key) : { ...state.progress, [key]: entry } }));
+
+  /** After a download ended: the lists again, and a first chat model becomes the chosen one. */
+  const afterDownload = async (key: string, roleOf: () => string | null, modelId: string) => {
+    await Promise.all([get().loadStorage(), get().loadCatalogue()]);
+    const role = roleOf();
+    const current = get().progress[key];
+    if (current !== undefined && current.status !== 'error') setProgress(key, { ...current, status: 'done' });
+    if (role === 'chat' && useAiSettingsStore.getState().localChatModel === null) {
+      try {
+        await useAiSettingsStore.getState().setLocalChatModel(modelId);
+      } catch {
+        // The settings store logged it; the model stays downloaded and can be chosen by hand.
+      }
+    }
+  };
+
+  const downloadFailed = (key: string, error: unknown) => {
+    const message = errorText(error);
+    if (message.toLowerCase().includes('download cancelled')) setProgress(key, null);
+    else setProgress(key, { downloaded: get().progress[key]?.downloaded ?? 0, total: get().progress[key]?.total ?? 0, status: 'error', error: message });
+  };
+
+  return {
+    catalogue: [],
+    recommendedModelId: null,
+    storage: null,
+    isLoading: false,
+    error: null,
+    progress: {},
+    pendingSemanticEnable: false,
+
+    loadCatalogue: async () => {
+      set({ isLoading: true });
+      try {
+        const { models, recommendedModelId } = readCatalogue(await localEngine.listCuratedModels());
+        // A quant that is now on disk no longer needs its progress line.
+        const downloaded = new Set(models.flatMap((model) => model.quants.filter((quant) => quant.downloaded).map((quant) => downloadKey(model.id, quant.quant))));
+        set((state) => ({
+          catalogue: models,
+          recommendedModelId,
+          isLoading: false,
+          error: null,
+          progress: Object.fromEntries(Object.entries(state.progress).filter(([key]) => !downloaded.has(key))),
+        }));
+      } catch (error) {
+        set({ isLoading: false, error: errorText(error) });
+      }
+    },
+
+    loadStorage: async () => {
+      try {
+        const storage = readStorage(await localEngine.storage());
+        if (storage !== null) set({ storage });
+      } catch (error) {
+        console.error('Failed to load model storage:', error);
+      }
+    },
+
+    download: async (modelId, quant) => {
+      const key = downloadKey(modelId, quant);
+      setProgress(key, { downloaded: 0, total: 0, status: 'downloading', error: null });
+      try {
+        await localEngine.downloadModel(modelId, quant);
+      } catch (error) {
+        downloadFailed(key, error);
+        await Promise.all([get().loadStorage(), get().loadCatalogue()]);
+        return;
+      }
+      await afterDownload(key, () => get().catalogue.find((model) => model.id === modelId)?.role ?? null, modelId);
+    },
+
+    downloadHf: async (repo, file, license, modelId, quant) => {
+      const key = downloadKey(modelId, quant);
+      setProgress(key, { downloaded: 0, total: 0, status: 'downloading', error: null });
+      let answer: unknown;
+      try {
+        answer = await localEngine.downloadHfModel(repo, file, license ?? '');
+      } catch (error) {
+        downloadFailed(key, error);
+        await Promise.all([get().loadStorage(), get().loadCatalogue()]);
+        return;
+      }
+      const fields = answer !== null && typeof answer === 'object' ? (answer as { role?: unknown; id?: unknown }) : {};
+      const role = typeof fields.role === 'string' ? fields.role : null;
+      await afterDownload(key, () => role, typeof fields.id === 'string' ? fields.id : modelId);
+    },
+
+    remove: async (modelId, quant) => {
+      try {
+        await localEngine.deleteModel(modelId, quant);
+      } catch (error) {
+        set({ error: errorText(error) });
+        return;
+      }
+      setProgress(downloadKey(modelId, quant), null);
+      await Promise.all([get().loadStorage(), get().loadCatalogue()]);
+      const settings = useAiSettingsStore.getState();
+      const stillInstalled = get().storage?.items.some((item) => item.id === modelId) ?? false;
+      if (settings.localChatModel === modelId && !stillInstalled) {
+        try {
+          await settings.setLocalChatModel(null);
+        } catch {
+          // Logged by the settings store.
+        }
+      }
+    },
+
+    cancel: async (modelId, quant) => {
+      try {
+        await localEngine.cancelDownload(modelId, quant);
+      } catch (error) {
+        console.error('Failed to cancel download:', error);
+      }
+    },
+
+    applyProgress: (payload) => {
+      const event = readProgressEvent(payload);
+      if (event === null) return;
+      setProgress(event.key, event.status === 'cancelled' ? null : event.progress);
+    },
+
+    setPendingSemanticEnable: (pending) => set({ pendingSemanticEnable: pending }),
+    clearError: () => set({ error: null }),
+  };
+});
+
+/** The installed files are known (model storage was read once). */
+export const selectStorageLoaded = (state: Pick<ModelsState, 'storage'>): boolean => state.storage !== null;
+export const selectHasChatModel = (state: Pick<ModelsState, 'storage'>): boolean => hasInstalledRole(state.storage, 'chat');
+export const selectHasEmbeddingModel = (state: Pick<ModelsState, 'storage'>): boolean => hasInstalledRole(state.storage, 'embedding');
+
+/** While the calling component is shown, every "models:download-progress" payload reaches the store. */
+export function useDownloadProgressSync(): void {
+  useEffect(() => {
+    try {
+      return localEngine.onDownloadProgress((payload) => useModelsStore.getState().applyProgress(payload));
+    } catch (error) {
+      console.error('[useDownloadProgressSync] listen failed:', error);
+      return undefined;
+    }
+  }, []);
+}
