@@ -53,13 +53,14 @@ struct WorkflowMeta {
 };
 
 // The value of `ostrel.playbook_exceptions`: the items that read as entries, the items that did
-// not (kept exactly as read and written back after the entries), or a value that is no list.
+// not (kept exactly as read and written back after the entries), or a value that is neither a
+// list nor null (kept whole; then there are no entries).
 struct PlaybookExceptionList {
     std::vector<PlaybookException> entries;
-    std::vector<yaml::Node> unparsed;
-    std::optional<yaml::Node> raw;
+    std::vector<yaml::Node> unreadable;
+    std::optional<yaml::Node> other_value;
 
-    bool empty() const { return entries.empty() && unparsed.empty() && !raw; }
+    bool empty() const { return entries.empty() && unreadable.empty() && !other_value; }
     bool operator==(const PlaybookExceptionList& other) const;
 };
 

@@ -155,7 +155,7 @@ Result<PlaybookExceptionList> read_playbook_exception_list(const Cursor& at)
     if (at.is_null())
         return list;
     if (!value.is_sequence()) {
-        list.raw = std::move(value);
+        list.other_value = std::move(value);
         return list;
     }
     auto items = OSTREL_TRY(at.read_sequence());
@@ -166,10 +166,10 @@ Result<PlaybookExceptionList> read_playbook_exception_list(const Cursor& at)
             readable = *item;
         } else if (node.is_scalar()) {
             // Tags are looked through: "!x ~" is a null item too.
-            const Cursor untagged = items.cursor().at_index(list.entries.size() + list.unparsed.size(),
+            const Cursor untagged = items.cursor().at_index(list.entries.size() + list.unreadable.size(),
                                                             yaml::Node::scalar(node.text(), node.style()));
             if (untagged.is_null())
-                readable = items.cursor().at_index(list.entries.size() + list.unparsed.size(), yaml::Node::mapping({}));
+                readable = items.cursor().at_index(list.entries.size() + list.unreadable.size(), yaml::Node::mapping({}));
         }
         if (readable) {
             if (auto entry = visit_playbook_exceptions(*readable)) {
@@ -177,7 +177,7 @@ Result<PlaybookExceptionList> read_playbook_exception_list(const Cursor& at)
                 continue;
             }
         }
-        list.unparsed.push_back(node);
+        list.unreadable.push_back(node);
     }
     return list;
 }

@@ -61,12 +61,12 @@ Node workflow_node(const WorkflowMeta& workflow)
 
 Node playbook_exceptions_node(const PlaybookExceptionList& list)
 {
-    if (list.entries.empty() && list.raw)
-        return *list.raw;
+    if (list.entries.empty() && list.other_value)
+        return *list.other_value;
     std::vector<Node> items;
     for (const PlaybookException& entry : list.entries)
         items.push_back(serialize_playbook_exception(entry));
-    for (const Node& item : list.unparsed)
+    for (const Node& item : list.unreadable)
         items.push_back(item);
     return Node::sequence(std::move(items));
 }
@@ -126,9 +126,10 @@ bool is_declared_frontmatter_key(std::string_view key)
 
 bool PlaybookExceptionList::operator==(const PlaybookExceptionList& other) const
 {
-    if (entries != other.entries || !same_nodes(unparsed, other.unparsed) || raw.has_value() != other.raw.has_value())
+    if (entries != other.entries || !same_nodes(unreadable, other.unreadable)
+        || other_value.has_value() != other.other_value.has_value())
         return false;
-    return !raw || yaml::equivalent(*raw, *other.raw);
+    return !other_value || yaml::equivalent(*other_value, *other.other_value);
 }
 
 bool DocumentMemoryBlock::operator==(const DocumentMemoryBlock& other) const

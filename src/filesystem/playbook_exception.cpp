@@ -1,26 +1,87 @@
 #include "filesystem/playbook_exception.hpp"
 
+#include <cmath>
 #include <set>
 #include <vector>
 
-#include "util/decode_messages.hpp"
 #include "filesystem/yaml_values.hpp"
+#include "util/decode_messages.hpp"
+#include "util/yaml/yaml_scalar.hpp"
 
 namespace ostrel {
 
 namespace {
 
-constexpr std::string_view kFields[] = {"document", "playbook", "position", "date", "accepted_text", "note"};
+constexpr std::string_view kFields[] = {"document", "playbook", "position", "accepted_text", "note", "date"};
+
+bool has_local_tag(const yaml::Node& node) { return node.tag().size() > 1 && node.tag()[0] == '!'; }
+
+// The JSON form of a value kept under another key, or none when it has no faithful one.
+std::optional<nlohmann::ordered_json> json_form(const yaml::Node& node)
+{
+    using Json = nlohmann::ordered_json;
+    if (has_local_tag(node))
+        return std::nullopt;
+    switch (node.kind()) {
+    case yaml::NodeKind::Scalar: {
+        auto value = yaml::resolve(node);
+        if (!value)
+            return std::nullopt;
+        switch (value->type) {
+        case yaml::ScalarType::Null: return Json(nullptr);
+        case yaml::ScalarType::Bool: return Json(value->boolean);
+        case yaml::ScalarType::Int:
+            if (auto unsigned_value = value->as_u64())
+                return Json(*unsigned_value);
+            if (auto signed_value = value->as_i64())
+                return Json(*signed_value);
+            return Json(value->as_double());
+        case yaml::ScalarType::Float:
+            if (!std::isfinite(value->real))
+                return std::nullopt;
+            return Json(value->real);
+        case yaml::ScalarType::String: return Json(node.text());
+        }
+        return std::nullopt;
+    }
+    case yaml::NodeKind::Sequence: {
+        Json array = Json::array();
+        for (const yaml::Node& item : node.items()) {
+            auto converted = json_form(item);
+            if (!converted)
+                return std::nullopt;
+            array.push_back(std::move(*converted));
+        }
+        return array;
+    }
+    case yaml::NodeKind::Mapping: {
+        Json object = Json::object();
+        for (const yaml::Entry& entry : node.entries()) {
+            if (!entry.key.is_scalar() || has_local_tag(entry.key))
+                return std::nullopt;
+            auto key = yaml::resolve(entry.key);
+            if (!key || key->type == yaml::ScalarType::Null)
+                return std::nullopt;
+            auto converted = json_form(entry.value);
+            if (!converted)
+                return std::nullopt;
+            object[entry.key.text()] = std::move(*converted);
+        }
+        return object;
+    }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
 bool PlaybookException::operator==(const PlaybookException& other_entry) const
 {
     if (document != other_entry.document || playbook != other_entry.playbook || position != other_entry.position
-        || date != other_entry.date || accepted_text != other_entry.accepted_text || note != other_entry.note
-        || other.size() != other_entry.other.size())
+        || accepted_text != other_entry.accepted_text || note != other_entry.note || date != other_entry.date
+        || extra.size() != other_entry.extra.size())
         return false;
-    for (auto mine = other.begin(), theirs = other_entry.other.begin(); mine != other.end(); ++mine, ++theirs)
+    for (auto mine = extra.begin(), theirs = other_entry.extra.begin(); mine != extra.end(); ++mine, ++theirs)
         if (mine->first != theirs->first || !yaml::equivalent(mine->second, theirs->second))
             return false;
     return true;
@@ -36,13 +97,17 @@ Result<PlaybookException> visit_playbook_exceptions(const yaml::Cursor& at)
         case 0: entry.document = OSTREL_TRY(field->value.read_string()); break;
         case 1: entry.playbook = OSTREL_TRY(field->value.read_string()); break;
         case 2: entry.position = OSTREL_TRY(field->value.read_string()); break;
-        case 3: entry.date = OSTREL_TRY(field->value.read_string()); break;
-        case 4: entry.accepted_text = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
-        case 5: entry.note = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
-        default:
+        case 3: entry.accepted_text = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
+        case 4: entry.note = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
+        case 5: entry.date = OSTREL_TRY(field->value.read_string()); break;
+        default: {
             if (!other_keys.insert(field->key).second)
                 return fail(map.cursor().error_at(field->key_mark, decode::duplicate_field(field->key)));
-            entry.other[field->key] = OSTREL_TRY(field->value.read_value());
+            yaml::Node value = OSTREL_TRY(field->value.read_value());
+            if (!json_form(value))
+                return fail(field->value.error("a value that has no JSON form"));
+            entry.extra[field->key] = std::move(value);
+        }
         }
     }
     return entry;
@@ -59,9 +124,29 @@ yaml::Node serialize_playbook_exception(const PlaybookException& entry)
     if (entry.note)
         entries.push_back({yaml_key("note"), yaml_text(*entry.note)});
     entries.push_back({yaml_key("date"), yaml_text(entry.date)});
-    for (const auto& [key, value] : entry.other)
+    for (const auto& [key, value] : entry.extra)
         entries.push_back({yaml_key(key), value});
     return yaml::Node::mapping(std::move(entries));
+}
+
+Result<nlohmann::ordered_json> playbook_exception_json(const PlaybookException& entry)
+{
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["document"] = entry.document;
+    out["playbook"] = entry.playbook;
+    out["position"] = entry.position;
+    if (entry.accepted_text)
+        out["accepted_text"] = *entry.accepted_text;
+    if (entry.note)
+        out["note"] = *entry.note;
+    out["date"] = entry.date;
+    for (const auto& [key, value] : entry.extra) {
+        auto converted = json_form(value);
+        if (!converted)
+            return fail("the value of `", key, "` has no JSON form");
+        out[key] = std::move(*converted);
+    }
+    return out;
 }
 
 } // namespace ostrel

@@ -214,7 +214,7 @@ TEST(DocumentFrontmatter, PlaybookExceptionsKeepWhatDoesNotRead)
     ASSERT_EQ(list.entries.size(), 2u);
     EXPECT_EQ(list.entries[0].note, "fine");
     EXPECT_EQ(list.entries[1], PlaybookException{});
-    ASSERT_EQ(list.unparsed.size(), 1u);
+    ASSERT_EQ(list.unreadable.size(), 1u);
     EXPECT_THAT(write_ok(record), HasSubstr("  playbook_exceptions:\n"
                                             "  - document: d.md\n"
                                             "    playbook: p\n"
