@@ -154,10 +154,11 @@ export function removeFolders(folders: BackendFolders): void {
 
 /**
  * Asks the running back end of `folders` to open `files`, as a second launch of the program does:
- * it hands the paths over (granting them) and the page opens them as tabs.
+ * it hands the paths over (granting them) and the page opens them as tabs. `env` is the running
+ * back end's own additions (a private keyring's variables also move the runtime folder it listens in).
  */
-export function openInRunningBackend(folders: BackendFolders, files: readonly string[]): void {
-  const result = spawnSync(resolveBinary(), [...files], { env: environment(folders), timeout: 20_000, encoding: 'utf8' });
+export function openInRunningBackend(folders: BackendFolders, files: readonly string[], env: NodeJS.ProcessEnv = {}): void {
+  const result = spawnSync(resolveBinary(), [...files], { env: environment(folders, env), timeout: 20_000, encoding: 'utf8' });
   if (result.status !== 0) throw new Error(`the second launch failed (status ${result.status}): ${result.stderr}`);
 }
 

@@ -1,8 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
+import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, resolveBinary, startBackend, type Backend, type BackendFolders } from './backend';
 
 // The chat of a document through `ostrel serve`: each test has a back end of its own, since the AI
 // mode, the session and the chat history are the back end's.
@@ -65,4 +65,49 @@ test('on the cloud without a session the sign-in card shows, nothing is sent, an
   await expect(chatEntries(page, 'user')).toContainText('What is the notice period?');
   await expect(page.getByTestId('blocker-card')).toContainText('Sign in to use Cloud AI');
   expect(turns).toEqual([]);
+});
+
+/** Installs the build's tiny random-weight model as the chat model "tiny-chat". */
+function installTinyModel(dataDir: string) {
+  const source = path.join(path.dirname(resolveBinary()), 'test-models', 'tiny-llama.gguf');
+  const folder = path.join(dataDir, 'models', 'tiny-chat');
+  mkdirSync(folder, { recursive: true });
+  copyFileSync(source, path.join(folder, 'F16.gguf'));
+  const sidecar = {
+    id: 'tiny-chat',
+    display_name: 'Tiny chat',
+    role: 'chat',
+    quant: 'F16',
+    size_bytes: statSync(source).size,
+    context_length: 1024,
+    param_billions: 0.002,
+    supports_tools: false,
+    supports_thinking: false,
+    sha256: '',
+    source_url: '',
+    license: 'MIT',
+    downloaded_at: '2026-01-01T00:00:00Z',
+  };
+  writeFileSync(path.join(folder, 'F16.json'), JSON.stringify(sidecar, null, 2));
+}
+
+test('one local turn on the tiny model comes to its end with an answer', async ({ page }) => {
+  test.setTimeout(120_000);
+  backend = await startBackend(folders);
+  installTinyModel(folders.dataDir);
+  await invokeCommand(backend, 'set_setting', { key: 'local_chat_model', value: 'tiny-chat' });
+  const file = writeDocument('note.md', '---\nid: doc_0123456789ac\n---\nA short note.\n');
+  await openDocument(page, file);
+
+  await omnibox(page).fill('Say hello.');
+  await omnibox(page).press('Enter');
+  await expect(chatEntries(page, 'user')).toContainText('Say hello.');
+  await expect(page.getByTestId('chat-typing')).toBeVisible();
+  // Random weights say anything, or the engine fails to read what they said: either way the turn
+  // ends with one answer in the chat.
+  await expect(chatEntries(page, 'assistant')).toHaveCount(1, { timeout: 90_000 });
+  await expect(page.getByTestId('chat-typing')).toHaveCount(0);
+  const answer = (await chatEntries(page, 'assistant').textContent()) ?? '';
+  if (answer.startsWith('Error:')) expect(answer).toContain('local engine error');
+  await expect(page.getByTestId('blocker-card')).toHaveCount(0);
 });
