@@ -5,6 +5,9 @@
 // alone.
 
 #include <csignal>
+#include <thread>
+
+#include "database/neighbours/embedding_rollback.hpp"
 
 #include "indexing/embed_on_open.hpp"
 #include "indexing/index_workspace.hpp"
@@ -127,6 +130,30 @@ TEST_F(EmbedOnOpen, ATimeOutRollsBackAndTheAbandonedWorkStoresNothing)
     // The next turn tries again and succeeds.
     embed("draft-5", kDraft);
     EXPECT_EQ(footprint("draft-5"), (std::vector<std::int64_t>{1, 2, 2, 4}));
+}
+
+TEST_F(EmbedOnOpen, ADraftDiscardedWhileItIsEmbeddedLeavesNothing)
+{
+    embed("draft-1", kDraft);
+    auto engine = harness.app.services().try_get<engine::EmbeddingEngineHandle>();
+    const auto pid = engine->running_pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
+
+    // The turn's job waits at the stopped server with its row and chunks written; the draft is
+    // discarded meanwhile, then the server goes on.
+    std::thread turn([&] { embed("draft-6", kDraft); });
+    const bool chunked = eventually([&] { return footprint("draft-6")[1] == 2; });
+    rollback_embed_on_open(*db, "draft-6");
+    ::kill(*pid, SIGCONT);
+    turn.join();
+    ASSERT_TRUE(chunked);
+
+    EXPECT_EQ(footprint("draft-6"), (std::vector<std::int64_t>{0, 0, 0, 2}));
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM chunk_embeddings"), 2);
+    EXPECT_TRUE(logs.contains("[EmbedOnOpen] draft-6 was discarded mid-embed — rolling back") ||
+                logs.contains("[EmbedOnOpen] failed for draft-6"));
+    EXPECT_EQ(harness.events->payloads("indexing:document-embedded"), std::vector<json>{"draft-1"});
 }
 
 } // namespace
