@@ -1,0 +1,133 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeBackend } from '../ipc/testing';
+import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAuthStore } from '../auth/authStore';
+import { chat, chatStore } from './chatStore';
+import { useChatTarget } from './chatTarget';
+import { submitChat } from './submit';
+import { choiceReply, retryChatOnCloud, reviewReport } from './replies';
+import { resumeAgent } from './turn';
+import type { AuthSession } from '../auth/authBackend';
+
+vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() }) }));
+
+const DOC = 'virtual://draft-1';
+
+interface Turn {
+  readonly message: string;
+  readonly provider: string;
+  readonly savedBefore: number;
+}
+
+describe('a chat turn', () => {
+  let turns: Turn[];
+  let saved: number;
+  let finishTurn: (() => void)[];
+
+  beforeEach(() => {
+    turns = [];
+    saved = 0;
+    finishTurn = [];
+    installFakeBackend({
+      save_chat_message: async () => {
+        await new Promise((resolve) => setTimeout(resolve, 5));
+        saved += 1;
+      },
+      save_chat_messages_batch: () => null,
+      delete_chat_message: () => null,
+      local_engine_status: () => ({ health: 'stopped', models: [{ id: 'm', display_name: 'M' }] }),
+      chat_document_with_tools: (args) => {
+        const { message, provider } = args as { message: string; provider: string };
+        turns.push({ message, provider, savedBefore: saved });
+        return new Promise((resolve) => finishTurn.push(() => resolve({ content: `answer to ${message}`, tool_calls: [], mutations: [] })));
+      },
+    });
+    chatStore.setState({ documents: {}, loadingDocuments: {}, queuedMessages: {}, inflight: {}, anchorMessages: {} });
+    useChatTarget.getState().set({ path: DOC, documentId: DOC, title: 'Untitled' });
+    useAiSettingsStore.setState({ llmMode: 'cloud', localChatModel: null });
+    useAuthStore.setState({ session: { access_token: 'token' } as AuthSession });
+  });
+  afterEach(() => useAuthStore.setState({ session: null }));
+
+  const until = (check: () => boolean) => vi.waitFor(() => expect(check()).toBe(true));
+  const contents = (type: string) => chat.getMessages(DOC).filter((entry) => entry.messageType === type).map((entry) => entry.content);
+
+  it('waits for the chat’s saves, then queues what is typed meanwhile and sends it in order', async () => {
+    expect(await submitChat('one')).toBe(true);
+    await until(() => turns.length === 1);
+    expect(turns[0]!.savedBefore).toBe(1);
+    expect(await submitChat('two')).toBe(true);
+    expect(await submitChat('three')).toBe(true);
+    expect(chat.getQueue(DOC).map((message) => message.content)).toEqual(['two', 'three']);
+    finishTurn.shift()!();
+    await until(() => turns.length === 2);
+    finishTurn.shift()!();
+    await until(() => turns.length === 3);
+    finishTurn.shift()!();
+    await until(() => !chat.isDocumentLoading(DOC));
+    expect(turns.map((turn) => turn.message)).toEqual(['one', 'two', 'three']);
+    expect(contents('user')).toEqual(['one', 'two', 'three']);
+    expect(contents('assistant')).toEqual(['answer to one', 'answer to two', 'answer to three']);
+  });
+
+  it('queues a reply to the agent while a turn runs instead of starting a second turn', async () => {
+    await submitChat('one');
+    await until(() => turns.length === 1);
+    await resumeAgent('User answered:\n- Tone: formal');
+    expect(turns).toHaveLength(1);
+    finishTurn.shift()!();
+    await until(() => turns.length === 2);
+    expect(turns[1]!.message).toBe('User answered:\n- Tone: formal');
+    finishTurn.shift()!();
+    await until(() => !chat.isDocumentLoading(DOC));
+  });
+
+  it('shows the sign-in card without a session, sends nothing and drops the queue', async () => {
+    useAuthStore.setState({ session: null });
+    chat.enqueueMessage(DOC, 'later');
+    await submitChat('hello');
+    await until(() => !chat.isDocumentLoading(DOC));
+    expect(turns).toEqual([]);
+    expect(chat.getMessages(DOC).map((entry) => entry.messageType)).toEqual(['user', 'blocker_result']);
+    expect(chat.getMessages(DOC)[1]!.blockerResult!.title).toBe('Sign in to use Cloud AI');
+    expect(chat.getQueue(DOC)).toEqual([]);
+  });
+
+  it('asks for a chat model in local mode and sends the same message on the cloud afterwards, once', async () => {
+    useAiSettingsStore.setState({ llmMode: 'local', localChatModel: null });
+    await submitChat('hello');
+    await until(() => chat.getMessages(DOC).some((entry) => entry.messageType === 'blocker_result'));
+    expect(chat.getMessages(DOC)[1]!.blockerResult).toMatchObject({ title: 'Choose a chat model', actions: [{ id: 'choose-model', type: 'choose_model' }] });
+    useAiSettingsStore.setState({ llmMode: 'cloud' });
+    retryChatOnCloud(DOC, 'Untitled');
+    await until(() => turns.length === 1);
+    expect(turns[0]).toMatchObject({ message: 'hello', provider: 'Cloud' });
+    finishTurn.shift()!();
+    await until(() => !chat.isDocumentLoading(DOC));
+    expect(chat.getMessages(DOC).map((entry) => entry.messageType)).toEqual(['user', 'assistant']);
+  });
+});
+
+describe('replies to the agent', () => {
+  const edit = (oldText: string, newText: string) => ({ type: 'replace', oldText, newText });
+  it.each([
+    [[edit('a', 'b'), edit('c', 'd')], [], 'User reviewed edits: Accepted all 2 changes.'],
+    [[], [edit('a', 'b')], 'User reviewed edits: Rejected all 1 changes.'],
+    [[edit('a', 'b')], [edit('x'.repeat(40), 'y')], `User reviewed edits: Accepted 1/2 changes.\n- Rejected: replace '${'x'.repeat(30)}' → 'y'`],
+  ])('the review report %#', (accepted, rejected, text) => {
+    expect(reviewReport(accepted, rejected)).toBe(text);
+  });
+
+  it('writes answers one per line, the workspace consent on its own form', () => {
+    const choice = {
+      status: 'pending' as const,
+      prompts: [
+        { id: 'tone', question: ' Which\n tone? ', type: 'choice' as const },
+        { id: 'note', question: 'Anything else?', type: 'text' as const },
+        { id: 'semantic_search_all', question: 'Search everything?', type: 'confirm' as const },
+      ],
+    };
+    expect(choiceReply(choice, { tone: 'formal', semantic_search_all: 'yes' }, true)).toBe('User answered:\n- Which tone?: formal\n- Anything else?: (no answer)\nWORKSPACE_SEARCH_CONSENT: yes');
+    expect(choiceReply(choice, {}, false)).toContain('- Search everything?: (no answer)');
+  });
+});
