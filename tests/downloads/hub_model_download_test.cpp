@@ -15,15 +15,16 @@
 #include "commands/model_downloads.hpp"
 #include "commands/semantic_search.hpp"
 #include "database/database.hpp"
-#include "embeddings/active_vec_table.hpp"
 #include "engine/embedding_server.hpp"
 #include "engine/sidecar_program.hpp"
 #include "downloads/download_fixture.hpp"
 #include "hub/download_cancel_registry.hpp"
 #include "hub/hub_fixture.hpp"
+#include "indexing/indexing_worker.hpp"
 #include "models/gguf_classification.hpp"
 #include "platform/child_process.hpp"
 #include "secrets/secret_store.hpp"
+#include "settings/ostrel_config.hpp"
 #include "support/database_probe.hpp"
 #include "support/tiny_model.hpp"
 
@@ -254,7 +255,8 @@ TEST_F(HubDownloadTest, AnotherHubFileOfTheSameLocalPairIsNeitherTakenForItNorWr
     EXPECT_EQ(read_file(models() / "Org__Tiny-GGUF" / "F16.gguf"), first);
 }
 
-// The search commands beside the download ones, and the embedding engine on the build's llama-server.
+// The indexing and search commands beside the download ones (with an indexing worker that is not
+// started), and the embedding engine on the build's llama-server.
 class HubEmbeddingSearchTest : public HubDownloadTest {
 protected:
     HubEmbeddingSearchTest()
@@ -262,6 +264,8 @@ protected:
         app->services().manage(std::make_shared<engine::SidecarProgram>(
             engine::SidecarProgram{llama_server_binary(), {"--threads", "1"}}));
         app->services().manage(std::make_shared<engine::EmbeddingEngineHandle>(*app));
+        app->services().manage(std::make_shared<IndexingWorker>());
+        app->services().manage(std::make_shared<OstrelConfig>(new_app_config(home / "data")));
         CommandHandlers handlers;
         bind_model_download_commands(handlers);
         bind_indexing_commands(handlers);
@@ -290,11 +294,10 @@ TEST_F(HubEmbeddingSearchTest, TheInstalledEmbeddingModelFindsAChunkByItsText)
         found = found || (model["name"] == "Org__tiny-embed-GGUF" && model["dimensions"] == 64 && model["isAvailable"] == true);
     EXPECT_TRUE(found) << listed.value.dump();
 
-    // The search model from now on, with its vector table in use.
-    ASSERT_TRUE(embeddings::create_vec_table_for_model(*db, 64));
-    exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('active_vec_table', 'vec_chunks_64')");
-    auto chosen = call("set_default_embedding_model", {{"modelName", "Org__tiny-embed-GGUF"}});
-    ASSERT_TRUE(chosen.ok) << chosen.refusal();
+    // The search model from now on: the switch makes its 64-wide table the one in use.
+    auto switched = call("switch_embedding_model", {{"modelName", "Org__tiny-embed-GGUF"}});
+    ASSERT_TRUE(switched.ok) << switched.refusal();
+    EXPECT_EQ(switched.value["newModel"], "Org__tiny-embed-GGUF");
     exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('indexing_enabled', 'true');"
          "INSERT INTO document_index (id, file_path, file_name, file_hash, file_modified_at, title) "
          "VALUES ('doc-1', '/w/terms.md', 'terms.md', 'h', 't', 'Terms');"
