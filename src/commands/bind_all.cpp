@@ -16,6 +16,7 @@
 #include "commands/indexing.hpp"
 #include "commands/embeddings.hpp"
 #include "commands/semantic_search.hpp"
+#include "commands/ostrel_batch.hpp"
 #include "commands/ostrel_checks.hpp"
 #include "commands/ostrel_run.hpp"
 #include "commands/ostrels.hpp"
@@ -64,6 +65,7 @@ CommandHandlers bind_all_commands()
     bind_ostrel_commands(handlers);
     bind_ostrel_sql_commands(handlers);
     bind_ostrel_run_commands(handlers);
+    bind_ostrel_batch_commands(handlers);
     bind_file_dialogs_commands(handlers);
     bind_chat_history_commands(handlers);
     bind_prompts_commands(handlers);

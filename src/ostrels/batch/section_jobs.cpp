@@ -142,24 +142,33 @@ Result<SectionJob> build_section_job(const SectionJobInputs& inputs, const Batch
     return job;
 }
 
+Result<std::vector<std::string>> render_playbook_blocks(const std::vector<std::string>& heads,
+                                                        const prompts::PromptRegistry& prompts,
+                                                        const std::optional<std::string>& shared_head)
+{
+    std::vector<std::string> blocks;
+    blocks.reserve(heads.size());
+    for (const auto& head : heads) {
+        auto rendered = prompts.render_prompt_system(prompts::PromptId::BatchPlaybookHead, templates::Value{{"playbook", head}});
+        if (!rendered)
+            return fail("Failed to render the playbook block");
+        std::string block(trim_end_white_space(*rendered));
+        if (shared_head) {
+            block += "\n\n";
+            block += trim_white_space(*shared_head);
+        }
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
 Result<PlaybookMapJobs> build_playbook_map_jobs(const SectionJobInputs& inputs, const std::vector<BatchSection>& sections,
                                                 const std::vector<std::uint32_t>& section_indices,
                                                 const playbook::RunPlan& plan, std::string_view mode)
 {
-    std::vector<std::string> heads;
-    heads.reserve(plan.heads.size());
-    for (const auto& head : plan.heads) {
-        auto rendered = inputs.prompts.render_prompt_system(prompts::PromptId::BatchPlaybookHead,
-                                                            templates::Value{{"playbook", head}});
-        if (!rendered)
-            return fail("Failed to render the playbook block");
-        std::string text(trim_end_white_space(*rendered));
-        if (inputs.block) {
-            text += "\n\n";
-            text += trim_white_space(*inputs.block);
-        }
-        heads.push_back(std::move(text));
-    }
+    const auto heads = OSTREL_TRY(render_playbook_blocks(plan.heads, inputs.prompts, inputs.block));
+    if (heads.size() < plan.groups.size())
+        return fail("Failed to render the playbook block");
 
     const std::uint64_t group_count = plan.groups.size();
     const std::uint32_t total = saturate(sections.size() * group_count);

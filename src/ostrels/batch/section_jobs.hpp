@@ -80,6 +80,13 @@ struct SectionJobInputs {
 Result<SectionJob> build_section_job(const SectionJobInputs& inputs, const BatchSection& section,
                                      const std::optional<nlohmann::ordered_json>& response_format);
 
+// One block per group head, in order: "batch-playbook-head" rendered with the head, trailing white
+// space removed, then (with a shared head) a blank line and the trimmed shared head. Fails with
+// "Failed to render the playbook block" at the first head that does not render.
+Result<std::vector<std::string>> render_playbook_blocks(const std::vector<std::string>& heads,
+                                                        const prompts::PromptRegistry& prompts,
+                                                        const std::optional<std::string>& shared_head);
+
 struct PlaybookMapJobs {
     std::vector<SectionJob> jobs;
     // For each job, its (section index, group index).
