@@ -11,6 +11,7 @@ import { execute } from './execute';
 import { usePlaybookRunRequestStore } from './playbookRunRequestStore';
 import { decideStart, invokeFailure, type PendingExecution } from './startFlow';
 import type { ExecutionContext } from './runOstrel';
+import type { DerivedFrom } from './progressCard';
 
 export const START_FAILED_TITLE = 'Failed to start Ostrel';
 
@@ -23,6 +24,7 @@ export interface RunTarget {
 /** A run waiting for the pre-run dialog, with the document it is for. */
 export interface PendingRun extends PendingExecution {
   readonly target: RunTarget;
+  readonly options: StartOptions;
 }
 
 export const usePendingRunStore = create<{ pending: PendingRun | null }>()(() => ({ pending: null }));
@@ -31,7 +33,17 @@ export function reportStartFailure(error: unknown): void {
   toast.error(START_FAILED_TITLE, { description: errorText(error) });
 }
 
-function run(recipe: OstrelItem, context: ExecutionContext, target: RunTarget, decision: { chainSteps: PendingExecution['chainSteps']; estimate: PendingExecution['estimate'] }): void {
+export interface StartOptions {
+  readonly derivedFrom?: DerivedFrom;
+}
+
+function run(
+  recipe: OstrelItem,
+  context: ExecutionContext,
+  target: RunTarget,
+  decision: { chainSteps: PendingExecution['chainSteps']; estimate: PendingExecution['estimate'] },
+  options: StartOptions = {},
+): void {
   try {
     execute({
       ostrelItem: recipe,
@@ -41,6 +53,7 @@ function run(recipe: OstrelItem, context: ExecutionContext, target: RunTarget, d
       selectionText: target.selectionText ?? null,
       chainSteps: decision.chainSteps,
       estimate: decision.estimate,
+      ...(options.derivedFrom !== undefined ? { derivedFrom: options.derivedFrom } : {}),
       onError: (error) => console.warn('[ostrels] run failed:', error),
       onActionRequired: (error, retry) => postBlockerCard(target.documentId)(error, retry),
     });
@@ -50,7 +63,7 @@ function run(recipe: OstrelItem, context: ExecutionContext, target: RunTarget, d
 }
 
 /** Runs `recipe` on `context` for the target document. */
-export async function startOstrel(recipe: OstrelItem, context: ExecutionContext, target: RunTarget): Promise<void> {
+export async function startOstrel(recipe: OstrelItem, context: ExecutionContext, target: RunTarget, options: StartOptions = {}): Promise<void> {
   const decision = await decideStart(recipe, context);
   if (decision.kind === 'refused') reportStartFailure(decision.error);
   else if (decision.kind === 'playbook')
@@ -60,9 +73,10 @@ export async function startOstrel(recipe: OstrelItem, context: ExecutionContext,
       content: context.content,
       filePath: target.filePath,
       selectionText: target.selectionText ?? null,
+      ...(options.derivedFrom !== undefined ? { derivedFrom: options.derivedFrom } : {}),
     });
-  else if (decision.kind === 'dialog') usePendingRunStore.setState({ pending: { ...decision.pending, target } });
-  else run(recipe, context, target, decision);
+  else if (decision.kind === 'dialog') usePendingRunStore.setState({ pending: { ...decision.pending, target, options } });
+  else run(recipe, context, target, decision, options);
 }
 
 /** Runs the pending run with the dialog's values; a cancelled dialog just forgets it. */
@@ -70,6 +84,6 @@ export function submitPendingRun(values: Readonly<Record<string, unknown>> | nul
   const pending = usePendingRunStore.getState().pending;
   usePendingRunStore.setState({ pending: null });
   if (pending === null || values === null) return;
-  run(pending.ostrelItem, { ...pending.baseContext, variables: values }, pending.target, pending);
+  run(pending.ostrelItem, { ...pending.baseContext, variables: values }, pending.target, pending, pending.options);
 }
 

@@ -1,0 +1,15 @@
+import type { ChatEntry } from '../../chat/types';
+
+/** What the chat panel tells a card beside its entry. */
+export interface ResultCardProps {
+  readonly entry: ChatEntry;
+  readonly documentId: string;
+  /** The editor has a non-blank selection (Replace instead of Insert). */
+  readonly editorHasSelection: boolean;
+  /** The chat shows the card for the current selection. */
+  readonly selectionInside?: boolean;
+  readonly onAction: (type: string, payload?: string) => void;
+}
+
+export const isOstrelResult = (entry: ChatEntry) => entry.source.type === 'ostrel';
+export const recipeName = (entry: ChatEntry, fallback: string) => (entry.source.type === 'ostrel' ? entry.source.ostrelName : fallback);
