@@ -23,7 +23,7 @@ import { startWorkspaceSync } from './workspaceSync';
 import { openPaths } from './documentActions';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import { useAuthStore } from '../auth/authStore';
-import { installOstrelsFocusRefresh } from '../ostrels/catalogue';
+import { installOstrels } from '../ostrels/install';
 import type { StartupStep } from './startupRunner';
 
 export const MARKERS_V1_KEY = 'ostrel-markers-v1';
@@ -99,7 +99,7 @@ function isPathList(value: unknown): value is string[] {
 
 export function startupSteps(): StartupStep[] {
   return [
-    { name: 'recipeRefresh', failureTag: '[App] recipe refresh failed:', run: () => installOstrelsFocusRefresh() },
+    { name: 'recipeRefresh', failureTag: '[App] recipe refresh failed:', run: installOstrels },
     { name: 'supportedExtensions', failureTag: '[supportedExtensions] preload failed:', run: preloadSupportedExtensions },
     { name: 'modelStorage', failureTag: '[App] model storage load failed:', run: () => useModelsStore.getState().loadStorage() },
     {

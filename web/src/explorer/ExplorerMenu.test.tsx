@@ -37,8 +37,9 @@ beforeEach(() => {
   });
   primeDocumentIdCache('/ws/contract.md', 'doc-contract');
 });
-afterEach(() => {
+afterEach(async () => {
   cleanup();
+  await chat.flushSaves();
   setIpcClient(null);
 });
 

@@ -3,7 +3,7 @@
 
 import { useMemo } from 'react';
 import { chat } from '../../chat/chatStore';
-import { jumpToMarker, markersStore } from '../../markers';
+import { jumpToMarker, markersStore, STATUS_COLORS } from '../../markers';
 import { annotationBadge, counted, trafficLightBadge } from './cardRules';
 import { CardFrame, CardHeader } from './CardParts';
 import { firstResolved, setHighlightsActive, useResolvedCount } from './highlights';
@@ -12,9 +12,9 @@ import { colorName, normalizeColor } from '../catalogue';
 import styles from './Cards.module.css';
 
 const SIGNAL: Readonly<Record<string, { readonly label: string; readonly color: string }>> = {
-  green: { label: 'Safe', color: 'var(--color-safe, #22c55e)' },
-  yellow: { label: 'Review', color: 'var(--color-review, #eab308)' },
-  red: { label: 'Risk', color: 'var(--color-risk, #ef4444)' },
+  green: { label: 'Safe', color: STATUS_COLORS.green },
+  yellow: { label: 'Review', color: STATUS_COLORS.yellow },
+  red: { label: 'Risk', color: STATUS_COLORS.red },
 };
 
 function JumpButton({ label, enabledTitle, active, ids, resolved }: { readonly label: string; readonly enabledTitle: string; readonly active: boolean; readonly ids: readonly string[]; readonly resolved: number }) {

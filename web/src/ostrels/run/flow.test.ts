@@ -48,7 +48,8 @@ beforeEach(() => {
   useLegalStore.setState({ settled: true, pending: [] });
   useOstrelExecutionStore.setState({ executions: {} });
 });
-afterEach(() => {
+afterEach(async () => {
+  await chat.flushSaves();
   setIpcClient(null);
   vi.restoreAllMocks();
 });

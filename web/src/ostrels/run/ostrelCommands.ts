@@ -10,15 +10,15 @@ import { usePlaybookRunRequestStore } from './playbookRunRequestStore';
 import { buildExecutionContext, editorSelection } from './executionContext';
 import { startOstrel } from './startOstrel';
 
-/** Runs a recipe by its command on the active document. */
-export function runOstrelCommand(ostrelId: string): void {
+/** Runs a recipe on the active document (under `sessionId` when the caller knows it). */
+export function runOstrelCommand(ostrelId: string, sessionId?: string | null): void {
   const recipe = useOstrelsUiStore.getState().getOstrel(ostrelId);
   if (recipe === undefined) {
     console.warn(`[AppLayout] Ostrel not found: ${ostrelId}`);
     return;
   }
   const filePath = useCurrentDocumentStore.getState().filePath;
-  const documentId = immediateSessionId(filePath);
+  const documentId = sessionId ?? immediateSessionId(filePath);
   const context = documentId === null ? null : buildExecutionContext({ documentId })();
   if (documentId === null || context === null) {
     if (recipe.output.type === 'playbook_verdicts') {

@@ -1,0 +1,53 @@
+// What the chat takes from the Ostrels: the recipes its palette offers (and what picking one does),
+// and the cards of Ostrel results in its list.
+
+import { useRef } from 'react';
+import { setPaletteOstrels } from '../chat/omnibox/paletteOstrels';
+import { setResultCardRenderer, type EntryHandlers } from '../chat/views/EntryView';
+import type { ChatEntry } from '../chat/types';
+import { useUserContextStore } from '../editor/userContextStore';
+import { isRunnable, useOstrelsUiStore, type OstrelItem } from './catalogue';
+import { runOstrelCommand } from './run';
+import { OstrelResultCard } from './cards';
+
+const paletteItem = (recipe: OstrelItem) => ({ id: recipe.id, name: recipe.name, description: recipe.description ?? '', ...(recipe.ui?.icon !== undefined ? { icon: recipe.ui.icon } : {}) });
+
+function paletteSource() {
+  const state = useOstrelsUiStore.getState();
+  const palette = state.settings?.command_palette;
+  if (palette?.enabled === false) return { recent: [], ostrels: [], loadingOstrels: state.ostrelsLoading };
+  const runnable = [...state.ostrels.values()].filter(isRunnable);
+  const recentIds = palette?.show_recent === false ? [] : state.recentOstrels.slice(0, palette?.recent_limit ?? 5);
+  const recent = recentIds.map((id) => state.ostrels.get(id)).filter((recipe): recipe is OstrelItem => recipe !== undefined && isRunnable(recipe));
+  return { recent: recent.map(paletteItem), ostrels: runnable.map(paletteItem), loadingOstrels: state.ostrelsLoading };
+}
+
+/** The text the user selected inside the card element, if any. */
+function selectionInside(element: HTMLElement | null): string | undefined {
+  const selection = window.getSelection();
+  if (element === null || selection === null || selection.isCollapsed || selection.anchorNode === null) return undefined;
+  return element.contains(selection.anchorNode) ? selection.toString() : undefined;
+}
+
+function CardHost({ entry, handlers }: { readonly entry: ChatEntry; readonly handlers: EntryHandlers }) {
+  const element = useRef<HTMLDivElement>(null);
+  const editorHasSelection = useUserContextStore((state) => state.selection !== null && state.selection.text.trim() !== '');
+  return (
+    <div ref={element}>
+      <OstrelResultCard
+        entry={entry}
+        documentId={entry.documentId}
+        editorHasSelection={editorHasSelection}
+        selectionInside={handlers.selectionInside}
+        selectedText={() => selectionInside(element.current)}
+      />
+    </div>
+  );
+}
+
+/** Connects the chat to the Ostrels; the answer disconnects them. */
+export function connectChat(): () => void {
+  setPaletteOstrels(paletteSource, (ostrelId, documentId) => runOstrelCommand(ostrelId, documentId));
+  setResultCardRenderer((entry, handlers) => (entry.messageType === 'playbook_result' ? null : <CardHost entry={entry} handlers={handlers} />));
+  return () => setResultCardRenderer(null);
+}
