@@ -4,6 +4,7 @@
 import type { ReactNode } from 'react';
 import { NavGroupHeader, NavItem, NavLayout } from '../components/NavLayout';
 import { AccountSection } from '../auth/AccountSection';
+import { AiSection } from './ai/AiSection';
 import { AppearanceSection } from './AppearanceSection';
 import { KeyboardSection } from './keyboard/KeyboardSection';
 import { PersonalizationSection } from './PersonalizationSection';
@@ -12,6 +13,7 @@ import styles from './Settings.module.css';
 
 const SECTION_BODIES: Readonly<Record<string, () => ReactNode>> = {
   appearance: () => <AppearanceSection />,
+  ai: () => <AiSection />,
   keyboard: () => <KeyboardSection />,
   personalization: () => <PersonalizationSection />,
   account: () => <AccountSection />,
