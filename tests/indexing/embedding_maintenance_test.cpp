@@ -149,6 +149,18 @@ TEST_F(EmbeddingMaintenance, SwitchingToTheTinyModelReembedsEverythingUnderTheRo
                           "ifnull(model_id, '-') FROM indexing_queue ORDER BY id"),
               (std::vector<std::string>{"doc-1 chunk pending 5 -", "doc-2 embed processing 5 -",
                                         "doc-1 embed completed 5 -", "doc-1 embed pending 0 3"}));
+
+    // Settings that cannot be parsed: the switch completes, schedules nothing, and says why.
+    testing::install_tiny_model(home / "data" / "models", testing::TinyModelInstall{.id = "tiny-two"});
+    exec(*db, "INSERT INTO embedding_models (id, name, provider, dimensions, is_default, is_available) "
+              "VALUES (4, 'tiny-two', 'llamacpp', 64, 0, 1)");
+    home.write("data/settings.yaml", "workspaces: [unclosed\n");
+    EXPECT_EQ(harness.answer("switch_embedding_model", {{"modelName", "tiny-two"}}),
+              json::parse(R"({"oldModel":"tiny-embed","newModel":"tiny-two","documentsScheduled":0})"));
+    EXPECT_TRUE(logs.contains("switch_embedding_model: failed to load user config ("));
+    EXPECT_TRUE(logs.contains("); re-embed will be skipped"));
+    EXPECT_EQ(column(*db, "SELECT name FROM embedding_models WHERE is_default = 1"), std::vector<std::string>{"tiny-two"});
+    EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM indexing_queue WHERE operation = 'embed' AND status = 'pending'"), 0);
 }
 
 TEST_F(EmbeddingMaintenance, SwitchRefusals)
