@@ -76,6 +76,8 @@ CommandHandlers bind_all_commands()
     bind_chat_commands(handlers);
     bind_cost_commands(handlers);
     bind_playbook_commands(handlers);
+    bind_playbook_exception_commands(handlers);
+    bind_remediation_commands(handlers);
     bind_llm_commands(handlers);
     bind_inline_insert_commands(handlers);
     bind_document_memory_commands(handlers);

@@ -1,20 +1,49 @@
 #include "commands/playbook.hpp"
 
+#include "trust/playbook_inspection.hpp"
 #include "trust/playbook_loader.hpp"
 #include "trust/trust_registry.hpp"
 
 namespace ostrel {
 
+namespace {
+
+// Runs a body on the blocking pool; a body that does not complete (it threw) is the one sentence.
+template <class Body>
+auto on_blocking_pool(CommandCall& call, Body&& body) -> std::invoke_result_t<Body>
+{
+    try {
+        return call.app().runtime().run_blocking(std::forward<Body>(body));
+    } catch (...) {
+        return fail("The playbook could not be read.");
+    }
+}
+
+} // namespace
+
 void bind_playbook_commands(CommandHandlers& handlers)
 {
-    // The file is read and trust.yaml written on the blocking pool; the page gets null or the sentence.
+    // Each body reads the file (and the approval writes trust.yaml and a snapshot) on the blocking
+    // pool; the page gets the record, null, or the sentence.
+    handlers.bind("playbook_inspect", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto trust = OSTREL_TRY(call.require<trust::TrustRegistry>("registry"));
+        auto path = OSTREL_TRY(call.arg<std::string>("path"));
+        return to_json(OSTREL_TRY(on_blocking_pool(call, [&] { return trust::inspect_playbook(path, *trust); })));
+    });
     handlers.bind("playbook_approve", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto trust = OSTREL_TRY(call.require<trust::TrustRegistry>("registry"));
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
         auto expected_hash = OSTREL_TRY(call.arg<std::string>("expectedHash"));
-        OSTREL_TRY_VOID(call.app().runtime().run_blocking(
-            [&] { return trust::approve_playbook_file(path, expected_hash, *trust); }));
+        OSTREL_TRY_VOID(
+            on_blocking_pool(call, [&] { return trust::approve_playbook_file(path, expected_hash, *trust); }));
         return nullptr;
+    });
+    handlers.bind("playbook_position", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto path = OSTREL_TRY(call.arg<std::string>("path"));
+        auto position_id = OSTREL_TRY(call.arg<std::string>("positionId"));
+        auto expected_hash = OSTREL_TRY(call.arg<std::string>("expectedHash"));
+        return to_json(OSTREL_TRY(on_blocking_pool(
+            call, [&] { return trust::find_playbook_position(path, position_id, expected_hash); })));
     });
 }
 
