@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
@@ -142,4 +142,32 @@ test('a pasted image is sent with the message and shown again after a reload', a
   const image = entries(page, 'user').getByRole('img', { name: 'square.png' });
   await expect(image).toBeVisible();
   await expect.poll(() => image.evaluate((element) => (element as HTMLImageElement).naturalWidth)).toBe(24);
+});
+
+test('proposed edits are staged, and the reviewed file changes only by the accepted edit, the review reported to the agent', async ({ page }) => {
+  test.setTimeout(90_000);
+  const edits = {
+    operations: [
+      { action: 'replace', find: '30 days', replace: '60 days' },
+      { action: 'replace', find: 'monthly', replace: 'weekly' },
+    ],
+  };
+  await start([toolReply('edit_document', edits), textReply('Thanks for the review.')]);
+  const original = '---\nid: doc_0123456789ab\n---\n\n# Lease\n\nThe notice period is 30 days.\n\nRent is paid monthly.\n';
+  const file = await openSignedIn(page, original);
+
+  await send(page, 'Lengthen the notice period and make rent weekly');
+  const review = page.getByTestId('edit-review-card');
+  await expect(review).toContainText('2 changes pending review');
+  const bar = page.getByTestId('staged-edits-bar');
+  await expect(bar).toBeVisible();
+  expect(readFileSync(file, 'utf8')).toBe(original);
+
+  await bar.getByRole('button', { name: 'Accept this change' }).click();
+  await bar.getByRole('button', { name: 'Reject this change' }).click();
+  await expect(review).toContainText('Accepted 1/2, rejected 1/2 changes');
+  await expect.poll(() => readFileSync(file, 'utf8')).toBe(original.replace('30 days', '60 days'));
+  await expect(entries(page, 'assistant').last()).toContainText('Thanks for the review.');
+  const requests = cloud.requests();
+  expect(lastUserText(requests.at(-1)!)).toContain("User reviewed edits: Accepted 1/2 changes.\n- Rejected: replace 'monthly' → 'weekly'");
 });

@@ -6,7 +6,7 @@ import { getActiveEditor } from '../saving/activeEditor';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { chat } from './chatStore';
 import { chatTarget } from './chatTarget';
-import { chatStaging, type ReviewedEdit } from './staging';
+import { onReviewComplete as listenForReviews, type ReviewedEdit } from './staging';
 import { newestPendingReview, resumeAgent, runTurn, snapshotUserContext, takeCloudRetry } from './turn';
 import type { ChoiceResultData } from './types';
 
@@ -98,6 +98,5 @@ export function retryChatOnCloud(documentId: string, title: string): void {
 
 /** Registers the review-complete handler with the staged edits. */
 export function installReviewHandler(): () => void {
-  chatStaging().setOnReviewComplete(onReviewComplete);
-  return () => chatStaging().setOnReviewComplete(null);
+  return listenForReviews(onReviewComplete);
 }

@@ -1,48 +1,37 @@
-// Where a turn's proposed edits go: kept for later when the editor shows another document, applied at
-// once to an empty document, otherwise staged for review. The staged-edits store does the work; the
-// chat reaches it only through these functions.
+// Where a turn's proposed edits go: the staged-edits store keeps them for later when the editor
+// shows another document, applies them at once to an empty document, and otherwise stages them for
+// review. This is the chat's one door to it.
 
-export type Mutation =
-  | { readonly type: 'replace'; readonly find: string; readonly replace: string }
-  | { readonly type: 'insert'; readonly after: string; readonly content: string }
-  | { readonly type: 'insert_before'; readonly before: string; readonly content: string }
-  | { readonly type: 'delete'; readonly find: string }
-  | { readonly type: 'append'; readonly content: string };
+import { handOverMutations, shownEditorFor, stagedEditsStore, type Mutation, type ResolvedEdit } from '../stagedEdits';
 
-export interface ReviewedEdit {
-  readonly type: string;
-  readonly oldText: string;
-  readonly newText: string;
-}
+export type { Mutation };
+
+export type ReviewedEdit = Pick<ResolvedEdit, 'type' | 'oldText' | 'newText'>;
 
 export type ReviewCompleteHandler = (setId: string, accepted: readonly ReviewedEdit[], rejected: readonly ReviewedEdit[], source: 'agent' | 'ostrel' | null) => void;
 
-export interface ChatStaging {
-  deferMutations(documentId: string, mutations: readonly Mutation[]): void;
-  /** Whether the edits should rather be applied at once (the text is empty). */
-  shouldApplyAtOnce(documentId: string, text: string): boolean;
-  /** Applies the edits to the editor's text without review. */
-  applyAtOnce(documentId: string, mutations: readonly Mutation[], text: string): void;
-  /** Stages the edits for review; answers the set id ("" when nothing would change). */
-  stageEdits(documentId: string, mutations: readonly Mutation[], text: string): string;
-  setOnReviewComplete(handler: ReviewCompleteHandler | null): void;
+export type StagingOutcome = 'deferred' | 'applied' | 'staged';
+
+/**
+ * Hands a turn's mutations over; `onStaged` hears the set id whenever they are staged (now, or once
+ * the editor shows the document).
+ */
+export function stageTurnMutations(documentId: string, mutations: readonly Mutation[], onStaged: (setId: string) => void): StagingOutcome {
+  const view = shownEditorFor(documentId);
+  if (view === null) {
+    handOverMutations(documentId, mutations, 'agent', (setId) => setId !== '' && onStaged(setId));
+    return 'deferred';
+  }
+  const applied = stagedEditsStore.getState().shouldAutoAccept(documentId, view.state.doc.toString());
+  handOverMutations(documentId, mutations, 'agent', (setId) => setId !== '' && onStaged(setId));
+  return applied ? 'applied' : 'staged';
 }
 
-const unavailable = (what: string) => () => console.warn(`[Chat] staged edits are not available: ${what} skipped`);
+/** The editor's text when it shows this document. */
+export const shownText = (documentId: string): string | null => shownEditorFor(documentId)?.state.doc.toString() ?? null;
 
-let staging: ChatStaging = {
-  deferMutations: unavailable('deferring edits'),
-  shouldApplyAtOnce: () => false,
-  applyAtOnce: unavailable('applying edits'),
-  stageEdits: () => {
-    unavailable('staging edits')();
-    return '';
-  },
-  setOnReviewComplete: () => undefined,
-};
-
-export function setChatStaging(next: ChatStaging): void {
-  staging = next;
+/** Registers the handler told when the review of a set ends; the answer removes it. */
+export function onReviewComplete(handler: ReviewCompleteHandler): () => void {
+  stagedEditsStore.getState().setOnReviewComplete((setId, accepted, rejected) => handler(setId, accepted, rejected, stagedEditsStore.getState().editSets.get(setId)?.source ?? null));
+  return () => stagedEditsStore.getState().setOnReviewComplete(null);
 }
-
-export const chatStaging = (): ChatStaging => staging;

@@ -109,7 +109,7 @@ describe('a chat turn', () => {
 });
 
 describe('replies to the agent', () => {
-  const edit = (oldText: string, newText: string) => ({ type: 'replace', oldText, newText });
+  const edit = (oldText: string, newText: string) => ({ type: 'replace' as const, oldText, newText });
   it.each([
     [[edit('a', 'b'), edit('c', 'd')], [], 'User reviewed edits: Accepted all 2 changes.'],
     [[], [edit('a', 'b')], 'User reviewed edits: Rejected all 1 changes.'],

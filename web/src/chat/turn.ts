@@ -15,7 +15,7 @@ import { useUserContextStore, type UserContextSnapshot } from '../editor/userCon
 import { markersStore } from '../markers';
 import { chat } from './chatStore';
 import { chatTarget } from './chatTarget';
-import { chatStaging, type Mutation } from './staging';
+import { shownText, stageTurnMutations, type Mutation } from './staging';
 import { processOrchestrationTools } from './toolProcessing';
 import { buildUserContext, markersDigest, pendingPlanDigest } from './userContext';
 import type { ChatAttachmentMeta, ToolCall } from './types';
@@ -62,6 +62,8 @@ function pathOf(documentId: string): string | null {
 
 /** The editor's text when the editor shows this document. */
 export function editorTextFor(documentId: string): string | null {
+  const shown = shownText(documentId);
+  if (shown !== null) return shown;
   const path = pathOf(documentId);
   const current = useCurrentDocumentStore.getState();
   if (path === null || current.filePath !== path) return null;
@@ -113,23 +115,18 @@ function handleResult(documentId: string, answer: TurnAnswer): void {
 
   const mutations = answer.mutations ?? [];
   if (mutations.length > 0) {
-    const staging = chatStaging();
-    if (docText === null) {
-      staging.deferMutations(documentId, mutations);
-      console.info(`[Chat] Deferred ${mutations.length} mutations for doc=${documentId} (editor ${useCurrentDocumentStore.getState().filePath ?? 'none'})`);
-    } else if (staging.shouldApplyAtOnce(documentId, docText)) {
-      staging.applyAtOnce(documentId, mutations, docText);
-      if (toolCalls.some((call) => call.tool_name === 'edit_document' && call.output.startsWith(EDIT_REVIEW_STOP))) {
-        const review = newestPendingReview(documentId);
-        if (review?.editReviewResult !== undefined) {
-          chat.updateMessage(documentId, review.id, { editReviewResult: { ...review.editReviewResult, status: 'accepted', acceptedCount: mutations.length, rejectedCount: 0 } });
-        }
-        setTimeout(() => void resumeAgent(`User auto-accepted all ${mutations.length} edit(s).`), 0);
-      }
-    } else {
-      const setId = staging.stageEdits(documentId, mutations, docText);
+    const writeSetId = (setId: string) => {
       const review = newestPendingReview(documentId);
-      if (setId !== '' && review?.editReviewResult !== undefined) chat.updateMessage(documentId, review.id, { editReviewResult: { ...review.editReviewResult, editSetId: setId } });
+      if (review?.editReviewResult !== undefined) chat.updateMessage(documentId, review.id, { editReviewResult: { ...review.editReviewResult, editSetId: setId } });
+    };
+    const outcome = stageTurnMutations(documentId, mutations, writeSetId);
+    if (outcome === 'deferred') console.info(`[Chat] Deferred ${mutations.length} mutations for doc=${documentId} (editor ${useCurrentDocumentStore.getState().filePath ?? 'none'})`);
+    if (outcome === 'applied' && toolCalls.some((call) => call.tool_name === 'edit_document' && call.output.startsWith(EDIT_REVIEW_STOP))) {
+      const review = newestPendingReview(documentId);
+      if (review?.editReviewResult !== undefined) {
+        chat.updateMessage(documentId, review.id, { editReviewResult: { ...review.editReviewResult, status: 'accepted', acceptedCount: mutations.length, rejectedCount: 0 } });
+      }
+      setTimeout(() => void resumeAgent(`User auto-accepted all ${mutations.length} edit(s).`), 0);
     }
   }
   if (toolCalls.some((call) => call.tool_name === 'edit_document' || call.tool_name === 'append_content')) {
