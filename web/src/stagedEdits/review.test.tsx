@@ -7,7 +7,7 @@ import { toast } from 'sonner';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { editorDocumentId } from '../editor/documentIdFacet';
 import { EditorPopups } from '../popups/EditorPopups';
-import { editorPopups } from '../popups/popupField';
+import { editorPopups, isPopupOpen, showPopup } from '../popups/popupField';
 import { stagedEditsDisplay } from './editorOperations';
 import { handOverMutations, showEditor } from './handOver';
 import { stagedEditsReview } from './reviewController';
@@ -96,6 +96,24 @@ describe('reviewing staged edits in the editor', () => {
     await settle();
     expect(press(view, 'Enter', { ctrlKey: true })).toBe(true);
     expect(view.state.doc.toString()).toBe('alpha beta G');
+  });
+
+  it('an open editor popup or a dialog in the page takes Escape before the review', async () => {
+    const { view, documentId } = editor('alpha beta gamma');
+    const setId = handOverMutations(documentId, [{ type: 'replace', find: 'beta', replace: 'B' }]);
+    await settle();
+    showPopup(view, { id: 'note-editor', kind: 'note-editor', pos: 0, end: 5 });
+    expect(press(view, 'Escape')).toBe(true);
+    expect(isPopupOpen(view.state, 'note-editor')).toBe(false);
+    const dialog = document.createElement('div');
+    dialog.setAttribute('role', 'dialog');
+    document.body.append(dialog);
+    expect(press(view, 'Escape')).toBe(false);
+    dialog.remove();
+    expect(stagedEditsStore.getState().editSets.get(setId)?.status).toBe('pending');
+    expect(isPopupOpen(view.state, 'staged-edits-bar')).toBe(true);
+    expect(press(view, 'Escape')).toBe(true);
+    expect(stagedEditsStore.getState().editSets.get(setId)?.status).toBe('rejected');
   });
 
   it('does not apply an edit over text typed inside it, tells the user, and still lets it be rejected', async () => {

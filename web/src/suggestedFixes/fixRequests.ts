@@ -13,6 +13,7 @@ import { markersStore } from '../markers/markersStore';
 import type { Marker } from '../markers/types';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import { applyEditsToView } from '../stagedEdits/editorOperations';
+import { NAVIGATE_EVENT } from '../stagedEdits/reviewController';
 import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
 import { severityRank } from '../markers/display/displayRecords';
 import { candidatesStore, type CandidateVariant, type CandidatesStore } from './candidatesStore';
@@ -125,6 +126,12 @@ export function openCandidatesForMarkers(view: EditorView, documentId: string, m
 
 export function openCandidatesForSelection(view: EditorView, documentId: string, from: number, to: number, instruction: string, store: CandidatesStore = candidatesStore): string {
   if (from < 0 || from >= to || to > view.state.doc.length) return '';
+  // A passage under a pending staged edit is reviewed first: the review moves to that edit instead.
+  const pending = stagedEditsStore.getState().getOverlappingPendingEdit(documentId, from, to);
+  if (pending !== undefined) {
+    view.dom.dispatchEvent(new CustomEvent(NAVIGATE_EVENT, { bubbles: true, detail: { editId: pending.id } }));
+    return '';
+  }
   const passage = view.state.sliceDoc(from, to);
   const setId = store.getState().openCandidates(documentId, { from, to, oldText: passage });
   if (setId !== '') void send(setId, remediationInput(passage, null, instruction), store);
