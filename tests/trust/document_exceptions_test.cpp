@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "support/log_capture.hpp"
@@ -362,6 +364,25 @@ TEST_F(DocumentExceptionsTest, AnEditorsSaveBetweenLoadingAndWritingWins)
     EXPECT_EQ(added.error().message(), "The decision could not be saved.");
     EXPECT_EQ(read_text(path), editor_text);
     EXPECT_FALSE(fs::exists(home / "data" / "trust.yaml"));
+}
+
+TEST_F(DocumentExceptionsTest, ChangesFromManyThreadsAreAllKept)
+{
+    const std::string path = put(document(""));
+    std::vector<std::thread> threads;
+    std::vector<std::string> failures(8);
+    for (std::size_t thread_idx = 0; thread_idx < failures.size(); ++thread_idx)
+        threads.emplace_back([&, thread_idx] {
+            auto added = add_playbook_exception(path, new_exception("p" + std::to_string(thread_idx)), *trust);
+            if (!added)
+                failures[thread_idx] = added.error().message();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<std::string>(8));
+    const DocumentExceptions view = read_ok(path);
+    EXPECT_EQ(view.exceptions.size(), 8u);
+    EXPECT_TRUE(view.trusted);
 }
 
 TEST_F(DocumentExceptionsTest, ARegistryThatCannotBeWrittenLeavesTheChangeUntrusted)
