@@ -4,6 +4,7 @@
 // cancellation, the retry token and the retry with its refusals.
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <string>
@@ -329,8 +330,9 @@ TEST_F(BatchCommands, TwoRunsUnderOneExecutionIdEachKeepTheirOwnFlag)
     // end; a cancel after that must still reach the long run.
     std::future<testing::Answer> short_run;
     testing::Answer cancel;
+    std::atomic<bool> started{false};
     cloud.on_request([&](const fakes::RecordedRequest&) {
-        if (short_run.valid())
+        if (started.exchange(true))
             return;
         short_run = std::async(std::launch::async, [&] {
             return call("execute_ostrel_batch", run_args("summarize", "A short text.", "same"));

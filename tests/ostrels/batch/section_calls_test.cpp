@@ -95,8 +95,8 @@ TEST_F(SectionCalls, EachCallIsAnnouncedThenReportedAndCarriesTheSharedBlockAsAC
 TEST_F(SectionCalls, ACancelDuringTheSecondOfFourCallsStopsBeforeTheThird)
 {
     cloud.script("POST", kCloudRoute, {cloud_answer("one"), cloud_answer("two"), cloud_answer("three")});
-    cloud.on_request([this](const fakes::RecordedRequest&) {
-        static int seen = 0;
+    std::atomic<int> seen{0};
+    cloud.on_request([&](const fakes::RecordedRequest&) {
         if (++seen == 2)
             cancel_flag = true;
     });
