@@ -7,6 +7,7 @@ import { AccountSection } from '../auth/AccountSection';
 import { AiSection } from './ai/AiSection';
 import { AppearanceSection } from './AppearanceSection';
 import { KeyboardSection } from './keyboard/KeyboardSection';
+import { ModelsSection } from '../models/ModelsSection';
 import { PersonalizationSection } from './PersonalizationSection';
 import { SETTINGS_GROUPS, SETTINGS_SECTIONS, useSettingsNavigation } from './settingsSections';
 import styles from './Settings.module.css';
@@ -14,6 +15,7 @@ import styles from './Settings.module.css';
 const SECTION_BODIES: Readonly<Record<string, () => ReactNode>> = {
   appearance: () => <AppearanceSection />,
   ai: () => <AiSection />,
+  models: () => <ModelsSection />,
   keyboard: () => <KeyboardSection />,
   personalization: () => <PersonalizationSection />,
   account: () => <AccountSection />,
