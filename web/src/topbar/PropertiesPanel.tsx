@@ -26,6 +26,7 @@ import {
   propertyKeyError,
   type DocumentProperty,
 } from './propertyRules';
+import { refreshExceptionsForPath, useExceptionsForPath, type ExceptionsState } from '../playbookCheck/results/exceptionsStore';
 import styles from './TopBar.module.css';
 
 interface DocumentMemory {
@@ -46,22 +47,6 @@ interface DocumentDetails {
   readonly wordCount?: number | null;
   readonly source?: string | null;
   readonly id?: string | null;
-}
-
-interface PlaybookException {
-  readonly document: string;
-  readonly playbook: string;
-  readonly position: string;
-  readonly date?: string | null;
-  readonly accepted_text?: string | null;
-  readonly note?: string | null;
-}
-
-interface ExceptionsState {
-  readonly exceptions: readonly PlaybookException[];
-  readonly trusted: boolean;
-  readonly hash: string;
-  readonly document_id?: string | null;
 }
 
 export interface PropertiesPanelProps {
@@ -153,7 +138,9 @@ const MEMORY_FIELDS: readonly { readonly key: keyof DocumentMemory; readonly lab
 
 function FileProperties({ path, onPathChange, closing }: { readonly path: string; readonly onPathChange: (path: string) => void; readonly closing: React.MutableRefObject<(() => void) | null> }) {
   const [details, setDetails] = useState<DocumentDetails | null>(null);
-  const [exceptions, setExceptions] = useState<ExceptionsState | null>(null);
+  const [ownExceptions, setExceptions] = useState<ExceptionsState | null>(null);
+  // A document open in the editor keeps its exceptions in the shared store; the panel shows that.
+  const exceptions = useExceptionsForPath(path) ?? ownExceptions;
   const [exceptionError, setExceptionError] = useState<string | null>(null);
   const [title, setTitle] = useState(getFileBasename(path));
   const lastTitle = useRef(getFileBasename(path));
@@ -271,6 +258,7 @@ function FileProperties({ path, onPathChange, closing }: { readonly path: string
     try {
       setExceptions((await action()) as ExceptionsState);
       setExceptionError(null);
+      void refreshExceptionsForPath(path);
       if (announce) metadataChanged();
     } catch (error) {
       setExceptionError(typeof error === 'string' || error instanceof Error ? errorText(error) : 'The exceptions could not be changed.');
