@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include <httplib.h>
@@ -96,6 +97,21 @@ void FakeHub::add_file(const std::string& repo, const std::string& revision, con
     m_files["/" + repo + "/resolve/" + revision + "/" + path] = std::move(file);
 }
 
+namespace {
+
+// The bytes of a file named by a script (binary files such as model files cannot be JSON text).
+std::string read_whole_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("fake hub script: cannot read " + path);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+} // namespace
+
 void FakeHub::load_script(const nlohmann::ordered_json& document)
 {
     if (!document.is_object())
@@ -113,6 +129,8 @@ void FakeHub::load_script(const nlohmann::ordered_json& document)
     for (const auto& item : document.value("files", nlohmann::ordered_json::array())) {
         HubFile file;
         file.bytes = item.value("text", std::string());
+        if (item.contains("source"))
+            file.bytes = read_whole_file(item["source"].get<std::string>());
         file.honour_range = item.value("honour_range", true);
         file.send_length = item.value("send_length", true);
         if (item.contains("stall_after"))

@@ -84,6 +84,7 @@ public:
     // {"routes": [{"path": "/api/models", "replies": [<replies of fake_server.hpp>]}],
     //  "files": [{"repo": "o/r", "revision": "main", "path": "m.gguf", "text": "...",
     //             "honour_range": true, "send_length": true, "stall_after": 10, "redirect_host": "localhost"}]}
+    // A file may give "source", the path of a file whose bytes it serves, in place of "text".
     void load_script(const nlohmann::ordered_json& document);
 
     std::vector<HubRequest> requests() const;

@@ -1,0 +1,97 @@
+import { expect, test, type Page } from '@playwright/test';
+import { createHash } from 'node:crypto';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { invokeCommand, makeFolders, removeFolders, startBackend, type Backend } from './backend';
+import { startHubFake, type HubFake } from './hubFake';
+import { tinyModelGguf } from './tinyModel';
+
+// The Models section against the loopback hub: a curated download served with the tiny model's
+// bytes, cancelled half-way and resumed, becoming the chosen chat model; and the hub search whose
+// retyped query is answered from the page's cache.
+
+const REPO = 'unsloth/Qwen3.5-9B-GGUF';
+const FILE = 'Qwen3.5-9B-Q4_K_M.gguf';
+
+let hub: HubFake;
+let backend: Backend;
+
+async function start(page: Page, script: Parameters<typeof startHubFake>[0]) {
+  hub = await startHubFake(script);
+  backend = await startBackend(makeFolders(), 0, { env: hub.env });
+  await page.goto(await backend.pageAddress());
+  await page.getByTestId('mode-chip').click();
+  await page.getByRole('menuitem', { name: 'AI settings…' }).click();
+  await page.getByRole('navigation', { name: 'Settings' }).getByRole('button', { name: 'Models' }).click();
+  await expect(page.getByTestId('models-section')).toBeVisible();
+}
+
+test.afterEach(async () => {
+  await backend?.stop();
+  if (backend !== undefined) removeFolders(backend.folders);
+  await hub?.stop();
+});
+
+test('a curated download shows its progress, a cancel leaves no error, and the resumed download becomes the chat model', async ({ page }) => {
+  test.setTimeout(90_000);
+  const gguf = tinyModelGguf();
+  const size = statSync(gguf).size;
+  const sha = createHash('sha256').update(readFileSync(gguf)).digest('hex');
+  // The first attempt stalls after 60% of the file; the resumed one asks for the rest, which is
+  // shorter than the stall point, and gets it whole.
+  const stallAt = Math.floor(size * 0.6);
+  await start(page, {
+    routes: [{ path: `/api/models/${REPO}/tree/main`, replies: [{ json: [{ path: FILE, lfs: { oid: sha } }] }] }],
+    files: [{ repo: REPO, path: FILE, source: gguf, stall_after: stallAt }],
+  });
+
+  const card = page.locator('[data-testid="model-card"][data-model-id="qwen3.5-9b"]');
+  const row = card.locator('[data-testid="quant-row"][data-quant="Q4_K_M"]');
+  await row.getByRole('button', { name: 'Download' }).click();
+  await expect(row.getByRole('progressbar')).toBeVisible();
+  await expect(row).toContainText(/\d+%/);
+
+  const part = path.join(backend.folders.dataDir, 'models', 'qwen3.5-9b', 'Q4_K_M.gguf.part');
+  await expect.poll(() => (existsSync(part) ? statSync(part).size : 0)).toBe(stallAt);
+  await row.getByRole('button', { name: /^Cancel downloading / }).click();
+  await expect(row.getByRole('button', { name: 'Download' })).toBeVisible();
+  await expect(row.getByRole('progressbar')).toHaveCount(0);
+  await expect(row).not.toContainText(/cancel|fail/i);
+  expect(statSync(part).size).toBe(stallAt);
+
+  await row.getByRole('button', { name: 'Download' }).click();
+  const installed = page.locator('[data-testid="installed-row"][data-model-id="qwen3.5-9b"]');
+  await expect(installed).toContainText('Active · Chat', { timeout: 30_000 });
+  await expect(card).toHaveCount(0);
+  expect(String(await invokeCommand(backend, 'get_setting', { key: 'local_chat_model' }))).toContain('qwen3.5-9b');
+
+  const fileRequests = hub.requests().filter((request) => request.target.startsWith(`/${REPO}/resolve/main/${FILE}`));
+  expect(fileRequests.at(-1)?.range).toBe(`bytes=${stallAt}-`);
+});
+
+test('retyping a hub search is answered from the cache without a second request', async ({ page }) => {
+  const models = [
+    { id: 'someone/Qwen-Chat-GGUF', downloads: 12345, likes: 67, pipeline_tag: 'text-generation' },
+    { id: 'someone/Qwen-Embed-GGUF', downloads: 10, likes: 1, pipeline_tag: 'feature-extraction' },
+  ];
+  await start(page, { routes: [{ path: '/api/models', replies: [{ json: models }] }] });
+
+  const search = page.getByRole('searchbox', { name: 'Search HuggingFace models' });
+  await search.fill('qwen');
+  await expect(page.getByText('Results for “qwen”')).toBeVisible();
+  const results = page.getByTestId('hub-result');
+  await expect(results).toHaveCount(1);
+  await expect(results).toContainText('▼ 12,345 · ♥ 67 · text-generation');
+  await page.getByRole('group', { name: 'Model type filter' }).getByRole('button', { name: 'Embedding' }).click();
+  await expect(results).toHaveText(/someone\/Qwen-Embed-GGUF/);
+  await page.getByRole('group', { name: 'Model type filter' }).getByRole('button', { name: 'Chat' }).click();
+
+  await search.fill('');
+  await expect(page.getByTestId('models-library')).toBeVisible();
+  await search.fill('qwen');
+  await expect(results).toHaveText(/someone\/Qwen-Chat-GGUF/);
+
+  const searches = hub.requests().filter((request) => request.target.startsWith('/api/models?'));
+  expect(searches).toHaveLength(1);
+  expect(searches[0]?.target).toContain('search=qwen');
+});
