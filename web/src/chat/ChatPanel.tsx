@@ -2,7 +2,7 @@
 // while a turn runs, the empty states, the note on models that cannot use tools, and the menus of
 // selected text and of each entry.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
 import { Icon } from '../components/Icon';
 import { Menu } from '../components/Menu';
 import { Sparkle } from '../components/Sparkle';
@@ -21,6 +21,7 @@ import { canDeleteEntry, deleteConfirmation } from './entryRules';
 import { insertIntoOmnibox } from './omniboxInsert';
 import { answerChoice, retryChatOnCloud } from './replies';
 import { writeClipboardText } from './clipboard';
+import { selectionLabel, startSourceDrag } from './sourceDrag/sourceDrag';
 import { EntryView, type EntryHandlers } from './views/EntryView';
 import { MessageActions } from './views/MessageActions';
 import { useChatScroll } from './views/useChatScroll';
@@ -167,6 +168,23 @@ export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProp
     setMenu({ x: event.clientX, y: event.clientY, entryId: entry.id, selectedText: selectionIn(event.currentTarget) });
   };
 
+  /** A press inside the selected text may drag it out; a release without moving places the caret. */
+  const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
+    if (event.button !== 0 || event.metaKey || event.ctrlKey || event.altKey || event.shiftKey || event.detail > 1) return;
+    const selection = window.getSelection();
+    if (selection === null || selection.isCollapsed || selection.rangeCount === 0) return;
+    const text = selectionIn(event.currentTarget);
+    const inside = [...Array(selection.rangeCount).keys()].some((index) => [...selection.getRangeAt(index).getClientRects()].some((box) => event.clientX >= box.left && event.clientX <= box.right && event.clientY >= box.top && event.clientY <= box.bottom));
+    if (text === null || !inside) return;
+    event.preventDefault();
+    startSourceDrag({ source: { kind: 'selection', text }, label: selectionLabel(text) }, event.clientX, event.clientY, {
+      onClick: (up) => {
+        const caret = document.caretRangeFromPoint?.(up.clientX, up.clientY);
+        if (caret !== null && caret !== undefined) selection.setBaseAndExtent(caret.startContainer, caret.startOffset, caret.startContainer, caret.startOffset);
+      },
+    });
+  };
+
   const updateSelection = () => {
     const list = listRef.current;
     if (list === null) return;
@@ -207,7 +225,7 @@ export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProp
   return (
     <div className={styles.panel}>
       <ToolsNote documentId={documentId} />
-      <div ref={listRef} className={styles.list} data-testid="chat-list" onMouseUp={updateSelection} onKeyUp={updateSelection}>
+      <div ref={listRef} className={styles.list} data-testid="chat-list" onPointerDown={onPointerDown} onMouseUp={updateSelection} onKeyUp={updateSelection}>
         {entries.map((entry) => (
           <Entry
             key={entry.id}

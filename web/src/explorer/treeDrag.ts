@@ -1,6 +1,7 @@
 // Pointer dragging in the Explorer. Tree files and folders are moved onto folders and roots; open-file
 // rows and root sections are reordered; a dragged file (or outline section) can also be handed to a
-// recipe drop target as a source, which moves nothing.
+// recipe drop target as a source, which moves nothing (through the page's source drag: its store,
+// drop targets and drop event).
 //
 // States: idle → pressed (primary button down on a row) → dragging (the pointer moved 5 px) → idle
 // (release: drop; pointer cancel, Escape or window blur: abort). The click that ends a drag is ignored
@@ -8,10 +9,10 @@
 
 import { create } from 'zustand';
 import { isValidMove, reorderIndex, type MoveItem } from './treeRules';
+import { dispatchSourceDrop, dropTargetAt, markDropTarget, useSourceDragStore, type DragPayload } from '../chat/sourceDrag/sourceDrag';
 
 export const DRAG_THRESHOLD_PX = 5;
 export const CLICK_SUPPRESS_MS = 100;
-export const SOURCE_DROP_EVENT = 'ostrel-source-drop';
 
 export type DragSubject =
   | { readonly kind: 'move'; readonly item: MoveItem; readonly label: string }
@@ -56,8 +57,11 @@ function targetAt(x: number, y: number, subject: DragSubject): Pick<DragState, '
   return { target: { folder, valid: isValidMove(subject.item, folder) }, reorderLine: null };
 }
 
-function sourceTargetAt(x: number, y: number): Element | null {
-  return document.elementFromPoint(x, y)?.closest('[data-source-drop-target]') ?? null;
+/** The source a dragged file or section stands for; none for other drags. */
+function sourcePayload(subject: DragSubject): DragPayload | null {
+  if (subject.kind === 'section') return { source: { kind: 'section', ref: { path: subject.filePath, section: subject.section } }, label: subject.label };
+  if (subject.kind === 'move' && subject.item.type === 'file') return { source: { kind: 'doc', ref: { path: subject.item.path } }, label: subject.label };
+  return null;
 }
 
 /**
@@ -69,6 +73,8 @@ export function beginPress(event: PointerEvent | React.PointerEvent, subject: Dr
   const startX = event.clientX;
   const startY = event.clientY;
   let dragging = false;
+  const payload = sourcePayload(subject);
+  let sourceTarget: HTMLElement | null = null;
 
   const finish = () => {
     window.removeEventListener('pointermove', onMove);
@@ -77,6 +83,8 @@ export function beginPress(event: PointerEvent | React.PointerEvent, subject: Dr
     window.removeEventListener('blur', abort);
     window.removeEventListener('keydown', onKey, true);
     document.body.style.removeProperty('cursor');
+    sourceTarget = markDropTarget(sourceTarget, null);
+    if (payload !== null) useSourceDragStore.getState().end();
     useTreeDrag.setState({ subject: null, pointer: null, target: null, reorderLine: null });
   };
   const abort = () => {
@@ -94,7 +102,9 @@ export function beginPress(event: PointerEvent | React.PointerEvent, subject: Dr
       if (Math.hypot(move.clientX - startX, move.clientY - startY) < DRAG_THRESHOLD_PX) return;
       dragging = true;
       document.body.style.cursor = 'grabbing';
+      if (payload !== null) useSourceDragStore.getState().start(payload);
     }
+    if (payload !== null) sourceTarget = markDropTarget(sourceTarget, dropTargetAt(move.clientX, move.clientY));
     useTreeDrag.setState({ subject, pointer: { x: move.clientX, y: move.clientY }, ...targetAt(move.clientX, move.clientY, subject) });
   };
   const onUp = (up: PointerEvent) => {
@@ -104,12 +114,10 @@ export function beginPress(event: PointerEvent | React.PointerEvent, subject: Dr
     }
     suppressClicksUntil = Date.now() + CLICK_SUPPRESS_MS;
     const { target, reorderLine } = targetAt(up.clientX, up.clientY, subject);
-    const isSource = subject.kind === 'section' || (subject.kind === 'move' && subject.item.type === 'file');
-    const sourceTarget = isSource ? sourceTargetAt(up.clientX, up.clientY) : null;
+    const dropOn = payload !== null ? dropTargetAt(up.clientX, up.clientY) : null;
     finish();
-    if (sourceTarget !== null && subject.kind !== 'reorder') {
-      const payload = subject.kind === 'section' ? { kind: 'section', filePath: subject.filePath, section: subject.section, label: subject.label } : { kind: 'file', filePath: subject.item.path, label: subject.label };
-      sourceTarget.dispatchEvent(new CustomEvent(SOURCE_DROP_EVENT, { bubbles: true, detail: { payload, position: { x: up.clientX, y: up.clientY } } }));
+    if (dropOn !== null && payload !== null) {
+      dispatchSourceDrop(dropOn, payload, up.clientX, up.clientY);
       return;
     }
     if (subject.kind === 'move' && target !== null && target.valid) handlers.move(subject.item, target.folder);

@@ -14,6 +14,7 @@ import { ATTACHMENT_MIMES, prepareImage } from './imagePrep';
 import { queuePreview, recallList } from './recall';
 import { CATEGORY_TITLES, findCommand, isCommandMode, itemCategory, palettePrefix, paletteItems, parseInput, shownShortcut, type PaletteItem } from './slashCommands';
 import { paletteOstrels, pickOstrel } from './paletteOstrels';
+import { useSourceDragStore, useSourceDrop, type SourceDropDetail } from '../sourceDrag/sourceDrag';
 import styles from '../Chat.module.css';
 
 const MAX_FIELD_HEIGHT = 120;
@@ -36,6 +37,8 @@ export interface OmniboxProps {
 
 export function Omnibox({ documentId, disabled, placeholder = 'Enter message or /command...' }: OmniboxProps) {
   const field = useRef<HTMLTextAreaElement>(null);
+  const box = useRef<HTMLDivElement>(null);
+  const selectionDragged = useSourceDragStore((state) => state.payload?.source.kind === 'selection');
   const paletteList = useRef<HTMLDivElement>(null);
   const [text, setTextState] = useState('');
   const [focused, setFocused] = useState(false);
@@ -97,6 +100,14 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
     window.addEventListener(OMNIBOX_INSERT_EVENT, onInsert);
     return () => window.removeEventListener(OMNIBOX_INSERT_EVENT, onInsert);
   }, [appendText]);
+
+  const onSourceDrop = useCallback(
+    ({ payload }: SourceDropDetail) => {
+      if (payload.source.kind === 'selection') appendText(payload.source.text);
+    },
+    [appendText],
+  );
+  useSourceDrop(box, onSourceDrop);
 
   const prefix = palettePrefix(text);
   const { recent, ostrels, loadingOstrels } = paletteOstrels();
@@ -247,7 +258,7 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
   const showSend = !showStop && (focused || working || text !== '' || images.length > 0);
 
   return (
-    <div className={styles.omnibox} data-drop-target="insert" data-testid="omnibox">
+    <div ref={box} className={styles.omnibox} data-drop-target={selectionDragged ? 'insert' : undefined} data-testid="omnibox">
       {queue.length > 0 && (
         <div className={styles.queue} aria-label="Queued messages">
           {queue.map((message, index) => (
