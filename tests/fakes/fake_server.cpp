@@ -1,5 +1,7 @@
 #include "fakes/fake_server.hpp"
 
+#include "fakes/maker_api_rules.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -217,6 +219,23 @@ void FakeServer::stop()
 
 void FakeServer::handle(const httplib::Request& request, httplib::Response& response)
 {
+    // The page reaches this server from its own origin: the browser asks first (not recorded, not
+    // scripted) and may read an answer only when it names that origin.
+    const auto cors = cors_for(request.has_header("Origin") ? std::optional(request.get_header_value("Origin")) : std::nullopt);
+    if (cors) {
+        response.set_header("Access-Control-Allow-Origin", cors->allow_origin);
+        response.set_header("Vary", "Origin");
+    }
+    if (request.method == "OPTIONS" && request.has_header("Access-Control-Request-Method")) {
+        response.status = cors ? 204 : 403;
+        if (cors) {
+            response.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
+            response.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+            response.set_header("Access-Control-Max-Age", "600");
+        }
+        return;
+    }
+
     RecordedRequest recorded{request.method, request.path, {}, request.body};
     for (const auto& [name, value] : request.headers)
         if (!is_server_entry(name))
@@ -239,6 +258,14 @@ void FakeServer::handle(const httplib::Request& request, httplib::Response& resp
     if (observer)
         observer(recorded);
 
+    if (request.method == "POST" && request.path == kCloudChatPath) {
+        const auto authorization = request.has_header("Authorization") ? std::optional(request.get_header_value("Authorization")) : std::nullopt;
+        if (auto refusal = check_cloud_chat(authorization, request.body)) {
+            response.status = refusal->status;
+            response.set_content(refusal->body.dump(), "application/json");
+            return;
+        }
+    }
     if (!reply) {
         response.status = 404;
         response.set_content(no_script_body(request.method, request.path).dump(), "application/json");

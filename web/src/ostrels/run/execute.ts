@@ -117,10 +117,20 @@ async function run(id: string, request: ExecutionRequest, messageId: string | nu
   }
   const whole = (request.chainSteps ?? []).length === 0 && selectionText === null && destination === undefined && context.content === (openText(request.filePath) ?? '').trim();
 
+  // A text answer shows in its card while it streams in.
+  let streamed = '';
+  const onToken = (text: string) => {
+    streamed += text;
+    if (messageId !== null && recipe.output.type === 'text' && !cancelled()) {
+      chat.updateMessage(documentId, messageId, { messageType: 'text_result', status: 'executing', textResult: { text: streamed } });
+    }
+    request.onToken?.(text);
+  };
+
   try {
     const outcome = await runOstrel(recipe, context, {
       ...request.executeOptions,
-      onToken: request.onToken,
+      onToken,
       chainSteps,
       onStepStart: (step) => {
         if (messageId === null || (request.chainSteps ?? []).length === 0) return;

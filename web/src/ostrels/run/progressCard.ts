@@ -57,6 +57,9 @@ export function showError(documentId: string, messageId: string, error: unknown)
   const entry = chat.getMessage(documentId, messageId);
   if (entry === undefined) return;
   chat.updateMessage(documentId, messageId, {
+    // A text that streamed in before the failure was no answer: the card shows the error.
+    messageType: 'execution_progress',
+    textResult: undefined,
     status: 'error',
     executionProgress: { ...(entry.executionProgress ?? {}), errorMessage: message, errorType: cardErrorType(error) },
   });

@@ -1,0 +1,73 @@
+// The loopback fake of the maker's API for the Ostrel runs the page sends itself in cloud mode
+// (build/tests/fakes/ostrel_fake_server): POST "/api/llm/chat" answered from a script, plain or as
+// server-sent events written in separate pieces; every request it receives recorded in a file.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+
+export const CHAT_ROUTE = '/api/llm/chat';
+
+export type ChatReply = Record<string, unknown>;
+
+/** A plain answer. */
+export const chatAnswer = (content: string, stopReason = 'end_turn'): ChatReply => ({ json: { content, model: 'cloud-test', stop_reason: stopReason } });
+
+/** A streamed answer: each event line and its data line in writes of their own, 50 ms apart. */
+export function streamedAnswer(tokens: readonly string[], stopReason = 'end_turn'): ChatReply {
+  const chunks: string[] = [];
+  for (const text of tokens) chunks.push('event: token\n', `data: ${JSON.stringify({ text })}\n\n`);
+  chunks.push('data: {not json}\n', 'event: done\n', `data: ${JSON.stringify({ model: 'cloud-test', stop_reason: stopReason })}\n\n`);
+  return { content_type: 'text/event-stream', chunks, chunk_delay_ms: 50 };
+}
+
+export interface RecordedChat {
+  readonly headers: Record<string, string>;
+  readonly body: Record<string, unknown>;
+}
+
+export interface MakerApiFake {
+  readonly origin: string;
+  /** The chat requests received so far (preflights are not recorded). */
+  requests(): RecordedChat[];
+  stop(): Promise<void>;
+}
+
+function fakeBinary(): string {
+  const binary = path.resolve(path.dirname(process.env.OSTREL_BINARY ?? path.resolve(__dirname, '../../build/ostrel-testing')), 'tests/fakes/ostrel_fake_server');
+  if (!existsSync(binary)) throw new Error(`The fake server was not found at ${binary}; build ostrel_fake_server.`);
+  return binary;
+}
+
+export async function startMakerApiFake(replies: readonly ChatReply[]): Promise<MakerApiFake> {
+  const scratch = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-maker-'));
+  const script = path.join(scratch, 'script.json');
+  const record = path.join(scratch, 'requests.jsonl');
+  writeFileSync(script, JSON.stringify({ routes: [{ method: 'POST', path: CHAT_ROUTE, replies }] }));
+  const child: ChildProcess = spawn(fakeBinary(), ['--script', script, '--record', record], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const origin = await new Promise<string>((resolve, reject) => {
+    createInterface({ input: child.stdout! }).once('line', (line) => resolve(line.trim()));
+    child.once('exit', (code) => reject(new Error(`the fake server ended at start (code ${code})`)));
+  });
+  return {
+    origin,
+    requests: () => {
+      if (!existsSync(record)) return [];
+      return readFileSync(record, 'utf8')
+        .split('\n')
+        .filter((line) => line.trim() !== '')
+        .map((line) => JSON.parse(line) as { path: string; headers: Record<string, string>; body: string })
+        .filter((request) => request.path === CHAT_ROUTE)
+        .map((request) => ({ headers: request.headers, body: JSON.parse(request.body) as Record<string, unknown> }));
+    },
+    stop: async () => {
+      if (child.exitCode === null) {
+        const ended = new Promise((resolve) => child.once('exit', resolve));
+        child.kill('SIGTERM');
+        await ended;
+      }
+      rmSync(scratch, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,174 @@
+import { expect, test, type Page } from '@playwright/test';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
+import { pagePublishableKey, startAuthFake, type AuthFake } from './authFake';
+import { startSecretService, type SecretService } from './secretService';
+import { installTinyModel } from './tinyModel';
+import { startMakerApiFake, streamedAnswer, type ChatReply, type MakerApiFake } from './makerApiFake';
+
+// Ostrel runs through `ostrel serve`: on the tiny local model, and on the cloud, where the page asks
+// the maker's API (its loopback fake) itself. Each test has a back end of its own.
+
+let folders: BackendFolders;
+let backend: Backend | undefined;
+let documents: string;
+let auth: AuthFake | undefined;
+let keyring: SecretService | undefined;
+let maker: MakerApiFake | undefined;
+
+test.beforeEach(() => {
+  folders = makeFolders();
+  documents = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-ostrels-'));
+});
+
+test.afterEach(async () => {
+  await backend?.stop();
+  await maker?.stop();
+  await auth?.stop();
+  await keyring?.stop();
+  backend = maker = auth = keyring = undefined;
+  removeFolders(folders);
+  rmSync(documents, { recursive: true, force: true });
+});
+
+const omnibox = (page: Page) => page.getByRole('textbox', { name: 'Message' });
+const entries = (page: Page, type: string) => page.getByTestId('chat-list').locator(`[data-message-type="${type}"]`);
+
+function writeDocument(name: string, text: string): string {
+  const file = path.join(documents, name);
+  writeFileSync(file, text);
+  return file;
+}
+
+async function openDocument(page: Page, file: string, env: NodeJS.ProcessEnv = {}) {
+  openInRunningBackend(folders, [file], env);
+  await expect(page.locator('.cm-content')).toBeVisible();
+}
+
+/** Picks a recipe in the omnibox's palette. */
+async function pickInPalette(page: Page, name: string) {
+  await omnibox(page).fill('/');
+  await page.getByRole('listbox', { name: 'Commands' }).getByRole('option', { name: new RegExp(name) }).click();
+}
+
+test('a text recipe picked in the palette runs on the tiny local model and ends as a text card', async ({ page }) => {
+  test.setTimeout(150_000);
+  // A short answer keeps the random-weight model's run brief.
+  mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
+  writeFileSync(
+    path.join(folders.dataDir, 'ostrels', 'short-note.yaml'),
+    'id: short-note\nname: Short Note\ndescription: One line about the text\noutput:\n  type: text\nparams:\n  max_tokens: 16\ntemplate: |\n  Write one line about this text:\n  {{content}}\n',
+  );
+  backend = await startBackend(folders);
+  installTinyModel(folders, { id: 'tiny-chat', role: 'chat', contextLength: 4096 });
+  await invokeCommand(backend, 'set_setting', { key: 'local_chat_model', value: 'tiny-chat' });
+  const file = writeDocument('note.md', '---\nid: doc_0123456789c1\n---\nThis sentense has a speling mistake.\n');
+  await page.goto(await backend.pageAddress());
+  await openDocument(page, file);
+
+  await pickInPalette(page, 'Short Note');
+  await expect(entries(page, 'execution_progress')).toContainText('Short Note');
+  await expect(entries(page, 'text_result')).toHaveCount(1, { timeout: 120_000 });
+  await expect(entries(page, 'text_result')).toContainText('Short Note');
+  await expect(entries(page, 'execution_progress')).toHaveCount(0);
+});
+
+test('a broken recipe in the file menu is reported and no command about it is sent', async ({ page }) => {
+  mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
+  writeFileSync(
+    path.join(folders.dataDir, 'ostrels', 'broken-tone.yaml'),
+    'id: broken-tone\nname: Broken Tone\ndescription: Uses a variable it does not declare\noutput:\n  type: text\ntemplate: |\n  Rewrite this in a {{variables.tone}} tone:\n  {{content}}\n',
+  );
+  backend = await startBackend(folders);
+  await invokeCommand(backend, 'update_ostrels_ui_placement', { placement: 'file_context_menu', settings: { enabled: true, items: ['broken-tone'] } });
+  const file = writeDocument('lease.md', '---\nid: doc_0123456789c2\n---\n# Lease\n\nRent is due monthly.\n');
+  const sent: string[] = [];
+  page.on('request', (request) => {
+    const command = new URL(request.url()).pathname.replace(/^\/ipc\//, '');
+    if (['resolve_ostrel_chain', 'estimate_ostrel_execution', 'render_ostrel', 'chat'].includes(command)) sent.push(command);
+  });
+  await page.goto(await backend.pageAddress());
+  const recipes = (await invokeCommand(backend, 'list_ostrels')) as { id: string; broken_reasons?: string[] }[];
+  expect(recipes.find((recipe) => recipe.id === 'broken-tone')?.broken_reasons?.length).toBeGreaterThan(0);
+  await openDocument(page, file);
+
+  await page.getByRole('complementary', { name: 'Explorer' }).getByRole('button', { name: 'lease.md', exact: true }).click({ button: 'right' });
+  await page.getByRole('menu', { name: 'Explorer actions' }).getByRole('menuitem', { name: 'Broken Tone' }).click();
+  await expect(page.getByText('Failed to start Ostrel')).toBeVisible();
+  await expect(page.getByText('Ostrel "Broken Tone" is broken:')).toBeVisible();
+  expect(sent).toEqual([]);
+  await expect(entries(page, 'execution_progress')).toHaveCount(0);
+});
+
+test.describe('on the cloud', () => {
+  async function startSignedIn(page: Page, replies: readonly ChatReply[], text: string) {
+    auth = await startAuthFake();
+    keyring = await startSecretService();
+    maker = await startMakerApiFake(replies);
+    backend = await startBackend(folders, 0, { env: { ...keyring.env, OSTREL_TEST_AUTH_ORIGIN: auth.origin, OSTREL_TEST_CLOUD_ORIGIN: maker.origin } });
+    await auth.configure({ publishable_key: await pagePublishableKey(backend.origin) });
+    await invokeCommand(backend, 'set_setting', { key: 'llm_mode', value: 'cloud' });
+    const file = writeDocument('lease.md', text);
+    await page.goto(await backend.pageAddress());
+    const email = 'ada@example.com';
+    await page.getByTestId('status-bar').getByRole('button', { name: 'Sign in' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Sign in or sign up' });
+    await dialog.getByLabel('Email address').fill(email);
+    await dialog.getByRole('button', { name: 'Send verification code' }).click();
+    await dialog.getByLabel('Digit 1').focus();
+    await page.keyboard.type(await auth.code(email));
+    await dialog.getByRole('button', { name: 'Verify' }).click();
+    await expect(dialog).toHaveCount(0);
+    await openDocument(page, file, keyring.env);
+  }
+
+  test('tokens stream from the maker\'s API into the card, sent with the bearer token and without a model or temperature', async ({ page }) => {
+    await startSignedIn(page, [streamedAnswer(['The parties ', 'agree ', 'to the terms.'])], '---\nid: doc_0123456789c3\n---\nThe partys agre to the terms.\n');
+    await pickInPalette(page, 'Fix Grammar');
+    const card = entries(page, 'text_result');
+    await expect(card).toContainText('The parties agree to the terms.');
+    await expect(card.getByRole('button', { name: 'Copy' })).toBeVisible();
+    const [request] = maker!.requests();
+    expect(request?.headers.Authorization ?? request?.headers.authorization).toMatch(/^Bearer [\w-]+\.[\w-]+\.[\w-]+$/);
+    expect(request?.body).toMatchObject({ stream: true, client_protocol: 2, model_mode: 'fast' });
+    expect(request?.body).not.toHaveProperty('model');
+    expect(request?.body).not.toHaveProperty('temperature');
+    // The document is untouched: a result enters it only through a review or an action.
+    await expect(page.locator('.cm-content')).toContainText('The partys agre to the terms.');
+  });
+
+  test('a run on a selection stages a replacement that the review bar accepts', async ({ page }) => {
+    await startSignedIn(page, [streamedAnswer(['Rent is due ', 'every month.'])], '---\nid: doc_0123456789c4\n---\n# Lease\n\nRent are due evry month.\n\nThe deposit is one month.\n');
+    const line = page.locator('.cm-line', { hasText: 'Rent are due evry month.' });
+    await line.click();
+    await page.keyboard.press('Home');
+    await page.keyboard.press('Shift+End');
+    await pickInPalette(page, 'Fix Grammar');
+    const bar = page.getByTestId('staged-edits-bar');
+    await expect(bar).toBeVisible();
+    await expect(entries(page, 'edit_review_result')).toContainText('Fix Grammar — applied to selection');
+    await expect(page.locator('.cm-content')).toContainText('Rent are due evry month.');
+    await bar.getByRole('button', { name: 'Accept this change' }).click();
+    await expect(page.locator('.cm-content')).toContainText('Rent is due every month.');
+    await expect(page.locator('.cm-content')).not.toContainText('Rent are due evry month.');
+    await expect(page.locator('.cm-content')).toContainText('The deposit is one month.');
+  });
+
+  test('an annotations result highlights the document and its badge counts the quotes not found', async ({ page }) => {
+    const answer = JSON.stringify({
+      annotations: [
+        { target: { type: 'pattern', text: 'indemnify and hold harmless' }, note: 'You pay for their losses.' },
+        { target: { type: 'pattern', text: 'a clause the document does not have' }, note: 'Made up by the model.' },
+      ],
+    });
+    await startSignedIn(page, [streamedAnswer([answer.slice(0, 40), answer.slice(40)])], '---\nid: doc_0123456789c5\n---\n# Terms\n\nThe tenant shall indemnify and hold harmless the landlord.\n');
+    await pickInPalette(page, 'Plain-Language Notes');
+    const card = entries(page, 'annotations_result');
+    await expect(card.locator('[data-badge="highlights"]')).toHaveText('⚠ 1 of 2 highlights applied (1 fragment not found)');
+    await expect(page.locator('.cm-content .cm-marker-annotation')).toHaveText('indemnify and hold harmless');
+    await card.getByRole('button', { name: 'Annotations in document' }).click();
+    await expect(page.locator('.cm-content .cm-marker-annotation')).toHaveCount(0);
+  });
+});
