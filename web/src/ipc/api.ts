@@ -158,7 +158,7 @@ export interface GenerateTemplateRequest {
   outputType?: string;
   outputContract?: unknown;
   variables?: unknown;
-  contextTokens?: number;
+  contextTokens?: readonly string[];
   authToken?: string;
 }
 

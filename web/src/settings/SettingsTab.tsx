@@ -8,6 +8,7 @@ import { AiSection } from './ai/AiSection';
 import { AppearanceSection } from './AppearanceSection';
 import { KeyboardSection } from './keyboard/KeyboardSection';
 import { ModelsSection } from '../models/ModelsSection';
+import { OstrelsSection } from './ostrels/OstrelsSection';
 import { PersonalizationSection } from './PersonalizationSection';
 import { SETTINGS_GROUPS, SETTINGS_SECTIONS, useSettingsNavigation } from './settingsSections';
 import styles from './Settings.module.css';
@@ -18,6 +19,7 @@ const SECTION_BODIES: Readonly<Record<string, () => ReactNode>> = {
   models: () => <ModelsSection />,
   keyboard: () => <KeyboardSection />,
   personalization: () => <PersonalizationSection />,
+  ostrels: () => <OstrelsSection />,
   account: () => <AccountSection />,
 };
 
