@@ -15,6 +15,7 @@ import { ConnectionBanner } from './ConnectionBanner';
 import { PathDialogHost } from '../dialogs/PathDialogHost';
 import { installSaveRetry } from '../saving/saveWhenConnected';
 import { OstrelExecutionProvider } from '../ostrels/run';
+import { PendingRunDialog } from '../ostrels/preRun';
 
 export const queryClient = new QueryClient({
   defaultOptions: { queries: { staleTime: 60_000, refetchOnWindowFocus: false } },
@@ -31,6 +32,7 @@ export function App() {
           <LegalGate>
             <OstrelExecutionProvider>
               <AppRoot />
+              <PendingRunDialog />
             </OstrelExecutionProvider>
           </LegalGate>
         </ErrorBoundary>

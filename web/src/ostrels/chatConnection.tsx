@@ -9,6 +9,7 @@ import { useUserContextStore } from '../editor/userContextStore';
 import { isRunnable, useOstrelsUiStore, type OstrelItem } from './catalogue';
 import { runOstrelCommand } from './run';
 import { OstrelResultCard } from './cards';
+import { RetryControl } from './batch';
 
 const paletteItem = (recipe: OstrelItem) => ({ id: recipe.id, name: recipe.name, description: recipe.description ?? '', ...(recipe.ui?.icon !== undefined ? { icon: recipe.ui.icon } : {}) });
 
@@ -41,6 +42,7 @@ function CardHost({ entry, handlers }: { readonly entry: ChatEntry; readonly han
         selectionInside={handlers.selectionInside}
         selectedText={() => selectionInside(element.current)}
       />
+      <RetryControl entry={entry} documentId={entry.documentId} />
     </div>
   );
 }

@@ -19,6 +19,7 @@ import { useOstrelExecutionStore, type InsertDestination } from './executionStor
 import { newExecutionId } from './executionIds';
 import { insertPosition, resultMarkdown } from './insertion';
 import { progressEntry, showEditReview, showError, showResult, updateProgress, type DerivedFrom } from './progressCard';
+import { runWholeBatch } from '../batch/batchRun';
 import { runOstrel, type ChainStep, type ExecutionContext, type OstrelRunOutcome, type RunOptions } from './runOstrel';
 
 export const EMPTY_SELECTION_RESULT = 'The model returned an empty result — your selection was left unchanged. Please try again.';
@@ -202,7 +203,11 @@ export function execute(request: ExecutionRequest): string {
   });
   const controller = new AbortController();
   controllers.set(id, controller);
-  void run(id, request, messageId, controller);
+  // A whole recipe too large for one call runs as a batch that keeps its failed sections for a retry.
+  const wholeBatch = (request.chainSteps ?? []).length === 0 && request.estimate?.will_batch === true && request.estimate.execution_available === true;
+  if (wholeBatch && request.destination === undefined && !(request.selectionText !== null && request.ostrelItem.output.type === 'text')) {
+    void runWholeBatch({ executionId: id, request, messageId, signal: controller.signal }).finally(() => controllers.delete(id));
+  } else void run(id, request, messageId, controller);
   return id;
 }
 
