@@ -34,6 +34,7 @@ import { SignInDialog } from '../auth/SignInDialog';
 import { ChatColumn } from '../chat/ChatColumn';
 import { focusOmnibox } from '../chat/omnibox/Omnibox';
 import { installChat } from '../chat/installChat';
+import { PlaybookCheckDialog } from '../playbookCheck/dialog/PlaybookCheckDialog';
 import styles from './App.module.css';
 
 function SpecialTabFrame({ path }: { readonly path: string }) {
@@ -144,6 +145,7 @@ export function AppRoot() {
           <UnsavedChangesDialog />
           <SignInDialog />
           <BlockerPopover />
+          <PlaybookCheckDialog />
         </>
       }
     />

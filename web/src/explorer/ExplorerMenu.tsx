@@ -16,6 +16,7 @@ import { useExplorerScan } from './explorerScan';
 import { immediateSessionId } from '../documents/documentIds';
 import { resolveOstrelIcon, useOstrelsUi, useOstrelsUiStore, type OstrelItem } from '../ostrels/catalogue';
 import { fileRunContext, reportStartFailure, startOstrel, type FileSection } from '../ostrels/run';
+import { requestCheckOfFile, playbookCheckOstrel } from '../playbookCheck/dialog/session';
 
 export type MenuTarget =
   | { readonly kind: 'root'; readonly root: string }
@@ -98,6 +99,7 @@ function fileActions(path: string, name: string, close: () => void, withReveal: 
   }
   if (!draft) items.push(item('rename', 'Rename', () => renameItem(path)));
   if (!draft && withReveal) items.push(item('reveal', REVEAL_ACTION_LABEL, () => revealItem(path)));
+  if (takesOstrels(path) && playbookCheckOstrel() !== null) items.push(item('playbook-check', 'Playbook Check…', () => requestCheckOfFile(path)));
   if (takesOstrels(path)) items.push(<FileMenuOstrels key="ostrels" path={path} close={close} />);
   items.push(<Menu.Separator key="sep-delete" />);
   items.push(item('delete', draft ? 'Discard' : 'Delete', () => deleteItem({ path, name, type: 'file' }), true));
@@ -135,6 +137,7 @@ export function ExplorerMenu({ request, onClose }: { readonly request: MenuReque
     items = fileActions(target.path, target.name, onClose, true);
   } else if (target.kind === 'section') {
     items = [item('open', 'Open', () => useDocumentsStore.getState().selectDocument(target.path))];
+    if (takesOstrels(target.path) && playbookCheckOstrel() !== null) items.push(item('playbook-check', 'Playbook Check…', () => requestCheckOfFile(target.path)));
     if (target.section !== undefined && takesOstrels(target.path)) items.push(<FileMenuOstrels key="ostrels" path={target.path} section={{ number: target.section }} close={onClose} />);
   } else {
     const tabs = useOpenFilesStore.getState();
