@@ -17,6 +17,7 @@ import { isActionRequired, type LLMError } from '../models/llmError';
 import { CUT_OFF_MESSAGE, OstrelExecutionError } from './executionError';
 import { useOstrelExecutionStore, type InsertDestination } from './executionStore';
 import { newExecutionId } from './executionIds';
+import { markCompletedIfBackground } from './backgroundMarks';
 import { insertPosition, resultMarkdown } from './insertion';
 import { progressEntry, showEditReview, showError, showResult, updateProgress, type DerivedFrom } from './progressCard';
 import { runWholeBatch } from '../batch/batchRun';
@@ -154,6 +155,7 @@ async function run(id: string, request: ExecutionRequest, messageId: string | nu
     else if (selectionTextResult && processed.type === 'text') stageReplacement(request, processed.content, messageId);
 
     executions.updateExecution(id, { status: 'completed', result });
+    markCompletedIfBackground(documentId, request.filePath);
     request.onSuccess?.(result);
   } catch (error) {
     if (cancelled()) return;

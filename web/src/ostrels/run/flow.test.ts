@@ -10,6 +10,7 @@ import { execute, cancel, EMPTY_SELECTION_RESULT, LEGAL_UNREAD, type ExecutionRe
 import { decideStart, NO_ESTIMATE_MESSAGE } from './startFlow';
 import { useOstrelExecutionStore, KEPT_FINISHED_RUNS, type ExecutionRecord } from './executionStore';
 import { insertPosition, resultMarkdown } from './insertion';
+import { useBackgroundMarksStore } from './backgroundMarks';
 import type { ExecutionContext } from './runOstrel';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));
@@ -105,6 +106,8 @@ describe('a run', () => {
     expect(chat.getMessage('doc-1', card!.id)).toMatchObject({ messageType: 'text_result', status: 'completed', textResult: { text: 'The answer.' } });
     expect(useOstrelsUiStore.getState().recentOstrels[0]).toBe('summarize');
     expect(useOstrelsUiStore.getState().executingOstrels['doc-1']).toBeUndefined();
+    // Its file is not the one in the editor: the document is marked as finished in the background.
+    expect(useBackgroundMarksStore.getState().completed['doc-1']).toBe(true);
   });
 
   it.each([
