@@ -155,3 +155,50 @@ test('the placements editor springs back when the back end refuses a change, and
   await expect(row).toHaveCount(0);
   await expect(page.getByText('No custom Ostrels yet — duplicate a built-in below to start one.')).toBeVisible();
 });
+
+test('the icon picker finds icons by their words in either language and is worked with the keys', async ({ page }) => {
+  const copy = (await invokeCommand(backend, 'duplicate_ostrel', { id: 'summarize' })) as { id: string };
+  await openOstrelsSection(page);
+  await recipeRow(page, copy.id).getByRole('button', { name: 'Edit' }).click();
+
+  const trigger = page.getByRole('button', { name: /^Icon: / });
+  await trigger.click();
+  const panel = page.getByRole('dialog', { name: 'Choose an icon' });
+  const search = panel.getByRole('textbox', { name: 'Search icons' });
+  const options = panel.getByRole('listbox', { name: 'Icons' }).getByRole('option');
+  await expect(search).toBeFocused();
+  await expect(panel.getByRole('option', { selected: true })).toHaveAccessibleName('summarize');
+  // The built-in shows the same icon: its cell says who uses it.
+  await expect(panel.getByRole('option', { name: 'summarize' })).toHaveAttribute('title', /^summarize\. Used by /);
+
+  await search.fill('umowa');
+  await expect(options.nth(1)).toHaveAccessibleName('summarize');
+  await expect(options.nth(1)).toHaveAttribute('data-active', 'true');
+  await expect(panel.getByRole('status')).toHaveText(/^\d+ icons?$/);
+  await search.fill('zzz');
+  await expect(panel.getByRole('status')).toHaveText('No icons match "zzz"');
+  await expect(options).toHaveCount(1); // only "Default"
+
+  // Escape clears the search first and closes only then.
+  await page.keyboard.press('Escape');
+  await expect(search).toHaveValue('');
+  await expect(panel).toBeVisible();
+  await search.fill('Kara umowna');
+  await expect(options.nth(1)).toHaveAccessibleName('gavel');
+  await search.fill('ryzyko');
+  await page.keyboard.press('Enter');
+  await expect(panel).toHaveCount(0);
+  await expect(page.getByRole('button', { name: 'Icon: scale' })).toBeFocused();
+
+  // Opened with the keyboard: Home is "Default", Enter takes it.
+  await page.keyboard.press('Enter');
+  await expect(panel.getByRole('option', { selected: true })).toHaveAccessibleName('scale');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('button', { name: 'Icon: Default' })).toBeFocused();
+
+  await page.getByRole('button', { name: 'Save' }).click();
+  await expect(page.getByRole('button', { name: 'Saved ✓' })).toBeVisible();
+  const saved = (await invokeCommand(backend, 'get_ostrel', { id: copy.id })) as { ui?: { icon?: string | null } };
+  expect(saved.ui?.icon ?? null).toBeNull();
+});
