@@ -84,6 +84,7 @@ function useOffersPlaybook(): boolean {
 export function OstrelEditor({ ostrelId, onClose, onRename, onSavingChange }: OstrelEditorProps) {
   const recipe = useOstrelsUiStore((state) => state.ostrels.get(ostrelId));
   const recipes = useOstrelsUiStore((state) => state.ostrels);
+  const loaded = useOstrelsUiStore((state) => state.ostrelsLoaded);
   const [copy, setCopy] = useState<WorkingCopy | null>(() => (recipe === undefined ? null : workingCopyOf(recipe)));
   const [baseline, setBaseline] = useState<WorkingCopy | null>(copy);
   const [saving, setSaving] = useState(false);
@@ -126,7 +127,7 @@ export function OstrelEditor({ ostrelId, onClose, onRename, onSavingChange }: Os
         <button type="button" className={styles.backButton} onClick={onClose}>
           ← Ostrels
         </button>
-        <p className={styles.hint}>This Ostrel is no longer available.</p>
+        <p className={styles.hint}>{loaded ? 'This Ostrel is no longer available.' : 'Loading…'}</p>
       </div>
     );
   }
