@@ -328,7 +328,7 @@ export const prompts = {
   overlayState: () => commands.get_prompts_overlay_state(),
   get: (id: string) => commands.get_prompt({ id }),
   getDetails: (id: string) => commands.get_prompt_details({ id }),
-  setOverride: (id: string, system: string, user: string) => commands.set_prompt_override({ id, system, user }),
+  setOverride: (id: string, system: string, user?: string) => commands.set_prompt_override(user === undefined ? { id, system } : { id, system, user }),
   resetOverride: (id: string) => commands.reset_prompt_override({ id }),
   reload: () => commands.reload_prompts(),
   restoreDefaults: () => commands.restore_default_prompts(),

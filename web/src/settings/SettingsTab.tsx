@@ -10,6 +10,7 @@ import { KeyboardSection } from './keyboard/KeyboardSection';
 import { ModelsSection } from '../models/ModelsSection';
 import { OstrelsSection } from './ostrels/OstrelsSection';
 import { PersonalizationSection } from './PersonalizationSection';
+import { PromptsSection } from './prompts/PromptsSection';
 import { SETTINGS_GROUPS, SETTINGS_SECTIONS, useSettingsNavigation } from './settingsSections';
 import styles from './Settings.module.css';
 
@@ -20,6 +21,7 @@ const SECTION_BODIES: Readonly<Record<string, () => ReactNode>> = {
   keyboard: () => <KeyboardSection />,
   personalization: () => <PersonalizationSection />,
   ostrels: () => <OstrelsSection />,
+  prompts: () => <PromptsSection />,
   account: () => <AccountSection />,
 };
 
