@@ -12,6 +12,10 @@ import { useOstrelExecutionStore } from '../run/executionStore';
 import { partialSummary, retryLine, retryableToken } from './partialSummary';
 import { retryFailedSections, RETRY_OPEN_DOCUMENT, RETRY_RUNNING } from './retryFailedSections';
 import type { BatchRetryToken } from './types';
+import { retryExecution, TOO_LARGE_TO_RETRY } from './retryExecution';
+import { toast } from 'sonner';
+import { useOstrelsUiStore } from '../catalogue';
+import { NO_ESTIMATE_MESSAGE } from '../run/startFlow';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));
 
@@ -148,5 +152,54 @@ describe('a batch run and its retry', () => {
     expect(refused.ok).toBe(false);
     expect(refused.error).toContain('This document changed since it was analysed.');
     expect(chat.getMessage('doc-batch-4', entry.id)).toEqual(entry);
+  });
+});
+
+describe('the Retry button of a failed run', () => {
+  function failedEntry(documentId: string, content: string) {
+    const id = chat.addMessage(documentId, {
+      source: { type: 'ostrel', ostrelId: 'summarize', ostrelName: 'Summarize' },
+      messageType: 'execution_progress',
+      status: 'error',
+      inputContext: { type: 'document', documentId },
+      executionProgress: { ostrelId: 'summarize', context: { content, variables: { tone: 'old' } }, variables: { tone: 'dry' }, errorMessage: 'Timed out' },
+    });
+    return chat.getMessage(documentId, id)!;
+  }
+
+  beforeEach(() => {
+    useOstrelsUiStore.setState({ ostrels: new Map([['summarize', recipe]]) });
+    vi.mocked(toast.error).mockClear();
+  });
+
+  it('runs the recipe again on the kept input with the stored variables, and the failed card makes way', async () => {
+    const fake = backend({
+      resolve_ostrel_chain: () => ({ chain: { steps: [] } }),
+      estimate_ostrel_execution: () => ({ will_batch: false, execution_available: true }),
+      render_ostrel: () => ({ prompt: 'p', system: null, params: {}, output_type: 'text' }),
+      chat: () => ({ content: 'Again.', model: 'tiny' }),
+    });
+    const entry = failedEntry('doc-retry-1', 'Kept text.');
+    const done = vi.fn();
+    await retryExecution('doc-retry-1', entry, done);
+    expect(chat.getMessage('doc-retry-1', entry.id)).toBeUndefined();
+    for (let turn = 0; turn < 50 && done.mock.calls.length === 0; turn += 1) await settle();
+    expect(done).toHaveBeenCalledOnce();
+    const render = fake.calls.find((call) => call.command === 'render_ostrel')!.args as { context: { content: string; variables: unknown } };
+    expect(render.context).toMatchObject({ content: 'Kept text.', variables: { tone: 'dry' } });
+  });
+
+  it.each([
+    ['a run that must be split but cannot', () => ({ will_batch: true, execution_available: false }), 'short', TOO_LARGE_TO_RETRY],
+    ['no estimate for a long text', () => { throw new Error('down'); }, 'x'.repeat(40_000), NO_ESTIMATE_MESSAGE],
+  ])('%s is refused with a notification and the card stays', async (_name, estimate, content, message) => {
+    const fake = backend({ resolve_ostrel_chain: () => ({ chain: { steps: [] } }), estimate_ostrel_execution: estimate });
+    const entry = failedEntry('doc-retry-2', content);
+    const done = vi.fn();
+    await retryExecution('doc-retry-2', entry, done);
+    expect(toast.error).toHaveBeenCalledWith(message);
+    expect(done).toHaveBeenCalledOnce();
+    expect(chat.getMessage('doc-retry-2', entry.id)).toEqual(entry);
+    expect(fake.calls.some((call) => call.command === 'render_ostrel' || call.command === 'execute_ostrel_batch')).toBe(false);
   });
 });

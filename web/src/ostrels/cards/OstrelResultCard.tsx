@@ -2,11 +2,9 @@
 // result, a new document from it, and the plain result actions.
 
 import { toast } from 'sonner';
-import { chat } from '../../chat/chatStore';
 import type { ChatEntry } from '../../chat/types';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
 import { useOstrelsUiStore } from '../catalogue';
-import { startOstrel, type ExecutionContext } from '../run';
+import { retryExecution } from '../batch/retryExecution';
 import { AnnotationsResultCard, TrafficLightResultCard } from './AssessmentCards';
 import { ProgressCard } from './ProgressCard';
 import { JsonResultCard, ListResultCard, TextResultCard } from './TextCards';
@@ -18,23 +16,6 @@ import type { ResultCardProps } from './cardProps';
 export const RECIPE_GONE = 'This Ostrel no longer exists.';
 
 const PLAIN_ACTIONS: ReadonlySet<string> = new Set(['replace', 'insert_at_cursor', 'insert_end', 'copy', 'apply_tags', 'dismiss', 'restore']);
-
-/** Runs a failed card's recipe again on the input it kept; the failed card makes way for the new one. */
-function retry(documentId: string, entry: ChatEntry): void {
-  const progress = entry.executionProgress as { ostrelId?: string; context?: ExecutionContext } | undefined;
-  const recipe = progress?.ostrelId === undefined ? undefined : useOstrelsUiStore.getState().getOstrel(progress.ostrelId);
-  if (recipe === undefined || progress?.context === undefined) {
-    toast.error(RECIPE_GONE);
-    return;
-  }
-  const input = entry.inputContext as { type?: string; selectionText?: string } | undefined;
-  chat.removeMessage(documentId, entry.id);
-  void startOstrel(recipe, progress.context, {
-    documentId,
-    filePath: useCurrentDocumentStore.getState().filePath,
-    selectionText: input?.type === 'selection' ? (input.selectionText ?? null) : null,
-  });
-}
 
 /** What a card's action does; `selectedText` is text the user selected inside the card. */
 export function handleCardAction(documentId: string, entry: ChatEntry, type: string, payload?: string, selectedText?: string): void {
@@ -57,7 +38,7 @@ export function handleCardAction(documentId: string, entry: ChatEntry, type: str
       openResultAsDocument(entry);
       return;
     case 'retry':
-      retry(documentId, entry);
+      void retryExecution(documentId, entry);
   }
 }
 
