@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "util/white_space.hpp"
 
@@ -20,7 +21,7 @@ bool is_ascii_space(char c)
 
 // "[[target]]" becomes "target" and "[[target|label]]" becomes "label"; the brackets must close
 // on the same run, with no bracket or line end inside.
-std::string rewrite_wiki_links(const std::string& text)
+std::string rewrite_wiki_links(std::string text)
 {
     if (text.find("[[") == std::string::npos)
         return text;
@@ -54,7 +55,7 @@ std::string rewrite_wiki_links(const std::string& text)
 }
 
 // "^x^" becomes "x" when x is not empty and holds no white space and no caret.
-std::string rewrite_superscript(const std::string& text)
+std::string rewrite_superscript(std::string text)
 {
     if (text.find('^') == std::string::npos)
         return text;
@@ -103,6 +104,9 @@ public:
 
     std::vector<Event> build()
     {
+        // A node gives at most a start and an end event; a long document has hundreds of
+        // thousands of them, and growing the vector step by step would move every event again.
+        m_events.reserve(2 * m_document.nodes().size());
         m_document.walk([&](const Node& node, Visit visit) {
             if (node.kind == NodeKind::Document)
                 return;
@@ -236,7 +240,7 @@ private:
         if (starts_definition_line() && run.text.size() >= 2 && run.text[0] == ':' &&
             (run.text[1] == ' ' || run.text[1] == '\t'))
             run.text.erase(0, 2);
-        run.text = rewrite_superscript(rewrite_wiki_links(run.text));
+        run.text = rewrite_superscript(rewrite_wiki_links(std::move(run.text)));
         m_events.push_back(std::move(run));
     }
 

@@ -224,6 +224,11 @@ public:
 
     Document convert(cmark_node* root)
     {
+        // A node is large and a long document has hundreds of thousands: growing the vector step
+        // by step would move every node again at each step, into freshly mapped memory.
+        const std::size_t count = m_nodes.size() + count_nodes(root);
+        m_nodes.reserve(count);
+        m_last_child.reserve(count);
         std::unique_ptr<cmark_iter, CmarkIterFree> iter(cmark_iter_new(root));
         for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
             cmark_node* node = cmark_iter_get_node(iter.get());
@@ -243,6 +248,18 @@ public:
     }
 
 private:
+    // The nodes under `root`, which become one node each (a heading's text with masked math may
+    // become a few more).
+    static std::size_t count_nodes(cmark_node* root)
+    {
+        std::size_t count = 0;
+        std::unique_ptr<cmark_iter, CmarkIterFree> iter(cmark_iter_new(root));
+        for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;)
+            if (event == CMARK_EVENT_ENTER)
+                ++count;
+        return count;
+    }
+
     static bool is_cmark_leaf(cmark_node_type type)
     {
         switch (type) {

@@ -296,6 +296,11 @@ void convert_offsets(std::vector<Chunk>& chunks, std::string_view text)
     for (std::size_t pos = 0; pos < text.size() && next < offsets.size();) {
         while (next < offsets.size() && offsets[next] <= pos)
             converted[next++] = units;
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            ++units;
+            continue;
+        }
         const utf8::DecodedChar decoded = utf8::decode_at(text, pos);
         pos += decoded.length == 0 ? 1 : decoded.length;
         units += decoded.valid && decoded.code_point > 0xFFFF ? 2 : 1;
