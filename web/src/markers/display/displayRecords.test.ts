@@ -46,8 +46,10 @@ describe('display records', () => {
 
 describe('gutter layout', () => {
   const text = 'Line one here\nLine two here\n\n| a | b |\n| - | - |\n| x | y |\n| z | w |\n';
-  const state = EditorState.create({ doc: text, extensions: [markdownLanguage()] });
-  ensureSyntaxTree(state, text.length, 10_000);
+  const created = EditorState.create({ doc: text, extensions: [markdownLanguage()] });
+  // A busy machine may leave the first parse short; the next state takes the finished tree, as the editor's would.
+  ensureSyntaxTree(created, text.length, 10_000);
+  const state = created.update({}).state;
   const tableRow = text.indexOf('| x');
 
   it('groups by line, clusters past three, moves table rows to the table, and skips statusless assessments', () => {
