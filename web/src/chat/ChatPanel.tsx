@@ -2,7 +2,7 @@
 // while a turn runs, the empty states, the note on models that cannot use tools, and the menus of
 // selected text and of each entry.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent, type RefObject } from 'react';
 import { Icon } from '../components/Icon';
 import { Menu } from '../components/Menu';
 import { Sparkle } from '../components/Sparkle';
@@ -30,6 +30,33 @@ import styles from './Chat.module.css';
 
 const EMPTY: readonly ChatEntry[] = [];
 
+/**
+ * A long history is drawn from its newest end: the newest entries at once, older ones a batch at a
+ * time as the user scrolls up to them (the browser keeps the view in place as they are added).
+ */
+const FIRST_DRAWN = 80;
+const DRAWN_PER_BATCH = 80;
+const DRAW_MORE_WITHIN_PX = 600;
+
+/** How many of the oldest entries are not drawn yet. */
+function useHiddenCount(documentId: string, total: number, listRef: RefObject<HTMLDivElement | null>): number {
+  const [hidden, setHidden] = useState<{ readonly documentId: string; readonly count: number } | null>(null);
+  const current = hidden !== null && hidden.documentId === documentId ? hidden.count : null;
+  useEffect(() => {
+    if (current === null && total > 0) setHidden({ documentId, count: Math.max(0, total - FIRST_DRAWN) });
+  }, [current, documentId, total]);
+  useEffect(() => {
+    const list = listRef.current;
+    if (list === null || current === null || current === 0) return undefined;
+    const onScroll = () => {
+      if (list.scrollTop <= DRAW_MORE_WITHIN_PX) setHidden({ documentId, count: Math.max(0, current - DRAWN_PER_BATCH) });
+    };
+    list.addEventListener('scroll', onScroll, { passive: true });
+    return () => list.removeEventListener('scroll', onScroll);
+  }, [listRef, current, documentId]);
+  return Math.min(current ?? Math.max(0, total - FIRST_DRAWN), total);
+}
+
 function selectionIn(element: HTMLElement | null): string | null {
   const selection = window.getSelection();
   if (element === null || selection === null || selection.isCollapsed || selection.rangeCount === 0) return null;
@@ -54,17 +81,33 @@ interface MenuState {
   readonly selectedText: string | null;
 }
 
-function Entry({ entry, handlers, onContextMenu, menu, closeMenu, onDelete }: {
+interface EntryProps {
   readonly entry: ChatEntry;
-  readonly handlers: EntryHandlers;
+  readonly shared: SharedHandlers;
+  readonly isLatestResult: boolean;
+  readonly selectionInside: boolean;
+  /** Where the entry's own menu opens (a right-click outside a selection), when it does. */
+  readonly menuPosition: { readonly x: number; readonly y: number } | null;
+}
+
+interface SharedHandlers {
+  readonly onBlockerAction: EntryHandlers['onBlockerAction'];
+  readonly onAnswer: EntryHandlers['onAnswer'];
+  readonly editorDocumentId: string | null;
   readonly onContextMenu: (event: MouseEvent<HTMLDivElement>, entry: ChatEntry) => void;
-  readonly menu: MenuState | null;
   readonly closeMenu: () => void;
   readonly onDelete: (entry: ChatEntry) => void;
-}) {
+}
+
+// Drawn again only when its own entry or state changes: a long chat stays cheap to update.
+const Entry = memo(function Entry({ entry, shared, isLatestResult, selectionInside, menuPosition }: EntryProps) {
+  const { onContextMenu, closeMenu, onDelete } = shared;
+  const handlers = useMemo<EntryHandlers>(
+    () => ({ onBlockerAction: shared.onBlockerAction, onAnswer: shared.onAnswer, editorDocumentId: shared.editorDocumentId, isLatestResult, selectionInside }),
+    [shared, isLatestResult, selectionInside],
+  );
   const deletable = canDeleteEntry(entry);
   const copyText = (entry.messageType === 'user' || entry.messageType === 'assistant') && (entry.content ?? '').trim() !== '' ? entry.content : undefined;
-  const ownMenu = menu !== null && menu.entryId === entry.id && menu.selectedText === null;
   return (
     <div
       className={entry.messageType === 'user' ? `${styles.entry} ${styles.entryUser}` : styles.entry}
@@ -82,12 +125,12 @@ function Entry({ entry, handlers, onContextMenu, menu, closeMenu, onDelete }: {
           direction: entry.messageType === 'user' ? 'sent' : 'received',
           ...(entry.textResult?.executionTimeMs !== undefined ? { executionTimeMs: entry.textResult.executionTimeMs } : {}),
         }}
-        contextPosition={ownMenu ? { x: menu.x, y: menu.y } : null}
+        contextPosition={menuPosition}
         onClose={closeMenu}
       />
     </div>
   );
-}
+});
 
 /** In local mode, a note when the running model is known not to use tools. */
 function ToolsNote({ documentId }: { readonly documentId: string }) {
@@ -133,11 +176,13 @@ function ToolsNote({ documentId }: { readonly documentId: string }) {
 
 export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProps) {
   const entries = useChatStore((state) => state.documents[documentId] ?? EMPTY);
+  const listRef = useRef<HTMLDivElement>(null);
+  const hiddenCount = useHiddenCount(documentId, entries.length, listRef);
+  const drawn = hiddenCount === 0 ? entries : entries.slice(hiddenCount);
   const loading = useChatStore((state) => state.loadingDocuments[documentId] === true);
   const anchor = useChatStore((state) => state.anchorMessages[documentId]);
   const mode = useAiSettingsStore((state) => state.llmMode);
   const storage = useModelsStore((state) => state.storage);
-  const listRef = useRef<HTMLDivElement>(null);
   const [menu, setMenu] = useState<MenuState | null>(null);
   const [selectedEntry, setSelectedEntry] = useState<string | null>(null);
   const { showJump, toBottom } = useChatScroll(listRef, documentId, entries.length, anchor);
@@ -161,12 +206,16 @@ export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProp
     [documentId],
   );
 
-  const onContextMenu = (event: MouseEvent<HTMLDivElement>, entry: ChatEntry) => {
+  const onContextMenu = useCallback((event: MouseEvent<HTMLDivElement>, entry: ChatEntry) => {
     if (isEditable(event.target)) return;
     event.preventDefault();
     event.stopPropagation();
     setMenu({ x: event.clientX, y: event.clientY, entryId: entry.id, selectedText: selectionIn(event.currentTarget) });
-  };
+  }, []);
+  const shared = useMemo<SharedHandlers>(
+    () => ({ onBlockerAction, onAnswer: answerChoice, editorDocumentId, onContextMenu, closeMenu: () => setMenu(null), onDelete }),
+    [onBlockerAction, editorDocumentId, onContextMenu, onDelete],
+  );
 
   /** A press inside the selected text may drag it out; a release without moving places the caret. */
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
@@ -226,21 +275,14 @@ export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProp
     <div className={styles.panel}>
       <ToolsNote documentId={documentId} />
       <div ref={listRef} className={styles.list} data-testid="chat-list" onPointerDown={onPointerDown} onMouseUp={updateSelection} onKeyUp={updateSelection}>
-        {entries.map((entry) => (
+        {drawn.map((entry) => (
           <Entry
             key={entry.id}
             entry={entry}
-            handlers={{
-              onBlockerAction,
-              onAnswer: (entryId, answers) => answerChoice(entryId, answers),
-              editorDocumentId,
-              isLatestResult: entry.id === latestResult,
-              selectionInside: selectedEntry === entry.id,
-            }}
-            onContextMenu={onContextMenu}
-            menu={menu}
-            closeMenu={() => setMenu(null)}
-            onDelete={onDelete}
+            shared={shared}
+            isLatestResult={entry.id === latestResult}
+            selectionInside={selectedEntry === entry.id}
+            menuPosition={menu !== null && menu.entryId === entry.id && menu.selectedText === null ? menu : null}
           />
         ))}
         {loading && (
