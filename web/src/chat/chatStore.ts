@@ -17,6 +17,7 @@ import {
   saveChatMessagesBatch,
 } from '../ipc/chatHistory';
 import { llm } from '../ipc/api';
+import { invoke } from '../ipc/client';
 import { errorText } from '../ipc/answer';
 import { markersStore } from '../markers';
 import { newId } from './ids';
@@ -114,14 +115,18 @@ export function createChatStore(options: ChatStoreOptions = {}) {
     });
   };
 
-  /** Saves the entries with these ids (and any the document failed to save before) as they are now. */
-  const save = (documentId: string, ids: readonly string[]) => {
+  /**
+   * Saves the entries with these ids (and any the document failed to save before) as they are now;
+   * `keepalive` lets the write outlive a page that is unloading.
+   */
+  const save = (documentId: string, ids: readonly string[], keepalive = false) => {
     const all = new Set([...(unsaved.get(documentId) ?? []), ...ids]);
     unsaved.delete(documentId);
     const entries = [...all].map((id) => findEntry(documentId, id)).filter((entry): entry is ChatEntry => entry !== undefined);
     if (entries.length === 0) return Promise.resolve();
     const records = entries.map(toRecord);
-    const write = (records.length === 1 ? saveChatMessage(records[0]!) : saveChatMessagesBatch(records)).then(
+    const sent = keepalive ? invoke('save_chat_messages_batch', { messages: records }, { keepalive: true }) : records.length === 1 ? saveChatMessage(records[0]!) : saveChatMessagesBatch(records);
+    const write = sent.then(
       () => {
         toldSaveFailed = false;
       },
@@ -148,14 +153,16 @@ export function createChatStore(options: ChatStoreOptions = {}) {
   };
 
   /** Starts the waiting saves of a document (all documents when none is named) now. */
-  const startWaitingSaves = (documentId: string | null) => {
+  const startWaitingSaves = (documentId: string | null, keepalive: boolean) => {
+    const waiting = new Map<string, string[]>();
     for (const [key, timer] of [...timers]) {
       const [owner, id] = key.split('\u0000') as [string, string];
       if (documentId !== null && owner !== documentId) continue;
       clearTimeout(timer);
       timers.delete(key);
-      void save(owner, [id]);
+      waiting.set(owner, [...(waiting.get(owner) ?? []), id]);
     }
+    for (const owner of documentId === null ? new Set([...waiting.keys(), ...unsaved.keys()]) : [documentId]) void save(owner, waiting.get(owner) ?? [], keepalive);
   };
 
   const setEntries = (documentId: string, entries: readonly ChatEntry[]) => set({ documents: { ...get().documents, [documentId]: entries } });
@@ -233,9 +240,12 @@ export function createChatStore(options: ChatStoreOptions = {}) {
 
     isLoaded: (documentId: string): boolean => get().loaded[documentId] === true,
 
-    /** Resolves when every save of the document started or waiting now has settled. */
-    async flushSaves(documentId: string | null = null): Promise<void> {
-      startWaitingSaves(documentId);
+    /**
+     * Starts the waiting saves (and the failed ones) of a document, or of all documents, and
+     * resolves when every save started so far has settled.
+     */
+    async flushSaves(documentId: string | null = null, options: { readonly keepalive?: boolean } = {}): Promise<void> {
+      startWaitingSaves(documentId, options.keepalive === true);
       const documents = documentId === null ? [...writes.keys()] : [documentId];
       await Promise.all(documents.flatMap((owner) => [...(writes.get(owner) ?? [])]));
     },

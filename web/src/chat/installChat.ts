@@ -10,7 +10,7 @@ import { installReviewHandler } from './replies';
 
 export function installChat(): () => void {
   const stops = [
-    registerCloseFlush(() => chat.flushSaves()),
+    registerCloseFlush((reason) => chat.flushSaves(null, { keepalive: reason === 'unload' })),
     registerSessionRekey((fromId, toId) => chat.migrateDocument(fromId, toId)),
     installSubmitWatcher(),
     installReviewHandler(),

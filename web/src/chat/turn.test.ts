@@ -23,11 +23,13 @@ describe('a chat turn', () => {
   let turns: Turn[];
   let saved: number;
   let finishTurn: (() => void)[];
+  let commits: string[];
 
   beforeEach(() => {
     turns = [];
     saved = 0;
     finishTurn = [];
+    commits = [];
     installFakeBackend({
       save_chat_message: async () => {
         await new Promise((resolve) => setTimeout(resolve, 5));
@@ -36,6 +38,12 @@ describe('a chat turn', () => {
       save_chat_messages_batch: () => null,
       delete_chat_message: () => null,
       local_engine_status: () => ({ health: 'stopped', models: [{ id: 'm', display_name: 'M' }] }),
+      commit_document_id: (args) => {
+        commits.push((args as { filePath: string }).filePath);
+        return { id: 'doc_disk0000001', diskIdChanged: true };
+      },
+      rekey_chat_messages: () => null,
+      list_indexed_documents: () => [],
       chat_document_with_tools: (args) => {
         const { message, provider } = args as { message: string; provider: string };
         turns.push({ message, provider, savedBefore: saved });
@@ -68,6 +76,23 @@ describe('a chat turn', () => {
     expect(turns.map((turn) => turn.message)).toEqual(['one', 'two', 'three']);
     expect(contents('user')).toEqual(['one', 'two', 'three']);
     expect(contents('assistant')).toEqual(['answer to one', 'answer to two', 'answer to three']);
+  });
+
+  it('writes the id into a file first, then sends the message once under the id the file kept', async () => {
+    useChatTarget.getState().set({ path: '/w/lease.md', documentId: 'doc_session0001', title: 'lease.md' });
+    chat.setDraft('doc_session0001', 'draft');
+    expect(await submitChat('hello')).toBe(true);
+    await until(() => turns.length === 1);
+    expect(commits).toEqual(['/w/lease.md']);
+    expect(chat.getMessages('doc_disk0000001').map((entry) => entry.content)).toEqual(['hello']);
+    expect(chat.getDraft('doc_disk0000001')).toBe('draft');
+    finishTurn.shift()!();
+    await until(() => !chat.isDocumentLoading('doc_disk0000001'));
+    expect(await submitChat('again')).toBe(true);
+    await until(() => turns.length === 2);
+    expect(commits).toHaveLength(1);
+    finishTurn.shift()!();
+    await until(() => !chat.isDocumentLoading('doc_disk0000001'));
   });
 
   it('queues a reply to the agent while a turn runs instead of starting a second turn', async () => {
