@@ -10,6 +10,7 @@ import { isRunnable, useOstrelsUiStore, type OstrelItem } from './catalogue';
 import { runOstrelCommand } from './run';
 import { OstrelResultCard } from './cards';
 import { RetryControl } from './batch';
+import { PlaybookResultCard } from '../playbookCheck/cards/PlaybookResultCard';
 
 const paletteItem = (recipe: OstrelItem) => ({ id: recipe.id, name: recipe.name, description: recipe.description ?? '', ...(recipe.ui?.icon !== undefined ? { icon: recipe.ui.icon } : {}) });
 
@@ -50,6 +51,6 @@ function CardHost({ entry, handlers }: { readonly entry: ChatEntry; readonly han
 /** Connects the chat to the Ostrels; the answer disconnects them. */
 export function connectChat(): () => void {
   setPaletteOstrels(paletteSource, (ostrelId, documentId) => runOstrelCommand(ostrelId, documentId));
-  setResultCardRenderer((entry, handlers) => (entry.messageType === 'playbook_result' ? null : <CardHost entry={entry} handlers={handlers} />));
+  setResultCardRenderer((entry, handlers) => (entry.messageType === 'playbook_result' ? <PlaybookResultCard entry={entry} /> : <CardHost entry={entry} handlers={handlers} />));
   return () => setResultCardRenderer(null);
 }

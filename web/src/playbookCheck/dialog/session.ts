@@ -6,7 +6,7 @@ import { toast } from 'sonner';
 import { create } from 'zustand';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
-import { immediateSessionId } from '../../documents/documentIds';
+import { ensureSessionDocumentId, immediateSessionId } from '../../documents/documentIds';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { useOpenFilesStore } from '../../documents/openFilesStore';
 import { useOstrelsUiStore, type OstrelItem, type VariableDefinition } from '../../ostrels/catalogue';
@@ -68,6 +68,8 @@ export function waitForOpen(filePath: string | null, timeoutMs = OPEN_WAIT_MS): 
     let wasActive = false;
     let stop = () => undefined as void;
     const timer = setTimeout(() => {
+      if (done) return;
+      done = true;
       stop();
       toast.info(OPEN_AND_RUN);
       resolve(false);
@@ -76,12 +78,21 @@ export function waitForOpen(filePath: string | null, timeoutMs = OPEN_WAIT_MS): 
       const current = useCurrentDocumentStore.getState();
       if (current.filePath === filePath) {
         wasActive = true;
-        if (current.loaded && immediateSessionId(filePath) !== null) return finish(true);
+        if (!current.loaded || filePath === null) return;
+        if (immediateSessionId(filePath) !== null) return finish(true);
+        // The id may not be known to the page yet; the back end gives it.
+        void ensureSessionDocumentId(filePath).then(
+          () => finish(true),
+          () => undefined,
+        );
       } else if (current.filePath !== null && wasActive) {
         return finish(false);
       }
     };
+    let done = false;
     const finish = (ok: boolean) => {
+      if (done) return;
+      done = true;
       clearTimeout(timer);
       stop();
       resolve(ok);

@@ -1,0 +1,117 @@
+import { expect, test, type Page } from '@playwright/test';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { invokeCommand, makeFolders, removeFolders, startBackend, type Backend } from './backend';
+import { pagePublishableKey, startAuthFake, type AuthFake } from './authFake';
+import { startSecretService, type SecretService } from './secretService';
+import { startCloudFake, textReply, type CloudFake } from './cloudFake';
+
+// Playbook Check from the Explorer's file menu of a contract: the playbook is chosen, reviewed and
+// approved, and the check runs on the cloud, whose fake proxy plays the model's verdicts.
+
+const PLAYBOOK = '# Playbook: Supply terms\n\n## Liability cap\n- Preferred: Liability is capped at twelve months of fees.\n\n## Governing law\n- Preferred: The laws of England apply.\n';
+const CONTRACT = '---\nid: doc_00000000pb01\n---\n# Supply agreement\n\nThe supplier accepts unlimited liability for all losses.\n\nThe laws of England apply.\n';
+
+let scratch: string;
+let workspace: string;
+let dialogScript: string;
+let auth: AuthFake;
+let keyring: SecretService;
+let cloud: CloudFake;
+let backend: Backend;
+
+test.beforeEach(async () => {
+  scratch = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-playbook-'));
+  workspace = path.join(scratch, 'workspace');
+  mkdirSync(path.join(workspace, 'playbooks'), { recursive: true });
+  writeFileSync(path.join(workspace, 'contract.md'), CONTRACT);
+  writeFileSync(path.join(workspace, 'playbooks', 'supply.playbook.md'), PLAYBOOK);
+  dialogScript = path.join(scratch, 'dialogs.json');
+  writeFileSync(dialogScript, JSON.stringify([{ path: workspace }]));
+  auth = await startAuthFake();
+  keyring = await startSecretService();
+});
+
+test.afterEach(async () => {
+  await backend?.stop();
+  await cloud?.stop();
+  await auth.stop();
+  await keyring.stop();
+  if (backend !== undefined) removeFolders(backend.folders);
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+async function start(verdicts: string) {
+  cloud = await startCloudFake([textReply(verdicts)]);
+  backend = await startBackend(makeFolders(), 0, {
+    env: { ...keyring.env, OSTREL_DIALOG_SCRIPT: dialogScript, OSTREL_TEST_AUTH_ORIGIN: auth.origin, OSTREL_TEST_CLOUD_ORIGIN: cloud.origin },
+  });
+  await auth.configure({ publishable_key: await pagePublishableKey(backend.origin) });
+  await invokeCommand(backend, 'set_setting', { key: 'llm_mode', value: 'cloud' });
+}
+
+async function signIn(page: Page) {
+  const email = 'ada@example.com';
+  await page.getByTestId('status-bar').getByRole('button', { name: 'Sign in' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Sign in or sign up' });
+  await dialog.getByLabel('Email address').fill(email);
+  await dialog.getByRole('button', { name: 'Send verification code' }).click();
+  await dialog.getByLabel('Digit 1').focus();
+  await page.keyboard.type(await auth.code(email));
+  await dialog.getByRole('button', { name: 'Verify' }).click();
+  await expect(dialog).toHaveCount(0);
+}
+
+async function openWorkspace(page: Page) {
+  await page.goto(await backend.pageAddress());
+  await signIn(page);
+  const explorer = page.getByTestId('explorer');
+  await explorer.getByRole('button', { name: 'Add Folder', exact: true }).click();
+  await expect(page.getByRole('treeitem', { name: 'contract.md', exact: true })).toBeVisible();
+}
+
+test('a contract is checked against a playbook chosen, reviewed and approved in the dialog', async ({ page }) => {
+  test.setTimeout(90_000);
+  // The model knows the positions by their running numbers.
+  const findings = {
+    findings: [
+      { position: 'p01', verdict: 'meets_neither', quote: 'The supplier accepts unlimited liability for all losses.', reason: 'No cap on liability.' },
+      { position: 'p02', verdict: 'meets_preferred', quote: 'The laws of England apply.', reason: 'As preferred.' },
+    ],
+  };
+  await start(JSON.stringify(findings));
+  await openWorkspace(page);
+
+  await page.getByRole('treeitem', { name: 'contract.md', exact: true }).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Playbook Check…', exact: true }).click();
+  const dialog = page.getByRole('dialog', { name: 'Playbook Check' });
+  const row = dialog.getByRole('listbox', { name: 'Playbooks' }).getByRole('option');
+  await expect(row).toHaveCount(1);
+  await expect(row).toContainText('Supply terms');
+  await expect(row).toContainText('supply.playbook.md · 2 positions · Not approved');
+  await row.click();
+  await expect(dialog.getByText('Review this playbook before the first check.')).toBeVisible();
+  await dialog.getByRole('button', { name: 'Review and approve' }).click();
+
+  const review = page.getByRole('dialog', { name: 'Review playbook' });
+  await expect(review).toContainText('During a check the model sees only Preferred, Acceptable and Unacceptable.');
+  await expect(review).toContainText('Liability is capped at twelve months of fees.');
+  await review.getByRole('button', { name: 'Approve and use' }).click();
+  await expect(review).toHaveCount(0);
+  await expect(row).toContainText('Approved');
+  const run = dialog.getByRole('button', { name: 'Run', exact: true });
+  await expect(run).toBeEnabled();
+  await run.click();
+  await expect(dialog).toHaveCount(0);
+
+  await expect(page.getByTestId('chat-list').locator('[data-message-type="playbook_result"]')).toHaveCount(1, { timeout: 30_000 });
+  await expect(page.locator('.cm-content .cm-marker-assessment')).toHaveText(['The supplier accepts unlimited liability for all losses.']);
+  const card = page.getByTestId('playbook-result-card');
+  await expect(card).toContainText('Supply terms');
+  await expect(card).toContainText('1 to decide on. Decided 0 of 1.');
+  await expect(card.locator('[data-group="deviation"]')).toContainText('No cap on liability.');
+  await expect(card.locator('[data-badge="highlights"]')).toHaveText('✓ 1 highlight applied');
+  expect(cloud.requests().length).toBeGreaterThan(0);
+  expect(readFileSync(path.join(workspace, 'contract.md'), 'utf8')).toBe(CONTRACT);
+});
