@@ -40,12 +40,14 @@ function fakeBinary(): string {
   return binary;
 }
 
-export async function startMakerApiFake(replies: readonly ChatReply[]): Promise<MakerApiFake> {
+/** Starts the fake; with `authOrigin` it takes only bearer tokens the sign-in fake there issued. */
+export async function startMakerApiFake(replies: readonly ChatReply[], authOrigin?: string): Promise<MakerApiFake> {
   const scratch = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-maker-'));
   const script = path.join(scratch, 'script.json');
   const record = path.join(scratch, 'requests.jsonl');
   writeFileSync(script, JSON.stringify({ routes: [{ method: 'POST', path: CHAT_ROUTE, replies }] }));
-  const child: ChildProcess = spawn(fakeBinary(), ['--script', script, '--record', record], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const args = ['--script', script, '--record', record, ...(authOrigin !== undefined ? ['--auth-origin', authOrigin] : [])];
+  const child: ChildProcess = spawn(fakeBinary(), args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const origin = await new Promise<string>((resolve, reject) => {
     createInterface({ input: child.stdout! }).once('line', (line) => resolve(line.trim()));
     child.once('exit', (code) => reject(new Error(`the fake server ended at start (code ${code})`)));

@@ -106,7 +106,7 @@ test.describe('on the cloud', () => {
   async function startSignedIn(page: Page, replies: readonly ChatReply[], text: string) {
     auth = await startAuthFake();
     keyring = await startSecretService();
-    maker = await startMakerApiFake(replies);
+    maker = await startMakerApiFake(replies, auth.origin);
     backend = await startBackend(folders, 0, { env: { ...keyring.env, OSTREL_TEST_AUTH_ORIGIN: auth.origin, OSTREL_TEST_CLOUD_ORIGIN: maker.origin } });
     await auth.configure({ publishable_key: await pagePublishableKey(backend.origin) });
     await invokeCommand(backend, 'set_setting', { key: 'llm_mode', value: 'cloud' });
@@ -135,6 +135,13 @@ test.describe('on the cloud', () => {
     expect(request?.body).toMatchObject({ stream: true, client_protocol: 2, model_mode: 'fast' });
     expect(request?.body).not.toHaveProperty('model');
     expect(request?.body).not.toHaveProperty('temperature');
+    // A token the sign-in backend did not issue is refused.
+    const forged = await fetch(`${maker!.origin}/api/llm/chat`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: 'Bearer e30.e30.c2ln' },
+      body: JSON.stringify({ messages: [{ role: 'user', content: 'x' }], client_protocol: 2 }),
+    });
+    expect(forged.status).toBe(401);
     // The document is untouched: a result enters it only through a review or an action.
     await expect(page.locator('.cm-content')).toContainText('The partys agre to the terms.');
   });

@@ -313,6 +313,14 @@ void FakeAuth::handle_control(const httplib::Request& request, httplib::Response
             send_json(response, 200, {{"code", *code}});
         return;
     }
+    if (request.method == "POST" && request.path == "/__fake/token") {
+        // Other fakes ask whether a bearer token is one this fake issued and still honours.
+        const auto body = nlohmann::json::parse(request.body, nullptr, false);
+        const bool valid = body.is_object() && body.contains("access_token") && body["access_token"].is_string() &&
+                           accepts_access_token(body["access_token"].get<std::string>());
+        send_json(response, 200, {{"valid", valid}});
+        return;
+    }
     if (request.method == "POST" && request.path == "/__fake/mode") {
         const auto body = nlohmann::json::parse(request.body, nullptr, false);
         if (!body.is_object()) {

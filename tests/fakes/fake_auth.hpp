@@ -16,7 +16,8 @@
 // `ostrel_fake_auth`, which prints its origin as its first line; there the control routes
 // "/__fake/code?email=<address>" (GET, {"code"}) and "/__fake/mode" (POST {"mode": "normal" |
 // "rate_limited" | "unreachable" | "refuse_refresh", "publishable_key", "access_ttl_s"}, any of
-// them) do what the methods below do.
+// them) do what the methods below do, and "/__fake/token" (POST {"access_token"}, {"valid"}) tells
+// another fake whether it issued a token.
 
 #include <chrono>
 #include <map>

@@ -198,6 +198,12 @@ void FakeServer::on_request(std::function<void(const RecordedRequest&)> observer
     m_observer = std::move(observer);
 }
 
+void FakeServer::verify_tokens_with(std::function<bool(const std::string&)> verifier)
+{
+    std::lock_guard lock(m_mutex);
+    m_token_verifier = std::move(verifier);
+}
+
 bool FakeServer::pause(std::chrono::milliseconds duration)
 {
     std::unique_lock lock(m_mutex);
@@ -260,7 +266,12 @@ void FakeServer::handle(const httplib::Request& request, httplib::Response& resp
 
     if (request.method == "POST" && request.path == kCloudChatPath) {
         const auto authorization = request.has_header("Authorization") ? std::optional(request.get_header_value("Authorization")) : std::nullopt;
-        if (auto refusal = check_cloud_chat(authorization, request.body)) {
+        std::function<bool(const std::string&)> verifier;
+        {
+            std::lock_guard lock(m_mutex);
+            verifier = m_token_verifier;
+        }
+        if (auto refusal = check_cloud_chat(authorization, request.body, verifier)) {
             response.status = refusal->status;
             response.set_content(refusal->body.dump(), "application/json");
             return;

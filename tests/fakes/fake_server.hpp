@@ -101,6 +101,8 @@ public:
     bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const;
     // Called (on the server's thread) with each request as it is recorded.
     void on_request(std::function<void(const RecordedRequest&)> observer);
+    // Checks the bearer tokens of the cloud chat endpoint (by default only their shape).
+    void verify_tokens_with(std::function<bool(const std::string&)> verifier);
 
     // Ends every wait of a running reply and stops listening. Called by the destructor.
     void stop();
@@ -125,6 +127,7 @@ private:
     std::map<std::pair<std::string, std::string>, Route> m_routes;
     std::vector<RecordedRequest> m_requests;
     std::function<void(const RecordedRequest&)> m_observer;
+    std::function<bool(const std::string&)> m_token_verifier;
 };
 
 } // namespace ostrel::fakes

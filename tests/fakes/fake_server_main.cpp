@@ -1,10 +1,11 @@
-// ostrel_fake_server --script <file.json> [--record <file.jsonl>]
+// ostrel_fake_server --script <file.json> [--record <file.jsonl>] [--auth-origin <origin>]
 //
 // The loopback fake of the remote services as a program of its own, for tests that drive the
 // whole program or the page (`ostrel-testing serve` pointed at it). It prints its origin
 // ("http://127.0.0.1:<port>") as the first line of standard output, answers from the script
 // (the JSON form of FakeServer::load_script), appends each request it receives to the record
-// file as one JSON line, and runs until SIGTERM or SIGINT.
+// file as one JSON line, and runs until SIGTERM or SIGINT. With --auth-origin, the cloud chat
+// endpoint accepts only bearer tokens the sign-in fake at that origin issued.
 
 #include <csignal>
 #include <fstream>
@@ -14,17 +15,21 @@
 #include <string>
 
 #include "fakes/fake_server.hpp"
+#include "fakes/maker_api_rules.hpp"
 
 int main(int argc, char** argv)
 {
     std::string script_path;
     std::string record_path;
+    std::string auth_origin;
     for (int arg_idx = 1; arg_idx + 1 < argc; arg_idx += 2) {
         const std::string flag = argv[arg_idx];
         if (flag == "--script")
             script_path = argv[arg_idx + 1];
         else if (flag == "--record")
             record_path = argv[arg_idx + 1];
+        else if (flag == "--auth-origin")
+            auth_origin = argv[arg_idx + 1];
     }
     if (script_path.empty()) {
         std::cerr << "usage: ostrel_fake_server --script <file.json> [--record <file.jsonl>]\n";
@@ -55,6 +60,8 @@ int main(int argc, char** argv)
 
         ostrel::fakes::FakeServer server;
         server.load_script(script);
+        if (!auth_origin.empty())
+            server.verify_tokens_with(ostrel::fakes::sign_in_fake_verifier(auth_origin));
         std::mutex record_mutex;
         std::ofstream record;
         if (!record_path.empty()) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <httplib.h>
+
 namespace ostrel::fakes {
 
 namespace {
@@ -53,11 +55,14 @@ std::optional<CorsHeaders> cors_for(const std::optional<std::string>& origin)
     return CorsHeaders{*origin};
 }
 
-std::optional<Refusal> check_cloud_chat(const std::optional<std::string>& authorization, const std::string& body)
+std::optional<Refusal> check_cloud_chat(const std::optional<std::string>& authorization, const std::string& body,
+                                        const TokenVerifier& verifier)
 {
     constexpr std::string_view bearer = "Bearer ";
     if (!authorization || !starts_with(*authorization, bearer) || !is_jwt_shaped(std::string_view(*authorization).substr(bearer.size())))
         return refuse(401, "Sign in to use Cloud AI");
+    if (verifier && !verifier(authorization->substr(bearer.size())))
+        return refuse(401, "Invalid token");
     const auto request = nlohmann::ordered_json::parse(body, nullptr, false);
     if (!request.is_object() || !request.contains("messages"))
         return Refusal{400, {{"error", {{"issues", {{{"path", {"messages"}}, {"message", "Required"}}}}}}}};
@@ -66,6 +71,19 @@ std::optional<Refusal> check_cloud_chat(const std::optional<std::string>& author
     if (request.value("client_protocol", 0) != 2)
         return refuse(400, "Unsupported client protocol");
     return std::nullopt;
+}
+
+TokenVerifier sign_in_fake_verifier(const std::string& auth_origin)
+{
+    return [auth_origin](const std::string& token) {
+        httplib::Client client(auth_origin);
+        client.set_connection_timeout(std::chrono::seconds(5));
+        const auto answer = client.Post("/__fake/token", nlohmann::ordered_json{{"access_token", token}}.dump(), "application/json");
+        if (!answer || answer->status != 200)
+            return false;
+        const auto body = nlohmann::ordered_json::parse(answer->body, nullptr, false);
+        return body.is_object() && body.value("valid", false);
+    };
 }
 
 } // namespace ostrel::fakes

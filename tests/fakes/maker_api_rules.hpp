@@ -5,6 +5,7 @@
 // read its answers, and it holds the cloud chat endpoint to the contract the page must keep: a
 // signed-in bearer token, the protocol version, and no model or temperature of the caller's own.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,12 +25,20 @@ struct CorsHeaders {
 };
 std::optional<CorsHeaders> cors_for(const std::optional<std::string>& origin);
 
+// Whether a bearer token is one the sign-in backend issued.
+using TokenVerifier = std::function<bool(const std::string& token)>;
+
 // The refusal of a cloud chat request that breaks the contract: {status, JSON body}; none when it
-// keeps it. A bearer token must be JWT-shaped (three base64url parts), as the sign-in fake issues.
+// keeps it. A bearer token must be JWT-shaped (three base64url parts) and, when a verifier is given,
+// one it accepts.
 struct Refusal {
     int status;
     nlohmann::ordered_json body;
 };
-std::optional<Refusal> check_cloud_chat(const std::optional<std::string>& authorization, const std::string& body);
+std::optional<Refusal> check_cloud_chat(const std::optional<std::string>& authorization, const std::string& body,
+                                        const TokenVerifier& verifier = {});
+
+// A verifier that asks the sign-in fake at `auth_origin` ("/__fake/token").
+TokenVerifier sign_in_fake_verifier(const std::string& auth_origin);
 
 } // namespace ostrel::fakes
