@@ -1,0 +1,143 @@
+// @vitest-environment jsdom
+import { EditorState } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { markdownLanguage } from '../editor/extensions';
+import { headingsField } from '../editor/headings';
+import { installFakeBackend } from '../ipc/testing';
+import { createMarkersStore } from '../markers/markersStore';
+import { showEditor } from '../stagedEdits/handOver';
+import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
+import { cancelInlineInsert, EMPTY_ANSWER_TEXT, retryInlineInsert, sectionContext, startInlineInsert } from './inlineInsert';
+import { useInlineInsertStore } from './inlineInsertStore';
+import { occurrenceOf, toggleQuickAnnotation } from './quickAnnotation';
+import { createSelectionWatch, ERROR_CLEAR_MS, START_WAIT_MS, type SelectionStatus } from './selectionWatch';
+
+const views: EditorView[] = [];
+let counter = 0;
+
+function editor(doc: string) {
+  const documentId = `insert-doc-${(counter += 1)}`;
+  const view = new EditorView({ state: EditorState.create({ doc, extensions: [markdownLanguage(), headingsField] }), parent: document.body.appendChild(document.createElement('div')) });
+  views.push(view);
+  const forget = showEditor(documentId, view);
+  return { view, documentId, forget };
+}
+
+afterEach(() => {
+  for (const view of views.splice(0)) view.destroy();
+  vi.useRealTimers();
+});
+
+describe('inline insert', () => {
+  it('sends the section around the position, cut to 4000 characters, and does nothing for a blank instruction', async () => {
+    const long = 'x'.repeat(5000);
+    const { view, documentId } = editor(`# One\n${long}\n# Two\nafter\n# Three\n`);
+    const pos = view.state.doc.toString().indexOf('after') + 2;
+    expect(sectionContext(view.state, pos)).toEqual({ contextBefore: `# Two\naf`, contextAfter: 'ter\n' });
+    expect(sectionContext(view.state, 3000).contextBefore).toHaveLength(3000);
+    expect(sectionContext(view.state, 10).contextAfter).toHaveLength(4000);
+    const fake = installFakeBackend({ generate_inline_insert: () => 'Written.' });
+    expect(startInlineInsert(view, documentId, '   ', 0)).toBe('');
+    startInlineInsert(view, documentId, ' Write more ', pos);
+    await vi.waitFor(() => expect(stagedEditsStore.getState().hasPendingEdits(documentId)).toBe(true));
+    expect(fake.calls[0]!.args).toEqual({ provider: 'Local', input: { instruction: 'Write more', context_before: '# Two\naf', context_after: 'ter\n' } });
+    expect(view.state.doc.toString()).not.toContain('Written.');
+  });
+
+  it('drops an answer that arrives after a cancel or a restart, and retries after an empty answer', async () => {
+    const answers: ((value: unknown) => void)[] = [];
+    installFakeBackend({ generate_inline_insert: () => new Promise((resolve) => answers.push(resolve)) });
+    const { view, documentId } = editor('Text.\n');
+    startInlineInsert(view, documentId, 'Go', 5);
+    await vi.waitFor(() => expect(answers).toHaveLength(1));
+    cancelInlineInsert(documentId);
+    answers[0]!('Late.');
+    const id = startInlineInsert(view, documentId, 'Again', 5);
+    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    answers[1]!('   ');
+    await vi.waitFor(() => expect(useInlineInsertStore.getState().get(documentId)).toMatchObject({ status: 'error', errorMessage: EMPTY_ANSWER_TEXT }));
+    expect(stagedEditsStore.getState().hasPendingEdits(documentId)).toBe(false);
+    retryInlineInsert(id);
+    await vi.waitFor(() => expect(answers).toHaveLength(3));
+    answers[2]!('Now.');
+    await vi.waitFor(() => expect(stagedEditsStore.getState().getPendingForDocument(documentId)?.resolvedEdits[0]?.newText).toBe('\n\nNow.'));
+  });
+
+  it('places the answer where the position moved to, and at the stored place in a document no longer shown', async () => {
+    const answers: ((value: unknown) => void)[] = [];
+    installFakeBackend({ generate_inline_insert: () => new Promise((resolve) => answers.push(resolve)) });
+    const { view, documentId, forget } = editor('Para one.\n\nPara two.\n');
+    startInlineInsert(view, documentId, 'Add', 11);
+    await vi.waitFor(() => expect(answers).toHaveLength(1));
+    forget();
+    answers[0]!('Plain.');
+    await vi.waitFor(() => expect(stagedEditsStore.getState().getPendingForDocument(documentId)?.resolvedEdits[0]).toMatchObject({ from: 11, to: 11, newText: 'Plain.' }));
+  });
+});
+
+describe('quick annotation', () => {
+  it('counts occurrences case-insensitively before the selection, and toggles the same occurrence', () => {
+    const text = 'Rent and rent and RENT.';
+    expect([occurrenceOf(text, 'rent', 9), occurrenceOf(text, 'RENT', 18), occurrenceOf(text, 'rent', 0)]).toEqual([2, 3, undefined]);
+    const store = createMarkersStore({ storage: null, target: null });
+    expect(toggleQuickAnnotation('doc', { text: 'rent', from: 9, to: 13 }, text, '#eab308', store, () => 5, () => 0.5)).toBeNull();
+    const [marker] = store.getState().getAnnotations('doc');
+    expect(marker).toMatchObject({ id: 'quick-ann-5-iiiiii', target: { type: 'pattern', text: 'rent', occurrence: 2 }, color: '#eab308', comment: '', resolvedRange: { from: 9, to: 13 } });
+    expect(toggleQuickAnnotation('doc', { text: 'Rent', from: 0, to: 4 }, text, '#eab308', store)).toBeNull();
+    expect(store.getState().getAnnotations('doc')).toHaveLength(2);
+    toggleQuickAnnotation('doc', { text: 'rent', from: 9, to: 13 }, text, '#eab308', store);
+    expect(store.getState().getAnnotations('doc').map((entry) => entry.target)).toEqual([{ type: 'pattern', text: 'Rent', occurrence: 1 }]);
+    expect([toggleQuickAnnotation('doc', null, text, '', store), toggleQuickAnnotation(null, { text: 'a', from: 0, to: 1 }, text, '', store), toggleQuickAnnotation('doc', { text: '  ', from: 4, to: 5 }, text, '', store)]).toEqual([
+      'No selection',
+      'No document ID',
+      'Selection contains only whitespace',
+    ]);
+  });
+});
+
+describe('selection watch', () => {
+  function watch(busy = false) {
+    const statuses: SelectionStatus[] = [];
+    const state = { busy };
+    const handle = createSelectionWatch({ isBusy: () => state.busy, setStatus: (status) => statuses.push(status) });
+    return { handle, statuses, state };
+  }
+
+  it('flashes the error and clears it when the run never starts', () => {
+    vi.useFakeTimers();
+    const { handle, statuses } = watch();
+    handle.start();
+    vi.advanceTimersByTime(START_WAIT_MS);
+    expect(statuses).toEqual(['error']);
+    vi.advanceTimersByTime(ERROR_CLEAR_MS);
+    expect(statuses).toEqual(['error', null]);
+  });
+
+  it('keeps loading while the run is busy; clears at once on success and after a flash on failure', () => {
+    vi.useFakeTimers();
+    const { handle, statuses, state } = watch();
+    handle.start();
+    state.busy = true;
+    handle.busy();
+    vi.advanceTimersByTime(START_WAIT_MS * 2);
+    expect(statuses).toEqual([]);
+    handle.ended(false);
+    expect(statuses).toEqual([null]);
+    handle.start();
+    handle.busy();
+    handle.ended(true);
+    vi.advanceTimersByTime(ERROR_CLEAR_MS);
+    expect(statuses).toEqual([null, 'error', null]);
+  });
+
+  it('a run that becomes busy during the error flash turns it back to loading', () => {
+    vi.useFakeTimers();
+    const { handle, statuses } = watch();
+    handle.start();
+    vi.advanceTimersByTime(START_WAIT_MS);
+    handle.busy();
+    vi.advanceTimersByTime(ERROR_CLEAR_MS);
+    expect(statuses).toEqual(['error', 'loading']);
+  });
+});
