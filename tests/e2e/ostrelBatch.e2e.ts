@@ -57,7 +57,7 @@ async function signIn(page: Page) {
   await expect(dialog).toHaveCount(0);
 }
 
-test('a batch run with a failed section shows the retry line, and a retry that succeeds removes it', async ({ page }) => {
+test('a quick action’s batch run with a failed section shows the retry line, and a retry that succeeds removes it', async ({ page }) => {
   test.setTimeout(120_000);
   mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
   writeFileSync(
@@ -69,6 +69,7 @@ test('a batch run with a failed section shows the retry line, and a retry that s
   backend = await startBackend(folders, 0, { env: { ...keyring.env, OSTREL_TEST_AUTH_ORIGIN: auth.origin, OSTREL_TEST_CLOUD_ORIGIN: cloud.origin } });
   await auth.configure({ publishable_key: await pagePublishableKey(backend.origin) });
   await invokeCommand(backend, 'set_setting', { key: 'llm_mode', value: 'cloud' });
+  await invokeCommand(backend, 'update_ostrels_ui_placement', { placement: 'quick_actions', settings: { enabled: true, items: ['gist'] } });
   const file = path.join(documents, 'contract.md');
   writeFileSync(file, largeDocument(3, 70_000));
 
@@ -77,9 +78,7 @@ test('a batch run with a failed section shows the retry line, and a retry that s
   openInRunningBackend(folders, [file], keyring.env);
   await expect(page.locator('.cm-content')).toBeVisible();
 
-  const omnibox = page.getByRole('textbox', { name: 'Message' });
-  await omnibox.fill('/');
-  await page.getByRole('listbox', { name: 'Commands' }).getByRole('option', { name: /Gist/ }).click();
+  await page.getByRole('toolbar', { name: 'Quick actions' }).getByRole('button', { name: 'Run Gist' }).click();
 
   const card = page.getByTestId('chat-list').locator('[data-message-type="text_result"]');
   await expect(card).toContainText('Merged.', { timeout: 60_000 });
