@@ -10,7 +10,9 @@ import { startCloudFake, textReply, type CloudFake } from './cloudFake';
 // Playbook Check from the Explorer's file menu of a contract: the playbook is chosen, reviewed and
 // approved, and the check runs on the cloud, whose fake proxy plays the model's verdicts.
 
-const PLAYBOOK = '# Playbook: Supply terms\n\n## Liability cap\n- Preferred: Liability is capped at twelve months of fees.\n\n## Governing law\n- Preferred: The laws of England apply.\n';
+const PLAYBOOK =
+  '# Playbook: Supply terms\n\n## Liability cap\n- Preferred: Liability is capped at twelve months of fees.\n\n## Governing law\n- Preferred: The laws of England apply.\n\n' +
+  '## Confidentiality\n- Preferred: Both parties keep the terms confidential.\n- Required: yes\n- Model wording: "Each party keeps the terms of this agreement confidential."\n';
 const CONTRACT = '---\nid: doc_00000000pb01\n---\n# Supply agreement\n\nThe supplier accepts unlimited liability for all losses.\n\nThe laws of England apply.\n';
 
 let scratch: string;
@@ -78,6 +80,7 @@ test('a contract is checked against a playbook chosen, reviewed and approved in 
     findings: [
       { position: 'p01', verdict: 'meets_neither', quote: 'The supplier accepts unlimited liability for all losses.', reason: 'No cap on liability.' },
       { position: 'p02', verdict: 'meets_preferred', quote: 'The laws of England apply.', reason: 'As preferred.' },
+      { position: 'p03', verdict: 'not_in_section', quote: '', reason: '' },
     ],
   };
   await start(JSON.stringify(findings));
@@ -89,7 +92,7 @@ test('a contract is checked against a playbook chosen, reviewed and approved in 
   const row = dialog.getByRole('listbox', { name: 'Playbooks' }).getByRole('option');
   await expect(row).toHaveCount(1);
   await expect(row).toContainText('Supply terms');
-  await expect(row).toContainText('supply.playbook.md · 2 positions · Not approved');
+  await expect(row).toContainText('supply.playbook.md · 3 positions · Not approved');
   await row.click();
   await expect(dialog.getByText('Review this playbook before the first check.')).toBeVisible();
   await dialog.getByRole('button', { name: 'Review and approve' }).click();
@@ -109,9 +112,45 @@ test('a contract is checked against a playbook chosen, reviewed and approved in 
   await expect(page.locator('.cm-content .cm-marker-assessment')).toHaveText(['The supplier accepts unlimited liability for all losses.']);
   const card = page.getByTestId('playbook-result-card');
   await expect(card).toContainText('Supply terms');
-  await expect(card).toContainText('1 to decide on. Decided 0 of 1.');
+  await expect(card).toContainText('2 to decide on. Decided 0 of 2.');
   await expect(card.locator('[data-group="deviation"]')).toContainText('No cap on liability.');
   await expect(card.locator('[data-badge="highlights"]')).toHaveText('✓ 1 highlight applied');
   expect(cloud.requests().length).toBeGreaterThan(0);
   expect(readFileSync(path.join(workspace, 'contract.md'), 'utf8')).toBe(CONTRACT);
+});
+
+test('a missing clause accepted for this contract stays in the file after a save and shows after a reload', async ({ page }) => {
+  test.setTimeout(120_000);
+  await start(JSON.stringify({ findings: ['p01', 'p02', 'p03'].map((position) => ({ position, verdict: 'not_in_section', quote: '', reason: '' })) }));
+  await openWorkspace(page);
+  await page.getByRole('treeitem', { name: 'contract.md', exact: true }).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Playbook Check…', exact: true }).click();
+  const dialog = page.getByRole('dialog', { name: 'Playbook Check' });
+  await dialog.getByRole('option').click();
+  await dialog.getByRole('button', { name: 'Review and approve' }).click();
+  await page.getByRole('dialog', { name: 'Review playbook' }).getByRole('button', { name: 'Approve and use' }).click();
+  await dialog.getByRole('button', { name: 'Run', exact: true }).click();
+
+  const card = page.getByTestId('playbook-result-card');
+  const missing = card.locator('[data-group="missing"]');
+  await expect(missing).toContainText('Confidentiality');
+  await expect(missing.getByRole('button', { name: 'Insert model wording' })).toBeEnabled();
+  await missing.getByRole('button', { name: 'Accept for this contract' }).click();
+  await missing.getByLabel('Note for this decision').fill('agreed by phone');
+  await missing.getByRole('button', { name: 'Accept', exact: true }).click();
+  await expect(missing).toContainText('Accepted for this contract on');
+  await expect(missing).toContainText(': agreed by phone');
+  const file = path.join(workspace, 'contract.md');
+  await expect.poll(() => readFileSync(file, 'utf8')).toContain('agreed by phone');
+
+  // A save from the editor keeps the decision the back end wrote.
+  await page.locator('.cm-content').click();
+  await page.keyboard.press('End');
+  await page.keyboard.type(' Signed.');
+  await page.keyboard.press('Control+s');
+  await expect.poll(() => readFileSync(file, 'utf8')).toContain('Signed.');
+  expect(readFileSync(file, 'utf8')).toContain('agreed by phone');
+
+  await page.reload();
+  await expect(page.getByTestId('playbook-result-card').locator('[data-group="missing"]')).toContainText('Accepted for this contract on', { timeout: 20_000 });
 });
