@@ -122,7 +122,6 @@ export function OstrelsSection() {
   if (view.kind === 'ostrel') {
     return (
       <OstrelEditor
-        key="editor"
         ostrelId={view.ostrelId}
         onClose={() => setView({ kind: 'list' })}
         onRename={(ostrelId) => setView({ kind: 'ostrel', ostrelId })}
