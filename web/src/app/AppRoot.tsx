@@ -34,6 +34,7 @@ import { SignInDialog } from '../auth/SignInDialog';
 import { ChatColumn } from '../chat/ChatColumn';
 import { focusOmnibox } from '../chat/omnibox/Omnibox';
 import { installChat } from '../chat/installChat';
+import { PageSelectionMenu } from '../chat/views/PageSelectionMenu';
 import { PlaybookCheckDialog } from '../playbookCheck/dialog/PlaybookCheckDialog';
 import styles from './App.module.css';
 
@@ -145,6 +146,7 @@ export function AppRoot() {
           <UnsavedChangesDialog />
           <SignInDialog />
           <BlockerPopover />
+          <PageSelectionMenu />
           <PlaybookCheckDialog />
         </>
       }
