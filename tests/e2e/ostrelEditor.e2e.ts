@@ -1,5 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
-import { invokeCommand, makeFolders, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
 
 // The Ostrels section of Settings through `ostrel serve`: recipes are files of the back end's data
 // folder and placements live in its settings, so each test has a back end of its own.
@@ -201,4 +204,49 @@ test('the icon picker finds icons by their words in either language and is worke
   await expect(page.getByRole('button', { name: 'Saved ✓' })).toBeVisible();
   const saved = (await invokeCommand(backend, 'get_ostrel', { id: copy.id })) as { ui?: { icon?: string | null } };
   expect(saved.ui?.icon ?? null).toBeNull();
+});
+
+test('the quick actions bar follows the placements edited in Settings and keeps its order when a change is refused', async ({ page }) => {
+  const documents = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-placements-'));
+  try {
+    const file = path.join(documents, 'lease.md');
+    writeFileSync(file, '# Lease\n\nThe notice period is 30 days.\n');
+    await invokeCommand(backend, 'update_ostrels_ui_placement', { placement: 'quick_actions', settings: { enabled: true, items: ['summarize', 'refine', 'translate'], max_visible: 6 } });
+    const names = await Promise.all(['summarize', 'refine', 'translate'].map(async (id) => ((await invokeCommand(backend, 'get_ostrel', { id })) as { name: string }).name));
+    await page.goto(await backend.pageAddress());
+    await expect(page.getByTestId('empty-state')).toBeVisible();
+    openInRunningBackend(folders, [file]);
+    const bar = page.getByRole('toolbar', { name: 'Quick actions' });
+    const runButtons = bar.getByRole('button', { name: /^Run / });
+    await expect(runButtons).toHaveCount(3);
+
+    // The bar's menu opens the placements editor in Settings.
+    await runButtons.first().click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Edit Quick Actions' }).click();
+    await expect(page.getByRole('heading', { name: 'Placements' })).toBeVisible();
+    const maxVisible = quickActions(page).getByRole('spinbutton');
+    await maxVisible.fill('2');
+    await maxVisible.blur();
+    await quickActions(page).locator('li[data-ostrel-id="refine"]').getByRole('button', { name: /^Move .* up$/ }).click();
+    await expect.poll(async () => (await uiSettings()).quick_actions.items).toEqual(['refine', 'summarize', 'translate']);
+
+    await page.getByRole('tab', { name: /lease\.md/ }).click();
+    await expect(runButtons).toHaveCount(2);
+    await expect(runButtons.nth(0)).toHaveAccessibleName(`Run ${names[1]}`);
+    await expect(runButtons.nth(1)).toHaveAccessibleName(`Run ${names[0]}`);
+    await expect(bar.getByRole('button', { name: 'More actions' })).toBeVisible();
+
+    // A refused change springs back in Settings and leaves the bar as it was.
+    await page.route('**/ipc/update_ostrels_ui_placement', (route) => route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify('Settings are read-only.') }));
+    await runButtons.first().click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Edit Quick Actions' }).click();
+    await quickActions(page).locator('li[data-ostrel-id="translate"]').getByRole('button', { name: /^Remove / }).click();
+    await expect(quickActions(page).locator('li')).toHaveCount(3);
+    await page.getByRole('tab', { name: /lease\.md/ }).click();
+    await expect(runButtons).toHaveCount(2);
+    await expect(runButtons.nth(0)).toHaveAccessibleName(`Run ${names[1]}`);
+    expect((await uiSettings()).quick_actions.items).toEqual(['refine', 'summarize', 'translate']);
+  } finally {
+    rmSync(documents, { recursive: true, force: true });
+  }
 });
