@@ -91,6 +91,11 @@ test('retyping a hub search is answered from the cache without a second request'
   await search.fill('qwen');
   await expect(results).toHaveText(/someone\/Qwen-Chat-GGUF/);
 
+  // Escape leaves a browse view that typing opened.
+  await search.press('Escape');
+  await expect(page.getByTestId('models-library')).toBeVisible();
+  await expect(search).toHaveValue('');
+
   const searches = hub.requests().filter((request) => request.target.startsWith('/api/models?'));
   expect(searches).toHaveLength(1);
   expect(searches[0]?.target).toContain('search=qwen');

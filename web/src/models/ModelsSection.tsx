@@ -43,7 +43,10 @@ export function ModelsSection() {
           value={query}
           onChange={(event) => useHubStore.getState().setQuery(event.target.value)}
           onKeyDown={(event) => {
-            if (event.key === 'Escape' && !event.nativeEvent.isComposing) useHubStore.getState().escapeQuery();
+            if (event.key !== 'Escape' || event.nativeEvent.isComposing) return;
+            // The browser would clear a search field on Escape; the text stays unless typing opened browse.
+            event.preventDefault();
+            useHubStore.getState().escapeQuery();
           }}
         />
         <SegmentedControl aria-label="Model type filter" options={TYPE_OPTIONS} value={typeFilter} onChange={(value) => useHubStore.getState().setTypeFilter(value)} />
