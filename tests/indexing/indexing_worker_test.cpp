@@ -134,6 +134,20 @@ protected:
         return condition();
     }
 
+    // A job's progress events once its last one (completed or failed) has arrived: the worker writes
+    // the job's row, and the events that tell about it, before it sends that last event.
+    std::vector<std::string> final_progress(std::int64_t job_id)
+    {
+        (void)eventually([&] {
+            const auto found = events->progress_of(job_id);
+            if (found.empty())
+                return false;
+            const auto& last = found.back();
+            return last.find(" completed ") != std::string::npos || last.find(" failed ") != std::string::npos;
+        });
+        return events->progress_of(job_id);
+    }
+
     // A document file in the workspace and its index row.
     void add_document(const std::string& id, const std::string& name, const std::string& text)
     {
@@ -223,7 +237,7 @@ TEST_F(IndexingWorkerTest, ChunksEmbedsReindexesAndDeletesThroughTheRealEngine)
     ASSERT_GT(chunks, 0);
     const std::string count = std::to_string(chunks);
     const auto characters = std::to_string(kNote.size()); // ASCII: one character per byte
-    EXPECT_EQ(events->progress_of(chunk_job),
+    EXPECT_EQ(final_progress(chunk_job),
               (std::vector<std::string>{"chunk processing 0.0 Processing chunk operation",
                                         "chunk processing 0.3 Chunking " + characters + " chars...",
                                         "chunk processing 0.7 " + count + " chunks (" + count + " new, 0 unchanged)",
@@ -233,7 +247,7 @@ TEST_F(IndexingWorkerTest, ChunksEmbedsReindexesAndDeletesThroughTheRealEngine)
     EXPECT_EQ(column(*db, "SELECT priority || ' ' || ifnull(model_id, 'none') FROM indexing_queue WHERE id = " +
                               std::to_string(embed_job)),
               std::vector<std::string>{"5 none"});
-    EXPECT_EQ(events->progress_of(embed_job),
+    EXPECT_EQ(final_progress(embed_job),
               (std::vector<std::string>{"embed processing 0.0 Processing embed operation",
                                         "embed processing 0.2 Using model: tiny-embed",
                                         "embed processing 0.5 Generating embeddings...",
@@ -266,7 +280,7 @@ TEST_F(IndexingWorkerTest, ChunksEmbedsReindexesAndDeletesThroughTheRealEngine)
     // "reindex", and the document is embedded afresh.
     const auto reindex = enqueue("doc-1", "reindex");
     ASSERT_TRUE(eventually([&] { return events->payloads("indexing:document-embedded").size() == 2; }));
-    auto reindexed = events->progress_of(reindex);
+    auto reindexed = final_progress(reindex);
     ASSERT_EQ(reindexed.size(), 4u);
     EXPECT_TRUE(reindexed[1].starts_with("chunk processing 0.3 ")) << reindexed[1];
     EXPECT_EQ(reindexed[3], "reindex completed 1.0 Completed");
@@ -331,7 +345,7 @@ TEST_F(IndexingWorkerTest, AForeignKeyFailureFailsTheJobOnceWithoutRetry)
     start();
     ASSERT_TRUE(eventually([&] { return job_ended(job); }));
     EXPECT_EQ(job_row(job), "failed 1 FK constraint: FOREIGN KEY constraint failed");
-    EXPECT_EQ(events->progress_of(job).back(), "chunk failed 0.0 Skipped — referenced data no longer exists");
+    EXPECT_EQ(final_progress(job).back(), "chunk failed 0.0 Skipped — referenced data no longer exists");
     EXPECT_TRUE(logs.contains("Job " + std::to_string(job) + " skipped — FK constraint: FOREIGN KEY constraint failed"));
     EXPECT_FALSE(logs.contains("will be retried"));
     EXPECT_FALSE(logs.contains("Backing off"));
@@ -446,7 +460,7 @@ TEST_F(IndexingWorkerTest, ChunkJobsWithNothingToChunk)
     for (auto job : {pipe, missing, blank})
         EXPECT_EQ(job_row(job), "completed 1 -") << job;
     EXPECT_EQ(job_row(deleted), "<no row>");
-    EXPECT_EQ(events->progress_of(deleted).back(), "chunk completed 1.0 Completed");
+    EXPECT_EQ(final_progress(deleted).back(), "chunk completed 1.0 Completed");
     EXPECT_TRUE(logs.contains("Failed to read file " + (home / "ws" / "gone.md").string() + " for document missing: "));
     EXPECT_TRUE(logs.contains("Failed to read file " + (home / "ws" / "pipe.md").string() +
                               " for document pipe: Not a regular file"));
