@@ -51,6 +51,15 @@ function CardHost({ entry, handlers }: { readonly entry: ChatEntry; readonly han
 /** Connects the chat to the Ostrels; the answer disconnects them. */
 export function connectChat(): () => void {
   setPaletteOstrels(paletteSource, (ostrelId, documentId) => runOstrelCommand(ostrelId, documentId));
-  setResultCardRenderer((entry, handlers) => (entry.messageType === 'playbook_result' ? <PlaybookResultCard entry={entry} /> : <CardHost entry={entry} handlers={handlers} />));
+  setResultCardRenderer((entry, handlers) =>
+    entry.messageType === 'playbook_result' ? (
+      <>
+        <PlaybookResultCard entry={entry} />
+        <RetryControl entry={entry} documentId={entry.documentId} />
+      </>
+    ) : (
+      <CardHost entry={entry} handlers={handlers} />
+    ),
+  );
   return () => setResultCardRenderer(null);
 }
