@@ -206,7 +206,7 @@ test('the icon picker finds icons by their words in either language and is worke
   expect(saved.ui?.icon ?? null).toBeNull();
 });
 
-test('the quick actions bar follows the placements edited in Settings and keeps its order when a change is refused', async ({ page }) => {
+test('the quick actions bar follows the placements edited in Settings, keeps its order when a change is refused, and duplicates a built-in into the editor', async ({ page }) => {
   const documents = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-placements-'));
   try {
     const file = path.join(documents, 'lease.md');
@@ -246,6 +246,13 @@ test('the quick actions bar follows the placements edited in Settings and keeps 
     await expect(runButtons).toHaveCount(2);
     await expect(runButtons.nth(0)).toHaveAccessibleName(`Run ${names[1]}`);
     expect((await uiSettings()).quick_actions.items).toEqual(['refine', 'summarize', 'translate']);
+
+    // "Duplicate & Edit" on a built-in opens Settings on the copy's editor, whichever view it showed.
+    await page.unroute('**/ipc/update_ostrels_ui_placement');
+    await runButtons.first().click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Duplicate & Edit' }).click();
+    await expect(page.getByRole('heading', { level: 2 })).toHaveAttribute('title', 'refine-copy');
+    await expect(page.getByRole('button', { name: 'Save' })).toBeVisible();
   } finally {
     rmSync(documents, { recursive: true, force: true });
   }
