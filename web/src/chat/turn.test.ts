@@ -43,6 +43,8 @@ describe('a chat turn', () => {
         return { id: 'doc_disk0000001', diskIdChanged: true };
       },
       rekey_chat_messages: () => null,
+      cancel_chat: () => null,
+      gc_chat_attachments: () => null,
       list_indexed_documents: () => [],
       chat_document_with_tools: (args) => {
         const { message, provider } = args as { message: string; provider: string };
@@ -58,6 +60,7 @@ describe('a chat turn', () => {
   afterEach(() => useAuthStore.setState({ session: null }));
 
   const until = (check: () => boolean) => vi.waitFor(() => expect(check()).toBe(true));
+  const settleTurn = () => new Promise((resolve) => setTimeout(resolve, 20));
   const contents = (type: string) => chat.getMessages(DOC).filter((entry) => entry.messageType === type).map((entry) => entry.content);
 
   it('waits for the chat’s saves, then queues what is typed meanwhile and sends it in order', async () => {
@@ -93,6 +96,23 @@ describe('a chat turn', () => {
     expect(commits).toHaveLength(1);
     finishTurn.shift()!();
     await until(() => !chat.isDocumentLoading('doc_disk0000001'));
+  });
+
+  it('gives a stopped message back, and a turn that ends after the Stop leaves the next turn alone', async () => {
+    await submitChat('first');
+    await until(() => turns.length === 1);
+    expect(await chat.cancelChat(DOC)).toBe('first');
+    expect(chat.getMessages(DOC)).toEqual([]);
+    await submitChat('second');
+    await until(() => turns.length === 2);
+    finishTurn.shift()!();
+    await settleTurn();
+    expect(chat.isDocumentLoading(DOC)).toBe(true);
+    expect(chatStore.getState().inflight[DOC]?.content).toBe('second');
+    expect(contents('assistant')).toEqual([]);
+    finishTurn.shift()!();
+    await until(() => !chat.isDocumentLoading(DOC));
+    expect(contents('assistant')).toEqual(['answer to second']);
   });
 
   it('queues a reply to the agent while a turn runs instead of starting a second turn', async () => {

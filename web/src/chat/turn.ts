@@ -13,7 +13,7 @@ import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
 import { getActiveEditor } from '../saving/activeEditor';
 import { useUserContextStore, type UserContextSnapshot } from '../editor/userContextStore';
 import { markersStore } from '../markers';
-import { chat } from './chatStore';
+import { chat, chatStore } from './chatStore';
 import { chatTarget } from './chatTarget';
 import { shownText, stageTurnMutations, type Mutation } from './staging';
 import { processOrchestrationTools } from './toolProcessing';
@@ -147,6 +147,7 @@ export async function runTurn(request: TurnRequest): Promise<void> {
   chat.setLoading(documentId, true);
   const filePath = pathOf(documentId);
   let cancelled = false;
+  let controller: AbortController | null = null;
   try {
     const mode = useAiSettingsStore.getState().llmMode;
     let authToken: string | undefined;
@@ -167,7 +168,7 @@ export async function runTurn(request: TurnRequest): Promise<void> {
       return;
     }
     const docText = editorTextFor(documentId);
-    const controller = new AbortController();
+    controller = new AbortController();
     chat.setAbortController(documentId, controller);
     // The agent reads the conversation from the stored rows: the saves of this chat come first.
     await chat.flushSaves(documentId);
@@ -196,15 +197,17 @@ export async function runTurn(request: TurnRequest): Promise<void> {
     const text = errorText(error);
     chat.addMessage(documentId, { messageType: 'assistant', source: { type: 'assistant' }, content: `Error: ${text === '' ? 'Failed to get response' : text}` });
   } finally {
-    chat.clearAbortController(documentId);
-    chat.clearInflightUserMessage(documentId);
+    // A Stop already ended this turn's bookkeeping, and a new turn may have begun since: only a turn
+    // that still holds the document's handle clears it.
+    const ours = controller === null || chatStore.getState().abortControllers[documentId] === controller;
+    if (ours) {
+      chat.clearAbortController(documentId);
+      chat.clearInflightUserMessage(documentId);
+    }
     const editor = getActiveEditor(useDocumentsStore.getState().selectedPath);
     if (editor !== null) void editor.reloadFrontmatter().catch(() => undefined);
-    if (!cancelled && chat.getQueue(documentId).length > 0) {
-      setTimeout(() => void startNextQueued(documentId), 0);
-    } else {
-      chat.setLoading(documentId, false);
-    }
+    if (!cancelled && chat.getQueue(documentId).length > 0) setTimeout(() => void startNextQueued(documentId), 0);
+    else if (!cancelled || ours) chat.setLoading(documentId, false);
   }
 }
 
