@@ -11,6 +11,8 @@ import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
 import { cancelInlineInsert, EMPTY_ANSWER_TEXT, retryInlineInsert, sectionContext, startInlineInsert } from './inlineInsert';
 import { useInlineInsertStore } from './inlineInsertStore';
 import { occurrenceOf, toggleQuickAnnotation } from './quickAnnotation';
+import { askAboutSelection } from './askAboutThis';
+import { OMNIBOX_INSERT_EVENT } from '../chat/omniboxInsert';
 import { createSelectionWatch, ERROR_CLEAR_MS, START_WAIT_MS, type SelectionStatus } from './selectionWatch';
 
 const views: EditorView[] = [];
@@ -93,6 +95,17 @@ describe('quick annotation', () => {
       'No document ID',
       'Selection contains only whitespace',
     ]);
+  });
+});
+
+describe('ask about this', () => {
+  it('appends the trimmed selection in quotation marks to the chat input, and nothing for a blank one', () => {
+    const heard: unknown[] = [];
+    const listener = (event: Event) => heard.push((event as CustomEvent).detail);
+    window.addEventListener(OMNIBOX_INSERT_EVENT, listener);
+    expect([askAboutSelection('  the notice period \n'), askAboutSelection('   ')]).toEqual([true, false]);
+    window.removeEventListener(OMNIBOX_INSERT_EVENT, listener);
+    expect(heard).toEqual([{ text: '"the notice period"' }]);
   });
 });
 
