@@ -14,13 +14,19 @@ import { PlaybookResultCard } from '../playbookCheck/cards/PlaybookResultCard';
 
 const paletteItem = (recipe: OstrelItem) => ({ id: recipe.id, name: recipe.name, description: recipe.description ?? '', ...(recipe.ui?.icon !== undefined ? { icon: recipe.ui.icon } : {}) });
 
-function paletteSource() {
+export function paletteSource() {
   const state = useOstrelsUiStore.getState();
   const palette = state.settings?.command_palette;
   if (palette?.enabled === false) return { recent: [], ostrels: [], loadingOstrels: state.ostrelsLoading };
   const runnable = [...state.ostrels.values()].filter(isRunnable);
-  const recentIds = palette?.show_recent === false ? [] : state.recentOstrels.slice(0, palette?.recent_limit ?? 5);
-  const recent = recentIds.map((id) => state.ostrels.get(id)).filter((recipe): recipe is OstrelItem => recipe !== undefined && isRunnable(recipe));
+  // The limit counts the recipes shown: a deleted or broken one does not take a place.
+  const recent =
+    palette?.show_recent === false
+      ? []
+      : state.recentOstrels
+          .map((id) => state.ostrels.get(id))
+          .filter((recipe): recipe is OstrelItem => recipe !== undefined && isRunnable(recipe))
+          .slice(0, palette?.recent_limit ?? 5);
   return { recent: recent.map(paletteItem), ostrels: runnable.map(paletteItem), loadingOstrels: state.ostrelsLoading };
 }
 
