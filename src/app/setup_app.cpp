@@ -11,6 +11,7 @@
 #include "app/pending_opens.hpp"
 #include "app/prompts_startup.hpp"
 #include "app/startup_cleanup.hpp"
+#include "app/workspace_document_intake.hpp"
 #include "app/startup_indexing.hpp"
 #include "app/startup_temporary_sweep.hpp"
 #include "database/database.hpp"
@@ -120,6 +121,10 @@ Result<void> setup_app(App& app)
     // FileWatcher and the change dispatch; the roots' stale temporary files go once it watches.
     start_workspace_watcher(app, *config);
     start_workspace_temporary_sweep(app, *config);
+
+    // The workspace's way into the document index, for switching semantic search on.
+    app.services().manage(make_workspace_document_intake(app.services().try_get<Database>(), config,
+                                                          app.services().try_get<WriteGuard>()));
 
     // IndexingWorker.
     app.services().manage(std::make_shared<IndexingWorker>());
