@@ -11,7 +11,7 @@ import { startCloudFake, textReply, type CloudFake } from './cloudFake';
 // approved, and the check runs on the cloud, whose fake proxy plays the model's verdicts.
 
 const PLAYBOOK =
-  '# Playbook: Supply terms\n\n## Liability cap\n- Preferred: Liability is capped at twelve months of fees.\n\n## Governing law\n- Preferred: The laws of England apply.\n\n' +
+  '# Playbook: Supply terms\n\n## Liability cap\n- Preferred: Liability is capped at twelve months of fees.\n- Model wording: Each party liability is capped at the fees paid in the last twelve months.\n\n## Governing law\n- Preferred: The laws of England apply.\n\n' +
   '## Confidentiality\n- Preferred: Both parties keep the terms confidential.\n- Required: yes\n- Model wording: "Each party keeps the terms of this agreement confidential."\n';
 const CONTRACT = '---\nid: doc_00000000pb01\n---\n# Supply agreement\n\nThe supplier accepts unlimited liability for all losses.\n\nThe laws of England apply.\n';
 
@@ -117,6 +117,27 @@ test('a contract is checked against a playbook chosen, reviewed and approved in 
   await expect(card.locator('[data-badge="highlights"]')).toHaveText('✓ 1 highlight applied');
   expect(cloud.requests().length).toBeGreaterThan(0);
   expect(readFileSync(path.join(workspace, 'contract.md'), 'utf8')).toBe(CONTRACT);
+
+  // The finding card from the passage's gutter dot: dismissed, then brought back with Undo.
+  const dot = page.locator('.cm-marker-assessment-gutter [data-marker-id]').first();
+  await dot.click();
+  const finding = page.getByTestId('finding-card');
+  await expect(finding).toContainText('Deviation');
+  await expect(finding).toContainText('Liability cap');
+  await expect(finding).toContainText('Preferred: Liability is capped at twelve months of fees.');
+  await finding.getByRole('button', { name: 'Dismiss' }).click();
+  await expect(page.locator('.cm-content .cm-marker-assessment')).toHaveCount(0);
+  await page.getByRole('dialog', { name: 'Finding' }).getByRole('button', { name: 'Undo' }).click();
+  await expect(page.locator('.cm-content .cm-marker-assessment')).toHaveCount(1);
+
+  // Fix asks for suggestions with the position's preferred and model wording.
+  const before = cloud.requests().length;
+  await dot.click();
+  await finding.getByRole('button', { name: 'Fix' }).click();
+  await expect.poll(() => cloud.requests().length).toBeGreaterThan(before);
+  const fixRequest = JSON.stringify(cloud.requests().at(-1));
+  expect(fixRequest).toContain('Liability is capped at twelve months of fees.');
+  expect(fixRequest).toContain('the fees paid in the last twelve months.');
 });
 
 test('a missing clause accepted for this contract stays in the file after a save and shows after a reload', async ({ page }) => {

@@ -3,6 +3,7 @@
 import { InstructionInput, MarkerList, NoteEditor } from '../markers/display/MarkerPopups';
 import { StagedEditsBar } from '../stagedEdits/StagedEditsBar';
 import { PopupPortals } from './PopupPortals';
+import { FindingCard } from '../playbookCheck/findingCard/FindingCard';
 import type { RegisteredPopup } from './popupRegistry';
 
 function popupContent(popup: RegisteredPopup) {
@@ -13,6 +14,8 @@ function popupContent(popup: RegisteredPopup) {
       return <InstructionInput />;
     case 'note-editor':
       return <NoteEditor />;
+    case 'finding-card':
+      return <FindingCard />;
     default:
       return null;
   }

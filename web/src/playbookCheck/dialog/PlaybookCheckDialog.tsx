@@ -21,6 +21,7 @@ import { ReviewDialog } from './ReviewDialog';
 import { PlaybookPicker } from './PlaybookPicker';
 import { acceptRunRequest, closeDialog, runCheck, usePlaybookDialogStore, type DialogSession } from './session';
 import { customizeTemplate, estimateCheck, listPlaybooks, localModelSupport, openHelp, type ModelSupport } from './sources';
+import { installFindingCard } from '../findingCard/findings';
 import styles from './PlaybookCheck.module.css';
 
 export const ESTIMATE_FAILED = "Couldn't estimate this check. Close and try again.";
@@ -247,6 +248,8 @@ function DialogBody({ session }: { readonly session: DialogSession }) {
 
 export function PlaybookCheckDialog() {
   useRunRequests();
+  // The finding card and the playbook rule of Fix live with the dialog, which is mounted once.
+  useEffect(() => installFindingCard(), []);
   const session = usePlaybookDialogStore((state) => state.session);
   const filePath = useCurrentDocumentStore((state) => state.filePath);
   const openedFor = useRef<string | null>(null);

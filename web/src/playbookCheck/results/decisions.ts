@@ -15,7 +15,7 @@ import { useVirtualDocumentsStore, newDraftFrontmatter, replaceTitleLine } from 
 import { useOpenFilesStore } from '../../documents/openFilesStore';
 import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
 import { useDocumentsStore } from '../../stores/documentsStore';
-import { immediateSessionId } from '../../documents/documentIds';
+import { editorContentForDocument, immediateSessionId } from '../../documents/documentIds';
 import { getActiveEditor } from '../../saving/activeEditor';
 import { isVirtualPath } from '../../files/fileKinds';
 import { getFileLabel } from '../../files/pathHelpers';
@@ -42,7 +42,7 @@ export function restoreFindings(documentId: string, messageId: string, ids: read
   if (entry === undefined || entry.isActive === false) return;
   const wanted = new Set(ids.map((id) => markerId(messageId, id)));
   const markers = markersFromMessage(documentId, entry).filter((marker) => wanted.has(marker.id));
-  if (markers.length > 0) markersStore.getState().reactivateMarkers(markers);
+  if (markers.length > 0) markersStore.getState().reactivateMarkers(markers, editorContentForDocument(documentId));
 }
 
 const isActivePlaybook = (entry: ChatEntry) => entry.messageType === 'playbook_result' && entry.playbookResult !== undefined && entry.isActive !== false;
@@ -60,7 +60,7 @@ export function setShowFallbacks(flag: boolean): void {
     for (const entry of entries ?? []) {
       if (!isActivePlaybook(entry)) continue;
       const fallbacks = markersFromMessage(documentId, entry, { showFallbacks: true }).filter((marker) => marker.position?.verdict === 'fallback');
-      if (fallbacks.length > 0) markers.reactivateMarkers(fallbacks);
+      if (fallbacks.length > 0) markers.reactivateMarkers(fallbacks, editorContentForDocument(documentId));
     }
   }
 }
