@@ -168,6 +168,9 @@ test('a missing clause accepted for this contract stays in the file after a save
   await page.locator('.cm-content').click();
   await page.keyboard.press('End');
   await page.keyboard.type(' Signed.');
+  // The edit makes the check stale: the pill offers a new one.
+  await expect(page.locator('button[title="The document changed since its check against Supply terms. Check it again"]')).toHaveText('Playbook Check');
+  await expect(page.getByTestId('playbook-result-card')).toContainText('Document changed since this check.');
   await page.keyboard.press('Control+s');
   await expect.poll(() => readFileSync(file, 'utf8')).toContain('Signed.');
   expect(readFileSync(file, 'utf8')).toContain('agreed by phone');
