@@ -40,12 +40,11 @@ struct Resolved {
 
 std::string text_of(const fs::path& path) { return normalize_path_string(path_text(path)); }
 
-// The places and the path resolved; when the folder or the path cannot be, both are taken as
-// given, so that the two texts stay comparable.
-Resolved resolve(const ProtectedPlaces& places, const fs::path& path)
+// The places resolved, beside the path as resolve_guarded_path resolved it; when the folder or
+// the path cannot be, both are taken as given, so that the two texts stay comparable.
+Resolved resolve(const ProtectedPlaces& places, const fs::path& path, const std::optional<fs::path>& resolved_path)
 {
     auto app_data = resolve_guarded_path(places.app_data_dir);
-    auto resolved_path = resolve_guarded_path(path);
     Resolved out;
     if (app_data && resolved_path) {
         out.app_data = text_of(*app_data);
@@ -112,7 +111,13 @@ bool is_internal_app_file(std::string_view app_data_dir, std::string_view path)
 
 bool is_protected_app_path(const ProtectedPlaces& places, const fs::path& path)
 {
-    const Resolved resolved = resolve(places, path);
+    return is_protected_app_path(places, path, resolve_guarded_path(path));
+}
+
+bool is_protected_app_path(const ProtectedPlaces& places, const fs::path& path,
+                           const std::optional<fs::path>& resolved_path)
+{
+    const Resolved resolved = resolve(places, path, resolved_path);
     if (is_own_file(resolved))
         return true;
     if (path_starts_with(resolved.app_data, resolved.path))
@@ -122,7 +127,7 @@ bool is_protected_app_path(const ProtectedPlaces& places, const fs::path& path)
 
 bool is_protected_from_reading(const ProtectedPlaces& places, const fs::path& path)
 {
-    return is_own_file(resolve(places, path));
+    return is_own_file(resolve(places, path, resolve_guarded_path(path)));
 }
 
 } // namespace ostrel

@@ -37,6 +37,10 @@ bool is_internal_app_file(std::string_view app_data_dir, std::string_view path);
 
 // True when page commands may not write `path`.
 bool is_protected_app_path(const ProtectedPlaces& places, const std::filesystem::path& path);
+// The same for a `path` that the caller resolved already (`resolved_path`, from
+// resolve_guarded_path), so that a check that needs the resolved path itself resolves it once.
+bool is_protected_app_path(const ProtectedPlaces& places, const std::filesystem::path& path,
+                           const std::optional<std::filesystem::path>& resolved_path);
 
 // True when page commands may not read `path`.
 bool is_protected_from_reading(const ProtectedPlaces& places, const std::filesystem::path& path);

@@ -62,9 +62,8 @@ std::vector<std::string> WriteGuard::roots() const
     return m_config.workspace_roots();
 }
 
-bool WriteGuard::is_path_granted(const fs::path& path, std::span<const std::string> roots) const
+bool WriteGuard::is_path_granted(const std::optional<fs::path>& resolved, std::span<const std::string> roots) const
 {
-    auto resolved = resolve_guarded_path(path);
     if (!resolved)
         return false;
     const std::string key = path_key(*resolved);
@@ -84,7 +83,8 @@ bool WriteGuard::is_path_granted(const fs::path& path, std::span<const std::stri
 
 bool WriteGuard::is_writable(const fs::path& path, std::span<const std::string> roots) const
 {
-    return !is_protected_app_path(path) && is_path_granted(path, roots);
+    const auto resolved = resolve_guarded_path(path);
+    return !ostrel::is_protected_app_path(places(), path, resolved) && is_path_granted(resolved, roots);
 }
 
 bool WriteGuard::is_protected_app_path(const fs::path& path) const { return ostrel::is_protected_app_path(places(), path); }
@@ -105,9 +105,7 @@ Result<void> WriteGuard::check_write_allowed(const fs::path& path) const
 
 bool WriteGuard::is_write_allowed(const fs::path& path) const
 {
-    if (is_protected_app_path(path))
-        return false;
-    return is_path_granted(path, roots());
+    return is_writable(path, roots());
 }
 
 bool WriteGuard::check_rename_allowed(const fs::path& from, const fs::path& to) const
@@ -133,11 +131,11 @@ bool WriteGuard::registry_holds(std::string_view path_text) const
 
 bool WriteGuard::is_read_allowed(const fs::path& path) const
 {
-    if (is_protected_app_path(path))
+    const auto resolved = resolve_guarded_path(path);
+    if (ostrel::is_protected_app_path(places(), path, resolved))
         return false;
-    if (is_path_granted(path, roots()))
+    if (is_path_granted(resolved, roots()))
         return true;
-    auto resolved = resolve_guarded_path(path);
     return resolved && registry_holds(registry_text(*resolved));
 }
 

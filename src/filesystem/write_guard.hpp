@@ -102,7 +102,8 @@ public:
 
 private:
     std::vector<std::string> roots() const;
-    bool is_path_granted(const std::filesystem::path& path, std::span<const std::string> roots) const;
+    // `resolved`: the path as resolve_guarded_path gives it (nothing when it cannot be resolved).
+    bool is_path_granted(const std::optional<std::filesystem::path>& resolved, std::span<const std::string> roots) const;
     bool is_writable(const std::filesystem::path& path, std::span<const std::string> roots) const;
     bool registry_holds(std::string_view path_text) const;
     void append_gesture_entry(const std::filesystem::path& resolved);
