@@ -118,6 +118,16 @@ test('a contract is checked against a playbook chosen, reviewed and approved in 
   expect(cloud.requests().length).toBeGreaterThan(0);
   expect(readFileSync(path.join(workspace, 'contract.md'), 'utf8')).toBe(CONTRACT);
 
+  // The highlights overview: the findings by group; hiding them offers an Undo.
+  await page.locator('button[title="2 assessments — click to review"]').click();
+  const overview = page.getByRole('dialog', { name: 'Assessments' });
+  await expect(overview.locator('[data-group="red"]')).toContainText('Deviation (1)');
+  await expect(overview.locator('[data-group="document"]')).toContainText('Not in document (1)');
+  await overview.getByRole('button', { name: 'Hide highlights' }).click();
+  await expect(page.locator('.cm-content .cm-marker-assessment')).toHaveCount(0);
+  await page.locator('[data-sonner-toast]').filter({ hasText: 'Highlights hidden' }).getByRole('button', { name: 'Undo' }).click();
+  await expect(page.locator('.cm-content .cm-marker-assessment')).toHaveCount(1);
+
   // The finding card from the passage's gutter dot: dismissed, then brought back with Undo.
   const dot = page.locator('.cm-marker-assessment-gutter [data-marker-id]').first();
   await dot.click();

@@ -11,7 +11,7 @@ import { useChatTarget } from './chatTarget';
 import { Omnibox } from './omnibox/Omnibox';
 import { QuickActionsBar } from '../ostrels/quickActions';
 import { showDocumentChat } from './showChat';
-import { PlaybookPill } from '../playbookCheck/highlights/PlaybookPill';
+import { HighlightsRow } from '../playbookCheck/highlights/PlaybookPill';
 import styles from './Chat.module.css';
 
 export function ChatColumn({ documentId }: { readonly documentId: string | null }) {
@@ -33,7 +33,7 @@ export function ChatColumn({ documentId }: { readonly documentId: string | null 
   return (
     <div className={styles.column} data-testid="chat-column">
       {documentId !== null && title !== null ? <ChatPanel documentId={documentId} title={title} editorDocumentId={documentId} /> : <div className={styles.panel} />}
-      {documentId !== null && isDocument && !manual && <PlaybookPill documentId={documentId} />}
+      {documentId !== null && isDocument && !manual && <HighlightsRow documentId={documentId} />}
       {documentId !== null && isDocument && !manual && <QuickActionsBar documentId={documentId} />}
       <Omnibox documentId={documentId} disabled={path === null || manual} placeholder={isDocument ? 'Ask about this document or type /command...' : 'Type /command...'} />
     </div>

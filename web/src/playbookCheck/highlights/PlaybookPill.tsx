@@ -15,6 +15,18 @@ import { useOpenDocumentHash } from '../cards/PlaybookResultCard';
 import { playbookCheckOstrel } from '../dialog/session';
 import { isStale, savedPathFor } from '../results';
 import styles from '../dialog/PlaybookCheck.module.css';
+import rowStyles from './Highlights.module.css';
+import { HighlightsChips } from './HighlightsChips';
+
+/** The row above the chat input: the highlight chips, then the pill. */
+export function HighlightsRow({ documentId }: { readonly documentId: string }) {
+  return (
+    <div className={rowStyles.row} data-testid="highlights-row">
+      <HighlightsChips documentId={documentId} />
+      <PlaybookPill documentId={documentId} />
+    </div>
+  );
+}
 
 export function PlaybookPill({ documentId }: { readonly documentId: string }) {
   const recipes = useOstrelsUiStore((state) => state.ostrels);

@@ -1,0 +1,168 @@
+// The chips above the chat input that sum up the document's assessments and annotations; each opens
+// a panel that lists them by group, steps through them, jumps to them and removes them.
+
+import { useEffect, useRef, useState } from 'react';
+import { useDocumentMarkers, type Marker } from '../../markers';
+import { jumpToMarker } from '../../markers/useJumpToMarker';
+import { Stepper } from '../../components/Stepper';
+import { isDocumentLevel } from '../../markers/types';
+import { annotationGroups, assessmentGroups, flatOrder, type OverviewGroup } from './overviewGroups';
+import { deleteAllAnnotations, hideAssessments, removeMarker } from './overviewActions';
+import { useFindingFocusStore } from './findingFocusStore';
+import styles from './Highlights.module.css';
+
+const ARM_MS = 3000;
+
+function itemLabel(marker: Marker): string {
+  if (marker.target.type === 'document') return marker.target.label;
+  if (marker.comment.trim() !== '') return marker.comment;
+  if (marker.target.type === 'pattern' && marker.target.text !== '') return marker.target.text;
+  return marker.semantics === 'assessment' ? (marker.status ?? '') : 'Highlighted';
+}
+
+function DeleteAll({ onConfirm }: { readonly onConfirm: () => void }) {
+  const [armed, setArmed] = useState(false);
+  useEffect(() => {
+    if (!armed) return undefined;
+    const timer = setTimeout(() => setArmed(false), ARM_MS);
+    return () => clearTimeout(timer);
+  }, [armed]);
+  return (
+    <button type="button" className={styles.headerButton} title={armed ? 'Click again to confirm' : undefined} onClick={() => (armed ? onConfirm() : setArmed(true))}>
+      {armed ? 'Delete all?' : 'Delete all'}
+    </button>
+  );
+}
+
+function Panel({ title, semantics, documentId, groups, initial, onClose }: { readonly title: string; readonly semantics: Marker['semantics']; readonly documentId: string; readonly groups: readonly OverviewGroup[]; readonly initial: string | null; readonly onClose: () => void }) {
+  const order = flatOrder(groups);
+  const [at, setAt] = useState(() => Math.max(0, order.findIndex((marker) => marker.id === initial)));
+  const panel = useRef<HTMLDivElement | null>(null);
+  const move = (delta: number) => order.length > 0 && setAt((current) => (current + delta + order.length) % order.length);
+  const jump = (marker: Marker) => {
+    setAt(order.indexOf(marker));
+    if (!isDocumentLevel(marker)) jumpToMarker(marker.id);
+  };
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onClose();
+      else if (event.key === 'ArrowDown' || event.key === 'ArrowRight') move(1);
+      else if (event.key === 'ArrowUp' || event.key === 'ArrowLeft') move(-1);
+    };
+    const onDown = (event: MouseEvent) => {
+      if (panel.current !== null && !panel.current.contains(event.target as Node)) onClose();
+    };
+    const target = panel.current;
+    target?.addEventListener('keydown', onKey);
+    const timer = setTimeout(() => document.addEventListener('mousedown', onDown));
+    return () => {
+      target?.removeEventListener('keydown', onKey);
+      clearTimeout(timer);
+      document.removeEventListener('mousedown', onDown);
+    };
+  });
+
+  return (
+    <div ref={panel} role="dialog" aria-label={title} className={styles.panel} tabIndex={-1}>
+      <div className={styles.panelHeader}>
+        <strong>{title}</strong>
+        <Stepper index={at} total={order.length} noun="finding" onPrev={() => move(-1)} onNext={() => move(1)} />
+        {semantics === 'assessment' ? (
+          <button type="button" className={styles.headerButton} onClick={() => { hideAssessments(documentId); onClose(); }}>
+            Hide highlights
+          </button>
+        ) : (
+          <DeleteAll onConfirm={() => { deleteAllAnnotations(documentId); onClose(); }} />
+        )}
+      </div>
+      {groups.length === 0 && <p>Nothing to show</p>}
+      {groups.map((group) => (
+        <div key={group.key} data-group={group.key}>
+          <div className={styles.groupHead}>
+            <span className={semantics === 'assessment' ? styles.circle : styles.square} style={{ background: group.color }} /> {group.label} ({group.markers.length})
+          </div>
+          {group.markers.map((marker) => {
+            const label = itemLabel(marker);
+            const ranged = marker.resolvedRange !== undefined;
+            return (
+              <div key={marker.id} className={styles.item}>
+                {marker.target.type === 'document' ? (
+                  <button type="button" className={styles.itemButton} title={`${label}. Not found in the document.`} aria-label={`Not in document: ${label}`} onClick={() => jump(marker)}>
+                    {label}
+                    <div className={styles.muted}>Not found in the document.</div>
+                  </button>
+                ) : ranged ? (
+                  <button type="button" className={styles.itemButton} title={label} aria-label={`Jump to: ${label}`} onClick={() => jump(marker)}>
+                    {label}
+                    {marker.category !== undefined && <span className={styles.muted}> {marker.category}</span>}
+                  </button>
+                ) : (
+                  <button type="button" className={styles.itemButton} disabled title={`${label}: not found in the current text`} aria-label={`Not found in the current text: ${label}`}>
+                    ⚠ {label}
+                  </button>
+                )}
+                <button type="button" className={styles.remove} title="Remove" aria-label="Remove finding" onClick={() => removeMarker(marker)}>
+                  ×
+                </button>
+              </div>
+            );
+          })}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+function Chip({ semantics, documentId, markers }: { readonly semantics: Marker['semantics']; readonly documentId: string; readonly markers: readonly Marker[] }) {
+  const [open, setOpen] = useState(false);
+  const [initial, setInitial] = useState<string | null>(null);
+  const request = useFindingFocusStore((state) => state.request);
+  const groups = semantics === 'assessment' ? assessmentGroups(markers) : annotationGroups(markers);
+  const listed = groups.reduce((sum, group) => sum + group.markers.length, 0);
+
+  // A focus request for a listed marker of this document opens the assessments panel at it.
+  useEffect(() => {
+    if (semantics !== 'assessment' || request === null || request.documentId !== documentId) return;
+    if (!groups.some((group) => group.markers.some((marker) => marker.id === request.markerId))) return;
+    useFindingFocusStore.setState({ request: null });
+    setInitial(request.markerId);
+    setOpen(true);
+  }, [request, semantics, documentId, groups]);
+
+  if (listed === 0) return null;
+  const label = semantics === 'assessment' ? 'Assessments' : 'Annotations';
+  return (
+    <span className={styles.chipWrap}>
+      <button
+        type="button"
+        className={styles.chip}
+        title={`${listed} ${label.toLowerCase()} — click to review`}
+        aria-haspopup="dialog"
+        aria-expanded={open}
+        onMouseDown={(event) => event.preventDefault()}
+        onClick={() => setOpen(!open)}
+      >
+        {groups.slice(0, 3).map((group) => (
+          <span key={group.key} className={styles.bucket}>
+            <span className={semantics === 'assessment' ? styles.circle : styles.square} style={{ background: group.color }} />
+            {group.markers.length}
+          </span>
+        ))}
+        {groups.length > 3 && <span>+{groups.length - 3}</span>}
+        <span>{label}</span>
+      </button>
+      {open && <Panel title={label} semantics={semantics} documentId={documentId} groups={groups} initial={initial} onClose={() => { setOpen(false); setInitial(null); }} />}
+    </span>
+  );
+}
+
+export function HighlightsChips({ documentId }: { readonly documentId: string }) {
+  const view = useDocumentMarkers(documentId);
+  return (
+    <>
+      <Chip semantics="assessment" documentId={documentId} markers={view.assessments} />
+      <Chip semantics="annotation" documentId={documentId} markers={view.annotations} />
+    </>
+  );
+}
