@@ -126,5 +126,5 @@ test('without a chat model the chip offers the download, and the cloud asks for 
 
   await chip.click();
   await page.getByRole('menu', { name: 'AI mode' }).getByRole('menuitemradio', { name: /Local/ }).click();
-  await expect(page.getByRole('heading', { name: 'Models' })).toBeVisible();
+  await expect(page.getByRole('heading', { name: 'Models', exact: true })).toBeVisible();
 });

@@ -31,6 +31,7 @@ import { caretSection, moveInList, rootName } from './treeRules';
 import { semanticMarkerTitle } from './indexBadges';
 import { GlobalSearchBox, GlobalSearchResults } from '../search/GlobalSearch';
 import { useGlobalSearchStore } from '../search/globalSearchStore';
+import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import styles from './Explorer.module.css';
 
 const OVERSCAN_ROWS = 12;
@@ -104,6 +105,16 @@ export function Explorer({ refreshCounter = 0, newRoot = null }: ExplorerProps) 
   const [menu, setMenu] = useState<MenuRequest | null>(null);
   const scroller = useRef<HTMLDivElement | null>(null);
   const view = useVirtualWindow(scroller);
+  // Indexing switched in Settings changes the badges and the roots' switches: scan again.
+  const indexingSetting = useAiSettingsStore((state) => state.indexingEnabled);
+  const settingSeen = useRef(false);
+  useEffect(() => {
+    if (!settingSeen.current) {
+      settingSeen.current = true;
+      return;
+    }
+    void useExplorerScan.getState().rescan();
+  }, [indexingSetting]);
   const [searchText, setSearchText] = useState('');
   const onSearchText = useCallback((text: string) => {
     setSearchText(text);
