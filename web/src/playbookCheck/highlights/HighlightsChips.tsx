@@ -7,7 +7,7 @@ import { jumpToMarker } from '../../markers/useJumpToMarker';
 import { Stepper } from '../../components/Stepper';
 import { isDocumentLevel } from '../../markers/types';
 import { annotationGroups, assessmentGroups, flatOrder, type OverviewGroup } from './overviewGroups';
-import { deleteAllAnnotations, hideAssessments, removeMarker } from './overviewActions';
+import { deleteAllAnnotations, hideAssessments, removeMarker, saveNote } from './overviewActions';
 import { useFindingFocusStore } from './findingFocusStore';
 import styles from './Highlights.module.css';
 
@@ -18,6 +18,42 @@ function itemLabel(marker: Marker): string {
   if (marker.comment.trim() !== '') return marker.comment;
   if (marker.target.type === 'pattern' && marker.target.text !== '') return marker.target.text;
   return marker.semantics === 'assessment' ? (marker.status ?? '') : 'Highlighted';
+}
+
+function NoteEdit({ marker, onDone }: { readonly marker: Marker; readonly onDone: () => void }) {
+  const [text, setText] = useState(marker.comment);
+  const changed = text.trim() !== marker.comment.trim();
+  const save = () => {
+    if (changed) saveNote(marker, text.trim());
+    onDone();
+  };
+  return (
+    <div className={styles.noteEdit}>
+      <textarea
+        autoFocus
+        rows={2}
+        aria-label="Note"
+        placeholder="Add a note…"
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === 'Escape') {
+            event.stopPropagation();
+            onDone();
+          } else if (event.key === 'Enter' && !event.shiftKey) {
+            event.preventDefault();
+            if (changed) save();
+          }
+        }}
+      />
+      <button type="button" className={styles.headerButton} onClick={onDone}>
+        Cancel
+      </button>
+      <button type="button" className={styles.headerButton} disabled={!changed} onClick={save}>
+        Save
+      </button>
+    </div>
+  );
 }
 
 function DeleteAll({ onConfirm }: { readonly onConfirm: () => void }) {
@@ -38,6 +74,7 @@ function Panel({ title, semantics, documentId, groups, initial, onClose }: { rea
   const order = flatOrder(groups);
   const [at, setAt] = useState(() => Math.max(0, order.findIndex((marker) => marker.id === initial)));
   const panel = useRef<HTMLDivElement | null>(null);
+  const [editing, setEditing] = useState<string | null>(null);
   const move = (delta: number) => order.length > 0 && setAt((current) => (current + delta + order.length) % order.length);
   const jump = (marker: Marker) => {
     setAt(order.indexOf(marker));
@@ -46,6 +83,7 @@ function Panel({ title, semantics, documentId, groups, initial, onClose }: { rea
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
+      if (editing !== null) return;
       if (event.key === 'Escape') onClose();
       else if (event.key === 'ArrowDown' || event.key === 'ArrowRight') move(1);
       else if (event.key === 'ArrowUp' || event.key === 'ArrowLeft') move(-1);
@@ -102,9 +140,15 @@ function Panel({ title, semantics, documentId, groups, initial, onClose }: { rea
                     ⚠ {label}
                   </button>
                 )}
+                {semantics === 'annotation' && (
+                  <button type="button" className={styles.remove} title={marker.comment.trim() === '' ? 'Add note' : 'Edit note'} aria-label={marker.comment.trim() === '' ? 'Add note' : 'Edit note'} onClick={() => setEditing(marker.id)}>
+                    ✎
+                  </button>
+                )}
                 <button type="button" className={styles.remove} title="Remove" aria-label="Remove finding" onClick={() => removeMarker(marker)}>
                   ×
                 </button>
+                {editing === marker.id && <NoteEdit marker={marker} onDone={() => setEditing(null)} />}
               </div>
             );
           })}

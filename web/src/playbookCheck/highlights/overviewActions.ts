@@ -45,3 +45,9 @@ export function deleteAllAnnotations(documentId: string): void {
   for (const marker of markers) if (marker.source.type === 'agent') chat.deleteAnnotationFromMessage(documentId, marker.source.messageId, marker.id);
   markersStore.getState().clearBySemantics(documentId, 'annotation');
 }
+
+/** An annotation's note: the marker's comment, and for a chat result's annotation its edited note. */
+export function saveNote(marker: Marker, note: string): void {
+  markersStore.getState().updateMarkerComment(marker.id, note);
+  if (marker.source.type === 'agent') chat.updateAnnotationNote(marker.documentId, marker.source.messageId, marker.id, note);
+}
