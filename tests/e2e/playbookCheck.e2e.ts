@@ -127,6 +127,12 @@ test('a contract is checked against a playbook chosen, reviewed and approved in 
   await expect(page.locator('.cm-content .cm-marker-assessment')).toHaveCount(0);
   await page.locator('[data-sonner-toast]').filter({ hasText: 'Highlights hidden' }).getByRole('button', { name: 'Undo' }).click();
   await expect(page.locator('.cm-content .cm-marker-assessment')).toHaveCount(1);
+  // Its fix button hands the finding to the editor, which opens the finding card.
+  await page.locator('button[title="2 assessments — click to review"]').click();
+  await overview.locator('[data-group="red"]').getByRole('button', { name: 'Suggest a fix' }).click();
+  await expect(page.getByTestId('finding-card')).toContainText('Liability cap');
+  await page.getByTestId('finding-card').getByRole('button', { name: 'Close' }).click();
+  await expect(page.getByTestId('finding-card')).toHaveCount(0);
 
   // The finding card from the passage's gutter dot: dismissed, then brought back with Undo.
   const dot = page.locator('.cm-marker-assessment-gutter [data-marker-id]').first();

@@ -5,6 +5,8 @@ import { useEffect, useRef, useState } from 'react';
 import { useDocumentMarkers, type Marker } from '../../markers';
 import { jumpToMarker } from '../../markers/useJumpToMarker';
 import { Stepper } from '../../components/Stepper';
+import { shownEditorFor } from '../../stagedEdits';
+import { handleMarkerClick } from '../../markers/display/markerClicks';
 import { isDocumentLevel } from '../../markers/types';
 import { annotationGroups, assessmentGroups, flatOrder, type OverviewGroup } from './overviewGroups';
 import { deleteAllAnnotations, hideAssessments, removeMarker, saveNote } from './overviewActions';
@@ -12,6 +14,17 @@ import { useFindingFocusStore } from './findingFocusStore';
 import styles from './Highlights.module.css';
 
 const ARM_MS = 3000;
+
+/** Jumps to the marker, then hands it to the editor's click dispatch two frames later. */
+function fixMarker(documentId: string, markerId: string): void {
+  jumpToMarker(markerId);
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      const view = shownEditorFor(documentId);
+      if (view !== null) handleMarkerClick({ markerIds: [markerId] }, view);
+    }),
+  );
+}
 
 function itemLabel(marker: Marker): string {
   if (marker.target.type === 'document') return marker.target.label;
@@ -138,6 +151,21 @@ function Panel({ title, semantics, documentId, groups, initial, onClose }: { rea
                 ) : (
                   <button type="button" className={styles.itemButton} disabled title={`${label}: not found in the current text`} aria-label={`Not found in the current text: ${label}`}>
                     ⚠ {label}
+                  </button>
+                )}
+                {ranged && (
+                  <button
+                    type="button"
+                    className={styles.remove}
+                    style={{ color: group.color }}
+                    title={semantics === 'assessment' ? 'Suggest a fix' : 'AI rewrite'}
+                    aria-label={semantics === 'assessment' ? 'Suggest a fix' : 'AI rewrite'}
+                    onClick={() => {
+                      onClose();
+                      fixMarker(documentId, marker.id);
+                    }}
+                  >
+                    ✦
                   </button>
                 )}
                 {semantics === 'annotation' && (
