@@ -50,7 +50,7 @@ afterEach(() => setIpcClient(null));
 describe('the models store', () => {
   it('makes the first downloaded chat model the chosen one, and a second one does not replace it', async () => {
     const fake = backend({ files: [] });
-    await useModelsStore.getState().download('chat-a', 'Q4_K_M');
+    expect(await useModelsStore.getState().download('chat-a', 'Q4_K_M')).toBe('done');
     expect(useAiSettingsStore.getState().localChatModel).toBe('chat-a');
     expect(useModelsStore.getState().progress).toEqual({}); // the catalogue shows the quant downloaded
     expect(useModelsStore.getState().storage?.items.map((item) => item.id)).toEqual(['chat-a']);
@@ -66,10 +66,10 @@ describe('the models store', () => {
         throw new Error(failure);
       },
     });
-    await useModelsStore.getState().download('chat-a', 'Q4_K_M');
+    expect(await useModelsStore.getState().download('chat-a', 'Q4_K_M')).toBe('cancelled');
     expect(useModelsStore.getState().progress).toEqual({});
     failure = 'The server answered 503.';
-    await useModelsStore.getState().download('chat-a', 'Q4_K_M');
+    expect(await useModelsStore.getState().download('chat-a', 'Q4_K_M')).toBe('failed');
     expect(useModelsStore.getState().progress['chat-a:Q4_K_M']).toMatchObject({ status: 'error', error: 'The server answered 503.' });
     expect(useAiSettingsStore.getState().localChatModel).toBeNull();
   });

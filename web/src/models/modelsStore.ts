@@ -19,6 +19,8 @@ import {
   type ModelStorage,
 } from './modelsRecords';
 
+export type DownloadOutcome = 'done' | 'cancelled' | 'failed';
+
 export interface ModelsState {
   catalogue: CuratedModel[];
   recommendedModelId: string | null;
@@ -29,8 +31,9 @@ export interface ModelsState {
   pendingSemanticEnable: boolean;
   loadCatalogue(): Promise<void>;
   loadStorage(): Promise<void>;
-  download(modelId: string, quant: string): Promise<void>;
-  downloadHf(repo: string, file: string, license: string | null, modelId: string, quant: string): Promise<void>;
+  /** How the download ended; its failure text is in the progress entry. */
+  download(modelId: string, quant: string): Promise<DownloadOutcome>;
+  downloadHf(repo: string, file: string, license: string | null, modelId: string, quant: string): Promise<DownloadOutcome>;
   remove(modelId: string, quant: string): Promise<void>;
   cancel(modelId: string, quant: string): Promise<void>;
   applyProgress(payload: unknown): void;
@@ -63,10 +66,14 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
     }
   };
 
-  const downloadFailed = (key: string, error: unknown) => {
+  const downloadFailed = (key: string, error: unknown): DownloadOutcome => {
     const message = errorText(error);
-    if (message.toLowerCase().includes('download cancelled')) setProgress(key, null);
-    else setProgress(key, { downloaded: get().progress[key]?.downloaded ?? 0, total: get().progress[key]?.total ?? 0, status: 'error', error: message });
+    if (message.toLowerCase().includes('download cancelled')) {
+      setProgress(key, null);
+      return 'cancelled';
+    }
+    setProgress(key, { downloaded: get().progress[key]?.downloaded ?? 0, total: get().progress[key]?.total ?? 0, status: 'error', error: message });
+    return 'failed';
   };
 
   return {
@@ -111,11 +118,12 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
       try {
         await localEngine.downloadModel(modelId, quant);
       } catch (error) {
-        downloadFailed(key, error);
+        const outcome = downloadFailed(key, error);
         await Promise.all([get().loadStorage(), get().loadCatalogue()]);
-        return;
+        return outcome;
       }
       await afterDownload(key, () => get().catalogue.find((model) => model.id === modelId)?.role ?? null, modelId);
+      return 'done';
     },
 
     downloadHf: async (repo, file, license, modelId, quant) => {
@@ -125,13 +133,14 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
       try {
         answer = await localEngine.downloadHfModel(repo, file, license ?? '');
       } catch (error) {
-        downloadFailed(key, error);
+        const outcome = downloadFailed(key, error);
         await Promise.all([get().loadStorage(), get().loadCatalogue()]);
-        return;
+        return outcome;
       }
       const fields = answer !== null && typeof answer === 'object' ? (answer as { role?: unknown; id?: unknown }) : {};
       const role = typeof fields.role === 'string' ? fields.role : null;
       await afterDownload(key, () => role, typeof fields.id === 'string' ? fields.id : modelId);
+      return 'done';
     },
 
     remove: async (modelId, quant) => {

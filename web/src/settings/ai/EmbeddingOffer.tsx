@@ -43,10 +43,11 @@ export function EmbeddingOffer({ indexingOn, onInstalled }: EmbeddingOfferProps)
     if (offer === null) return;
     setOfferError(null);
     const key = downloadKey(offer.model.id, offer.quant.quant);
-    await useModelsStore.getState().download(offer.model.id, offer.quant.quant);
-    const entry = useModelsStore.getState().progress[key];
-    if (entry?.status === 'error') {
-      setOfferError(entry.error ?? 'Download failed.');
+    const outcome = await useModelsStore.getState().download(offer.model.id, offer.quant.quant);
+    // A cancelled download leaves no message: its partial file waits for the next download.
+    if (outcome === 'cancelled') return;
+    if (outcome === 'failed') {
+      setOfferError(useModelsStore.getState().progress[key]?.error ?? 'Download failed.');
       return;
     }
     if (!hasInstalledRole(useModelsStore.getState().storage, 'embedding')) await useModelsStore.getState().loadStorage();
