@@ -27,7 +27,7 @@ import { ExplorerRowView, fileIconName, type RowHandlers, type RowLook } from '.
 import { ExplorerMenu, type MenuRequest } from './ExplorerMenu';
 import { addFolder, moveItem, reorderRoots, toggleRootIndexing } from './fileOperations';
 import { beginPress, isClickSuppressed, useTreeDrag } from './treeDrag';
-import { caretSection, moveInList, rootName } from './treeRules';
+import { caretSection, formatDate, moveInList, rootName } from './treeRules';
 import { semanticMarkerTitle } from './indexBadges';
 import { GlobalSearchBox, GlobalSearchResults } from '../search/GlobalSearch';
 import { useGlobalSearchStore } from '../search/globalSearchStore';
@@ -59,12 +59,6 @@ export function openFileTitle(path: string): string {
     return entry === undefined ? 'Untitled' : virtualLabel(entry);
   }
   return getFileLabel(path);
-}
-
-function formatDate(value: unknown): string | null {
-  if (typeof value !== 'string' || value === '') return null;
-  const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? null : date.toLocaleDateString();
 }
 
 function useVirtualWindow(scroller: React.RefObject<HTMLDivElement | null>) {

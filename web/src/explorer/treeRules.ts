@@ -98,3 +98,10 @@ export function caretSection<T extends { readonly from: number; readonly end: nu
   for (const section of sections) if (caret > section.end && (last === null || section.end >= last.end)) last = section;
   return last;
 }
+
+/** A file's modification time as a short local date, or null when there is none to show. */
+export function formatDate(value: unknown): string | null {
+  if (typeof value !== 'string' || value === '') return null;
+  const date = new Date(value);
+  return Number.isNaN(date.getTime()) ? null : date.toLocaleDateString();
+}

@@ -47,6 +47,7 @@ export function recommendLocalContextWindow(model: ContextWindowModel | null | u
   return { ctx, label: contextLabel(ctx), clamped: capped < target, recommendedTarget: ctx };
 }
 
-function contextLabel(tokens: number): string {
+/** A token count as the settings write it: "16K", or the bare count below 1024. */
+export function contextLabel(tokens: number): string {
   return tokens < 1024 ? String(tokens) : `${Math.round(tokens / 1024)}K`;
 }

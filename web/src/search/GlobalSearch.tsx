@@ -7,10 +7,11 @@ import { Icon } from '../components/Icon';
 import { useOpenFilesStore } from '../documents/openFilesStore';
 import { scrollTarget } from '../documents/scrollTargets';
 import { useExplorerScan } from '../explorer/explorerScan';
+import { formatDate } from '../explorer/treeRules';
 import { openSettings } from '../settings/openSettings';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { useModelsStore } from '../models/modelsStore';
+import { selectHasEmbeddingModel, selectStorageLoaded, useModelsStore } from '../models/modelsStore';
 import { registerSearchBox } from './focusRequest';
 import {
   CONTENT_MIN_LENGTH,
@@ -31,10 +32,7 @@ import styles from './GlobalSearch.module.css';
 
 /** Whether an embedding model is installed: null while the installed models are not known. */
 function useEmbeddingModelInstalled(): boolean | null {
-  const storage = useModelsStore((state) => state.storage);
-  const items = storage !== null && typeof storage === 'object' ? (storage as { items?: unknown }).items : undefined;
-  if (!Array.isArray(items)) return null;
-  return items.some((item) => item !== null && typeof item === 'object' && (item as { role?: unknown }).role === 'embedding');
+  return useModelsStore((state) => (selectStorageLoaded(state) ? selectHasEmbeddingModel(state) : null));
 }
 
 /** Keeps the search store's mode in step with the indexing setting. */
@@ -197,12 +195,6 @@ function SemanticHitRow({ hit }: { hit: Extract<SearchHit, { kind: 'semantic' }>
   );
 }
 
-function formatDate(value: string | undefined): string | null {
-  if (value === undefined || value === '') return null;
-  const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? null : date.toLocaleDateString();
-}
-
 export function GlobalSearchResults({ text }: { text: string }) {
   const settled = useDebounced(text);
   const scans = useExplorerScan((state) => state.scans);
@@ -230,13 +222,16 @@ export function GlobalSearchResults({ text }: { text: string }) {
       {files.length > 0 && (
         <section aria-label="Files">
           <h3 className={styles.sectionTitle}>Files ({files.length})</h3>
-          {files.map((file) => (
-            <button type="button" key={file.path} className={styles.fileRow} title={file.path} onClick={() => useDocumentsStore.getState().selectDocument(file.path)}>
-              <Icon name="file-text" size={14} />
-              <span className={styles.fileName}>{file.path.split('/').pop()}</span>
-              {formatDate(file.modifiedAt) !== null && <span className={styles.muted}>{formatDate(file.modifiedAt)}</span>}
-            </button>
-          ))}
+          {files.map((file) => {
+            const date = formatDate(file.modifiedAt);
+            return (
+              <button type="button" key={file.path} className={styles.fileRow} title={file.path} onClick={() => useDocumentsStore.getState().selectDocument(file.path)}>
+                <Icon name="file-text" size={14} />
+                <span className={styles.fileName}>{file.path.split('/').pop()}</span>
+                {date !== null && <span className={styles.muted}>{date}</span>}
+              </button>
+            );
+          })}
         </section>
       )}
       {showContent && (

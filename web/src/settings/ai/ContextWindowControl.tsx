@@ -4,6 +4,7 @@
 
 import { useEffect, useRef } from 'react';
 import { localEngine } from '../../ipc/api';
+import { contextLabel } from '../../ipc/localEngine';
 import { useEngineStatusStore } from '../../statusBar/engineStatusReader';
 import { useAiSettingsStore } from '../aiSettingsStore';
 import { contextSliderRange, engineTargetModel, recommendationDotLeft, recommendationFor, sliderValue } from './aiSectionRules';
@@ -11,8 +12,6 @@ import styles from '../Settings.module.css';
 import local from './AiSection.module.css';
 
 export const CONTEXT_APPLY_DELAY_MS = 600;
-
-const shortForm = (tokens: number) => `${Math.round(tokens / 1024)}K`;
 
 function applyContextWindow(): void {
   localEngine.applyContextWindow().catch((error: unknown) => console.error('Failed to apply context window:', error));
@@ -107,7 +106,7 @@ export function ContextWindowControl() {
             )}
           </div>
           <p className={styles.hint} data-testid="context-window-value">
-            {value.toLocaleString('en-US')} tokens ({shortForm(value)}) ·{' '}
+            {value.toLocaleString('en-US')} tokens ({contextLabel(value)}) ·{' '}
             {onRecommended ? 'On the recommended size — drag to override' : 'Manual override — click the dot to reset to optimal'}
           </p>
         </>

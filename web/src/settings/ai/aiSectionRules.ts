@@ -2,7 +2,7 @@
 // engine's status line, the context slider's range and recommendation dot, and which catalogue entry
 // the embedding download offer is for.
 
-import { AGENT_LOOP_FLOOR_NUM_CTX, CONTEXT_WINDOW_FALLBACK_MAX, recommendLocalContextWindow, type ContextWindowRecommendation } from '../../ipc/localEngine';
+import { AGENT_LOOP_FLOOR_NUM_CTX, CONTEXT_WINDOW_FALLBACK_MAX, contextLabel, recommendLocalContextWindow, type ContextWindowRecommendation } from '../../ipc/localEngine';
 import type { CuratedModel, CuratedQuant } from '../../models/modelsRecords';
 import type { EngineHealth, EngineModel, EngineStatus } from '../../statusBar/engineStatus';
 
@@ -36,7 +36,7 @@ export function engineModelLine(status: EngineStatus): string | null {
   const model = status.current_model;
   if (model === null) return null;
   const context = status.capabilities?.context_length ?? model.context_length ?? null;
-  return context !== null && context >= 1024 ? `${model.display_name} · ~${Math.round(context / 1024)}K context` : model.display_name;
+  return context !== null && context >= 1024 ? `${model.display_name} · ~${contextLabel(context)} context` : model.display_name;
 }
 
 /** The model Retry loads and the context control applies to: the chosen chat model, else the first installed one. */
