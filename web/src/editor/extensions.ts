@@ -29,6 +29,7 @@ import { editorDocumentId } from './documentIdFacet';
 import { editorMarkers } from '../markers/display/editorMarkers';
 import { stagedEditsDisplay } from '../stagedEdits/editorOperations';
 import { stagedEditsReview } from '../stagedEdits/reviewController';
+import { selectionLayer } from '../selectionLayer/selectionLayer';
 
 /** Whether `mermaid` code blocks are drawn as diagrams (read by the code-block widgets). */
 export const renderMermaidFacet = Facet.define<boolean, boolean>({ combine: (values) => values[values.length - 1] ?? true });
@@ -79,6 +80,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     keymap.of([...searchKeymap, ...defaultKeymap, ...historyKeymap]),
     search({ top: true }),
     drawSelection({ cursorBlinkRate: 1200 }),
+    selectionLayer(),
     caretBlinking(),
     clickToFocus(),
     syntaxColours(options.scheme),
