@@ -21,7 +21,6 @@ import { errorText } from '../ipc/answer';
 import { REVEAL_ACTION_LABEL, REVEAL_FAILED_TEXT } from '../files/platform';
 import { useColorScheme } from '../theme/colorScheme';
 import { registerCloseFlush } from '../app/closeGuard';
-import { prompt } from '../dialogs/dialogStore';
 import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
 import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
 import { useReadingPositionsStore } from '../documents/readingPositionsStore';
@@ -47,6 +46,8 @@ import { createMarkerSync } from '../markers/editorSync';
 import { editorShowsDocument, showEditor } from '../stagedEdits/handOver';
 import { pulse } from '../markers/display/markerHover';
 import { EditorPopups } from '../popups/EditorPopups';
+import { SelectionToolbarHost } from '../selectionToolbar/SelectionToolbarHost';
+import { openGoToLine } from '../selectionToolbar/toolbarStore';
 import styles from './OstrelEditor.module.css';
 
 export const SCROLL_MARGIN_PX = 110;
@@ -463,21 +464,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
       if (view === null) return;
       if (event.key.toLowerCase() === 'g' && !event.shiftKey) {
         event.preventDefault();
-        const head = view.state.selection.main.head;
-        const current = view.state.doc.lineAt(head).number;
-        const count = view.state.doc.lines;
-        void prompt({
-          title: 'Go to Line',
-          placeholder: `1–${count}`,
-          defaultValue: String(current),
-          confirmLabel: 'Go',
-          validate: (value) => (/^\d+$/.test(value) ? null : 'Enter a line number'),
-        }).then((answer) => {
-          if (answer === null || viewRef.current !== view) return;
-          const line = view.state.doc.line(Math.max(1, Math.min(Number(answer), view.state.doc.lines)));
-          view.dispatch({ selection: EditorSelection.cursor(line.from), effects: EditorView.scrollIntoView(line.from, { y: 'start', yMargin: SCROLL_MARGIN_PX }) });
-          view.focus();
-        });
+        openGoToLine(view);
         return;
       }
       const next = zoomOffsetAfter(event.key, appearanceRef.current.baseSize, zoomOffset);
@@ -536,6 +523,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
       <div ref={containerRef} className={styles.host} data-editor-root="" hidden={!loaded} />
       {markdownDocument && mountedView !== null && containerRef.current !== null && <SectionLabels view={mountedView} host={containerRef.current} />}
       {mountedView !== null && <EditorPopups />}
+      {mountedView !== null && <SelectionToolbarHost view={mountedView} documentId={props.documentId ?? null} filePath={filePath} markdown={markdownDocument} />}
       {documentView.isLoading && <div className={styles.overlay}>Loading...</div>}
       {documentView.loadFailed && notice !== null && (
         <div className={styles.notice} role="status">

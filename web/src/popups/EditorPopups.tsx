@@ -5,15 +5,19 @@ import { StagedEditsBar } from '../stagedEdits/StagedEditsBar';
 import { PopupPortals } from './PopupPortals';
 import { FindingCard } from '../playbookCheck/findingCard/FindingCard';
 import type { RegisteredPopup } from './popupRegistry';
+import { SelectionToolbar } from '../selectionToolbar/SelectionToolbar';
+import { SelectionRewriteInput } from '../selectionToolbar/SelectionRewriteInput';
 
 function popupContent(popup: RegisteredPopup) {
   switch (popup.id) {
     case 'staged-edits-bar':
       return <StagedEditsBar />;
     case 'instruction-input':
-      return <InstructionInput />;
+      return <><InstructionInput /><SelectionRewriteInput /></>;
     case 'note-editor':
       return <NoteEditor />;
+    case 'floating-toolbar':
+      return <SelectionToolbar />;
     case 'finding-card':
       return <FindingCard />;
     default:
