@@ -2,8 +2,7 @@
 // them, estimates the check, says what blocks the run, hands a not yet approved playbook to the
 // review, and starts the check.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
-import { Modal } from '../../components/Modal';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { playbooks } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
 import { pickOpenPath } from '../../ipc/files';
@@ -13,7 +12,7 @@ import { useDocumentsStore } from '../../stores/documentsStore';
 import { useAiSettingsStore } from '../../settings/aiSettingsStore';
 import { openSettings } from '../../settings/openSettings';
 import { usePlaybookRunRequestStore, type ExecutionEstimate } from '../../ostrels/run';
-import dialogStyles from '../../dialogs/Dialog.module.css';
+import { PreRunDialog, type VariableValues } from '../../ostrels/preRun';
 import { createInspectionQueue, type InspectionState } from './inspectionQueue';
 import { reviewActionLabel, type PlaybookInspection } from './inspection';
 import { withSelection, type PlaybookEntry } from './playbookList';
@@ -69,7 +68,8 @@ function DialogBody({ session }: { readonly session: DialogSession }) {
   const [estimate, setEstimate] = useState<EstimateState>({ status: 'idle' });
   const [support, setSupport] = useState<ModelSupport | 'loading' | null>(null);
   const [reviewing, setReviewing] = useState(false);
-  const values = session.initialValues;
+  // The fields' values live in the form; they are kept here while the review dialog replaces it.
+  const [values, setValues] = useState<Readonly<Record<string, unknown>>>(session.initialValues);
 
   const queue = useMemo(
     () =>
@@ -149,14 +149,13 @@ function DialogBody({ session }: { readonly session: DialogSession }) {
   const shown = entries === null ? null : withSelection(entries, selected);
   const selectedEntry = shown?.find((entry) => entry.path === selected) ?? null;
 
-  const run = () => {
+  const run = (fieldValues: VariableValues) => {
     if (reason !== null || selected === null || estimate.status !== 'ready') return;
-    runCheck(session, selected, estimate.estimate, values);
+    runCheck(session, selected, estimate.estimate, fieldValues);
   };
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    if (needsReview) setReviewing(true);
-    else run();
+  const review = (fieldValues: VariableValues) => {
+    setValues(fieldValues);
+    setReviewing(true);
   };
 
   if (reviewing && inspection !== null) {
@@ -185,30 +184,39 @@ function DialogBody({ session }: { readonly session: DialogSession }) {
   }
 
   return (
-    <Modal isOpen onClose={closeDialog} title={session.ostrelItem.name}>
-      <form onSubmit={submit}>
-        {session.wholeDocumentNote && <p className={styles.notice}>{WHOLE_DOCUMENT}</p>}
-        {mode === 'local' && support === 'unsupported' && (
-          <p className={styles.notice}>
-            {UNSUPPORTED_MODEL}{' '}
-            <button
-              type="button"
-              className={styles.link}
-              onClick={() => {
-                closeDialog();
-                openSettings('ai');
-              }}
-            >
-              Open AI settings
-            </button>
-          </p>
-        )}
-        {mode === 'local' && support === 'untested' && <p className={styles.notice}>{UNTESTED_MODEL}</p>}
-        {reason !== null && reason !== '' && (
-          <p className={styles.notice} role="status">
-            {reason}
-          </p>
-        )}
+    <PreRunDialog
+      recipe={session.ostrelItem}
+      variables={session.variables}
+      qualifiedLabels={session.qualifiedLabels}
+      initialValues={values}
+      estimate={estimate.status === 'ready' ? estimate.estimate : null}
+      notice={
+        <>
+          {session.wholeDocumentNote && <p className={styles.notice}>{WHOLE_DOCUMENT}</p>}
+          {mode === 'local' && support === 'unsupported' && (
+            <p className={styles.notice}>
+              {UNSUPPORTED_MODEL}{' '}
+              <button
+                type="button"
+                className={styles.link}
+                onClick={() => {
+                  closeDialog();
+                  openSettings('ai');
+                }}
+              >
+                Open AI settings
+              </button>
+            </p>
+          )}
+          {mode === 'local' && support === 'untested' && <p className={styles.notice}>{UNTESTED_MODEL}</p>}
+          {reason !== null && reason !== '' && (
+            <p className={styles.notice} role="status">
+              {reason}
+            </p>
+          )}
+        </>
+      }
+      extraContent={
         <PlaybookPicker
           entries={shown}
           inspections={inspections}
@@ -227,22 +235,12 @@ function DialogBody({ session }: { readonly session: DialogSession }) {
             void customizeTemplate(entry.library);
           }}
         />
-        <div className={dialogStyles.actions}>
-          <button type="button" className={dialogStyles.secondary} onClick={closeDialog}>
-            Cancel
-          </button>
-          {needsReview && inspection !== null ? (
-            <button type="submit" className={dialogStyles.primary}>
-              {reviewActionLabel(inspection)}
-            </button>
-          ) : (
-            <button type="submit" className={dialogStyles.primary} disabled={reason !== null}>
-              Run
-            </button>
-          )}
-        </div>
-      </form>
-    </Modal>
+      }
+      primaryAction={needsReview && inspection !== null ? { label: reviewActionLabel(inspection), onRun: review } : { label: 'Run', onRun: run }}
+      runBlocked={!(needsReview && inspection !== null) && reason !== null}
+      onSubmit={run}
+      onCancel={closeDialog}
+    />
   );
 }
 

@@ -26,6 +26,7 @@ export interface DialogSession {
   readonly bytes: number;
   readonly wholeDocumentNote: boolean;
   readonly variables: Readonly<Record<string, VariableDefinition>>;
+  readonly qualifiedLabels: Readonly<Record<string, string>>;
   readonly initialValues: Readonly<Record<string, unknown>>;
   readonly derivedFrom?: unknown;
   readonly selectedPath: string | null;
@@ -104,7 +105,7 @@ export function waitForOpen(filePath: string | null, timeoutMs = OPEN_WAIT_MS): 
 }
 
 interface ChainAnswer {
-  readonly modal_schema?: { readonly fields?: readonly { readonly name: string; readonly var_def: VariableDefinition }[] };
+  readonly modal_schema?: { readonly fields?: readonly { readonly name: string; readonly var_def: VariableDefinition; readonly qualified_name?: string }[] };
 }
 
 /** Takes a run request and opens the dialog for it; nothing opens when a check fails. */
@@ -124,7 +125,11 @@ export async function acceptRunRequest(request: PlaybookRunRequest): Promise<voi
     return;
   }
   const variables: Record<string, VariableDefinition> = {};
-  for (const field of chain.modal_schema?.fields ?? []) variables[field.name] = field.var_def;
+  const qualifiedLabels: Record<string, string> = {};
+  for (const field of chain.modal_schema?.fields ?? []) {
+    variables[field.name] = field.var_def;
+    if (field.qualified_name !== undefined) qualifiedLabels[field.name] = field.qualified_name;
+  }
   const remembered = request.playbookPath === undefined ? usePlaybookUiStore.getState().lastPlaybookFor(document.documentId) : null;
   usePlaybookDialogStore.setState({
     session: {
@@ -136,6 +141,7 @@ export async function acceptRunRequest(request: PlaybookRunRequest): Promise<voi
       bytes: utf8Length(document.content.trim()),
       wholeDocumentNote,
       variables,
+      qualifiedLabels,
       initialValues: request.variables ?? {},
       ...(request.derivedFrom !== undefined ? { derivedFrom: request.derivedFrom } : {}),
       selectedPath: request.playbookPath ?? remembered,
