@@ -11,6 +11,10 @@ import { useDocumentsStore } from '../../stores/documentsStore';
 import { useOpenFilesStore } from '../../documents/openFilesStore';
 import { openCandidatesForMarkers } from '../../suggestedFixes/fixRequests';
 import { isPopupOpen } from '../../popups/popupField';
+import { claimEscape } from '../../popups/escapePrecedence';
+import { REVIEW_BAR_ID } from '../../stagedEdits/reviewController';
+import { fileExists } from '../../ipc/files';
+import { scrollTarget } from '../../documents/scrollTargets';
 import cardStyles from '../../ostrels/cards/Cards.module.css';
 import {
   acceptForContract,
@@ -24,10 +28,11 @@ import {
   VERDICT_LABELS,
 } from '../results';
 import { NOT_APPLIED_EXCEPTIONS, OTHER_DOCUMENT, OTHER_WORDING, REVIEW_EXCEPTIONS_FIRST } from '../cards/cardTexts';
-import { closeCard, DISMISSED_CLOSE_MS, findingOf, findingsOfResult, openCard, useFindingCardStore } from './findings';
+import { closeCard, DISMISSED_CLOSE_MS, findingOf, findingsOfResult, forgetHiddenCard, openCard, useFindingCardStore } from './findings';
 import styles from './FindingCard.module.css';
 
 export const TOO_LONG_TO_ACCEPT = 'This clause is too long to accept for this contract.';
+export const PLAYBOOK_NOT_FOUND = 'The playbook file is not at its saved path';
 const ACCEPT_LIMIT = 2000;
 const COLORS = { red: 'var(--signal-risk)', yellow: 'var(--signal-review)', green: 'var(--signal-safe)' } as const;
 
@@ -45,7 +50,11 @@ export function FindingCard() {
   const [note, setNote] = useState<string | null>(null);
   const [ruleFailed, setRuleFailed] = useState(false);
   const [showAll, setShowAll] = useState(false);
+  const [playbookThere, setPlaybookThere] = useState(true);
   const cardRef = useRef<HTMLDivElement | null>(null);
+
+  // The popup can go away without the card closing it (another popup's Escape, the editor closing).
+  useEffect(() => () => forgetHiddenCard(), []);
 
   // A card whose finding is gone closes at once (unless it shows the dismissal's Undo).
   useEffect(() => {
@@ -76,6 +85,20 @@ export function FindingCard() {
     };
   }, [result, positionId]);
 
+  const playbookPath = result?.playbook.path;
+  useEffect(() => {
+    if (playbookPath === undefined) return undefined;
+    let live = true;
+    setPlaybookThere(true);
+    fileExists(playbookPath).then(
+      (there) => live && setPlaybookThere(there !== false),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [playbookPath]);
+
   useEffect(() => {
     if (dismissed === null) return undefined;
     const timer = setTimeout(() => {
@@ -92,19 +115,19 @@ export function FindingCard() {
     const next = findings[(Math.max(index, 0) + delta + findings.length) % findings.length];
     if (next !== undefined) {
       setDismissed(null);
-      openCard(next.id, view);
+      openCard(next.id, view, { scroll: true });
     }
   };
 
   const nextAfterDismissal = (documentId: string, messageId: string) => {
     const rest = findingsOfResult(documentId, messageId);
     setDismissed(null);
-    if (rest[0] !== undefined && view !== null) openCard(rest[0].id, view);
+    if (rest[0] !== undefined && view !== null) openCard(rest[0].id, view, { scroll: true });
     else closeCard();
   };
 
   // Escape and the arrows: taken inside the card, or outside any field, dialog or menu while no other
-  // editor popup wants them; a press outside the card closes it.
+  // editor popup wants them; Escape also in the editor's text. A press outside the card closes it.
   useEffect(() => {
     if (markerId === null) return undefined;
     const onKey = (event: KeyboardEvent) => {
@@ -112,6 +135,16 @@ export function FindingCard() {
       const target = event.target as HTMLElement | null;
       const elsewhere = target?.closest('[role="dialog"], [role="menu"], .cm-panel') !== null && target?.closest('[role="dialog"], [role="menu"], .cm-panel') !== undefined;
       const otherPopup = view !== null && ['insert-menu', 'instruction-input', 'note-editor'].some((id) => isPopupOpen(view.state, id));
+      if (!inside && event.key === 'Escape' && view !== null && view.contentDOM.contains(event.target as Node)) {
+        if (otherPopup) return;
+        // The card ranks as the editor's popups do for a staged edit's review: the editor's search
+        // panel and revealed markup come first.
+        if (claimEscape(view, REVIEW_BAR_ID) === 'editor') return;
+        event.preventDefault();
+        event.stopPropagation();
+        closeCard();
+        return;
+      }
       if (!inside && (inField(event.target) || elsewhere || otherPopup)) return;
       if (event.key === 'Escape') {
         event.preventDefault();
@@ -224,11 +257,12 @@ export function FindingCard() {
         <button
           type="button"
           className={cardStyles.linkButton}
-          title={`Open ${result.playbook.file_name} at this position`}
+          disabled={!playbookThere}
+          title={playbookThere ? `Open ${result.playbook.file_name} at this position` : PLAYBOOK_NOT_FOUND}
           onClick={() => {
             closeCard();
             useOpenFilesStore.getState().openFile(result.playbook.path);
-            useDocumentsStore.getState().selectDocument(result.playbook.path);
+            useDocumentsStore.getState().selectDocumentAt(result.playbook.path, scrollTarget({ kind: 'section', section: position.id }));
           }}
         >
           Open in playbook

@@ -3,18 +3,21 @@
 
 import { toast } from 'sonner';
 import { create } from 'zustand';
-import type { EditorView } from '@codemirror/view';
+import { EditorView } from '@codemirror/view';
 import { chat } from '../../chat/chatStore';
 import type { ChatEntry } from '../../chat/types';
 import { markersStore, type Marker } from '../../markers';
 import { setFindingCardOpener } from '../../markers/display/markerClicks';
+import { setHighlight } from '../../markers/display/markerFields';
 import { setFindingLookup } from '../../suggestedFixes/fixRequests';
-import { hidePopup, showPopup } from '../../popups/popupField';
+import { hidePopup, isPopupOpen, showPopup } from '../../popups/popupField';
 import type { VerdictEvidence, VerdictPosition } from '../../ostrels/results/types';
-import { currentFocusSeq, useFindingFocusStore } from '../highlights/findingFocusStore';
+import { currentFocusSeq, markOpened, useFindingFocusStore } from '../highlights/findingFocusStore';
 
 export const FINDING_CARD_ID = 'finding-card';
 export const DISMISSED_CLOSE_MS = 6000;
+export const SCROLL_MARGIN_PX = 110;
+export const SCROLL_REPEAT_MS = 300;
 
 export interface Finding {
   readonly marker: Marker;
@@ -57,20 +60,58 @@ interface FindingCardState {
 
 export const useFindingCardStore = create<FindingCardState>()(() => ({ markerId: null, openedSeq: 0, view: null }));
 
-export function openCard(markerId: string, view: EditorView): boolean {
+/**
+ * Scrolls the marker's start to the top of the view, and once more a moment later (the editor may
+ * still be measuring lines drawn by the first scroll) unless the user scrolled, clicked or typed.
+ */
+export function scrollMarkerToTop(view: EditorView, markerId: string): void {
+  const scroll = () => {
+    const range = markersStore.getState().markers.get(markerId)?.resolvedRange;
+    if (range === undefined || !view.dom.isConnected) return;
+    const pos = Math.min(range.from, view.state.doc.length);
+    view.dispatch({ effects: EditorView.scrollIntoView(pos, { y: 'start', yMargin: SCROLL_MARGIN_PX }) });
+  };
+  scroll();
+  let interrupted = false;
+  const interrupt = () => {
+    interrupted = true;
+  };
+  const events = ['wheel', 'touchmove', 'mousedown', 'keydown'] as const;
+  for (const type of events) document.addEventListener(type, interrupt, true);
+  setTimeout(() => {
+    for (const type of events) document.removeEventListener(type, interrupt, true);
+    if (!interrupted) scroll();
+  }, SCROLL_REPEAT_MS);
+}
+
+/** Opens the card of a finding; with `scroll` (the stepper, the keys) the marker is brought to the top first. */
+export function openCard(markerId: string, view: EditorView, options: { readonly scroll?: boolean } = {}): boolean {
   const marker = markersStore.getState().markers.get(markerId);
   const finding = findingOf(marker);
   const range = marker?.resolvedRange;
-  if (finding === null || range === undefined) return false;
+  if (marker === undefined || finding === null || range === undefined) return false;
+  if (options.scroll === true) scrollMarkerToTop(view, markerId);
+  markOpened(marker.documentId, markerId);
   useFindingCardStore.setState({ markerId, openedSeq: currentFocusSeq(), view });
   showPopup(view, { id: FINDING_CARD_ID, kind: FINDING_CARD_ID, pos: range.from, end: range.to, above: false });
+  setHighlight(view, { markerId });
   return true;
 }
 
 export function closeCard(): void {
   const { view } = useFindingCardStore.getState();
   useFindingCardStore.setState({ markerId: null, view: null });
-  if (view !== null) hidePopup(view, FINDING_CARD_ID);
+  if (view === null) return;
+  hidePopup(view, FINDING_CARD_ID);
+  setHighlight(view, null);
+}
+
+/** The card's state when its popup went away by another hand (another popup's Escape, the view closing). */
+export function forgetHiddenCard(): void {
+  const { view, markerId } = useFindingCardStore.getState();
+  if (markerId === null || (view !== null && view.dom.isConnected && isPopupOpen(view.state, FINDING_CARD_ID))) return;
+  useFindingCardStore.setState({ markerId: null, view: null });
+  if (view !== null && view.dom.isConnected) setHighlight(view, null);
 }
 
 /** Registers the card with the editor's clicks and the playbook rule with the suggested fixes. */
