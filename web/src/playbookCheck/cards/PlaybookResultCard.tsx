@@ -42,6 +42,7 @@ import {
 } from '../results';
 import { decideLine, discardedLine, highlightBadge, NOT_APPLIED_EXCEPTIONS, OTHER_DOCUMENT, OTHER_WORDING, REVIEW_EXCEPTIONS_FIRST, subjectLine } from './cardTexts';
 import { requestFindingFocus } from '../highlights/findingFocusStore';
+import { jumpToQuote } from './quoteJump';
 import styles from './PlaybookCards.module.css';
 
 const COLORS = { red: 'var(--signal-risk)', yellow: 'var(--signal-review)', green: 'var(--signal-safe)' } as const;
@@ -105,7 +106,10 @@ function NoteField({ placeholder, onAccept, onClose }: { readonly placeholder: s
             event.stopPropagation();
             onClose();
           }
-          if (event.key === 'Enter') onAccept(note);
+          if (event.key === 'Enter') {
+            event.preventDefault();
+            onAccept(note);
+          }
         }}
       />
       <button type="button" className={cardStyles.action} onClick={() => onAccept(note)}>
@@ -131,7 +135,8 @@ function ResultRow({ entry, row, decision, active, showFallbacks, trusted }: Row
   const [noting, setNoting] = useState(false);
   const [wording, setWording] = useState<string | null>(null);
   const rowRef = useRef<HTMLDivElement | null>(null);
-  const open = useCurrentDocumentStore((state) => state.filePath !== null) && savedPathFor(documentId) !== null;
+  const shownPath = useCurrentDocumentStore((state) => state.filePath);
+  const open = shownPath !== null && savedPathFor(documentId) !== null;
   const markers = useMarkersStore((state) => state.markers);
 
   useEffect(() => {
@@ -156,10 +161,24 @@ function ResultRow({ entry, row, decision, active, showFallbacks, trusted }: Row
       if (target !== undefined) jump = () => jumpToMarker(target);
     } else if (row.verdict === 'missing') {
       jump = () => requestFindingFocus(documentId, markerIdOf(entry.id, position.findingId));
+    } else if (row.verdict === 'aligned' && row.evidence !== null && shownPath !== null && shownPath === savedPathFor(documentId)) {
+      const quote = row.evidence.target;
+      jump = () => jumpToQuote(shownPath, quote);
     }
   }
 
-  const focusFirstButton = () => requestAnimationFrame(() => rowRef.current?.querySelector<HTMLButtonElement>('button:not([disabled])')?.focus());
+  // When the note field closes, the focus goes back to the row's first enabled button, once the row
+  // is drawn without the field.
+  const returnFocus = useRef(false);
+  useEffect(() => {
+    if (noting || !returnFocus.current) return;
+    returnFocus.current = false;
+    rowRef.current?.querySelector<HTMLButtonElement>('button:not([disabled])')?.focus();
+  }, [noting]);
+  const closeNote = () => {
+    returnFocus.current = true;
+    setNoting(false);
+  };
   const acceptDisabled = savedPathFor(documentId) === null ? SAVE_TO_DECIDE : !trusted ? REVIEW_EXCEPTIONS_FIRST : null;
   const title = (
     <>
@@ -199,13 +218,9 @@ function ResultRow({ entry, row, decision, active, showFallbacks, trusted }: Row
       {noting && (
         <NoteField
           placeholder="Note (optional)"
-          onClose={() => {
-            setNoting(false);
-            focusFirstButton();
-          }}
+          onClose={closeNote}
           onAccept={(note) => {
-            setNoting(false);
-            focusFirstButton();
+            closeNote();
             void acceptForContract(documentId, { playbookFile: result.playbook.file_name, positionId: position.id, acceptedText: null, note });
           }}
         />
