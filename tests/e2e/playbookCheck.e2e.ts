@@ -44,9 +44,36 @@ test.afterEach(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-async function start(verdicts: string) {
+// A playbook recipe of the user's own, with a field the dialog asks for.
+const CLAUSE_FOCUS = [
+  'id: clause-focus',
+  'name: Clause Focus',
+  'description: A playbook check with a closer look at one subject',
+  'output:',
+  '  type: playbook_verdicts',
+  'batch:',
+  '  shared_context: definitions',
+  'variables:',
+  '  focus:',
+  '    type: text',
+  '    label: Focus',
+  'template: |',
+  '  Look closely at {{variables.focus}}.',
+  '  Contract section:',
+  '  {{{content}}}',
+  'system: |',
+  '  Answer with JSON only, shaped like {"findings": []}',
+  '',
+].join('\n');
+
+async function start(verdicts: string, recipes: Readonly<Record<string, string>> = {}) {
   cloud = await startCloudFake([textReply(verdicts)]);
-  backend = await startBackend(makeFolders(), 0, {
+  const folders = makeFolders();
+  for (const [name, text] of Object.entries(recipes)) {
+    mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
+    writeFileSync(path.join(folders.dataDir, 'ostrels', name), text);
+  }
+  backend = await startBackend(folders, 0, {
     env: { ...keyring.env, OSTREL_DIALOG_SCRIPT: dialogScript, OSTREL_TEST_AUTH_ORIGIN: auth.origin, OSTREL_TEST_CLOUD_ORIGIN: cloud.origin },
   });
   await auth.configure({ publishable_key: await pagePublishableKey(backend.origin) });
@@ -193,4 +220,61 @@ test('a missing clause accepted for this contract stays in the file after a save
 
   await page.reload();
   await expect(page.getByTestId('playbook-result-card').locator('[data-group="missing"]')).toContainText('Accepted for this contract on', { timeout: 20_000 });
+});
+
+/** The text of the editor line that holds the caret. */
+const caretLine = (page: Page) => page.evaluate(() => window.getSelection()?.anchorNode?.parentElement?.closest('.cm-line')?.textContent ?? null);
+
+test('a playbook recipe asks for its field in the dialog, and the result card and finding card move through the text', async ({ page }) => {
+  test.setTimeout(90_000);
+  const findings = {
+    findings: [
+      { position: 'p01', verdict: 'meets_neither', quote: 'The supplier accepts unlimited liability for all losses.', reason: 'No cap on liability.' },
+      { position: 'p02', verdict: 'meets_preferred', quote: 'The laws of England apply.', reason: 'As preferred.' },
+      { position: 'p03', verdict: 'not_in_section', quote: '', reason: '' },
+    ],
+  };
+  await start(JSON.stringify(findings), { 'clause-focus.yaml': CLAUSE_FOCUS });
+  await openWorkspace(page);
+  await page.getByRole('treeitem', { name: 'contract.md', exact: true }).click();
+  await expect(page.locator('.cm-content')).toContainText('unlimited liability');
+
+  // Started from the palette, the recipe's run becomes the Playbook Check dialog with its field.
+  await page.getByRole('textbox', { name: 'Message' }).fill('/');
+  await page.getByRole('listbox', { name: 'Commands' }).getByRole('option', { name: /Clause Focus/ }).click();
+  const dialog = page.getByRole('dialog', { name: 'Clause Focus' });
+  const focus = dialog.getByLabel('Focus');
+  await expect(focus).toBeFocused();
+  await focus.fill('indemnities');
+  await dialog.getByRole('option').click();
+  await dialog.getByRole('button', { name: 'Review and approve' }).click();
+  await page.getByRole('dialog', { name: 'Review playbook' }).getByRole('button', { name: 'Approve and use' }).click();
+  // The value survives the review that took the form's place.
+  await expect(focus).toHaveValue('indemnities');
+  await dialog.getByRole('button', { name: 'Run', exact: true }).click();
+  const card = page.getByTestId('playbook-result-card');
+  await expect(card).toContainText('No cap on liability.', { timeout: 30_000 });
+  expect(JSON.stringify(cloud.requests())).toContain('Look closely at indemnities.');
+
+  // An aligned row jumps to its quote.
+  const aligned = card.locator('[data-group="aligned"]');
+  await aligned.getByRole('button', { name: /Aligned/ }).click();
+  await aligned.getByRole('button', { name: /Governing law/ }).click();
+  await expect.poll(() => caretLine(page)).toBe('The laws of England apply.');
+
+  // Escape closes the finding card also while the focus is in the editor's text.
+  const finding = page.getByTestId('finding-card');
+  await page.locator('.cm-marker-assessment-gutter [data-marker-id]').first().click();
+  await expect(finding).toContainText('Liability cap');
+  await page.locator('.cm-content').focus();
+  await expect(finding).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(finding).toHaveCount(0);
+
+  // "Open in playbook" opens the playbook at the position's section.
+  await page.locator('.cm-marker-assessment-gutter [data-marker-id]').first().click();
+  await finding.getByRole('button', { name: 'Open in playbook' }).click();
+  await expect(page.locator('.cm-content')).toContainText('Playbook: Supply terms');
+  // The caret stands on the heading "## Liability cap", the file's third line.
+  await expect(page.getByTestId('status-bar')).toContainText('Ln 3');
 });

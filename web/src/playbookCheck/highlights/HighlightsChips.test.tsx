@@ -3,10 +3,12 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { markersStore } from '../../markers';
 import { HighlightsChips } from './HighlightsChips';
+import { markOpened } from './findingFocusStore';
 
 afterEach(() => {
   cleanup();
   act(() => markersStore.getState().clearBySemantics('doc-h', 'annotation'));
+  act(() => markersStore.getState().clearBySemantics('doc-h', 'assessment'));
   vi.useRealTimers();
 });
 
@@ -46,5 +48,25 @@ describe('the annotations overview', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Delete all' }));
     fireEvent.click(screen.getByRole('button', { name: 'Delete all?' }));
     expect(markersStore.getState().getAnnotations('doc-h')).toHaveLength(0);
+  });
+});
+
+describe('the assessments overview', () => {
+  const finding = { id: 'p', title: 'P', verdict: 'deviation', priority: 'high' } as const;
+  const assessment = (id: string, text: string, status: 'red' | 'yellow') => ({ id, documentId: 'doc-h', source: { type: 'user' as const }, semantics: 'assessment' as const, target: { type: 'pattern' as const, text }, status, position: finding, color: '', comment: '' });
+
+  it('is drawn in the overall status, opens at the finding last opened, and gives way to a finding card', () => {
+    act(() => markersStore.getState().addMarkers([assessment('r1', 'one', 'red'), assessment('r2', 'two', 'red'), assessment('y1', 'three', 'yellow')], 'one two three'));
+    render(<HighlightsChips documentId="doc-h" />);
+    const chip = screen.getByTitle('3 assessments — click to review');
+    expect(chip.dataset.status).toBe('red');
+
+    act(() => markOpened('doc-h', 'r2'));
+    fireEvent.click(chip);
+    expect(screen.getByRole('dialog', { name: 'Assessments' }).textContent).toContain('2 / 3');
+    act(() => markOpened('doc-h', 'y1'));
+    expect(screen.queryByRole('dialog', { name: 'Assessments' })).toBeNull();
+    fireEvent.click(chip);
+    expect(screen.getByRole('dialog', { name: 'Assessments' }).textContent).toContain('3 / 3');
   });
 });

@@ -1,29 +1,67 @@
 // The chips above the chat input that sum up the document's assessments and annotations; each opens
 // a panel that lists them by group, steps through them, jumps to them and removes them.
 
-import { useEffect, useRef, useState } from 'react';
-import { useDocumentMarkers, type Marker } from '../../markers';
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useDocumentMarkers, useMarkersStore, type Marker } from '../../markers';
 import { jumpToMarker } from '../../markers/useJumpToMarker';
 import { Stepper } from '../../components/Stepper';
 import { shownEditorFor } from '../../stagedEdits';
 import { handleMarkerClick } from '../../markers/display/markerClicks';
-import { isDocumentLevel } from '../../markers/types';
+import { setHoveredMarker } from '../../markers/display/markerFields';
+import { isDocumentLevel, STATUS_COLORS } from '../../markers/types';
 import { annotationGroups, assessmentGroups, flatOrder, type OverviewGroup } from './overviewGroups';
 import { deleteAllAnnotations, hideAssessments, removeMarker, saveNote } from './overviewActions';
-import { useFindingFocusStore } from './findingFocusStore';
+import { clearFindingFocus, useFindingFocusStore } from './findingFocusStore';
+import { openCard } from '../findingCard/findings';
+import { clippingBounds, horizontalShift } from './panelPlacement';
 import styles from './Highlights.module.css';
 
 const ARM_MS = 3000;
 
+const afterTwoFrames = (then: () => void) => requestAnimationFrame(() => requestAnimationFrame(then));
+
 /** Jumps to the marker, then hands it to the editor's click dispatch two frames later. */
 function fixMarker(documentId: string, markerId: string): void {
   jumpToMarker(markerId);
-  requestAnimationFrame(() =>
-    requestAnimationFrame(() => {
-      const view = shownEditorFor(documentId);
-      if (view !== null) handleMarkerClick({ markerIds: [markerId] }, view);
-    }),
-  );
+  afterTwoFrames(() => {
+    const view = shownEditorFor(documentId);
+    if (view !== null) handleMarkerClick({ markerIds: [markerId] }, view);
+  });
+}
+
+/** Jumps to the marker; a playbook finding also gets its card, once the editor has scrolled. */
+function jumpTo(documentId: string, marker: Marker): void {
+  if (!jumpToMarker(marker.id) || marker.position === undefined) return;
+  afterTwoFrames(() => {
+    const view = shownEditorFor(documentId);
+    if (view !== null) openCard(marker.id, view);
+  });
+}
+
+/** Lights the marker in the editor that shows the document (null puts it out). */
+function hoverMarker(documentId: string, markerId: string | null): void {
+  const view = shownEditorFor(documentId);
+  if (view !== null) setHoveredMarker(view, markerId);
+}
+
+/** The panel's sideways shift that keeps it inside its column, kept current as the window resizes. */
+function usePanelShift(panel: RefObject<HTMLDivElement | null>): number {
+  const [shift, setShift] = useState(0);
+  const current = useRef(0);
+  useLayoutEffect(() => {
+    const place = () => {
+      const element = panel.current;
+      if (element === null) return;
+      const rect = element.getBoundingClientRect();
+      const next = horizontalShift({ left: rect.left - current.current, right: rect.right - current.current }, clippingBounds(element));
+      current.current = next;
+      setShift(next);
+    };
+    place();
+    window.addEventListener('resize', place);
+    return () => window.removeEventListener('resize', place);
+  }, [panel]);
+  return shift;
 }
 
 function itemLabel(marker: Marker): string {
@@ -89,9 +127,12 @@ function Panel({ title, semantics, documentId, groups, initial, onClose }: { rea
   const panel = useRef<HTMLDivElement | null>(null);
   const [editing, setEditing] = useState<string | null>(null);
   const move = (delta: number) => order.length > 0 && setAt((current) => (current + delta + order.length) % order.length);
+  const shift = usePanelShift(panel);
   const jump = (marker: Marker) => {
     setAt(order.indexOf(marker));
-    if (!isDocumentLevel(marker)) jumpToMarker(marker.id);
+    if (isDocumentLevel(marker)) return;
+    jumpTo(documentId, marker);
+    if (marker.position !== undefined && marker.resolvedRange !== undefined) onClose();
   };
 
   useEffect(() => {
@@ -115,7 +156,7 @@ function Panel({ title, semantics, documentId, groups, initial, onClose }: { rea
   });
 
   return (
-    <div ref={panel} role="dialog" aria-label={title} className={styles.panel} tabIndex={-1}>
+    <div ref={panel} role="dialog" aria-label={title} className={styles.panel} tabIndex={-1} style={shift !== 0 ? { transform: `translateX(${shift}px)` } : undefined}>
       <div className={styles.panelHeader}>
         <strong>{title}</strong>
         <Stepper index={at} total={order.length} noun="finding" onPrev={() => move(-1)} onNext={() => move(1)} />
@@ -137,7 +178,12 @@ function Panel({ title, semantics, documentId, groups, initial, onClose }: { rea
             const label = itemLabel(marker);
             const ranged = marker.resolvedRange !== undefined;
             return (
-              <div key={marker.id} className={styles.item}>
+              <div
+                key={marker.id}
+                className={styles.item}
+                onMouseEnter={ranged ? () => hoverMarker(documentId, marker.id) : undefined}
+                onMouseLeave={ranged ? () => hoverMarker(documentId, null) : undefined}
+              >
                 {marker.target.type === 'document' ? (
                   <button type="button" className={styles.itemButton} title={`${label}. Not found in the document.`} aria-label={`Not in document: ${label}`} onClick={() => jump(marker)}>
                     {label}
@@ -190,6 +236,8 @@ function Chip({ semantics, documentId, markers }: { readonly semantics: Marker['
   const [open, setOpen] = useState(false);
   const [initial, setInitial] = useState<string | null>(null);
   const request = useFindingFocusStore((state) => state.request);
+  const lastOpened = useFindingFocusStore((state) => state.lastOpened[documentId]);
+  const overall = useMarkersStore((state) => (semantics === 'assessment' ? state.summaries[documentId]?.overall : undefined));
   const groups = semantics === 'assessment' ? assessmentGroups(markers) : annotationGroups(markers);
   const listed = groups.reduce((sum, group) => sum + group.markers.length, 0);
 
@@ -197,10 +245,22 @@ function Chip({ semantics, documentId, markers }: { readonly semantics: Marker['
   useEffect(() => {
     if (semantics !== 'assessment' || request === null || request.documentId !== documentId) return;
     if (!groups.some((group) => group.markers.some((marker) => marker.id === request.markerId))) return;
-    useFindingFocusStore.setState({ request: null });
+    clearFindingFocus();
     setInitial(request.markerId);
     setOpen(true);
   }, [request, semantics, documentId, groups]);
+
+  // A finding card opened in the editor takes the place of the assessments panel.
+  const openedSeq = lastOpened?.seq;
+  useEffect(() => {
+    if (semantics === 'assessment' && openedSeq !== undefined) setOpen(false);
+  }, [semantics, openedSeq]);
+
+  const toggle = () => {
+    // The assessments panel opens at the finding whose card was opened last.
+    if (!open) setInitial(semantics === 'assessment' ? (lastOpened?.markerId ?? null) : null);
+    setOpen(!open);
+  };
 
   if (listed === 0) return null;
   const label = semantics === 'assessment' ? 'Assessments' : 'Annotations';
@@ -209,11 +269,13 @@ function Chip({ semantics, documentId, markers }: { readonly semantics: Marker['
       <button
         type="button"
         className={styles.chip}
+        data-status={overall}
+        style={overall !== undefined ? { borderColor: STATUS_COLORS[overall], color: STATUS_COLORS[overall] } : undefined}
         title={`${listed} ${label.toLowerCase()} — click to review`}
         aria-haspopup="dialog"
         aria-expanded={open}
         onMouseDown={(event) => event.preventDefault()}
-        onClick={() => setOpen(!open)}
+        onClick={toggle}
       >
         {groups.slice(0, 3).map((group) => (
           <span key={group.key} className={styles.bucket}>
