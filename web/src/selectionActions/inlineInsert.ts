@@ -10,6 +10,7 @@ import { fullOutline } from '../editor/headings';
 import { blockInsertion } from '../editor/viewMath';
 import { inlineInsert } from '../ipc/api';
 import { errorText } from '../ipc/answer';
+import { markCompletedIfBackground } from '../ostrels/run/backgroundMarks';
 import { openPopups } from '../popups/popupField';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import { shownEditorFor } from '../stagedEdits/handOver';
@@ -68,7 +69,12 @@ export function placeAnswer(documentId: string, id: string, answer: string, stor
   }
   store.getState().clear(documentId);
   const view = shownEditorFor(documentId);
-  if (view === null) return stagedEditsStore.getState().stageResolvedEdit(documentId, { from: entry.pos, to: entry.pos, oldText: '', newText: text }, 'ostrel');
+  if (view === null) {
+    const setId = stagedEditsStore.getState().stageResolvedEdit(documentId, { from: entry.pos, to: entry.pos, oldText: '', newText: text }, 'ostrel');
+    // The document is not on screen: its row tells that a result is waiting in it.
+    if (setId !== '') markCompletedIfBackground(documentId, null);
+    return setId;
+  }
   const length = view.state.doc.length;
   const menu = openPopups(view.state).find((popup) => popup.id === INSERT_MENU_POPUP_ID);
   const pos = Math.max(0, Math.min(menu?.pos ?? entry.pos, length));

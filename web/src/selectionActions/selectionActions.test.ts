@@ -10,8 +10,12 @@ import { showEditor } from '../stagedEdits/handOver';
 import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
 import { cancelInlineInsert, EMPTY_ANSWER_TEXT, retryInlineInsert, sectionContext, startInlineInsert } from './inlineInsert';
 import { useInlineInsertStore } from './inlineInsertStore';
+import { useBackgroundMarksStore } from '../ostrels/run/backgroundMarks';
 import { occurrenceOf, toggleQuickAnnotation } from './quickAnnotation';
 import { askAboutSelection } from './askAboutThis';
+import { annotateSelection } from './annotateSelection';
+import { isEphemeralDocumentId, resetDocumentIds } from '../documents/documentIds';
+import { markersStore } from '../markers/markersStore';
 import { OMNIBOX_INSERT_EVENT } from '../chat/omniboxInsert';
 import { createSelectionWatch, ERROR_CLEAR_MS, START_WAIT_MS, type SelectionStatus } from './selectionWatch';
 
@@ -75,6 +79,7 @@ describe('inline insert', () => {
     forget();
     answers[0]!('Plain.');
     await vi.waitFor(() => expect(stagedEditsStore.getState().getPendingForDocument(documentId)?.resolvedEdits[0]).toMatchObject({ from: 11, to: 11, newText: 'Plain.' }));
+    expect(useBackgroundMarksStore.getState().completed[documentId]).toBe(true);
   });
 });
 
@@ -95,6 +100,35 @@ describe('quick annotation', () => {
       'No document ID',
       'Selection contains only whitespace',
     ]);
+  });
+});
+
+describe('annotating a file without an id yet', () => {
+  it('writes the session id into the file first, and goes on with it when that fails', async () => {
+    resetDocumentIds();
+    const text = 'The notice period is one month.';
+    const selection = { text: 'notice', from: 4, to: 10 };
+    let refuse = false;
+    const fake = installFakeBackend({
+      peek_or_generate_document_id: (args) => ({ id: (args as { filePath: string }).filePath.includes('b.md') ? 'doc_bbbbbbbbbbbb' : 'doc_aaaaaaaaaaaa', ephemeral: true }),
+      commit_document_id: (args) => {
+        if (refuse) throw new Error('read-only file');
+        return { id: (args as { candidateId: string }).candidateId, diskIdChanged: false };
+      },
+      rekey_chat_messages: () => null,
+      list_indexed_documents: () => [],
+    });
+    expect(await annotateSelection({ documentId: null, filePath: '/w/a.md', selection, docText: () => text, color: '#eab308' })).toBeNull();
+    expect(fake.calls.map((call) => call.command)).toEqual(['peek_or_generate_document_id', 'commit_document_id']);
+    expect(isEphemeralDocumentId('doc_aaaaaaaaaaaa')).toBe(false);
+    expect(markersStore.getState().getAnnotations('doc_aaaaaaaaaaaa').map((marker) => marker.target)).toEqual([{ type: 'pattern', text: 'notice', occurrence: 1 }]);
+    refuse = true;
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    expect(await annotateSelection({ documentId: null, filePath: '/w/b.md', selection, docText: () => text, color: '#eab308' })).toBeNull();
+    expect(warn).toHaveBeenCalledWith('[useQuickAnnotation] commit failed — proceeding with ephemeral id:', expect.any(Error));
+    expect(markersStore.getState().getAnnotations('doc_bbbbbbbbbbbb')).toHaveLength(1);
+    expect(await annotateSelection({ documentId: 'doc_aaaaaaaaaaaa', filePath: '/w/a.md', selection: null, docText: () => text, color: '#eab308' })).toBe('No selection');
+    warn.mockRestore();
   });
 });
 
