@@ -15,8 +15,12 @@
 // - non-ASCII: "ärger" over the whole tree (ours lower-cases such lines through ICU).
 // Printed: seconds, MB/s over the searchable bytes, and our time over ripgrep's (default threads
 // and -j1).
+//
+// `bench_search ours SCENARIO [RUNS]` (SCENARIO "none", "early" or "intl") runs only our search of
+// that scenario, RUNS times (20 by default), and prints each time: for perf stat and perf record.
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <set>
@@ -158,12 +162,48 @@ bool check_agreement(const fs::path& tree)
     return our_lines == their_lines;
 }
 
+struct Scenario {
+    const char* name;
+    const char* short_name;
+    std::string query;
+    std::uint64_t limit;
+    std::vector<std::string> rg_extra;
+};
+
+const Scenario kScenarios[] = {
+    {"no hits", "none", "zzqxv", 20, {"-q"}},
+    {"early stop", "early", "payment", 20, {"-q"}},
+    {"non-ASCII", "intl", "\xC3\xA4rger", UINT64_MAX, {"-c"}},
+};
+
+int run_ours_only(const std::string& short_name, int runs)
+{
+    const fs::path tree = generated_tree(env_size("OSTREL_BENCH_SEARCH_FILES", 20000));
+    for (const Scenario& scenario : kScenarios) {
+        if (short_name != scenario.short_name)
+            continue;
+        for (int run = 0; run < runs; ++run) {
+            std::size_t found = 0;
+            const double took = best_seconds(1, [&] {
+                auto hits = search::search_workspace_text({tree}, scenario.query, scenario.limit);
+                found = hits ? hits->size() : 0;
+            });
+            std::printf("%s: %.3f s, %zu hits\n", scenario.name, took, found);
+        }
+        return 0;
+    }
+    std::printf("no scenario \"%s\" (none, early, intl)\n", short_name.c_str());
+    return 2;
+}
+
 } // namespace
 } // namespace ostrel::bench
 
-int main()
+int main(int argc, char** argv)
 {
     using namespace ostrel::bench;
+    if (argc >= 3 && std::string(argv[1]) == "ours")
+        return run_ours_only(argv[2], argc >= 4 ? std::atoi(argv[3]) : 20);
     if (!peer_available("rg")) {
         std::printf("ripgrep is not installed (scripts/setup installs it): nothing measured\n");
         return 0;
@@ -173,20 +213,9 @@ int main()
     std::printf("tree %s: %.0f MB searchable\n", tree.c_str(), megabytes);
     const bool agreed = check_agreement(tree);
 
-    struct Scenario {
-        const char* name;
-        std::string query;
-        std::uint64_t limit;
-        std::vector<std::string> rg_extra;
-    };
-    const Scenario scenarios[] = {
-        {"no hits", "zzqxv", 20, {"-q"}},
-        {"early stop", "payment", 20, {"-q"}},
-        {"non-ASCII", "\xC3\xA4rger", UINT64_MAX, {"-c"}},
-    };
     std::printf("%-12s %10s %10s %10s %10s %8s %8s\n", "scenario", "ours s", "ours MB/s", "rg s", "rg -j1 s",
                 "ratio", "ratio1");
-    for (const Scenario& scenario : scenarios) {
+    for (const Scenario& scenario : kScenarios) {
         const int runs = 5;
         const double ours = best_seconds(runs, [&] {
             (void)ostrel::search::search_workspace_text({tree}, scenario.query, scenario.limit);

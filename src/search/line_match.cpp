@@ -48,19 +48,21 @@ char ascii_lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// ASCII text lower-cased eight bytes at a time: the body of every ASCII note searched goes
-// through here. With every byte below 0x80, adding 0x3F sets a byte's high bit from "A" up and
-// adding 0x25 from "[" up, with no carry into the next byte; the bytes in between are the capital
-// letters, which get 0x20 added.
+// ASCII capitals lowered eight bytes at a time: the body of every note searched goes through
+// here. On the low seven bits of each byte, adding 0x3F sets the high bit from "A" up and adding
+// 0x25 from "[" up, with no carry into the next byte; the bytes in between whose own high bit is
+// clear are the capital letters, which get 0x20 added.
 void lowercase_ascii_into_impl(std::string_view text, char* out)
 {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     std::size_t pos = 0;
     for (; pos + 8 <= text.size(); pos += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + pos, 8);
-        const std::uint64_t from_a = word + 0x3F3F3F3F3F3F3F3FULL;
-        const std::uint64_t past_z = word + 0x2525252525252525ULL;
-        word |= ((from_a & ~past_z) & 0x8080808080808080ULL) >> 2;
+        const std::uint64_t low = word & ~kHigh;
+        const std::uint64_t from_a = low + 0x3F3F3F3F3F3F3F3FULL;
+        const std::uint64_t past_z = low + 0x2525252525252525ULL;
+        word |= ((from_a & ~past_z & ~word) & kHigh) >> 2;
         std::memcpy(out + pos, &word, 8);
     }
     for (; pos < text.size(); ++pos)
@@ -134,9 +136,9 @@ std::string_view lowercase_text_view(std::string_view text, std::string& buffer)
     return std::string_view(buffer.data(), lowercase_at_start(valid, buffer));
 }
 
-void lowercase_ascii_into(std::string_view ascii, char* out)
+void lower_ascii_letters_into(std::string_view text, char* out)
 {
-    lowercase_ascii_into_impl(ascii, out);
+    lowercase_ascii_into_impl(text, out);
 }
 
 bool is_ascii_text(std::string_view text)
@@ -144,8 +146,87 @@ bool is_ascii_text(std::string_view text)
     return is_ascii(text);
 }
 
-LineMatcher::LineMatcher(std::string lowered_query) : m_query(std::move(lowered_query)), m_query_ascii(is_ascii(m_query))
+TextTraits scan_text(std::string_view text)
 {
+    TextTraits traits;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const auto continuation = [&](std::size_t at, unsigned char low, unsigned char high) {
+        return at < size && bytes[at] >= low && bytes[at] <= high;
+    };
+    std::size_t pos = 0;
+    while (pos < size) {
+        // Most text is mostly ASCII: sixteen such bytes are passed at once.
+        if (pos + 16 <= size) {
+            std::uint64_t first, second;
+            std::memcpy(&first, bytes + pos, 8);
+            std::memcpy(&second, bytes + pos + 8, 8);
+            if (((first | second) & 0x8080808080808080ULL) == 0) {
+                pos += 16;
+                continue;
+            }
+        }
+        const unsigned char lead = bytes[pos];
+        if (lead < 0x80) {
+            ++pos;
+            continue;
+        }
+        traits.ascii = false;
+        // The second byte's range excludes overlong forms (E0, F0), surrogates (ED) and values
+        // above U+10FFFF (F4), as utf8::is_valid does.
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            if (!continuation(pos + 1, 0x80, 0xBF))
+                return {false, false, false};
+            traits.lowers_to_ascii |= lead == 0xC4 && bytes[pos + 1] == 0xB0; // U+0130
+            pos += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            if (!continuation(pos + 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) ||
+                !continuation(pos + 2, 0x80, 0xBF))
+                return {false, false, false};
+            traits.lowers_to_ascii |= lead == 0xE2 && bytes[pos + 1] == 0x84 && bytes[pos + 2] == 0xAA; // U+212A
+            pos += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            if (!continuation(pos + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) ||
+                !continuation(pos + 2, 0x80, 0xBF) || !continuation(pos + 3, 0x80, 0xBF))
+                return {false, false, false};
+            pos += 4;
+        } else {
+            return {false, false, false};
+        }
+    }
+    return traits;
+}
+
+namespace {
+
+std::string_view longest_ascii_run(std::string_view text)
+{
+    std::string_view best;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) >= 0x80) {
+            ++pos;
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+            ++end;
+        if (end - pos > best.size())
+            best = text.substr(pos, end - pos);
+        pos = end;
+    }
+    return best;
+}
+
+} // namespace
+
+LineMatcher::LineMatcher(std::string lowered_query)
+    : m_query(std::move(lowered_query)), m_query_ascii(is_ascii(m_query))
+{
+    const std::string_view run = longest_ascii_run(m_query);
+    if (!run.empty()) {
+        m_run_start = static_cast<std::size_t>(run.data() - m_query.data());
+        m_run_length = run.size();
+    }
 }
 
 bool LineMatcher::matches(std::string_view line) const

@@ -20,11 +20,24 @@ void lowercase_text_into(std::string_view text, std::string& out);
 // again for each); the view covers the lowered text at its start.
 std::string_view lowercase_text_view(std::string_view text, std::string& buffer);
 
-// The lower-case form of ASCII `ascii` written to `out`, which has room for as many bytes.
-void lowercase_ascii_into(std::string_view ascii, char* out);
+// `text` with its ASCII capitals lowered written to `out`, which has room for as many bytes; every
+// other byte (of other ASCII characters and of any other character) is copied as it is.
+void lower_ascii_letters_into(std::string_view text, char* out);
 
 // True when every byte is below 0x80.
 bool is_ascii_text(std::string_view text);
+
+// What one pass over a text's bytes tells the search.
+struct TextTraits {
+    bool ascii = true; // every byte below 0x80
+    bool valid = true; // well-formed UTF-8
+    // It holds U+0130 or U+212A, the only characters besides ASCII whose lower case has an ASCII
+    // byte ("i" with a combining dot, and "k"); no character lower-cases to nothing. Without
+    // them, every ASCII byte of the lower-cased text comes from an ASCII byte of the text, with
+    // the same neighbours.
+    bool lowers_to_ascii = false;
+};
+TextTraits scan_text(std::string_view text);
 
 // A query lower-cased once, tested against many lines. Lines that are all ASCII are tested in
 // place, without a copy; a line with other bytes is lower-cased through ICU first, since such a
@@ -38,9 +51,16 @@ public:
     const std::string& query() const { return m_query; }
     bool query_is_ascii() const { return m_query_ascii; }
 
+    // The longest run of ASCII bytes in the query (the whole query when it is ASCII): a line whose
+    // lower case holds the query holds this run with its ASCII capitals lowered, unless it has a
+    // character that lower-cases to ASCII (see TextTraits).
+    std::string_view ascii_run() const { return std::string_view(m_query).substr(m_run_start, m_run_length); }
+
 private:
     std::string m_query;
     bool m_query_ascii = true;
+    std::size_t m_run_start = 0; // an offset, not a view: the query's text moves with the matcher
+    std::size_t m_run_length = 0;
 };
 
 } // namespace ostrel::search

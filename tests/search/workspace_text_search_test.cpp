@@ -22,6 +22,7 @@
 #include "shell/app.hpp"
 #include "support/dispatch_call.hpp"
 #include "support/temp_dir.hpp"
+#include "util/utf8.hpp"
 
 namespace ostrel::search {
 namespace {
@@ -123,6 +124,11 @@ TEST(WorkspaceTextSearch, WholeBodySearchEqualsTheLineByLineRule)
         "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3\n\xCE\xBF\xCE\xB4\xCF\x8C\xCF\x82 ab\nAB \xE2\x84\xAA\n",
         "x\rab\ny",
         "---\nab: 1\n---\nab\nlast ab",
+        // Other letters beside ASCII ones: only some lines hold the query's ASCII run, and only
+        // some of those the query; U+0130 lower-cases to an ASCII "i" and a combining dot.
+        "Der \xC3\x84RGER war gro\xC3\x9F\nkein \xC3\xA4rger\r\n\xC3\xA4 rger, ARGER, Rger\n\xC3\xA4rgerlich AB",
+        "X\xC4\xB0 ab\nxi \xC3\xA4rger\n",
+        "ab \xE9\xFF ab\nAB \xC3\x84rger\xFF", // not UTF-8: lower-cased with U+FFFD in place
         // Longer than the blocks an ASCII body is lowered in: hits on both sides of a block's end,
         // one across it, and many short lines in between.
         std::string(65536, 'q') + "AB\n" + std::string(65536, 'q') + "aB" + std::string(10, 'q') + "\r\nab",
@@ -133,7 +139,7 @@ TEST(WorkspaceTextSearch, WholeBodySearchEqualsTheLineByLineRule)
             return text + "B";
         }(),
     };
-    const std::string queries[] = {"ab", "b\r", "k", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "ab\nab", "zz"};
+    const std::string queries[] = {"ab", "b\r", "k", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "ab\nab", "zz", "\xC3\x84rger", "xi"};
     for (const std::string& text : texts) {
         for (const std::string& query : queries) {
             // The reference: the body's lines, each lower-cased and tested.
@@ -162,6 +168,31 @@ TEST(WorkspaceTextSearch, WholeBodySearchEqualsTheLineByLineRule)
             EXPECT_EQ(got, expected) << "text: " << text << " query: " << query;
         }
     }
+}
+
+// The search looks for a query's ASCII letters with only ASCII capitals lowered, which holds only
+// while no other character lower-cases to nothing or to ASCII except the two it checks for.
+TEST(WorkspaceTextSearch, OnlyTwoOtherCharactersLowerCaseToAscii)
+{
+    for (char32_t code_point = 0x80; code_point <= 0x10FFFF; ++code_point) {
+        if (code_point >= 0xD800 && code_point <= 0xDFFF)
+            continue;
+        std::string text;
+        utf8::append(text, code_point);
+        const std::string lowered = lowercase_text(text);
+        const bool has_ascii = std::any_of(lowered.begin(), lowered.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const bool expected = code_point == 0x130 || code_point == 0x212A;
+        ASSERT_FALSE(lowered.empty()) << std::hex << static_cast<std::uint32_t>(code_point);
+        ASSERT_EQ(has_ascii, expected) << std::hex << static_cast<std::uint32_t>(code_point);
+        const TextTraits traits = scan_text("a" + text + "b");
+        ASSERT_TRUE(traits.valid && !traits.ascii) << std::hex << static_cast<std::uint32_t>(code_point);
+        ASSERT_EQ(traits.lowers_to_ascii, expected) << std::hex << static_cast<std::uint32_t>(code_point);
+    }
+    for (const std::string bad : {"\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC3", "\xE2\x84",
+                                  "\xF0\x9F\x98", "\x80", "\xFF", "\xC3\x84\xC3"})
+        EXPECT_FALSE(scan_text("plain text " + bad + " more").valid) << bad;
+    EXPECT_TRUE(scan_text(std::string(100, 'a')).ascii);
 }
 
 TEST(WorkspaceTextSearch, TheLimitIsSharedAmongRootsInPasses)

@@ -1,0 +1,255 @@
+#include "search/body_search.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "filesystem/frontmatter_block.hpp"
+
+namespace ostrel::search {
+
+namespace {
+
+using Hits = std::vector<WorkspaceSearchHit>;
+
+WorkspaceSearchHit make_hit(std::size_t line_idx, std::string_view line, std::string_view before,
+                            std::string_view after)
+{
+    WorkspaceSearchHit hit;
+    hit.line_number = line_idx + 1;
+    hit.line_content = std::string(line);
+    hit.context_before = std::string(before);
+    hit.context_after = std::string(after);
+    return hit;
+}
+
+// Lines split at LF, a CR before the LF dropped; a final LF makes no empty last line.
+std::vector<std::string_view> split_lines(std::string_view body)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('\n', start);
+        const std::size_t next = end == std::string_view::npos ? body.size() : end + 1;
+        if (end == std::string_view::npos)
+            end = body.size();
+        std::string_view line = body.substr(start, end - start);
+        if (next != end && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        start = next;
+    }
+    return lines;
+}
+
+// The search as the rule states it: all lines collected, each tested on its own. For the queries
+// the faster forms below cannot take (empty, or holding a line end).
+void search_each_line(std::string_view body, const LineMatcher& matcher, std::uint64_t limit, Hits& hits)
+{
+    const std::vector<std::string_view> lines = split_lines(body);
+    for (std::size_t line_idx = 0; line_idx < lines.size(); ++line_idx) {
+        if (hits.size() >= limit)
+            return;
+        if (!matcher.matches(lines[line_idx]))
+            continue;
+        hits.push_back(make_hit(line_idx, lines[line_idx], line_idx > 0 ? lines[line_idx - 1] : std::string_view(),
+                                line_idx + 1 < lines.size() ? lines[line_idx + 1] : std::string_view()));
+    }
+}
+
+// One line of a text: [start, end) without its terminator, and where the next line starts (the
+// text's length when there is none: a final LF makes no empty last line).
+struct LineSpan {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
+};
+
+LineSpan line_at(std::string_view text, std::size_t start)
+{
+    const std::size_t newline = text.find('\n', start);
+    if (newline == std::string_view::npos)
+        return {start, text.size(), text.size()};
+    const std::size_t end = newline > start && text[newline - 1] == '\r' ? newline - 1 : newline;
+    return {start, end, newline + 1};
+}
+
+// Walks the lines of a text forward, one at a time, keeping the line before.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : m_text(text), m_line(line_at(text, 0)) {}
+
+    // Moves forward to the line that holds `offset` (the last line for an offset past it).
+    void advance_to(std::size_t offset)
+    {
+        while (m_line.next <= offset && m_line.next < m_text.size())
+            next();
+    }
+
+    void next()
+    {
+        m_previous = m_line;
+        m_line = line_at(m_text, m_line.next);
+        ++m_index;
+    }
+
+    const LineSpan& line() const { return m_line; }
+    bool is_last() const { return m_line.next >= m_text.size(); }
+    std::size_t index() const { return m_index; }
+    std::string_view text() const { return m_text.substr(m_line.start, m_line.end - m_line.start); }
+    std::string_view before() const
+    {
+        return m_index > 0 ? m_text.substr(m_previous.start, m_previous.end - m_previous.start) : std::string_view();
+    }
+    std::string_view after() const
+    {
+        if (is_last())
+            return {};
+        const LineSpan following = line_at(m_text, m_line.next);
+        return m_text.substr(following.start, following.end - following.start);
+    }
+
+private:
+    std::string_view m_text;
+    LineSpan m_line;
+    LineSpan m_previous;
+    std::size_t m_index = 0;
+};
+
+// A text with its ASCII capitals lowered (every other byte as it is), made a block at a time into
+// a buffer small enough to stay in the cache while it is searched; offsets in it are offsets in
+// the text. Blocks overlap by one byte less than the needle, so an occurrence across two blocks
+// is found in the second.
+class LoweredAsciiBlocks {
+public:
+    LoweredAsciiBlocks(std::string_view text, std::string_view needle, std::string& buffer)
+        : m_text(text), m_needle(needle), m_buffer(buffer)
+    {
+    }
+
+    // The first offset at or after `from` where the lowered text holds the (non-empty) needle.
+    std::optional<std::size_t> find(std::size_t from)
+    {
+        for (;;) {
+            if (from + m_needle.size() > m_text.size())
+                return std::nullopt;
+            if (!m_loaded || from < m_start || from + m_needle.size() > m_start + m_length)
+                load(from);
+            const char* base = m_buffer.data() + (from - m_start);
+            const std::size_t left = m_length - (from - m_start);
+            // glibc's memmem is a two-way search with vector compares: no per-line work at all.
+            if (const void* hit = ::memmem(base, left, m_needle.data(), m_needle.size()))
+                return from + static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+            if (m_start + m_length == m_text.size())
+                return std::nullopt;
+            from = m_start + m_length - (m_needle.size() - 1);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    void load(std::size_t start)
+    {
+        m_start = start;
+        m_length = std::min(m_text.size() - start, kBlock + m_needle.size() - 1);
+        if (m_buffer.size() < m_length)
+            m_buffer.resize(m_length);
+        lower_ascii_letters_into(m_text.substr(m_start, m_length), m_buffer.data());
+        m_loaded = true;
+    }
+
+    std::string_view m_text;
+    std::string_view m_needle;
+    std::string& m_buffer;
+    std::size_t m_start = 0;
+    std::size_t m_length = 0;
+    bool m_loaded = false;
+};
+
+// The search of a body where the query's ASCII run can be looked for with only ASCII capitals
+// lowered: well-formed UTF-8 without a character that lower-cases to ASCII (see TextTraits). An
+// occurrence of the run marks the one line that may match. For an ASCII query the run is the
+// query, and the line matches; otherwise only that line is lower-cased in full and tested. The
+// run holds no line end, so an occurrence lies within one line.
+void search_by_ascii_run(std::string_view body, const LineMatcher& matcher, std::uint64_t limit, Hits& hits)
+{
+    const std::string_view run = matcher.ascii_run();
+    const bool run_is_query = matcher.query_is_ascii();
+    thread_local std::string block_buffer;
+    thread_local std::string line_buffer;
+    LoweredAsciiBlocks blocks(body, run, block_buffer);
+    LineCursor cursor(body);
+    for (std::size_t from = 0; hits.size() < limit && from < body.size();) {
+        const std::optional<std::size_t> found = blocks.find(from);
+        if (!found)
+            return;
+        cursor.advance_to(*found);
+        const std::string_view line = cursor.text();
+        if (run_is_query ||
+            lowercase_text_view(line, line_buffer).find(matcher.query()) != std::string_view::npos)
+            hits.push_back(make_hit(cursor.index(), line, cursor.before(), cursor.after()));
+        if (cursor.is_last())
+            return;
+        from = cursor.line().next;
+        cursor.next();
+    }
+}
+
+// The search of any other body: it is lower-cased whole through ICU, searched for the query, and
+// only the lines where it occurs are cut out. Lower-casing keeps the line ends and never looks
+// across one, so line k of the lowered body is line k of the body lower-cased.
+void search_lowered_body(std::string_view body, const LineMatcher& matcher, std::uint64_t limit, Hits& hits)
+{
+    const std::string_view query = matcher.query();
+    thread_local std::string lowered_buffer;
+    const std::string_view lowered = lowercase_text_view(body, lowered_buffer);
+    // The line being looked at, in both texts.
+    LineCursor low(lowered);
+    LineCursor original(body);
+    for (std::size_t from = 0; hits.size() < limit && from < lowered.size();) {
+        const void* hit = ::memmem(lowered.data() + from, lowered.size() - from, query.data(), query.size());
+        if (!hit)
+            return;
+        const std::size_t found = static_cast<std::size_t>(static_cast<const char*>(hit) - lowered.data());
+        while (!low.is_last() && low.line().next <= found) {
+            low.next();
+            original.next();
+        }
+        if (found + query.size() > low.line().end) {
+            from = found + 1; // reaches into the line's CR: not within the line
+            continue;
+        }
+        hits.push_back(make_hit(original.index(), original.text(), original.before(), original.after()));
+        if (low.is_last())
+            return;
+        from = low.line().next;
+        low.next();
+        original.next();
+    }
+}
+
+} // namespace
+
+void search_body_lines(std::string_view text, const TextTraits& traits, const LineMatcher& matcher,
+                       std::uint64_t limit, Hits& hits)
+{
+    if (hits.size() >= limit)
+        return;
+    const std::string_view body = body_with_offset(text).body;
+    const std::string_view query = matcher.query();
+    if (query.empty() || query.find_first_of("\r\n") != std::string_view::npos) {
+        search_each_line(body, matcher, limit, hits);
+        return;
+    }
+    if (traits.ascii && !matcher.query_is_ascii())
+        return; // an ASCII line lower-cases byte by byte, so it cannot hold other bytes
+    if (traits.valid && !traits.lowers_to_ascii && !matcher.ascii_run().empty()) {
+        search_by_ascii_run(body, matcher, limit, hits);
+        return;
+    }
+    search_lowered_body(body, matcher, limit, hits);
+}
+
+} // namespace ostrel::search

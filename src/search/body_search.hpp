@@ -1,0 +1,22 @@
+#pragma once
+
+// The lines of one text that the text search reports: those of its body (the front matter is not
+// searched; line numbers count from the body's first line) whose lower-cased form holds the
+// lower-cased query, each with the lines around it.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "search/line_match.hpp"
+#include "search/workspace_text_search.hpp"
+
+namespace ostrel::search {
+
+// Appends the hits of `text` to `hits` until `hits` holds `limit`. `traits` are those of the whole
+// text (scan_text). The hits' file path and name are left empty: the caller names them, and only
+// when there are any.
+void search_body_lines(std::string_view text, const TextTraits& traits, const LineMatcher& matcher,
+                       std::uint64_t limit, std::vector<WorkspaceSearchHit>& hits);
+
+} // namespace ostrel::search
