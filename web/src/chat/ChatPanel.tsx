@@ -23,6 +23,7 @@ import { answerChoice, retryChatOnCloud } from './replies';
 import { writeClipboardText } from './clipboard';
 import { selectionLabel, startSourceDrag } from './sourceDrag/sourceDrag';
 import { EntryView, type EntryHandlers } from './views/EntryView';
+import { SelectionOutline } from '../selectionLayer/SelectionOutline';
 import { MessageActions } from './views/MessageActions';
 import { useChatScroll } from './views/useChatScroll';
 import type { ChatEntry } from './types';
@@ -275,6 +276,7 @@ export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProp
     <div className={styles.panel}>
       <ToolsNote documentId={documentId} />
       <div ref={listRef} className={styles.list} data-testid="chat-list" onPointerDown={onPointerDown} onMouseUp={updateSelection} onKeyUp={updateSelection}>
+        <SelectionOutline container={listRef} />
         {drawn.map((entry) => (
           <Entry
             key={entry.id}
