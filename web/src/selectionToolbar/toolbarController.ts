@@ -91,7 +91,7 @@ export function installToolbarController(view: EditorView, markdown: boolean, on
     dismissed = true;
     refreshSoon();
   };
-  view.contentDOM.addEventListener('mousedown', onPress);
+  view.dom.addEventListener('mousedown', onPress);
   window.addEventListener('mouseup', onRelease, true);
   window.addEventListener('mousemove', onMove, true);
   window.addEventListener('blur', onRelease);
@@ -111,7 +111,7 @@ export function installToolbarController(view: EditorView, markdown: boolean, on
     },
     dispose: () => {
       disposed = true;
-      view.contentDOM.removeEventListener('mousedown', onPress);
+      view.dom.removeEventListener('mousedown', onPress);
       window.removeEventListener('mouseup', onRelease, true);
       window.removeEventListener('mousemove', onMove, true);
       window.removeEventListener('blur', onRelease);
