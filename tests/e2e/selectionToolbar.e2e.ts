@@ -161,7 +161,7 @@ test.describe('a toolbar recipe on the tiny local model', () => {
     removeFolders(folders);
   });
 
-  test('shows the recipe busy while it runs and stages its result', async ({ page }) => {
+  test('keeps the selection pulsing while it runs and stages its result', async ({ page }) => {
     test.setTimeout(150_000);
     mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
     writeFileSync(
@@ -177,11 +177,13 @@ test.describe('a toolbar recipe on the tiny local model', () => {
     const late = await wordPoint(page, 'late');
     await page.mouse.dblclick(late.x, late.y);
     await toolbar(page).getByRole('button', { name: 'Run Short Fix' }).click();
+    await expect(page.locator('.cm-ostrelSelection--loading')).toHaveCount(1);
     // Asked again while it runs, the toolbar shows the recipe busy.
     await page.mouse.dblclick(late.x, late.y);
     await expect(toolbar(page).getByRole('button', { name: 'Run Short Fix' })).toHaveAttribute('aria-busy', 'true');
 
     await expect(page.getByTestId('staged-edits-bar')).toBeVisible({ timeout: 120_000 });
+    await expect(page.locator('.cm-ostrelSelection--loading')).toHaveCount(0);
     await expect(content).toContainText('late');
   });
 });
