@@ -171,3 +171,24 @@ test('proposed edits are staged, and the reviewed file changes only by the accep
   const requests = cloud.requests();
   expect(lastUserText(requests.at(-1)!)).toContain("User reviewed edits: Accepted 1/2 changes.\n- Rejected: replace 'monthly' → 'weekly'");
 });
+
+test('a turn that ends while another document is shown marks its Open Files row, and opening the document clears the mark', async ({ page }) => {
+  test.setTimeout(90_000);
+  // The answer is held long enough for the user to move to the other document first.
+  await start([textReply('The notice period is 30 days.', 5_000)]);
+  const file = await openSignedIn(page);
+  const other = path.join(documents, 'other.md');
+  writeFileSync(other, '# Other\n\nNothing here.\n');
+
+  await send(page, 'How long is the notice period?');
+  await expect(page.getByTestId('chat-typing')).toBeVisible();
+  openInRunningBackend(folders, [other], keyring.env);
+  await expect(page.locator('.cm-content')).toContainText('Nothing here.');
+
+  const close = page.locator(`[data-reorder-list="open"][data-path="${file}"]`).getByRole('button', { name: /^Close / });
+  await expect(close).toHaveAttribute('title', 'Finished', { timeout: 30_000 });
+  await page.getByRole('tab', { name: /lease\.md/ }).click();
+  await expect(page.locator('.cm-content')).toContainText('The notice period is 30 days.');
+  await expect(close).toHaveAttribute('title', 'Close file');
+  await expect(entries(page, 'assistant').last()).toContainText('The notice period is 30 days.');
+});

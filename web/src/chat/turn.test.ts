@@ -7,6 +7,8 @@ import { useChatTarget } from './chatTarget';
 import { submitChat } from './submit';
 import { choiceReply, retryChatOnCloud, reviewReport } from './replies';
 import { resumeAgent } from './turn';
+import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { useBackgroundMarksStore } from '../ostrels/run/backgroundMarks';
 import type { AuthSession } from '../auth/authBackend';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() }) }));
@@ -113,6 +115,32 @@ describe('a chat turn', () => {
     finishTurn.shift()!();
     await until(() => !chat.isDocumentLoading(DOC));
     expect(contents('assistant')).toEqual(['answer to second']);
+  });
+
+  it('marks the document finished when its turn ends while another document is shown, not after a Stop', async () => {
+    const finished = () => useBackgroundMarksStore.getState().completed[DOC] === true;
+    useBackgroundMarksStore.setState({ completed: {} });
+    useCurrentDocumentStore.getState().setDocument(DOC, '', true);
+    await submitChat('shown');
+    await until(() => turns.length === 1);
+    finishTurn.shift()!();
+    await until(() => !chat.isDocumentLoading(DOC));
+    expect(finished()).toBe(false);
+
+    await submitChat('stopped');
+    await until(() => turns.length === 2);
+    useCurrentDocumentStore.getState().setDocument('/w/other.md', '', true);
+    await chat.cancelChat(DOC);
+    finishTurn.shift()!();
+    await settleTurn();
+    expect(finished()).toBe(false);
+
+    await submitChat('away');
+    await until(() => turns.length === 3);
+    finishTurn.shift()!();
+    await until(() => !chat.isDocumentLoading(DOC));
+    expect(finished()).toBe(true);
+    useCurrentDocumentStore.getState().setDocument(null, '', false);
   });
 
   it('queues a reply to the agent while a turn runs instead of starting a second turn', async () => {

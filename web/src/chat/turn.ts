@@ -13,6 +13,7 @@ import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
 import { getActiveEditor } from '../saving/activeEditor';
 import { useUserContextStore, type UserContextSnapshot } from '../editor/userContextStore';
 import { markersStore } from '../markers';
+import { markCompletedIfBackground } from '../ostrels/run/backgroundMarks';
 import { chat, chatStore } from './chatStore';
 import { chatTarget } from './chatTarget';
 import { shownText, stageTurnMutations, type Mutation } from './staging';
@@ -147,6 +148,7 @@ export async function runTurn(request: TurnRequest): Promise<void> {
   chat.setLoading(documentId, true);
   const filePath = pathOf(documentId);
   let cancelled = false;
+  let answered = false;
   let controller: AbortController | null = null;
   try {
     const mode = useAiSettingsStore.getState().llmMode;
@@ -189,6 +191,7 @@ export async function runTurn(request: TurnRequest): Promise<void> {
     }
     if ((answer.empty_retries ?? 0) > 0) console.info(`[Chat] ${mode === 'cloud' ? 'Cloud' : 'Local'} agent retried empty response ${answer.empty_retries}× before completing`);
     handleResult(documentId, answer);
+    answered = true;
   } catch (error) {
     if (chat.isDocumentLoading(documentId) === false) {
       cancelled = true;
@@ -207,7 +210,10 @@ export async function runTurn(request: TurnRequest): Promise<void> {
     const editor = getActiveEditor(useDocumentsStore.getState().selectedPath);
     if (editor !== null) void editor.reloadFrontmatter().catch(() => undefined);
     if (!cancelled && chat.getQueue(documentId).length > 0) setTimeout(() => void startNextQueued(documentId), 0);
-    else if (!cancelled || ours) chat.setLoading(documentId, false);
+    else if (!cancelled || ours) {
+      chat.setLoading(documentId, false);
+      if (answered) markCompletedIfBackground(documentId, filePath);
+    }
   }
 }
 

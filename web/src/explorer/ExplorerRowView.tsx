@@ -9,6 +9,7 @@ import { rowIndent } from './explorerRows';
 import type { IndexStatus } from './fileTree';
 import { directFileCount } from './fileTree';
 import { BADGE_TITLES } from './indexBadges';
+import { CloseTabButton } from './CloseTabButton';
 import styles from './Explorer.module.css';
 
 export function fileIconName(path: string): string {
@@ -158,19 +159,7 @@ export function ExplorerRowView({ row, top, look, handlers }: { readonly row: Ex
           {look.marker !== null && look.marker !== undefined && (
             <span className={styles.badge + ' ' + (styles['badge_not-indexed'] ?? '')} title={look.marker} aria-label={look.marker} />
           )}
-          <button
-            type="button"
-            className={styles.iconButton}
-            aria-label={`Close ${look.title ?? ''}`}
-            title="Close file"
-            onPointerDown={(event) => event.stopPropagation()}
-            onClick={(event) => {
-              event.stopPropagation();
-              handlers.onCloseTab(row.path);
-            }}
-          >
-            <Icon name="x" size={12} />
-          </button>
+          <CloseTabButton path={row.path} title={look.title ?? ''} onClose={handlers.onCloseTab} />
         </>
       );
       break;

@@ -12,6 +12,8 @@ import { errorText } from '../ipc/answer';
 import { markersStore } from '../markers/markersStore';
 import type { Marker } from '../markers/types';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { markCompletedIfBackground } from '../ostrels/run/backgroundMarks';
 import { applyEditsToView } from '../stagedEdits/editorOperations';
 import { NAVIGATE_EVENT } from '../stagedEdits/reviewController';
 import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
@@ -59,14 +61,18 @@ function variantsOf(answer: unknown): CandidateVariant[] {
     .map((entry) => ({ text: entry.text as string, rationale: typeof entry.rationale === 'string' ? entry.rationale : '' }));
 }
 
-async function send(setId: string, input: RemediationInput, store: CandidatesStore): Promise<void> {
+/** Asks for the variants; `filePath` is the file the editor showed when they were asked for. */
+async function send(setId: string, input: RemediationInput, store: CandidatesStore, filePath = useCurrentDocumentStore.getState().filePath): Promise<void> {
   lastInputs.set(setId, input);
   const { provider, token } = currentProvider();
   try {
     const variants = variantsOf(await remediation.remediateFragment(provider, input, token));
     if (store.getState().byId(setId) === undefined) return;
     if (variants.length === 0) store.getState().setCandidateError(setId, NO_SUGGESTIONS_TEXT);
-    else store.getState().setCandidateVariants(setId, variants);
+    else {
+      store.getState().setCandidateVariants(setId, variants);
+      markCompletedIfBackground(store.getState().byId(setId)!.documentId, filePath);
+    }
   } catch (error) {
     if (store.getState().byId(setId) === undefined) return;
     const text = errorText(error);
@@ -108,14 +114,15 @@ export function openCandidatesForMarkers(view: EditorView, documentId: string, m
   const passage = view.state.sliceDoc(range.from, range.to);
   const setId = store.getState().openCandidates(documentId, { from: range.from, to: range.to, oldText: passage, markerId: marker.id });
   if (setId === '') return '';
+  const filePath = useCurrentDocumentStore.getState().filePath;
   if (marker.position === undefined) {
-    void send(setId, remediationInput(passage, marker, instruction), store);
+    void send(setId, remediationInput(passage, marker, instruction), store, filePath);
     return setId;
   }
   playbookWording(marker)
     .then((wording) => {
       if (store.getState().byId(setId) === undefined) return;
-      void send(setId, remediationInput(passage, marker, instruction, wording), store);
+      void send(setId, remediationInput(passage, marker, instruction, wording), store, filePath);
     })
     .catch((error: unknown) => {
       console.warn('[suggestedFixes] playbook rule not read:', error);

@@ -8,6 +8,8 @@ import { markerStateFields } from '../markers/display/markerFields';
 import { markersStore } from '../markers/markersStore';
 import type { MarkerInput } from '../markers/types';
 import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
+import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { useBackgroundMarksStore } from '../ostrels/run/backgroundMarks';
 import { candidatesStore } from './candidatesStore';
 import { suggestedFixes } from './candidatesWidget';
 import { chooseCandidate, DOCUMENT_CHANGED_TEXT, openCandidatesForMarkers, openCandidatesForSelection, retryCandidates, setFindingLookup } from './fixRequests';
@@ -83,6 +85,25 @@ describe('suggested fixes', () => {
     expect(chooseCandidate(view, setId, 0)).toBe(false);
     expect(candidatesStore.getState().byId(setId)).toMatchObject({ status: 'error', errorMessage: DOCUMENT_CHANGED_TEXT, errorRetryable: false });
     expect(view.state.doc.toString()).toBe('The monthly rent is due monthly. Late fees are high.');
+  });
+
+  it('marks the document finished when the variants arrive after the user moved to another document', async () => {
+    const answers: ((value: unknown) => void)[] = [];
+    installFakeBackend({ remediate_fragment: () => new Promise((resolve) => answers.push(resolve)) });
+    useBackgroundMarksStore.setState({ completed: {} });
+    const finished = (documentId: string) => useBackgroundMarksStore.getState().completed[documentId] === true;
+    const stays = editor();
+    const leaves = editor();
+    useCurrentDocumentStore.getState().setDocument('/w/stays.md', TEXT, true);
+    const staysSet = openCandidatesForSelection(stays.view, stays.documentId, 0, 8, '');
+    useCurrentDocumentStore.getState().setDocument('/w/leaves.md', TEXT, true);
+    const leavesSet = openCandidatesForSelection(leaves.view, leaves.documentId, 0, 8, '');
+    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    useCurrentDocumentStore.getState().setDocument('/w/stays.md', TEXT, true);
+    for (const answer of answers) answer(VARIANTS);
+    await vi.waitFor(() => expect([staysSet, leavesSet].map((id) => candidatesStore.getState().byId(id)?.status)).toEqual(['ready', 'ready']));
+    expect([finished(stays.documentId), finished(leaves.documentId)]).toEqual([false, true]);
+    useCurrentDocumentStore.getState().setDocument(null, '', false);
   });
 
   it('shows failures and an empty answer as errors that Retry sends again', async () => {
