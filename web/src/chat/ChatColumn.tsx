@@ -25,7 +25,7 @@ export function ChatColumn({ documentId }: { readonly documentId: string | null 
   useEffect(() => {
     if (documentId === null) return;
     const current = useCurrentDocumentStore.getState();
-    void showDocumentChat(documentId, current.filePath === path && current.loaded ? current.content : null);
+    void showDocumentChat(documentId, current.filePath === path && current.loaded ? current.content : null, path);
   }, [documentId, path]);
 
   const isDocument = path !== null && (isDocumentPath(path) || isVirtualPath(path));

@@ -8,9 +8,6 @@ import { Menu } from '../components/Menu';
 import { Sparkle } from '../components/Sparkle';
 import { confirm } from '../dialogs/dialogStore';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
-import { useAuthStore } from '../auth/authStore';
-import { openSignInDialog } from '../auth/signInDialogStore';
-import { localEngine } from '../ipc/api';
 import { useModelsStore } from '../models/modelsStore';
 import { hasInstalledChatModel } from '../firstRun/firstRunCard';
 import { openSettings } from '../settings/openSettings';
@@ -25,6 +22,7 @@ import { selectionLabel, startSourceDrag } from './sourceDrag/sourceDrag';
 import { EntryView, type EntryHandlers } from './views/EntryView';
 import { SelectionOutline } from '../selectionLayer/SelectionOutline';
 import { MessageActions } from './views/MessageActions';
+import { ToolsNote } from './views/ToolsNote';
 import { useChatScroll } from './views/useChatScroll';
 import type { ChatEntry } from './types';
 import styles from './Chat.module.css';
@@ -132,48 +130,6 @@ const Entry = memo(function Entry({ entry, shared, isLatestResult, selectionInsi
     </div>
   );
 });
-
-/** In local mode, a note when the running model is known not to use tools. */
-function ToolsNote({ documentId }: { readonly documentId: string }) {
-  const mode = useAiSettingsStore((state) => state.llmMode);
-  const signedIn = useAuthStore((state) => state.user !== null);
-  const [modelName, setModelName] = useState<string | null | undefined>(undefined);
-  useEffect(() => {
-    setModelName(undefined);
-    if (mode !== 'local') return undefined;
-    let current = true;
-    localEngine.status().then(
-      (answer) => {
-        const record = answer as { capabilities?: { supports_tools?: unknown } | null; current_model?: { display_name?: unknown } | null } | null;
-        if (!current || record?.capabilities?.supports_tools !== false) return;
-        setModelName(typeof record.current_model?.display_name === 'string' ? record.current_model.display_name : null);
-      },
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
-  }, [mode, documentId]);
-  if (mode !== 'local' || modelName === undefined) return null;
-  return (
-    <div className={styles.toolsNote} data-testid="tools-note">
-      <p>{modelName ?? 'This model'} reads the open document, but can&apos;t edit it or search your workspace.</p>
-      <div className={styles.cardActions}>
-        <button type="button" className={styles.secondaryButton} title="Switch to a tool-capable local model" onClick={() => openSettings('models')}>
-          Switch model
-        </button>
-        <button
-          type="button"
-          className={styles.secondaryButton}
-          title="Run chat on Cloud (searches the workspace)"
-          onClick={() => (signedIn ? void useAiSettingsStore.getState().setLLMMode('cloud') : openSignInDialog())}
-        >
-          Use Cloud
-        </button>
-      </div>
-    </div>
-  );
-}
 
 export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProps) {
   const entries = useChatStore((state) => state.documents[documentId] ?? EMPTY);

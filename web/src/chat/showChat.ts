@@ -1,13 +1,18 @@
 // Showing a document's chat: its history is read (once), only the newest assessment stays switched
-// on, and the markers of the switched-on results are placed again.
+// on, the markers of the switched-on results are placed again, and a chat holding a playbook result
+// reads the file's playbook exceptions again (they live in the file and may have changed meanwhile).
 
 import { markersStore, markersFromMessage, type MarkerMessage } from '../markers';
+import { isVirtualPath } from '../files/fileKinds';
+import { readExceptions } from '../playbookCheck/results/exceptionsStore';
 import { chat } from './chatStore';
 import { MARKER_ENTRY_TYPES, type ChatEntry } from './types';
 
-export async function showDocumentChat(documentId: string, docText: string | null): Promise<void> {
+/** `path` is the file shown for the document, when it is one. */
+export async function showDocumentChat(documentId: string, docText: string | null, path: string | null = null): Promise<void> {
   await chat.loadMessages(documentId);
   const entries = chat.getMessages(documentId);
+  if (path !== null && !isVirtualPath(path) && entries.some((entry) => entry.messageType === 'playbook_result')) void readExceptions(documentId, path);
   const assessments = entries.filter((entry) => (entry.messageType === 'traffic_light_result' || entry.messageType === 'playbook_result') && entry.isActive === true);
   for (const older of assessments.slice(0, -1)) {
     chat.setActive(documentId, older.id, false);

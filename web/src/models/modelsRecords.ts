@@ -27,6 +27,8 @@ export interface CuratedModel {
   readonly context_length: number | null;
   readonly param_billions: number | null;
   readonly quants: readonly CuratedQuant[];
+  /** False only when the catalogue says the model cannot call tools. */
+  readonly supports_tools?: boolean;
 }
 
 export interface InstalledFile {
@@ -96,6 +98,7 @@ export function readCatalogue(answer: unknown): { models: CuratedModel[]; recomm
       context_length: number(model.context_length),
       param_billions: number(model.param_billions),
       quants: (Array.isArray(model.quants) ? model.quants : []).map(readQuant).filter((quant): quant is CuratedQuant => quant !== null),
+      supports_tools: model.supports_tools !== false,
     });
   }
   return { models, recommendedModelId: typeof fields.recommended_model_id === 'string' ? fields.recommended_model_id : null };
