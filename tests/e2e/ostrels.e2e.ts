@@ -6,7 +6,7 @@ import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startB
 import { pagePublishableKey, startAuthFake, type AuthFake } from './authFake';
 import { startSecretService, type SecretService } from './secretService';
 import { installTinyModel } from './tinyModel';
-import { startMakerApiFake, streamedAnswer, type ChatReply, type MakerApiFake } from './makerApiFake';
+import { chatAnswer, startMakerApiFake, streamedAnswer, type ChatReply, type MakerApiFake } from './makerApiFake';
 
 // Ostrel runs through `ostrel serve`: on the tiny local model, and on the cloud, where the page asks
 // the maker's API (its loopback fake) itself. Each test has a back end of its own.
@@ -177,5 +177,37 @@ test.describe('on the cloud', () => {
     await expect(page.locator('.cm-content .cm-marker-annotation')).toHaveText('indemnify and hold harmless');
     await card.getByRole('button', { name: 'Annotations in document' }).click();
     await expect(page.locator('.cm-content .cm-marker-annotation')).toHaveCount(0);
+  });
+
+  test('cancelling a two-step chain removes its card and sends both cancels', async ({ page }) => {
+    mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
+    const recipe = (id: string, name: string, template: string) =>
+      writeFileSync(path.join(folders.dataDir, 'ostrels', `${id}.yaml`), `id: ${id}\nname: ${name}\ndescription: ${name}\noutput:\n  type: text\ntemplate: |\n  ${template}\n`);
+    recipe('list-terms', 'List Terms', 'List the terms of:\n  {{content}}');
+    recipe('short-summary', 'Short Summary', 'Summarise in one line:\n  {{content}}');
+    recipe('terms-digest', 'Terms Digest', '{{chain "list-terms" "short-summary"}}');
+    const cancels: { command: string; body: unknown }[] = [];
+    let modelCalls = 0;
+    page.on('request', (request) => {
+      const address = new URL(request.url());
+      if (address.pathname === '/api/llm/chat' && request.method() === 'POST') modelCalls += 1;
+      const command = address.pathname.replace(/^\/ipc\//, '');
+      if (command === 'cancel_chat' || command === 'cancel_ostrel_batch') cancels.push({ command, body: request.postDataJSON() });
+    });
+    // The first step's answer is held, so the chain is still running when the user stops it.
+    await startSignedIn(page, [{ ...chatAnswer('Rent; deposit.'), delay_ms: 60_000 }], '---\nid: doc_0123456789c6\n---\n# Lease\n\nRent is due monthly.\n');
+    await pickInPalette(page, 'Terms Digest');
+    await expect(entries(page, 'execution_progress')).toContainText('Terms Digest');
+    await expect.poll(() => modelCalls).toBe(1);
+
+    await page.getByRole('button', { name: 'Stop generation (Esc)' }).click();
+    await expect(entries(page, 'execution_progress')).toHaveCount(0);
+    await expect.poll(() => cancels.map((cancel) => cancel.command).sort()).toEqual(['cancel_chat', 'cancel_ostrel_batch']);
+    expect(cancels.find((cancel) => cancel.command === 'cancel_chat')?.body).toEqual({ documentId: 'doc_0123456789c6' });
+    expect(cancels.find((cancel) => cancel.command === 'cancel_ostrel_batch')?.body).toEqual({ executionId: expect.any(String) });
+    await expect(page.getByRole('button', { name: 'Stop generation (Esc)' })).toHaveCount(0);
+    await expect(entries(page, 'text_result')).toHaveCount(0);
+    // The second step never started.
+    expect(modelCalls).toBe(1);
   });
 });

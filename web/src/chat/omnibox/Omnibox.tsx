@@ -1,6 +1,6 @@
 // The one text field at the foot of the chat column: chat messages for the selected document, slash
 // commands with their palette, pasted images, the queue of messages waiting for a running turn, and
-// the stop button while the AI works.
+// the stop button while the AI works (a turn, or an Ostrel run of the document, which Stop cancels first).
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
 import { toast } from 'sonner';
@@ -14,6 +14,8 @@ import { ATTACHMENT_MIMES, prepareImage } from './imagePrep';
 import { queuePreview, recallList } from './recall';
 import { CATEGORY_TITLES, findCommand, isCommandMode, itemCategory, palettePrefix, paletteItems, parseInput, shownShortcut, type PaletteItem } from './slashCommands';
 import { paletteOstrels, pickOstrel } from './paletteOstrels';
+import { cancel as cancelOstrelRun } from '../../ostrels/run/execute';
+import { useOstrelExecutionStore } from '../../ostrels/run/executionStore';
 import { useSourceDragStore, useSourceDrop, type SourceDropDetail } from '../sourceDrag/sourceDrag';
 import styles from '../Chat.module.css';
 
@@ -46,6 +48,8 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
   const [highlight, setHighlight] = useState(0);
   const recall = useRef<{ list: string[]; index: number; draft: string } | null>(null);
   const loading = useChatStore((state) => (documentId === null ? false : state.loadingDocuments[documentId] === true));
+  const runningOstrel = useOstrelExecutionStore((state) => (documentId === null ? undefined : state.getRunningForDocument(documentId)?.id));
+  const working = loading || runningOstrel !== undefined;
   const queue = useChatStore((state) => (documentId === null ? EMPTY_QUEUE : (state.queuedMessages[documentId] ?? EMPTY_QUEUE)));
   const images = useChatStore((state) => (documentId === null ? EMPTY_IMAGES : (state.pendingAttachments[documentId] ?? EMPTY_IMAGES)));
   const entries = useChatStore((state) => (documentId === null ? EMPTY_ENTRIES : (state.documents[documentId] ?? EMPTY_ENTRIES)));
@@ -164,6 +168,10 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
 
   const stop = async () => {
     if (documentId === null) return;
+    if (runningOstrel !== undefined) {
+      cancelOstrelRun(runningOstrel);
+      return;
+    }
     const inflight = await chat.cancelChat(documentId);
     if (inflight !== null) {
       setText(inflight);
@@ -193,7 +201,7 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
       event.preventDefault();
       if (paletteOpen) setPaletteOpen(false);
       else if (text !== '') clear();
-      else if (loading) void stop();
+      else if (working) void stop();
       return;
     }
     if (isCommandMode(text) || element.selectionStart !== element.selectionEnd || documentId === null) return;
@@ -253,7 +261,6 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
   };
 
   const commandMode = isCommandMode(text);
-  const working = loading;
   const showStop = working && text.trim() === '';
   const showSend = !showStop && (focused || working || text !== '' || images.length > 0);
 
