@@ -1,8 +1,14 @@
 // @vitest-environment jsdom
 import { EditorSelection, EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { act, cleanup, render, screen } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { useAuthStore, type AuthUser } from '../auth/authStore';
+import { INSTRUCTION_POPUP_ID } from '../markers/display/markerClicks';
+import { EditorPopups } from '../popups/EditorPopups';
+import { isPopupOpen } from '../popups/popupField';
+import { NAVIGATE_EVENT } from '../stagedEdits/reviewController';
+import { useBlockerPopover } from '../statusBar/availabilityGuard';
 import { chat } from '../chat/chatStore';
 import { useLegalStore } from '../firstRun/legalStore';
 import { setIpcClient } from '../ipc/client';
@@ -16,6 +22,10 @@ import { showEditor } from '../stagedEdits/handOver';
 import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
 import { SelectionToolbarHost } from './SelectionToolbarHost';
 import { useSelectionToolbarStore } from './toolbarStore';
+
+// jsdom measures no text: the editor's coordinates of a range are empty.
+Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
+Range.prototype.getBoundingClientRect = () => new DOMRect();
 
 const views: EditorView[] = [];
 
@@ -46,6 +56,38 @@ const settle = () =>
   act(async () => {
     for (let turn = 0; turn < 20; turn += 1) await new Promise((resolve) => setTimeout(resolve, 0));
   });
+
+describe('AI rewrite of the selection', () => {
+  it('asks for the instruction and then for wordings of the passage; a staged edit under it or an unavailable AI comes first', async () => {
+    useAiSettingsStore.setState({ llmMode: 'cloud' });
+    useAuthStore.setState({ user: { id: 'u1', email: 'a@b.c' } as AuthUser });
+    const fake = installFakeBackend({ remediate_fragment: () => ({ variants: ['fee'] }) });
+    const view = mount('doc-rewrite');
+    render(<EditorPopups />);
+    act(() => useSelectionToolbarStore.getState().actions!.aiRewrite());
+    const field = await screen.findByPlaceholderText('Describe the rewrite you want…');
+    fireEvent.change(field, { target: { value: 'Shorter' } });
+    act(() => screen.getByRole('button', { name: 'Suggest' }).click());
+    await vi.waitFor(() => expect(fake.calls.some((call) => call.command === 'remediate_fragment')).toBe(true));
+    expect(JSON.stringify(fake.calls.find((call) => call.command === 'remediate_fragment')!.args)).toContain('rent');
+    expect(isPopupOpen(view.state, INSTRUCTION_POPUP_ID)).toBe(false);
+
+    const navigated: unknown[] = [];
+    view.dom.addEventListener(NAVIGATE_EVENT, (event) => navigated.push((event as CustomEvent).detail));
+    stagedEditsStore.getState().stageResolvedEdit('doc-rewrite', { from: 6, to: 10, oldText: 'nt i', newText: 'NT I' }, 'ostrel');
+    const editId = stagedEditsStore.getState().getPendingForDocument('doc-rewrite')!.resolvedEdits[0]!.id;
+    view.dispatch({ selection: EditorSelection.range(4, 8) });
+    act(() => useSelectionToolbarStore.getState().actions!.aiRewrite());
+    expect(navigated).toEqual([{ editId }]);
+    expect(isPopupOpen(view.state, INSTRUCTION_POPUP_ID)).toBe(false);
+
+    useAuthStore.setState({ user: null });
+    view.dispatch({ selection: EditorSelection.range(0, 3) });
+    act(() => useSelectionToolbarStore.getState().actions!.aiRewrite());
+    expect(useBlockerPopover.getState().origin).not.toBeNull();
+    expect(isPopupOpen(view.state, INSTRUCTION_POPUP_ID)).toBe(false);
+  });
+});
 
 describe('a recipe run on the selection', () => {
   it('keeps the range loading while it runs, then clears it and stages the result', async () => {
