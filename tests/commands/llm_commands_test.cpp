@@ -95,9 +95,11 @@ TEST_F(LlmCommands, ChatRunsOnTheLocalEngine)
                           {"max_tokens", 8},
                           {"temperature", 0.0},
                           {"response_format", {{"type", "json_object"}}}};
-    // "text" takes the request's own format away, so the answer is free text within 8 tokens.
+    // "text" takes the request's own format away, so the answer is free text within 8 tokens:
+    // the random words run into that limit, and the page is told the answer was cut.
     const json answer = ok("chat", {{"provider", "Local"}, {"request", request}, {"outputType", "text"}});
     EXPECT_EQ(answer["model"], "tiny-chat");
+    EXPECT_EQ(answer["stop_reason"], "max_tokens") << answer;
     EXPECT_TRUE(answer["content"].is_string());
     EXPECT_TRUE(answer["usage"].is_object()) << answer;
     EXPECT_GT(answer["usage"]["output_tokens"].get<int>(), 0) << answer;

@@ -164,6 +164,24 @@ std::optional<ordered_json> parse_or_repair(std::string_view text)
     return repair_json(text);
 }
 
+// The server's "finish_reason" of the first choice, when it is a text.
+std::optional<std::string> finish_reason(const ordered_json& reply)
+{
+    if (!reply.is_object())
+        return std::nullopt;
+    const auto choices = reply.find("choices");
+    if (choices == reply.end() || !choices->is_array() || choices->empty())
+        return std::nullopt;
+    const auto* reason = member((*choices)[0], "finish_reason");
+    if (reason == nullptr || !reason->is_string())
+        return std::nullopt;
+    return reason->get<std::string>();
+}
+
+// The server says "length" both when the answer reached its token limit and when the context
+// filled up; either way the answer was cut, which the callers know as "max_tokens".
+bool stopped_at_length(const ordered_json& reply) { return finish_reason(reply) == "length"; }
+
 std::optional<std::string_view> first_group(const RE2& pattern, std::string_view text)
 {
     re2::StringPiece group;
@@ -289,7 +307,11 @@ LLMChatResponse assemble_chat_reply(const ordered_json& reply, const std::string
     const bool has_tool_use = std::any_of(response.content.begin(), response.content.end(), [](const ContentBlock& block) {
         return std::holds_alternative<ToolUseBlock>(block);
     });
-    response.stop_reason = has_tool_use ? "tool_use" : "end_turn";
+    // A cut answer counts as cut even when it holds a tool call: its arguments may be cut too.
+    if (stopped_at_length(reply))
+        response.stop_reason = "max_tokens";
+    else
+        response.stop_reason = has_tool_use ? "tool_use" : "end_turn";
     response.model = model_id;
     response.usage = read_usage(reply);
     return response;
@@ -309,6 +331,9 @@ CompletionResponse assemble_completion_reply(const ordered_json& reply, const st
     }
     if (!parsed.tool_calls.empty())
         logger()->debug("[llama] complete() dropped {} tool call(s) from '{}'", parsed.tool_calls.size(), model_id);
+    // A reply that says nothing of how it ended keeps no stop reason.
+    if (const auto reason = finish_reason(reply))
+        response.stop_reason = *reason == "length" ? "max_tokens" : "end_turn";
     response.model = model_id;
     response.usage = read_usage(reply);
     return response;

@@ -58,11 +58,13 @@ std::optional<TextToolCall> parse_tool_call_json(std::string_view text);
 std::string new_tool_call_id();
 
 // The answer of a chat call: thinking, text and tool-use blocks in that order (a tool call found
-// in the text when there was no structured one), stop reason "tool_use" or "end_turn".
+// in the text when there was no structured one), stop reason "max_tokens" when the server cut the
+// answer at its length limit, else "tool_use" or "end_turn".
 LLMChatResponse assemble_chat_reply(const nlohmann::ordered_json& reply, const std::string& model_id);
 
-// The answer of a completion: the visible text only (reasoning and tool calls dropped), no stop
-// reason.
+// The answer of a completion: the visible text only (reasoning and tool calls dropped), stop reason
+// "max_tokens" when the server cut the answer at its length limit, "end_turn" when it ended
+// otherwise, none when the reply does not say.
 CompletionResponse assemble_completion_reply(const nlohmann::ordered_json& reply, const std::string& model_id);
 
 } // namespace ostrel::providers

@@ -224,5 +224,42 @@ TEST(LlamaReply, CompletionAssembly)
     EXPECT_EQ(assemble_completion_reply(reply_with_content("<think>only</think>"), "tiny").content, "");
 }
 
+TEST(LlamaReply, StopReasonFromTheServersFinishReason)
+{
+    // The server's "length" is an answer cut at the token limit (or a full context): both roads
+    // report it as "max_tokens", which every caller's cut-off check reads, even when a tool call
+    // was read from the cut text.
+    const auto reply_ending = [](ordered_json message, std::optional<std::string> finish) {
+        ordered_json choice = {{"message", std::move(message)}};
+        if (finish)
+            choice["finish_reason"] = *finish;
+        return ordered_json{{"choices", {choice}}};
+    };
+    const ordered_json text = {{"content", "Hello"}};
+    const ordered_json call = {{"content", ""}, {"tool_calls", {{{"function", {{"name", "x"}, {"arguments", "{}"}}}}}}};
+    struct Case {
+        ordered_json message;
+        std::optional<std::string> finish;
+        std::string chat;
+        std::optional<std::string> completion;
+    };
+    const Case cases[] = {
+        {text, "length", "max_tokens", "max_tokens"},
+        {text, "stop", "end_turn", "end_turn"},
+        {text, std::nullopt, "end_turn", std::nullopt},
+        {call, "tool_calls", "tool_use", "end_turn"},
+        {call, "length", "max_tokens", "max_tokens"},
+        {call, std::nullopt, "tool_use", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.dump() + " " + c.finish.value_or("(none)"));
+        EXPECT_EQ(assemble_chat_reply(reply_ending(c.message, c.finish), "m").stop_reason, c.chat);
+        EXPECT_EQ(assemble_completion_reply(reply_ending(c.message, c.finish), "m").stop_reason, c.completion);
+    }
+    // A finish reason that is not a text says nothing.
+    const auto odd = ordered_json::parse(R"({"choices": [{"message": {"content": "Hi"}, "finish_reason": 3}]})");
+    EXPECT_EQ(assemble_completion_reply(odd, "m").stop_reason, std::nullopt);
+}
+
 } // namespace
 } // namespace ostrel::providers

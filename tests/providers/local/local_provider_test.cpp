@@ -1,7 +1,8 @@
 // The local provider against the build's llama-server on the tiny random-weight model: every
 // grammar of the converter's golden table is accepted and constrains the answer, a structured
-// completion parses as JSON of its schema on both constraint routes, a chat with tools is served
-// and read, and the engine is in use for the whole call. Then model choice, capabilities and the
+// completion parses as JSON of its schema on both constraint routes and says it ended, a chat with
+// tools cut at its token limit is served and read as cut, and the engine is in use for the whole
+// call. Then model choice, capabilities and the
 // provider factory.
 
 #include "providers/local/llama_server_engine.hpp"
@@ -100,6 +101,7 @@ TEST_F(LocalProvider, EveryGoldenGrammarIsAcceptedAndConstrainsTheAnswer)
             // A bounded grammar always ends before the token limit, so the answer is whole.
             const auto value = ordered_json::parse(answer.content, nullptr, false);
             EXPECT_FALSE(value.is_discarded()) << answer.content;
+            EXPECT_EQ(answer.stop_reason, "end_turn");
         }
     }
 }
@@ -110,6 +112,7 @@ TEST_F(LocalProvider, AStructuredCompletionParsesAsItsSchema)
     const auto answer = provider.complete(verdict_request(), {});
     ASSERT_TRUE(answer) << answer.error().message();
     expect_verdict(answer->content);
+    EXPECT_EQ(answer->stop_reason, "end_turn");
     EXPECT_EQ(answer->model, "tiny-chat");
     EXPECT_TRUE(answer->usage.has_value());
     EXPECT_EQ(m_engine->loads(), (std::vector<std::string>{"tiny-chat"}));
@@ -143,14 +146,15 @@ TEST_F(LocalProvider, AChatWithToolsIsServedAndRead)
     request.tools = {ChatToolDefinition{"get_outline", "The document's headings.",
                                         {{"type", "object"}, {"properties", ordered_json::object()}}}};
     // One token: what the random model writes next would not parse as the template's tool-call
-    // format, which the server then reports as its own error.
+    // format, which the server then reports as its own error. So the answer is cut, and says so.
     request.options.max_tokens = 1;
+    request.options.temperature = 0.0F;
     request.options.workload_kind = WorkloadKind::AgentTurn;
     ostrel::testing::LogCapture log;
     const auto answer = provider.chat(request, {});
     ASSERT_TRUE(answer) << answer.error().message();
     EXPECT_EQ(answer->model, "tiny-chat");
-    EXPECT_TRUE(answer->stop_reason == "end_turn" || answer->stop_reason == "tool_use");
+    EXPECT_EQ(answer->stop_reason, "max_tokens");
     EXPECT_TRUE(answer->usage.has_value());
     EXPECT_TRUE(log.contains("[llama] chat() model='tiny-chat' ctx=1024 timeout=120s tools=1"));
     EXPECT_TRUE(m_engine->in_use_at_every_step());
