@@ -116,8 +116,15 @@ test('the link dialog turns the selection into a link, and go to line moves the 
   const { file, content } = await openFile(page, await pageAddress(), sharedFolders());
   const due = await wordPoint(page, 'due');
   await page.mouse.dblclick(due.x, due.y);
-  await toolbar(page).getByRole('button', { name: 'Insert link' }).click();
   const dialog = page.getByRole('dialog', { name: 'Insert Link' });
+  await page.keyboard.press('Control+Shift+K');
+  await expect(dialog).toContainText('Text: due');
+  await page.keyboard.press('Escape');
+  await expect(dialog).toBeHidden();
+  await expect(content).toBeFocused();
+
+  await page.mouse.dblclick(due.x, due.y);
+  await toolbar(page).getByRole('button', { name: 'Insert link' }).click();
   await expect(dialog).toContainText('Text: due');
   const url = dialog.getByRole('textbox', { name: 'URL' });
   await expect(url).toBeFocused();
