@@ -6,6 +6,7 @@
 #include <string>
 
 #include "filesystem/frontmatter_block.hpp"
+#include "search/caseless_find.hpp"
 
 namespace ostrel::search {
 
@@ -117,74 +118,21 @@ private:
     std::size_t m_index = 0;
 };
 
-// A text with its ASCII capitals lowered (every other byte as it is), made a block at a time into
-// a buffer small enough to stay in the cache while it is searched; offsets in it are offsets in
-// the text. Blocks overlap by one byte less than the needle, so an occurrence across two blocks
-// is found in the second.
-class LoweredAsciiBlocks {
-public:
-    LoweredAsciiBlocks(std::string_view text, std::string_view needle, std::string& buffer)
-        : m_text(text), m_needle(needle), m_buffer(buffer)
-    {
-    }
-
-    // The first offset at or after `from` where the lowered text holds the (non-empty) needle.
-    std::optional<std::size_t> find(std::size_t from)
-    {
-        for (;;) {
-            if (from + m_needle.size() > m_text.size())
-                return std::nullopt;
-            if (!m_loaded || from < m_start || from + m_needle.size() > m_start + m_length)
-                load(from);
-            const char* base = m_buffer.data() + (from - m_start);
-            const std::size_t left = m_length - (from - m_start);
-            // glibc's memmem is a two-way search with vector compares: no per-line work at all.
-            if (const void* hit = ::memmem(base, left, m_needle.data(), m_needle.size()))
-                return from + static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-            if (m_start + m_length == m_text.size())
-                return std::nullopt;
-            from = m_start + m_length - (m_needle.size() - 1);
-        }
-    }
-
-private:
-    static constexpr std::size_t kBlock = 64 * 1024;
-
-    void load(std::size_t start)
-    {
-        m_start = start;
-        m_length = std::min(m_text.size() - start, kBlock + m_needle.size() - 1);
-        if (m_buffer.size() < m_length)
-            m_buffer.resize(m_length);
-        lower_ascii_letters_into(m_text.substr(m_start, m_length), m_buffer.data());
-        m_loaded = true;
-    }
-
-    std::string_view m_text;
-    std::string_view m_needle;
-    std::string& m_buffer;
-    std::size_t m_start = 0;
-    std::size_t m_length = 0;
-    bool m_loaded = false;
-};
-
 // The search of a body where the query's ASCII run can be looked for with only ASCII capitals
-// lowered: well-formed UTF-8 without a character that lower-cases to ASCII (see TextTraits). An
-// occurrence of the run marks the one line that may match. For an ASCII query the run is the
-// query, and the line matches; otherwise only that line is lower-cased in full and tested. The
-// run holds no line end, so an occurrence lies within one line.
-void search_by_ascii_run(std::string_view body, const LineMatcher& matcher, std::uint64_t limit, Hits& hits)
+// lowered (CaselessFinder, no lowered copy): well-formed UTF-8 without a character that
+// lower-cases to ASCII (see TextTraits). An occurrence of the run marks the one line that may
+// match. For an ASCII query the run is the query, and the line matches; otherwise only that line
+// is lower-cased in full and tested. The run holds no line end, so an occurrence lies within one
+// line. `first` is where the run first occurs.
+void search_by_ascii_run(std::string_view body, const LineMatcher& matcher, std::size_t first, std::uint64_t limit,
+                         Hits& hits)
 {
-    const std::string_view run = matcher.ascii_run();
     const bool run_is_query = matcher.query_is_ascii();
-    thread_local std::string block_buffer;
     thread_local std::string line_buffer;
-    LoweredAsciiBlocks blocks(body, run, block_buffer);
+    CaselessFinder finder(body, matcher.ascii_run());
     LineCursor cursor(body);
-    for (std::size_t from = 0; hits.size() < limit && from < body.size();) {
-        const std::optional<std::size_t> found = blocks.find(from);
-        if (!found)
-            return;
+    std::optional<std::size_t> found = first;
+    while (found && hits.size() < limit) {
         cursor.advance_to(*found);
         const std::string_view line = cursor.text();
         if (run_is_query ||
@@ -192,8 +140,9 @@ void search_by_ascii_run(std::string_view body, const LineMatcher& matcher, std:
             hits.push_back(make_hit(cursor.index(), line, cursor.before(), cursor.after()));
         if (cursor.is_last())
             return;
-        from = cursor.line().next;
+        const std::size_t next = cursor.line().next;
         cursor.next();
+        found = finder.find(next);
     }
 }
 
@@ -232,21 +181,37 @@ void search_lowered_body(std::string_view body, const LineMatcher& matcher, std:
 
 } // namespace
 
-void search_body_lines(std::string_view text, const TextTraits& traits, const LineMatcher& matcher,
-                       std::uint64_t limit, Hits& hits)
+void search_body_lines(std::string_view text, bool utf8_only, const LineMatcher& matcher, std::uint64_t limit,
+                       Hits& hits)
 {
     if (hits.size() >= limit)
         return;
-    const std::string_view body = body_with_offset(text).body;
+    const BodyView view = body_with_offset(text);
+    const std::string_view body = view.body;
     const std::string_view query = matcher.query();
-    if (query.empty() || query.find_first_of("\r\n") != std::string_view::npos) {
+    const bool whole_lines = query.empty() || query.find_first_of("\r\n") != std::string_view::npos;
+    // Most texts are ASCII and most hold no hit: the run is looked for before anything else is
+    // known of the text, so that such a text is passed over once, and only a text that holds the
+    // run or other bytes than ASCII is looked at again.
+    std::optional<std::size_t> first;
+    if (!whole_lines && !matcher.ascii_run().empty()) {
+        CaselessFinder finder(body, matcher.ascii_run());
+        first = finder.find(0);
+        if (!first && !finder.saw_other_bytes())
+            return; // an ASCII body without the run: no hits, whatever the front matter holds
+    }
+    const TextTraits traits = scan_text(text);
+    if (utf8_only && !traits.valid)
+        return;
+    if (whole_lines) {
         search_each_line(body, matcher, limit, hits);
         return;
     }
     if (traits.ascii && !matcher.query_is_ascii())
         return; // an ASCII line lower-cases byte by byte, so it cannot hold other bytes
     if (traits.valid && !traits.lowers_to_ascii && !matcher.ascii_run().empty()) {
-        search_by_ascii_run(body, matcher, limit, hits);
+        if (first)
+            search_by_ascii_run(body, matcher, *first, limit, hits);
         return;
     }
     search_lowered_body(body, matcher, limit, hits);

@@ -13,10 +13,11 @@
 
 namespace ostrel::search {
 
-// Appends the hits of `text` to `hits` until `hits` holds `limit`. `traits` are those of the whole
-// text (scan_text). The hits' file path and name are left empty: the caller names them, and only
-// when there are any.
-void search_body_lines(std::string_view text, const TextTraits& traits, const LineMatcher& matcher,
-                       std::uint64_t limit, std::vector<WorkspaceSearchHit>& hits);
+// Appends the hits of `text` to `hits` until `hits` holds `limit`. With `utf8_only`, a text that is
+// not well-formed UTF-8 gives none (a file); without it, its bytes that are not become U+FFFD
+// (a text in memory). The hits' file path and name are left empty: the caller names them, and
+// only when there are any.
+void search_body_lines(std::string_view text, bool utf8_only, const LineMatcher& matcher, std::uint64_t limit,
+                       std::vector<WorkspaceSearchHit>& hits);
 
 } // namespace ostrel::search

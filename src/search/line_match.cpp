@@ -48,8 +48,7 @@ char ascii_lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// ASCII capitals lowered eight bytes at a time: the body of every note searched goes through
-// here. On the low seven bits of each byte, adding 0x3F sets the high bit from "A" up and adding
+// ASCII capitals lowered eight bytes at a time. On the low seven bits of each byte, adding 0x3F sets the high bit from "A" up and adding
 // 0x25 from "[" up, with no carry into the next byte; the bytes in between whose own high bit is
 // clear are the capital letters, which get 0x20 added.
 void lowercase_ascii_into_impl(std::string_view text, char* out)
@@ -136,11 +135,6 @@ std::string_view lowercase_text_view(std::string_view text, std::string& buffer)
     return std::string_view(buffer.data(), lowercase_at_start(valid, buffer));
 }
 
-void lower_ascii_letters_into(std::string_view text, char* out)
-{
-    lowercase_ascii_into_impl(text, out);
-}
-
 bool is_ascii_text(std::string_view text)
 {
     return is_ascii(text);
@@ -156,13 +150,22 @@ TextTraits scan_text(std::string_view text)
     };
     std::size_t pos = 0;
     while (pos < size) {
-        // Most text is mostly ASCII: sixteen such bytes are passed at once.
-        if (pos + 16 <= size) {
-            std::uint64_t first, second;
-            std::memcpy(&first, bytes + pos, 8);
-            std::memcpy(&second, bytes + pos + 8, 8);
-            if (((first | second) & 0x8080808080808080ULL) == 0) {
-                pos += 16;
+        // Most text is mostly ASCII: 64 such bytes are passed at once, eight words or'ed
+        // together, and then eight at a time.
+        if (pos + 64 <= size) {
+            std::uint64_t words[8];
+            std::memcpy(words, bytes + pos, 64);
+            const std::uint64_t any = (words[0] | words[1] | words[2] | words[3]) | (words[4] | words[5] | words[6] | words[7]);
+            if ((any & 0x8080808080808080ULL) == 0) {
+                pos += 64;
+                continue;
+            }
+        }
+        if (pos + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + pos, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                pos += 8;
                 continue;
             }
         }

@@ -20,10 +20,6 @@ void lowercase_text_into(std::string_view text, std::string& out);
 // again for each); the view covers the lowered text at its start.
 std::string_view lowercase_text_view(std::string_view text, std::string& buffer);
 
-// `text` with its ASCII capitals lowered written to `out`, which has room for as many bytes; every
-// other byte (of other ASCII characters and of any other character) is copied as it is.
-void lower_ascii_letters_into(std::string_view text, char* out);
-
 // True when every byte is below 0x80.
 bool is_ascii_text(std::string_view text);
 

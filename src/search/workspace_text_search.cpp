@@ -31,11 +31,8 @@ void search_file_hits(const std::string& path, std::string_view name, bool liste
     const std::optional<std::string_view> text = read_searchable_file(path, listed_regular, buffer);
     if (!text)
         return;
-    const TextTraits traits = scan_text(*text);
-    if (!traits.valid)
-        return;
     const std::size_t first_new = hits.size();
-    search_body_lines(*text, traits, matcher, limit, hits);
+    search_body_lines(*text, true, matcher, limit, hits);
     if (hits.size() == first_new)
         return;
     const std::string file_path = display_path(fs::path(path));
@@ -288,7 +285,7 @@ std::vector<WorkspaceSearchHit> search_file_lines(std::string_view text, std::st
     Hits hits;
     if (limit == 0)
         return hits;
-    search_body_lines(text, scan_text(text), LineMatcher(lowercase_text(query)), limit, hits);
+    search_body_lines(text, false, LineMatcher(lowercase_text(query)), limit, hits);
     for (WorkspaceSearchHit& hit : hits) {
         hit.file_path = std::string(label);
         hit.file_name = std::string(label);

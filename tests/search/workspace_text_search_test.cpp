@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 
 #include "app/dispatcher.hpp"
 #include "commands/workspace_search.hpp"
+#include "search/caseless_find.hpp"
 #include "search/line_match.hpp"
 #include "search/workspace_text_search.hpp"
 #include "settings/ostrel_config.hpp"
@@ -166,6 +169,49 @@ TEST(WorkspaceTextSearch, WholeBodySearchEqualsTheLineByLineRule)
                 got.push_back(std::to_string(hit.line_number) + "|" + hit.line_content + "|" + hit.context_before + "|" +
                               hit.context_after);
             EXPECT_EQ(got, expected) << "text: " << text << " query: " << query;
+        }
+    }
+}
+
+// The scan that tests sixteen places at once must find what a byte-by-byte scan finds, wherever
+// the needle stands against the blocks and the text's end, and tell whether it passed other bytes
+// than ASCII when it finds nothing.
+TEST(WorkspaceTextSearch, CaselessFindAgreesWithAPlainScan)
+{
+    const auto plain_find = [](std::string_view text, std::size_t from, std::string_view needle) {
+        std::string lowered(text);
+        for (char& c : lowered)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        const std::size_t at = lowered.find(needle, from);
+        return at == std::string::npos ? std::optional<std::size_t>() : std::optional<std::size_t>(at);
+    };
+    // Near misses around the needle: capitals, the bytes just past "z" and "Z", other bytes (or
+    // none of them).
+    for (const std::string_view filler : {"aZ[{`@\xC3\x84 K", "aZ[{`@-_ K"}) {
+        for (const std::string needle : {"k", "ab", "z@[q", "needle in it"}) {
+            for (std::size_t length = 0; length < 50; ++length) {
+                for (std::size_t at = 0; at + needle.size() <= length; at += 3) {
+                    std::string text(length, ' ');
+                    for (std::size_t pos = 0; pos < length; ++pos)
+                        text[pos] = filler[pos % filler.size()];
+                    std::string placed = needle;
+                    for (std::size_t pos = 0; pos < placed.size(); pos += 2)
+                        placed[pos] = static_cast<char>(std::toupper(static_cast<unsigned char>(placed[pos])));
+                    text.replace(at, placed.size(), placed);
+                    for (std::size_t from : {std::size_t{0}, at, at + 1}) {
+                        CaselessFinder finder(text, needle);
+                        const std::optional<std::size_t> found = finder.find(from);
+                        ASSERT_EQ(found, plain_find(text, from, needle)) << needle << " in " << text << " from " << from;
+                        const bool other_bytes = std::any_of(
+                            text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+                        if (!found) {
+                            ASSERT_EQ(finder.saw_other_bytes(), other_bytes)
+                                << needle << " in " << text << " from " << from;
+                        }
+                    }
+                }
+            }
         }
     }
 }
