@@ -67,11 +67,12 @@ async function send(setId: string, input: RemediationInput, store: CandidatesSto
   const { provider, token } = currentProvider();
   try {
     const variants = variantsOf(await remediation.remediateFragment(provider, input, token));
-    if (store.getState().byId(setId) === undefined) return;
+    const entry = store.getState().byId(setId);
+    if (entry === undefined) return;
     if (variants.length === 0) store.getState().setCandidateError(setId, NO_SUGGESTIONS_TEXT);
     else {
       store.getState().setCandidateVariants(setId, variants);
-      markCompletedIfBackground(store.getState().byId(setId)!.documentId, filePath);
+      markCompletedIfBackground(entry.documentId, filePath);
     }
   } catch (error) {
     if (store.getState().byId(setId) === undefined) return;
