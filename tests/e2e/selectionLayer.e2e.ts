@@ -2,7 +2,7 @@ import { expect, test, type Locator, type Page } from '@playwright/test';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { openInRunningBackend, sharedFolders } from './backend';
+import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, sharedFolders, startBackend } from './backend';
 import { pageAddress } from './pageAddress';
 
 // The editor draws a mouse selection as outlined shapes in its own layer below the text, instead of
@@ -66,4 +66,40 @@ test('dragging across text and a code block draws one outlined shape over both, 
 
   await page.mouse.click(end.x + 10, end.y + end.height / 2);
   await expect(outline).toHaveCount(0);
+});
+
+test('text selected in a sent chat message gets the outline in the accent form', async ({ page }) => {
+  // The cloud without a session keeps the message in the chat and sends nothing.
+  const folders = makeFolders();
+  const backend = await startBackend(folders);
+  try {
+    await invokeCommand(backend, 'set_setting', { key: 'llm_mode', value: 'cloud' });
+    const file = path.join(folder, 'lease.md');
+    writeFileSync(file, '# Lease\n\nThe notice period is 30 days.\n');
+    await page.goto(await backend.pageAddress());
+    await expect(page.getByTestId('empty-state')).toBeVisible();
+    openInRunningBackend(folders, [file]);
+    await expect(page.locator('.cm-content')).toContainText('notice period');
+    const omnibox = page.getByRole('textbox', { name: 'Message' });
+    await omnibox.fill('What is the notice period for the tenant?');
+    await omnibox.press('Enter');
+    const message = page.getByTestId('chat-list').locator('[data-message-type="user"]');
+    await expect(message).toContainText('notice period');
+
+    const list = page.getByTestId('chat-list');
+    const outline = page.getByTestId('selection-outline');
+    await expect(outline).toHaveCount(0);
+    await message.getByText('What is the notice period for the tenant?').selectText();
+    await expect(outline).toBeVisible();
+    await expect(outline).toHaveClass(/onAccent/);
+    await expect(list).toHaveAttribute('data-selection-painted', 'true');
+    await expect(outline.locator('path')).toHaveCount(1);
+
+    await page.evaluate(() => document.getSelection()?.removeAllRanges());
+    await expect(outline).toHaveCount(0);
+    await expect(list).not.toHaveAttribute('data-selection-painted');
+  } finally {
+    await backend.stop();
+    removeFolders(folders);
+  }
 });
