@@ -67,9 +67,13 @@ public:
         for (unsigned reader = 0; reader < reader_count(); ++reader)
             readers.emplace_back([&] { read_batches(); });
 
-        Hits hits;
+        // The files' hits are kept as the readers made them, in walk order, and moved into one
+        // list only at the end, once their number is known: growing that list as they came moved
+        // every hit again at each growth, into fresh memory, and the caller's thread did it alone.
+        std::vector<Hits> taken;
+        std::uint64_t found = 0;
         bool reached_end = false;
-        for (std::size_t batch_idx = 0; hits.size() < m_limit; ++batch_idx) {
+        for (std::size_t batch_idx = 0; found < m_limit; ++batch_idx) {
             Batch* batch = nullptr;
             {
                 std::unique_lock lock(m_mutex);
@@ -86,18 +90,14 @@ public:
             }
             m_space.notify_one();
             // A done batch is no longer touched by its reader.
-            std::size_t found = 0;
-            for (const Hits& file_hits : batch->hits)
+            for (Hits& file_hits : batch->hits) {
+                if (found >= m_limit)
+                    break;
+                if (file_hits.empty())
+                    continue;
                 found += file_hits.size();
-            const std::size_t needed = hits.size() + std::min<std::uint64_t>(found, m_limit - hits.size());
-            if (needed > hits.capacity())
-                hits.reserve(std::max(needed, 2 * hits.capacity())); // still growing geometrically
-            for (Hits& file_hits : batch->hits)
-                for (WorkspaceSearchHit& hit : file_hits) {
-                    if (hits.size() >= m_limit)
-                        break;
-                    hits.push_back(std::move(hit));
-                }
+                taken.push_back(std::move(file_hits));
+            }
             *batch = Batch{};
         }
         {
@@ -111,12 +111,35 @@ public:
             reader.join();
         if (reached_end && m_walk_error)
             return fail(*m_walk_error);
-        return hits;
+        return joined(std::move(taken));
     }
 
 private:
     static constexpr std::size_t kBatchFiles = 16;
     static constexpr std::size_t kWindow = 256; // batches walked ahead of the caller
+
+    // The files' hits as one list, cut at the limit.
+    Hits joined(std::vector<Hits> taken) const
+    {
+        Hits hits;
+        if (taken.size() == 1)
+            hits = std::move(taken.front());
+        else {
+            std::size_t total = 0;
+            for (const Hits& file_hits : taken)
+                total += file_hits.size();
+            hits.reserve(std::min<std::uint64_t>(total, m_limit));
+            for (Hits& file_hits : taken)
+                for (WorkspaceSearchHit& hit : file_hits) {
+                    if (hits.size() >= m_limit)
+                        break;
+                    hits.push_back(std::move(hit));
+                }
+        }
+        if (hits.size() > m_limit)
+            hits.resize(m_limit);
+        return hits;
+    }
 
     struct Batch {
         std::vector<FoundFile> files;
