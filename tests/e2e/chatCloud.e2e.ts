@@ -192,3 +192,18 @@ test('a turn that ends while another document is shown marks its Open Files row,
   await expect(close).toHaveAttribute('title', 'Close file');
   await expect(entries(page, 'assistant').last()).toContainText('The notice period is 30 days.');
 });
+
+test('the Open Files row of a document whose chat answers cancels the chat, and the question goes back to the omnibox', async ({ page }) => {
+  test.setTimeout(90_000);
+  await start([textReply('Too late.', 30_000)]);
+  const file = await openSignedIn(page);
+
+  await send(page, 'How long is the notice period?');
+  await expect(page.getByTestId('chat-typing')).toBeVisible();
+  const row = page.locator(`[data-reorder-list="open"][data-path="${file}"]`);
+  await row.getByRole('button', { name: 'Cancel AI chat' }).click();
+  await expect(page.getByTestId('chat-typing')).toHaveCount(0);
+  await expect(omnibox(page)).toHaveValue('How long is the notice period?');
+  await expect(row.getByRole('button', { name: /^Close / })).toHaveAttribute('title', 'Close file');
+  await expect(entries(page, 'user')).toHaveCount(0);
+});
