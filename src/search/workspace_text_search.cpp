@@ -49,11 +49,14 @@ void search_file_hits(const std::string& path, std::string_view name, bool liste
 // them one after another in the walk's order.
 //
 // One thread walks the root and hands the searchable files over in batches, in walk order, at
-// most kWindow batches ahead of the caller; reader threads each claim the next batch, then read and
-// search its files (collecting up to `limit` hits per file); the caller takes the batches' hits in
-// order and stops at the limit, which also stops the walk and the readers. Handing over whole
-// batches keeps the locking and the wake-ups to a few per batch: per file, they cost more than
-// reading a small note from the page cache. A listing error ends the walk at its place in the
+// most kWindow batches ahead of the caller; reader threads claim the files of the oldest batch that
+// has unclaimed ones, one file at a time, then read and search them (collecting up to `limit` hits
+// per file); the caller takes the batches' hits in order and stops at the limit, which also stops
+// the walk and the readers. Handing over whole batches keeps the locking and the wake-ups to a few
+// per batch: per file, they cost more than reading a small note from the page cache. Claiming the
+// files one at a time (an atomic counter, no lock) lets a few large files of one batch be read by
+// several readers at once: a folder of large notes at the end of the walk was read by one reader
+// while the others had nothing left to do. A listing error ends the walk at its place in the
 // order: it fails the search only when the caller reaches that place, as the walk one file after
 // another would have.
 class ParallelSearch {
@@ -65,7 +68,7 @@ public:
         std::thread walker([&] { walk(root); });
         std::vector<std::thread> readers;
         for (unsigned reader = 0; reader < reader_count(); ++reader)
-            readers.emplace_back([&] { read_batches(); });
+            readers.emplace_back([&] { read_files(); });
 
         // The files' hits are kept as the readers made them, in walk order, and moved into one
         // list only at the end, once their number is known: growing that list as they came moved
@@ -98,7 +101,7 @@ public:
                 found += file_hits.size();
                 taken.push_back(std::move(file_hits));
             }
-            *batch = Batch{};
+            batch->hits = {}; // the files stay: a reader may still look at their number
         }
         {
             std::lock_guard lock(m_mutex);
@@ -142,9 +145,16 @@ private:
     }
 
     struct Batch {
-        std::vector<FoundFile> files;
-        std::vector<Hits> hits; // one entry a file, in the files' order
-        bool done = false;
+        explicit Batch(std::vector<FoundFile> found)
+            : files(std::move(found)), hits(files.size()), files_left(files.size())
+        {
+        }
+
+        const std::vector<FoundFile> files;
+        std::vector<Hits> hits;                   // one entry a file, in the files' order
+        std::atomic<std::size_t> next_file = 0;   // the first file no reader has claimed
+        std::atomic<std::size_t> files_left;      // files not yet searched
+        bool done = false;                        // every file searched (under the mutex)
     };
 
     // Reading from the page cache scales with the cores; a few readers more than the cores would
@@ -163,10 +173,8 @@ private:
             m_space.wait(lock, [&] { return m_stop || m_batches.size() - m_taken < kWindow; });
             if (m_stop)
                 return false;
-            auto batch = std::make_unique<Batch>();
-            batch->files = std::move(pending);
+            m_batches.push_back(std::make_unique<Batch>(std::move(pending)));
             pending = {};
-            m_batches.push_back(std::move(batch));
             lock.unlock();
             m_work.notify_one();
             return true;
@@ -189,31 +197,40 @@ private:
         m_batch_done.notify_all();
     }
 
-    void read_batches()
+    void read_files()
     {
         ReadBuffer buffer;
+        Batch* batch = nullptr;
         for (;;) {
-            Batch* batch = nullptr;
-            {
+            if (!batch) {
                 std::unique_lock lock(m_mutex);
                 m_work.wait(lock, [&] { return m_stop || m_next_claim < m_batches.size() || m_walk_done; });
                 if (m_stop || m_next_claim == m_batches.size())
                     return;
-                batch = m_batches[m_next_claim++].get();
+                batch = m_batches[m_next_claim].get();
             }
-            batch->hits.resize(batch->files.size());
-            for (std::size_t file_idx = 0; file_idx < batch->files.size(); ++file_idx) {
-                if (m_stop.load(std::memory_order_relaxed))
-                    break;
-                const FoundFile& file = batch->files[file_idx];
-                search_file_hits(file.path, file.name(), file.listed_regular, m_matcher, m_limit, buffer,
-                                 batch->hits[file_idx]);
-            }
-            {
+            const std::size_t file_idx = batch->next_file.fetch_add(1, std::memory_order_relaxed);
+            if (file_idx >= batch->files.size()) {
+                // Every file of it is claimed: the next batch is the oldest with unclaimed files.
                 std::lock_guard lock(m_mutex);
-                batch->done = true;
+                if (m_next_claim < m_batches.size() && m_batches[m_next_claim].get() == batch)
+                    ++m_next_claim;
+                batch = nullptr;
+                continue;
             }
-            m_batch_done.notify_one(); // only the caller waits for a batch to be done
+            if (m_stop.load(std::memory_order_relaxed))
+                return;
+            const FoundFile& file = batch->files[file_idx];
+            search_file_hits(file.path, file.name(), file.listed_regular, m_matcher, m_limit, buffer,
+                             batch->hits[file_idx]);
+            // The last reader of a batch sees every other reader's hits (acquire) and hands them on.
+            if (batch->files_left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    batch->done = true;
+                }
+                m_batch_done.notify_one(); // only the caller waits for a batch to be done
+            }
         }
     }
 
@@ -224,7 +241,7 @@ private:
     std::condition_variable m_batch_done; // a batch searched, or the walk's end
     std::condition_variable m_space;      // the caller took a batch, or the stop
     std::vector<std::unique_ptr<Batch>> m_batches; // every batch handed over, in walk order
-    std::size_t m_next_claim = 0;                  // the first batch no reader has claimed
+    std::size_t m_next_claim = 0;                  // the first batch with unclaimed files
     std::size_t m_taken = 0;                       // batches the caller has taken
     bool m_walk_done = false;
     std::atomic<bool> m_stop = false; // written under the mutex; read without it between files

@@ -19,6 +19,7 @@
 #include "app/dispatcher.hpp"
 #include "commands/workspace_search.hpp"
 #include "search/caseless_find.hpp"
+#include "search/folder_walk.hpp"
 #include "search/line_match.hpp"
 #include "search/workspace_text_search.hpp"
 #include "settings/ostrel_config.hpp"
@@ -239,6 +240,37 @@ TEST(WorkspaceTextSearch, OnlyTwoOtherCharactersLowerCaseToAscii)
                                   "\xF0\x9F\x98", "\x80", "\xFF", "\xC3\x84\xC3"})
         EXPECT_FALSE(scan_text("plain text " + bad + " more").valid) << bad;
     EXPECT_TRUE(scan_text(std::string(100, 'a')).ascii);
+}
+
+// Files are read by several readers at once, large ones beside small ones, yet the hits come in
+// the order of the walk, file after file, as reading them one after another gives.
+TEST(WorkspaceTextSearch, HitsComeInWalkOrderWhateverReaderFinishesFirst)
+{
+    TempDir ws;
+    const std::string large_filler(512 * 1024, 'x');
+    for (int folder = 0; folder < 12; ++folder)
+        for (int file = 0; file < 30; ++file) {
+            const std::string name = "f" + std::to_string(folder) + "/n" + std::to_string(file) + ".md";
+            std::string text;
+            for (int line = 0; line <= (folder + file) % 3; ++line)
+                text += "a hit " + std::to_string(line) + "\n";
+            ws.write(name, (folder * 30 + file) % 41 == 0 ? large_filler + "\n" + text : text);
+        }
+    std::vector<std::string> in_walk_order;
+    ASSERT_TRUE(FolderWalk([&](FoundFile file) {
+                    for (const auto& hit : search_file_text(file.path, "HIT", 100))
+                        in_walk_order.push_back(hit.file_path + ":" + std::to_string(hit.line_number));
+                    return true;
+                }).walk(ws.path().native()));
+    ASSERT_EQ(in_walk_order.size(), 720u);
+    for (const std::uint64_t limit : {std::uint64_t{1000}, std::uint64_t{333}}) {
+        std::vector<std::string> got;
+        for (const auto& hit : search({ws.path()}, "HIT", limit))
+            got.push_back(hit.file_path + ":" + std::to_string(hit.line_number));
+        const std::vector<std::string> expected(in_walk_order.begin(),
+                                                in_walk_order.begin() + std::min<std::size_t>(limit, 720));
+        EXPECT_EQ(got, expected) << "limit " << limit;
+    }
 }
 
 TEST(WorkspaceTextSearch, TheLimitIsSharedAmongRootsInPasses)
