@@ -223,6 +223,18 @@ test('a missing clause accepted for this contract stays in the file after a save
 });
 
 /** The text of the editor line that holds the caret. */
+// The contract with enough text around its clauses for the editor to scroll.
+const filler = (count: number) => Array.from({ length: count }, (_, at) => `Recital ${at + 1} sets out the background of this agreement.\n\n`).join('');
+const LONG_CONTRACT = CONTRACT.replace('The supplier accepts', `${filler(30)}The supplier accepts`) + `\n${filler(30)}`;
+
+/** How far the top of the flagged passage stands below the top of the editor's scrolled area. */
+const passageOffset = (page: Page) =>
+  page.evaluate(() => {
+    const mark = document.querySelector('.cm-content .cm-marker-assessment')?.getBoundingClientRect();
+    const scroller = document.querySelector('.cm-scroller')?.getBoundingClientRect();
+    return mark === undefined || scroller === undefined ? null : Math.round(mark.top - scroller.top);
+  });
+
 const caretLine = (page: Page) => page.evaluate(() => window.getSelection()?.anchorNode?.parentElement?.closest('.cm-line')?.textContent ?? null);
 
 test('a playbook recipe asks for its field in the dialog, and the result card and finding card move through the text', async ({ page }) => {
@@ -234,10 +246,11 @@ test('a playbook recipe asks for its field in the dialog, and the result card an
       { position: 'p03', verdict: 'not_in_section', quote: '', reason: '' },
     ],
   };
+  writeFileSync(path.join(workspace, 'contract.md'), LONG_CONTRACT);
   await start(JSON.stringify(findings), { 'clause-focus.yaml': CLAUSE_FOCUS });
   await openWorkspace(page);
   await page.getByRole('treeitem', { name: 'contract.md', exact: true }).click();
-  await expect(page.locator('.cm-content')).toContainText('unlimited liability');
+  await expect(page.locator('.cm-content')).toContainText('Recital 1 sets out');
 
   // Started from the palette, the recipe's run becomes the Playbook Check dialog with its field.
   await page.getByRole('textbox', { name: 'Message' }).fill('/');
@@ -262,8 +275,18 @@ test('a playbook recipe asks for its field in the dialog, and the result card an
   await aligned.getByRole('button', { name: /Governing law/ }).click();
   await expect.poll(() => caretLine(page)).toBe('The laws of England apply.');
 
-  // Escape closes the finding card also while the focus is in the editor's text.
+  // Opened from the passage's tooltip, the card brings the passage to the top of the view first.
   const finding = page.getByTestId('finding-card');
+  await page.locator('.cm-scroller').evaluate((scroller) => scroller.scrollBy(0, -250));
+  await expect.poll(() => passageOffset(page)).toBeGreaterThan(250);
+  await page.locator('.cm-content .cm-marker-assessment').hover();
+  await page.locator('.cm-marker-tooltip .cm-marker-tooltip-finding').click();
+  await expect(finding).toContainText('Liability cap');
+  await expect.poll(() => passageOffset(page)).toBeGreaterThan(95);
+  await expect.poll(() => passageOffset(page)).toBeLessThan(125);
+  await finding.getByRole('button', { name: 'Close' }).click();
+
+  // Escape closes the finding card also while the focus is in the editor's text.
   await page.locator('.cm-marker-assessment-gutter [data-marker-id]').first().click();
   await expect(finding).toContainText('Liability cap');
   await page.locator('.cm-content').focus();

@@ -22,7 +22,7 @@ export function editorMarkers(): Extension {
       onMarkerClick: handleMarkerClick,
       onClusterClick: handleClusterClick,
       onEditNote: openNoteEditor,
-      onOpenFinding: openFindingCard,
+      onOpenFinding: (markerId, view) => openFindingCard(markerId, view, 'tooltip'),
       isGenerating: (markerId, view) => isGeneratingFor(documentIdOf(view.state), markerId),
     }),
     suggestedFixes(),

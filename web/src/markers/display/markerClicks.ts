@@ -21,8 +21,14 @@ export const FINDING_NOT_IN_CHAT_TEXT = 'The Playbook Check result behind this f
 export const INSTRUCTION_POPUP_ID = 'instruction-input';
 export const NOTE_POPUP_ID = 'note-editor';
 
+/**
+ * Where a finding card is opened from: a gutter dot or a marker list leaves the text where it is; a
+ * tooltip may stand anywhere over the text, so the card first brings its passage to the top.
+ */
+export type FindingCardOrigin = 'click' | 'tooltip';
+
 /** Opens a finding's card; answers false when its result message is not in the chat. */
-export type FindingCardOpener = (markerId: string, view: EditorView) => boolean;
+export type FindingCardOpener = (markerId: string, view: EditorView, origin: FindingCardOrigin) => boolean;
 
 let findingCardOpener: FindingCardOpener | null = null;
 
@@ -31,8 +37,8 @@ export function setFindingCardOpener(opener: FindingCardOpener | null): void {
   findingCardOpener = opener;
 }
 
-export function openFindingCard(markerId: string, view: EditorView): void {
-  if (findingCardOpener === null || !findingCardOpener(markerId, view)) toast.error(FINDING_NOT_IN_CHAT_TEXT);
+export function openFindingCard(markerId: string, view: EditorView, origin: FindingCardOrigin = 'click'): void {
+  if (findingCardOpener === null || !findingCardOpener(markerId, view, origin)) toast.error(FINDING_NOT_IN_CHAT_TEXT);
 }
 
 export interface MarkerUiState {

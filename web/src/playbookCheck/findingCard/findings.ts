@@ -11,6 +11,8 @@ import { setFindingCardOpener } from '../../markers/display/markerClicks';
 import { setHighlight } from '../../markers/display/markerFields';
 import { setFindingLookup } from '../../suggestedFixes/fixRequests';
 import { hidePopup, isPopupOpen, showPopup } from '../../popups/popupField';
+import { elementAnchor } from '../../popups/elementAnchor';
+import { widgetMarkerElement } from '../../markers/display/widgetMarkers';
 import type { VerdictEvidence, VerdictPosition } from '../../ostrels/results/types';
 import { currentFocusSeq, markOpened, useFindingFocusStore } from '../highlights/findingFocusStore';
 
@@ -84,7 +86,10 @@ export function scrollMarkerToTop(view: EditorView, markerId: string): void {
   }, SCROLL_REPEAT_MS);
 }
 
-/** Opens the card of a finding; with `scroll` (the stepper, the keys) the marker is brought to the top first. */
+/**
+ * Opens the card of a finding below its marker, or below the element a widget draws for it; with
+ * `scroll` (the tooltip, the stepper, the keys) the marker is brought to the top first.
+ */
 export function openCard(markerId: string, view: EditorView, options: { readonly scroll?: boolean } = {}): boolean {
   const marker = markersStore.getState().markers.get(markerId);
   const finding = findingOf(marker);
@@ -93,7 +98,8 @@ export function openCard(markerId: string, view: EditorView, options: { readonly
   if (options.scroll === true) scrollMarkerToTop(view, markerId);
   markOpened(marker.documentId, markerId);
   useFindingCardStore.setState({ markerId, openedSeq: currentFocusSeq(), view });
-  showPopup(view, { id: FINDING_CARD_ID, kind: FINDING_CARD_ID, pos: range.from, end: range.to, above: false });
+  const anchor = elementAnchor(view, () => widgetMarkerElement(view, markerId));
+  showPopup(view, { id: FINDING_CARD_ID, kind: FINDING_CARD_ID, pos: range.from, end: range.to, above: false, getAnchorRect: anchor });
   setHighlight(view, { markerId });
   return true;
 }
@@ -116,7 +122,7 @@ export function forgetHiddenCard(): void {
 
 /** Registers the card with the editor's clicks and the playbook rule with the suggested fixes. */
 export function installFindingCard(): () => void {
-  setFindingCardOpener((markerId, view) => openCard(markerId, view));
+  setFindingCardOpener((markerId, view, origin) => openCard(markerId, view, { scroll: origin === 'tooltip' }));
   setFindingLookup(async (marker) => {
     const finding = findingOf(marker);
     const result = finding?.entry.playbookResult;
