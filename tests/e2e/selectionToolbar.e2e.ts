@@ -176,7 +176,8 @@ test.describe('a toolbar recipe on the tiny local model', () => {
       'id: short-fix\nname: Short Fix\ndescription: Rewrites the text\noutput:\n  type: text\nparams:\n  max_tokens: 16\ntemplate: |\n  Rewrite this text:\n  {{content}}\n',
     );
     backend = await startBackend(folders);
-    installTinyModel(folders, { id: 'tiny-chat', role: 'chat', contextLength: 4096 });
+    // A selection's rewrite is staged only when the answer is whole, so the model must end it.
+    installTinyModel(folders, { id: 'tiny-chat', role: 'chat', contextLength: 4096, endsAnswers: true });
     await invokeCommand(backend, 'set_setting', { key: 'local_chat_model', value: 'tiny-chat' });
     await invokeCommand(backend, 'update_ostrels_ui_placement', { placement: 'selection_toolbar', settings: { enabled: true, items: ['short-fix'] } });
     const { content } = await openFile(page, await backend.pageAddress(), folders);

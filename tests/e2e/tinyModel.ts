@@ -1,6 +1,8 @@
 // The local engine in browser tests: the tiny random-weight model the build makes
 // (build/test-models/tiny-llama.gguf), installed with its metadata file in a back end's models
 // folder, as a download would leave it. The back end starts the build's llama-server beside it.
+// Its random words almost always run to the token limit, so an answer of it is a cut one; its
+// twin (tiny-llama-ending.gguf) answers every prompt with TINY_ENDING_ANSWER and ends.
 import { copyFileSync, existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
@@ -11,11 +13,17 @@ export interface TinyModelInstall {
   readonly role: 'chat' | 'embedding';
   /** The context length the metadata file gives (the file's own header says 8192 as well). */
   readonly contextLength?: number;
+  /** Installs the twin that ends its answers, for a test that needs a whole answer. */
+  readonly endsAnswers?: boolean;
 }
 
-/** The tiny model's GGUF file in the build folder of the binary under test. */
-export function tinyModelGguf(): string {
-  const gguf = path.join(path.dirname(resolveBinary()), 'test-models', 'tiny-llama.gguf');
+/** What the twin that ends its answers says to every prompt. */
+export const TINY_ENDING_ANSWER = 'The text reads well.';
+
+/** The tiny model's GGUF file (or its twin's) in the build folder of the binary under test. */
+export function tinyModelGguf(endsAnswers = false): string {
+  const name = endsAnswers ? 'tiny-llama-ending.gguf' : 'tiny-llama.gguf';
+  const gguf = path.join(path.dirname(resolveBinary()), 'test-models', name);
   if (!existsSync(gguf)) throw new Error(`The tiny test model was not found at ${gguf}; build the test support first.`);
   return gguf;
 }
@@ -25,7 +33,7 @@ export function installTinyModel(folders: BackendFolders, install: TinyModelInst
   const folder = path.join(folders.dataDir, 'models', install.id);
   mkdirSync(folder, { recursive: true });
   const gguf = path.join(folder, 'F16.gguf');
-  copyFileSync(tinyModelGguf(), gguf);
+  copyFileSync(tinyModelGguf(install.endsAnswers), gguf);
   const metadata = {
     id: install.id,
     display_name: `Tiny ${install.id}`,

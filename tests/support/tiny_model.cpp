@@ -11,6 +11,8 @@ std::filesystem::path llama_server_binary() { return OSTREL_LLAMA_SERVER_PATH; }
 
 std::filesystem::path tiny_model_gguf() { return OSTREL_TINY_MODEL_PATH; }
 
+std::filesystem::path tiny_ending_model_gguf() { return OSTREL_TINY_ENDING_MODEL_PATH; }
+
 std::filesystem::path sidecar_parent_binary() { return OSTREL_SIDECAR_PARENT_PATH; }
 
 std::filesystem::path install_tiny_model(const std::filesystem::path& models_dir, const TinyModelInstall& install)
@@ -18,7 +20,7 @@ std::filesystem::path install_tiny_model(const std::filesystem::path& models_dir
     auto folder = models_dir / install.id;
     std::filesystem::create_directories(folder);
     auto gguf = folder / "F16.gguf";
-    std::filesystem::copy_file(tiny_model_gguf(), gguf, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(install.ends_answers ? tiny_ending_model_gguf() : tiny_model_gguf(), gguf, std::filesystem::copy_options::overwrite_existing);
 
     nlohmann::ordered_json sidecar;
     sidecar["id"] = install.id;

@@ -21,6 +21,11 @@ std::filesystem::path sidecar_parent_binary();
 // The tiny model's GGUF file in the build folder.
 std::filesystem::path tiny_model_gguf();
 
+// Its twin that answers every prompt with kTinyEndingAnswer and ends (finish reason "stop"), for
+// tests that need a whole answer; the random one almost always runs to the token limit.
+std::filesystem::path tiny_ending_model_gguf();
+inline constexpr const char* kTinyEndingAnswer = "The text reads well.";
+
 struct TinyModelInstall {
     std::string id = "tiny-embed";
     std::string role = "embedding"; // or "chat"
@@ -29,6 +34,7 @@ struct TinyModelInstall {
     std::optional<std::string> document_prefix;
     std::uint32_t context_length = 8192; // the metadata's; the file's own header says 8192 as well
     std::optional<float> param_billions = 0.002F;
+    bool ends_answers = false; // install the twin that ends its answers
 };
 
 // Copies the tiny model to `<models_dir>/<id>/F16.gguf` and writes its sidecar `F16.json` beside

@@ -1,8 +1,8 @@
 // The local provider against the build's llama-server on the tiny random-weight model: every
 // grammar of the converter's golden table is accepted and constrains the answer, a structured
 // completion parses as JSON of its schema on both constraint routes and says it ended, a chat with
-// tools cut at its token limit is served and read as cut, and the engine is in use for the whole
-// call. Then model choice, capabilities and the
+// tools cut at its token limit is served and read as cut, a free-text answer says whether it
+// ended or was cut, and the engine is in use for the whole call. Then model choice, capabilities and the
 // provider factory.
 
 #include "providers/local/llama_server_engine.hpp"
@@ -159,6 +159,42 @@ TEST_F(LocalProvider, AChatWithToolsIsServedAndRead)
     EXPECT_TRUE(log.contains("[llama] chat() model='tiny-chat' ctx=1024 timeout=120s tools=1"));
     EXPECT_TRUE(m_engine->in_use_at_every_step());
     EXPECT_EQ(m_engine->uses_in_flight(), 0);
+}
+
+TEST_F(LocalProvider, AFreeTextAnswerSaysWhetherItEndedOrWasCut)
+{
+    // The twin model answers every prompt with the same short sentence and ends; a limit below
+    // that sentence cuts it, on the completion road and on the chat road alike.
+    ostrel::testing::install_tiny_model(models_dir(), {.id = "tiny-ending", .role = "chat", .ends_answers = true});
+    LlamaServerEngine provider(m_engine);
+    const std::string whole = ostrel::testing::kTinyEndingAnswer;
+    struct Case {
+        std::uint32_t max_tokens;
+        std::string content;
+        std::string stop_reason;
+    };
+    for (const Case& c : {Case{64, whole, "end_turn"}, Case{2, "The text", "max_tokens"}}) {
+        SCOPED_TRACE(c.max_tokens);
+        CompletionRequest completion;
+        completion.messages = {ChatMessage{"user", "Rewrite this text: late"}};
+        completion.options.model = "tiny-ending";
+        completion.options.max_tokens = c.max_tokens;
+        completion.options.workload_kind = WorkloadKind::ShortTurn;
+        const auto completed = provider.complete(completion, {});
+        ASSERT_TRUE(completed) << completed.error().message();
+        EXPECT_EQ(completed->content, c.content);
+        EXPECT_EQ(completed->stop_reason, c.stop_reason);
+
+        LLMChatRequest chat;
+        chat.messages = {LLMChatMessage{"user", {TextBlock{"Say something."}}}};
+        chat.options.model = "tiny-ending";
+        chat.options.max_tokens = c.max_tokens;
+        chat.options.workload_kind = WorkloadKind::AgentTurn;
+        const auto chatted = provider.chat(chat, {});
+        ASSERT_TRUE(chatted) << chatted.error().message();
+        EXPECT_EQ(chatted->content, (std::vector<ContentBlock>{TextBlock{c.content}}));
+        EXPECT_EQ(chatted->stop_reason, c.stop_reason);
+    }
 }
 
 TEST_F(LocalProvider, NoServerAtSendTime)
