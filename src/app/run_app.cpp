@@ -17,6 +17,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/bridge_setup.hpp"
+#include "app/invoke_command.hpp"
 #include "app/local_engine_startup.hpp"
 #include "app/navigation_policy.hpp"
 #include "app/plugin_operations.hpp"
@@ -33,7 +34,6 @@
 #include "shell/app_window.hpp"
 #include "shell/http/bridge_server.hpp"
 #include "util/log.hpp"
-#include "util/json/json_parse.hpp"
 
 namespace ostrel {
 
@@ -167,21 +167,6 @@ void on_exit_requested(App& app, int exit_code)
     app.request_exit(exit_code);
 }
 
-void print_invoke_answer(App& app, bool ok, const nlohmann::ordered_json& value)
-{
-    if (ok) {
-        // Bytes print as a JSON array of numbers, so the output stays JSON.
-        if (value.is_binary())
-            std::cout << nlohmann::ordered_json(std::vector<std::uint8_t>(value.get_binary().begin(), value.get_binary().end())).dump() << std::endl;
-        else
-            std::cout << value.dump() << std::endl;
-        on_exit_requested(app, 0);
-    } else {
-        std::cerr << (value.is_string() ? value.get<std::string>() : value.dump()) << std::endl;
-        on_exit_requested(app, 1);
-    }
-}
-
 } // namespace
 
 int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins origins)
@@ -309,9 +294,21 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     std::shared_ptr<BridgeFileDialogs> bridge_dialogs;
     if (options->mode == Mode::Serve)
         bridge_dialogs = install_bridge_file_dialogs(app);
+    std::optional<InvokeCommand> invoke;
+    if (options->mode == Mode::Invoke)
+        invoke.emplace(dispatcher, app.main_loop(), options->command, options->arguments,
+                       [&app](int exit_code) { on_exit_requested(app, exit_code); });
     app.main_loop().post([&] {
-        if (auto setup = setup_app(app); !setup)
-            fatal(str_cat("Failed to setup app: error encountered during setup hook: ", setup.error().message()));
+        auto setup_failed = [](const Error& error) {
+            fatal(str_cat("Failed to setup app: error encountered during setup hook: ", error.message()));
+        };
+        if (auto settings = setup_app_settings(app); !settings)
+            setup_failed(settings.error());
+        // A command that needs only the settings answers now; the rest of start-up still runs.
+        if (invoke && answered_before_services(options->command))
+            invoke->call();
+        if (auto services = setup_app_services(app); !services)
+            setup_failed(services.error());
         switch (options->mode) {
         case Mode::Window:
             if (auto created = window->create_main_window(); !created)
@@ -336,20 +333,10 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
             logger()->info("serving the page at http://{}:{}/", bridge_options.bind_host, bridge->port());
             break;
         }
-        case Mode::Invoke: {
-            Invocation invocation;
-            invocation.name = options->command;
-            auto arguments = json::parse_strict_ordered(options->arguments);
-            if (!arguments) {
-                print_invoke_answer(app, false, "The arguments are not valid JSON: " + arguments.error().message());
-                return;
-            }
-            invocation.payload = std::move(*arguments);
-            invocation.responder = std::make_shared<Responder>(
-                [&app](bool ok, const nlohmann::ordered_json& value) { print_invoke_answer(app, ok, value); });
-            dispatcher.handle(std::move(invocation));
+        case Mode::Invoke:
+            invoke->call();
+            invoke->started_up();
             break;
-        }
         }
     });
 

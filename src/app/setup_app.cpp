@@ -56,6 +56,12 @@ Result<std::filesystem::path> ensure_app_data_dir(App& app)
 // registered once, by type, before anything that needs it.
 Result<void> setup_app(App& app)
 {
+    OSTREL_TRY_VOID(setup_app_settings(app));
+    return setup_app_services(app);
+}
+
+Result<void> setup_app_settings(App& app)
+{
     // The built-in legal documents must be unchanged (fatal).
     if (auto verified = legal::verify_legal_manifest(); !verified)
         return fail("legal manifest verification failed: ", verified.error().message());
@@ -78,6 +84,15 @@ Result<void> setup_app(App& app)
     // Shared services, in their order of registration:
     // OstrelConfig.
     app.services().manage(config);
+    return ok();
+}
+
+Result<void> setup_app_services(App& app)
+{
+    auto config = app.services().try_get<OstrelConfig>();
+    if (!config)
+        return fail("the settings are not loaded: start-up's first steps did not run");
+    auto app_data = config->app_data_dir();
 
     // TrustRegistry.
     app.services().manage(trust::open_trust_registry(app_data));

@@ -11,4 +11,10 @@ namespace ostrel {
 // error is the message of the fatal step that failed.
 Result<void> setup_app(App& app);
 
+// setup_app in its two halves, run in this order. The first checks the built-in data, makes the
+// application data folder ready (its log file included) and registers the settings (`OstrelConfig`);
+// the second registers every other shared service and starts the background tasks.
+Result<void> setup_app_settings(App& app);
+Result<void> setup_app_services(App& app);
+
 } // namespace ostrel

@@ -44,8 +44,9 @@ void expect_no_window_library(const std::string& map, const std::string& mode)
 TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
 {
     TempDir home;
-    // The answer's pipe is full before the program starts: it waits at its answer, after all of
-    // start-up, until the pipe is read, so its map can be read while it is alive.
+    // The answer's pipe is full before the program starts: it waits at its answer until the pipe
+    // is read, and it ends only once start-up has finished too, so its map can be read while it is
+    // alive and after start-up.
     int answer[2];
     ASSERT_EQ(::pipe(answer), 0);
     ::fcntl(answer[1], F_SETFL, O_NONBLOCK);
