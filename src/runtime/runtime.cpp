@@ -7,23 +7,34 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/thread_pool.hpp>
+
+#include "runtime/work_pool.hpp"
 
 namespace ostrel {
 
+// The pools start their threads as work arrives and the timers' thread starts with the first timer,
+// so a short run (one command, then exit) starts only the threads it uses.
 struct Runtime::Impl {
     Impl(unsigned workers, unsigned blocking)
         : worker_pool(workers)
         , blocking_pool(blocking)
         , timer_guard(asio::make_work_guard(timer_context))
-        , timer_thread([this] { timer_context.run(); })
     {
     }
 
-    asio::thread_pool worker_pool;
-    asio::thread_pool blocking_pool;
+    // Starts the timers' thread unless it runs already or shutdown has begun.
+    void start_timer_thread()
+    {
+        std::lock_guard lock(timer_mutex);
+        if (!timer_thread.joinable() && !stopped.load())
+            timer_thread = std::thread([this] { timer_context.run(); });
+    }
+
+    WorkPool worker_pool;
+    WorkPool blocking_pool;
     asio::io_context timer_context;
     asio::executor_work_guard<asio::io_context::executor_type> timer_guard;
+    std::mutex timer_mutex;
     std::thread timer_thread;
     std::atomic<bool> stopped{false};
     std::once_flag shutdown_once;
@@ -41,14 +52,14 @@ void Runtime::spawn(std::function<void()> task)
 {
     if (m_impl->stopped.load())
         return;
-    asio::post(m_impl->worker_pool, std::move(task));
+    m_impl->worker_pool.post(std::move(task));
 }
 
 void Runtime::spawn_blocking(std::function<void()> work)
 {
     if (m_impl->stopped.load())
         return;
-    asio::post(m_impl->blocking_pool, std::move(work));
+    m_impl->blocking_pool.post(std::move(work));
 }
 
 namespace {
@@ -97,6 +108,7 @@ TimerHandle Runtime::every(std::chrono::milliseconds first_delay, std::chrono::m
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     auto timer = std::make_shared<RepeatingTimer>(m_impl->timer_context, *this, interval, std::move(task), cancelled);
     asio::post(m_impl->timer_context, [timer, first_delay] { timer->arm(first_delay); });
+    m_impl->start_timer_thread();
     return TimerHandle(cancelled);
 }
 
@@ -108,8 +120,11 @@ void Runtime::shutdown()
         m_impl->stopped.store(true);
         m_impl->timer_guard.reset();
         m_impl->timer_context.stop();
-        if (m_impl->timer_thread.joinable())
-            m_impl->timer_thread.join();
+        {
+            std::lock_guard lock(m_impl->timer_mutex);
+            if (m_impl->timer_thread.joinable())
+                m_impl->timer_thread.join();
+        }
         m_impl->worker_pool.join();
         m_impl->blocking_pool.join();
     });
