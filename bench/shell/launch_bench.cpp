@@ -1,16 +1,23 @@
 // Launch to the first answer, beside the floor.
 //
 // - Launch_Invoke: `ostrel invoke get_app_data_path` on an empty data folder (a new one for every
-//   launch), from fork to its answer on standard output; to_exit_ms to the end of the process.
+//   launch), from fork to its answer on standard output; to_exit_ms to the end of the process, and
+//   cpu_ms the processor time the process used in all (user and system), which a loaded machine
+//   disturbs less than the wall-clock times.
 // - Launch_InvokeAgain: the same on the data folder an earlier launch made.
 // - Launch_Sqlite3: `sqlite3 <new file> 'select 1'`, the same way (skipped without the sqlite3
 //   program).
+//
+// OSTREL_BENCH_PROGRAM names another build of the program to launch in place of this tree's, so
+// two builds can be compared on the same machine at the same load.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,11 +31,32 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSqlite3 = "/usr/bin/sqlite3";
 
+std::string program()
+{
+    const char* other = std::getenv("OSTREL_BENCH_PROGRAM");
+    return other && *other ? other : OSTREL_PROGRAM;
+}
+
+// What the launches of one benchmark took beyond its timed part, summed.
+struct LaunchTotals {
+    double to_exit_ms = 0;
+    double cpu_ms = 0;
+    int runs = 0;
+
+    void report(benchmark::State& state) const
+    {
+        state.counters["to_exit_ms"] = runs ? to_exit_ms / runs : 0;
+        state.counters["cpu_ms"] = runs ? cpu_ms / runs : 0;
+    }
+};
+
+double milliseconds(const timeval& time) { return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3; }
+
 // Runs `argv` with `env` added and waits for the first line of its output: the answer, where
-// `state`'s timing pauses. The time to the end of the process is added to `to_exit_ms`. True when
-// it ended with 0.
+// `state`'s timing pauses. The time to the end of the process and the processor time it used are
+// added to `totals`. True when it ended with 0.
 bool run_to_answer(benchmark::State* state, const std::vector<std::string>& argv,
-                   const std::vector<std::pair<std::string, std::string>>& env, double& to_exit_ms)
+                   const std::vector<std::pair<std::string, std::string>>& env, LaunchTotals& totals)
 {
     int out[2];
     if (::pipe(out) != 0)
@@ -59,8 +87,11 @@ bool run_to_answer(benchmark::State* state, const std::vector<std::string>& argv
     }
     ::close(out[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    to_exit_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    totals.to_exit_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    totals.cpu_ms += milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+    ++totals.runs;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -75,16 +106,16 @@ fs::path fresh_folder(int run)
 void Launch_Invoke(benchmark::State& state)
 {
     int run = 0;
-    double to_exit_ms = 0;
+    LaunchTotals totals;
     for (auto _ : state) {
         state.PauseTiming();
         auto home = fresh_folder(run++);
         state.ResumeTiming();
-        bool answered = run_to_answer(&state, {OSTREL_PROGRAM, "invoke", "get_app_data_path"},
+        bool answered = run_to_answer(&state, {program(), "invoke", "get_app_data_path"},
                                       {{"OSTREL_DATA_DIR", (home / "data").string()},
                                        {"OSTREL_CONFIG_DIR", (home / "config").string()},
                                        {"OSTREL_LOG", "error"}},
-                                      to_exit_ms);
+                                      totals);
         fs::remove_all(home);
         state.ResumeTiming();
         if (!answered) {
@@ -92,7 +123,7 @@ void Launch_Invoke(benchmark::State& state)
             return;
         }
     }
-    state.counters["to_exit_ms"] = run ? to_exit_ms / run : 0;
+    totals.report(state);
 }
 
 // The same launch on a data folder that an earlier launch has made: no database to create, no
@@ -102,23 +133,21 @@ void Launch_InvokeAgain(benchmark::State& state)
     auto home = fresh_folder(-1);
     const std::vector<std::pair<std::string, std::string>> env = {
         {"OSTREL_DATA_DIR", (home / "data").string()}, {"OSTREL_CONFIG_DIR", (home / "config").string()}, {"OSTREL_LOG", "error"}};
-    double to_exit_ms = 0;
-    if (!run_to_answer(nullptr, {OSTREL_PROGRAM, "invoke", "get_app_data_path"}, env, to_exit_ms)) {
+    LaunchTotals first;
+    if (!run_to_answer(nullptr, {program(), "invoke", "get_app_data_path"}, env, first)) {
         state.SkipWithError("invoke failed");
         return;
     }
-    to_exit_ms = 0;
-    int run = 0;
+    LaunchTotals totals;
     for (auto _ : state) {
-        ++run;
-        bool answered = run_to_answer(&state, {OSTREL_PROGRAM, "invoke", "get_app_data_path"}, env, to_exit_ms);
+        bool answered = run_to_answer(&state, {program(), "invoke", "get_app_data_path"}, env, totals);
         state.ResumeTiming();
         if (!answered) {
             state.SkipWithError("invoke failed");
             return;
         }
     }
-    state.counters["to_exit_ms"] = run ? to_exit_ms / run : 0;
+    totals.report(state);
     fs::remove_all(home);
 }
 
@@ -129,12 +158,12 @@ void Launch_Sqlite3(benchmark::State& state)
         return;
     }
     int run = 0;
-    double to_exit_ms = 0;
+    LaunchTotals totals;
     for (auto _ : state) {
         state.PauseTiming();
         auto home = fresh_folder(run++);
         state.ResumeTiming();
-        bool answered = run_to_answer(&state, {kSqlite3, (home / "floor.db").string(), "select 1"}, {}, to_exit_ms);
+        bool answered = run_to_answer(&state, {kSqlite3, (home / "floor.db").string(), "select 1"}, {}, totals);
         fs::remove_all(home);
         state.ResumeTiming();
         if (!answered) {
@@ -142,7 +171,7 @@ void Launch_Sqlite3(benchmark::State& state)
             return;
         }
     }
-    state.counters["to_exit_ms"] = run ? to_exit_ms / run : 0;
+    totals.report(state);
 }
 
 BENCHMARK(Launch_Invoke)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
