@@ -179,6 +179,25 @@ void search_lowered_body(std::string_view body, const LineMatcher& matcher, std:
     }
 }
 
+// False when `text` surely holds neither U+0130 (C4 B0) nor U+212A (E2 84 AA): a look for their
+// first bytes with memchr, much faster than decoding a text of Greek or Chinese letters.
+bool may_hold_chars_lowering_to_ascii(std::string_view text)
+{
+    const auto holds = [&](char lead, std::string_view sequence) {
+        for (std::size_t from = 0; from < text.size();) {
+            const void* at = std::memchr(text.data() + from, lead, text.size() - from);
+            if (!at)
+                return false;
+            const std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+            if (text.substr(pos, sequence.size()) == sequence)
+                return true;
+            from = pos + 1;
+        }
+        return false;
+    };
+    return holds('\xC4', "\xC4\xB0") || holds('\xE2', "\xE2\x84\xAA");
+}
+
 } // namespace
 
 void search_body_lines(std::string_view text, bool utf8_only, const LineMatcher& matcher, std::uint64_t limit,
@@ -197,8 +216,10 @@ void search_body_lines(std::string_view text, bool utf8_only, const LineMatcher&
     if (!whole_lines && !matcher.ascii_run().empty()) {
         CaselessFinder finder(body, matcher.ascii_run());
         first = finder.find(0);
-        if (!first && !finder.saw_other_bytes())
-            return; // an ASCII body without the run: no hits, whatever the front matter holds
+        // Without the run, only a character that lower-cases to ASCII could still make a hit;
+        // whether the text is UTF-8 does not matter then (it would only take hits away).
+        if (!first && (!finder.saw_other_bytes() || !may_hold_chars_lowering_to_ascii(body)))
+            return;
     }
     const TextTraits traits = scan_text(text);
     if (utf8_only && !traits.valid)
