@@ -40,6 +40,27 @@ export class OutlineMarker implements LayerMarker {
     );
   }
 
+  /** Reuses the element of an outline with the same look and number of shapes: a drag changes only the geometry. */
+  update(element: HTMLElement, previous: LayerMarker): boolean {
+    if (!(previous instanceof OutlineMarker)) return false;
+    const { outline } = this;
+    const before = previous.outline;
+    const sameLook = previous.variant === this.variant && previous.overWidget === this.overWidget;
+    if (!sameLook || before.paths.length !== outline.paths.length || before.seamTop || before.seamBottom || outline.seamTop || outline.seamBottom) return false;
+    Object.assign(element.style, { left: `${outline.left}px`, top: `${outline.top}px`, width: `${outline.width}px`, height: `${outline.height}px` });
+    const svg = element.firstElementChild;
+    if (svg === null) return false;
+    svg.setAttribute('width', String(outline.width));
+    svg.setAttribute('height', String(outline.height));
+    const fills = svg.querySelectorAll(':scope > .cm-ostrelSelection-fill');
+    const strokes = svg.querySelectorAll(':scope > g > .cm-ostrelSelection-stroke');
+    outline.paths.forEach((d, index) => {
+      fills[index]?.setAttribute('d', d);
+      strokes[index]?.setAttribute('d', d);
+    });
+    return true;
+  }
+
   draw(): HTMLElement {
     const { outline } = this;
     const element = document.createElement('div');
