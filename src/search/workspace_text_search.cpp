@@ -118,6 +118,8 @@ public:
     }
 
 private:
+    // Batches hold 1, 2, 4, 8 and then 16 files: a search that stops at its first hits waits
+    // only for the first few files, not for sixteen of them to be walked and read.
     static constexpr std::size_t kBatchFiles = 16;
     static constexpr std::size_t kWindow = 256; // batches walked ahead of the caller
 
@@ -168,7 +170,9 @@ private:
     void walk(const fs::path& root)
     {
         std::vector<FoundFile> pending;
+        std::size_t batch_files = 1;
         const auto hand_over = [&] {
+            batch_files = std::min(kBatchFiles, 2 * batch_files);
             std::unique_lock lock(m_mutex);
             m_space.wait(lock, [&] { return m_stop || m_batches.size() - m_taken < kWindow; });
             if (m_stop)
@@ -183,7 +187,7 @@ private:
                           if (m_stop.load(std::memory_order_relaxed))
                               return false;
                           pending.push_back(std::move(file));
-                          return pending.size() < kBatchFiles || hand_over();
+                          return pending.size() < batch_files || hand_over();
                       }).walk(root.native());
         if (!pending.empty())
             hand_over();
