@@ -18,6 +18,7 @@
 #include "database/vector_extension.hpp"
 #include "document_files/core/index_file.hpp"
 #include "filesystem/write_guard.hpp"
+#include "filesystem/write_guard_call.hpp"
 #include "filesystem/write_guard_startup.hpp"
 #include "settings/ostrel_config.hpp"
 #include "util/log.hpp"
@@ -98,8 +99,9 @@ void FirstIndexFiles(benchmark::State& state)
         const std::vector<std::string> paths = home.write_notes(notes, round++);
         state.ResumeTiming();
         for (const std::string& path : paths) {
-            if (!home.guard->check_read_allowed(path) ||
-                !document_files::index_file(*home.database, *home.config, *home.guard, path,
+            WriteGuardCall checks(*home.guard);
+            if (!checks.check_read_allowed(path) ||
+                !document_files::index_file(*home.database, *home.config, checks, path,
                                             document_files::MintIfMissing::Yes)) {
                 state.SkipWithError("index_file failed");
                 return;

@@ -11,6 +11,7 @@
 #include "document_files/core/index_sync.hpp"
 #include "document_files/core/parsed_document.hpp"
 #include "filesystem/write_guard.hpp"
+#include "filesystem/write_guard_call.hpp"
 #include "settings/ostrel_config.hpp"
 
 namespace ostrel {
@@ -53,8 +54,9 @@ void bind_file_first_commands(CommandHandlers& handlers)
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
-        OSTREL_TRY_VOID(guard->check_read_allowed(file_path));
-        auto entry = OSTREL_TRY(files::index_file(*db, *config, *guard, file_path,
+        WriteGuardCall checks(*guard);
+        OSTREL_TRY_VOID(checks.check_read_allowed(file_path));
+        auto entry = OSTREL_TRY(files::index_file(*db, *config, checks, file_path,
                                                   mint ? files::MintIfMissing::Yes : files::MintIfMissing::No));
         return nlohmann::ordered_json(to_json(entry));
     });

@@ -40,23 +40,19 @@ struct Resolved {
 
 std::string text_of(const fs::path& path) { return normalize_path_string(path_text(path)); }
 
-// The places resolved, beside the path as resolve_guarded_path resolved it; when the folder or
-// the path cannot be, both are taken as given, so that the two texts stay comparable.
-Resolved resolve(const ProtectedPlaces& places, const fs::path& path, const std::optional<fs::path>& resolved_path)
+// The places beside the path as resolve_guarded_path resolved it; when the app data folder or
+// the path cannot be resolved, both are taken as given, so that the two texts stay comparable.
+Resolved resolve(const ResolvedPlaces& places, const fs::path& path, const std::optional<fs::path>& resolved_path)
 {
-    auto app_data = resolve_guarded_path(places.app_data_dir);
     Resolved out;
-    if (app_data && resolved_path) {
-        out.app_data = text_of(*app_data);
+    if (places.app_data_resolved && resolved_path) {
+        out.app_data = *places.app_data_resolved;
         out.path = text_of(*resolved_path);
     } else {
-        out.app_data = text_of(places.app_data_dir);
+        out.app_data = places.app_data_dir;
         out.path = text_of(path);
     }
-    if (places.secrets_dir && !places.secrets_dir->empty()) {
-        auto secrets = resolve_guarded_path(*places.secrets_dir);
-        out.secrets = text_of(secrets ? *secrets : *places.secrets_dir);
-    }
+    out.secrets = places.secrets_dir;
     return out;
 }
 
@@ -109,12 +105,31 @@ bool is_internal_app_file(std::string_view app_data_dir, std::string_view path)
     return names_internal_file(lowered);
 }
 
+ResolvedPlaces resolve_places(const ProtectedPlaces& places)
+{
+    ResolvedPlaces out;
+    out.app_data_dir = text_of(places.app_data_dir);
+    if (auto app_data = resolve_guarded_path(places.app_data_dir))
+        out.app_data_resolved = text_of(*app_data);
+    if (places.secrets_dir && !places.secrets_dir->empty()) {
+        auto secrets = resolve_guarded_path(*places.secrets_dir);
+        out.secrets_dir = text_of(secrets ? *secrets : *places.secrets_dir);
+    }
+    return out;
+}
+
 bool is_protected_app_path(const ProtectedPlaces& places, const fs::path& path)
 {
     return is_protected_app_path(places, path, resolve_guarded_path(path));
 }
 
 bool is_protected_app_path(const ProtectedPlaces& places, const fs::path& path,
+                           const std::optional<fs::path>& resolved_path)
+{
+    return is_protected_app_path(resolve_places(places), path, resolved_path);
+}
+
+bool is_protected_app_path(const ResolvedPlaces& places, const fs::path& path,
                            const std::optional<fs::path>& resolved_path)
 {
     const Resolved resolved = resolve(places, path, resolved_path);
@@ -126,6 +141,11 @@ bool is_protected_app_path(const ProtectedPlaces& places, const fs::path& path,
 }
 
 bool is_protected_from_reading(const ProtectedPlaces& places, const fs::path& path)
+{
+    return is_protected_from_reading(resolve_places(places), path);
+}
+
+bool is_protected_from_reading(const ResolvedPlaces& places, const fs::path& path)
 {
     return is_own_file(resolve(places, path, resolve_guarded_path(path)));
 }

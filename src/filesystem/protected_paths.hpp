@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ostrel {
@@ -31,6 +32,17 @@ struct ProtectedPlaces {
     std::optional<std::filesystem::path> secrets_dir;
 };
 
+// The protected places resolved (links followed), for the checks that test many paths against
+// them: the checks of one call resolve them once (see write_guard_call.hpp). Each folder keeps its
+// text as given beside, for a path or folder that cannot be resolved.
+struct ResolvedPlaces {
+    std::string app_data_dir;                      // as given, normalised
+    std::optional<std::string> app_data_resolved;  // nothing when it cannot be resolved
+    std::optional<std::string> secrets_dir;        // resolved, else as given; nothing without one
+};
+
+ResolvedPlaces resolve_places(const ProtectedPlaces& places);
+
 // True when `path`, whose parent is `app_data_dir` (compared by components), is named as one of
 // the internal files above.
 bool is_internal_app_file(std::string_view app_data_dir, std::string_view path);
@@ -42,7 +54,13 @@ bool is_protected_app_path(const ProtectedPlaces& places, const std::filesystem:
 bool is_protected_app_path(const ProtectedPlaces& places, const std::filesystem::path& path,
                            const std::optional<std::filesystem::path>& resolved_path);
 
+// The same against places resolved already.
+bool is_protected_app_path(const ResolvedPlaces& places, const std::filesystem::path& path,
+                           const std::optional<std::filesystem::path>& resolved_path);
+
 // True when page commands may not read `path`.
 bool is_protected_from_reading(const ProtectedPlaces& places, const std::filesystem::path& path);
+// The same against places resolved already.
+bool is_protected_from_reading(const ResolvedPlaces& places, const std::filesystem::path& path);
 
 } // namespace ostrel

@@ -8,14 +8,20 @@ namespace ostrel {
 WorkspaceRootsSource settings_workspace_roots(std::shared_ptr<const OstrelConfig> config)
 {
     return [config = std::move(config)] {
-        std::vector<std::string> roots;
         auto settings = read_user_config(*config);
         if (!settings)
-            return roots;
-        for (ResolvedRoot& root : resolve_roots(settings->workspaces.roots))
-            roots.push_back(std::move(root.path));
-        return roots;
+            return std::vector<std::string>();
+        return guard_root_paths(resolve_roots(settings->workspaces.roots));
     };
+}
+
+std::vector<std::string> guard_root_paths(const ResolvedRoots& roots)
+{
+    std::vector<std::string> paths;
+    paths.reserve(roots.size());
+    for (const ResolvedRoot& root : roots)
+        paths.push_back(root.path);
+    return paths;
 }
 
 } // namespace ostrel

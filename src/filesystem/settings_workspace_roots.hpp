@@ -11,12 +11,18 @@
 // none until it is restored).
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "filesystem/write_guard.hpp"
 #include "settings/ostrel_config.hpp"
+#include "settings/workspace_roots.hpp"
 
 namespace ostrel {
 
 WorkspaceRootsSource settings_workspace_roots(std::shared_ptr<const OstrelConfig> config);
+
+// The guard's roots from roots resolved already (resolve_roots of the settings' roots).
+std::vector<std::string> guard_root_paths(const ResolvedRoots& roots);
 
 } // namespace ostrel

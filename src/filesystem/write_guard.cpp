@@ -81,19 +81,22 @@ bool WriteGuard::is_path_granted(const std::optional<fs::path>& resolved, std::s
     return false;
 }
 
-bool WriteGuard::is_writable(const fs::path& path, std::span<const std::string> roots) const
+bool WriteGuard::is_writable(const fs::path& path, const ResolvedPlaces& places, std::span<const std::string> roots) const
 {
     const auto resolved = resolve_guarded_path(path);
-    return !ostrel::is_protected_app_path(places(), path, resolved) && is_path_granted(resolved, roots);
+    return !ostrel::is_protected_app_path(places, path, resolved) && is_path_granted(resolved, roots);
 }
 
 bool WriteGuard::is_protected_app_path(const fs::path& path) const { return ostrel::is_protected_app_path(places(), path); }
 
 Result<void> WriteGuard::check_write_allowed(std::span<const fs::path> paths) const
 {
+    if (paths.empty())
+        return ok();
+    const ResolvedPlaces protected_places = resolve_places(places());
     const std::vector<std::string> workspace_roots = roots();
     for (const fs::path& path : paths)
-        if (!is_writable(path, workspace_roots))
+        if (!is_writable(path, protected_places, workspace_roots))
             return fail(kWriteRefusal);
     return ok();
 }
@@ -105,7 +108,7 @@ Result<void> WriteGuard::check_write_allowed(const fs::path& path) const
 
 bool WriteGuard::is_write_allowed(const fs::path& path) const
 {
-    return is_writable(path, roots());
+    return is_writable(path, resolve_places(places()), roots());
 }
 
 bool WriteGuard::check_rename_allowed(const fs::path& from, const fs::path& to) const

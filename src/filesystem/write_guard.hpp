@@ -54,6 +54,9 @@ struct WriteGuardConfig {
     std::optional<std::filesystem::path> secrets_dir;
     // No function: no roots, only explicit grants allow writes.
     WorkspaceRootsSource workspace_roots;
+    // The settings file `workspace_roots` reads, when it reads one (start_write_guard sets it): a
+    // call that read that file already may hand its roots to its checks (WriteGuardCall).
+    std::filesystem::path workspace_roots_file;
 };
 
 class WriteGuard {
@@ -82,6 +85,9 @@ public:
 
     bool is_protected_app_path(const std::filesystem::path& path) const;
 
+    // The places above as given; resolve_places resolves them (WriteGuardCall does it once per call).
+    ProtectedPlaces places() const;
+
     // Grants the file for this run and remembers it in the registry (as its newest entry).
     void record_open_gesture(const std::filesystem::path& path);
     // When the registry remembers the file: grants it and moves it to the newest place.
@@ -101,13 +107,15 @@ public:
     const std::filesystem::path& registry_file() const { return m_registry_file; }
 
 private:
+    friend class WriteGuardCall;
+
     std::vector<std::string> roots() const;
     // `resolved`: the path as resolve_guarded_path gives it (nothing when it cannot be resolved).
     bool is_path_granted(const std::optional<std::filesystem::path>& resolved, std::span<const std::string> roots) const;
-    bool is_writable(const std::filesystem::path& path, std::span<const std::string> roots) const;
+    bool is_writable(const std::filesystem::path& path, const ResolvedPlaces& places,
+                     std::span<const std::string> roots) const;
     bool registry_holds(std::string_view path_text) const;
     void append_gesture_entry(const std::filesystem::path& resolved);
-    ProtectedPlaces places() const;
 
     const WriteGuardConfig m_config;
     const std::filesystem::path m_registry_file;

@@ -15,6 +15,7 @@ std::unique_ptr<WriteGuard> start_write_guard(std::shared_ptr<const OstrelConfig
     guard_config.app_data_dir = app_data_dir;
     if (!config_dir.empty())
         guard_config.secrets_dir = config_dir / "ostrel";
+    guard_config.workspace_roots_file = config->settings_path();
     guard_config.workspace_roots = settings_workspace_roots(std::move(config));
     auto guard = load_write_guard(app_data_dir / "gesture-opens.json", std::move(guard_config));
 

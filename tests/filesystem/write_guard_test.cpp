@@ -9,6 +9,7 @@
 #include "filesystem/atomic_write.hpp"
 #include "filesystem/gesture_registry.hpp"
 #include "filesystem/write_guard.hpp"
+#include "filesystem/write_guard_call.hpp"
 #include "filesystem/write_guard_startup.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -241,6 +242,72 @@ TEST_F(WriteGuardTest, StartUpGuardTakesItsRootsFromTheSettingsFile)
     std::ofstream(config->settings_path(), std::ios::trunc) << "workspaces: [unclosed\n";
     EXPECT_FALSE(guard->check_write_allowed(m_root / "a.md"));
     EXPECT_EQ(read_text(config->settings_path()), "workspaces: [unclosed\n"); // the guard repairs nothing
+}
+
+// The checks of one call answer as the guard's own checks do.
+TEST_F(WriteGuardTest, ACallsChecksAnswerAsTheGuardDoes)
+{
+    fs::create_symlink(m_app_data / "settings.yaml", m_root / "innocent.md");
+    WriteGuardCall call(*m_guard);
+    for (const fs::path& path :
+         {m_root / "a.md", m_root / "new/sub/file.md", m_outside / "a.md", m_app_data / "settings.yaml",
+          m_app_data / "Ostrel.db-wal", m_app_data / "trust/snapshot.yaml", m_app_data, m_root, m_secrets,
+          m_secrets / "secrets.db", m_root / "innocent.md", m_app_data / "templates/t.md",
+          m_root / "." / "app-data" / "ostrel.db"}) {
+        SCOPED_TRACE(path.native());
+        EXPECT_EQ(call.check_write_allowed(path).has_value(), writable(path));
+        EXPECT_EQ(call.check_read_allowed(path).has_value(), m_guard->check_read_allowed(path).has_value());
+    }
+    EXPECT_EQ(call.check_read_allowed(m_secrets / "secret.key").error().message(), kReadRefusal);
+    EXPECT_EQ(call.check_write_allowed(m_outside / "a.md").error().message(), kWriteRefusal);
+}
+
+// A call resolves the protected folders once; the next call resolves them again, so a data folder
+// replaced by a link into the workspace protects the files it now holds.
+TEST_F(WriteGuardTest, ADataFolderReplacedByALinkIsSeenByTheNextCall)
+{
+    const fs::path data = m_dir / "data";
+    fs::create_directories(data);
+    fs::create_directories(m_root / "notes");
+    WriteGuardConfig config;
+    config.app_data_dir = data;
+    config.workspace_roots = [this] { return m_roots; };
+    auto guard = load_write_guard(data / "gesture-opens.json", std::move(config));
+    const fs::path settings = m_root / "notes/settings.yaml";
+    {
+        WriteGuardCall call(*guard);
+        EXPECT_TRUE(call.check_write_allowed(settings));
+        EXPECT_TRUE(call.check_read_allowed(settings));
+    }
+    fs::rename(data, m_dir / "data-before");
+    fs::create_directory_symlink(m_root / "notes", data);
+    WriteGuardCall call(*guard);
+    EXPECT_FALSE(call.check_write_allowed(settings));
+    EXPECT_FALSE(call.check_read_allowed(settings));
+    EXPECT_FALSE(call.check_write_allowed(m_root / "notes"));
+    EXPECT_TRUE(call.check_write_allowed(m_root / "notes/contract.md"));
+    EXPECT_FALSE(guard->check_write_allowed(settings));
+}
+
+// A call that read the settings itself hands the roots to its checks only when they are the
+// settings the guard reads; roots read from another file are never taken.
+TEST_F(WriteGuardTest, ACallTakesRootsOnlyFromTheGuardsSettingsFile)
+{
+    auto config = std::make_shared<OstrelConfig>(m_app_data);
+    std::ofstream(config->settings_path()) << "workspaces:\n  roots:\n  - path: " << m_root.native() << "\n";
+    auto guard = start_write_guard(config, m_dir / "config");
+    auto outside_only = [this] { return std::vector<std::string>{m_outside.native()}; };
+    {
+        WriteGuardCall call(*guard);
+        call.take_roots_from(m_dir / "other-settings.yaml", outside_only);
+        EXPECT_TRUE(call.check_write_allowed(m_root / "a.md"));
+        EXPECT_FALSE(call.check_write_allowed(m_outside / "a.md"));
+    }
+    WriteGuardCall call(*guard);
+    call.take_roots_from(config->settings_path(), outside_only);
+    EXPECT_FALSE(call.check_write_allowed(m_root / "a.md"));
+    EXPECT_TRUE(call.check_write_allowed(m_outside / "a.md"));
+    EXPECT_FALSE(call.check_write_allowed(m_app_data / "settings.yaml"));
 }
 
 } // namespace

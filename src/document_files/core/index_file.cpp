@@ -1,9 +1,9 @@
 #include "document_files/core/index_file.hpp"
 
-#include <cerrno>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
-#include <sys/stat.h>
 
 #include "database/database.hpp"
 #include "indexing/chunk_store/chunk_sync.hpp"
@@ -12,9 +12,9 @@
 #include "document_files/core/file_first_log.hpp"
 #include "document_files/core/index_file_statements.hpp"
 #include "document_files/core/parsed_document.hpp"
+#include "filesystem/atomic_write.hpp"
 #include "filesystem/document_id.hpp"
 #include "filesystem/document_id_stamping.hpp"
-#include "filesystem/file_read.hpp"
 #include "filesystem/scan/document_text_summary.hpp"
 #include "filesystem/scan/duplicate_id_remint.hpp"
 #include "filesystem/scan/file_entry_build.hpp"
@@ -22,13 +22,16 @@
 #include "filesystem/scan/id_location.hpp"
 #include "filesystem/scan/id_write_policy.hpp"
 #include "filesystem/scan/identity_reconcile.hpp"
+#include "filesystem/settings_workspace_roots.hpp"
 #include "filesystem/write_guard.hpp"
+#include "filesystem/write_guard_call.hpp"
 #include "indexing/queue/indexing_queue.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
+#include "util/content_hash.hpp"
 #include "util/log.hpp"
-#include "util/os_error.hpp"
 #include "util/time_format.hpp"
+#include "util/utf8.hpp"
 #include "util/white_space.hpp"
 #include "util/workspace_path.hpp"
 
@@ -53,7 +56,7 @@ Result<void> follow_id_with_path_row(Database& database, std::string_view path, 
 }
 
 // Step 1: the id the file has, or gets.
-Result<std::string> resolve_index_identity(Database& database, const WriteGuard& guard, std::string_view path,
+Result<std::string> resolve_index_identity(Database& database, WriteGuardCall& guard, std::string_view path,
                                            const fs::path& file, MintIfMissing mint)
 {
     if (auto disk_id = read_document_id_from_file(file))
@@ -76,7 +79,7 @@ Result<std::string> resolve_index_identity(Database& database, const WriteGuard&
 }
 
 // Step 3: settles who holds the id; gives the id the file carries afterwards.
-Result<std::string> settle_id_holder(Database& database, const WriteGuard& guard, std::string_view path,
+Result<std::string> settle_id_holder(Database& database, WriteGuardCall& guard, std::string_view path,
                                      const fs::path& file, std::string id, MintIfMissing mint)
 {
     auto logger = log::get(kFileFirstLogTarget);
@@ -111,23 +114,31 @@ Result<std::string> settle_id_holder(Database& database, const WriteGuard& guard
     return std::move(*new_id);
 }
 
-// Step 4: the row's values from the file.
-Result<IndexedDocumentValues> read_indexed_values(std::string_view path, const fs::path& file, const std::string& id)
+// Step 4: the file read once, for everything the row and the chunks take from it: its text is
+// parsed, hashed, checked for the id and chunked, and its size and time are those of the version
+// read.
+Result<FileSnapshot> read_indexed_file(const fs::path& file)
 {
-    const ParsedDocument parsed = OSTREL_TRY(parse_document_at_path(file));
-    struct stat metadata {};
-    if (::stat(file.c_str(), &metadata) != 0)
-        return fail(os_error_text(errno));
+    FileSnapshot snapshot = OSTREL_TRY(read_file_snapshot(file));
+    if (!utf8::is_valid(snapshot.bytes))
+        return fail("stream did not contain valid UTF-8");
+    return snapshot;
+}
+
+// Step 4: the row's values from the file as read.
+IndexedDocumentValues indexed_values(std::string_view path, const fs::path& file, const FileSnapshot& read,
+                                     const std::string& id)
+{
+    const ParsedDocument parsed = parse_document(read.bytes);
     IndexedDocumentValues values;
-    values.file_hash = OSTREL_TRY(hash_file(file));
+    values.file_hash = sha256_hex(read.bytes);
     values.id = id;
     values.file_path = std::string(path);
     values.file_name = entry_file_name(file);
     values.title = file_name_text(file).value_or("Untitled");
-    values.file_size = static_cast<std::int64_t>(metadata.st_size);
-    const UtcTime modified{std::chrono::seconds(metadata.st_mtim.tv_sec) +
-                           std::chrono::nanoseconds(metadata.st_mtim.tv_nsec)};
-    values.file_modified_at = format_rfc3339(modified, UtcSuffix::PlusZero);
+    values.file_size = static_cast<std::int64_t>(read.stamp.size);
+    values.file_modified_at = format_rfc3339(UtcTime{std::chrono::nanoseconds(read.stamp.modified_ns)},
+                                             UtcSuffix::PlusZero);
     values.category = parsed.frontmatter.category;
     values.tags = tags_column_text(parsed.frontmatter.tags);
     values.summary = parsed.frontmatter.summary;
@@ -136,14 +147,37 @@ Result<IndexedDocumentValues> read_indexed_values(std::string_view path, const f
     return values;
 }
 
-bool root_indexing_on(const OstrelConfig& config, std::string_view path)
+// The user settings of one call, read at most once: their roots, resolved, serve the guard's
+// write checks and tell whether the root of the file has indexing on.
+class CallSettings {
+public:
+    explicit CallSettings(const OstrelConfig& config) : m_config(config) {}
+
+    // Nothing when the settings cannot be read.
+    const std::optional<ResolvedRoots>& roots()
+    {
+        if (!m_read) {
+            m_read = true;
+            if (auto settings = read_user_config(m_config))
+                m_roots = resolve_roots(settings->workspaces.roots);
+        }
+        return m_roots;
+    }
+
+private:
+    const OstrelConfig& m_config;
+    bool m_read = false;
+    std::optional<ResolvedRoots> m_roots;
+};
+
+bool root_indexing_on(CallSettings& settings, std::string_view path)
 {
-    auto settings = read_user_config(config);
-    return settings && should_index_path(settings->workspaces.roots, path);
+    const auto& roots = settings.roots();
+    return roots && is_path_indexing_enabled(*roots, path);
 }
 
-// Step 5: chunks the file again when automatic indexing applies to it.
-void auto_chunk(Database& database, const OstrelConfig& config, std::string_view path, const fs::path& file,
+// Step 5: chunks the file's text (as read in step 4) again when automatic indexing applies to it.
+void auto_chunk(Database& database, CallSettings& settings, std::string_view path, std::string_view text,
                 const std::string& row_id, const std::string& title)
 {
     if (is_excluded_from_auto_chunking(path))
@@ -151,10 +185,9 @@ void auto_chunk(Database& database, const OstrelConfig& config, std::string_view
     auto switched_on = read_indexing_switch(database);
     if (!switched_on || !*switched_on)
         return;
-    if (!root_indexing_on(config, path))
+    if (!root_indexing_on(settings, path))
         return;
-    const std::string text = read_regular_file_up_to(file, indexing::kMaxChunkedFileBytes).value_or(std::string());
-    if (trim_white_space(text).empty())
+    if (text.size() > indexing::kMaxChunkedFileBytes || trim_white_space(text).empty())
         return;
     auto logger = log::get(kFileFirstLogTarget);
     auto synced = indexing::sync_document_chunks(database, row_id, text, title);
@@ -189,20 +222,33 @@ bool is_excluded_from_auto_chunking(std::string_view path)
 Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& config, const WriteGuard& guard,
                                       std::string_view path, MintIfMissing mint)
 {
+    WriteGuardCall call(guard);
+    return index_file(database, config, call, path, mint);
+}
+
+Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& config, WriteGuardCall& guard,
+                                      std::string_view path, MintIfMissing mint)
+{
+    auto settings = std::make_shared<CallSettings>(config);
+    guard.take_roots_from(config.settings_path(), [settings] {
+        const auto& roots = settings->roots();
+        return roots ? guard_root_paths(*roots) : std::vector<std::string>();
+    });
     const fs::path file{std::string(path)};
     OSTREL_TRY_VOID(refuse_special_file(file));
     std::string id = OSTREL_TRY(resolve_index_identity(database, guard, path, file, mint));
     OSTREL_TRY_VOID(follow_id_with_path_row(database, path, id));
     id = OSTREL_TRY(settle_id_holder(database, guard, path, file, std::move(id), mint));
 
-    const IndexedDocumentValues values = OSTREL_TRY(read_indexed_values(path, file, id));
+    const FileSnapshot read = OSTREL_TRY(read_indexed_file(file));
+    const IndexedDocumentValues values = indexed_values(path, file, read, id);
     OSTREL_TRY_VOID(upsert_indexed_document(database, values));
     const std::string row_id = OSTREL_TRY(read_indexed_id(database, path));
-    if (auto disk_id = read_document_id_from_file(file); disk_id && *disk_id != row_id)
+    if (auto disk_id = document_id_in_text(read.bytes); disk_id && *disk_id != row_id)
         return fail("index row of ", display_file_name(path), " keeps id '", row_id, "' while the file carries '",
                     *disk_id, "'; not indexed");
 
-    auto_chunk(database, config, path, file, row_id, values.title);
+    auto_chunk(database, *settings, path, read.bytes, row_id, values.title);
 
     auto entry = OSTREL_TRY(find_document_by_path(database, path));
     if (!entry)

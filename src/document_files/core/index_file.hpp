@@ -12,7 +12,8 @@
 //    new id.
 // 4. The row is written from the file's content and metadata, and must then carry the id the
 //    file carries: otherwise the call fails, since a success would leave the row and the file
-//    disagreeing.
+//    disagreeing. The file is read once for this step and the next (content and metadata of one
+//    version).
 // 5. With automatic indexing on for the file, its text is chunked again and an embedding job is
 //    queued for new chunks.
 // Every statement takes the database lock for itself only; what a failed call wrote before its
@@ -28,6 +29,7 @@ namespace ostrel {
 class Database;
 class OstrelConfig;
 class WriteGuard;
+class WriteGuardCall;
 } // namespace ostrel
 
 namespace ostrel::document_files {
@@ -42,9 +44,14 @@ enum class MintIfMissing : std::uint8_t { No, Yes };
 //   "duplicate frontmatter id '<id>' (also at <other path>); skipped"
 //   "could not re-mint duplicate id '<id>' for <name>; skipped"
 //   "index row of <name> keeps id '<row id>' while the file carries '<file id>'; not indexed"
-//   the read, metadata or hash error of the file, SQLite's message
+//   the read error of the file ("stream did not contain valid UTF-8" for bytes that are not
+//   UTF-8), SQLite's message
 //   "Failed to retrieve indexed document"
 Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& config, const WriteGuard& guard,
+                                      std::string_view path, MintIfMissing mint);
+// The same within a call that checks other paths too (the command's read check): the guard's
+// protected folders are resolved once for all of them.
+Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& config, WriteGuardCall& guard,
                                       std::string_view path, MintIfMissing mint);
 
 // True when automatic chunking never applies to `path`: a file under the system's temporary

@@ -8,6 +8,7 @@
 
 #include "document_files/core/file_first_app.hpp"
 #include "filesystem/document_id.hpp"
+#include "util/content_hash.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ostrel::testing {
@@ -93,6 +94,11 @@ TEST_F(IndexFile, AFileWithoutIdOrRowIsRefusedUnlessMinting)
     const json row = index(path, true);
     EXPECT_TRUE(is_valid_document_id(row["id"].get<std::string>()));
     EXPECT_EQ(read_document_id_from_file(path), row["id"].get<std::string>());
+    // The row describes the file as stamped, not the text read before the id was written.
+    const std::string stamped = read_text(path);
+    EXPECT_EQ(row["fileSize"], static_cast<std::int64_t>(stamped.size()));
+    EXPECT_EQ(row["fileHash"], sha256_hex(stamped));
+    EXPECT_EQ(row["wordCount"], 1);
 }
 
 TEST_F(IndexFile, APlainTextFileKeepsItsBytesAndGetsAnIdInTheIndexOnly)
