@@ -24,7 +24,7 @@ void ReadBuffer::reserve(std::size_t size, std::size_t keep)
     m_capacity = capacity;
 }
 
-std::optional<std::string_view> read_searchable_file(const std::filesystem::path& path, bool listed_regular,
+std::optional<std::string_view> read_searchable_file(const std::string& path, bool listed_regular,
                                                      ReadBuffer& buffer)
 {
     struct stat info {};

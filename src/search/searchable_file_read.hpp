@@ -4,9 +4,9 @@
 // into a buffer a reader keeps from one file to the next.
 
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ostrel::search {
@@ -32,7 +32,7 @@ private:
 // limit plus one byte is read: a pipe or a device under a note's name neither blocks nor streams
 // without end. `listed_regular` says the folder listing already called it a regular file, so it
 // is not looked up before it is opened (what is opened is checked again all the same).
-std::optional<std::string_view> read_searchable_file(const std::filesystem::path& path, bool listed_regular,
+std::optional<std::string_view> read_searchable_file(const std::string& path, bool listed_regular,
                                                      ReadBuffer& buffer);
 
 } // namespace ostrel::search

@@ -243,7 +243,8 @@ TEST(WorkspaceTextSearch, OnlyTwoOtherCharactersLowerCaseToAscii)
 }
 
 // Files are read by several readers at once, large ones beside small ones, yet the hits come in
-// the order of the walk, file after file, as reading them one after another gives.
+// the order of the walk, file after file, as reading them one after another gives; and no folder
+// opened for them stays open.
 TEST(WorkspaceTextSearch, HitsComeInWalkOrderWhateverReaderFinishesFirst)
 {
     TempDir ws;
@@ -263,6 +264,10 @@ TEST(WorkspaceTextSearch, HitsComeInWalkOrderWhateverReaderFinishesFirst)
                     return true;
                 }).walk(ws.path().native()));
     ASSERT_EQ(in_walk_order.size(), 720u);
+    const auto open_descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto descriptors_before = open_descriptors();
     for (const std::uint64_t limit : {std::uint64_t{1000}, std::uint64_t{333}}) {
         std::vector<std::string> got;
         for (const auto& hit : search({ws.path()}, "HIT", limit))
@@ -271,6 +276,8 @@ TEST(WorkspaceTextSearch, HitsComeInWalkOrderWhateverReaderFinishesFirst)
                                                 in_walk_order.begin() + std::min<std::size_t>(limit, 720));
         EXPECT_EQ(got, expected) << "limit " << limit;
     }
+    // The folders held open for the readers are all closed again.
+    EXPECT_EQ(open_descriptors(), descriptors_before);
 }
 
 TEST(WorkspaceTextSearch, TheLimitIsSharedAmongRootsInPasses)
