@@ -354,7 +354,7 @@ TEST_F(BatchCommands, TwoRunsUnderOneExecutionIdEachKeepTheirOwnFlag)
 
 TEST_F(BatchCommands, ASmokeRunOfTwoSectionsOnTheLocalEngine)
 {
-    start_local_engines();
+    start_local_engines(true);
     const std::string sentence = "The parties agree to the terms set out in this section. ";
     std::string sample;
     while (sample.size() < 8000)
@@ -370,23 +370,23 @@ TEST_F(BatchCommands, ASmokeRunOfTwoSectionsOnTheLocalEngine)
 
     json args = run_args("summarize", document(2, part_bytes));
     args["provider"] = "local";
-    const auto answer = call("execute_ostrel_batch", args);
-    // The tiny model's random words run to the output limit or out of the server's answer
-    // format, which fails a section or the merge; all of these are ends of a run that went
-    // through both sections.
-    if (answer.ok)
-        EXPECT_EQ(answer.value["output_type"], "text");
-    else
-        EXPECT_TRUE(answer.refusal() == "Every section failed to produce a usable result \u2014 nothing to merge." ||
-                    answer.refusal().starts_with("Failed to merge section results: "))
-            << answer.refusal();
+    // The model that ends its answers says one sentence to each section and to the merge.
+    const json answer = ok("execute_ostrel_batch", args);
+    EXPECT_EQ(answer["output_type"], "text");
+    EXPECT_EQ(answer["content"], testing::kTinyEndingAnswer);
+    EXPECT_EQ(answer["cut_off"], false);
+    EXPECT_EQ(answer["failed_sections"], json::array());
     std::vector<std::string> lines;
     for (const auto& line : events->taken())
         if (line.starts_with("ostrels:batch_"))
             lines.push_back(line);
-    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
-    EXPECT_EQ(lines[0], R"(ostrels:batch_progress {"execution_id":"run-1","index":0,"total":2})");
-    EXPECT_EQ(lines[2], R"(ostrels:batch_progress {"execution_id":"run-1","index":1,"total":2})");
+    const std::string raw = std::string(R"(,"raw":")") + testing::kTinyEndingAnswer + R"("})";
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         R"(ostrels:batch_progress {"execution_id":"run-1","index":0,"total":2})",
+                         R"(ostrels:batch_chunk_result {"execution_id":"run-1","index":0,"total":2)" + raw,
+                         R"(ostrels:batch_progress {"execution_id":"run-1","index":1,"total":2})",
+                         R"(ostrels:batch_chunk_result {"execution_id":"run-1","index":1,"total":2)" + raw,
+                     }));
     EXPECT_EQ(cloud.request_count(), 0u);
 }
 

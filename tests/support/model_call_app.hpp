@@ -99,10 +99,10 @@ protected:
     }
 
     // The chat engine and the embedding engine as start-up registers them, with the tiny model
-    // installed as the chat model "tiny-chat".
-    void start_local_engines()
+    // (or its twin that ends its answers) installed as the chat model "tiny-chat".
+    void start_local_engines(bool ends_answers = false)
     {
-        install_tiny_model(data_dir() / "models", {.id = "tiny-chat", .role = "chat"});
+        install_tiny_model(data_dir() / "models", {.id = "tiny-chat", .role = "chat", .ends_answers = ends_answers});
         app->services().manage(std::make_shared<engine::SidecarProgram>(
             engine::SidecarProgram{llama_server_binary(), {"--threads", "1"}}));
         register_local_engines(*app, *database);
