@@ -1,12 +1,14 @@
 import { expect, test, type Locator, type Page } from '@playwright/test';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, sharedFolders, startBackend } from './backend';
+import { installTinyModel } from './tinyModel';
 import { pageAddress } from './pageAddress';
 
 // The editor draws a mouse selection as outlined shapes in its own layer below the text, instead of
-// the editor's rectangles.
+// the editor's rectangles; the range an AI action works on is drawn the same way, pulsing; the chat's
+// messages draw their selection with the same outline.
 
 const TEXT = '# Notes\n\nThe opening paragraph has a few words.\n\n```js\nconst total = 1;\nconst more = total + 2;\n```\n\nThe closing paragraph ends here.\n';
 
@@ -98,6 +100,54 @@ test('text selected in a sent chat message gets the outline in the accent form',
     await page.evaluate(() => document.getSelection()?.removeAllRanges());
     await expect(outline).toHaveCount(0);
     await expect(list).not.toHaveAttribute('data-selection-painted');
+  } finally {
+    await backend.stop();
+    removeFolders(folders);
+  }
+});
+
+test('the range a toolbar recipe runs on pulses, stays when the caret moves away, and holds still with reduced motion', async ({ page }) => {
+  test.setTimeout(150_000);
+  const folders = makeFolders();
+  mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
+  writeFileSync(
+    path.join(folders.dataDir, 'ostrels', 'short-fix.yaml'),
+    'id: short-fix\nname: Short Fix\ndescription: Rewrites the text\noutput:\n  type: text\nparams:\n  max_tokens: 16\ntemplate: |\n  Rewrite this text:\n  {{content}}\n',
+  );
+  const backend = await startBackend(folders);
+  try {
+    installTinyModel(folders, { id: 'tiny-chat', role: 'chat', contextLength: 4096, endsAnswers: true });
+    await invokeCommand(backend, 'set_setting', { key: 'local_chat_model', value: 'tiny-chat' });
+    await invokeCommand(backend, 'update_ostrels_ui_placement', { placement: 'selection_toolbar', settings: { enabled: true, items: ['short-fix'] } });
+    const file = path.join(folder, 'lease.md');
+    writeFileSync(file, 'The rent is due on the first day.\n\nLast line.\n');
+    await page.goto(await backend.pageAddress());
+    await expect(page.getByTestId('empty-state')).toBeVisible();
+    openInRunningBackend(folders, [file]);
+    const content = page.locator('.cm-content');
+    await expect(content).toContainText('The rent is due');
+
+    const line = await boxOf(content.locator('.cm-line', { hasText: 'The rent' }));
+    await page.mouse.move(line.x + 2, line.y + line.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(line.x + 120, line.y + line.height / 2, { steps: 6 });
+    await page.mouse.up();
+    await page.getByRole('toolbar', { name: 'Text formatting' }).getByRole('button', { name: 'Run Short Fix' }).click();
+
+    const loading = page.locator('.cm-ostrelSelectionLayer .cm-ostrelSelection--loading');
+    await expect(loading).toHaveCount(1);
+    await expect(loading).toHaveCSS('animation-name', 'cm-ostrelSelectionPulse');
+    const last = await boxOf(content.locator('.cm-line', { hasText: 'Last line' }));
+    await page.mouse.click(last.x + 30, last.y + last.height / 2);
+    await expect(loading).toHaveCount(1);
+
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    await expect(loading).toHaveCSS('animation-name', 'none');
+    await expect(loading).toHaveCSS('opacity', '1');
+    await expect(loading.locator('path.cm-ostrelSelection-stroke')).toHaveCSS('stroke-width', '2px');
+
+    await expect(page.getByTestId('staged-edits-bar')).toBeVisible({ timeout: 120_000 });
+    await expect(loading).toHaveCount(0);
   } finally {
     await backend.stop();
     removeFolders(folders);
