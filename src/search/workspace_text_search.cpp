@@ -118,10 +118,12 @@ public:
     }
 
 private:
-    // Batches hold 1, 2, 4, 8 and then 16 files: a search that stops at its first hits waits
-    // only for the first few files, not for sixteen of them to be walked and read.
-    static constexpr std::size_t kBatchFiles = 16;
-    static constexpr std::size_t kWindow = 256; // batches walked ahead of the caller
+    // Batches hold 1, 2, 4 and so on up to 64 files: a search that stops at its first hits waits
+    // only for the first few files to be walked and read, and a long search wakes the caller and
+    // the walker once every 64 files (with 16, the wake-ups were three times ripgrep's context
+    // switches). The readers claim single files, so a large batch is still shared among them.
+    static constexpr std::size_t kBatchFiles = 64;
+    static constexpr std::size_t kWindow = 64; // batches walked ahead of the caller
 
     // The files' hits as one list, cut at the limit.
     Hits joined(std::vector<Hits> taken) const
