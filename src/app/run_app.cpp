@@ -195,14 +195,14 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         single_instance = claim_single_instance_or_exit(std::move(handover));
     }
 
-    // Every SQLite connection opened from here on gets the vector tables and functions.
-    if (auto registered = register_vector_extension(); !registered)
-        logger()->warn("vector search extension not registered: {}", registered.error().message());
-
     for (const auto& plugin : shell_plugins(distribution_channel()))
         logger()->debug("shell plug-in: {}", plugin);
 
-    ShellContext context = build_context_on_own_thread(origins);
+    // The page's files and the window's settings: a window or the bridge shows the page; invoke
+    // shows none.
+    std::optional<ShellContext> context;
+    if (options->mode != Mode::Invoke)
+        context = build_context_on_own_thread(origins);
 
     // The window's toolkit is loaded only here, for a window; a launch without a display loads none.
     WindowToolkit* toolkit = nullptr;
@@ -277,7 +277,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
                     guard->grant_picked_paths(paths);
             app.emit("window:drag-" + kind, {{"paths", paths}, {"position", {{"x", x}, {"y", y}}}});
         };
-        window = toolkit->make_main_window(app, *context.assets, context.main_window, context.content_security_policy,
+        window = toolkit->make_main_window(app, *context->assets, context->main_window, context->content_security_policy,
                                            std::move(hooks));
         app.set_window_backend(window.get());
         toolkit->install_file_dialogs(app);
@@ -307,6 +307,10 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         // A command that needs only the settings answers now; the rest of start-up still runs.
         if (invoke && answered_before_services(options->command))
             invoke->call();
+        // Every SQLite connection opened from here on (the database is the second half's) gets the
+        // vector tables and functions.
+        if (auto registered = register_vector_extension(); !registered)
+            logger()->warn("vector search extension not registered: {}", registered.error().message());
         if (auto services = setup_app_services(app); !services)
             setup_failed(services.error());
         switch (options->mode) {
@@ -317,14 +321,14 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         case Mode::Serve: {
             BridgeOptions bridge_options;
             bridge_options.port = options->port;
-            bridge_options.content_security_policy = context.content_security_policy;
+            bridge_options.content_security_policy = context->content_security_policy;
             if (auto config = app.services().try_get<OstrelConfig>())
                 bridge_options.sessions = load_bridge_sessions(config->app_data_dir());
             bridge_options.dialogs = bridge_dialogs;
             bridge_options.announce = [](const std::string& address) {
                 std::cout << "To open Ostrel in another browser tab: " << address << std::endl;
             };
-            auto started = BridgeServer::start(*context.assets, invoke_handler, bridge_options);
+            auto started = BridgeServer::start(*context->assets, invoke_handler, bridge_options);
             if (!started)
                 fatal(started.error().message());
             bridge = *started;
