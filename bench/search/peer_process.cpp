@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,26 @@ double best_seconds(int runs, const std::function<void()>& work)
         work();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
+    }
+    return best;
+}
+
+Timing best_timing(int runs, bool peer, const std::function<void()>& work)
+{
+    const auto cpu_seconds = [peer] {
+        struct rusage usage {};
+        ::getrusage(peer ? RUSAGE_CHILDREN : RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    };
+    Timing best{1e300, 1e300};
+    for (int run = 0; run < runs; ++run) {
+        const double cpu_start = cpu_seconds();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best.wall = std::min(best.wall, took.count());
+        best.cpu = std::min(best.cpu, cpu_seconds() - cpu_start);
     }
     return best;
 }

@@ -23,6 +23,16 @@ bool peer_available(const std::string& program);
 // The best wall time of `runs` calls of `work`, in seconds.
 double best_seconds(int runs, const std::function<void()>& work);
 
+// The best wall time and the best processor time (user and system) of `runs` calls of `work`, in
+// seconds: the processor time of all this process's threads, or with `peer` of the programs it
+// ran and waited for. On a machine busy with other work the wall times vary widely; the processor
+// times much less.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+Timing best_timing(int runs, bool peer, const std::function<void()>& work);
+
 // $OSTREL_BENCH_CACHE/<name>, else $XDG_CACHE_HOME/ostrel-bench/<name>, else
 // ~/.cache/ostrel-bench/<name>.
 std::filesystem::path bench_cache_folder(const std::string& name);

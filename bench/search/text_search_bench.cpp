@@ -13,8 +13,9 @@
 // - no hits: a query found nowhere, so the whole tree is walked and read;
 // - early stop: a common word, our search stopping at 20 hits, ripgrep at its first (-q);
 // - non-ASCII: "ärger" over the whole tree (ours lower-cases such lines through ICU).
-// Printed: seconds, MB/s over the searchable bytes, and our time over ripgrep's (default threads
-// and -j1).
+// Printed: seconds, MB/s over the searchable bytes, our time over ripgrep's (default threads and
+// -j1), and the processor time of both (all threads, user and system) with its ratio, which
+// varies far less than the wall time when the machine is busy.
 //
 // `bench_search ours SCENARIO [RUNS]` (SCENARIO "none", "early" or "intl") runs only our search of
 // that scenario, RUNS times (20 by default), and prints each time: for perf stat and perf record.
@@ -213,19 +214,21 @@ int main(int argc, char** argv)
     std::printf("tree %s: %.0f MB searchable\n", tree.c_str(), megabytes);
     const bool agreed = check_agreement(tree);
 
-    std::printf("%-12s %10s %10s %10s %10s %8s %8s\n", "scenario", "ours s", "ours MB/s", "rg s", "rg -j1 s",
-                "ratio", "ratio1");
+    std::printf("%-12s %8s %9s %8s %8s %6s %6s %8s %8s %6s\n", "scenario", "ours s", "ours MB/s", "rg s", "rg -j1 s",
+                "ratio", "ratio1", "ours cpu", "rg cpu", "cpu r");
     for (const Scenario& scenario : kScenarios) {
         const int runs = 5;
-        const double ours = best_seconds(runs, [&] {
+        const Timing ours = best_timing(runs, false, [&] {
             (void)ostrel::search::search_workspace_text({tree}, scenario.query, scenario.limit);
         });
-        const double rg = best_seconds(runs, [&] { (void)run_peer(rg_args(scenario.query, tree, scenario.rg_extra), false); });
+        const Timing rg =
+            best_timing(runs, true, [&] { (void)run_peer(rg_args(scenario.query, tree, scenario.rg_extra), false); });
         auto single = scenario.rg_extra;
         single.push_back("-j1");
         const double rg1 = best_seconds(runs, [&] { (void)run_peer(rg_args(scenario.query, tree, single), false); });
-        std::printf("%-12s %10.3f %10.0f %10.3f %10.3f %8.2f %8.2f\n", scenario.name, ours, megabytes / ours, rg, rg1,
-                    ours / rg, ours / rg1);
+        std::printf("%-12s %8.3f %9.0f %8.3f %8.3f %6.2f %6.2f %8.3f %8.3f %6.2f\n", scenario.name, ours.wall,
+                    megabytes / ours.wall, rg.wall, rg1, ours.wall / rg.wall, ours.wall / rg1, ours.cpu, rg.cpu,
+                    ours.cpu / rg.cpu);
     }
     return agreed ? 0 : 1;
 }
