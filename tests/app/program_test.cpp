@@ -65,6 +65,17 @@ TEST(ProgramTest, StartUpFailsWhenTheDataFolderCannotBeMade)
     EXPECT_EQ(answer.out, "");
 }
 
+// get_app_data_path answers before the database opens; the run still fails when the database
+// cannot be opened, so a script sees the failed start-up whatever was printed.
+TEST(ProgramTest, AnEarlyAnswerDoesNotHideALaterStartUpFailure)
+{
+    TempDir home;
+    std::filesystem::create_directories(home / "data/ostrel.db");
+    auto answer = testing::invoke(home.path().string(), "get_app_data_path", nlohmann::json::object());
+    EXPECT_EQ(answer.exit_code, 1);
+    EXPECT_NE(answer.err.find("Failed to setup app: error encountered during setup hook: "), std::string::npos) << answer.err;
+}
+
 TEST(ProgramTest, ServePrintsItsAddressAndAnswersTheSessionOnly)
 {
     TempDir home;
