@@ -31,7 +31,10 @@ std::optional<std::string_view> read_searchable_file(const std::string& path, bo
     if (!listed_regular && (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
                             static_cast<std::uint64_t>(info.st_size) > kMaxSearchFileBytes))
         return std::nullopt;
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // A file the listing called regular is no link: should a link have taken its place since, it
+    // is not followed. Nothing opened here becomes the process's terminal.
+    const int follow = listed_regular ? O_NOFOLLOW : 0;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | follow));
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) > kMaxSearchFileBytes)
         return std::nullopt;
