@@ -84,6 +84,17 @@ std::optional<std::string> frontmatter_id_from_yaml(std::string_view yaml_text)
     return value->text();
 }
 
+std::optional<std::string> document_id_from_bytes(std::string_view bytes)
+{
+    const bool whole = bytes.size() < kDocumentIdReadLimit;
+    const std::string text = utf8::to_valid_lossy(bytes.substr(0, kDocumentIdReadLimit));
+    if (whole)
+        return id_from_document_text(text);
+    if (!trim_start_white_space(text).starts_with("---") || !utf8::is_valid(bytes))
+        return std::nullopt;
+    return id_from_document_text(bytes);
+}
+
 std::optional<std::string> read_document_id_from_file(const std::filesystem::path& path)
 {
     auto head = read_file_prefix(path, kDocumentIdReadLimit);

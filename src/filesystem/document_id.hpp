@@ -32,6 +32,10 @@ std::optional<std::string> frontmatter_id_from_yaml(std::string_view yaml_text);
 // carries no usable id. Invalid UTF-8 within the first 64 KiB of a short file reads as U+FFFD.
 std::optional<std::string> read_document_id_from_file(const std::filesystem::path& path);
 
+// The id read_document_id_from_file gives for a file that holds `bytes`, for a caller that read
+// the whole file already.
+std::optional<std::string> document_id_from_bytes(std::string_view bytes);
+
 inline constexpr std::size_t kDocumentIdReadLimit = 65536;
 
 } // namespace ostrel

@@ -246,28 +246,46 @@ Result<std::string> stamp_document_id_text(std::string_view text, std::string_vi
 
 namespace {
 
+Result<void> require_document_text(const fs::path& path, const FileSnapshot& snapshot)
+{
+    if (!utf8::is_valid(snapshot.bytes))
+        return fail("Cannot read file ", path.native(), ": stream did not contain valid UTF-8");
+    return ok();
+}
+
 Result<FileSnapshot> read_document(const fs::path& path)
 {
     OSTREL_TRY_VOID(require_markdown_file(path));
     auto snapshot = read_file_snapshot(path);
     if (!snapshot)
         return fail("Cannot read file ", path.native(), ": ", snapshot.error().message());
-    if (!utf8::is_valid(snapshot->bytes))
-        return fail("Cannot read file ", path.native(), ": stream did not contain valid UTF-8");
+    OSTREL_TRY_VOID(require_document_text(path, *snapshot));
     return std::move(*snapshot);
 }
 
-} // namespace
-
-Result<std::string> ensure_document_id(const fs::path& path)
+Result<std::string> ensure_id_in(const fs::path& path, const FileSnapshot& document)
 {
-    auto document = OSTREL_TRY(read_document(path));
     if (auto existing = document_id_in_text(document.bytes))
         return std::move(*existing);
     std::string id = generate_document_id();
     auto stamped = OSTREL_TRY(stamp_document_id_text(document.bytes, id, IdStamp::KeepUsable));
     OSTREL_TRY_VOID(replace_file_atomically(path, stamped, TargetExpectation::of(document)));
     return id;
+}
+
+} // namespace
+
+Result<std::string> ensure_document_id(const fs::path& path)
+{
+    const FileSnapshot document = OSTREL_TRY(read_document(path));
+    return ensure_id_in(path, document);
+}
+
+Result<std::string> ensure_document_id(const fs::path& path, const FileSnapshot& read)
+{
+    OSTREL_TRY_VOID(require_markdown_file(path));
+    OSTREL_TRY_VOID(require_document_text(path, read));
+    return ensure_id_in(path, read);
 }
 
 Result<StampedDocumentId> write_document_id(const fs::path& path, std::string_view candidate)

@@ -31,6 +31,8 @@
 
 namespace ostrel {
 
+struct FileSnapshot;
+
 // Fails unless the path's extension is "md", "markdown" or "txt" (ASCII case ignored), with
 // "Document id helpers refuse non-markdown file: <path> (ext=\"<extension>\")." where the
 // extension is lower-cased and empty when there is none.
@@ -46,6 +48,9 @@ Result<std::string> insert_frontmatter_id(std::string_view yaml_text, std::strin
 // Errors: require_markdown_file's; "Cannot read file <path>: <system message>" (also for text
 // that is not UTF-8); those of insert_frontmatter_id; and those of replace_file_atomically.
 Result<std::string> ensure_document_id(const std::filesystem::path& path);
+// The same with the file as the caller read it (read_file_snapshot): the file is not read again,
+// and is replaced only when it is still that version.
+Result<std::string> ensure_document_id(const std::filesystem::path& path, const FileSnapshot& read);
 
 struct StampedDocumentId {
     std::string id;       // the id now in the file

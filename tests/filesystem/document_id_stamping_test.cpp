@@ -153,6 +153,33 @@ TEST_F(IdStamping, RefusalsLeaveTheFileUntouched)
     EXPECT_THAT(not_utf8.error().message(), HasSubstr("valid UTF-8"));
 }
 
+// With the file as the caller read it: stamped from that read, and never over a newer version.
+TEST_F(IdStamping, StampingFromAReadTheCallerHolds)
+{
+    const auto path = write("a.md", "Hello\n");
+    auto read = read_file_snapshot(path);
+    ASSERT_TRUE(read);
+    auto id = ensure_document_id(path, *read);
+    ASSERT_TRUE(id) << id.error().message();
+    EXPECT_EQ(read_document_id_from_file(path), *id);
+    EXPECT_TRUE(read_text(path).ends_with("\n\nHello\n"));
+
+    const auto changed = write("b.md", "Before\n");
+    auto stale = read_file_snapshot(changed);
+    ASSERT_TRUE(stale);
+    write("b.md", "After the read, longer\n");
+    auto refused = ensure_document_id(changed, *stale);
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().message(), HasSubstr("changed on disk during frontmatter update"));
+    EXPECT_EQ(read_text(changed), "After the read, longer\n");
+
+    const auto latin1 = write("latin1.md", "caf\xE9\n");
+    auto not_utf8 = ensure_document_id(latin1, *read_file_snapshot(latin1));
+    ASSERT_FALSE(not_utf8);
+    EXPECT_EQ(not_utf8.error().message(), "Cannot read file " + latin1.native() + ": stream did not contain valid UTF-8");
+    EXPECT_FALSE(ensure_document_id(m_dir / "notes.pdf", *read));
+}
+
 TEST_F(IdStamping, InsertIdIntoYamlText)
 {
     EXPECT_EQ(*insert_frontmatter_id("title: A\n", "doc_x"), "id: doc_x\ntitle: A\n");

@@ -55,20 +55,32 @@ TEST(DocumentId, OnlyANonEmptyTextCountsAsId)
 TEST(DocumentId, ReadsFromFilesCheaply)
 {
     testing::TempDir dir;
+    // Each file read from disk, and the same bytes read by a caller that holds them already.
+    auto id_of = [&](const std::string& name, const std::string& text) {
+        auto from_file = read_document_id_from_file(dir.write(name, text));
+        EXPECT_EQ(document_id_from_bytes(text), from_file) << name;
+        return from_file;
+    };
     const std::string filler(70000, 'x');
-    EXPECT_EQ(read_document_id_from_file(dir.write("small.md", "---\nid: doc_aaaaaaaaaaaa\n---\nBody")), "doc_aaaaaaaaaaaa");
-    EXPECT_EQ(read_document_id_from_file(dir.write("big.md", "\n---\nid: doc_bbbbbbbbbbbb\n---\n" + filler)), "doc_bbbbbbbbbbbb");
-    EXPECT_EQ(read_document_id_from_file(dir.write("prose.md", filler + "\n---\nid: doc_cccccccccccc\n---\n")), std::nullopt);
-    EXPECT_EQ(read_document_id_from_file(dir.write("none.md", "# Just a title\n")), std::nullopt);
+    EXPECT_EQ(id_of("small.md", "---\nid: doc_aaaaaaaaaaaa\n---\nBody"), "doc_aaaaaaaaaaaa");
+    EXPECT_EQ(id_of("big.md", "\n---\nid: doc_bbbbbbbbbbbb\n---\n" + filler), "doc_bbbbbbbbbbbb");
+    EXPECT_EQ(id_of("prose.md", filler + "\n---\nid: doc_cccccccccccc\n---\n"), std::nullopt);
+    EXPECT_EQ(id_of("none.md", "# Just a title\n"), std::nullopt);
     EXPECT_EQ(read_document_id_from_file(dir / "missing.md"), std::nullopt);
     // A short file with a bad byte is still read as a whole (the replacement characters do not
     // make it look longer than it is).
     std::string bad = "---\nid: doc_dddddddddddd\n---\n";
     bad += std::string(30000, '\xFF');
-    EXPECT_EQ(read_document_id_from_file(dir.write("bad-bytes.md", bad)), "doc_dddddddddddd");
+    EXPECT_EQ(id_of("bad-bytes.md", bad), "doc_dddddddddddd");
     // A large file must be valid UTF-8 throughout.
     std::string large_bad = "---\nid: doc_eeeeeeeeeeee\n---\n" + filler + "\xFF";
-    EXPECT_EQ(read_document_id_from_file(dir.write("large-bad.md", large_bad)), std::nullopt);
+    EXPECT_EQ(id_of("large-bad.md", large_bad), std::nullopt);
+    // Exactly as long as the first read: not known to be whole, so it is read again.
+    std::string exact = "---\nid: doc_ffffffffffff\n---\n";
+    exact += std::string(kDocumentIdReadLimit - exact.size() - 1, 'x') + "\xFF";
+    EXPECT_EQ(id_of("exact.md", exact), std::nullopt);
+    exact.back() = 'x';
+    EXPECT_EQ(id_of("exact-valid.md", exact), "doc_ffffffffffff");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <system_error>
 
 #include "database/database.hpp"
@@ -55,22 +56,32 @@ Result<void> follow_id_with_path_row(Database& database, std::string_view path, 
     return ok();
 }
 
+// The file of the call, read once at the start. A step that writes into it (an id stamped or
+// re-minted) drops the read, so that the row is written from the file as it is afterwards.
+struct CallFile {
+    fs::path path;
+    std::optional<FileSnapshot> read; // nothing when it could not be read, or after a write
+
+    std::optional<std::string> id() const { return read ? document_id_from_bytes(read->bytes) : std::nullopt; }
+};
+
 // Step 1: the id the file has, or gets.
 Result<std::string> resolve_index_identity(Database& database, WriteGuardCall& guard, std::string_view path,
-                                           const fs::path& file, MintIfMissing mint)
+                                           CallFile& file, MintIfMissing mint)
 {
-    if (auto disk_id = read_document_id_from_file(file))
+    if (auto disk_id = file.id())
         return std::move(*disk_id);
     auto row_id = OSTREL_TRY(select_indexed_id(database, path));
     if (mint == MintIfMissing::Yes) {
-        OSTREL_TRY_VOID(guard.check_write_allowed(file));
+        OSTREL_TRY_VOID(guard.check_write_allowed(file.path));
         // A plain text file, or a file reached through a link, never gets front matter written
         // into it (see id_write_policy.hpp): its id lives in the index only.
-        if (!may_write_document_id(file))
+        if (!may_write_document_id(file.path))
             return row_id ? std::move(*row_id) : generate_document_id();
+        std::optional<FileSnapshot> read = std::exchange(file.read, std::nullopt);
         if (row_id)
-            return OSTREL_TRY(stamp_document_id(file, *row_id)).id;
-        return ensure_document_id(file);
+            return OSTREL_TRY(stamp_document_id(file.path, *row_id)).id;
+        return read ? ensure_document_id(file.path, *read) : ensure_document_id(file.path);
     }
     if (row_id)
         return std::move(*row_id);
@@ -80,7 +91,7 @@ Result<std::string> resolve_index_identity(Database& database, WriteGuardCall& g
 
 // Step 3: settles who holds the id; gives the id the file carries afterwards.
 Result<std::string> settle_id_holder(Database& database, WriteGuardCall& guard, std::string_view path,
-                                     const fs::path& file, std::string id, MintIfMissing mint)
+                                     CallFile& file, std::string id, MintIfMissing mint)
 {
     auto logger = log::get(kFileFirstLogTarget);
     const IdLocation location = OSTREL_TRY(find_indexed_path(database, id, path));
@@ -104,8 +115,9 @@ Result<std::string> settle_id_holder(Database& database, WriteGuardCall& guard, 
                      path);
         return fail("duplicate frontmatter id '", id, "' (also at ", location.live_path, "); skipped");
     }
-    OSTREL_TRY_VOID(guard.check_write_allowed(file));
-    auto new_id = OSTREL_TRY(remint_duplicate_id(database, file));
+    OSTREL_TRY_VOID(guard.check_write_allowed(file.path));
+    file.read.reset();
+    auto new_id = OSTREL_TRY(remint_duplicate_id(database, file.path));
     if (!new_id)
         return fail("could not re-mint duplicate id '", id, "' for ", display_file_name(path), "; skipped");
     // The path's own row (when it has one under the old id) follows the file's new id, so that
@@ -114,15 +126,15 @@ Result<std::string> settle_id_holder(Database& database, WriteGuardCall& guard, 
     return std::move(*new_id);
 }
 
-// Step 4: the file read once, for everything the row and the chunks take from it: its text is
-// parsed, hashed, checked for the id and chunked, and its size and time are those of the version
-// read.
-Result<FileSnapshot> read_indexed_file(const fs::path& file)
+// Step 4: the file as the row and the chunks take it: its text is parsed, hashed, checked for the
+// id and chunked, and its size and time are those of the same version. The read of step 1 serves
+// when nothing wrote into the file since.
+Result<FileSnapshot> read_indexed_file(CallFile& file)
 {
-    FileSnapshot snapshot = OSTREL_TRY(read_file_snapshot(file));
-    if (!utf8::is_valid(snapshot.bytes))
+    FileSnapshot read = file.read ? std::move(*file.read) : OSTREL_TRY(read_file_snapshot(file.path));
+    if (!utf8::is_valid(read.bytes))
         return fail("stream did not contain valid UTF-8");
-    return snapshot;
+    return read;
 }
 
 // Step 4: the row's values from the file as read.
@@ -234,14 +246,16 @@ Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& co
         const auto& roots = settings->roots();
         return roots ? guard_root_paths(*roots) : std::vector<std::string>();
     });
-    const fs::path file{std::string(path)};
-    OSTREL_TRY_VOID(refuse_special_file(file));
+    CallFile file{fs::path(std::string(path)), std::nullopt};
+    OSTREL_TRY_VOID(refuse_special_file(file.path));
+    if (auto read = read_file_snapshot(file.path))
+        file.read = std::move(*read);
     std::string id = OSTREL_TRY(resolve_index_identity(database, guard, path, file, mint));
     OSTREL_TRY_VOID(follow_id_with_path_row(database, path, id));
     id = OSTREL_TRY(settle_id_holder(database, guard, path, file, std::move(id), mint));
 
     const FileSnapshot read = OSTREL_TRY(read_indexed_file(file));
-    const IndexedDocumentValues values = indexed_values(path, file, read, id);
+    const IndexedDocumentValues values = indexed_values(path, file.path, read, id);
     OSTREL_TRY_VOID(upsert_indexed_document(database, values));
     const std::string row_id = OSTREL_TRY(read_indexed_id(database, path));
     if (auto disk_id = document_id_in_text(read.bytes); disk_id && *disk_id != row_id)

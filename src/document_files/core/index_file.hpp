@@ -12,8 +12,9 @@
 //    new id.
 // 4. The row is written from the file's content and metadata, and must then carry the id the
 //    file carries: otherwise the call fails, since a success would leave the row and the file
-//    disagreeing. The file is read once for this step and the next (content and metadata of one
-//    version).
+//    disagreeing. The file is read once at the start, and again only after the call wrote into
+//    it (an id stamped or re-minted); the row and the chunks take content and metadata of the
+//    version read last.
 // 5. With automatic indexing on for the file, its text is chunked again and an embedding job is
 //    queued for new chunks.
 // Every statement takes the database lock for itself only; what a failed call wrote before its

@@ -51,7 +51,7 @@ TEST_F(IndexFile, InsertsTheRowOfAFileWithAnId)
     EXPECT_EQ(row["embedStatus"], "pending");
     EXPECT_EQ(row["fileSize"], static_cast<std::int64_t>(read_text(path).size()));
     EXPECT_TRUE(row["fileModifiedAt"].get<std::string>().ends_with("+00:00"));
-    EXPECT_EQ(row["fileHash"].get<std::string>().size(), 64u);
+    EXPECT_EQ(row["fileHash"], sha256_hex(read_text(path)));
     EXPECT_EQ(app.query_text("SELECT tags FROM document_index"), "[\"a\",\"b\"]");
 }
 
@@ -177,6 +177,7 @@ TEST_F(IndexFile, ACopyGetsANewIdOnlyWhenMintingAndOfTheMintedForm)
     EXPECT_NE(new_id, "doc_aaaaaaaaaaaa");
     EXPECT_TRUE(is_valid_document_id(new_id));
     EXPECT_EQ(read_document_id_from_file(copy), new_id);
+    EXPECT_EQ(row["fileHash"], sha256_hex(read_text(copy))); // the row describes the re-minted file
     EXPECT_EQ(read_document_id_from_file(original), "doc_aaaaaaaaaaaa");
     EXPECT_EQ(row_id(original), "doc_aaaaaaaaaaaa");
 
