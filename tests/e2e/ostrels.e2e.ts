@@ -53,9 +53,10 @@ async function pickInPalette(page: Page, name: string) {
   await page.getByRole('listbox', { name: 'Commands' }).getByRole('option', { name: new RegExp(name) }).click();
 }
 
-test('a text recipe picked in the palette runs on the tiny local model and ends as a text card', async ({ page }) => {
+test('a text recipe picked in the palette runs on the tiny local model and ends as a text card that says it was cut off', async ({ page }) => {
   test.setTimeout(150_000);
-  // A short answer keeps the random-weight model's run brief.
+  // A short answer keeps the random-weight model's run brief; that model does not end an answer on
+  // its own, so the server cuts it at the limit and the card must say so.
   mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
   writeFileSync(
     path.join(folders.dataDir, 'ostrels', 'short-note.yaml'),
@@ -72,6 +73,7 @@ test('a text recipe picked in the palette runs on the tiny local model and ends 
   await expect(entries(page, 'execution_progress')).toContainText('Short Note');
   await expect(entries(page, 'text_result')).toHaveCount(1, { timeout: 120_000 });
   await expect(entries(page, 'text_result')).toContainText('Short Note');
+  await expect(entries(page, 'text_result')).toContainText('The answer was cut off at the length limit.');
   await expect(entries(page, 'execution_progress')).toHaveCount(0);
 });
 
