@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, sharedFolders, startBackend, type Backend, type BackendFolders } from './backend';
 import { pageAddress } from './pageAddress';
-import { installTinyModel } from './tinyModel';
+import { installTinyModel, TINY_ENDING_ANSWER } from './tinyModel';
 
 // The selection toolbar and the editor's dialogs on a Markdown file: when the toolbar shows, the
 // highlight button, a toolbar recipe on the tiny local model, and the link and go-to-line dialogs.
@@ -192,6 +192,6 @@ test.describe('a toolbar recipe on the tiny local model', () => {
 
     await expect(page.getByTestId('staged-edits-bar')).toBeVisible({ timeout: 120_000 });
     await expect(page.locator('.cm-ostrelSelection--loading')).toHaveCount(0);
-    await expect(content).toContainText('late');
+    await expect(content).toContainText(`late${TINY_ENDING_ANSWER}`);
   });
 });

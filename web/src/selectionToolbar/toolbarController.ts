@@ -99,6 +99,8 @@ export function installToolbarController(view: EditorView, markdown: boolean, on
   view.dom.addEventListener('focusin', refreshSoon);
   view.dom.addEventListener('focusout', refreshSoon);
   onSelection(selection);
+  // An editor built again keeps its selection and focus: the toolbar comes back with them.
+  refreshSoon();
 
   return {
     setContextMenuOpen: (open) => {
