@@ -10,7 +10,7 @@ import { toast } from 'sonner';
 import { OPEN_LINK_DIALOG_EVENT } from '../editor/markdown/formattingKeymap';
 import { useOstrelsUiStore, type OstrelItem } from '../ostrels/catalogue';
 import { placementView } from '../ostrels/catalogue/hooks';
-import { PreRunDialog } from '../ostrels/preRun';
+import { ExecutionVariablesDialog } from '../ostrels/preRun';
 import { postBlockerCard, useOstrelExecution } from '../ostrels/run';
 import { askAboutSelection } from '../selectionActions/askAboutThis';
 import { annotateSelection } from '../selectionActions/annotateSelection';
@@ -177,19 +177,9 @@ export function SelectionToolbarHost({ view, documentId, filePath, markdown }: S
     if (useSelectionToolbarStore.getState().view === view) useSelectionToolbarStore.setState({ documentId });
   }, [view, documentId]);
 
-  const pending = execution.pendingExecution;
   return (
     <>
-      {pending !== null && (
-        <PreRunDialog
-          recipe={pending.ostrelItem}
-          variables={pending.variables}
-          qualifiedLabels={pending.qualifiedLabels}
-          estimate={pending.estimate}
-          onSubmit={(values) => execution.executeWithVariables(values)}
-          onCancel={() => execution.cancelExecution()}
-        />
-      )}
+      <ExecutionVariablesDialog execution={execution} />
       {linkDialog !== null && <LinkDialog request={linkDialog} onClose={() => useSelectionToolbarStore.setState({ linkDialog: null })} />}
       {goToLine !== null && <GoToLineDialog request={goToLine} onClose={() => useSelectionToolbarStore.setState({ goToLine: null })} />}
     </>

@@ -16,7 +16,7 @@ import { openSettings } from '../../settings/openSettings';
 import { requestEditOstrel, requestEditPlacements } from '../../settings/ostrels/editRequests';
 import { resolveOstrelIcon, useOstrelsUi, useOstrelsUiStore, type OstrelItem } from '../catalogue';
 import { buildExecutionContext, editorSelection, postBlockerCard, useOstrelExecution, type ExecutionContext } from '../run';
-import { PreRunDialog } from '../preRun';
+import { ExecutionVariablesDialog } from '../preRun';
 import { prepareDocument } from './prepareDocument';
 import styles from './QuickActions.module.css';
 
@@ -168,7 +168,6 @@ export function QuickActionsBar({ documentId }: { readonly documentId: string })
       </div>
     );
 
-  const pending = execution.pendingExecution;
   return (
     <div ref={bar} className={styles.bar} data-testid="quick-actions">
       <div className={styles.header}>
@@ -204,16 +203,7 @@ export function QuickActionsBar({ documentId }: { readonly documentId: string })
           <Menu.Item onClick={editBar}>Edit Quick Actions</Menu.Item>
         </Menu>
       )}
-      {pending !== null && (
-        <PreRunDialog
-          recipe={pending.ostrelItem}
-          variables={pending.variables}
-          qualifiedLabels={pending.qualifiedLabels}
-          estimate={pending.estimate}
-          onSubmit={(values) => execution.executeWithVariables(values)}
-          onCancel={() => execution.cancelExecution()}
-        />
-      )}
+      <ExecutionVariablesDialog execution={execution} />
     </div>
   );
 }
