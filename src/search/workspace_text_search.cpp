@@ -123,7 +123,10 @@ private:
     // the walker once every 64 files (with 16, the wake-ups were three times ripgrep's context
     // switches). The readers claim single files, so a large batch is still shared among them.
     static constexpr std::size_t kBatchFiles = 64;
-    static constexpr std::size_t kWindow = 64; // batches walked ahead of the caller
+    // Batches walked ahead of the caller. The caller waits for the oldest batch, so one slow file
+    // holds the window: with 64, the walk waited on it for half its time while the readers ran
+    // out of files; 256 (16,384 files, a few MB of paths) let the walk run on.
+    static constexpr std::size_t kWindow = 256;
 
     // The files' hits as one list, cut at the limit.
     Hits joined(std::vector<Hits> taken) const
