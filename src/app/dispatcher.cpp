@@ -71,9 +71,14 @@ bool Dispatcher::dispatch_command(Invocation& invocation)
         run_and_answer(m_app, *row, *handler, invocation);
         return true;
     }
-    auto owned = std::make_shared<Invocation>(std::move(invocation));
-    m_app.runtime().spawn([this, row, handler, owned] { run_and_answer(m_app, *row, *handler, *owned); });
+    spawn_on_pool(*row, *handler, std::move(invocation));
     return true;
+}
+
+void Dispatcher::spawn_on_pool(const CommandRow& row, const CommandHandler& handler, Invocation invocation)
+{
+    auto owned = std::make_shared<Invocation>(std::move(invocation));
+    m_app.runtime().spawn([this, &row, &handler, owned] { run_and_answer(m_app, row, handler, *owned); });
 }
 
 void Dispatcher::handle(Invocation invocation)
@@ -88,6 +93,18 @@ void Dispatcher::handle(Invocation invocation)
 
 void Dispatcher::deliver(Invocation invocation)
 {
+    // An asynchronous command goes straight to the worker pool: passing it through the main thread
+    // would only add two thread hand-offs to every call, wake the window's thread, and make the call
+    // wait behind whatever the main thread is doing.
+    if (!(m_plugin_handler && invocation.name.starts_with("plugin:"))) {
+        const CommandRow* row = find_command_row(invocation.name);
+        const CommandHandler* handler = row ? m_handlers.find(row->name) : nullptr;
+        if (handler && row->mode == CommandMode::Async) {
+            log::get("ostrel_lib")->debug("command {}", row->name);
+            spawn_on_pool(*row, *handler, std::move(invocation));
+            return;
+        }
+    }
     auto owned = std::make_shared<Invocation>(std::move(invocation));
     m_app.main_loop().post([this, owned] { handle(std::move(*owned)); });
 }

@@ -48,7 +48,8 @@ public:
     // dispatch_command, with the refusal "Command <name> not found" for an unknown name.
     void handle(Invocation invocation);
 
-    // Posts `invocation` to the main thread and handles it there; safe from any thread.
+    // Handles `invocation` from any thread: an asynchronous command is started on the worker pool at
+    // once, everything else is posted to the main thread and handled there.
     void deliver(Invocation invocation);
 
     const CommandHandlers& handlers() const { return m_handlers; }
@@ -57,6 +58,8 @@ public:
     void set_plugin_handler(std::function<void(Invocation)> handler) { m_plugin_handler = std::move(handler); }
 
 private:
+    void spawn_on_pool(const CommandRow& row, const CommandHandler& handler, Invocation invocation);
+
     App& m_app;
     CommandHandlers m_handlers;
     std::function<void(Invocation)> m_plugin_handler;

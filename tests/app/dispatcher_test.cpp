@@ -200,6 +200,26 @@ TEST_F(DispatcherTest, AsynchronousCallsFinishInTheirOwnOrder)
     EXPECT_EQ(order, (std::vector<std::string>{"fast", "slow"}));
 }
 
+TEST_F(DispatcherTest, AnAsynchronousCallDoesNotWaitForTheMainThread)
+{
+    RunningLoop loop(app);
+    Dispatcher dispatcher(app, handlers_for_test());
+    // The main thread is held until the asynchronous call has answered; were the call passed through
+    // the main thread, it could not answer and the main thread would stay held.
+    auto answered = std::make_shared<std::promise<void>>();
+    auto answered_future = answered->get_future().share();
+    std::promise<bool> main_thread_saw;
+    auto main_thread_result = main_thread_saw.get_future();
+    app.main_loop().post([&main_thread_saw, answered_future] {
+        main_thread_saw.set_value(answered_future.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+    });
+    Invocation invocation;
+    invocation.name = "get_file_info";
+    invocation.responder = std::make_shared<Responder>([answered](bool, const nlohmann::ordered_json&) { answered->set_value(); });
+    dispatcher.deliver(std::move(invocation));
+    EXPECT_TRUE(main_thread_result.get());
+}
+
 TEST(CommandHandlersTest, BindingOutsideTheTableIsAProgrammingError)
 {
     CommandHandlers handlers;
