@@ -1,8 +1,10 @@
 import { expect, test, type Page } from '@playwright/test';
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, resolveBinary, startBackend, type Backend, type BackendFolders } from './backend';
+import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
+import { chatEntries, omnibox } from './pageSteps';
+import { installTinyModel } from './tinyModel';
 
 // The chat of a document through `ostrel serve`: each test has a back end of its own, since the AI
 // mode, the session and the chat history are the back end's.
@@ -35,9 +37,6 @@ async function openDocument(page: Page, file: string) {
   await expect(page.locator('.cm-content')).toBeVisible();
 }
 
-const omnibox = (page: Page) => page.getByRole('textbox', { name: 'Message' });
-const chatEntries = (page: Page, type: string) => page.getByTestId('chat-list').locator(`[data-message-type="${type}"]`);
-
 test('on the cloud without a session the sign-in card shows, nothing is sent, and the chat survives a reload', async ({ page }) => {
   backend = await startBackend(folders);
   await invokeCommand(backend, 'set_setting', { key: 'llm_mode', value: 'cloud' });
@@ -67,34 +66,10 @@ test('on the cloud without a session the sign-in card shows, nothing is sent, an
   expect(turns).toEqual([]);
 });
 
-/** Installs the build's tiny random-weight model as the chat model "tiny-chat". */
-function installTinyModel(dataDir: string) {
-  const source = path.join(path.dirname(resolveBinary()), 'test-models', 'tiny-llama.gguf');
-  const folder = path.join(dataDir, 'models', 'tiny-chat');
-  mkdirSync(folder, { recursive: true });
-  copyFileSync(source, path.join(folder, 'F16.gguf'));
-  const sidecar = {
-    id: 'tiny-chat',
-    display_name: 'Tiny chat',
-    role: 'chat',
-    quant: 'F16',
-    size_bytes: statSync(source).size,
-    context_length: 1024,
-    param_billions: 0.002,
-    supports_tools: false,
-    supports_thinking: false,
-    sha256: '',
-    source_url: '',
-    license: 'MIT',
-    downloaded_at: '2026-01-01T00:00:00Z',
-  };
-  writeFileSync(path.join(folder, 'F16.json'), JSON.stringify(sidecar, null, 2));
-}
-
 test('one local turn on the tiny model comes to its end with an answer', async ({ page }) => {
   test.setTimeout(120_000);
   backend = await startBackend(folders);
-  installTinyModel(folders.dataDir);
+  installTinyModel(folders, { id: 'tiny-chat', role: 'chat', contextLength: 1024 });
   await invokeCommand(backend, 'set_setting', { key: 'local_chat_model', value: 'tiny-chat' });
   const file = writeDocument('note.md', '---\nid: doc_0123456789ac\n---\nA short note.\n');
   await openDocument(page, file);

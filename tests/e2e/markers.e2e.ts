@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { openInRunningBackend, sharedFolders } from './backend';
 import { pageAddress } from './pageAddress';
+import { placeMarkers } from './pageSteps';
 
 // Markers in the editor: stored in local storage under the markers key before the page loads, they
 // are drawn as marks with dots beside their lines, and tell their notes when the pointer rests on them.
@@ -36,12 +37,7 @@ function marker(id: string, text: string, extra: Record<string, unknown> = {}) {
 }
 
 async function openWithMarkers(page: Page, markers: readonly Record<string, unknown>[]) {
-  const stored = JSON.stringify({ state: { markers: Object.fromEntries(markers.map((entry) => [entry.id, entry])) }, version: 1 });
-  await page.addInitScript((value) => {
-    if (sessionStorage.getItem('e2e-markers-placed') !== null) return;
-    sessionStorage.setItem('e2e-markers-placed', '1');
-    localStorage.setItem('ostrel-markers-v2', value);
-  }, stored);
+  await placeMarkers(page, Object.fromEntries(markers.map((entry) => [entry.id, entry])));
   const file = path.join(folder, 'lease.md');
   writeFileSync(file, TEXT);
   await page.goto(await pageAddress());

@@ -1,25 +1,23 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test } from '@playwright/test';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
-import { pagePublishableKey, startAuthFake, type AuthFake } from './authFake';
-import { startSecretService, type SecretService } from './secretService';
+import { invokeCommand, makeFolders, removeFolders, type Backend, type BackendFolders } from './backend';
 import { lastUserText, startCloudFake, textReply, type CloudFake, type Reply } from './cloudFake';
+import { chatEntries, openDocument } from './pageSteps';
+import { openSignedIn, startCloudBackend, startSignInFakes, type SignInFakes } from './signedIn';
 
 // A recipe run over a document too large for one call: the back end runs it in sections on the
 // loopback fake of the cloud proxy, and the sections that failed can be run again from the card.
 
-let auth: AuthFake;
-let keyring: SecretService;
+let fakes: SignInFakes;
 let cloud: CloudFake;
 let folders: BackendFolders;
 let backend: Backend;
 let documents: string;
 
 test.beforeEach(async () => {
-  auth = await startAuthFake();
-  keyring = await startSecretService();
+  fakes = await startSignInFakes();
   folders = makeFolders();
   documents = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-batch-'));
 });
@@ -27,8 +25,7 @@ test.beforeEach(async () => {
 test.afterEach(async () => {
   await backend?.stop();
   await cloud?.stop();
-  await auth.stop();
-  await keyring.stop();
+  await fakes.stop();
   removeFolders(folders);
   rmSync(documents, { recursive: true, force: true });
 });
@@ -45,18 +42,6 @@ const cutOff = (text: string): Reply => ({
   json: { content: [{ type: 'text', text }], model: 'claude-test', stop_reason: 'max_tokens', usage: { input_tokens: 100, output_tokens: 10 } },
 });
 
-async function signIn(page: Page) {
-  const email = 'ada@example.com';
-  await page.getByTestId('status-bar').getByRole('button', { name: 'Sign in' }).click();
-  const dialog = page.getByRole('dialog', { name: 'Sign in or sign up' });
-  await dialog.getByLabel('Email address').fill(email);
-  await dialog.getByRole('button', { name: 'Send verification code' }).click();
-  await dialog.getByLabel('Digit 1').focus();
-  await page.keyboard.type(await auth.code(email));
-  await dialog.getByRole('button', { name: 'Verify' }).click();
-  await expect(dialog).toHaveCount(0);
-}
-
 test('a quick action’s batch run with a failed section shows the retry line, and a retry that succeeds removes it', async ({ page }) => {
   test.setTimeout(120_000);
   mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
@@ -66,21 +51,17 @@ test('a quick action’s batch run with a failed section shows the retry line, a
   );
   // Three sections: the second is cut off, then the merge; the retry runs the second again and merges.
   cloud = await startCloudFake([textReply('First.'), cutOff('Sec'), textReply('Third.'), textReply('Merged.'), textReply('Second, whole.'), textReply('Merged again.')]);
-  backend = await startBackend(folders, 0, { env: { ...keyring.env, OSTREL_TEST_AUTH_ORIGIN: auth.origin, OSTREL_TEST_CLOUD_ORIGIN: cloud.origin } });
-  await auth.configure({ publishable_key: await pagePublishableKey(backend.origin) });
-  await invokeCommand(backend, 'set_setting', { key: 'llm_mode', value: 'cloud' });
+  backend = await startCloudBackend(folders, fakes, cloud.origin);
   await invokeCommand(backend, 'update_ostrels_ui_placement', { placement: 'quick_actions', settings: { enabled: true, items: ['gist'] } });
   const file = path.join(documents, 'contract.md');
   writeFileSync(file, largeDocument(3, 70_000));
 
-  await page.goto(await backend.pageAddress());
-  await signIn(page);
-  openInRunningBackend(folders, [file], keyring.env);
-  await expect(page.locator('.cm-content')).toBeVisible();
+  await openSignedIn(page, backend, fakes.auth);
+  await openDocument(page, folders, file, fakes.keyring.env);
 
   await page.getByRole('toolbar', { name: 'Quick actions' }).getByRole('button', { name: 'Run Gist' }).click();
 
-  const card = page.getByTestId('chat-list').locator('[data-message-type="text_result"]');
+  const card = chatEntries(page, 'text_result');
   await expect(card).toContainText('Merged.', { timeout: 60_000 });
   const retry = page.getByTestId('batch-retry');
   await expect(retry).toContainText('1 of 3 sections couldn’t be analysed');

@@ -1,14 +1,12 @@
 import { expect, test, type Page } from '@playwright/test';
 import { invokeCommand, makeFolders, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
-import { pagePublishableKey, startAuthFake, type AuthFake } from './authFake';
-import { startSecretService, type SecretService } from './secretService';
 import { lastUserText, startCloudFake, textReply, type CloudFake } from './cloudFake';
+import { openSignedIn, startCloudBackend, startSignInFakes, type SignInFakes } from './signedIn';
 
 // Drafting a recipe's template with the model: behind the AI guard, and on the cloud (signed in
 // against the sign-in fake, the model played by the cloud-proxy fake) through the back end.
 
-let auth: AuthFake | undefined;
-let keyring: SecretService | undefined;
+let fakes: SignInFakes | undefined;
 let cloud: CloudFake | undefined;
 let folders: BackendFolders;
 let backend: Backend;
@@ -20,9 +18,8 @@ test.beforeEach(() => {
 test.afterEach(async () => {
   await backend?.stop();
   await cloud?.stop();
-  await auth?.stop();
-  await keyring?.stop();
-  cloud = auth = keyring = undefined;
+  await fakes?.stop();
+  cloud = fakes = undefined;
   removeFolders(folders);
 });
 
@@ -51,24 +48,12 @@ test('without a ready model the guard shows its blocker and nothing is drafted',
 });
 
 test('on the cloud a drafted template replaces the current one after asking', async ({ page }) => {
-  auth = await startAuthFake();
-  keyring = await startSecretService();
+  fakes = await startSignInFakes();
   cloud = await startCloudFake([textReply('Summarise the lease for a tenant:\n\n{{content}}')]);
-  backend = await startBackend(folders, 0, { env: { ...keyring.env, OSTREL_TEST_AUTH_ORIGIN: auth.origin, OSTREL_TEST_CLOUD_ORIGIN: cloud.origin } });
-  await auth.configure({ publishable_key: await pagePublishableKey(backend.origin) });
-  await invokeCommand(backend, 'set_setting', { key: 'llm_mode', value: 'cloud' });
+  backend = await startCloudBackend(folders, fakes, cloud.origin);
   const copy = (await invokeCommand(backend, 'duplicate_ostrel', { id: 'summarize' })) as { id: string; description: string };
 
-  await page.goto(await backend.pageAddress());
-  const email = 'ada@example.com';
-  await page.getByTestId('status-bar').getByRole('button', { name: 'Sign in' }).click();
-  const signIn = page.getByRole('dialog', { name: 'Sign in or sign up' });
-  await signIn.getByLabel('Email address').fill(email);
-  await signIn.getByRole('button', { name: 'Send verification code' }).click();
-  await signIn.getByLabel('Digit 1').focus();
-  await page.keyboard.type(await auth.code(email));
-  await signIn.getByRole('button', { name: 'Verify' }).click();
-  await expect(signIn).toHaveCount(0);
+  await openSignedIn(page, backend, fakes.auth);
 
   await openEditor(page, copy.id);
   await draftButton(page).click();

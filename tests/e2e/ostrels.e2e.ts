@@ -2,9 +2,9 @@ import { expect, test, type Page } from '@playwright/test';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
-import { pagePublishableKey, startAuthFake, type AuthFake } from './authFake';
-import { startSecretService, type SecretService } from './secretService';
+import { invokeCommand, makeFolders, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
+import { chatEntries, omnibox, openDocument } from './pageSteps';
+import { openSignedIn, startCloudBackend, startSignInFakes, type SignInFakes } from './signedIn';
 import { installTinyModel } from './tinyModel';
 import { chatAnswer, startMakerApiFake, streamedAnswer, type ChatReply, type MakerApiFake } from './makerApiFake';
 
@@ -14,8 +14,7 @@ import { chatAnswer, startMakerApiFake, streamedAnswer, type ChatReply, type Mak
 let folders: BackendFolders;
 let backend: Backend | undefined;
 let documents: string;
-let auth: AuthFake | undefined;
-let keyring: SecretService | undefined;
+let fakes: SignInFakes | undefined;
 let maker: MakerApiFake | undefined;
 
 test.beforeEach(() => {
@@ -26,25 +25,16 @@ test.beforeEach(() => {
 test.afterEach(async () => {
   await backend?.stop();
   await maker?.stop();
-  await auth?.stop();
-  await keyring?.stop();
-  backend = maker = auth = keyring = undefined;
+  await fakes?.stop();
+  backend = maker = fakes = undefined;
   removeFolders(folders);
   rmSync(documents, { recursive: true, force: true });
 });
-
-const omnibox = (page: Page) => page.getByRole('textbox', { name: 'Message' });
-const entries = (page: Page, type: string) => page.getByTestId('chat-list').locator(`[data-message-type="${type}"]`);
 
 function writeDocument(name: string, text: string): string {
   const file = path.join(documents, name);
   writeFileSync(file, text);
   return file;
-}
-
-async function openDocument(page: Page, file: string, env: NodeJS.ProcessEnv = {}) {
-  openInRunningBackend(folders, [file], env);
-  await expect(page.locator('.cm-content')).toBeVisible();
 }
 
 /** Picks a recipe in the omnibox's palette. */
@@ -67,14 +57,14 @@ test('a text recipe picked in the palette runs on the tiny local model and ends 
   await invokeCommand(backend, 'set_setting', { key: 'local_chat_model', value: 'tiny-chat' });
   const file = writeDocument('note.md', '---\nid: doc_0123456789c1\n---\nThis sentense has a speling mistake.\n');
   await page.goto(await backend.pageAddress());
-  await openDocument(page, file);
+  await openDocument(page, folders, file);
 
   await pickInPalette(page, 'Short Note');
-  await expect(entries(page, 'execution_progress')).toContainText('Short Note');
-  await expect(entries(page, 'text_result')).toHaveCount(1, { timeout: 120_000 });
-  await expect(entries(page, 'text_result')).toContainText('Short Note');
-  await expect(entries(page, 'text_result')).toContainText('The answer was cut off at the length limit.');
-  await expect(entries(page, 'execution_progress')).toHaveCount(0);
+  await expect(chatEntries(page, 'execution_progress')).toContainText('Short Note');
+  await expect(chatEntries(page, 'text_result')).toHaveCount(1, { timeout: 120_000 });
+  await expect(chatEntries(page, 'text_result')).toContainText('Short Note');
+  await expect(chatEntries(page, 'text_result')).toContainText('The answer was cut off at the length limit.');
+  await expect(chatEntries(page, 'execution_progress')).toHaveCount(0);
 });
 
 test('a broken recipe in the file menu is reported and no command about it is sent', async ({ page }) => {
@@ -94,42 +84,30 @@ test('a broken recipe in the file menu is reported and no command about it is se
   await page.goto(await backend.pageAddress());
   const recipes = (await invokeCommand(backend, 'list_ostrels')) as { id: string; broken_reasons?: string[] }[];
   expect(recipes.find((recipe) => recipe.id === 'broken-tone')?.broken_reasons?.length).toBeGreaterThan(0);
-  await openDocument(page, file);
+  await openDocument(page, folders, file);
 
   await page.getByRole('complementary', { name: 'Explorer' }).getByRole('button', { name: 'lease.md', exact: true }).click({ button: 'right' });
   await page.getByRole('menu', { name: 'Explorer actions' }).getByRole('menuitem', { name: 'Broken Tone' }).click();
   await expect(page.getByText('Failed to start Ostrel')).toBeVisible();
   await expect(page.getByText('Ostrel "Broken Tone" is broken:')).toBeVisible();
   expect(sent).toEqual([]);
-  await expect(entries(page, 'execution_progress')).toHaveCount(0);
+  await expect(chatEntries(page, 'execution_progress')).toHaveCount(0);
 });
 
 test.describe('on the cloud', () => {
   async function startSignedIn(page: Page, replies: readonly ChatReply[], text: string) {
-    auth = await startAuthFake();
-    keyring = await startSecretService();
-    maker = await startMakerApiFake(replies, auth.origin);
-    backend = await startBackend(folders, 0, { env: { ...keyring.env, OSTREL_TEST_AUTH_ORIGIN: auth.origin, OSTREL_TEST_CLOUD_ORIGIN: maker.origin } });
-    await auth.configure({ publishable_key: await pagePublishableKey(backend.origin) });
-    await invokeCommand(backend, 'set_setting', { key: 'llm_mode', value: 'cloud' });
+    fakes = await startSignInFakes();
+    maker = await startMakerApiFake(replies, fakes.auth.origin);
+    backend = await startCloudBackend(folders, fakes, maker.origin);
     const file = writeDocument('lease.md', text);
-    await page.goto(await backend.pageAddress());
-    const email = 'ada@example.com';
-    await page.getByTestId('status-bar').getByRole('button', { name: 'Sign in' }).click();
-    const dialog = page.getByRole('dialog', { name: 'Sign in or sign up' });
-    await dialog.getByLabel('Email address').fill(email);
-    await dialog.getByRole('button', { name: 'Send verification code' }).click();
-    await dialog.getByLabel('Digit 1').focus();
-    await page.keyboard.type(await auth.code(email));
-    await dialog.getByRole('button', { name: 'Verify' }).click();
-    await expect(dialog).toHaveCount(0);
-    await openDocument(page, file, keyring.env);
+    await openSignedIn(page, backend, fakes.auth);
+    await openDocument(page, folders, file, fakes.keyring.env);
   }
 
   test('tokens stream from the maker\'s API into the card, sent with the bearer token and without a model or temperature', async ({ page }) => {
     await startSignedIn(page, [streamedAnswer(['The parties ', 'agree ', 'to the terms.'])], '---\nid: doc_0123456789c3\n---\nThe partys agre to the terms.\n');
     await pickInPalette(page, 'Fix Grammar');
-    const card = entries(page, 'text_result');
+    const card = chatEntries(page, 'text_result');
     await expect(card).toContainText('The parties agree to the terms.');
     await expect(card.getByRole('button', { name: 'Copy' })).toBeVisible();
     const [request] = maker!.requests();
@@ -157,7 +135,7 @@ test.describe('on the cloud', () => {
     await pickInPalette(page, 'Fix Grammar');
     const bar = page.getByTestId('staged-edits-bar');
     await expect(bar).toBeVisible();
-    await expect(entries(page, 'edit_review_result')).toContainText('Fix Grammar — applied to selection');
+    await expect(chatEntries(page, 'edit_review_result')).toContainText('Fix Grammar — applied to selection');
     await expect(page.locator('.cm-content')).toContainText('Rent are due evry month.');
     await bar.getByRole('button', { name: 'Accept this change' }).click();
     await expect(page.locator('.cm-content')).toContainText('Rent is due every month.');
@@ -174,7 +152,7 @@ test.describe('on the cloud', () => {
     });
     await startSignedIn(page, [streamedAnswer([answer.slice(0, 40), answer.slice(40)])], '---\nid: doc_0123456789c5\n---\n# Terms\n\nThe tenant shall indemnify and hold harmless the landlord.\n');
     await pickInPalette(page, 'Plain-Language Notes');
-    const card = entries(page, 'annotations_result');
+    const card = chatEntries(page, 'annotations_result');
     await expect(card.locator('[data-badge="highlights"]')).toHaveText('⚠ 1 of 2 highlights applied (1 fragment not found)');
     await expect(page.locator('.cm-content .cm-marker-annotation')).toHaveText('indemnify and hold harmless');
     await card.getByRole('button', { name: 'Annotations in document' }).click();
@@ -199,16 +177,16 @@ test.describe('on the cloud', () => {
     // The first step's answer is held, so the chain is still running when the user stops it.
     await startSignedIn(page, [{ ...chatAnswer('Rent; deposit.'), delay_ms: 60_000 }], '---\nid: doc_0123456789c6\n---\n# Lease\n\nRent is due monthly.\n');
     await pickInPalette(page, 'Terms Digest');
-    await expect(entries(page, 'execution_progress')).toContainText('Terms Digest');
+    await expect(chatEntries(page, 'execution_progress')).toContainText('Terms Digest');
     await expect.poll(() => modelCalls).toBe(1);
 
     await page.getByRole('button', { name: 'Stop generation (Esc)' }).click();
-    await expect(entries(page, 'execution_progress')).toHaveCount(0);
+    await expect(chatEntries(page, 'execution_progress')).toHaveCount(0);
     await expect.poll(() => cancels.map((cancel) => cancel.command).sort()).toEqual(['cancel_chat', 'cancel_ostrel_batch']);
     expect(cancels.find((cancel) => cancel.command === 'cancel_chat')?.body).toEqual({ documentId: 'doc_0123456789c6' });
     expect(cancels.find((cancel) => cancel.command === 'cancel_ostrel_batch')?.body).toEqual({ executionId: expect.any(String) });
     await expect(page.getByRole('button', { name: 'Stop generation (Esc)' })).toHaveCount(0);
-    await expect(entries(page, 'text_result')).toHaveCount(0);
+    await expect(chatEntries(page, 'text_result')).toHaveCount(0);
     // The second step never started.
     expect(modelCalls).toBe(1);
   });

@@ -1,11 +1,11 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type Locator, type Page } from '@playwright/test';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { invokeCommand, makeFolders, removeFolders, startBackend, type Backend } from './backend';
-import { pagePublishableKey, startAuthFake, type AuthFake } from './authFake';
-import { startSecretService, type SecretService } from './secretService';
+import { makeFolders, removeFolders, type Backend } from './backend';
 import { startCloudFake, textReply, type CloudFake } from './cloudFake';
+import { chatEntries, omnibox } from './pageSteps';
+import { openSignedIn, startCloudBackend, startSignInFakes, type SignInFakes } from './signedIn';
 
 // Playbook Check from the Explorer's file menu of a contract: the playbook is chosen, reviewed and
 // approved, and the check runs on the cloud, whose fake proxy plays the model's verdicts.
@@ -18,8 +18,7 @@ const CONTRACT = '---\nid: doc_00000000pb01\n---\n# Supply agreement\n\nThe supp
 let scratch: string;
 let workspace: string;
 let dialogScript: string;
-let auth: AuthFake;
-let keyring: SecretService;
+let fakes: SignInFakes;
 let cloud: CloudFake;
 let backend: Backend;
 
@@ -31,15 +30,13 @@ test.beforeEach(async () => {
   writeFileSync(path.join(workspace, 'playbooks', 'supply.playbook.md'), PLAYBOOK);
   dialogScript = path.join(scratch, 'dialogs.json');
   writeFileSync(dialogScript, JSON.stringify([{ path: workspace }]));
-  auth = await startAuthFake();
-  keyring = await startSecretService();
+  fakes = await startSignInFakes();
 });
 
 test.afterEach(async () => {
   await backend?.stop();
   await cloud?.stop();
-  await auth.stop();
-  await keyring.stop();
+  await fakes.stop();
   if (backend !== undefined) removeFolders(backend.folders);
   rmSync(scratch, { recursive: true, force: true });
 });
@@ -73,31 +70,21 @@ async function start(verdicts: string, recipes: Readonly<Record<string, string>>
     mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
     writeFileSync(path.join(folders.dataDir, 'ostrels', name), text);
   }
-  backend = await startBackend(folders, 0, {
-    env: { ...keyring.env, OSTREL_DIALOG_SCRIPT: dialogScript, OSTREL_TEST_AUTH_ORIGIN: auth.origin, OSTREL_TEST_CLOUD_ORIGIN: cloud.origin },
-  });
-  await auth.configure({ publishable_key: await pagePublishableKey(backend.origin) });
-  await invokeCommand(backend, 'set_setting', { key: 'llm_mode', value: 'cloud' });
-}
-
-async function signIn(page: Page) {
-  const email = 'ada@example.com';
-  await page.getByTestId('status-bar').getByRole('button', { name: 'Sign in' }).click();
-  const dialog = page.getByRole('dialog', { name: 'Sign in or sign up' });
-  await dialog.getByLabel('Email address').fill(email);
-  await dialog.getByRole('button', { name: 'Send verification code' }).click();
-  await dialog.getByLabel('Digit 1').focus();
-  await page.keyboard.type(await auth.code(email));
-  await dialog.getByRole('button', { name: 'Verify' }).click();
-  await expect(dialog).toHaveCount(0);
+  backend = await startCloudBackend(folders, fakes, cloud.origin, { OSTREL_DIALOG_SCRIPT: dialogScript });
 }
 
 async function openWorkspace(page: Page) {
-  await page.goto(await backend.pageAddress());
-  await signIn(page);
+  await openSignedIn(page, backend, fakes.auth);
   const explorer = page.getByTestId('explorer');
   await explorer.getByRole('button', { name: 'Add Folder', exact: true }).click();
   await expect(page.getByRole('treeitem', { name: 'contract.md', exact: true })).toBeVisible();
+}
+
+/** Chooses the one playbook the dialog lists, then reviews and approves it. */
+async function approveThePlaybook(page: Page, dialog: Locator) {
+  await dialog.getByRole('option').click();
+  await dialog.getByRole('button', { name: 'Review and approve' }).click();
+  await page.getByRole('dialog', { name: 'Review playbook' }).getByRole('button', { name: 'Approve and use' }).click();
 }
 
 test('a contract is checked against a playbook chosen, reviewed and approved in the dialog', async ({ page }) => {
@@ -135,7 +122,7 @@ test('a contract is checked against a playbook chosen, reviewed and approved in 
   await run.click();
   await expect(dialog).toHaveCount(0);
 
-  await expect(page.getByTestId('chat-list').locator('[data-message-type="playbook_result"]')).toHaveCount(1, { timeout: 30_000 });
+  await expect(chatEntries(page, 'playbook_result')).toHaveCount(1, { timeout: 30_000 });
   await expect(page.locator('.cm-content .cm-marker-assessment')).toHaveText(['The supplier accepts unlimited liability for all losses.']);
   const card = page.getByTestId('playbook-result-card');
   await expect(card).toContainText('Supply terms');
@@ -190,9 +177,7 @@ test('a missing clause accepted for this contract stays in the file after a save
   await page.getByRole('treeitem', { name: 'contract.md', exact: true }).click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Playbook Check…', exact: true }).click();
   const dialog = page.getByRole('dialog', { name: 'Playbook Check' });
-  await dialog.getByRole('option').click();
-  await dialog.getByRole('button', { name: 'Review and approve' }).click();
-  await page.getByRole('dialog', { name: 'Review playbook' }).getByRole('button', { name: 'Approve and use' }).click();
+  await approveThePlaybook(page, dialog);
   await dialog.getByRole('button', { name: 'Run', exact: true }).click();
 
   const card = page.getByTestId('playbook-result-card');
@@ -253,15 +238,13 @@ test('a playbook recipe asks for its field in the dialog, and the result card an
   await expect(page.locator('.cm-content')).toContainText('Recital 1 sets out');
 
   // Started from the palette, the recipe's run becomes the Playbook Check dialog with its field.
-  await page.getByRole('textbox', { name: 'Message' }).fill('/');
+  await omnibox(page).fill('/');
   await page.getByRole('listbox', { name: 'Commands' }).getByRole('option', { name: /Clause Focus/ }).click();
   const dialog = page.getByRole('dialog', { name: 'Clause Focus' });
   const focus = dialog.getByLabel('Focus');
   await expect(focus).toBeFocused();
   await focus.fill('indemnities');
-  await dialog.getByRole('option').click();
-  await dialog.getByRole('button', { name: 'Review and approve' }).click();
-  await page.getByRole('dialog', { name: 'Review playbook' }).getByRole('button', { name: 'Approve and use' }).click();
+  await approveThePlaybook(page, dialog);
   // The value survives the review that took the form's place.
   await expect(focus).toHaveValue('indemnities');
   await dialog.getByRole('button', { name: 'Run', exact: true }).click();

@@ -1,11 +1,10 @@
 import { expect, test } from '@playwright/test';
-import { createHash } from 'node:crypto';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { makeFolders, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
-import { startHubFake, type HubFake } from './hubFake';
-import { tinyModelGguf } from './tinyModel';
+import { downloadEmbeddingModelAndEnableIndexing, startEmbeddingHub } from './embeddingModel';
+import type { HubFake } from './hubFake';
 
 // Semantic search from a downloaded embedding model to a hit: the tiny model, served by the
 // loopback hub as an embedding model, downloaded from its repository's dialog and made the search
@@ -14,32 +13,6 @@ import { tinyModelGguf } from './tinyModel';
 // closest vector) and opens the document there.
 
 const PASSAGE = 'Goods are delivered to the address in the order.';
-const REPO = 'Org/tiny-embed-GGUF';
-const FILE = 'tiny-F16.gguf';
-
-/** The tiny model with a pooling type in its header, so that it reads as an embedding model. */
-function tinyEmbeddingModel(): Buffer {
-  const u32 = (value: number) => {
-    const bytes = Buffer.alloc(4);
-    bytes.writeUInt32LE(value);
-    return bytes;
-  };
-  const u64 = (value: number) => {
-    const bytes = Buffer.alloc(8);
-    bytes.writeBigUInt64LE(BigInt(value));
-    return bytes;
-  };
-  const text = (value: string) => Buffer.concat([u64(Buffer.byteLength(value)), Buffer.from(value)]);
-  // A description of filler keeps the inserted bytes a multiple of the 32-byte tensor alignment.
-  const entries = (filler: number) =>
-    Buffer.concat([text('llama.pooling_type'), u32(4), u32(1), text('general.description'), u32(8), text('.'.repeat(filler))]);
-  let filler = 0;
-  while (entries(filler).length % 32 !== 0) filler += 1;
-  const model = readFileSync(tinyModelGguf());
-  const header = Buffer.from(model.subarray(0, 24)); // magic, version, tensor count, key-value count
-  header.writeBigUInt64LE(header.readBigUInt64LE(16) + 2n, 16);
-  return Buffer.concat([header, entries(filler), model.subarray(24)]);
-}
 
 let scratch: string;
 let folders: BackendFolders;
@@ -53,18 +26,7 @@ test.beforeEach(async () => {
   writeFileSync(path.join(workspace, 'terms.md'), `# Payment\n\nThe buyer pays within thirty days of the invoice date.\n\n# Delivery\n\n${PASSAGE}\n`);
   const dialogScript = path.join(scratch, 'dialogs.json');
   writeFileSync(dialogScript, JSON.stringify([{ path: workspace }]));
-  const model = tinyEmbeddingModel();
-  const modelFile = path.join(scratch, FILE);
-  writeFileSync(modelFile, model);
-  const oid = createHash('sha256').update(model).digest('hex');
-  hub = await startHubFake({
-    routes: [
-      { path: '/api/models', replies: [{ json: [{ id: REPO, downloads: 5, likes: 1, pipeline_tag: 'feature-extraction' }] }] },
-      { path: `/api/models/${REPO}`, replies: [{ json: { cardData: { license: 'mit' }, gated: false } }] },
-      { path: `/api/models/${REPO}/tree/main`, replies: [{ json: [{ type: 'file', path: FILE, size: model.length, lfs: { oid, size: model.length } }] }] },
-    ],
-    files: [{ repo: REPO, path: FILE, source: modelFile }],
-  });
+  hub = await startEmbeddingHub(scratch);
   folders = makeFolders();
   backend = await startBackend(folders, 0, { env: { ...hub.env, OSTREL_DIALOG_SCRIPT: dialogScript } });
 });
@@ -82,32 +44,7 @@ test('a downloaded embedding model switches semantic indexing on, and a semantic
   await page.getByTestId('explorer').getByRole('button', { name: 'Add Folder', exact: true }).click();
   await expect(page.getByRole('treeitem', { name: 'terms.md', exact: true })).toBeVisible();
 
-  await page.getByTestId('mode-chip').click();
-  await page.getByRole('menuitem', { name: 'AI settings…' }).click();
-  const nav = page.getByRole('navigation', { name: 'Settings' });
-  await nav.getByRole('button', { name: 'Models' }).click();
-  await page.getByRole('group', { name: 'Model type filter' }).getByRole('button', { name: 'Embedding' }).click();
-  await page.getByRole('button', { name: 'Browse', exact: true }).click();
-  await page.getByTestId('hub-result').filter({ hasText: REPO }).click();
-  const dialog = page.getByRole('dialog', { name: REPO });
-  await expect(dialog).toContainText('License: mit');
-  const file = dialog.locator(`[data-testid="repo-file"][data-path="${FILE}"]`);
-  await file.getByRole('button', { name: 'Download' }).click();
-  await expect(file.getByRole('button', { name: 'Delete' })).toBeVisible({ timeout: 30_000 });
-  await dialog.getByRole('button', { name: 'Close' }).click();
-  await page.getByRole('button', { name: '← Library' }).click();
-  const row = page.getByTestId('installed-row');
-  await expect(row).toHaveCount(1);
-  await row.getByRole('button', { name: 'Set active' }).click();
-  await page.getByRole('button', { name: 'Switch', exact: true }).click();
-  await expect(row).toContainText('Active · Search', { timeout: 30_000 });
-
-  await nav.getByRole('button', { name: 'AI', exact: true }).click();
-  const indexing = page.getByRole('checkbox', { name: 'Enable semantic indexing' });
-  await expect(indexing).toBeEnabled();
-  // The box follows the setting once the back end has switched indexing on.
-  await indexing.click();
-  await expect(indexing).toBeChecked({ timeout: 30_000 });
+  await downloadEmbeddingModelAndEnableIndexing(page);
 
   // A folder is added with its own indexing off; switching it on schedules its files.
   await page.getByRole('button', { name: 'Indexing disabled. Click to enable.' }).click();

@@ -3,6 +3,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
+import { placeMarkers } from './pageSteps';
 import { installTinyModel } from './tinyModel';
 
 // Suggested fixes through the real back end and the tiny local model: clicking an assessment's dot asks
@@ -27,28 +28,18 @@ test.afterEach(async () => {
 
 test('clicking an assessment asks the local model for fixes of its passage; typing and cancelling meanwhile keeps the typed text', async ({ page }) => {
   test.setTimeout(120_000);
-  const stored = JSON.stringify({
-    state: {
-      markers: {
-        rent: {
-          id: 'rent',
-          documentId: 'doc_0123456789f1',
-          source: { type: 'agent', messageId: 'msg-1', standalone: true },
-          semantics: 'assessment',
-          target: { type: 'pattern', text: 'pays rent monthly' },
-          color: '',
-          status: 'red',
-          comment: 'Rent should be paid quarterly.',
-        },
-      },
+  await placeMarkers(page, {
+    rent: {
+      id: 'rent',
+      documentId: 'doc_0123456789f1',
+      source: { type: 'agent', messageId: 'msg-1', standalone: true },
+      semantics: 'assessment',
+      target: { type: 'pattern', text: 'pays rent monthly' },
+      color: '',
+      status: 'red',
+      comment: 'Rent should be paid quarterly.',
     },
-    version: 1,
   });
-  await page.addInitScript((value) => {
-    if (sessionStorage.getItem('e2e-markers-placed') !== null) return;
-    sessionStorage.setItem('e2e-markers-placed', '1');
-    localStorage.setItem('ostrel-markers-v2', value);
-  }, stored);
   const file = path.join(documents, 'lease.md');
   writeFileSync(file, '---\nid: doc_0123456789f1\n---\nThe tenant pays rent monthly.\n');
 

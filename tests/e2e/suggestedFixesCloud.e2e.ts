@@ -2,16 +2,15 @@ import { expect, test, type Page } from '@playwright/test';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
-import { pagePublishableKey, startAuthFake, type AuthFake } from './authFake';
-import { startSecretService, type SecretService } from './secretService';
+import { makeFolders, openInRunningBackend, removeFolders, type Backend, type BackendFolders } from './backend';
 import { lastUserText, startCloudFake, textReply, type CloudFake } from './cloudFake';
+import { placeMarkers } from './pageSteps';
+import { openSignedIn, startCloudBackend, startSignInFakes, type SignInFakes } from './signedIn';
 
 // Choosing a suggested fix, signed in on the cloud: the cloud-proxy fake plays the model and answers
 // with scripted variants, so what the page does with them can be checked word for word.
 
-let auth: AuthFake;
-let keyring: SecretService;
+let fakes: SignInFakes;
 let cloud: CloudFake;
 let folders: BackendFolders;
 let backend: Backend;
@@ -24,8 +23,7 @@ const VARIANTS = [
 ];
 
 test.beforeEach(async () => {
-  auth = await startAuthFake();
-  keyring = await startSecretService();
+  fakes = await startSignInFakes();
   folders = makeFolders();
   documents = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-fixes-cloud-'));
 });
@@ -33,30 +31,15 @@ test.beforeEach(async () => {
 test.afterEach(async () => {
   await backend?.stop();
   await cloud?.stop();
-  await auth.stop();
-  await keyring.stop();
+  await fakes.stop();
   removeFolders(folders);
   rmSync(documents, { recursive: true, force: true });
 });
 
-async function signIn(page: Page) {
-  const email = 'ada@example.com';
-  await page.getByTestId('status-bar').getByRole('button', { name: 'Sign in' }).click();
-  const dialog = page.getByRole('dialog', { name: 'Sign in or sign up' });
-  await dialog.getByLabel('Email address').fill(email);
-  await dialog.getByRole('button', { name: 'Send verification code' }).click();
-  await dialog.getByLabel('Digit 1').focus();
-  await page.keyboard.type(await auth.code(email));
-  await dialog.getByRole('button', { name: 'Verify' }).click();
-  await expect(dialog).toHaveCount(0);
-}
-
 /** A signed-in cloud session on a lease whose "pays rent monthly" carries a red assessment. */
 async function openLease(page: Page, delayMs = 0): Promise<string> {
   cloud = await startCloudFake([textReply(JSON.stringify(VARIANTS), delayMs)]);
-  backend = await startBackend(folders, 0, { env: { ...keyring.env, OSTREL_TEST_AUTH_ORIGIN: auth.origin, OSTREL_TEST_CLOUD_ORIGIN: cloud.origin } });
-  await auth.configure({ publishable_key: await pagePublishableKey(backend.origin) });
-  await invokeCommand(backend, 'set_setting', { key: 'llm_mode', value: 'cloud' });
+  backend = await startCloudBackend(folders, fakes, cloud.origin);
   const marker = {
     id: 'rent',
     documentId: 'doc_0123456789f2',
@@ -67,17 +50,11 @@ async function openLease(page: Page, delayMs = 0): Promise<string> {
     status: 'red',
     comment: 'Rent should be paid quarterly.',
   };
-  await page.addInitScript((value) => {
-    if (sessionStorage.getItem('e2e-markers-placed') !== null) return;
-    sessionStorage.setItem('e2e-markers-placed', '1');
-    localStorage.setItem('ostrel-markers-v2', value);
-  }, JSON.stringify({ state: { markers: { rent: marker } }, version: 1 }));
+  await placeMarkers(page, { rent: marker });
   const file = path.join(documents, 'lease.md');
   writeFileSync(file, ORIGINAL);
-  await page.goto(await backend.pageAddress());
-  await expect(page.getByTestId('empty-state')).toBeVisible();
-  await signIn(page);
-  openInRunningBackend(folders, [file], keyring.env);
+  await openSignedIn(page, backend, fakes.auth, { emptyState: true });
+  openInRunningBackend(folders, [file], fakes.keyring.env);
   await expect(page.locator('.cm-content .cm-marker-assessment')).toHaveText('pays rent monthly');
   return file;
 }
