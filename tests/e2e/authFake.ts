@@ -1,10 +1,7 @@
 // The loopback fake of the authentication backend (build/tests/fakes/ostrel_fake_auth) for the
 // sign-in tests: started as a process, told the publishable key that the back end gives the page,
 // and driven through its control routes.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { createInterface } from 'node:readline';
+import { startFake } from './fakeProcess';
 
 export type AuthFakeMode = 'normal' | 'rate_limited' | 'unreachable' | 'refuse_refresh';
 
@@ -16,18 +13,9 @@ export interface AuthFake {
   stop(): Promise<void>;
 }
 
-function fakeBinary(): string {
-  const binary = path.resolve(path.dirname(process.env.OSTREL_BINARY ?? path.resolve(__dirname, '../../build/ostrel-testing')), 'tests/fakes/ostrel_fake_auth');
-  if (!existsSync(binary)) throw new Error(`The authentication fake was not found at ${binary}; build the tests.`);
-  return binary;
-}
-
 export async function startAuthFake(): Promise<AuthFake> {
-  const child: ChildProcess = spawn(fakeBinary(), [], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const origin = await new Promise<string>((resolve, reject) => {
-    createInterface({ input: child.stdout! }).once('line', (line) => resolve(line.trim()));
-    child.once('exit', (code) => reject(new Error(`the authentication fake ended at start (code ${code})`)));
-  });
+  const fake = await startFake('ostrel_fake_auth', 'authentication fake');
+  const origin = fake.origin;
   const control = async (route: string, init?: RequestInit) => {
     const response = await fetch(`${origin}${route}`, init);
     const text = await response.text();
@@ -40,12 +28,7 @@ export async function startAuthFake(): Promise<AuthFake> {
     configure: async (settings) => {
       await control('/__fake/mode', { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(settings) });
     },
-    stop: async () => {
-      if (child.exitCode !== null) return;
-      const ended = new Promise((resolve) => child.once('exit', resolve));
-      child.kill('SIGTERM');
-      await ended;
-    },
+    stop: () => fake.stop(),
   };
 }
 

@@ -1,11 +1,11 @@
 // The loopback fake of the maker's API for the Ostrel runs the page sends itself in cloud mode
 // (build/tests/fakes/ostrel_fake_server): POST "/api/llm/chat" answered from a script, plain or as
 // server-sent events written in separate pieces; every request it receives recorded in a file.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
+
+import { recordedLines, startFake } from './fakeProcess';
 
 export const CHAT_ROUTE = '/api/llm/chat';
 
@@ -34,12 +34,6 @@ export interface MakerApiFake {
   stop(): Promise<void>;
 }
 
-function fakeBinary(): string {
-  const binary = path.resolve(path.dirname(process.env.OSTREL_BINARY ?? path.resolve(__dirname, '../../build/ostrel-testing')), 'tests/fakes/ostrel_fake_server');
-  if (!existsSync(binary)) throw new Error(`The fake server was not found at ${binary}; build ostrel_fake_server.`);
-  return binary;
-}
-
 /** Starts the fake; with `authOrigin` it takes only bearer tokens the sign-in fake there issued. */
 export async function startMakerApiFake(replies: readonly ChatReply[], authOrigin?: string): Promise<MakerApiFake> {
   const scratch = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-maker-'));
@@ -47,28 +41,15 @@ export async function startMakerApiFake(replies: readonly ChatReply[], authOrigi
   const record = path.join(scratch, 'requests.jsonl');
   writeFileSync(script, JSON.stringify({ routes: [{ method: 'POST', path: CHAT_ROUTE, replies }] }));
   const args = ['--script', script, '--record', record, ...(authOrigin !== undefined ? ['--auth-origin', authOrigin] : [])];
-  const child: ChildProcess = spawn(fakeBinary(), args, { stdio: ['ignore', 'pipe', 'inherit'] });
-  const origin = await new Promise<string>((resolve, reject) => {
-    createInterface({ input: child.stdout! }).once('line', (line) => resolve(line.trim()));
-    child.once('exit', (code) => reject(new Error(`the fake server ended at start (code ${code})`)));
-  });
+  const fake = await startFake('ostrel_fake_server', 'fake server', args);
   return {
-    origin,
-    requests: () => {
-      if (!existsSync(record)) return [];
-      return readFileSync(record, 'utf8')
-        .split('\n')
-        .filter((line) => line.trim() !== '')
-        .map((line) => JSON.parse(line) as { path: string; headers: Record<string, string>; body: string })
+    origin: fake.origin,
+    requests: () =>
+      recordedLines<{ path: string; headers: Record<string, string>; body: string }>(record)
         .filter((request) => request.path === CHAT_ROUTE)
-        .map((request) => ({ headers: request.headers, body: JSON.parse(request.body) as Record<string, unknown> }));
-    },
+        .map((request) => ({ headers: request.headers, body: JSON.parse(request.body) as Record<string, unknown> })),
     stop: async () => {
-      if (child.exitCode === null) {
-        const ended = new Promise((resolve) => child.once('exit', resolve));
-        child.kill('SIGTERM');
-        await ended;
-      }
+      await fake.stop();
       rmSync(scratch, { recursive: true, force: true });
     },
   };

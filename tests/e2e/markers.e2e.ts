@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { openInRunningBackend, sharedFolders } from './backend';
 import { pageAddress } from './pageAddress';
-import { placeMarkers } from './pageSteps';
+import { assessmentMarker, placeMarkers } from './pageSteps';
 
 // Markers in the editor: stored in local storage under the markers key before the page loads, they
 // are drawn as marks with dots beside their lines, and tell their notes when the pointer rests on them.
@@ -22,19 +22,7 @@ test.afterEach(() => {
   rmSync(folder, { recursive: true, force: true });
 });
 
-function marker(id: string, text: string, extra: Record<string, unknown> = {}) {
-  return {
-    id,
-    documentId: DOCUMENT_ID,
-    source: { type: 'agent', messageId: 'msg-1', standalone: true },
-    semantics: 'assessment',
-    target: { type: 'pattern', text },
-    color: '',
-    status: 'yellow',
-    comment: '',
-    ...extra,
-  };
-}
+const marker = (id: string, text: string, extra: Record<string, unknown> = {}) => assessmentMarker(DOCUMENT_ID, id, text, extra);
 
 async function openWithMarkers(page: Page, markers: readonly Record<string, unknown>[]) {
   await placeMarkers(page, Object.fromEntries(markers.map((entry) => [entry.id, entry])));

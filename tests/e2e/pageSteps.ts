@@ -17,6 +17,21 @@ export async function openDocument(page: Page, folders: BackendFolders, file: st
   await expect(page.locator('.cm-content')).toBeVisible();
 }
 
+/** A yellow assessment of the passage `text` in document `documentId`, with no note; `extra` overrides. */
+export function assessmentMarker(documentId: string, id: string, text: string, extra: Record<string, unknown> = {}): Record<string, unknown> {
+  return {
+    id,
+    documentId,
+    source: { type: 'agent', messageId: 'msg-1', standalone: true },
+    semantics: 'assessment',
+    target: { type: 'pattern', text },
+    color: '',
+    status: 'yellow',
+    comment: '',
+    ...extra,
+  };
+}
+
 /**
  * Stores `markers` (keyed by their ids) in local storage before the page's first load, as the
  * page would have kept them; later loads of the same tab keep whatever the page made of them.

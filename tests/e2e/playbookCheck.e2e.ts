@@ -15,6 +15,15 @@ const PLAYBOOK =
   '## Confidentiality\n- Preferred: Both parties keep the terms confidential.\n- Required: yes\n- Model wording: "Each party keeps the terms of this agreement confidential."\n';
 const CONTRACT = '---\nid: doc_00000000pb01\n---\n# Supply agreement\n\nThe supplier accepts unlimited liability for all losses.\n\nThe laws of England apply.\n';
 
+// The model's verdicts on the contract: it knows the positions by their running numbers.
+const FINDINGS = {
+  findings: [
+    { position: 'p01', verdict: 'meets_neither', quote: 'The supplier accepts unlimited liability for all losses.', reason: 'No cap on liability.' },
+    { position: 'p02', verdict: 'meets_preferred', quote: 'The laws of England apply.', reason: 'As preferred.' },
+    { position: 'p03', verdict: 'not_in_section', quote: '', reason: '' },
+  ],
+};
+
 let scratch: string;
 let workspace: string;
 let dialogScript: string;
@@ -89,15 +98,7 @@ async function approveThePlaybook(page: Page, dialog: Locator) {
 
 test('a contract is checked against a playbook chosen, reviewed and approved in the dialog', async ({ page }) => {
   test.setTimeout(90_000);
-  // The model knows the positions by their running numbers.
-  const findings = {
-    findings: [
-      { position: 'p01', verdict: 'meets_neither', quote: 'The supplier accepts unlimited liability for all losses.', reason: 'No cap on liability.' },
-      { position: 'p02', verdict: 'meets_preferred', quote: 'The laws of England apply.', reason: 'As preferred.' },
-      { position: 'p03', verdict: 'not_in_section', quote: '', reason: '' },
-    ],
-  };
-  await start(JSON.stringify(findings));
+  await start(JSON.stringify(FINDINGS));
   await openWorkspace(page);
 
   await page.getByRole('treeitem', { name: 'contract.md', exact: true }).click({ button: 'right' });
@@ -224,15 +225,8 @@ const caretLine = (page: Page) => page.evaluate(() => window.getSelection()?.anc
 
 test('a playbook recipe asks for its field in the dialog, and the result card and finding card move through the text', async ({ page }) => {
   test.setTimeout(90_000);
-  const findings = {
-    findings: [
-      { position: 'p01', verdict: 'meets_neither', quote: 'The supplier accepts unlimited liability for all losses.', reason: 'No cap on liability.' },
-      { position: 'p02', verdict: 'meets_preferred', quote: 'The laws of England apply.', reason: 'As preferred.' },
-      { position: 'p03', verdict: 'not_in_section', quote: '', reason: '' },
-    ],
-  };
   writeFileSync(path.join(workspace, 'contract.md'), LONG_CONTRACT);
-  await start(JSON.stringify(findings), { 'clause-focus.yaml': CLAUSE_FOCUS });
+  await start(JSON.stringify(FINDINGS), { 'clause-focus.yaml': CLAUSE_FOCUS });
   await openWorkspace(page);
   await page.getByRole('treeitem', { name: 'contract.md', exact: true }).click();
   await expect(page.locator('.cm-content')).toContainText('Recital 1 sets out');

@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
-import { placeMarkers } from './pageSteps';
+import { assessmentMarker, placeMarkers } from './pageSteps';
 import { installTinyModel } from './tinyModel';
 
 // Suggested fixes through the real back end and the tiny local model: clicking an assessment's dot asks
@@ -28,18 +28,7 @@ test.afterEach(async () => {
 
 test('clicking an assessment asks the local model for fixes of its passage; typing and cancelling meanwhile keeps the typed text', async ({ page }) => {
   test.setTimeout(120_000);
-  await placeMarkers(page, {
-    rent: {
-      id: 'rent',
-      documentId: 'doc_0123456789f1',
-      source: { type: 'agent', messageId: 'msg-1', standalone: true },
-      semantics: 'assessment',
-      target: { type: 'pattern', text: 'pays rent monthly' },
-      color: '',
-      status: 'red',
-      comment: 'Rent should be paid quarterly.',
-    },
-  });
+  await placeMarkers(page, { rent: assessmentMarker('doc_0123456789f1', 'rent', 'pays rent monthly', { status: 'red', comment: 'Rent should be paid quarterly.' }) });
   const file = path.join(documents, 'lease.md');
   writeFileSync(file, '---\nid: doc_0123456789f1\n---\nThe tenant pays rent monthly.\n');
 

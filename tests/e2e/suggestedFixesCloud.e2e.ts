@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { makeFolders, openInRunningBackend, removeFolders, type Backend, type BackendFolders } from './backend';
 import { lastUserText, startCloudFake, textReply, type CloudFake } from './cloudFake';
-import { placeMarkers } from './pageSteps';
+import { assessmentMarker, placeMarkers } from './pageSteps';
 import { openSignedIn, startCloudBackend, startSignInFakes, type SignInFakes } from './signedIn';
 
 // Choosing a suggested fix, signed in on the cloud: the cloud-proxy fake plays the model and answers
@@ -40,17 +40,7 @@ test.afterEach(async () => {
 async function openLease(page: Page, delayMs = 0): Promise<string> {
   cloud = await startCloudFake([textReply(JSON.stringify(VARIANTS), delayMs)]);
   backend = await startCloudBackend(folders, fakes, cloud.origin);
-  const marker = {
-    id: 'rent',
-    documentId: 'doc_0123456789f2',
-    source: { type: 'agent', messageId: 'msg-1', standalone: true },
-    semantics: 'assessment',
-    target: { type: 'pattern', text: 'pays rent monthly' },
-    color: '',
-    status: 'red',
-    comment: 'Rent should be paid quarterly.',
-  };
-  await placeMarkers(page, { rent: marker });
+  await placeMarkers(page, { rent: assessmentMarker('doc_0123456789f2', 'rent', 'pays rent monthly', { status: 'red', comment: 'Rent should be paid quarterly.' }) });
   const file = path.join(documents, 'lease.md');
   writeFileSync(file, ORIGINAL);
   await openSignedIn(page, backend, fakes.auth, { emptyState: true });
