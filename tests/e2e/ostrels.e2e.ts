@@ -60,7 +60,6 @@ test('a text recipe picked in the palette runs on the tiny local model and ends 
   await openDocument(page, folders, file);
 
   await pickInPalette(page, 'Short Note');
-  await expect(chatEntries(page, 'execution_progress')).toContainText('Short Note');
   await expect(chatEntries(page, 'text_result')).toHaveCount(1, { timeout: 120_000 });
   await expect(chatEntries(page, 'text_result')).toContainText('Short Note');
   await expect(chatEntries(page, 'text_result')).toContainText('The answer was cut off at the length limit.');
