@@ -32,7 +32,7 @@
 #include "settings/ostrel_config.hpp"
 #include "filesystem/write_guard.hpp"
 #include "shell/app_window.hpp"
-#include "shell/http/bridge_server.hpp"
+#include "shell/http/bridge.hpp"
 #include "util/log.hpp"
 
 namespace ostrel {
@@ -290,7 +290,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     if (!windowed)
         plugin_hooks.exit = nullptr; // a browser tab closes itself; the server keeps serving
 
-    std::shared_ptr<BridgeServer> bridge;
+    std::shared_ptr<Bridge> bridge;
     std::shared_ptr<BridgeFileDialogs> bridge_dialogs;
     if (options->mode == Mode::Serve)
         bridge_dialogs = install_bridge_file_dialogs(app);
@@ -328,7 +328,8 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
             bridge_options.announce = [](const std::string& address) {
                 std::cout << "To open Ostrel in another browser tab: " << address << std::endl;
             };
-            auto started = BridgeServer::start(*context->assets, invoke_handler, bridge_options);
+            // The bridge's module, with the HTTP library, is opened only here.
+            auto started = start_bridge(*context->assets, invoke_handler, bridge_options);
             if (!started)
                 fatal(started.error().message());
             bridge = *started;

@@ -1,7 +1,8 @@
 // A launch without a window loads none of the window's libraries: the memory map of an `invoke`
 // and of a `serve` process, read while each is running, names no toolkit library (a display is
 // named in their environment, so nothing but the mode keeps the toolkit out). A command that makes
-// no request does not load the HTTP library either.
+// no request does not load the HTTP client either, and only `serve` loads the bridge's module with
+// its HTTP server and the TLS and compression libraries that come with it.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +26,7 @@ using testing::TempDir;
 
 const char* const kWindowLibraries[] = {"libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk", "libsoup",
                                         "ostrel-window.so"};
+const char* const kBridgeLibraries[] = {"ostrel-bridge.so", "libcpp-httplib", "libssl", "libbrotli"};
 
 std::string memory_map(int pid)
 {
@@ -100,6 +102,8 @@ TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
     // Libraries opened only when first used: the network, the keychain, the trash and the font list.
     for (const char* lazy : {"libcurl", "libglib-2.0", "libgio-2.0", "libsecret-1", "libfontconfig"})
         EXPECT_EQ(map.find(lazy), std::string::npos) << "invoke has " << lazy << " mapped without using it";
+    for (const char* library : kBridgeLibraries)
+        EXPECT_EQ(map.find(library), std::string::npos) << "invoke has " << library << " mapped without a bridge";
 }
 
 TEST(WindowLibrariesTest, ServeRunsWithoutThem)
@@ -110,7 +114,9 @@ TEST(WindowLibrariesTest, ServeRunsWithoutThem)
                                        {"OSTREL_CONFIG_DIR", (home / "config").string()},
                                        {"DISPLAY", ":97"}});
     ASSERT_TRUE(served.wait_for_output("http://127.0.0.1:", std::chrono::seconds(30))) << served.stderr_text();
-    expect_no_window_library(memory_map(served.pid()), "serve");
+    const auto map = memory_map(served.pid());
+    expect_no_window_library(map, "serve");
+    EXPECT_NE(map.find("ostrel-bridge.so"), std::string::npos) << "serve answers without the bridge's module";
     EXPECT_EQ(served.stop(SIGTERM), 0);
 }
 

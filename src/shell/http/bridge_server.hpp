@@ -13,46 +13,28 @@
 //
 // Lifecycle: start() binds and begins serving on a thread of its own; stop() ends the event streams and
 // the listener. Requests answer through the responder of their invocation, from any thread.
+//
+// This is the code of the bridge's module (and of a static library for the tests that drive it
+// directly); the program reaches it only through bridge.hpp.
 
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "shell/embedded_assets.hpp"
-#include "shell/http/bridge_file_dialogs.hpp"
-#include "shell/http/bridge_sessions.hpp"
-#include "shell/event_sink.hpp"
-#include "shell/invocation.hpp"
+#include "shell/http/bridge.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {
 
-using InvocationHandler = std::function<void(Invocation)>;
-
-struct BridgeOptions {
-    std::string bind_host = "127.0.0.1";
-    int port = 0; // 0 picks a free port
-    std::string content_security_policy;
-    // The sessions pages hold (none given: sessions kept in memory for this run only).
-    std::shared_ptr<BridgeSessions> sessions;
-    // Told each fresh page address once the previous one's code was spent.
-    std::function<void(const std::string& address)> announce;
-    // The path dialog the page shows for the back end, when the bridge serves one.
-    std::shared_ptr<BridgeFileDialogs> dialogs;
-};
-
-class BridgeServer final : public EventSink {
+class BridgeServer final : public Bridge {
 public:
     static Result<std::shared_ptr<BridgeServer>> start(const EmbeddedAssets& assets, InvocationHandler handler,
                                                        BridgeOptions options);
     ~BridgeServer() override;
 
-    // The page's address with an unspent one-time code: "http://127.0.0.1:<port>/?code=<code>".
-    std::string address() const;
-    int port() const;
-    // Whether a page has its event stream open.
-    bool has_page() const;
-    void stop();
+    std::string address() const override;
+    int port() const override;
+    bool has_page() const override;
+    void stop() override;
 
     void deliver(const std::string& event, const nlohmann::ordered_json& payload) override;
 

@@ -1,0 +1,21 @@
+#pragma once
+
+// Parts of the program that bring heavy libraries of their own (the window's toolkit, the bridge's
+// HTTP library) are modules beside the program, opened only when they are needed: the dynamic
+// loader's work for their libraries was most of a launch. A module leaves its references to the
+// program's own code unresolved; the program exports its symbols, and they bind there when the
+// module is opened, so there is one copy of every piece of the program's state.
+
+#include <string>
+
+#include "util/result.hpp"
+
+namespace ostrel {
+
+// Opens the module `file_name` found beside the program (or else at `built_path`, where the build
+// puts it; may be null) and returns its entry point `entry`. The handle is kept for the process's
+// life. Failures read "could not load <what>: <reason>".
+Result<void*> open_program_module(const std::string& what, const char* file_name, const char* built_path,
+                                  const char* entry);
+
+} // namespace ostrel
