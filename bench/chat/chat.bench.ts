@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pageAddress, sharedAccess } from '../../tests/e2e/pageAddress';
 import { invokeCommand, openInRunningBackend, sharedFolders } from '../../tests/e2e/backend';
+import { keystrokeFrameTimes, summary } from '../frameTimes';
 
 // The chat panel with a long history beside an empty chat: how long the document's chat takes to
 // be drawn after its tab opens (the history read and its newest entry painted), and how long one
@@ -52,20 +53,7 @@ async function openChat(page: Page, file: string, newestId: string | null): Prom
 async function omniboxKeystrokes(page: Page): Promise<number[]> {
   const field = page.getByRole('textbox', { name: 'Message' });
   await field.click();
-  const times: number[] = [];
-  for (let index = 0; index < KEYSTROKES; index += 1) {
-    const started = await page.evaluate(() => performance.now());
-    await page.keyboard.type(index % 20 === 19 ? ' ' : 'x');
-    const painted = await page.evaluate(() => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now()))));
-    times.push(painted - started);
-  }
-  return times;
-}
-
-function summary(label: string, times: number[]): string {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? Number.NaN;
-  return `${label}: median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms over ${times.length} keystrokes`;
+  return keystrokeFrameTimes(page, KEYSTROKES);
 }
 
 test('a chat of 2,000 entries beside an empty chat: first paint and omnibox typing', async ({ page }) => {
@@ -84,7 +72,7 @@ test('a chat of 2,000 entries beside an empty chat: first paint and omnibox typi
       const firstPaint = await openChat(page, file, item.entries === 0 ? null : `msg_bench_${String(item.entries - 1).padStart(5, '0')}`);
       const typing = await omniboxKeystrokes(page);
       console.log(`${item.name}: first paint ${firstPaint.toFixed(0)} ms after the tab opened`);
-      console.log(summary(`${item.name}, omnibox typing`, typing));
+      console.log(summary(`${item.name}, omnibox typing`, typing, 'keystrokes'));
       await invokeCommand(sharedAccess(), 'clear_chat_messages', { documentId: item.id });
     }
   } finally {

@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pageAddress } from '../../tests/e2e/pageAddress';
 import { openInRunningBackend, sharedFolders } from '../../tests/e2e/backend';
+import { summary } from '../frameTimes';
 
 // Frame times while drag-selecting across a long document with code blocks: each mouse move of the
 // drag to the next painted frame, first down through the visible lines, then held below the editor
@@ -54,12 +55,6 @@ async function dragFrameTimes(browser: Browser, file: string, layerOff: boolean)
   return times;
 }
 
-function summary(label: string, times: number[]): string {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? Number.NaN;
-  return `${label}: median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms over ${times.length} moves`;
-}
-
 test('drag-selecting across a long document with code blocks, with and without the selection layer', async ({ browser }) => {
   test.setTimeout(180_000);
   const folder = mkdtempSync(path.join(tmpdir(), 'ostrel-bench-selection-'));
@@ -68,8 +63,8 @@ test('drag-selecting across a long document with code blocks, with and without t
     writeFileSync(file, longDocumentWithCode(300_000));
     const withLayer = await dragFrameTimes(browser, file, false);
     const withoutLayer = await dragFrameTimes(browser, file, true);
-    console.log(summary('drag selection, 300 kB document with code blocks, selection layer', withLayer));
-    console.log(summary('drag selection, 300 kB document with code blocks, layer switched off', withoutLayer));
+    console.log(summary('drag selection, 300 kB document with code blocks, selection layer', withLayer, 'moves'));
+    console.log(summary('drag selection, 300 kB document with code blocks, layer switched off', withoutLayer, 'moves'));
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }

@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pageAddress } from '../../tests/e2e/pageAddress';
 import { openInRunningBackend, sharedFolders } from '../../tests/e2e/backend';
+import { keystrokeFrameTimes, summary } from '../frameTimes';
 
 // How long one typed character takes to reach the screen in the editor (key press to the next
 // painted frame, as the browser sees it), in a small document and in a document of 1 MB, and in a
@@ -29,22 +30,7 @@ async function keystrokeTimes(page: Page, file: string): Promise<number[]> {
   await expect(content).toBeVisible();
   await content.click();
   await page.keyboard.press('Control+End');
-  const times: number[] = [];
-  for (let index = 0; index < KEYSTROKES; index += 1) {
-    const started = await page.evaluate(() => performance.now());
-    await page.keyboard.type(index % 20 === 19 ? ' ' : 'x');
-    const painted = await page.evaluate(
-      () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now()))),
-    );
-    times.push(painted - started);
-  }
-  return times;
-}
-
-function summary(label: string, times: number[]): string {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? Number.NaN;
-  return `${label}: median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms over ${times.length} keystrokes`;
+  return keystrokeFrameTimes(page, KEYSTROKES);
 }
 
 test('typing in a small document and in a document of 1 MB', async ({ page }) => {
@@ -57,8 +43,8 @@ test('typing in a small document and in a document of 1 MB', async ({ page }) =>
     writeFileSync(large, markdownOfSize(1_000_000));
     const smallTimes = await keystrokeTimes(page, small);
     const largeTimes = await keystrokeTimes(page, large);
-    console.log(summary('typing, 2 kB document', smallTimes));
-    console.log(summary('typing, 1 MB document', largeTimes));
+    console.log(summary('typing, 2 kB document', smallTimes, 'keystrokes'));
+    console.log(summary('typing, 1 MB document', largeTimes, 'keystrokes'));
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -101,7 +87,7 @@ test('typing in a document with no, a few hundred and a few thousand markers', a
       await page.addInitScript((value) => localStorage.setItem('ostrel-markers-v2', value), storedHighlights(count, text.length));
       const times = await keystrokeTimes(page, file);
       const drawn = await page.locator('.cm-marker-annotation, .cm-marker-assessment').count();
-      console.log(`${summary(`typing, 200 kB document, ${count} markers`, times)} (${drawn} marks drawn in view)`);
+      console.log(`${summary(`typing, 200 kB document, ${count} markers`, times, 'keystrokes')} (${drawn} marks drawn in view)`);
       await context.close();
     }
   } finally {
