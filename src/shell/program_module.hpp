@@ -6,6 +6,7 @@
 // program's own code unresolved; the program exports its symbols, and they bind there when the
 // module is opened, so there is one copy of every piece of the program's state.
 
+#include <mutex>
 #include <string>
 
 #include "util/result.hpp"
@@ -17,5 +18,22 @@ namespace ostrel {
 // life. Failures read "could not load <what>: <reason>".
 Result<void*> open_program_module(const std::string& what, const char* file_name, const char* built_path,
                                   const char* entry);
+
+// open_program_module once per process (later calls give the first call's answer), then the module's
+// entry, which hands over the module's interface `T`.
+template <class T>
+Result<T*> load_program_module(const char* what, const char* file_name, const char* built_path, const char* entry)
+{
+    static std::once_flag once;
+    static Result<T*> loaded = fail("could not load ", what);
+    std::call_once(once, [&] {
+        auto found = open_program_module(what, file_name, built_path, entry);
+        if (found)
+            loaded = reinterpret_cast<T* (*)()>(*found)();
+        else
+            loaded = fail(found.error());
+    });
+    return loaded;
+}
 
 } // namespace ostrel
