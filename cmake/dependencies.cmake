@@ -27,6 +27,62 @@ pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 add_library(ostrel_curl_headers INTERFACE)
 target_include_directories(ostrel_curl_headers INTERFACE ${LIBCURL_INCLUDE_DIRS})
 target_link_libraries(ostrel_curl_headers INTERFACE ${CMAKE_DL_LIBS})
+
+# cmark-gfm ships a pkg-config file; its extensions library does not, so it is found by name.
+# libcmark must never be linked beside it: both export the same symbols.
+pkg_check_modules(CMARK_GFM REQUIRED IMPORTED_TARGET libcmark-gfm)
+find_library(CMARK_GFM_EXTENSIONS_LIBRARY NAMES cmark-gfm-extensions REQUIRED)
+
+# The two programs link the static archives of the libraries whose -dev packages ship one (YAML,
+# ICU, RE2, OpenSSL's libcrypto, zlib, cmark-gfm): a launch then opens, maps and relocates nine
+# shared libraries fewer, about a fifth of `ostrel invoke`'s time to its answer. The tests, the
+# benchmarks and the window's and the bridge's modules link the shared libraries. A target asks for
+# the archives with the property OSTREL_STATIC_LIBRARIES (see ostrel_link_program below);
+# the code links the wrappers ostrel_lib_<name>, never the packages' own targets.
+set(ostrel_static_libraries "$<BOOL:$<TARGET_PROPERTY:OSTREL_STATIC_LIBRARIES>>")
+set(ostrel_static_archive_names)
+function(ostrel_library name shared)
+  add_library(ostrel_lib_${name} INTERFACE)
+  target_include_directories(ostrel_lib_${name} SYSTEM INTERFACE
+    $<TARGET_PROPERTY:${shared},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(ostrel_lib_${name} INTERFACE $<TARGET_PROPERTY:${shared},INTERFACE_COMPILE_OPTIONS>)
+  target_link_libraries(ostrel_lib_${name} INTERFACE "$<$<NOT:${ostrel_static_libraries}>:${shared}>")
+  # ARGN: the archives' names, in link order (a library before those it needs).
+  foreach(archive IN LISTS ARGN)
+    find_library(OSTREL_ARCHIVE_${archive} NAMES lib${archive}.a REQUIRED)
+    target_link_libraries(ostrel_lib_${name} INTERFACE "$<${ostrel_static_libraries}:${OSTREL_ARCHIVE_${archive}}>")
+    list(APPEND ostrel_static_archive_names lib${archive}.a)
+  endforeach()
+  foreach(system_library IN ITEMS ${CMAKE_DL_LIBS} Threads::Threads m)
+    target_link_libraries(ostrel_lib_${name} INTERFACE "$<${ostrel_static_libraries}:${system_library}>")
+  endforeach()
+  set(ostrel_static_archive_names ${ostrel_static_archive_names} PARENT_SCOPE)
+endfunction()
+
+add_library(ostrel_cmark_gfm_shared INTERFACE)
+target_link_libraries(ostrel_cmark_gfm_shared INTERFACE ${CMARK_GFM_EXTENSIONS_LIBRARY} PkgConfig::CMARK_GFM)
+ostrel_library(yaml PkgConfig::YAML yaml)
+ostrel_library(icu PkgConfig::ICU icui18n icuuc icudata)
+ostrel_library(re2 PkgConfig::RE2 re2)
+ostrel_library(crypto OpenSSL::Crypto crypto)
+ostrel_library(zlib ZLIB::ZLIB z)
+ostrel_library(cmark_gfm ostrel_cmark_gfm_shared cmark-gfm-extensions cmark-gfm)
+
+# How a program is linked: with the archives above, keeping their symbols to itself (the program
+# exports its own symbols for its modules, and the libraries those modules bring, WebKitGTK's ICU and
+# the HTTP library's OpenSSL and zlib, must keep binding to their own copies), and with its relative
+# relocations packed (RELR), which the loader applies from a few kilobytes instead of 700.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" OSTREL_LINKER_PACKS_RELOCATIONS)
+function(ostrel_link_program target)
+  set_target_properties(${target} PROPERTIES OSTREL_STATIC_LIBRARIES ON)
+  list(JOIN ostrel_static_archive_names ":" archives)
+  target_link_options(${target} PRIVATE "LINKER:--exclude-libs,${archives}")
+  if(OSTREL_LINKER_PACKS_RELOCATIONS)
+    target_link_options(${target} PRIVATE "LINKER:-z,pack-relative-relocs")
+  endif()
+endfunction()
+
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 
 add_library(ostrel_asio INTERFACE)

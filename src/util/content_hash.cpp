@@ -6,16 +6,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
+// The low-level interface, not EVP: it needs no library set-up, while the first digest through EVP
+// loads OpenSSL's configuration file and providers (about 2 ms), which every launch paid for the
+// check of the legal documents before its first answer. The same assembly does the hashing.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include "util/os_error.hpp"
 
 namespace ostrel {
 
 struct Sha256::State {
-    EVP_MD_CTX* context = nullptr;
-    State() : context(EVP_MD_CTX_new()) { EVP_DigestInit_ex(context, EVP_sha256(), nullptr); }
-    ~State() { EVP_MD_CTX_free(context); }
+    SHA256_CTX context;
+    State() { SHA256_Init(&context); }
 };
 
 Sha256::Sha256() : m_state(std::make_unique<State>()) {}
@@ -23,14 +26,14 @@ Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
-void Sha256::update(std::string_view bytes) { EVP_DigestUpdate(m_state->context, bytes.data(), bytes.size()); }
+void Sha256::update(std::string_view bytes) { SHA256_Update(&m_state->context, bytes.data(), bytes.size()); }
 
 std::string Sha256::finish_hex()
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(m_state->context, digest, &length);
-    EVP_DigestInit_ex(m_state->context, EVP_sha256(), nullptr);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    constexpr unsigned int length = SHA256_DIGEST_LENGTH;
+    SHA256_Final(digest, &m_state->context);
+    SHA256_Init(&m_state->context);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(length * 2);

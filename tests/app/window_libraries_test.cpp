@@ -2,7 +2,8 @@
 // and of a `serve` process, read while each is running, names no toolkit library (a display is
 // named in their environment, so nothing but the mode keeps the toolkit out). A command that makes
 // no request does not load the HTTP client either, and only `serve` loads the bridge's module with
-// its HTTP server and the TLS and compression libraries that come with it.
+// its HTTP server and the TLS and compression libraries that come with it. The libraries the
+// program carries inside it (ICU, libcrypto, YAML, RE2, cmark-gfm, zlib) are not opened beside it.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -104,6 +105,8 @@ TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
         EXPECT_EQ(map.find(lazy), std::string::npos) << "invoke has " << lazy << " mapped without using it";
     for (const char* library : kBridgeLibraries)
         EXPECT_EQ(map.find(library), std::string::npos) << "invoke has " << library << " mapped without a bridge";
+    for (const char* inside : {"libicuuc", "libicui18n", "libcrypto", "libyaml", "libre2", "libcmark-gfm", "libz.so"})
+        EXPECT_EQ(map.find(inside), std::string::npos) << "invoke has the shared " << inside << " mapped beside its own copy";
 }
 
 TEST(WindowLibrariesTest, ServeRunsWithoutThem)
