@@ -11,7 +11,7 @@ import { ModelsSection } from '../models/ModelsSection';
 import { OstrelsSection } from './ostrels/OstrelsSection';
 import { PersonalizationSection } from './PersonalizationSection';
 import { PromptsSection } from './prompts/PromptsSection';
-import { SETTINGS_GROUPS, SETTINGS_SECTIONS, useSettingsNavigation } from './settingsSections';
+import { requestSettingsSection, SETTINGS_GROUPS, SETTINGS_SECTIONS, useSettingsNavigation } from './settingsSections';
 import styles from './Settings.module.css';
 
 const SECTION_BODIES: Readonly<Record<string, () => ReactNode>> = {
@@ -37,7 +37,7 @@ export function SettingsTab() {
       <div key={group.id}>
         <NavGroupHeader label={group.label} />
         {sections.map((item) => (
-          <NavItem key={item.id} label={item.label} icon={item.icon} selected={item.id === section?.id} onClick={() => useSettingsNavigation.getState().setActiveSection(item.id)} />
+          <NavItem key={item.id} label={item.label} icon={item.icon} selected={item.id === section?.id} onClick={() => void requestSettingsSection(item.id)} />
         ))}
       </div>
     );

@@ -3,13 +3,16 @@
 
 import { SETTINGS_PATH, useOpenFilesStore } from '../documents/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { useSettingsNavigation } from './settingsSections';
+import { requestSettingsSection } from './settingsSections';
 
 export const isSettingsPath = (path: string | null): boolean => path !== null && path.startsWith(SETTINGS_PATH);
 
-/** Opens the settings tab at `section` (its current section when none is named). */
+/**
+ * Opens the settings tab at `section` (its current section when none is named). An editor there with
+ * unsaved edits is asked first; the tab is shown either way.
+ */
 export function openSettings(section?: string): void {
-  if (section !== undefined) useSettingsNavigation.getState().setActiveSection(section);
+  if (section !== undefined) void requestSettingsSection(section);
   useOpenFilesStore.getState().openFile(SETTINGS_PATH);
   useDocumentsStore.getState().selectDocument(SETTINGS_PATH);
 }

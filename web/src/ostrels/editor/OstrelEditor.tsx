@@ -7,6 +7,7 @@ import { TemplateField, type TemplateFieldHandle } from '../../components/Templa
 import { confirm } from '../../dialogs/dialogStore';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
+import { useSettingsLeaveGuard } from '../../settings/settingsSections';
 import { ensureAiAvailable } from '../../statusBar/availabilityGuard';
 import { Icon } from '../../components/Icon';
 import { useOstrelsUiStore, type OstrelItem } from '../catalogue';
@@ -81,6 +82,9 @@ function useOffersPlaybook(): boolean {
   return offered;
 }
 
+const askDiscardChanges = () =>
+  confirm({ title: 'Discard changes?', message: 'Your changes to this Ostrel have not been saved and will be lost.', confirmLabel: 'Discard', destructive: true });
+
 export function OstrelEditor({ ostrelId, onClose, onRename, onSavingChange }: OstrelEditorProps) {
   const recipe = useOstrelsUiStore((state) => state.ostrels.get(ostrelId));
   const recipes = useOstrelsUiStore((state) => state.ostrels);
@@ -112,11 +116,11 @@ export function OstrelEditor({ ostrelId, onClose, onRename, onSavingChange }: Os
 
   const usedBy = useMemo(() => iconUsers(recipes, ostrelId), [recipes, ostrelId]);
 
+  const unsaved = copy !== null && baseline !== null && isChanged(copy, baseline);
+  useSettingsLeaveGuard(unsaved, askDiscardChanges);
+
   const back = async () => {
-    if (copy !== null && baseline !== null && isChanged(copy, baseline)) {
-      const discard = await confirm({ title: 'Discard changes?', message: 'Your changes to this Ostrel have not been saved and will be lost.', confirmLabel: 'Discard', destructive: true });
-      if (!discard) return;
-    }
+    if (unsaved && !(await askDiscardChanges())) return;
     onClose();
   };
 

@@ -1,12 +1,14 @@
 // The editor of one prompt: its system text (and user message, for prompts with one) in template
 // fields, the placeholders that must stay, Save (which drops a customization edited back to the
-// defaults), and Reset to default. Leaving with unsaved edits asks first.
+// defaults), and Reset to default. Leaving with unsaved edits (by its back button or for another
+// section of Settings) asks first.
 
 import { useEffect, useState } from 'react';
 import { TemplateField } from '../../components/TemplateField';
 import { confirm } from '../../dialogs/dialogStore';
 import { errorText } from '../../ipc/answer';
 import { prompts as promptCommands } from '../../ipc/api';
+import { useSettingsLeaveGuard } from '../settingsSections';
 import { canSave, hasUserPart, placeholderToken, readPromptDetails, saveAction, startingTexts, type EditorTexts, type PromptDetails } from './promptRules';
 import styles from '../Settings.module.css';
 import local from './Prompts.module.css';
@@ -24,6 +26,9 @@ function Placeholders({ names, defaultText }: { readonly names: readonly string[
     </p>
   );
 }
+
+const askDiscardEdits = () =>
+  confirm({ title: 'Discard changes?', message: 'Your edits to this prompt have not been saved.', confirmLabel: 'Discard', destructive: true });
 
 export function PromptEditor({ id, onClose }: { readonly id: string; onClose(): void }) {
   const [details, setDetails] = useState<PromptDetails | null>(null);
@@ -56,11 +61,10 @@ export function PromptEditor({ id, onClose }: { readonly id: string; onClose(): 
 
   const dirty = details !== null && canSave(details, start, texts, false);
 
+  useSettingsLeaveGuard(dirty, askDiscardEdits);
+
   const back = async () => {
-    if (dirty) {
-      const discard = await confirm({ title: 'Discard changes?', message: 'Your edits to this prompt have not been saved.', confirmLabel: 'Discard', destructive: true });
-      if (!discard) return;
-    }
+    if (dirty && !(await askDiscardEdits())) return;
     onClose();
   };
 
