@@ -1,4 +1,4 @@
-// The document chat command on the real local engine with the tiny random-weight test model, and
+// The document chat command on the real local engine with the tiny test model that ends its answers, and
 // the memory tags of an answer written into a real document file.
 
 #include <fstream>
@@ -14,7 +14,9 @@ namespace {
 
 TEST_F(DocumentChatTest, OneTurnOnTheLocalEngineEnds)
 {
-    ostrel::testing::install_tiny_model(home / "data" / "models", {.id = "tiny-chat", .role = "chat"});
+    // The twin of the tiny model that answers every prompt with one sentence and ends.
+    ostrel::testing::install_tiny_model(home / "data" / "models",
+                                        {.id = "tiny-chat", .role = "chat", .ends_answers = true});
     app->services().manage(std::make_shared<engine::SidecarProgram>(
         engine::SidecarProgram{ostrel::testing::llama_server_binary(), {"--threads", "1"}}));
     register_local_engines(*app, *db);
@@ -26,14 +28,10 @@ TEST_F(DocumentChatTest, OneTurnOnTheLocalEngineEnds)
     auto answer = chat(args);
     stop_local_engines(*app);
     EXPECT_TRUE(log.contains("[llama] chat() model='tiny-chat'")) << "the turn reached the running server";
-    // Random weights say anything, and the server itself may fail to read what they said; either
-    // way the turn comes to its end with a result or with the engine's own sentence.
-    if (answer.ok) {
-        EXPECT_TRUE(answer.value["status"] == "complete" || answer.value["status"] == "error") << answer.value.dump();
-        EXPECT_EQ(answer.value["model"], "tiny-chat");
-    } else {
-        EXPECT_TRUE(answer.refusal().starts_with("local engine error")) << answer.refusal();
-    }
+    ASSERT_TRUE(answer.ok) << answer.refusal();
+    EXPECT_EQ(answer.value["status"], "complete") << answer.value.dump();
+    EXPECT_EQ(answer.value["content"], ostrel::testing::kTinyEndingAnswer) << answer.value.dump();
+    EXPECT_EQ(answer.value["model"], "tiny-chat");
 }
 
 TEST_F(DocumentChatTest, MemoryTagsAreWrittenIntoTheDocument)

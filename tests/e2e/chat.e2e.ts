@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
 import { chatEntries, omnibox } from './pageSteps';
-import { installTinyModel } from './tinyModel';
+import { installTinyModel, TINY_ENDING_ANSWER } from './tinyModel';
 
 // The chat of a document through `ostrel serve`: each test has a back end of its own, since the AI
 // mode, the session and the chat history are the back end's.
@@ -66,10 +66,10 @@ test('on the cloud without a session the sign-in card shows, nothing is sent, an
   expect(turns).toEqual([]);
 });
 
-test('one local turn on the tiny model comes to its end with an answer', async ({ page }) => {
+test('one local turn on the tiny model comes to its end with the model\'s answer', async ({ page }) => {
   test.setTimeout(120_000);
   backend = await startBackend(folders);
-  installTinyModel(folders, { id: 'tiny-chat', role: 'chat', contextLength: 1024 });
+  installTinyModel(folders, { id: 'tiny-chat', role: 'chat', contextLength: 4096, endsAnswers: true });
   await invokeCommand(backend, 'set_setting', { key: 'local_chat_model', value: 'tiny-chat' });
   const file = writeDocument('note.md', '---\nid: doc_0123456789ac\n---\nA short note.\n');
   await openDocument(page, file);
@@ -78,11 +78,9 @@ test('one local turn on the tiny model comes to its end with an answer', async (
   await omnibox(page).press('Enter');
   await expect(chatEntries(page, 'user')).toContainText('Say hello.');
   await expect(page.getByTestId('chat-typing')).toBeVisible();
-  // Random weights say anything, or the engine fails to read what they said: either way the turn
-  // ends with one answer in the chat.
+  // The model that ends its answers says its one sentence.
   await expect(chatEntries(page, 'assistant')).toHaveCount(1, { timeout: 90_000 });
   await expect(page.getByTestId('chat-typing')).toHaveCount(0);
-  const answer = (await chatEntries(page, 'assistant').textContent()) ?? '';
-  if (answer.startsWith('Error:')) expect(answer).toContain('local engine error');
+  await expect(chatEntries(page, 'assistant')).toContainText(TINY_ENDING_ANSWER);
   await expect(page.getByTestId('blocker-card')).toHaveCount(0);
 });
