@@ -1,7 +1,10 @@
 # ostrel_bundle_files(<target> <group> FILES <file>...): compiles the files into <target> and
 # generates the header "bundled/<group>.hpp" declaring, for each file, a function in
 # namespace ostrel::bundled named after the file ("llm-prices.json" -> llm_prices_json()) that gives
-# its bytes as a std::string_view. A changed file is picked up by the next build.
+# its bytes as a std::string_view. A changed file is picked up by the next build: it reruns CMake,
+# which writes the file's checksum into the generated source. The assembler reads the bytes through
+# .incbin, which the compile cache does not see; the checksum is what tells the cache that the object
+# changed.
 function(ostrel_bundle_files target group)
   cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
   set(out_dir ${PROJECT_BINARY_DIR}/bundled_gen)
@@ -16,6 +19,8 @@ function(ostrel_bundle_files target group)
     string(MAKE_C_IDENTIFIER ${name} identifier)
     string(TOLOWER ${identifier} identifier)
     set(symbol ostrel_bundled_${group}_${identifier})
+    file(SHA256 ${absolute} checksum)
+    string(APPEND source_text "// ${name}: sha256 ${checksum}\n")
     string(APPEND header_text "std::string_view ${identifier}();\n")
     string(APPEND source_text
       "__asm__(\".section .rodata\\n.balign 16\\n${symbol}:\\n.incbin \\\"${absolute}\\\"\\n${symbol}_end:\\n.byte 0\\n.previous\\n\");\n"
@@ -31,4 +36,5 @@ function(ostrel_bundle_files target group)
   target_sources(${target} PRIVATE ${source})
   target_include_directories(${target} PUBLIC ${out_dir})
   set_source_files_properties(${source} PROPERTIES OBJECT_DEPENDS "${absolutes}")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${absolutes})
 endfunction()
