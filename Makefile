@@ -1,31 +1,50 @@
-# The two commands of the README are `make run` and `make test`; both set up and build first.
+# The two commands of the README are `make run` and `make test`; both set up and build first. Each
+# sets up only what it needs (scripts/setup run|test|bench) and builds only what it runs.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run serve test bench clean
+.PHONY: setup setup-run setup-test setup-bench configure build build-program run serve test bench clean
 
-setup:
-	SETUP_JOBS=$(JOBS) scripts/setup
+setup: setup-test
 
+setup-run:
+	SETUP_JOBS=$(JOBS) scripts/setup run
+
+setup-test:
+	SETUP_JOBS=$(JOBS) scripts/setup test
+
+setup-bench:
+	SETUP_JOBS=$(JOBS) scripts/setup bench
+
+# A build folder is configured once; the test and bench levels configure it again (a few seconds)
+# so that it picks up the test framework and Google Benchmark once they are installed.
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
 
-configure: setup $(BUILD_DIR)/build.ninja
+configure: setup-test
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DOSTREL_BUILD_TESTS=ON $(CMAKE_FLAGS)
 
+# The whole tree: the program, its modules, the tests and the benchmarks.
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The program alone, with the modules and the llama-server it runs.
+build-program: setup-run $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ostrel
+
+run: build-program
 	$(BUILD_DIR)/ostrel
 
-serve: build
+serve: build-program
 	$(BUILD_DIR)/ostrel serve
 
 test: build
 	scripts/run-tests $(BUILD_DIR)
 
-bench: build
+bench: setup-bench
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DOSTREL_BUILD_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	scripts/run-benchmarks $(BUILD_DIR)
 
 clean:
