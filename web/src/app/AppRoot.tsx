@@ -34,6 +34,7 @@ import { SignInDialog } from '../auth/SignInDialog';
 import { ChatColumn } from '../chat/ChatColumn';
 import { focusOmnibox } from '../chat/omnibox/Omnibox';
 import { installChat } from '../chat/installChat';
+import { installSearchCommand } from '../search/slashCommand';
 import { PageSelectionMenu } from '../chat/views/PageSelectionMenu';
 import { PlaybookCheckDialog } from '../playbookCheck/dialog/PlaybookCheckDialog';
 import styles from './App.module.css';
@@ -77,6 +78,7 @@ export function AppRoot() {
 
   useEffect(() => runStartupSteps(startupSteps()), []);
   useEffect(() => installChat(), []);
+  useEffect(() => installSearchCommand(), []);
   useEffect(() => setStats(INITIAL_STATS), [selectedPath]);
 
   const ostrelCommands = useOstrelCommands();

@@ -71,7 +71,7 @@ export function editorTextFor(documentId: string): string | null {
   return getActiveEditor(path)?.getDocText() ?? current.content;
 }
 
-export const snapshotUserContext = (): UserContextSnapshot => useUserContextStore.getState().getSnapshot();
+export const snapshotUserContext = (): UserContextSnapshot => getActiveEditor()?.getUserContext() ?? useUserContextStore.getState().getSnapshot();
 
 function userContextFor(request: TurnRequest, docText: string | null) {
   if (request.userContext === undefined) return undefined;

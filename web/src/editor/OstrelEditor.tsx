@@ -45,6 +45,9 @@ import { GEOMETRY_EVENT } from './editorEvents';
 import { createMarkerSync } from '../markers/editorSync';
 import { editorShowsDocument, showEditor } from '../stagedEdits/handOver';
 import { pulse } from '../markers/display/markerHover';
+import { handleMarkerClick, openFindingCard as openFindingCardInView } from '../markers/display/markerClicks';
+import { setHoveredMarker as setHoveredMarkerInView } from '../markers/display/markerFields';
+import { applyMutations as applyMutationsToView } from '../stagedEdits/editorOperations';
 import { EditorPopups } from '../popups/EditorPopups';
 import { SelectionToolbarHost } from '../selectionToolbar/SelectionToolbarHost';
 import { openGoToLine } from '../selectionToolbar/toolbarStore';
@@ -117,6 +120,8 @@ export function OstrelEditor(props: OstrelEditorProps) {
   const appearance = useMemo(() => editorAppearance(settingsHook.settings, filePath, zoomOffset), [settingsHook.settings, filePath, zoomOffset]);
   const appearanceRef = useRef(appearance);
   appearanceRef.current = appearance;
+  const settingsRef = useRef(settingsHook.settings);
+  settingsRef.current = settingsHook.settings;
   const compartments = useMemo(createCompartments, []);
   const containerRef = useRef<HTMLDivElement | null>(null);
   const viewRef = useRef<EditorView | null>(null);
@@ -500,6 +505,36 @@ export function OstrelEditor(props: OstrelEditorProps) {
         if (view === null) return;
         view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, annotations: Transaction.addToHistory.of(false) });
         markerSync.contentSet(propsRef.current.documentId, view.state.doc.toString());
+      },
+      getView: () => viewRef.current,
+      getContent: () => viewRef.current?.state.doc.toString() ?? null,
+      getExportSource: () => {
+        const settings = settingsRef.current;
+        return {
+          content: viewRef.current?.state.doc.toString() ?? documentState.getView().content,
+          filePath,
+          documentId: propsRef.current.documentId ?? null,
+          renderMermaid: appearanceRef.current.renderMermaid,
+          proseFont: settings?.font_prose ?? null,
+          proseFontFamily: settings?.prose_font_family ?? null,
+        };
+      },
+      applyMutations: (mutations) => {
+        const view = viewRef.current;
+        if (view !== null) applyMutationsToView(view, mutations);
+      },
+      getUserContext: () => useUserContextStore.getState().getSnapshot(),
+      openAiAction: (markerId) => {
+        const view = viewRef.current;
+        if (view !== null) handleMarkerClick({ markerIds: [markerId] }, view);
+      },
+      setHoveredMarker: (markerId) => {
+        const view = viewRef.current;
+        if (view !== null) setHoveredMarkerInView(view, markerId);
+      },
+      openFindingCard: (markerId) => {
+        const view = viewRef.current;
+        if (view !== null) openFindingCardInView(markerId, view);
       },
     };
     setActiveEditor(handle);

@@ -30,6 +30,8 @@ import { editorMarkers } from '../markers/display/editorMarkers';
 import { stagedEditsDisplay } from '../stagedEdits/editorOperations';
 import { stagedEditsReview } from '../stagedEdits/reviewController';
 import { selectionLayer } from '../selectionLayer/selectionLayer';
+import { selectionDragOut } from './selectionDrag';
+import { sourceDrops } from './sourceDrop';
 
 /** Whether `mermaid` code blocks are drawn as diagrams (read by the code-block widgets). */
 export const renderMermaidFacet = Facet.define<boolean, boolean>({ combine: (values) => values[values.length - 1] ?? true });
@@ -83,6 +85,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     selectionLayer(),
     caretBlinking(),
     clickToFocus(),
+    selectionDragOut(),
     syntaxColours(options.scheme),
     compartments.theme.of(editorTheme(appearance.theme)),
     placeholder(options.placeholderText),
@@ -119,6 +122,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     caretSnapping(),
     headingEnterKey(),
     linkClicks(callbacks.navigateLink),
+    sourceDrops(),
     pasteWholeDocument(callbacks.onPastedFrontmatter),
     templatePlaceholders(),
   ];

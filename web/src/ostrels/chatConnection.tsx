@@ -47,6 +47,7 @@ function CardHost({ entry, handlers }: { readonly entry: ChatEntry; readonly han
         documentId={entry.documentId}
         editorHasSelection={editorHasSelection}
         selectionInside={handlers.selectionInside}
+        isLatestResult={handlers.isLatestResult}
         selectedText={() => selectionInside(element.current)}
       />
       <RetryControl entry={entry} documentId={entry.documentId} />

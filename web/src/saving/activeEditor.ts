@@ -1,6 +1,20 @@
 // The editor mounted for the active tab, as the rest of the page reaches it: Save of the active tab,
 // the close flows and the top bar go through this handle.
 
+import type { EditorView } from '@codemirror/view';
+import type { UserContextSnapshot } from '../editor/userContextStore';
+import type { Mutation } from '../stagedEdits/types';
+
+/** What an export of the document shown needs. */
+export interface ExportSource {
+  readonly content: string;
+  readonly filePath: string;
+  readonly documentId: string | null;
+  readonly renderMermaid: boolean;
+  readonly proseFont: string | null;
+  readonly proseFontFamily: string | null;
+}
+
 export interface EditorHandle {
   readonly path: string;
   save(): Promise<void>;
@@ -15,6 +29,19 @@ export interface EditorHandle {
   appendContent(text: string): void;
   /** Replaces the whole text without an undo entry. */
   setContent(text: string): void;
+  /** The editor view, or none while it is being created. */
+  getView(): EditorView | null;
+  /** The whole text shown (none before the view exists). */
+  getContent(): string | null;
+  getExportSource(): ExportSource;
+  /** Resolves text mutations against the text and applies them at once. */
+  applyMutations(mutations: readonly Mutation[]): void;
+  /** Where the user is in the document now. */
+  getUserContext(): UserContextSnapshot;
+  /** The AI action of a marker: what a click on it does (its finding card, the instruction input or its fixes). */
+  openAiAction(markerId: string): void;
+  setHoveredMarker(markerId: string | null): void;
+  openFindingCard(markerId: string): void;
 }
 
 let active: EditorHandle | null = null;

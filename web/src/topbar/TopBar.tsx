@@ -22,6 +22,8 @@ import { SETTINGS_PATH } from '../documents/openFilesStore';
 import { getActiveEditor } from '../saving/activeEditor';
 import { closeActiveTab, newDocument, renameFlow, saveActive, saveActiveAs } from '../app/documentCommands';
 import { openDocumentFlow } from '../app/openDocument';
+import { openSettings } from '../settings/openSettings';
+import { closeTab } from '../documents/tabClose';
 import { PropertiesPanel } from './PropertiesPanel';
 import styles from './TopBar.module.css';
 
@@ -50,6 +52,8 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
   const [saveMenu, setSaveMenu] = useState<HTMLElement | null>(null);
   const titleRef = useRef<HTMLButtonElement | null>(null);
   const saveChevron = useRef<HTMLButtonElement | null>(null);
+  // A save menu opened with the keyboard gives its first item the focus, and the chevron gets it back.
+  const saveMenuByKeyboard = useRef(false);
   const newBinding = useBindingText('file.new');
   const openBinding = useBindingText('file.open');
   const saveBinding = useBindingText('file.save');
@@ -64,11 +68,24 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
     setSaveMenu(null);
   }, [path]);
 
+  useEffect(() => {
+    if (saveMenu === null || !saveMenuByKeyboard.current) return;
+    requestAnimationFrame(() => document.querySelector<HTMLElement>('[role="menu"][aria-label="More ways to save"] [role="menuitem"]:not([disabled])')?.focus());
+  }, [saveMenu]);
+
+  const closeSaveMenu = () => {
+    setSaveMenu(null);
+    if (saveMenuByKeyboard.current) saveChevron.current?.focus();
+    saveMenuByKeyboard.current = false;
+  };
+
   const documentShown = path !== null && path !== SETTINGS_PATH && !path.startsWith('docs://');
   const draft = isVirtualPath(path);
   const foreignPreview = path !== null && !draft && isPreviewableFile(path);
   const saveEnabled = draft || dirty;
   const title = path === null ? 'ostrel' : tabLabel(path);
+  const onSettings = path === SETTINGS_PATH;
+  const settingsTip = `${onSettings ? 'Close settings' : 'Settings'} (${formatShortcut('Cmd+,', mac)})`;
 
   return (
     <>
@@ -107,13 +124,20 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
               onContextMenu={(event) => {
                 if (foreignPreview) return;
                 event.preventDefault();
+                saveMenuByKeyboard.current = false;
                 setSaveMenu(saveChevron.current);
               }}
             >
               <Icon name="save" size={18} />
             </button>
             {!foreignPreview && (
-              <button ref={saveChevron} type="button" className={styles.chevron} title="More ways to save" aria-label="More ways to save" aria-haspopup="menu" onClick={(event) => setSaveMenu(event.currentTarget)}>
+              <button ref={saveChevron} type="button" className={styles.chevron} title="More ways to save" aria-label="More ways to save" aria-haspopup="menu"
+                aria-expanded={saveMenu !== null}
+                onClick={(event) => {
+                  saveMenuByKeyboard.current = event.detail === 0;
+                  setSaveMenu(event.currentTarget);
+                }}
+              >
                 <Icon name="chevron-down" size={12} />
               </button>
             )}
@@ -154,6 +178,16 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
         )}
         {panelOpen && path !== null && <PropertiesPanel path={path} anchor={titleRef.current} onClose={() => setPanelOpen(false)} />}
       </div>
+      <button
+        type="button"
+        className={styles.iconButton}
+        aria-pressed={onSettings}
+        title={settingsTip}
+        aria-label={onSettings ? 'Close settings' : 'Settings'}
+        onClick={() => (onSettings ? closeTab(SETTINGS_PATH) : openSettings())}
+      >
+        <Icon name="settings" size={18} />
+      </button>
       {hasChatPanel && (
         <button
           type="button"
@@ -166,12 +200,12 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
           <Icon name="sidebar-right" size={18} />
         </button>
       )}
-      <Menu anchor={saveMenu} onClose={() => setSaveMenu(null)} portal aria-label="More ways to save">
+      <Menu anchor={saveMenu} onClose={closeSaveMenu} portal aria-label="More ways to save">
         {saveMenu !== null && (
           <Menu.Item
             shortcut={saveAsBinding ?? undefined}
             onClick={() => {
-              setSaveMenu(null);
+              closeSaveMenu();
               saveActiveAs();
             }}
           >

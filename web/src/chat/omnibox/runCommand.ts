@@ -1,6 +1,6 @@
 // Running a slash command. The document commands, settings and the editor's find and go-to-line run
-// here; the commands of features built elsewhere (templates, export, search, support) take effect
-// once their feature registers its handler, and are offered only then.
+// here; the commands of features built elsewhere (the workspace search, templates, export, support)
+// take effect once their feature registers its handler, and are offered only then.
 
 import { EditorView } from '@codemirror/view';
 import { openSearchPanel } from '@codemirror/search';

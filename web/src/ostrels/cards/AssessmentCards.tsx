@@ -8,8 +8,38 @@ import { annotationBadge, counted, trafficLightBadge } from './cardRules';
 import { CardFrame, CardHeader } from './CardParts';
 import { firstResolved, setHighlightsActive, useResolvedCount } from './highlights';
 import { recipeName, type ResultCardProps } from './cardProps';
-import { colorName, normalizeColor } from '../catalogue';
+import { colorName, normalizeColor, useOstrelsUiStore } from '../catalogue';
+import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { immediateSessionId } from '../../documents/documentIds';
+import { useDocumentsStore } from '../../stores/documentsStore';
+import { getActiveEditor } from '../../saving/activeEditor';
+import { usePlaybookRunRequestStore } from '../run';
+import { playbookCheckOstrel } from '../../playbookCheck/dialog/session';
 import styles from './Cards.module.css';
+
+export const CHECK_AGAINST_PLAYBOOK = 'Check against a playbook';
+
+/**
+ * Hands the playbook recipe, the card's document and its current text to Playbook Check. Shown only
+ * while a playbook recipe exists and the card's document is the one open in the editor.
+ */
+function PlaybookCheckButton({ documentId }: { readonly documentId: string }) {
+  const path = useCurrentDocumentStore((state) => state.filePath);
+  const selected = useDocumentsStore((state) => state.selectedPath);
+  // Read again whenever the recipes change.
+  useOstrelsUiStore((state) => state.ostrels);
+  const recipe = playbookCheckOstrel();
+  if (recipe === null || path === null || selected !== path || immediateSessionId(path) !== documentId) return null;
+  const start = () => {
+    const text = getActiveEditor(path)?.getDocText() ?? useCurrentDocumentStore.getState().content;
+    usePlaybookRunRequestStore.getState().requestRun({ ostrelItem: recipe, documentId, content: text.trim(), filePath: path, selectionText: null });
+  };
+  return (
+    <button type="button" className={styles.action} onClick={start}>
+      {CHECK_AGAINST_PLAYBOOK}
+    </button>
+  );
+}
 
 const SIGNAL: Readonly<Record<string, { readonly label: string; readonly color: string }>> = {
   green: { label: 'Safe', color: STATUS_COLORS.green },
@@ -143,6 +173,7 @@ export function TrafficLightResultCard(props: ResultCardProps) {
         </div>
       ))}
       {result.missingCheck === 'skipped_sections' && <p className={styles.muted}>Missing clauses are not checked on documents analysed in sections.</p>}
+      {result.missingCheck === 'skipped_sections' && <PlaybookCheckButton documentId={documentId} />}
       {result.missingCheck === 'skipped_fragment' && <p className={styles.muted}>Missing clauses are checked only when this Ostrel runs on its own on the whole document.</p>}
       {active && !failed && (
         <span className={badge.ok ? styles.badge : styles.warning} data-badge="issues">

@@ -1,6 +1,10 @@
 // The cards of results that are text: a text, a list of items to tick, a JSON value.
 
+import { useEffect, useState } from 'react';
 import { chat } from '../../chat/chatStore';
+import { textDigest } from '../../chat/formats';
+import { MarkdownView } from '../../chat/views/MarkdownView';
+import { ResultViewport } from '../../chat/views/ResultViewport';
 import { resolveOstrelIcon, useOstrels, useOstrelsUiStore } from '../catalogue';
 import { runDropdownItems } from './cardRules';
 import { ActionBar, CardFrame, CardHeader, type CardAction } from './CardParts';
@@ -19,6 +23,25 @@ function useRunAction(props: ResultCardProps): CardAction[] {
 function setAsideToggle(props: ResultCardProps) {
   const setAside = props.entry.status === 'dismissed';
   return { kind: 'set-aside' as const, setAside, onToggle: () => props.onAction(setAside ? 'restore' : 'dismiss') };
+}
+
+/** "1 item", "5 items". */
+export const itemsDigest = (count: number): string => `${count} ${count === 1 ? 'item' : 'items'}`;
+
+/**
+ * The viewport of a text result: previewed while it is the chat's latest result and not set aside,
+ * else summed up by its digest; set aside forces it shut, and it closes when it stops being the latest.
+ */
+function TextViewport({ text, latest, setAside }: { readonly text: string; readonly latest: boolean; readonly setAside: boolean }) {
+  const [expanded, setExpanded] = useState(false);
+  useEffect(() => {
+    if (!latest || setAside) setExpanded(false);
+  }, [latest, setAside]);
+  return (
+    <ResultViewport digest={textDigest(text)} mode={latest && !setAside ? 'preview' : 'digest'} forceCollapse={setAside} expanded={expanded} onToggle={setExpanded}>
+      <MarkdownView text={text} />
+    </ResultViewport>
+  );
 }
 
 const OPEN_AS_DOCUMENT: CardAction = { type: 'open_as_document', label: 'Open as Document' };
@@ -49,7 +72,15 @@ export function TextResultCard(props: ResultCardProps) {
   return (
     <CardFrame entry={entry} dimmed={entry.status === 'dismissed'}>
       <CardHeader entry={entry} icon={icon} title={recipeName(entry, 'Text Result')} toggle={setAsideToggle(props)} />
-      <div className={styles.body}>{entry.textResult.text}</div>
+      {entry.status === 'pending' || entry.status === 'executing' ? (
+        <div className={styles.body}>
+          <MarkdownView text={entry.textResult.text} />
+        </div>
+      ) : (
+        <div className={styles.body}>
+          <TextViewport text={entry.textResult.text} latest={props.isLatestResult === true} setAside={entry.status === 'dismissed'} />
+        </div>
+      )}
       {entry.cutOff === true && <p className={styles.warning}>{CUT_OFF_NOTE}</p>}
       <ActionBar actions={actions} scopeLabel={props.selectionInside === true ? 'Selection' : undefined} onAction={props.onAction} />
     </CardFrame>
@@ -77,15 +108,15 @@ export function ListResultCard(props: ResultCardProps) {
   return (
     <CardFrame entry={entry} dimmed={entry.status === 'applied' || entry.status === 'dismissed'}>
       <CardHeader entry={entry} icon={isTags ? 'tag' : 'clipboard-list'} title={recipeName(entry, 'List Result')} toggle={setAsideToggle(props)} />
-      <span className={styles.muted}>
-        {list.items.length} {list.items.length === 1 ? 'item' : 'items'}
-      </span>
-      {list.items.map((item) => (
-        <label key={item.id} className={styles.row}>
-          <input type="checkbox" checked={item.selected} disabled={!completed} onChange={() => toggleItem(item.id)} />
-          {item.label}
-        </label>
-      ))}
+      <span className={styles.muted}>{itemsDigest(list.items.length)}</span>
+      <ResultViewport digest={itemsDigest(list.items.length)} mode={entry.status === 'dismissed' ? 'digest' : 'preview'} forceCollapse={entry.status === 'dismissed'}>
+        {list.items.map((item) => (
+          <label key={item.id} className={styles.row}>
+            <input type="checkbox" checked={item.selected} disabled={!completed} onChange={() => toggleItem(item.id)} />
+            {item.label}
+          </label>
+        ))}
+      </ResultViewport>
       {entry.status === 'applied' && <span className={styles.badge}>✓ Applied</span>}
       <ActionBar actions={actions} onAction={props.onAction} />
     </CardFrame>
@@ -103,7 +134,9 @@ export function JsonResultCard(props: ResultCardProps) {
     <CardFrame entry={entry} dimmed={entry.status === 'applied' || entry.status === 'dismissed'}>
       <CardHeader entry={entry} icon="file-json" title={recipeName(entry, 'JSON Result')} toggle={setAsideToggle(props)} />
       <span className={styles.muted}>{lines} lines</span>
-      <pre className={styles.code}>{text}</pre>
+      <ResultViewport digest={`${lines} lines`} mode={entry.status === 'dismissed' ? 'digest' : 'preview'} forceCollapse={entry.status === 'dismissed'}>
+        <pre className={styles.code}>{text}</pre>
+      </ResultViewport>
       {entry.status === 'applied' && <span className={styles.badge}>✓ Copied</span>}
       <ActionBar actions={actions} onAction={props.onAction} />
     </CardFrame>

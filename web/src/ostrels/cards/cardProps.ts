@@ -8,6 +8,8 @@ export interface ResultCardProps {
   readonly editorHasSelection: boolean;
   /** The chat shows the card for the current selection. */
   readonly selectionInside?: boolean;
+  /** The card is the chat's latest text or list result (its long text is previewed, not only summed up). */
+  readonly isLatestResult?: boolean;
   readonly onAction: (type: string, payload?: string) => void;
 }
 

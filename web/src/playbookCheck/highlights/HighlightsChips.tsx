@@ -6,8 +6,7 @@ import { useDocumentMarkers, useMarkersStore, type Marker } from '../../markers'
 import { jumpToMarker } from '../../markers/useJumpToMarker';
 import { Stepper } from '../../components/Stepper';
 import { shownEditorFor } from '../../stagedEdits';
-import { handleMarkerClick } from '../../markers/display/markerClicks';
-import { setHoveredMarker } from '../../markers/display/markerFields';
+import { getActiveEditor } from '../../saving/activeEditor';
 import { isDocumentLevel, STATUS_COLORS } from '../../markers/types';
 import { annotationGroups, assessmentGroups, flatOrder, type OverviewGroup } from './overviewGroups';
 import { deleteAllAnnotations, hideAssessments, removeMarker, saveNote } from './overviewActions';
@@ -24,8 +23,7 @@ const afterTwoFrames = (then: () => void) => requestAnimationFrame(() => request
 function fixMarker(documentId: string, markerId: string): void {
   jumpToMarker(markerId);
   afterTwoFrames(() => {
-    const view = shownEditorFor(documentId);
-    if (view !== null) handleMarkerClick({ markerIds: [markerId] }, view);
+    if (shownEditorFor(documentId) !== null) getActiveEditor()?.openAiAction(markerId);
   });
 }
 
@@ -40,8 +38,7 @@ function jumpTo(documentId: string, marker: Marker): void {
 
 /** Lights the marker in the editor that shows the document (null puts it out). */
 function hoverMarker(documentId: string, markerId: string | null): void {
-  const view = shownEditorFor(documentId);
-  if (view !== null) setHoveredMarker(view, markerId);
+  if (shownEditorFor(documentId) !== null) getActiveEditor()?.setHoveredMarker(markerId);
 }
 
 /** The panel's sideways shift that keeps it inside its column, kept current as the window resizes. */
