@@ -78,3 +78,21 @@ test('the focus shortcut shows the Explorer and puts the caret in the box', asyn
   await page.keyboard.press('Control+Shift+F');
   await expect(page.getByRole('searchbox', { name: 'Search workspace' })).toBeFocused();
 });
+
+test('"/search" in the omnibox opens the search with its query and finds a line of another file', async ({ page }) => {
+  await openWithWorkspace(page);
+  await page.getByRole('treeitem', { name: 'rent-roll.md', exact: true }).click();
+  await expect(page.locator('.cm-content')).toContainText('Unit 4 is empty.');
+  const message = page.getByRole('textbox', { name: 'Message' });
+  await message.fill('/sea');
+  await expect(page.getByRole('listbox', { name: 'Commands' }).getByRole('option', { name: /\/search/ })).toBeVisible();
+  await message.fill('/search  tenant pays ');
+  await message.press('Enter');
+  const box = page.getByRole('searchbox', { name: 'Search workspace' });
+  await expect(box).toHaveValue('tenant pays');
+  await expect(box).toBeFocused();
+  const hit = page.getByTestId('search-results').getByTestId('search-hit');
+  await expect(hit).toHaveCount(1);
+  await expect(hit).toContainText('lease:3');
+  await expect(message).toHaveValue('');
+});

@@ -189,4 +189,43 @@ test.describe('on the cloud', () => {
     // The second step never started.
     expect(modelCalls).toBe(1);
   });
+  test('a long text result folds behind its digest and opens and closes again', async ({ page }) => {
+    const paragraph = 'The tenant pays the rent on the first day of each month and keeps the flat in good order. ';
+    const answer = ['# Lease summary', '', ...Array.from({ length: 24 }, () => paragraph), '', '# Deposit', '', paragraph].join('\n');
+    await startSignedIn(page, [streamedAnswer([answer.slice(0, 200), answer.slice(200)])], '---\nid: doc_0123456789c7\n---\nThe partys agre to the terms.\n');
+    await pickInPalette(page, 'Fix Grammar');
+    const card = chatEntries(page, 'text_result');
+    const words = answer.split(/\s+/).filter((word) => word !== '').length;
+    const showAll = card.getByRole('button', { name: `Show all · ~${words} words · 2 sections` });
+    await expect(showAll).toBeVisible();
+    const viewport = card.locator('[data-result-viewport]');
+    await expect(viewport).toHaveAttribute('data-result-viewport', 'collapsed');
+    const folded = (await viewport.boundingBox())!.height;
+    await showAll.click();
+    await expect(viewport).toHaveAttribute('data-result-viewport', 'open');
+    await expect(card.getByText('# Deposit', { exact: false })).toHaveCount(0);
+    await expect(card.getByRole('heading', { name: 'Deposit' })).toBeVisible();
+    expect((await viewport.boundingBox())!.height).toBeGreaterThan(folded + 200);
+    await card.getByRole('button', { name: 'Show less' }).click();
+    await expect(viewport).toHaveAttribute('data-result-viewport', 'collapsed');
+    await expect(showAll).toBeVisible();
+  });
+
+  test('"Check against a playbook" on a risk assessment that could not check missing clauses opens Playbook Check on the document', async ({ page }) => {
+    const answer = JSON.stringify({
+      overall_status: 'yellow',
+      summary: 'One clause needs attention.',
+      assessments: [{ status: 'yellow', target: 'The tenant shall indemnify the landlord', reason: 'Broad indemnity.' }],
+      missing_check: 'skipped',
+    });
+    await startSignedIn(page, [streamedAnswer([answer])], '---\nid: doc_0123456789c8\n---\n# Terms\n\nThe tenant shall indemnify the landlord for every loss.\n');
+    await pickInPalette(page, 'Risk Assessment');
+    const form = page.getByRole('dialog', { name: /Risk Assessment/ });
+    if (await form.isVisible().catch(() => false)) await form.getByRole('button', { name: 'Run', exact: true }).click();
+    const card = chatEntries(page, 'traffic_light_result');
+    await expect(card).toContainText('Missing clauses are not checked on documents analysed in sections.');
+    await card.getByRole('button', { name: 'Check against a playbook' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Playbook Check' });
+    await expect(dialog).toBeVisible();
+  });
 });

@@ -23,7 +23,7 @@ import { getActiveEditor } from '../saving/activeEditor';
 import { closeActiveTab, newDocument, renameFlow, saveActive, saveActiveAs } from '../app/documentCommands';
 import { openDocumentFlow } from '../app/openDocument';
 import { openSettings } from '../settings/openSettings';
-import { closeTab } from '../documents/tabClose';
+import { requestCloseTab } from '../saving/closeFlows';
 import { PropertiesPanel } from './PropertiesPanel';
 import styles from './TopBar.module.css';
 
@@ -184,7 +184,7 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
         aria-pressed={onSettings}
         title={settingsTip}
         aria-label={onSettings ? 'Close settings' : 'Settings'}
-        onClick={() => (onSettings ? closeTab(SETTINGS_PATH) : openSettings())}
+        onClick={() => (onSettings ? void requestCloseTab(SETTINGS_PATH) : openSettings())}
       >
         <Icon name="settings" size={18} />
       </button>
