@@ -21,6 +21,7 @@
 #include "app/local_engine_startup.hpp"
 #include "app/navigation_policy.hpp"
 #include "app/plugin_operations.hpp"
+#include "app/restart_program.hpp"
 #include "app/second_launch.hpp"
 #include "app/session_restore.hpp"
 #include "app/single_instance.hpp"
@@ -256,7 +257,23 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
 
     std::unique_ptr<AppWindow> window;
     PluginHooks plugin_hooks;
+    bool restart_requested = false;
     plugin_hooks.exit = [&app] { on_exit_requested(app, 0); };
+    plugin_hooks.exit_process = [&app](int exit_code) { on_exit_requested(app, exit_code); };
+    plugin_hooks.restart = [&app, &restart_requested] {
+        restart_requested = true;
+        on_exit_requested(app, 0);
+    };
+    if (context) {
+        plugin_hooks.identity = {context->product_name, context->version, context->identifier};
+        // Without a window the page is a browser tab: its window is the one configured.
+        plugin_hooks.window_facts = [config = context->main_window] {
+            WindowFacts facts;
+            facts.title = config.title;
+            facts.inner_size = facts.outer_size = {config.width, config.height};
+            return facts;
+        };
+    }
     dispatcher.set_plugin_handler([&app, &plugin_hooks](Invocation invocation) {
         run_plugin_operation(app, plugin_hooks, std::move(invocation));
     });
@@ -283,6 +300,8 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         toolkit->install_file_dialogs(app);
         plugin_hooks.close_window = close_requested;
         plugin_hooks.read_clipboard_text = [window = window.get()] { return window->read_clipboard_text(); };
+        plugin_hooks.window_facts = [window = window.get()] { return window->window_facts(); };
+        plugin_hooks.toggle_maximize = [window = window.get()] { window->toggle_maximize(); };
         app.add_event_sink(std::shared_ptr<EventSink>(window.get(), [](EventSink*) {}));
     }
     watch_exit_signals([&app] { app.main_loop().post([&app] { on_exit_requested(app, 0); }); });
@@ -353,11 +372,20 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     if (single_instance)
         single_instance->stop();
 
+    int bridge_port = bridge ? bridge->port() : options->port;
     if (bridge)
         bridge->stop();
     app.runtime().shutdown();
     // Whatever child is still running ends with the program.
     platform::kill_all_children();
+    if (restart_requested) {
+        logger()->info("restarting");
+        logger()->flush();
+        auto command_line = restart_command_line(argc > 0 ? argv[0] : "ostrel", options->mode == Mode::Serve, bridge_port);
+        auto restarted = exec_program(command_line);
+        std::cerr << restarted.error().message() << std::endl;
+        return 1;
+    }
     logger()->flush();
     return app.exit_code();
 }

@@ -40,10 +40,39 @@ struct WindowHooks {
     std::function<void()> on_close_requested;                  // the user closed the main window
 };
 
+// What the page may ask about its window (sizes and positions in physical pixels).
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct PixelPosition {
+    int x = 0;
+    int y = 0;
+};
+
+struct WindowFacts {
+    std::string title;
+    PixelSize inner_size, outer_size;
+    PixelPosition inner_position, outer_position;
+    double scale_factor = 1.0;
+    bool maximized = false;
+    bool minimized = false;
+    bool fullscreen = false;
+    bool focused = true;
+    bool visible = true;
+    bool decorated = true;
+    bool resizable = true;
+};
+
 class AppWindow : public WindowBackend, public EventSink {
 public:
     // The clipboard's text, or "" when it holds none. Main thread only.
     virtual std::string read_clipboard_text() = 0;
+    // The main window as it is now. Main thread only.
+    virtual WindowFacts window_facts() = 0;
+    // Maximizes the window, or restores a maximized one. Main thread only.
+    virtual void toggle_maximize() = 0;
 };
 
 // What the window's module offers. Used on the main thread.

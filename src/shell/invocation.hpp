@@ -50,11 +50,20 @@ inline constexpr std::size_t kMaxRequestBodyBytes = std::size_t{256} * 1024 * 10
 inline constexpr std::string_view kRequestBodyTooLarge =
     "The request body is larger than 256 MiB, the most one call may carry.";
 
+// Who made a call: the label of the window whose page called, and whether that page is of the
+// application's own origin (the window loads only its own pages; the bridge checks each request's
+// Origin). The shell's operations are granted by these two.
+struct InvocationCaller {
+    std::string window_label = "main";
+    bool local_origin = true;
+};
+
 struct Invocation {
     std::string name;
     std::variant<nlohmann::ordered_json, RawBytes> payload = nlohmann::ordered_json::object();
     std::map<std::string, std::string> headers; // names in lower case
     std::shared_ptr<Responder> responder;
+    InvocationCaller caller;
 };
 
 } // namespace ostrel

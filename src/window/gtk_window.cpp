@@ -181,6 +181,8 @@ struct MainWindow::Impl {
         }
         Invocation invocation;
         invocation.name = std::move(name);
+        // The webview shows only the application's own pages (the navigation policy keeps it there).
+        invocation.caller = InvocationCaller{config.label, true};
         std::string content_type;
         if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
             SoupMessageHeadersIter iter;
@@ -472,6 +474,52 @@ std::string MainWindow::read_clipboard_text()
     std::string out = text ? text : "";
     g_free(text);
     return out;
+}
+
+WindowFacts MainWindow::window_facts()
+{
+    WindowFacts facts;
+    facts.title = m_impl->config.title;
+    GtkWindow* window = m_impl->window ? GTK_WINDOW(m_impl->window) : nullptr;
+    if (!window)
+        return facts;
+    if (const gchar* title = gtk_window_get_title(window))
+        facts.title = title;
+    facts.scale_factor = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+    int width = 0, height = 0, x = 0, y = 0;
+    gtk_window_get_size(window, &width, &height);
+    gtk_window_get_position(window, &x, &y);
+    const int scale = static_cast<int>(facts.scale_factor);
+    facts.inner_size = {width * scale, height * scale};
+    facts.inner_position = {x * scale, y * scale};
+    facts.outer_size = facts.inner_size;
+    facts.outer_position = facts.inner_position;
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window))) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gdk, &frame);
+        facts.outer_size = {frame.width * scale, frame.height * scale};
+        facts.outer_position = {frame.x * scale, frame.y * scale};
+        auto state = gdk_window_get_state(gdk);
+        facts.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        facts.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    }
+    facts.maximized = gtk_window_is_maximized(window);
+    facts.focused = gtk_window_is_active(window);
+    facts.visible = gtk_widget_get_visible(GTK_WIDGET(window));
+    facts.decorated = gtk_window_get_decorated(window);
+    facts.resizable = gtk_window_get_resizable(window);
+    return facts;
+}
+
+void MainWindow::toggle_maximize()
+{
+    if (!m_impl->window)
+        return;
+    GtkWindow* window = GTK_WINDOW(m_impl->window);
+    if (gtk_window_is_maximized(window))
+        gtk_window_unmaximize(window);
+    else
+        gtk_window_maximize(window);
 }
 
 void MainWindow::deliver(const std::string& event, const nlohmann::ordered_json& payload)

@@ -30,6 +30,8 @@ public:
     void deliver(const std::string& event, const nlohmann::ordered_json& payload) override;
 
     std::string read_clipboard_text() override;
+    WindowFacts window_facts() override;
+    void toggle_maximize() override;
 
     struct Impl;
 
