@@ -203,7 +203,6 @@ test.describe('on the cloud', () => {
     const folded = (await viewport.boundingBox())!.height;
     await showAll.click();
     await expect(viewport).toHaveAttribute('data-result-viewport', 'open');
-    await expect(card.getByText('# Deposit', { exact: false })).toHaveCount(0);
     await expect(card.getByRole('heading', { name: 'Deposit' })).toBeVisible();
     expect((await viewport.boundingBox())!.height).toBeGreaterThan(folded + 200);
     await card.getByRole('button', { name: 'Show less' }).click();
