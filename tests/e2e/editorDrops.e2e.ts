@@ -53,6 +53,12 @@ const centre = async (locator: Locator) => {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 };
 
+/** A point on the first characters of an editor line (a line box is as wide as the editor). */
+const onText = async (locator: Locator) => {
+  const box = (await locator.boundingBox())!;
+  return { x: box.x + 20, y: box.y + box.height / 2 };
+};
+
 /** Presses at `from`, moves in steps to `to` (checking the page on the way) and releases there. */
 async function drag(page: Page, from: { x: number; y: number }, to: { x: number; y: number }, whileOver?: () => Promise<void>) {
   await page.mouse.move(from.x, from.y);
@@ -66,8 +72,7 @@ async function drag(page: Page, from: { x: number; y: number }, to: { x: number;
 test('a selection dragged from the editor into the chat arrives in the omnibox as its text', async ({ page }) => {
   await openContract(page);
   await selectLine(page, 'Beta line.', false);
-  const start = await centre(line(page, 'Beta line.'));
-  await drag(page, { x: start.x - 10, y: start.y }, await centre(omnibox(page)), async () => {
+  await drag(page, await onText(line(page, 'Beta line.')), await centre(omnibox(page)), async () => {
     await expect(page.locator('#source-drag-preview')).toHaveText('Beta line.');
     await expect(page.locator('body')).toHaveClass(/source-drag-active/);
   });
@@ -82,7 +87,7 @@ test('a selection moved within the editor lands at the drop caret, and a press w
   await openContract(page);
   await selectLine(page, 'Alpha line.', true);
   // A press and release on the selection without moving starts no drag.
-  const alpha = await centre(line(page, 'Alpha line.'));
+  const alpha = await onText(line(page, 'Alpha line.'));
   await page.mouse.click(alpha.x, alpha.y);
   await expect(page.locator('#source-drag-preview')).toHaveCount(0);
   expect(await page.evaluate(() => window.getSelection()?.toString() ?? '')).toBe('');
@@ -90,7 +95,7 @@ test('a selection moved within the editor lands at the drop caret, and a press w
   await selectLine(page, 'Alpha line.', true);
   const last = page.locator('.cm-content .cm-line').last();
   const below = await centre(last);
-  await drag(page, { x: alpha.x - 5, y: alpha.y }, below, async () => {
+  await drag(page, alpha, below, async () => {
     await expect(page.locator('.cm-section-drop-caret')).toHaveCount(1);
   });
   await expect(page.locator('.cm-section-drop-caret')).toHaveCount(0);

@@ -46,9 +46,12 @@ const dropCaretField = StateField.define<number | null>({
 
 const dropsHere = (payload: DragPayload | null): boolean => payload !== null && (payload.source.kind === 'section' || payload.source.kind === 'selection');
 
-/** The text position under the pointer: the start when above the middle and nothing is found, else the end. */
+/**
+ * The text position under the pointer: the nearest one (beside a line's end it is that end), else
+ * the start when above the middle and the end below it.
+ */
 export function dropPosition(view: EditorView, x: number, y: number): number {
-  const found = view.posAtCoords({ x, y });
+  const found = view.posAtCoords({ x, y }, false);
   if (found !== null) return found;
   const rect = view.scrollDOM.getBoundingClientRect();
   return y < rect.top + rect.height / 2 ? 0 : view.state.doc.length;
