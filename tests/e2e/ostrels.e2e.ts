@@ -214,13 +214,13 @@ test.describe('on the cloud', () => {
     const answer = JSON.stringify({
       overall_status: 'yellow',
       summary: 'One clause needs attention.',
-      assessments: [{ status: 'yellow', target: 'The tenant shall indemnify the landlord', reason: 'Broad indemnity.' }],
+      assessments: [{ status: 'yellow', target: { type: 'pattern', text: 'The tenant shall indemnify the landlord' }, reason: 'Broad indemnity.' }],
       missing_check: 'skipped',
     });
     await startSignedIn(page, [streamedAnswer([answer])], '---\nid: doc_0123456789c8\n---\n# Terms\n\nThe tenant shall indemnify the landlord for every loss.\n');
     await pickInPalette(page, 'Risk Assessment');
-    const form = page.getByRole('dialog', { name: /Risk Assessment/ });
-    if (await form.isVisible().catch(() => false)) await form.getByRole('button', { name: 'Run', exact: true }).click();
+    // The recipe asks for its jurisdiction and perspective first.
+    await page.getByRole('dialog', { name: 'Risk Assessment' }).getByRole('button', { name: 'Run', exact: true }).click();
     const card = chatEntries(page, 'traffic_light_result');
     await expect(card).toContainText('Missing clauses are not checked on documents analysed in sections.');
     await card.getByRole('button', { name: 'Check against a playbook' }).click();
