@@ -30,15 +30,13 @@ bool remove_file(const fs::path& path)
     return fs::remove(path, error) && !error;
 }
 
-// An invalid id ends the collection there; what was removed before it stays removed.
+// The ids were checked before: every one is an attachment id.
 Result<std::uint32_t> collect_candidates(const fs::path& folder, const std::unordered_set<std::string>& referenced,
                                          const std::vector<std::string>& ids)
 {
     const FileTime now = FileTime::clock::now();
     std::uint32_t removed = 0;
     for (const auto& id : ids) {
-        if (!is_attachment_id(id))
-            return fail("Invalid attachment id");
         if (referenced.contains(id))
             continue;
         for (const auto& type : kAttachmentTypes) {
@@ -106,6 +104,10 @@ Result<std::unordered_set<std::string>> list_referenced_attachment_ids(Database&
 
 Result<std::uint32_t> collect_chat_attachments(const App& app, Database& db, const std::vector<std::string>& ids)
 {
+    // Bad ids are refused before the folder is made or any file is touched.
+    for (const auto& id : ids)
+        if (!is_attachment_id(id))
+            return fail("Invalid attachment id");
     const auto folder = OSTREL_TRY(attachment_store_dir(app));
     auto referenced = list_referenced_attachment_ids(db);
     if (!referenced)

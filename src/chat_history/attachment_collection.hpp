@@ -31,8 +31,8 @@ Result<std::unordered_set<std::string>> list_referenced_attachment_ids(Database&
 
 // Removes unreferenced pictures and gives the number of files removed.
 // - `ids` not empty: for each id in order, each of its files (one per allowed type) that is at
-//   least a minute old. An id that is not 64 lowercase hexadecimal digits ends the call with
-//   "Invalid attachment id" (files removed for earlier ids stay removed).
+//   least a minute old. An id that is not 64 lowercase hexadecimal digits refuses the whole call
+//   with "Invalid attachment id" before anything is created or removed.
 // - `ids` empty: a sweep of the folder, removing each file whose name without its last extension
 //   is an id and which is at least a week old ("Attachment sweep failed: <system error>" when the
 //   folder cannot be listed). Leftover temporary files never qualify.

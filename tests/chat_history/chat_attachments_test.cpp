@@ -207,13 +207,24 @@ TEST_F(ChatAttachmentsTest, CollectingNamedIdsRemovesOnlyOldUnreferencedFiles)
     EXPECT_TRUE(answer("delete_chat_message", {{"messageId", "m1"}}).is_null());
     EXPECT_EQ(collect({named}), 1u);
 
-    // An invalid id ends the call; what was removed before it stays removed.
+    // An invalid id anywhere refuses the whole call before anything is removed.
     const std::string first(64, '2');
     make_file(first + ".png", 1h);
     EXPECT_EQ(refusal("gc_chat_attachments", {{"ids", {first, "xyz", other}}}), "Invalid attachment id");
-    EXPECT_FALSE(fs::exists(attachments_dir() / (first + ".png")));
+    EXPECT_TRUE(fs::exists(attachments_dir() / (first + ".png")));
     EXPECT_EQ(refusal("gc_chat_attachments"),
               "invalid args `ids` for command `gc_chat_attachments`: command gc_chat_attachments missing required key ids");
+}
+
+TEST_F(ChatAttachmentsTest, BadIdsAreRefusedBeforeTheStoreIsCreated)
+{
+    ASSERT_FALSE(fs::exists(attachments_dir()));
+    const std::vector<std::vector<std::string>> bad_ids = {
+        {"xyz"}, {std::string(64, 'a'), "../" + std::string(61, 'a')}, {std::string(64, 'A')}, {""}};
+    for (const auto& ids : bad_ids) {
+        EXPECT_EQ(refusal("gc_chat_attachments", {{"ids", ids}}), "Invalid attachment id") << ids.back();
+        EXPECT_FALSE(fs::exists(attachments_dir())) << "created for " << ids.back();
+    }
 }
 
 TEST_F(ChatAttachmentsTest, ASweepRemovesUnreferencedPicturesOlderThanAWeek)
