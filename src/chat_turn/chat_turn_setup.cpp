@@ -1,6 +1,4 @@
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "chat_context/guidance_blocks.hpp"
 #include "chat_context/user_context_block.hpp"
@@ -139,44 +137,27 @@ bool render_mermaid(const OstrelConfig* config)
     return settings ? settings->editor.render_mermaid : true;
 }
 
-// A document that has no chunks yet is embedded for the chat before the first request. The
-// path of an external file is read only when it is no file the system keeps for itself.
+// A document that exists only in the editor ("virtual://") and has no chunks yet is embedded for
+// the chat before the first request. Embedding on open takes editor-only documents alone, so the
+// file of an external document (one outside every root) is not read here at all: reading it would
+// only hold the whole file in memory for nothing.
 void embed_unindexed_document(const ChatTurnServices& services, const ChatTurnDocument& document,
                               const ChatTurnInput& input)
 {
     Database& database = *services.database;
     const std::string& path = *input.file_path;
-    auto has_chunks = [&] {
-        auto found = indexing::document_has_chunks(database, document.id);
-        return found && *found;
-    };
-    if (path.starts_with(indexing::kVirtualPathPrefix)) {
-        if (!trim_white_space(document.content).empty() && !has_chunks())
-            indexing::embed_document_on_open(services.app, database, document.id, path, document.content, document.title);
+    if (!path.starts_with(indexing::kVirtualPathPrefix)) {
+        if (!input.workspace_root)
+            log::get("ostrel_lib::services::embed_on_open")
+                ->debug("[EmbedOnOpen] external doc {} is not embedded on open", path);
         return;
     }
-    std::error_code error;
-    if (input.workspace_root || !std::filesystem::is_regular_file(path, error) || has_chunks())
+    if (trim_white_space(document.content).empty())
         return;
-    auto embed_log = log::get("ostrel_lib::services::embed_on_open");
-    if (auto allowed = services.write_guard.check_read_allowed(path); !allowed) {
-        embed_log->warn("[EmbedOnOpen] external doc {} unreadable: {}", path, allowed.error().message());
+    auto chunked = indexing::document_has_chunks(database, document.id);
+    if (chunked && *chunked)
         return;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file.good() && !file.eof()) {
-        embed_log->warn("[EmbedOnOpen] external doc {} unreadable: {}", path, "the file could not be read");
-        return;
-    }
-    const std::string content = std::move(text).str();
-    if (trim_white_space(content).empty())
-        return;
-    std::string shown = path;
-    if (auto canonical = std::filesystem::canonical(path, error); !error)
-        shown = display_path(canonical);
-    indexing::embed_document_on_open(services.app, database, document.id, shown, content, document.title);
+    indexing::embed_document_on_open(services.app, database, document.id, path, document.content, document.title);
 }
 
 bool index_lags_behind(const ChatTurnServices& services, const ChatTurnDocument& document, bool ready)

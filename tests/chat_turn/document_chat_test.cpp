@@ -1,10 +1,15 @@
 // A chat turn through chat_document_with_tools against the scripted cloud model: the tools it
 // runs, how each ending fills the answer, the refusal of a tool the turn did not offer, and Stop.
 
+#include <sys/resource.h>
+
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include "chat_turn/document_chat_fixture.hpp"
+#include "indexing/indexing_switch.hpp"
+#include "support/tiny_model.hpp"
 
 namespace ostrel::chat_turn {
 namespace {
@@ -130,6 +135,38 @@ TEST_F(DocumentChatTest, AToolTheTurnDidNotOfferIsRefusedAndNeverRun)
     EXPECT_EQ(results[0]["is_error"], true);
     for (const auto& tool : requests[0]["tools"])
         EXPECT_NE(tool["name"], "semantic_search");
+}
+
+// The peak of the process's resident memory, in bytes.
+std::int64_t peak_resident_bytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+}
+
+TEST_F(DocumentChatTest, AnExternalDocumentsFileIsNotReadForEmbeddingOnOpen)
+{
+    // Embeddings ready: the switch on and the default embedding model installed.
+    ASSERT_TRUE(store_indexing_enabled(*db, true));
+    ::ostrel::testing::install_tiny_model(home / "data" / "models", {.id = "bge-m3", .role = "embedding"});
+    // An external document (outside every root) of 1 GiB, sparse on disk: read whole, the turn
+    // would hold all of it, though embedding on open takes editor-only documents alone. Only the
+    // head of its front matter is read.
+    std::filesystem::create_directories(home / "outside");
+    const std::filesystem::path file = home / "outside" / "huge.md";
+    std::ofstream(file) << "---\nid: doc_0123456789ab\n---\n# Huge\n";
+    constexpr std::int64_t kSize = std::int64_t{1} << 30;
+    std::filesystem::resize_file(file, static_cast<std::uintmax_t>(kSize));
+    const std::int64_t before = peak_resident_bytes();
+
+    script({text_reply("It is large.")});
+    auto args = message("What is this?");
+    args["filePath"] = file.string();
+    auto answer = chat(args);
+    ASSERT_TRUE(answer.ok) << answer.refusal();
+    EXPECT_EQ(answer.value["content"], "It is large.");
+    EXPECT_LT(peak_resident_bytes() - before, kSize / 4) << "the turn held the external file";
 }
 
 TEST_F(DocumentChatTest, StopEndsTheTurnAtTheNextStep)
