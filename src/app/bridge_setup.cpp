@@ -4,13 +4,14 @@
 #include "filesystem/file_read.hpp"
 #include "settings/workspace_roots.hpp"
 #include "shell/file_dialogs.hpp"
+#include "shell/test_hooks.hpp"
 #include "util/log.hpp"
 
 namespace ostrel {
 
 std::shared_ptr<BridgeFileDialogs> install_bridge_file_dialogs(App& app)
 {
-    if (dialog_script_from_environment())
+    if (registered_test_hooks(app).dialog_script)
         return nullptr;
     auto dialogs = std::make_shared<BridgeFileDialogs>(
         [&app](const std::string& event, const nlohmann::json& payload) { app.emit(event, payload); },

@@ -170,7 +170,7 @@ void on_exit_requested(App& app, int exit_code)
 
 } // namespace
 
-int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins origins)
+int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins origins, TestHooks hooks)
 {
     log::init_from_environment();
     // Big blocks (request bodies, documents, their JSON) come from the system and go back to it when
@@ -229,6 +229,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     auto working_dir = std::filesystem::current_path(cwd_error);
     App app(std::move(loop), AppPaths::from_environment(), options->paths, working_dir);
     app.services().manage(std::make_shared<net::RemoteOrigins>(std::move(origins)));
+    app.services().manage(std::make_shared<TestHooks>(std::move(hooks)));
     Dispatcher dispatcher(app, std::move(handlers));
     auto invoke_handler = [&dispatcher](Invocation invocation) { dispatcher.deliver(std::move(invocation)); };
     if (single_instance)

@@ -79,7 +79,7 @@ Result<void> setup_app_settings(App& app)
 
     // The file dialogs of a run without a window, or of any run with an answer script (a window
     // registered its own dialogs before start-up unless a script is set; the first one stays).
-    app.services().manage<FileDialogs>(make_headless_file_dialogs());
+    app.services().manage<FileDialogs>(make_headless_file_dialogs(registered_test_hooks(app)));
 
     // Shared services, in their order of registration:
     // OstrelConfig.

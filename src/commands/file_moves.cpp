@@ -9,6 +9,7 @@
 #include "document_files/moves/root_scans.hpp"
 #include "filesystem/write_guard.hpp"
 #include "settings/ostrel_config.hpp"
+#include "shell/test_hooks.hpp"
 
 namespace ostrel {
 
@@ -97,7 +98,7 @@ void bind_file_moves_commands(CommandHandlers& handlers)
 
     handlers.bind("reveal_in_finder", [](CommandCall& call) -> Result<json> {
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
-        OSTREL_TRY_VOID(file_moves::reveal_in_file_manager(path));
+        OSTREL_TRY_VOID(file_moves::reveal_in_file_manager(path, registered_test_hooks(call.app()).reveal_program));
         return nullptr;
     });
 }

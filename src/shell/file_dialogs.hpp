@@ -4,11 +4,11 @@
 // folder) and one answer (a path, a target that is not a path, or nothing because the user
 // cancelled). Two implementations exist: the GTK dialogs of the window (src/window), and a scripted
 // answerer for tests and for runs without a window (document_files/inspect/scripted_file_dialogs.hpp). Start-up registers
-// exactly one, by this type; the script wins whenever OSTREL_DIALOG_SCRIPT names a file.
+// exactly one, by this type; the script wins whenever the test hooks name one (shell/test_hooks.hpp:
+// only the test flavour of the program reads OSTREL_DIALOG_SCRIPT).
 //
 // `show` blocks its thread until the dialog closes, so callers run it on the blocking pool.
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,18 +20,6 @@
 #include "util/result.hpp"
 
 namespace ostrel {
-
-// The environment variable that names the answer script of the scripted dialogs.
-inline constexpr const char* k_dialog_script_variable = "OSTREL_DIALOG_SCRIPT";
-
-// The script file named by OSTREL_DIALOG_SCRIPT, or nothing when it is unset or empty.
-inline std::optional<std::filesystem::path> dialog_script_from_environment()
-{
-    const char* value = std::getenv(k_dialog_script_variable);
-    if (!value || !*value)
-        return std::nullopt;
-    return std::filesystem::path(value);
-}
 
 enum class DialogKind { OpenFile, SaveFile, PickFolder };
 

@@ -7,6 +7,7 @@
 
 #include "runtime/runtime.hpp"
 #include "shell/app.hpp"
+#include "shell/test_hooks.hpp"
 
 namespace ostrel {
 
@@ -116,7 +117,7 @@ Result<DialogAnswer> GtkFileDialogs::show(const DialogRequest& request)
 
 void install_gtk_file_dialogs(App& app)
 {
-    if (dialog_script_from_environment())
+    if (registered_test_hooks(app).dialog_script)
         return;
     app.services().manage<FileDialogs>(std::make_shared<GtkFileDialogs>(app.runtime()));
 }

@@ -31,7 +31,8 @@ private:
 };
 
 // Registers the GTK dialogs as the file-dialog service of a run with a window, unless an answer
-// script (OSTREL_DIALOG_SCRIPT) is set: the scripted answerer, registered at start-up, then wins.
+// script is among the test hooks (shell/test_hooks.hpp): the scripted answerer, registered at
+// start-up, then wins.
 void install_gtk_file_dialogs(App& app);
 
 } // namespace ostrel

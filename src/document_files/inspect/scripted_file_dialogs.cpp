@@ -71,10 +71,10 @@ Result<DialogAnswer> UnavailableFileDialogs::show(const DialogRequest&)
     return fail("no file dialog is available without the window");
 }
 
-std::shared_ptr<FileDialogs> make_headless_file_dialogs()
+std::shared_ptr<FileDialogs> make_headless_file_dialogs(const TestHooks& hooks)
 {
-    if (auto script = dialog_script_from_environment())
-        return std::make_shared<ScriptedFileDialogs>(*script);
+    if (hooks.dialog_script)
+        return std::make_shared<ScriptedFileDialogs>(*hooks.dialog_script);
     return std::make_shared<UnavailableFileDialogs>();
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shell/file_dialogs.hpp"
+#include "shell/test_hooks.hpp"
 
 namespace ostrel {
 
@@ -44,7 +45,7 @@ public:
     Result<DialogAnswer> show(const DialogRequest& request) override;
 };
 
-// The scripted answerer when OSTREL_DIALOG_SCRIPT names a file, else the unavailable dialogs.
-std::shared_ptr<FileDialogs> make_headless_file_dialogs();
+// The scripted answerer when the test hooks name a script, else the unavailable dialogs.
+std::shared_ptr<FileDialogs> make_headless_file_dialogs(const TestHooks& hooks);
 
 } // namespace ostrel

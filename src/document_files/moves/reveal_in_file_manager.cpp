@@ -177,12 +177,12 @@ Result<void> check_revealable_path(std::string_view path)
     return ok();
 }
 
-Result<void> reveal_in_file_manager(std::string_view path_text)
+Result<void> reveal_in_file_manager(std::string_view path_text, const std::optional<std::string>& program)
 {
     OSTREL_TRY_VOID(check_revealable_path(path_text));
     const std::string path(path_text);
-    if (const char* program = std::getenv(kRevealProgramVariable); program && *program)
-        return start_program(program, path);
+    if (program && !program->empty())
+        return start_program(program->c_str(), path);
     if (show_over_session_bus(fs::path(path)))
         return ok();
     return start_program("xdg-open", fs::path(path).parent_path().string());

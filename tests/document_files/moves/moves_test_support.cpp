@@ -102,6 +102,11 @@ void MovesApp::set_roots(const std::vector<fs::path>& roots)
     ASSERT_TRUE(saved) << saved.error().message();
 }
 
+void MovesApp::set_test_hooks(TestHooks hooks)
+{
+    EXPECT_TRUE(m_app->services().manage(std::make_shared<TestHooks>(std::move(hooks))));
+}
+
 Answer MovesApp::call(const std::string& command, const nlohmann::json& args)
 {
     return dispatch_and_wait(*m_dispatcher, command, args);

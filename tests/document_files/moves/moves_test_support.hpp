@@ -22,6 +22,7 @@
 #include "database/database.hpp"
 #include "filesystem/write_guard.hpp"
 #include "settings/ostrel_config.hpp"
+#include "shell/test_hooks.hpp"
 #include "support/dispatch_call.hpp"
 #include "support/temp_dir.hpp"
 
@@ -60,6 +61,10 @@ public:
 
     Database& db() { return *m_db; }
     WriteGuard& guard() { return *m_guard; }
+    // Registers the test flavour's hooks (once: the first registration stays).
+    void set_test_hooks(TestHooks hooks);
+    // The application handle, to register further services.
+    App& shell() { return *m_app; }
 
     // Inserts a row for `file_path` (and `chunks` chunks of it).
     void add_row(const std::string& id, const std::string& file_path, const std::optional<std::string>& category = {},

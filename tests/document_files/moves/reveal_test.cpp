@@ -1,6 +1,7 @@
 // reveal_in_finder through the dispatcher: the checks of the path, and the launch of the program
-// that OSTREL_REVEAL_PROGRAM names (here a script that records its arguments) with the path as
-// its one argument, no shell involved.
+// that the test hooks name (here a script that records its arguments) with the path as its one
+// argument, no shell involved. (That the shipped program takes no such program from its
+// environment is the program test's, tests/app/test_hooks_program_test.cpp.)
 
 #include <chrono>
 #include <cstdlib>
@@ -59,9 +60,8 @@ TEST(RevealTest, StartsTheLauncherWithThePathAsItsOneArgument)
     const fs::path file = app.root() / "odd name; $(touch pwned) \"q\".md";
     write_file(file, "x");
 
-    setenv("OSTREL_REVEAL_PROGRAM", recorder.c_str(), 1);
+    app.set_test_hooks({.dialog_script = std::nullopt, .reveal_program = recorder.string()});
     auto answer = app.call("reveal_in_finder", {{"path", file.string()}});
-    unsetenv("OSTREL_REVEAL_PROGRAM");
     ASSERT_TRUE(answer.ok) << answer.value;
     EXPECT_EQ(answer.value, json());
     EXPECT_EQ(wait_for_record(record), "1\n" + file.string() + "\n--end--\n");
@@ -71,26 +71,28 @@ TEST(RevealTest, StartsTheLauncherWithThePathAsItsOneArgument)
 
 TEST(RevealTest, ALauncherThatCannotStartOrFailsIsTheError)
 {
-    MovesApp app;
-    const fs::path file = app.root() / "a.md";
-    write_file(file, "x");
+    TempDir programs;
     // As xdg-open answers on a desktop without any file manager.
-    const fs::path no_method = app.home().path() / "no-method.sh";
+    const fs::path no_method = programs.path() / "no-method.sh";
     write_file(no_method, "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
-    const fs::path silent = app.home().path() / "silent.sh";
+    const fs::path silent = programs.path() / "silent.sh";
     write_file(silent, "#!/bin/sh\nexit 4\n");
     fs::permissions(no_method, fs::perms::owner_all);
     fs::permissions(silent, fs::perms::owner_all);
     const std::pair<fs::path, std::string> cases[] = {
-        {app.home().path() / "no-such-program", "No such file or directory (os error 2)"},
-        {no_method, "No file manager could show the file (xdg-open: no method available for opening '" + file.string() + "')"},
+        {programs.path() / "no-such-program", "No such file or directory (os error 2)"},
+        {no_method, "No file manager could show the file (xdg-open: no method available for opening '$FILE')"},
         {silent, "No file manager could show the file (" + silent.string() + " failed)"},
     };
     for (const auto& [program, refusal] : cases) {
-        setenv("OSTREL_REVEAL_PROGRAM", program.c_str(), 1);
-        auto answer = app.call("reveal_in_finder", {{"path", file.string()}});
-        unsetenv("OSTREL_REVEAL_PROGRAM");
-        EXPECT_EQ(answer.refusal(), refusal) << program;
+        MovesApp app;
+        const fs::path file = app.root() / "a.md";
+        write_file(file, "x");
+        app.set_test_hooks({.dialog_script = std::nullopt, .reveal_program = program.string()});
+        std::string expected = refusal;
+        if (auto at = expected.find("$FILE"); at != std::string::npos)
+            expected.replace(at, 5, file.string());
+        EXPECT_EQ(app.call("reveal_in_finder", {{"path", file.string()}}).refusal(), expected) << program;
     }
 }
 

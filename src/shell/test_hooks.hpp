@@ -1,0 +1,37 @@
+#pragma once
+
+// The hooks by which tests stand in for the user and the desktop: a script that answers every file
+// dialog (and so grants the paths it names), and a program started in place of the file manager.
+// Only the test flavour of the program (`ostrel-testing`, main.cpp compiled with
+// OSTREL_TESTING_BUILD) reads them from the environment; the shipped program registers empty hooks,
+// so no variable of its environment can answer a dialog or start a program in its name.
+//
+// Start-up registers the one TestHooks value among the shared services, before any dialog service
+// or command needs it.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ostrel {
+
+class App;
+
+inline constexpr const char* kDialogScriptVariable = "OSTREL_DIALOG_SCRIPT";
+inline constexpr const char* kRevealProgramVariable = "OSTREL_REVEAL_PROGRAM";
+
+struct TestHooks {
+    // The answer script of the scripted file dialogs; they replace the real ones when set.
+    std::optional<std::filesystem::path> dialog_script;
+    // The program started with the one argument, the path, in place of the file manager.
+    std::optional<std::string> reveal_program;
+};
+
+// The hooks named by the environment: each variable that is set and not empty.
+TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lookup);
+
+// The hooks registered with `app`; none (empty hooks) when none were registered.
+TestHooks registered_test_hooks(App& app);
+
+} // namespace ostrel
