@@ -20,7 +20,8 @@ public:
 
     Result<std::vector<std::filesystem::path>> scan_markdown_files(const std::filesystem::path& folder) override
     {
-        auto entries = OSTREL_TRY(ostrel::scan_markdown_files(folder));
+        const std::vector<std::filesystem::path> own_folders{m_config->app_data_dir()};
+        auto entries = OSTREL_TRY(ostrel::scan_markdown_files(folder, LeftOutFolders(own_folders)));
         std::vector<std::filesystem::path> files;
         files.reserve(entries.size());
         for (auto& entry : entries)

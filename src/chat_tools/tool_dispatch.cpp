@@ -4,6 +4,8 @@
 #include "chat_tools/semantic_search_tool.hpp"
 #include "chat_tools/view_image_tool.hpp"
 #include "database/database.hpp"
+#include "filesystem/write_guard.hpp"
+#include "shell/app.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "util/str_cat.hpp"
 
@@ -12,6 +14,22 @@ namespace ostrel::chat_tools {
 namespace {
 
 ToolCallOutcome refusal(std::string_view text) { return ToolCallOutcome{std::string(text), {}, std::nullopt, true}; }
+
+// The system's own places as the write guard holds them, else as the application's folders are.
+std::optional<ProtectedPlaces> protected_places(App* app)
+{
+    if (!app)
+        return std::nullopt;
+    if (auto guard = app->services().try_get<WriteGuard>())
+        return guard->places();
+    auto data = app->app_data_dir();
+    if (!data)
+        return std::nullopt;
+    ProtectedPlaces places{*data, std::nullopt};
+    if (auto config = app->config_dir())
+        places.secrets_dir = *config / "ostrel";
+    return places;
+}
 
 // The budget counts only calls of a recipe that exists: a call the tool will refuse for a bad
 // id costs nothing, and a refused call reads no variable and renders nothing.
@@ -45,6 +63,7 @@ ToolCallOutcome execute_tool_call(std::string_view name, const nlohmann::ordered
         return view_image(input, ViewImageRequest{.document_text = context.working_copy.content,
                                                   .document_path = context.document_path,
                                                   .workspace_roots = context.workspace_roots,
+                                                  .protected_places = protected_places(context.app),
                                                   .shown_images = context.shown_images,
                                                   .tool_call_id = tool_call_id,
                                                   .still_visible = [conversation](std::string_view id) {

@@ -1,12 +1,14 @@
 #include "chat_tools/view_image_tool.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <filesystem>
 
 #include "chat_tools/image_path.hpp"
+#include "filesystem/write_guard.hpp"
 #include "secrets/base64_text.hpp"
 #include "util/str_cat.hpp"
 #include "util/white_space.hpp"
@@ -28,6 +30,8 @@ constexpr std::array<ImageType, 5> kImageTypes = {{{"png", "image/png"},
                                                    {"gif", "image/gif"}}};
 
 ToolCallOutcome failure(std::string text) { return ToolCallOutcome{std::move(text), {}, std::nullopt, true}; }
+
+constexpr std::string_view kImagePathNulRefusal = "Image path may not contain a NUL character";
 
 std::string ascii_lowercase(std::string_view text)
 {
@@ -85,14 +89,28 @@ void read_dimensions(std::string_view media_type, std::string_view bytes, provid
     }
 }
 
+struct ImageBytes {
+    std::optional<std::string> bytes; // nothing: the file could not be read
+    bool hard_linked = false;         // the file has other names: not read
+};
+
 // The file's bytes, at most kMaxImageBytes + 1 of them: a file that grew past the limit after its
 // size was read is still never loaded whole. The canonical path holds no link; a link put in its
-// place meanwhile is not followed.
-std::optional<std::string> read_image_bytes(const std::filesystem::path& file)
+// place meanwhile is not followed. The file opened is the one whose links are counted.
+ImageBytes read_image_bytes(const std::filesystem::path& file)
 {
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
-        return std::nullopt;
+        return {};
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return {};
+    }
+    if (info.st_nlink > 1) {
+        ::close(descriptor);
+        return {std::nullopt, true};
+    }
     std::string bytes;
     std::array<char, 64 * 1024> buffer;
     bool failed = false;
@@ -111,8 +129,8 @@ std::optional<std::string> read_image_bytes(const std::filesystem::path& file)
     }
     ::close(descriptor);
     if (failed)
-        return std::nullopt;
-    return bytes;
+        return {};
+    return {std::move(bytes), false};
 }
 
 struct ResolvedImage {
@@ -174,12 +192,16 @@ ToolCallOutcome view_image(const nlohmann::ordered_json& input, ViewImageRequest
     std::string relative(trim_white_space(raw));
     if (relative.empty())
         return failure("Image path is empty");
+    if (relative.find('\0') != std::string::npos)
+        return failure(std::string(kImagePathNulRefusal));
     if (relative.find("://") != std::string::npos || relative.starts_with("data:"))
         return failure("Only workspace file paths can be viewed, not URLs");
     if (is_absolute_image_path(relative))
         return failure("Image path must be relative to the document or workspace");
     if (relative.find('%') != std::string::npos) {
         relative = percent_decoded(relative);
+        if (relative.find('\0') != std::string::npos)
+            return failure(std::string(kImagePathNulRefusal));
         if (is_absolute_image_path(relative))
             return failure("Image path must be relative to the document or workspace");
     }
@@ -206,6 +228,9 @@ ToolCallOutcome view_image(const nlohmann::ordered_json& input, ViewImageRequest
     }
     if (!file)
         return failure(str_cat("Image not found in the workspace: ", relative));
+    // The pictures the page may show from the data folder (a staged import's) are not the model's.
+    if (request.protected_places && is_protected_app_path(*request.protected_places, *file))
+        return failure(std::string(kReadRefusal));
 
     const auto media_type = media_type_for(*file);
     if (!media_type)
@@ -224,9 +249,12 @@ ToolCallOutcome view_image(const nlohmann::ordered_json& input, ViewImageRequest
         request.shown_images.erase(shown);
     }
 
-    const auto bytes = read_image_bytes(*file);
-    if (!bytes)
+    const ImageBytes read = read_image_bytes(*file);
+    if (read.hard_linked)
+        return failure(str_cat("Image is outside the workspace and cannot be viewed: ", relative));
+    if (!read.bytes)
         return failure(str_cat("Could not read image: ", raw));
+    const std::optional<std::string>& bytes = read.bytes;
     if (bytes->size() > kMaxImageBytes)
         return failure(str_cat("Image exceeds the ", kMaxImageBytes / (1024 * 1024), " MB limit and cannot be viewed: ", raw));
     if (!has_signature(*media_type, *bytes))

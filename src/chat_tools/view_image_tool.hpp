@@ -6,7 +6,9 @@
 // workspace once links are resolved, checks type, size and file signature, and gives the file's
 // bytes in Base64. An image already shown in this turn is not sent again while the model still
 // sees it. Reads files only; the file is opened on its canonical path without following a link
-// and never read beyond the size limit.
+// and never read beyond the size limit. A file with more than one hard link counts as outside
+// the workspace (its other names may lie anywhere, a chat picture of the data folder say), and
+// the system's own files are never shown.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include "chat_tools/tool_dispatch.hpp"
+#include "filesystem/protected_paths.hpp"
 
 namespace ostrel::chat_tools {
 
@@ -25,6 +28,9 @@ struct ViewImageRequest {
     std::string_view document_text;
     const std::optional<std::string>& document_path;
     std::span<const std::string> workspace_roots;
+    // The system's own places (protected_paths.hpp): an image there is refused with the write
+    // guard's reading text, even inside the workspace. Nothing: none known (a tool test alone).
+    std::optional<ProtectedPlaces> protected_places;
     ShownImages& shown_images;
     std::string_view tool_call_id;
     // Whether the result of the tool call with this id still shows its image to the model.

@@ -27,7 +27,9 @@ void bind_file_first_commands(CommandHandlers& handlers)
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
-        OSTREL_TRY_VOID(guard->check_read_allowed(file_path));
+        // Of the system's own files it tells nothing, as of a path where nothing is.
+        if (guard->is_own_file(file_path))
+            return fail(files::missing_file_text(file_path));
         return nlohmann::ordered_json(files::to_json(OSTREL_TRY(files::peek_or_generate_document_id(*db, file_path))));
     });
 
@@ -102,19 +104,30 @@ void bind_file_first_commands(CommandHandlers& handlers)
         return nlohmann::ordered_json(files::to_json(OSTREL_TRY(files::parse_document_file(*guard, file_path))));
     });
 
+    // The three probes answer of the system's own files as of paths where nothing is.
     handlers.bind("file_exists", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
-        return nlohmann::ordered_json(files::file_exists(file_path));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        return nlohmann::ordered_json(!guard->is_own_file(file_path) && files::file_exists(file_path));
     });
 
     handlers.bind("get_file_info", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        if (guard->is_own_file(path))
+            return fail(files::no_such_file_error());
         return nlohmann::ordered_json(to_json(OSTREL_TRY(files::get_file_info(path))));
     });
 
     handlers.bind("check_paths_are_directories", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto paths = OSTREL_TRY(call.arg<std::vector<std::string>>("paths"));
-        return nlohmann::ordered_json(files::check_paths_are_directories(paths));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        WriteGuardCall checks(*guard);
+        std::vector<bool> answers = files::check_paths_are_directories(paths);
+        for (std::size_t index = 0; index < paths.size(); ++index)
+            if (answers[index] && !checks.check_read_allowed(paths[index]))
+                answers[index] = false;
+        return nlohmann::ordered_json(answers);
     });
 
     handlers.bind("sync_document_index", [](CommandCall& call) -> Result<nlohmann::ordered_json> {

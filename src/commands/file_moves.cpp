@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/own_files.hpp"
 #include "database/database.hpp"
 #include "document_files/moves/external_files.hpp"
 #include "document_files/moves/file_moves.hpp"
@@ -83,21 +84,25 @@ void bind_file_moves_commands(CommandHandlers& handlers)
     handlers.bind("copy_external_file", external_file_command(file_moves::copy_external_file));
     handlers.bind("move_external_file", external_file_command(file_moves::move_external_file));
 
+    // A root's listing never shows the system's own folders, and a root inside one is not listed.
     handlers.bind("scan_files_for_root", [](CommandCall& call) -> Result<json> {
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
         auto root_path = OSTREL_TRY(call.arg<std::string>("rootPath"));
-        const auto entries = OSTREL_TRY(file_moves::scan_files_for_root(*config, root_path));
+        OSTREL_TRY_VOID(refuse_own_file(call, root_path));
+        const auto entries = OSTREL_TRY(file_moves::scan_files_for_root(*config, root_path, own_folders(call)));
         return json(file_moves::file_entries_to_json(entries));
     });
 
     handlers.bind("scan_directories_for_root", [](CommandCall& call) -> Result<json> {
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
         auto root_path = OSTREL_TRY(call.arg<std::string>("rootPath"));
-        return json(OSTREL_TRY(file_moves::scan_directories_for_root(*config, root_path)));
+        OSTREL_TRY_VOID(refuse_own_file(call, root_path));
+        return json(OSTREL_TRY(file_moves::scan_directories_for_root(*config, root_path, own_folders(call))));
     });
 
     handlers.bind("reveal_in_finder", [](CommandCall& call) -> Result<json> {
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
+        OSTREL_TRY_VOID(refuse_own_file(call, path));
         OSTREL_TRY_VOID(file_moves::reveal_in_file_manager(path, registered_test_hooks(call.app()).reveal_program));
         return nullptr;
     });

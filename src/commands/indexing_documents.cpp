@@ -1,5 +1,6 @@
 #include "commands/indexing.hpp"
 
+#include "commands/own_files.hpp"
 #include "database/database.hpp"
 #include "indexing/document_indexing.hpp"
 #include "settings/ostrel_config.hpp"
@@ -14,6 +15,8 @@ void bind_document_indexing_commands(CommandHandlers& handlers)
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        // The system's own files are never read into the index.
+        OSTREL_TRY_VOID(refuse_own_file(call, file_path));
         OSTREL_TRY_VOID(indexing::notify_document_saved(*db, *config, file_path));
         return nullptr;
     });

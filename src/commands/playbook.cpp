@@ -1,5 +1,6 @@
 #include "commands/playbook.hpp"
 
+#include "commands/own_files.hpp"
 #include "trust/playbook_inspection.hpp"
 #include "trust/playbook_loader.hpp"
 #include "trust/trust_registry.hpp"
@@ -24,16 +25,19 @@ auto on_blocking_pool(CommandCall& call, Body&& body) -> std::invoke_result_t<Bo
 void bind_playbook_commands(CommandHandlers& handlers)
 {
     // Each body reads the file (and the approval writes trust.yaml and a snapshot) on the blocking
-    // pool; the page gets the record, null, or the sentence.
+    // pool; the page gets the record, null, or the sentence. None reads (or copies into the trust
+    // registry) one of the system's own files.
     handlers.bind("playbook_inspect", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto trust = OSTREL_TRY(call.require<trust::TrustRegistry>("registry"));
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
+        OSTREL_TRY_VOID(refuse_own_file(call, path));
         return to_json(OSTREL_TRY(on_blocking_pool(call, [&] { return trust::inspect_playbook(path, *trust); })));
     });
     handlers.bind("playbook_approve", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto trust = OSTREL_TRY(call.require<trust::TrustRegistry>("registry"));
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
         auto expected_hash = OSTREL_TRY(call.arg<std::string>("expectedHash"));
+        OSTREL_TRY_VOID(refuse_own_file(call, path));
         OSTREL_TRY_VOID(
             on_blocking_pool(call, [&] { return trust::approve_playbook_file(path, expected_hash, *trust); }));
         return nullptr;
@@ -42,6 +46,7 @@ void bind_playbook_commands(CommandHandlers& handlers)
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
         auto position_id = OSTREL_TRY(call.arg<std::string>("positionId"));
         auto expected_hash = OSTREL_TRY(call.arg<std::string>("expectedHash"));
+        OSTREL_TRY_VOID(refuse_own_file(call, path));
         return to_json(OSTREL_TRY(on_blocking_pool(
             call, [&] { return trust::find_playbook_position(path, position_id, expected_hash); })));
     });

@@ -86,7 +86,8 @@ Result<nlohmann::ordered_json> toggle_root_indexing(CommandCall& call)
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     auto db = OSTREL_TRY(call.require<Database>("db"));
     auto path = OSTREL_TRY(call.arg<std::string>("path"));
-    return OSTREL_TRY(documents::flip_root_indexing(*config, *db, path, documents::workspace_root_intake(*db)));
+    return OSTREL_TRY(
+        documents::flip_root_indexing(*config, *db, path, documents::workspace_root_intake(*db, config->app_data_dir())));
 }
 
 Result<nlohmann::ordered_json> reorder_workspace_roots(CommandCall& call)

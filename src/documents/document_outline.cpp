@@ -127,12 +127,12 @@ Result<std::string> read_page_document_body(std::string_view path, const WriteGu
         if (path.starts_with(scheme))
             return fail("This document has no file on disk");
     const std::filesystem::path named{std::string(path)};
+    OSTREL_TRY_VOID(guard.check_read_allowed(named));
     std::error_code error;
     const std::filesystem::path target = std::filesystem::canonical(named, error);
     // A link named like a document may lead to any file; what is read is the file it leads to.
     if (!is_markdown_path(named) || (!error && !is_markdown_path(target)))
         return fail("Could not read that document");
-    OSTREL_TRY_VOID(guard.check_read_allowed(named));
     return read_document_body(path);
 }
 

@@ -16,11 +16,12 @@ Result<void> FileWatcherRoots::unwatch_path(const std::filesystem::path& folder)
     return m_watcher->unwatch_path(folder);
 }
 
-RootIntake workspace_root_intake(Database& database)
+RootIntake workspace_root_intake(Database& database, const std::filesystem::path& app_data_dir)
 {
     RootIntake intake;
-    intake.scan_markdown_files = [](const std::filesystem::path& folder) -> Result<std::vector<std::filesystem::path>> {
-        const auto entries = OSTREL_TRY(scan_markdown_files(folder));
+    intake.scan_markdown_files = [app_data_dir](const std::filesystem::path& folder) -> Result<std::vector<std::filesystem::path>> {
+        const std::vector<std::filesystem::path> own_folders{app_data_dir};
+        const auto entries = OSTREL_TRY(scan_markdown_files(folder, LeftOutFolders(own_folders)));
         std::vector<std::filesystem::path> files;
         files.reserve(entries.size());
         for (const FileEntry& entry : entries)

@@ -25,8 +25,8 @@ private:
     std::shared_ptr<FileWatcher> m_watcher;
 };
 
-// The Markdown scan of the workspace and `index_document_file` on `database` (which must outlive
-// the intake).
-RootIntake workspace_root_intake(Database& database);
+// The Markdown scan of the workspace (the data folder `app_data_dir` left out) and
+// `index_document_file` on `database` (which must outlive the intake).
+RootIntake workspace_root_intake(Database& database, const std::filesystem::path& app_data_dir);
 
 } // namespace ostrel::documents

@@ -5,7 +5,6 @@
 #include <system_error>
 #include <vector>
 
-#include "filesystem/trust_registry_path.hpp"
 #include "filesystem/unicode_case.hpp"
 #include "util/utf8.hpp"
 #include "util/workspace_path.hpp"
@@ -16,21 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kInternalNames[] = {
-    "settings.yaml", "gesture-opens.json", "ostrel.db",  "prompts.yaml", "restore-pending",
-    "deeplink-security.yaml", "install_uuid", "secrets.db", "trust.yaml"};
-
-bool names_internal_file(std::string_view lowered)
-{
-    for (std::string_view name : kInternalNames) {
-        if (!lowered.starts_with(name))
-            continue;
-        const std::string_view rest = lowered.substr(name.size());
-        if (rest.empty() || rest.front() == '.' || rest.front() == '-')
-            return true;
-    }
-    return false;
-}
+constexpr std::string_view kTemplatesFolder = "templates";
+constexpr std::string_view kImportStagingFolder = "import-staging";
+constexpr std::string_view kStagedAssetsFolder = "assets";
+constexpr std::string_view kStagedPictureExtensions[] = {".png", ".jpg", ".gif", ".webp"};
 
 struct Resolved {
     std::string app_data;
@@ -56,11 +44,58 @@ Resolved resolve(const ResolvedPlaces& places, const fs::path& path, const std::
     return out;
 }
 
-bool is_own_file(const Resolved& resolved)
+// The components of a text compared without regard to case: a data folder on a file system that
+// ignores case is reached by every spelling of its name.
+std::string folded(std::string_view component)
 {
-    if (is_trust_registry_path(resolved.app_data, resolved.path))
+    return utf8::is_valid(component) ? unicode_lowercase(component) : std::string(component);
+}
+
+// The components of `path` below `folder`, when `folder` begins `path` (case ignored); none else.
+std::optional<std::vector<std::string_view>> components_below(std::string_view folder, std::string_view path)
+{
+    const std::vector<std::string_view> outer = path_components(folder);
+    const std::vector<std::string_view> inner = path_components(path);
+    if (outer.empty() || inner.size() < outer.size())
+        return std::nullopt;
+    for (std::size_t index = 0; index < outer.size(); ++index)
+        if (outer[index] != inner[index] && folded(outer[index]) != folded(inner[index]))
+            return std::nullopt;
+    return std::vector<std::string_view>(inner.begin() + static_cast<std::ptrdiff_t>(outer.size()), inner.end());
+}
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// "img-" followed by 12 lowercase hexadecimal digits and a picture extension: the names the
+// import gives the pictures it stages.
+bool is_staged_picture_name(std::string_view name)
+{
+    constexpr std::string_view kPrefix = "img-";
+    constexpr std::size_t kDigits = 12;
+    if (!name.starts_with(kPrefix) || name.size() < kPrefix.size() + kDigits)
+        return false;
+    for (std::size_t index = kPrefix.size(); index < kPrefix.size() + kDigits; ++index)
+        if (!is_hex_digit(name[index]))
+            return false;
+    const std::string_view extension = name.substr(kPrefix.size() + kDigits);
+    for (std::string_view allowed : kStagedPictureExtensions)
+        if (extension == allowed)
+            return true;
+    return false;
+}
+
+// The places inside the data folder that the page opens itself; names compared exactly.
+bool is_page_place(const std::vector<std::string_view>& below, bool for_reading)
+{
+    if (below.size() >= 2 && below[0] == kTemplatesFolder)
         return true;
-    if (is_internal_app_file(resolved.app_data, resolved.path))
+    return for_reading && below.size() == 4 && below[0] == kImportStagingFolder && !below[1].empty() &&
+           below[2] == kStagedAssetsFolder && is_staged_picture_name(below[3]);
+}
+
+bool is_own_file(const Resolved& resolved, bool for_reading)
+{
+    if (is_in_app_data_folder(resolved.app_data, resolved.path, for_reading))
         return true;
     return resolved.secrets && path_starts_with(resolved.path, *resolved.secrets);
 }
@@ -87,22 +122,12 @@ std::optional<fs::path> resolve_guarded_path(const fs::path& path)
     return std::nullopt;
 }
 
-bool is_internal_app_file(std::string_view app_data_dir, std::string_view path)
+bool is_in_app_data_folder(std::string_view app_data_dir, std::string_view path, bool for_reading)
 {
-    std::vector<std::string_view> components = path_components(path);
-    if (components.size() < 2 || components.back() == "/" || components.back() == "..")
+    const auto below = components_below(app_data_dir, path);
+    if (!below)
         return false;
-    const std::string_view name = components.back();
-    components.pop_back();
-    if (components != path_components(app_data_dir))
-        return false;
-    if (!utf8::is_valid(name))
-        return false;
-    std::string lowered = unicode_lowercase(name);
-    // Temporary files of the system's writers begin with a dot before the name.
-    if (lowered.starts_with('.') && names_internal_file(std::string_view(lowered).substr(1)))
-        return true;
-    return names_internal_file(lowered);
+    return !is_page_place(*below, for_reading);
 }
 
 ResolvedPlaces resolve_places(const ProtectedPlaces& places)
@@ -133,7 +158,7 @@ bool is_protected_app_path(const ResolvedPlaces& places, const fs::path& path,
                            const std::optional<fs::path>& resolved_path)
 {
     const Resolved resolved = resolve(places, path, resolved_path);
-    if (is_own_file(resolved))
+    if (is_own_file(resolved, false))
         return true;
     if (path_starts_with(resolved.app_data, resolved.path))
         return true;
@@ -147,7 +172,7 @@ bool is_protected_from_reading(const ProtectedPlaces& places, const fs::path& pa
 
 bool is_protected_from_reading(const ResolvedPlaces& places, const fs::path& path)
 {
-    return is_own_file(resolve(places, path, resolve_guarded_path(path)));
+    return is_own_file(resolve(places, path, resolve_guarded_path(path)), true);
 }
 
 } // namespace ostrel

@@ -144,10 +144,12 @@ bool WriteGuard::is_read_allowed(const fs::path& path) const
 
 Result<void> WriteGuard::check_read_allowed(const fs::path& path) const
 {
-    if (is_protected_from_reading(places(), path))
+    if (is_own_file(path))
         return fail(kReadRefusal);
     return ok();
 }
+
+bool WriteGuard::is_own_file(const fs::path& path) const { return is_protected_from_reading(places(), path); }
 
 void WriteGuard::record_open_gesture(const fs::path& path)
 {

@@ -79,9 +79,11 @@ public:
     // Reading a file to import it: not protected, and writable or remembered in the registry.
     bool is_read_allowed(const std::filesystem::path& path) const;
 
-    // For every command that reads a file the page names: kReadRefusal for the system's own
-    // files; the user's documents, wherever they are, may be read.
+    // For every command that reads, lists or describes a file the page names: kReadRefusal for
+    // the system's own files; the user's documents, wherever they are, may be read.
     Result<void> check_read_allowed(const std::filesystem::path& path) const;
+    // Whether check_read_allowed refuses `path`: the probes answer nothing about such a path.
+    bool is_own_file(const std::filesystem::path& path) const;
 
     bool is_protected_app_path(const std::filesystem::path& path) const;
 

@@ -170,6 +170,45 @@ TEST_F(ViewImageTest, AnImageIsShownAgainOnceItsResultLeftTheConversation)
     EXPECT_EQ(shown_images.begin()->second, "call-3");
 }
 
+TEST_F(ViewImageTest, NoPathLeadsToAPictureOutsideTheWorkspaceOrOfTheSystemsOwn)
+{
+    // The data folder inside the workspace: its pictures stay its own.
+    workspace_roots = {std::filesystem::canonical(home.path()).string()};
+    const std::string picture = png(2, 2, 64);
+    home.write("data/chat-attachments/" + std::string(64, 'a') + ".png", picture);
+    home.write("data/models/shot.png", picture);
+    home.write("data/import-staging/x/assets/img-0123456789ab.png", picture);
+    home.write("config/ostrel/key.png", picture);
+    home.write("workspace/notes/plain.png", picture);
+    // A second name of a file outside the workspace, and of one of the data folder's.
+    std::filesystem::create_hard_link(home / "outside.png", workspace / "notes" / "hard.png");
+    std::filesystem::create_hard_link(home / "data/models/shot.png", workspace / "notes" / "shot.png");
+    working_copy.content = "![a](../../data/chat-attachments/" + std::string(64, 'a') +
+                           ".png) ![m](../../data/models/shot.png) ![s](../../data/import-staging/x/assets/img-0123456789ab.png)\n"
+                           "![k](../../config/ostrel/key.png) ![h](hard.png) ![l](shot.png) ![n](a%00.png) ![p](plain.png)\n";
+    const std::string own = "Refusing to read a file that the application keeps for itself.";
+    const std::pair<std::string, std::string> rows[] = {
+        {"../../data/chat-attachments/" + std::string(64, 'a') + ".png", own},
+        {"../../data/models/shot.png", own},
+        {"../../data/import-staging/x/assets/img-0123456789ab.png", own},
+        {"../../config/ostrel/key.png", own},
+        {"hard.png", "Image is outside the workspace and cannot be viewed: hard.png"},
+        {"shot.png", "Image is outside the workspace and cannot be viewed: shot.png"},
+        {"a%00.png", "Image path may not contain a NUL character"},
+        {std::string("a\0.png", 6), "Image path may not contain a NUL character"},
+    };
+    for (const auto& [path, text] : rows) {
+        SCOPED_TRACE(path);
+        const auto outcome = call("view_image", nlohmann::json{{"path", path}}.dump());
+        EXPECT_EQ(outcome.text, text);
+        EXPECT_TRUE(outcome.is_error);
+        EXPECT_FALSE(outcome.image);
+    }
+    EXPECT_TRUE(shown_images.empty());
+    // A picture of the user's own beside them is still shown.
+    EXPECT_TRUE(call("view_image", R"({"path":"plain.png"})").image);
+}
+
 TEST(ImagePath, FormsAndJoins)
 {
     EXPECT_EQ(percent_decoded("my%20photo.png"), "my photo.png");

@@ -89,9 +89,30 @@ TEST_F(WriteGuardTest, TheSystemsOwnFilesAreNeverWrittenNorRead)
     }
     EXPECT_EQ(m_guard->check_read_allowed(m_app_data / "ostrel.db").error().message(),
               "Refusing to read a file that the application keeps for itself.");
+    // The whole folder is the system's, whatever it holds now or later, not a list of names.
+    for (const char* name : {"settingsXyaml", "bridge-sessions.json", "ostrel.log", "window-state.json",
+                             "sidecars/chat.json", "chat-attachments/a.png", "ostrels/custom.yaml", "models/m.gguf",
+                             "import-staging/x/draft.md", "import-staging/x/assets/img-0123456789ab.md",
+                             "a-file-of-a-later-version.md", "templates", "."}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(writable(m_app_data / name));
+        EXPECT_FALSE(m_guard->check_read_allowed(m_app_data / name));
+        EXPECT_TRUE(m_guard->is_own_file(m_app_data / name));
+    }
+    // Its name in another letter case is the same folder where case is ignored.
+    EXPECT_FALSE(m_guard->check_read_allowed(m_root / "APP-DATA" / "ostrel.log"));
+    EXPECT_FALSE(writable(m_root / "App-Data" / "notes.md"));
+    // The template library is the page's to open and save; staged import pictures to show only.
+    EXPECT_TRUE(writable(m_app_data / "templates/letter.md"));
+    EXPECT_TRUE(m_guard->check_read_allowed(m_app_data / "templates/letter.md"));
+    const fs::path staged = m_app_data / "import-staging/x/assets/img-0123456789ab.png";
+    EXPECT_TRUE(m_guard->check_read_allowed(staged));
+    EXPECT_FALSE(writable(staged));
+    EXPECT_FALSE(m_guard->check_read_allowed(m_app_data / "import-staging/x/assets/img-0123456789AB.png"));
+    EXPECT_FALSE(m_guard->check_read_allowed(m_app_data / "import-staging/x/img-0123456789ab.png"));
     // The same names elsewhere are the user's files.
     EXPECT_TRUE(writable(m_root / "settings.yaml"));
-    EXPECT_TRUE(writable(m_app_data / "settingsXyaml"));
+    EXPECT_TRUE(writable(m_root / "app-data-notes" / "ostrel.log"));
     EXPECT_TRUE(m_guard->check_read_allowed(m_outside / "settings.yaml"));
     EXPECT_TRUE(m_guard->check_read_allowed(m_outside / "notes.md")); // reading documents is the job
 
@@ -108,7 +129,9 @@ TEST_F(WriteGuardTest, TheDataFolderAndEveryFolderAboveItAreProtected)
     EXPECT_FALSE(writable(m_root));
     EXPECT_FALSE(writable("/"));
     EXPECT_FALSE(writable(m_secrets));
-    EXPECT_TRUE(m_guard->check_read_allowed(m_app_data)); // listing a folder reveals nothing of its files
+    EXPECT_FALSE(m_guard->check_read_allowed(m_app_data)); // listing it would tell its files
+    EXPECT_FALSE(m_guard->check_read_allowed(m_secrets));
+    EXPECT_TRUE(m_guard->check_read_allowed(m_root)); // a folder above them is the user's to read
     EXPECT_TRUE(writable(m_app_data / "templates/t.md"));
     EXPECT_TRUE(m_guard->check_rename_allowed(m_root / "a.md", m_root / "settings.yaml"));
     EXPECT_FALSE(m_guard->check_rename_allowed(m_app_data / "x.md", m_app_data / "ostrel.db"));
@@ -285,7 +308,10 @@ TEST_F(WriteGuardTest, ADataFolderReplacedByALinkIsSeenByTheNextCall)
     EXPECT_FALSE(call.check_write_allowed(settings));
     EXPECT_FALSE(call.check_read_allowed(settings));
     EXPECT_FALSE(call.check_write_allowed(m_root / "notes"));
-    EXPECT_TRUE(call.check_write_allowed(m_root / "notes/contract.md"));
+    // Everything the folder now holds is the system's.
+    EXPECT_FALSE(call.check_write_allowed(m_root / "notes/contract.md"));
+    EXPECT_FALSE(call.check_read_allowed(m_root / "notes/contract.md"));
+    EXPECT_TRUE(call.check_write_allowed(m_root / "contract.md"));
     EXPECT_FALSE(guard->check_write_allowed(settings));
 }
 

@@ -1,5 +1,6 @@
 #include "document_files/core/document_file_io.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -7,6 +8,7 @@
 #include "filesystem/file_read.hpp"
 #include "filesystem/scan/file_entry_build.hpp"
 #include "filesystem/write_guard.hpp"
+#include "util/os_error.hpp"
 #include "util/utf8.hpp"
 #include "util/workspace_path.hpp"
 
@@ -78,6 +80,8 @@ bool file_exists(std::string_view path_text)
 }
 
 Result<FileEntry> get_file_info(std::string_view path_text) { return build_file_entry(as_path(path_text)); }
+
+Error no_such_file_error() { return os_error(ENOENT); }
 
 std::vector<bool> check_paths_are_directories(const std::vector<std::string>& paths)
 {

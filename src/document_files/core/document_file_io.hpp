@@ -58,6 +58,10 @@ bool file_exists(std::string_view path);
 // The path's FileEntry, or the system's error text when its metadata cannot be read.
 Result<FileEntry> get_file_info(std::string_view path);
 
+// The system's error for a path where nothing is ("No such file or directory (os error 2)"), as
+// the probes answer it of the system's own files.
+Error no_such_file_error();
+
 // For each path in order, whether it names a folder (links followed); never fails.
 std::vector<bool> check_paths_are_directories(const std::vector<std::string>& paths);
 

@@ -13,6 +13,7 @@
 #include "filesystem/scan/identity_reconcile.hpp"
 #include "filesystem/write_guard.hpp"
 #include "util/log.hpp"
+#include "util/str_cat.hpp"
 #include "util/workspace_path.hpp"
 
 namespace ostrel::document_files {
@@ -58,11 +59,13 @@ Result<std::optional<std::string>> lookup_document_id(Database& database, std::s
     return std::optional<std::string>(std::move(*id));
 }
 
+std::string missing_file_text(std::string_view path) { return str_cat("File does not exist: ", display_file_name(path)); }
+
 Result<PeekDocumentIdResult> peek_or_generate_document_id(Database& database, std::string_view path_text)
 {
     const std::filesystem::path path{std::string(path_text)};
     if (!path_exists(path))
-        return fail("File does not exist: ", display_file_name(path_text));
+        return fail(missing_file_text(path_text));
     OSTREL_TRY_VOID(refuse_special_file(path));
     if (is_markdown_path(path))
         if (auto disk_id = read_document_id_from_file(path))
@@ -96,10 +99,15 @@ Result<CommitDocumentIdResult> commit_document_id(Database& database, const Writ
         return fail("Document id has an unexpected shape");
     const std::filesystem::path path{std::string(path_text)};
     if (!path_exists(path))
-        return fail("File does not exist: ", display_file_name(path_text));
+        return fail(missing_file_text(path_text));
     OSTREL_TRY_VOID(refuse_special_file(path));
-    if (!read_document_id_from_file(path))
+    if (!read_document_id_from_file(path)) {
+        // Only the minted form is ever written into a file; a hand-typed id already on disk is
+        // answered as it stands.
+        if (!is_valid_document_id(candidate))
+            return fail("Document id has an unexpected shape");
         OSTREL_TRY_VOID(guard.check_write_allowed(path));
+    }
 
     const StampedDocumentId stamped = OSTREL_TRY(write_document_id(path, candidate));
     if (stamped.differs) {

@@ -52,6 +52,9 @@ nlohmann::ordered_json to_json(const CommitDocumentIdResult& result);
 // no row.
 Result<std::optional<std::string>> lookup_document_id(Database& database, std::string_view path);
 
+// "File does not exist: <file name>", the answer about a path where nothing is.
+std::string missing_file_text(std::string_view path);
+
 // The id the file has, or would get. The front matter is read only for a file with the extension
 // md, markdown or txt. Without an id on disk: the path's index id, else a fresh one, both with
 // `ephemeral` true. Fails with "File does not exist: <file name>" when the path's metadata cannot
@@ -69,8 +72,10 @@ Result<std::string> resolve_document_id(Database& database, const WriteGuard& gu
 // Makes `candidate` the file's id when the file has none. A file that carries an id keeps it (the
 // id on disk wins), and the path's index row, when it holds a third id, is re-keyed to the id on
 // disk; a failed re-key is only logged. Fails, before anything is read, with "Document id has an
-// unexpected shape" for a candidate that breaks validate_candidate_id; with "File does not exist:
-// <file name>"; with the guard's refusal; or with the id helper's error.
+// unexpected shape" for a candidate that breaks validate_candidate_id, and with the same text,
+// nothing written, when the file has no id and the candidate is not of the minted form ("doc_"
+// and 12 lowercase hexadecimal digits); with "File does not exist: <file name>"; with the guard's
+// refusal; or with the id helper's error.
 Result<CommitDocumentIdResult> commit_document_id(Database& database, const WriteGuard& guard, std::string_view path,
                                                   std::string_view candidate);
 

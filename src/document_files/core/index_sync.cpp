@@ -150,6 +150,9 @@ Result<SyncDiff> sync_document_index(Database& database, const OstrelConfig& con
 
     std::vector<std::string> scanned;
     UnreachableRoots unreachable;
+    // The system's own folder is never indexed, even inside a root.
+    const std::vector<std::filesystem::path> own_folders{config.app_data_dir()};
+    const LeftOutFolders left_out(own_folders);
     for (const WorkspaceRoot& root : settings.workspaces.roots) {
         if (!has_metadata(root.path)) {
             // A root written with "~" is taken as stored, so it is not scanned; it is away only
@@ -158,7 +161,7 @@ Result<SyncDiff> sync_document_index(Database& database, const OstrelConfig& con
                 unreachable.add(root.path);
             continue;
         }
-        auto entries = scan_markdown_files(std::filesystem::path(root.path));
+        auto entries = scan_markdown_files(std::filesystem::path(root.path), left_out);
         if (!entries) {
             logger->warn("Failed to scan workspace root {}: {}", root.path, entries.error().message());
             unreachable.add(root.path);

@@ -40,11 +40,14 @@ Result<std::string> bring_in(const OstrelConfig& config, WriteGuard& guard, std:
 {
     OSTREL_TRY_VOID(require_registered_root(config, target_root));
     const fs::path source(source_path);
-    const UtcTime now = now_utc();
-    const ExternalTarget target = OSTREL_TRY(resolve_external_target(source, fs::path(target_root), target_folder, now));
-    // The application's own files (settings, database, secrets) never leave through a copy.
+    // The application's own files never leave through a copy, nor are moved away, and nothing is
+    // told of them before the refusal.
     if (transfer == Transfer::Copy)
         OSTREL_TRY_VOID(guard.check_read_allowed(source));
+    else if (guard.is_protected_app_path(source))
+        return fail(kWriteRefusal);
+    const UtcTime now = now_utc();
+    const ExternalTarget target = OSTREL_TRY(resolve_external_target(source, fs::path(target_root), target_folder, now));
     const int first_attempt = target.destination == target.folder / target.file_name ? 0 : 1;
     for (int attempt = first_attempt; attempt < kNameAttempts; ++attempt) {
         const fs::path destination = target.folder / external_file_name(target.file_name, now, attempt);

@@ -25,7 +25,7 @@ bool is_skipped_folder_name(std::string_view name)
 }
 
 void walk_folders(const fs::path& folder, const std::string& relative, std::set<FolderIdentity>& entered,
-                  std::vector<std::string>& out)
+                  std::vector<std::string>& out, const LeftOutFolders& left_out)
 {
     std::error_code error;
     fs::directory_iterator listing(folder, error);
@@ -44,11 +44,13 @@ void walk_folders(const fs::path& folder, const std::string& relative, std::set<
         // Links are followed: a linked folder is a folder of the tree.
         if (::stat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             continue;
+        if (left_out.leaves_out(entry.path(), info, entry.is_symlink(error)))
+            continue;
         if (!entered.insert({info.st_dev, info.st_ino}).second)
             continue;
         const std::string child = relative.empty() ? display_path(name) : relative + "/" + display_path(name);
         out.push_back(child);
-        walk_folders(entry.path(), child, entered, out);
+        walk_folders(entry.path(), child, entered, out, left_out);
     }
     if (error)
         moves_log()->warn("Cannot read directory \"{}\": {}", folder.string(), os_error_text(error));
@@ -56,7 +58,8 @@ void walk_folders(const fs::path& folder, const std::string& relative, std::set<
 
 } // namespace
 
-void collect_directories(const fs::path& base, const fs::path& folder, std::vector<std::string>& out)
+void collect_directories(const fs::path& base, const fs::path& folder, std::vector<std::string>& out,
+                         const LeftOutFolders& left_out)
 {
     std::set<FolderIdentity> entered;
     struct stat info {};
@@ -69,7 +72,7 @@ void collect_directories(const fs::path& base, const fs::path& folder, std::vect
         if (!error && below != ".")
             relative = display_path(below);
     }
-    walk_folders(folder, relative, entered, out);
+    walk_folders(folder, relative, entered, out, left_out);
 }
 
 nlohmann::ordered_json file_entries_to_json(std::span<const FileEntry> entries)
@@ -80,17 +83,19 @@ nlohmann::ordered_json file_entries_to_json(std::span<const FileEntry> entries)
     return list;
 }
 
-Result<std::vector<FileEntry>> scan_files_for_root(const OstrelConfig& config, std::string_view root_path)
+Result<std::vector<FileEntry>> scan_files_for_root(const OstrelConfig& config, std::string_view root_path,
+                                                   const LeftOutFolders& own)
 {
     OSTREL_TRY_VOID(require_registered_root(config, root_path));
-    return scan_all_files(fs::path(root_path));
+    return scan_all_files(fs::path(root_path), own);
 }
 
-Result<std::vector<std::string>> scan_directories_for_root(const OstrelConfig& config, std::string_view root_path)
+Result<std::vector<std::string>> scan_directories_for_root(const OstrelConfig& config, std::string_view root_path,
+                                                           const LeftOutFolders& own)
 {
     OSTREL_TRY_VOID(require_registered_root(config, root_path));
     std::vector<std::string> folders;
-    collect_directories(fs::path(root_path), fs::path(root_path), folders);
+    collect_directories(fs::path(root_path), fs::path(root_path), folders, own);
     return folders;
 }
 

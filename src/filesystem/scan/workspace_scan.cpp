@@ -16,6 +16,7 @@
 #include "util/temporary_files.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
+#include "util/workspace_path.hpp"
 
 namespace ostrel {
 
@@ -110,9 +111,20 @@ struct Visited {
     std::unordered_set<NodeId, NodeIdHash> files;
 };
 
+// Whether a walk leaves out the entry at `path` whose metadata (links followed) is `info`.
+bool is_left_out(const LeftOutFolders& left_out, const std::filesystem::path& path, const struct stat& info)
+{
+    if (left_out.empty())
+        return false;
+    struct stat own {};
+    const bool is_link = ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    return left_out.leaves_out(path, info, is_link);
+}
+
 struct MarkdownWalk {
     Visited visited;
     std::vector<FileEntry> files;
+    const LeftOutFolders& left_out;
 
     Result<void> scan(const std::filesystem::path& folder)
     {
@@ -127,6 +139,8 @@ struct MarkdownWalk {
             }
             struct stat info {};
             const bool readable = ::stat(entry.path.c_str(), &info) == 0;
+            if (readable && is_left_out(left_out, entry.path, info))
+                continue;
             if (readable && S_ISDIR(info.st_mode)) {
                 if (entry.name == "dist" || entry.name == "build" || entry.name == "target" ||
                     entry.name == "node_modules")
@@ -157,6 +171,7 @@ struct MarkdownWalk {
 struct FullWalk {
     Visited visited;
     std::vector<FileEntry> files;
+    const LeftOutFolders& left_out;
 
     void scan(const std::filesystem::path& folder)
     {
@@ -170,6 +185,8 @@ struct FullWalk {
             struct stat info {};
             const bool readable = ::stat(entry.path.c_str(), &info) == 0;
             const bool is_folder = readable && S_ISDIR(info.st_mode);
+            if (readable && is_left_out(left_out, entry.path, info))
+                continue;
             if (is_text_name(entry.name)) {
                 if (entry.name.starts_with('.') && entry.name != ".config") {
                     remove_if_stale_temporary(entry.path);
@@ -202,21 +219,50 @@ void enter_start(Walk& walk, const std::filesystem::path& folder)
 
 } // namespace
 
-Result<std::vector<FileEntry>> scan_markdown_files(const std::filesystem::path& root)
+Result<std::vector<FileEntry>> scan_markdown_files(const std::filesystem::path& root, const LeftOutFolders& left_out)
 {
     if (!is_existing_folder(root))
         return std::vector<FileEntry>();
-    MarkdownWalk walk;
+    MarkdownWalk walk{{}, {}, left_out};
     enter_start(walk, root);
     OSTREL_TRY_VOID(walk.scan(root));
     return std::move(walk.files);
 }
 
-std::vector<FileEntry> scan_all_files(const std::filesystem::path& folder)
+LeftOutFolders::LeftOutFolders(std::span<const std::filesystem::path> folders)
+{
+    for (const std::filesystem::path& folder : folders) {
+        struct stat info {};
+        std::error_code error;
+        const std::filesystem::path canonical = std::filesystem::canonical(folder, error);
+        if (error || ::stat(canonical.c_str(), &info) != 0)
+            continue;
+        m_folders.push_back({info.st_dev, info.st_ino, canonical.string()});
+    }
+}
+
+bool LeftOutFolders::leaves_out(const std::filesystem::path& path, const struct stat& info, bool is_link) const
+{
+    for (const Folder& folder : m_folders)
+        if (S_ISDIR(info.st_mode) && folder.device == info.st_dev && folder.inode == info.st_ino)
+            return true;
+    if (!is_link)
+        return false;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (error)
+        return false;
+    for (const Folder& folder : m_folders)
+        if (path_starts_with(target.string(), folder.canonical))
+            return true;
+    return false;
+}
+
+std::vector<FileEntry> scan_all_files(const std::filesystem::path& folder, const LeftOutFolders& left_out)
 {
     if (!is_existing_folder(folder))
         return {};
-    FullWalk walk;
+    FullWalk walk{{}, {}, left_out};
     enter_start(walk, folder);
     walk.scan(folder);
     return std::move(walk.files);

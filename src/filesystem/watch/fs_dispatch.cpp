@@ -9,6 +9,7 @@
 #include "database/neighbours/embedding_rollback.hpp"
 #include "filesystem/document_id.hpp"
 #include "filesystem/frontmatter_block.hpp"
+#include "filesystem/protected_paths.hpp"
 #include "filesystem/scan/document_index_rows.hpp"
 #include "filesystem/scan/file_entry_build.hpp"
 #include "filesystem/scan/frontmatter_heal.hpp"
@@ -83,8 +84,12 @@ struct BatchContext {
     Database& database;
     ResolvedRoots roots;
     std::vector<std::string> reindex; // ids to queue for chunking, in the order they were added
+    // The system's own folder: its files never enter the index, even inside a root.
+    ResolvedPlaces own;
+    LeftOutFolders left_out;
 
     bool is_indexed(std::string_view path) const { return is_path_indexing_enabled(roots, path); }
+    bool is_own(const std::filesystem::path& path) const { return is_protected_from_reading(own, path); }
 };
 
 void fill_document_ids(Database& database, std::vector<SettledChange>& batch)
@@ -129,7 +134,7 @@ void process_changed_document(BatchContext& context, const SettledChange& change
 void process_new_folder(BatchContext& context, const SettledChange& change)
 {
     const std::string folder = quoted_text(path_text(change.path));
-    auto files = scan_markdown_files(change.path);
+    auto files = scan_markdown_files(change.path, context.left_out);
     if (!files) {
         logger()->warn("Failed to scan new folder {}: {}", folder, files.error().message());
         return;
@@ -153,7 +158,7 @@ void process_new_folder(BatchContext& context, const SettledChange& change)
 void process_created_or_modified(BatchContext& context, const SettledChange& change)
 {
     const std::string path = display_path(change.path);
-    if (!context.is_indexed(path))
+    if (!context.is_indexed(path) || context.is_own(change.path))
         return;
     if (is_document_path(change.path)) {
         if (change.document_id) {
@@ -392,7 +397,10 @@ void dispatch_file_changes(App& app, std::vector<SettledChange> batch, bool even
         if (change.kind == FileChangeType::Deleted || change.kind == FileChangeType::Moved)
             had_deletion_or_move = true;
 
-    BatchContext context{*database, resolve_roots(settings.workspaces.roots), {}};
+    const std::vector<std::filesystem::path> own_folders{config->app_data_dir()};
+    BatchContext context{*database, resolve_roots(settings.workspaces.roots), {},
+                         resolve_places(ProtectedPlaces{config->app_data_dir(), std::nullopt}),
+                         LeftOutFolders(own_folders)};
     for (const SettledChange& change : batch) {
         if (change.kind == FileChangeType::Moved)
             process_moved(context, change);

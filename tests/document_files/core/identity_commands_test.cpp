@@ -87,7 +87,7 @@ TEST_F(IdentityCommands, TheGuardIsAskedOnlyWhenAnIdWillBeWritten)
         "Refusing to write to a path outside the workspace or a file you opened. To keep your changes, use Save As.";
 
     EXPECT_EQ(app.refusal("get_document_id", {{"filePath", without_id.string()}}), refusal);
-    EXPECT_EQ(app.refusal("commit_document_id", {{"filePath", without_id.string()}, {"candidateId", "Note-7"}}),
+    EXPECT_EQ(app.refusal("commit_document_id", {{"filePath", without_id.string()}, {"candidateId", "doc_555555555555"}}),
               refusal);
     EXPECT_EQ(read_text(without_id), "no id here\n");
     EXPECT_EQ(app.answer("get_document_id", {{"filePath", with_id.string()}}), "doc_444444444444");
@@ -99,9 +99,28 @@ TEST_F(IdentityCommands, CommitWritesTheCandidateIntoAFileWithoutId)
 {
     app.use_workspace_root();
     const std::string path = app.write_doc("draft.md", "Draft body\n");
-    EXPECT_EQ(app.answer("commit_document_id", {{"filePath", path}, {"candidateId", "a.b_c"}}),
-              json({{"id", "a.b_c"}, {"diskIdChanged", false}}));
-    EXPECT_NE(read_text(path).find("id: a.b_c"), std::string::npos);
+    EXPECT_EQ(app.answer("commit_document_id", {{"filePath", path}, {"candidateId", "doc_0123456789ab"}}),
+              json({{"id", "doc_0123456789ab"}, {"diskIdChanged", false}}));
+    EXPECT_NE(read_text(path).find("id: doc_0123456789ab"), std::string::npos);
+}
+
+TEST_F(IdentityCommands, OnlyAnIdOfTheMintedFormIsWrittenIntoAFile)
+{
+    app.use_workspace_root();
+    const std::string path = app.write_doc("draft.md", "Draft body\n");
+    for (const char* candidate : {"a.b_c", "Note-7", "doc_0123456789AB", "doc_0123456789abc", "doc_0123456789a",
+                                  "DOC_0123456789ab", "Σημείωση"}) {
+        EXPECT_EQ(app.refusal("commit_document_id", {{"filePath", path}, {"candidateId", candidate}}),
+                  "Document id has an unexpected shape")
+            << candidate;
+        EXPECT_EQ(read_text(path), "Draft body\n") << candidate;
+    }
+    // A hand-typed id already on disk is answered as it stands; nothing is written.
+    const std::string typed = app.write_doc("typed.md", doc_with_id("Note-7"));
+    const std::string before = read_text(typed);
+    EXPECT_EQ(app.answer("commit_document_id", {{"filePath", typed}, {"candidateId", "Note-7"}}),
+              json({{"id", "Note-7"}, {"diskIdChanged", false}}));
+    EXPECT_EQ(read_text(typed), before);
 }
 
 TEST_F(IdentityCommands, TheIdOnDiskWinsAndTheRowFollowsIt)

@@ -1,7 +1,7 @@
-// The guards every path command shares, through the dispatcher: no command that reads a path
-// reads the system's own files, no file command renames, moves or trashes a workspace root (or a
-// folder holding one), and no path holding a NUL character gets past its decoding. Each refusal
-// leaves the files, and the index, as they were.
+// The guards every path command shares, through the dispatcher: no file command renames, moves or
+// trashes a workspace root (or a folder holding one), and no path holding a NUL character gets
+// past its decoding. Each refusal leaves the files, and the index, as they were. (The system's own
+// files are the table of own_files_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -21,43 +21,6 @@ void bind_reading_commands(CommandHandlers& handlers)
     bind_file_first_commands(handlers);
     bind_documents_commands(handlers);
     bind_outline_commands(handlers);
-}
-
-// The commands that read the file a path names, each with its arguments for `path`.
-std::vector<std::pair<std::string, json>> reading_calls(const std::string& path)
-{
-    return {
-        {"get_document_details", {{"path", path}}},
-        {"peek_or_generate_document_id", {{"filePath", path}}},
-        {"get_document_id", {{"filePath", path}}},
-        {"commit_document_id", {{"filePath", path}, {"candidateId", "doc_aaaaaaaaaaaa"}}},
-        {"index_file", {{"filePath", path}, {"mintIfMissing", true}}},
-        {"read_document_file", {{"filePath", path}}},
-        {"read_binary_file", {{"filePath", path}}},
-        {"parse_document_file", {{"filePath", path}}},
-    };
-}
-
-TEST(GuardedPathsTest, NoPathCommandReadsTheSystemsOwnFiles)
-{
-    MovesApp app(bind_reading_commands);
-    const fs::path secrets = app.home().path() / "config" / "ostrel";
-    write_file(secrets / "secrets.key", "sealed key");
-    const std::vector<fs::path> own = {app.data_dir() / "settings.yaml", app.data_dir() / "ostrel.db",
-                                       secrets / "secrets.key"};
-    for (const fs::path& file : own) {
-        ASSERT_TRUE(fs::exists(file)) << file;
-        const std::string before = read_text(file);
-        for (const auto& [command, args] : reading_calls(file.string())) {
-            auto answer = app.call(command, args);
-            EXPECT_FALSE(answer.ok) << command << " answered for " << file << ": " << answer.value;
-            EXPECT_TRUE(answer.refusal() == "Refusing to read a file that the application keeps for itself." ||
-                        answer.refusal() == "This file belongs to Ostrel and can't be opened as a document.")
-                << command << ": " << answer.value;
-            EXPECT_EQ(read_text(file), before) << command << " changed " << file;
-        }
-    }
-    EXPECT_EQ(app.count("SELECT COUNT(*) FROM document_index"), 0);
 }
 
 TEST(GuardedPathsTest, NoFileCommandRenamesMovesOrTrashesAWorkspaceRoot)
