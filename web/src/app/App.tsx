@@ -3,7 +3,7 @@
 // gate is closed too).
 
 import { useEffect } from 'react';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { QueryClientProvider } from '@tanstack/react-query';
 import { Toaster } from 'sonner';
 import { ConfirmProvider } from '../dialogs/DialogHost';
 import { useColorScheme } from '../theme/colorScheme';
@@ -16,10 +16,7 @@ import { PathDialogHost } from '../dialogs/PathDialogHost';
 import { installSaveRetry } from '../saving/saveWhenConnected';
 import { OstrelExecutionProvider } from '../ostrels/run';
 import { PendingRunDialog } from '../ostrels/preRun';
-
-export const queryClient = new QueryClient({
-  defaultOptions: { queries: { staleTime: 60_000, refetchOnWindowFocus: false } },
-});
+import { queryClient } from '../stores/queryClient';
 
 export function App() {
   const scheme = useColorScheme();

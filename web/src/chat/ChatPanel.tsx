@@ -17,6 +17,7 @@ import { chat, useChatStore } from './chatStore';
 import { canDeleteEntry, deleteConfirmation } from './entryRules';
 import { insertIntoOmnibox } from './omniboxInsert';
 import { answerChoice, retryChatOnCloud } from './replies';
+import { retryFailedTurn } from './turn';
 import { writeClipboardText } from './clipboard';
 import { selectionLabel, startSourceDrag } from './sourceDrag/sourceDrag';
 import { EntryView, type EntryHandlers } from './views/EntryView';
@@ -92,6 +93,7 @@ interface EntryProps {
 interface SharedHandlers {
   readonly onBlockerAction: EntryHandlers['onBlockerAction'];
   readonly onAnswer: EntryHandlers['onAnswer'];
+  readonly onRetryTurn: EntryHandlers['onRetryTurn'];
   readonly editorDocumentId: string | null;
   readonly onContextMenu: (event: MouseEvent<HTMLDivElement>, entry: ChatEntry) => void;
   readonly closeMenu: () => void;
@@ -102,7 +104,7 @@ interface SharedHandlers {
 const Entry = memo(function Entry({ entry, shared, isLatestResult, selectionInside, menuPosition }: EntryProps) {
   const { onContextMenu, closeMenu, onDelete } = shared;
   const handlers = useMemo<EntryHandlers>(
-    () => ({ onBlockerAction: shared.onBlockerAction, onAnswer: shared.onAnswer, editorDocumentId: shared.editorDocumentId, isLatestResult, selectionInside }),
+    () => ({ onBlockerAction: shared.onBlockerAction, onAnswer: shared.onAnswer, onRetryTurn: shared.onRetryTurn, editorDocumentId: shared.editorDocumentId, isLatestResult, selectionInside }),
     [shared, isLatestResult, selectionInside],
   );
   const deletable = canDeleteEntry(entry);
@@ -154,6 +156,8 @@ export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProp
     [documentId, title],
   );
 
+  const onRetryTurn = useCallback((entryId: string) => void retryFailedTurn(documentId, entryId), [documentId]);
+
   const onDelete = useCallback(
     (entry: ChatEntry) => {
       void confirm(deleteConfirmation(entry)).then((yes) => {
@@ -170,8 +174,8 @@ export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProp
     setMenu({ x: event.clientX, y: event.clientY, entryId: entry.id, selectedText: selectionIn(event.currentTarget) });
   }, []);
   const shared = useMemo<SharedHandlers>(
-    () => ({ onBlockerAction, onAnswer: answerChoice, editorDocumentId, onContextMenu, closeMenu: () => setMenu(null), onDelete }),
-    [onBlockerAction, editorDocumentId, onContextMenu, onDelete],
+    () => ({ onBlockerAction, onAnswer: answerChoice, onRetryTurn, editorDocumentId, onContextMenu, closeMenu: () => setMenu(null), onDelete }),
+    [onBlockerAction, onRetryTurn, editorDocumentId, onContextMenu, onDelete],
   );
 
   /** A press inside the selected text may drag it out; a release without moving places the caret. */

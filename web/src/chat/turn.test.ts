@@ -6,7 +6,7 @@ import { chat, chatStore } from './chatStore';
 import { useChatTarget } from './chatTarget';
 import { submitChat } from './submit';
 import { choiceReply, retryChatOnCloud, reviewReport } from './replies';
-import { resumeAgent } from './turn';
+import { resumeAgent, retryFailedTurn } from './turn';
 import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
 import { useBackgroundMarksStore } from '../ostrels/run/backgroundMarks';
 import type { AuthSession } from '../auth/authBackend';
@@ -25,12 +25,14 @@ describe('a chat turn', () => {
   let turns: Turn[];
   let saved: number;
   let finishTurn: (() => void)[];
+  let failTurn: ((message: string) => void)[];
   let commits: string[];
 
   beforeEach(() => {
     turns = [];
     saved = 0;
     finishTurn = [];
+    failTurn = [];
     commits = [];
     installFakeBackend({
       save_chat_message: async () => {
@@ -51,7 +53,10 @@ describe('a chat turn', () => {
       chat_document_with_tools: (args) => {
         const { message, provider } = args as { message: string; provider: string };
         turns.push({ message, provider, savedBefore: saved });
-        return new Promise((resolve) => finishTurn.push(() => resolve({ content: `answer to ${message}`, tool_calls: [], mutations: [] })));
+        return new Promise((resolve, reject) => {
+          finishTurn.push(() => resolve({ content: `answer to ${message}`, tool_calls: [], mutations: [] }));
+          failTurn.push((text) => reject(new Error(text)));
+        });
       },
     });
     chatStore.setState({ documents: {}, loadingDocuments: {}, queuedMessages: {}, inflight: {}, anchorMessages: {} });
@@ -115,6 +120,51 @@ describe('a chat turn', () => {
     finishTurn.shift()!();
     await until(() => !chat.isDocumentLoading(DOC));
     expect(contents('assistant')).toEqual(['answer to second']);
+  });
+
+  // The stopped turn's late failure arrives while the next question runs; the next question then
+  // ends with its own answer or its own failure.
+  it.each([
+    ['answered', (fail: (message: string) => void, finish: () => void) => finish(), 'assistant', 'answer to second'],
+    ['failed', (fail: (message: string) => void) => fail('The cloud is down.'), 'execution_progress', 'The cloud is down.'],
+  ])('drops a stopped turn’s late failure; the next question is %s on its own', async (_name, end, type, shown) => {
+    await submitChat('first');
+    await until(() => turns.length === 1);
+    await chat.cancelChat(DOC);
+    await submitChat('second');
+    await until(() => turns.length === 2);
+    failTurn.shift()!('The local model did not respond within 280s');
+    finishTurn.shift();
+    await settleTurn();
+    expect(chat.isDocumentLoading(DOC)).toBe(true);
+    expect(chat.getMessages(DOC).map((entry) => entry.messageType)).toEqual(['user']);
+    end(failTurn.shift()!, finishTurn.shift()!);
+    await until(() => !chat.isDocumentLoading(DOC));
+    const entries = chat.getMessages(DOC);
+    expect(entries.map((entry) => entry.messageType)).toEqual(['user', type]);
+    const last = entries[1]!;
+    expect(type === 'assistant' ? last.content : last.executionProgress?.errorMessage).toBe(shown);
+    expect(JSON.stringify(entries)).not.toContain('280s');
+  });
+
+  it('shows a failed turn as an error entry, not as an answer, and asks the same question again on Retry', async () => {
+    await submitChat('question');
+    await until(() => turns.length === 1);
+    failTurn.shift()!('');
+    finishTurn.shift();
+    await until(() => !chat.isDocumentLoading(DOC));
+    const error = chat.getMessages(DOC)[1]!;
+    expect(error).toMatchObject({ messageType: 'execution_progress', source: { type: 'assistant' }, status: 'error', executionProgress: { errorMessage: 'Failed to get response' } });
+    expect(contents('assistant')).toEqual([]);
+    const retried = retryFailedTurn(DOC, error.id);
+    await until(() => turns.length === 2);
+    expect(turns[1]!.message).toBe('question');
+    finishTurn.shift()!();
+    await retried;
+    expect(chat.getMessages(DOC).map((entry) => [entry.messageType, entry.content])).toEqual([
+      ['user', 'question'],
+      ['assistant', 'answer to question'],
+    ]);
   });
 
   it('marks the document finished when its turn ends while another document is shown, not after a Stop', async () => {

@@ -14,6 +14,7 @@ import { getActiveEditor } from '../saving/activeEditor';
 import { useUserContextStore, type UserContextSnapshot } from '../editor/userContextStore';
 import { markersStore } from '../markers';
 import { markCompletedIfBackground } from '../ostrels/run/backgroundMarks';
+import { queryClient } from '../stores/queryClient';
 import { chat, chatStore } from './chatStore';
 import { chatTarget } from './chatTarget';
 import { shownText, stageTurnMutations, type Mutation } from './staging';
@@ -131,15 +132,39 @@ function handleResult(documentId: string, answer: TurnAnswer): void {
     }
   }
   if (toolCalls.some((call) => call.tool_name === 'edit_document' || call.tool_name === 'append_content')) {
-    void import('../app/App').then(({ queryClient }) => {
-      void queryClient.invalidateQueries({ queryKey: ['annotations', documentId] });
-      void queryClient.invalidateQueries({ queryKey: ['document', documentId] });
-    });
+    void queryClient.invalidateQueries({ queryKey: ['annotations', documentId] });
+    void queryClient.invalidateQueries({ queryKey: ['document', documentId] });
   }
 }
 
 export function newestPendingReview(documentId: string) {
   return [...chat.getMessages(documentId)].reverse().find((entry) => entry.messageType === 'edit_review_result' && entry.editReviewResult?.status === 'pending');
+}
+
+/** The failure of a turn, as the chat's error entry shows it. */
+export function turnErrorText(error: unknown): string {
+  const text = errorText(error);
+  return text === '' ? 'Failed to get response' : text;
+}
+
+/**
+ * Whether a turn's late answer or failure is to be dropped: a Stop ended the turn (its abort handle
+ * fired), or, before the call was made, nothing runs for the document any more. A stopped turn's
+ * result may arrive while the next question runs; it must neither answer nor end that question.
+ */
+export function isStaleTurn(controller: AbortController | null, documentLoading: boolean): boolean {
+  if (controller !== null) return controller.signal.aborted;
+  return !documentLoading;
+}
+
+/** Adds the error entry of a failed turn; it is no answer and stays out of the model's history. */
+function addTurnError(documentId: string, error: unknown): void {
+  chat.addMessage(documentId, {
+    messageType: 'execution_progress',
+    source: { type: 'assistant' },
+    status: 'error',
+    executionProgress: { errorMessage: turnErrorText(error) },
+  });
 }
 
 /** Runs one turn for a document, and then the next queued message when there is one. */
@@ -174,6 +199,10 @@ export async function runTurn(request: TurnRequest): Promise<void> {
     chat.setAbortController(documentId, controller);
     // The agent reads the conversation from the stored rows: the saves of this chat come first.
     await chat.flushSaves(documentId);
+    if (controller.signal.aborted) {
+      cancelled = true;
+      return;
+    }
     const answer = (await llm.chatDocumentWithTools({
       provider: mode === 'cloud' ? 'Cloud' : 'Local',
       documentId,
@@ -185,7 +214,7 @@ export async function runTurn(request: TurnRequest): Promise<void> {
       ...(filePath !== null ? { filePath } : {}),
       ...(request.attachments !== undefined && request.attachments.length > 0 ? { attachments: [...request.attachments] } : {}),
     })) as TurnAnswer;
-    if (controller.signal.aborted || answer?.cancelled === true) {
+    if (isStaleTurn(controller, chat.isDocumentLoading(documentId)) || answer?.cancelled === true) {
       cancelled = true;
       return;
     }
@@ -193,12 +222,11 @@ export async function runTurn(request: TurnRequest): Promise<void> {
     handleResult(documentId, answer);
     answered = true;
   } catch (error) {
-    if (chat.isDocumentLoading(documentId) === false) {
+    if (isStaleTurn(controller, chat.isDocumentLoading(documentId))) {
       cancelled = true;
       return;
     }
-    const text = errorText(error);
-    chat.addMessage(documentId, { messageType: 'assistant', source: { type: 'assistant' }, content: `Error: ${text === '' ? 'Failed to get response' : text}` });
+    addTurnError(documentId, error);
   } finally {
     // A Stop already ended this turn's bookkeeping, and a new turn may have begun since: only a turn
     // that still holds the document's handle clears it.
@@ -215,6 +243,29 @@ export async function runTurn(request: TurnRequest): Promise<void> {
       if (answered) markCompletedIfBackground(documentId, filePath);
     }
   }
+}
+
+/**
+ * Asks the failed turn of an error entry again: the entry goes, and the user's message before it
+ * runs once more without a second user entry. Nothing happens while a turn of the chat runs.
+ */
+export async function retryFailedTurn(documentId: string, errorEntryId: string): Promise<void> {
+  if (chat.isDocumentLoading(documentId)) return;
+  const entries = chat.getMessages(documentId);
+  const at = entries.findIndex((entry) => entry.id === errorEntryId);
+  if (at < 0) return;
+  const question = entries.slice(0, at).reverse().find((entry) => entry.messageType === 'user');
+  if (question === undefined) return;
+  chat.removeMessage(documentId, errorEntryId);
+  chat.setAnchor(documentId, question.id);
+  chat.setInflightUserMessage(documentId, question.id, question.content ?? '', question.attachments);
+  await runTurn({
+    documentId,
+    documentTitle: titleOf(documentId),
+    userMessage: question.content ?? '',
+    userContext: snapshotUserContext(),
+    ...(question.attachments !== undefined && question.attachments.length > 0 ? { attachments: question.attachments } : {}),
+  });
 }
 
 /** The title a turn names its document by. */

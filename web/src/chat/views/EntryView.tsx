@@ -9,11 +9,14 @@ import { PlanCard } from '../cards/PlanCard';
 import { ChoiceCard } from '../cards/ChoiceCard';
 import { EditReviewCard } from '../cards/EditReviewCard';
 import { BlockerCard } from '../cards/BlockerCard';
+import { TurnErrorCard } from '../cards/TurnErrorCard';
 import type { ChatEntry } from '../types';
 
 export interface EntryHandlers {
   readonly onBlockerAction: (action: BlockerAction, retryInfo?: unknown) => void;
   readonly onAnswer: (entryId: string, answers: Record<string, string>) => Promise<void>;
+  /** Asks a failed chat turn again. */
+  readonly onRetryTurn: (entryId: string) => void;
   readonly editorDocumentId: string | null;
   readonly isLatestResult: boolean;
   readonly selectionInside: boolean;
@@ -26,6 +29,11 @@ let resultCardRenderer: ResultCardRenderer | null = null;
 
 export function setResultCardRenderer(renderer: ResultCardRenderer | null): void {
   resultCardRenderer = renderer;
+}
+
+function turnErrorMessage(entry: ChatEntry): string {
+  const message = entry.executionProgress?.errorMessage;
+  return typeof message === 'string' && message !== '' ? message : 'Failed to get response';
 }
 
 export function EntryView({ entry, handlers }: { readonly entry: ChatEntry; readonly handlers: EntryHandlers }) {
@@ -43,6 +51,11 @@ export function EntryView({ entry, handlers }: { readonly entry: ChatEntry; read
       break;
     case 'blocker_result':
       if (entry.blockerResult !== undefined) return <BlockerCard blocker={entry.blockerResult} onAction={handlers.onBlockerAction} />;
+      break;
+    case 'execution_progress':
+      // A failed chat turn is the assistant's error entry; progress of Ostrel runs is a result card.
+      if (entry.source.type === 'assistant') return <TurnErrorCard message={turnErrorMessage(entry)} onRetry={() => handlers.onRetryTurn(entry.id)} />;
+      if (resultCardRenderer !== null) return <>{resultCardRenderer(entry, handlers)}</>;
       break;
     default:
       if (RESULT_TYPES.has(entry.messageType) && resultCardRenderer !== null) return <>{resultCardRenderer(entry, handlers)}</>;
