@@ -25,6 +25,8 @@ import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import { useAuthStore } from '../auth/authStore';
 import { installOstrels } from '../ostrels/install';
 import type { StartupStep } from './startupRunner';
+import type { Unlisten } from '../ipc/events';
+import { EDITOR_SETTINGS_CHANGED_EVENT } from '../editor/settings/useEditorSettings';
 
 export const MARKERS_V1_KEY = 'ostrel-markers-v1';
 export const MIGRATION_MARKERS_SETTING = 'migration_doc_identity_v1_markers_cleared';
@@ -66,6 +68,22 @@ export async function loadThemePreference(): Promise<void> {
   const record = await editorSettings.get();
   const theme = record !== null && typeof record === 'object' ? (record as { theme?: unknown }).theme : undefined;
   useThemeStore.getState().setPreference(isThemePreference(theme) ? theme : 'system');
+}
+
+/**
+ * Applies the theme setting now and again whenever the editor settings change (the Appearance
+ * section's choice recolours the page at once, without a reload).
+ */
+export async function followThemePreference(): Promise<Unlisten> {
+  const onChanged = () => void loadThemePreference().catch((error: unknown) => console.warn('[App] theme setting unavailable:', error));
+  window.addEventListener(EDITOR_SETTINGS_CHANGED_EVENT, onChanged);
+  const stop = () => window.removeEventListener(EDITOR_SETTINGS_CHANGED_EVENT, onChanged);
+  try {
+    await loadThemePreference();
+  } catch (error) {
+    console.warn('[App] theme setting unavailable:', error);
+  }
+  return stop;
 }
 
 /** The close guard with the page's unsaved tabs, its dialog and the draft flush. */
@@ -136,7 +154,7 @@ export function startupSteps(): StartupStep[] {
     { name: 'configRecovery', failureTag: '[App] settings recovery check failed:', run: () => useWorkspaceRootsStore.getState().loadRecoveryState() },
     { name: 'closeGuard', failureTag: '[App] close guard failed:', run: installDocumentCloseGuard },
     { name: 'aiSettings', failureTag: '[App] AI settings load failed:', run: () => useAiSettingsStore.getState().loadSettings() },
-    { name: 'theme', failureTag: '[App] theme setting unavailable:', run: loadThemePreference },
+    { name: 'theme', failureTag: '[App] theme setting unavailable:', run: followThemePreference },
     {
       name: 'openRequests',
       failureTag: '[App] drainPendingOpenFiles failed:',

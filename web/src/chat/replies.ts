@@ -21,24 +21,28 @@ export function reviewReport(accepted: readonly ReviewedEdit[], rejected: readon
   return [`User reviewed edits: Accepted ${accepted.length}/${total} changes.`, ...lines].join('\n');
 }
 
-export function onReviewComplete(_setId: string, accepted: readonly ReviewedEdit[], rejected: readonly ReviewedEdit[], source: 'agent' | 'ostrel' | null): void {
+/** The review entry a finished set belongs to: an Ostrel's card names its set, the agent's is the newest pending one. */
+function reviewEntryOf(documentId: string, setId: string, fromAgent: boolean) {
+  if (fromAgent) return newestPendingReview(documentId);
+  return chat.getMessages(documentId).find((entry) => entry.messageType === 'edit_review_result' && setId !== '' && entry.editReviewResult?.editSetId === setId);
+}
+
+export function onReviewComplete(setId: string, accepted: readonly ReviewedEdit[], rejected: readonly ReviewedEdit[], source: 'agent' | 'ostrel' | null): void {
   const documentId = chatTarget().documentId;
   if (documentId === null) return;
   const fromAgent = source === 'agent' || source === null;
-  if (fromAgent) {
-    const review = newestPendingReview(documentId);
-    if (review?.editReviewResult !== undefined) {
-      const status = rejected.length === 0 ? 'accepted' : accepted.length === 0 ? 'rejected' : 'partial';
-      chat.updateMessage(documentId, review.id, {
-        editReviewResult: {
-          ...review.editReviewResult,
-          status,
-          acceptedCount: accepted.length,
-          rejectedCount: rejected.length,
-          rejectedDetails: rejected.map((edit) => ({ oldText: edit.oldText, newText: edit.newText })),
-        },
-      });
-    }
+  const review = reviewEntryOf(documentId, setId, fromAgent);
+  if (review?.editReviewResult !== undefined) {
+    const status = rejected.length === 0 ? 'accepted' : accepted.length === 0 ? 'rejected' : 'partial';
+    chat.updateMessage(documentId, review.id, {
+      editReviewResult: {
+        ...review.editReviewResult,
+        status,
+        acceptedCount: accepted.length,
+        rejectedCount: rejected.length,
+        rejectedDetails: rejected.map((edit) => ({ oldText: edit.oldText, newText: edit.newText })),
+      },
+    });
   }
   requestAnimationFrame(() => {
     const editor = getActiveEditor(useDocumentsStore.getState().selectedPath);

@@ -8,11 +8,11 @@ import { useOpenFilesStore } from '../documents/openFilesStore';
 import { scrollTarget } from '../documents/scrollTargets';
 import { useExplorerScan } from '../explorer/explorerScan';
 import { formatDate } from '../explorer/treeRules';
-import { openSettings } from '../settings/openSettings';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { selectHasEmbeddingModel, selectStorageLoaded, useModelsStore } from '../models/modelsStore';
 import { registerSearchBox } from './focusRequest';
+import { downloadEmbeddingModel } from './embeddingDownload';
 import {
   CONTENT_MIN_LENGTH,
   fileNameMatches,
@@ -133,7 +133,7 @@ export function GlobalSearchBox({ text, onTextChange, onAddFolder }: GlobalSearc
             className={styles.noticeButton}
             onClick={() => {
               setNotice(false);
-              openSettings('models');
+              void downloadEmbeddingModel();
             }}
           >
             Download (bge-m3, ~468 MB)

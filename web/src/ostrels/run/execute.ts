@@ -11,6 +11,7 @@ import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
 import { getActiveEditor } from '../../saving/activeEditor';
 import { blockInsertion } from '../../editor/viewMath';
 import { handOverMutations, shownEditorFor, stagedEditsStore } from '../../stagedEdits';
+import { keepBoundingBreaks } from '../../stagedEdits/boundingBreaks';
 import { applyMissingClausesMode, missingClausesMode } from '../results';
 import { useOstrelsUiStore, type OstrelItem } from '../catalogue';
 import { isActionRequired, type LLMError } from '../models/llmError';
@@ -96,7 +97,7 @@ function stageReplacement(request: ExecutionRequest, content: string, messageId:
   const selection = request.selectionText as string;
   const open = shownEditorFor(request.documentId) !== null && openText(request.filePath) !== null;
   const summary = `${request.ostrelItem.name} — applied to selection${open ? '' : ' (deferred)'}`;
-  const setId = handOverMutations(request.documentId, [{ type: 'replace', find: selection, replace: content }], 'ostrel', (staged) => {
+  const setId = handOverMutations(request.documentId, [{ type: 'replace', find: selection, replace: keepBoundingBreaks(selection, content) }], 'ostrel', (staged) => {
     if (messageId !== null && staged !== '') showEditReview(request.documentId, messageId, staged, summary);
   });
   if (messageId !== null && setId === '' && !open) showEditReview(request.documentId, messageId, '', summary);

@@ -95,6 +95,10 @@ export function showEditReview(documentId: string, messageId: string, editSetId:
   chat.updateMessage(documentId, messageId, {
     messageType: 'edit_review_result',
     status: 'completed',
+    // The card is the review now: a stored result or progress would stand before it in the saved
+    // row and come back in its place after a reload.
+    textResult: undefined,
+    executionProgress: undefined,
     editReviewResult: { editSetId, summary, editCount: 1, status: 'pending' },
   });
 }
