@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "downloads/embedding_length_check.hpp"
 #include "downloads/local_names.hpp"
 #include "downloads/model_download.hpp"
 #include "engine/curated_model_list.hpp"
@@ -236,6 +237,19 @@ Result<models::ModelMetadata> install_model_file(App& app, const hub::HubSite& s
             emit("error", 0, 0, checksum.error().message());
         }
         return fail(checksum.error());
+    }
+
+    // A catalogue model must be the model its entry describes before it is put in place; a file of
+    // another vector length is removed (its bytes were verified, a resume would bring them back).
+    if (entry.origin == InstallOrigin::Catalogue) {
+        if (auto checked = check_embedding_length(files.part, entry.record); !checked) {
+            std::error_code removed;
+            std::filesystem::remove(files.part, removed);
+            hub::take_download_cancel(model_id, quant);
+            emit("error", 0, 0, checked.error().message());
+            logger()->warn("[downloader] {} ({}) refused: {}", model_id, quant, checked.error().message());
+            return fail(checked.error());
+        }
     }
 
     std::error_code renamed;

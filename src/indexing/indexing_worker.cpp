@@ -197,6 +197,10 @@ private:
             logger()->info("Job {} will be retried ({} of 3 attempts used)", job.id, job.attempts);
             (void)indexing::retry_failed_job(*m_database, job.id);
         }
+        if (!retried) {
+            if (auto marked = indexing::mark_document_failed(*m_database, job.document_id, message); !marked)
+                logger()->error("Failed to mark document {} as failed: {}", job.document_id, marked.error().message());
+        }
         indexing::emit_job_progress(m_app, job, job.operation, retried ? "retrying" : "failed", 0.0F, message);
 
         if (message.find("not downloaded") != std::string::npos ||

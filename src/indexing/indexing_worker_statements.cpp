@@ -56,8 +56,21 @@ Result<bool> has_unembedded_chunks(Database& database, std::string_view document
 
 Result<void> mark_document_embedded(Database& database, std::string_view document_id)
 {
-    OSTREL_TRY(update_document(database, "UPDATE document_index SET embed_status = 'embedded' WHERE id = ?1",
+    OSTREL_TRY(update_document(database,
+                               "UPDATE document_index SET embed_status = 'embedded', index_error = NULL, "
+                               "index_status = CASE index_status WHEN 'error' THEN 'indexed' ELSE index_status END "
+                               "WHERE id = ?1",
                                document_id));
+    return ok();
+}
+
+Result<void> mark_document_failed(Database& database, std::string_view document_id, std::string_view message)
+{
+    auto connection = database.lock();
+    auto statement = OSTREL_TRY(connection->prepare(
+        "UPDATE document_index SET index_status = 'error', index_error = ?2, updated_at = datetime('now') WHERE id = ?1"));
+    OSTREL_TRY_VOID(statement.bind_all(document_id, message));
+    OSTREL_TRY(statement.execute());
     return ok();
 }
 

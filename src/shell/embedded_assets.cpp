@@ -62,7 +62,7 @@ bool EmbeddedAssets::add_generated(std::string path, std::string mime, std::stri
     if (!compressed)
         return false;
     const OwnedAsset& owned = m_owned.emplace_back(OwnedAsset{std::move(path), std::move(mime), std::move(*compressed)});
-    EmbeddedAsset asset{owned.path, owned.mime, owned.gzip, static_cast<unsigned long>(bytes.size())};
+    EmbeddedAsset asset{owned.path, owned.mime, owned.gzip, static_cast<unsigned long>(bytes.size()), true};
     auto at = std::lower_bound(m_table.begin(), m_table.end(), asset.path,
                                [](const EmbeddedAsset& item, std::string_view wanted) { return item.path < wanted; });
     if (at != m_table.end() && at->path == asset.path)

@@ -15,6 +15,9 @@ struct EmbeddedAsset {
     std::string_view mime;
     std::string_view gzip; // the file's bytes, gzip-compressed
     unsigned long original_size;
+    // Made at start-up (the deployment's addresses): its content changes under the same name, so
+    // a browser must ask again rather than keep it.
+    bool generated = false;
 };
 
 // Every embedded file, sorted by path (generated at build time from the built page).

@@ -331,6 +331,10 @@ TEST_F(IndexingWorkerTest, FailingJobsGetThreeAttemptsWithTheirBackOffs)
         EXPECT_EQ(log_count("Embedding model not ready, pausing worker for 30s"), c.model_pauses) << c.operation;
         EXPECT_EQ(log_count("will be retried"), 2u) << c.operation;
         EXPECT_TRUE(logs.contains("Job " + std::to_string(job) + " failed (attempt 3): " + c.error_start));
+        // The document shows the failure where the page reads it (its index status and error).
+        const auto row = column(*db, "SELECT index_status || ' ' || ifnull(index_error, '-') FROM document_index WHERE id = 'doc-1'");
+        ASSERT_EQ(row.size(), 1u);
+        EXPECT_TRUE(row[0].starts_with(std::string("error ") + c.error_start)) << row[0];
     }
 }
 

@@ -43,7 +43,9 @@ protected:
     {
         packed = gzip(page);
         assets = std::make_unique<EmbeddedAssets>(
-            std::vector<EmbeddedAsset>{{"/index.html", "text/html; charset=utf-8", packed, page.size()}});
+            std::vector<EmbeddedAsset>{{"/assets/index-1a2b.js", "text/javascript", packed, page.size()},
+                                       {"/index.html", "text/html; charset=utf-8", packed, page.size()}});
+        ASSERT_TRUE(assets->add_generated("/deployment.js", "text/javascript", "window.ostrelDeployment = {};"));
         BridgeOptions options;
         options.content_security_policy = "default-src 'self'";
         options.announce = [this](const std::string& address) {
@@ -203,6 +205,24 @@ TEST_F(BridgeServerTest, ServesPageFilesCompressedOrPlain)
     EXPECT_EQ(plain->body, page);
     EXPECT_EQ(plain->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(client->Get("/missing.js")->status, 404);
+}
+
+TEST_F(BridgeServerTest, OnlyTheBuildsNamedFilesAreCachedForAYear)
+{
+    // The page and the deployment's addresses change under the same name: a browser asks again.
+    const std::pair<const char*, const char*> cases[] = {
+        {"/", "no-cache"},
+        {"/index.html", "no-cache"},
+        {"/deployment.js", "no-cache"},
+        {"/assets/index-1a2b.js", "public, max-age=31536000, immutable"},
+    };
+    for (const auto& [path, cache] : cases) {
+        auto res = client->Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 200) << path;
+        EXPECT_EQ(res->get_header_value("Cache-Control"), cache) << path;
+    }
+    EXPECT_EQ(client->Get("/deployment.js")->body, "window.ostrelDeployment = {};");
 }
 
 TEST_F(BridgeServerTest, CommandAnswersAndRefusalsAreSentUncompressed)

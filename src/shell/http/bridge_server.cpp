@@ -315,7 +315,10 @@ struct BridgeServer::Impl {
         }
         res.set_header("Content-Security-Policy", options.content_security_policy);
         res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_header("Cache-Control", asset->path == "/index.html" ? "no-cache" : "public, max-age=31536000, immutable");
+        // Only the build's files keep their content under their name; the page and the files made at
+        // start-up are asked for again on every load.
+        const bool fixed = asset->path != "/index.html" && !asset->generated;
+        res.set_header("Cache-Control", fixed ? "public, max-age=31536000, immutable" : "no-cache");
         if (req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
             res.set_header("Content-Encoding", "gzip");
             set_body_as_is(res, std::string(asset->gzip), std::string(asset->mime));
