@@ -8,7 +8,7 @@ import { indexing } from '../../ipc/api';
 import { hasInstalledRole } from '../../models/modelsRecords';
 import { useModelsStore } from '../../models/modelsStore';
 import { useAiSettingsStore } from '../aiSettingsStore';
-import { indexFiguresLine, offeredEmbeddingModels } from './aiSectionRules';
+import { embeddingModelLabel, indexFiguresLine, offeredEmbeddingModels } from './aiSectionRules';
 import { EmbeddingOffer, MODEL_HINT_ID } from './EmbeddingOffer';
 import { useIndexingFigures, useIndexingFiguresReload } from './indexingStatsStore';
 import styles from '../Settings.module.css';
@@ -32,6 +32,8 @@ export async function switchIndexing(enabled: boolean): Promise<string | null> {
 export function SemanticSearchBlock() {
   const indexingOn = useAiSettingsStore((state) => state.indexingEnabled) === true;
   const storage = useModelsStore((state) => state.storage);
+  const catalogue = useModelsStore((state) => state.catalogue);
+  const label = (name: string) => embeddingModelLabel(name, storage?.items ?? [], catalogue);
   const figures = useIndexingFigures();
   const [switching, setSwitching] = useState(false);
   const [switchError, setSwitchError] = useState<string | null>(null);
@@ -58,7 +60,7 @@ export function SemanticSearchBlock() {
       message: (
         <>
           <p>
-            Switch from <strong>{from ?? ''}</strong> to <strong>{name}</strong>?
+            Switch from <strong>{from === null ? '' : label(from)}</strong> to <strong>{label(name)}</strong>?
           </p>
           <p>All existing embeddings will be removed and regenerated with the new model. Keyword search continues working during re-indexing.</p>
         </>
@@ -73,7 +75,7 @@ export function SemanticSearchBlock() {
       const answer = (await indexing.switchEmbeddingModel(name)) as { newModel?: unknown; documentsScheduled?: unknown } | null;
       const newModel = typeof answer?.newModel === 'string' ? answer.newModel : name;
       const scheduled = typeof answer?.documentsScheduled === 'number' ? answer.documentsScheduled : 0;
-      setModelSwitch({ busy: false, message: `Switched to ${newModel}. Re-indexing ${scheduled} documents...`, failed: false });
+      setModelSwitch({ busy: false, message: `Switched to ${label(newModel)}. Re-indexing ${scheduled} documents...`, failed: false });
       setTimeout(() => setModelSwitch((current) => (current.failed ? current : { ...current, message: null })), SWITCH_MESSAGE_MS);
     } catch (error) {
       setModelSwitch({ busy: false, message: errorText(error), failed: true });
@@ -123,7 +125,7 @@ export function SemanticSearchBlock() {
                 >
                   {offered.map((model) => (
                     <option key={model.name} value={model.name}>
-                      {model.name} ({model.dimensions}d)
+                      {label(model.name)} ({model.dimensions}d)
                     </option>
                   ))}
                 </select>

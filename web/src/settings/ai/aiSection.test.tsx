@@ -13,7 +13,7 @@ import { AI_SETTINGS_DEFAULTS } from '../aiSettingsRules';
 import { useAiSettingsStore } from '../aiSettingsStore';
 import { useSettingsNavigation } from '../settingsSections';
 import { AiSection } from './AiSection';
-import { contextSliderRange, embeddingOffer, engineModelLine, formatBytes1024, indexFiguresLine, recommendationDotLeft, recommendationFor, sliderValue } from './aiSectionRules';
+import { contextSliderRange, embeddingModelLabel, embeddingOffer, engineModelLine, formatBytes1024, indexFiguresLine, recommendationDotLeft, recommendationFor, sliderValue } from './aiSectionRules';
 import { useIndexingFigures } from './indexingStatsStore';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));
@@ -101,6 +101,16 @@ describe('the AI section rules', () => {
     const catalogue = [{ id: 'bge-m3', display_name: 'BGE', role: 'embedding' as const, purpose: '', license: '', license_url: null, context_length: null, param_billions: null, quants }];
     expect(embeddingOffer(catalogue, 'bge-m3')?.quant.quant).toBe('Q4_K_M');
     expect(embeddingOffer(catalogue, 'other')).toBeNull();
+  });
+
+  it.each([
+    ['an installed hub model by its display name', 'TinyOrg__tiny-embed-GGUF', 'Tiny Embed'],
+    ['a catalogue model that is not installed by its catalogue name', 'bge-m3', 'BGE-M3 (multilingual)'],
+    ['a model known to neither by its index name', 'old-model', 'old-model'],
+  ])('names %s', (_case, name, shown) => {
+    const installed = [{ id: 'TinyOrg__tiny-embed-GGUF', display_name: 'Tiny Embed' }];
+    const catalogue = [{ id: 'bge-m3', display_name: 'BGE-M3 (multilingual)', role: 'embedding' as const, purpose: '', license: '', license_url: null, context_length: null, param_billions: null, quants: [] }];
+    expect(embeddingModelLabel(name, installed, catalogue)).toBe(shown);
   });
 });
 

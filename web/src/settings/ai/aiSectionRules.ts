@@ -89,3 +89,12 @@ export interface KnownEmbeddingModel {
 export function offeredEmbeddingModels(known: readonly KnownEmbeddingModel[], installedIds: readonly string[], defaultModelName: string | null): KnownEmbeddingModel[] {
   return known.filter((model) => installedIds.includes(model.name) || model.name === defaultModelName);
 }
+
+/**
+ * How an embedding model of the index is named for the user: the installed file's display name,
+ * else the catalogue's, else the index's own name (the model id).
+ */
+export function embeddingModelLabel(name: string, installed: readonly { readonly id: string; readonly display_name: string }[], catalogue: readonly CuratedModel[]): string {
+  const shown = installed.find((item) => item.id === name)?.display_name ?? catalogue.find((entry) => entry.id === name)?.display_name;
+  return shown !== undefined && shown.trim() !== '' ? shown : name;
+}
