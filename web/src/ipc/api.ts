@@ -103,7 +103,9 @@ export const localEngine = {
   applyRuntimeDevice: () => commands.apply_local_runtime_device(),
   setLocalChatModel: (modelId: string | null) => commands.set_local_chat_model({ modelId }),
   listCuratedModels: () => commands.list_curated_models(),
-  downloadModel: (modelId: string, quant: string) => commands.download_model({ modelId, quant }),
+  /** `signal` lets the page stop waiting for a download it cancelled. */
+  downloadModel: (modelId: string, quant: string, signal?: AbortSignal) =>
+    signal === undefined ? commands.download_model({ modelId, quant }) : invoke('download_model', { modelId, quant }, { signal }),
   deleteModel: (modelId: string, quant: string) => commands.delete_model({ modelId, quant }),
   cancelDownload: (modelId: string, quant: string) => commands.cancel_model_download({ modelId, quant }),
   storage: () => commands.model_storage(),
@@ -111,8 +113,8 @@ export const localEngine = {
   hfRepoFiles: (repo: string, revision: string) => commands.hf_repo_files({ repo, revision }),
   hfPreviewFile: (repo: string, file: string, revision: string, sizeBytes: number) =>
     commands.hf_preview_file({ repo, file, revision, sizeBytes }),
-  downloadHfModel: (repo: string, file: string, license: string, revision?: string) =>
-    commands.download_hf_model(revision === undefined ? { repo, file, license } : { repo, file, license, revision }),
+  downloadHfModel: (repo: string, file: string, license: string, revision?: string, signal?: AbortSignal) =>
+    invoke('download_hf_model', revision === undefined ? { repo, file, license } : { repo, file, license, revision }, signal === undefined ? undefined : { signal }),
   onDownloadProgress: (handler: EventHandler): Unlisten => listen('models:download-progress', handler),
   onEngineStatus: (handler: EventHandler): Unlisten => listen('local-engine:status', handler),
 };

@@ -47,6 +47,24 @@ const withoutKey = (progress: Readonly<Record<string, DownloadProgress>>, key: s
   return next;
 };
 
+/**
+ * The running downloads' waits. A cancelled download answers "download cancelled", which is no
+ * error: the page stops waiting for that answer when it cancels, so the browser records no failed
+ * request, and the "cancelled" progress event ends the download's line.
+ */
+const waits = new Map<string, AbortController>();
+const CANCEL_EVENT_WAIT_MS = 10_000;
+
+function startWait(key: string): AbortSignal {
+  const controller = new AbortController();
+  waits.set(key, controller);
+  return controller.signal;
+}
+
+function endWait(key: string, signal: AbortSignal): void {
+  if (waits.get(key)?.signal === signal) waits.delete(key);
+}
+
 export const useModelsStore = create<ModelsState>()((set, get) => {
   const setProgress = (key: string, entry: DownloadProgress | null) =>
     set((state) => ({ progress: entry === null ? withoutKey(state.progress, key) : { ...state.progress, [key]: entry } }));
@@ -66,7 +84,21 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
     }
   };
 
-  const downloadFailed = (key: string, error: unknown): DownloadOutcome => {
+  /**
+   * After the page stopped waiting for a cancelled download: the download has ended when its
+   * "cancelled" event removed its line (a new download of the pair may start then); a line that no
+   * event removes goes after a while.
+   */
+  const cancelledEnd = async (key: string, signal: AbortSignal): Promise<DownloadOutcome> => {
+    const deadline = Date.now() + CANCEL_EVENT_WAIT_MS;
+    const superseded = () => waits.get(key)?.signal !== signal;
+    while (get().progress[key] !== undefined && !superseded() && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
+    if (!superseded()) setProgress(key, null);
+    return 'cancelled';
+  };
+
+  const downloadFailed = async (key: string, error: unknown, signal: AbortSignal): Promise<DownloadOutcome> => {
+    if (signal.aborted) return cancelledEnd(key, signal);
     const message = errorText(error);
     if (message.toLowerCase().includes('download cancelled')) {
       setProgress(key, null);
@@ -115,12 +147,15 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
     download: async (modelId, quant) => {
       const key = downloadKey(modelId, quant);
       setProgress(key, { downloaded: 0, total: 0, status: 'downloading', error: null });
+      const signal = startWait(key);
       try {
-        await localEngine.downloadModel(modelId, quant);
+        await localEngine.downloadModel(modelId, quant, signal);
       } catch (error) {
-        const outcome = downloadFailed(key, error);
+        const outcome = await downloadFailed(key, error, signal);
         await Promise.all([get().loadStorage(), get().loadCatalogue()]);
         return outcome;
+      } finally {
+        endWait(key, signal);
       }
       await afterDownload(key, () => get().catalogue.find((model) => model.id === modelId)?.role ?? null, modelId);
       return 'done';
@@ -130,12 +165,15 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
       const key = downloadKey(modelId, quant);
       setProgress(key, { downloaded: 0, total: 0, status: 'downloading', error: null });
       let answer: unknown;
+      const signal = startWait(key);
       try {
-        answer = await localEngine.downloadHfModel(repo, file, license ?? '');
+        answer = await localEngine.downloadHfModel(repo, file, license ?? '', undefined, signal);
       } catch (error) {
-        const outcome = downloadFailed(key, error);
+        const outcome = await downloadFailed(key, error, signal);
         await Promise.all([get().loadStorage(), get().loadCatalogue()]);
         return outcome;
+      } finally {
+        endWait(key, signal);
       }
       const fields = answer !== null && typeof answer === 'object' ? (answer as { role?: unknown; id?: unknown }) : {};
       const role = typeof fields.role === 'string' ? fields.role : null;
@@ -168,7 +206,9 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
         await localEngine.cancelDownload(modelId, quant);
       } catch (error) {
         console.error('Failed to cancel download:', error);
+        return;
       }
+      waits.get(downloadKey(modelId, quant))?.abort();
     },
 
     applyProgress: (payload) => {
