@@ -2,7 +2,7 @@ import { expect, test, type Page } from '@playwright/test';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { makeFolders, openInRunningBackend, removeFolders, type Backend, type BackendFolders } from './backend';
+import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, type Backend, type BackendFolders } from './backend';
 import { lastUserText, startCloudFake, textReply, toolReply, type CloudFake, type Reply } from './cloudFake';
 import { chatEntries, omnibox, openDocument } from './pageSteps';
 import { openSignedIn, startCloudBackend, startSignInFakes, type SignInFakes } from './signedIn';
@@ -184,4 +184,54 @@ test('the Open Files row of a document whose chat answers cancels the chat, and 
   await expect(omnibox(page)).toHaveValue('How long is the notice period?');
   await expect(row.getByRole('button', { name: /^Close / })).toHaveAttribute('title', 'Close file');
   await expect(chatEntries(page, 'user')).toHaveCount(0);
+});
+
+/** A reply of the cloud service that refuses the request. */
+const failedReply = (message: string, delayMs = 0): Reply => ({ status: 400, ...(delayMs > 0 ? { delay_ms: delayMs } : {}), json: { error: message, code: 'refused' } });
+
+const storedTypes = async (documentId: string) =>
+  ((await invokeCommand(backend, 'get_chat_messages', { documentId })) as { messageType: string; content?: string | null }[]).map((row) => `${row.messageType}:${row.content ?? ''}`);
+
+test('after Stop, the stopped turn’s late failure is dropped and the next question gets its own answer', async ({ page }) => {
+  test.setTimeout(90_000);
+  // The stopped question's reply fails late; the next question's reply comes at once.
+  await start([failedReply('The model did not respond in time.', 6_000), textReply('The notice period is 30 days.')]);
+  await openLease(page);
+
+  await send(page, 'first question');
+  await expect(page.getByTestId('chat-typing')).toBeVisible();
+  await page.getByRole('button', { name: 'Stop generation (Esc)' }).click();
+  await expect(page.getByTestId('chat-typing')).toHaveCount(0);
+  await expect(omnibox(page)).toHaveValue('first question');
+
+  await send(page, 'How long is the notice period?');
+  await expect(chatEntries(page, 'assistant')).toHaveText(['The notice period is 30 days.'], { timeout: 30_000 });
+  // Past the stopped turn's late failure: nothing of it reaches the chat or the history.
+  await page.waitForTimeout(7_000);
+  await expect(chatEntries(page, 'assistant')).toHaveText(['The notice period is 30 days.']);
+  await expect(chatEntries(page, 'execution_progress')).toHaveCount(0);
+  await expect(page.getByTestId('chat-typing')).toHaveCount(0);
+  await expect.poll(() => storedTypes('doc_0123456789ab')).toEqual(['user:How long is the notice period?', 'assistant:The notice period is 30 days.']);
+});
+
+test('a failed turn shows as an error entry, is not stored as an answer, and Retry asks again', async ({ page }) => {
+  test.setTimeout(90_000);
+  await start([failedReply('The cloud is down.'), textReply('The notice period is 30 days.')]);
+  await openLease(page);
+
+  await send(page, 'How long is the notice period?');
+  const error = page.getByTestId('turn-error');
+  await expect(error.getByRole('alert')).toContainText('The cloud is down.', { timeout: 30_000 });
+  await expect(chatEntries(page, 'assistant')).toHaveCount(0);
+  await expect.poll(() => storedTypes('doc_0123456789ab')).toEqual(['user:How long is the notice period?', 'execution_progress:']);
+
+  // The error entry stays over a reload, still as an error.
+  await page.reload();
+  await expect(page.getByTestId('turn-error')).toContainText('The cloud is down.');
+
+  await page.getByTestId('turn-error').getByRole('button', { name: 'Retry' }).click();
+  await expect(chatEntries(page, 'assistant')).toHaveText(['The notice period is 30 days.'], { timeout: 30_000 });
+  await expect(page.getByTestId('turn-error')).toHaveCount(0);
+  await expect(chatEntries(page, 'user')).toHaveText(['How long is the notice period?']);
+  expect(cloud.requests().map(lastUserText)).toEqual([expect.stringContaining('notice period'), expect.stringContaining('notice period')]);
 });

@@ -40,6 +40,14 @@ test('a curated download shows its progress, a cancel leaves no error, and the r
   // The first attempt stalls after 60% of the file; the resumed one asks for the rest, which is
   // shorter than the stall point, and gets it whole.
   const stallAt = Math.floor(size * 0.6);
+  // A cancel is no error: the page logs no failed request for it.
+  const failures: string[] = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') failures.push(message.text());
+  });
+  page.on('response', (response) => {
+    if (response.url().includes('/ipc/') && response.status() >= 400) failures.push(`${response.status()} ${response.url()}`);
+  });
   await start(page, {
     routes: [{ path: `/api/models/${REPO}/tree/main`, replies: [{ json: [{ path: FILE, lfs: { oid: sha } }] }] }],
     files: [{ repo: REPO, path: FILE, source: gguf, stall_after: stallAt }],
@@ -58,6 +66,7 @@ test('a curated download shows its progress, a cancel leaves no error, and the r
   await expect(row.getByRole('progressbar')).toHaveCount(0);
   await expect(row).not.toContainText(/cancel|fail/i);
   expect(statSync(part).size).toBe(stallAt);
+  expect(failures).toEqual([]);
 
   await row.getByRole('button', { name: 'Download' }).click();
   const installed = page.locator('[data-testid="installed-row"][data-model-id="qwen3.5-9b"]');
@@ -67,6 +76,35 @@ test('a curated download shows its progress, a cancel leaves no error, and the r
 
   const fileRequests = hub.requests().filter((request) => request.target.startsWith(`/${REPO}/resolve/main/${FILE}`));
   expect(fileRequests.at(-1)?.range).toBe(`bytes=${stallAt}-`);
+});
+
+test('the search box’s Download starts the embedding model’s download, whose file of the wrong vector length is refused with a clear text', async ({ page }) => {
+  test.setTimeout(90_000);
+  const EMBED_REPO = 'gpustack/bge-m3-GGUF';
+  const EMBED_FILE = 'bge-m3-Q5_K_M.gguf';
+  // The hub serves the tiny model (vectors of 64) where the catalogue's model makes vectors of 1024.
+  const gguf = tinyModelGguf();
+  const sha = createHash('sha256').update(readFileSync(gguf)).digest('hex');
+  hub = await startHubFake({
+    routes: [{ path: `/api/models/${EMBED_REPO}/tree/main`, replies: [{ json: [{ path: EMBED_FILE, lfs: { oid: sha } }] }] }],
+    files: [{ repo: EMBED_REPO, path: EMBED_FILE, source: gguf }],
+  });
+  backend = await startBackend(makeFolders(), 0, { env: hub.env });
+  await page.goto(await backend.pageAddress());
+
+  const mode = page.getByTestId('search-mode');
+  await expect(mode).toHaveAttribute('title', 'Semantic search needs an embeddings model');
+  await mode.click();
+  await page.getByRole('note').getByRole('button', { name: 'Download (bge-m3, ~468 MB)' }).click();
+
+  // Settings → Models opens on the Embedding filter, where the model's download shows.
+  await expect(page.getByTestId('models-section')).toBeVisible();
+  await expect(page.getByRole('group', { name: 'Model type filter' }).getByRole('button', { name: 'Embedding' })).toHaveAttribute('aria-pressed', 'true');
+  await expect.poll(() => hub.requests().some((request) => request.target.startsWith(`/${EMBED_REPO}/resolve/main/${EMBED_FILE}`))).toBe(true);
+  const row = page.locator('[data-testid="model-card"][data-model-id="bge-m3"] [data-testid="quant-row"][data-quant="Q5_K_M"]');
+  await expect(row).toContainText("BGE-M3 (multilingual) was not installed: its file makes vectors of 64 dimensions, but this model's vectors have 1024.", { timeout: 30_000 });
+  await expect(page.locator('[data-testid="installed-row"][data-model-id="bge-m3"]')).toHaveCount(0);
+  expect(existsSync(path.join(backend.folders.dataDir, 'models', 'bge-m3', 'Q5_K_M.gguf'))).toBe(false);
 });
 
 test('retyping a hub search is answered from the cache without a second request', async ({ page }) => {

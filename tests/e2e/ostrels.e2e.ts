@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { invokeCommand, makeFolders, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
@@ -140,6 +140,24 @@ test.describe('on the cloud', () => {
     await expect(page.locator('.cm-content')).toContainText('Rent is due every month.');
     await expect(page.locator('.cm-content')).not.toContainText('Rent are due evry month.');
     await expect(page.locator('.cm-content')).toContainText('The deposit is one month.');
+  });
+
+  test('a triple-clicked paragraph replaced and accepted keeps its blank line on disk, and its review card shows the outcome after a reload', async ({ page }) => {
+    const file = path.join(documents, 'lease.md');
+    await startSignedIn(page, [streamedAnswer(['Rent is due ', 'every month.'])], '---\nid: doc_0123456789c5\n---\n# Lease\n\nRent are due evry month.\n\n## Milestones\n\nThe deposit is one month.\n');
+    // A triple-click takes the paragraph with its line break.
+    await page.locator('.cm-line', { hasText: 'Rent are due evry month.' }).click({ clickCount: 3 });
+    await pickInPalette(page, 'Fix Grammar');
+    const card = chatEntries(page, 'edit_review_result');
+    await expect(card).toContainText('1 change pending review');
+    await page.getByTestId('staged-edits-bar').getByRole('button', { name: 'Accept this change' }).click();
+    await expect(card).toContainText('Accepted 1/1 changes');
+    await expect(card).not.toContainText('pending review');
+    await expect.poll(() => readFileSync(file, 'utf8')).toContain('Rent is due every month.\n\n## Milestones\n');
+
+    await expect.poll(async () => JSON.stringify(await invokeCommand(backend!, 'get_chat_messages', { documentId: 'doc_0123456789c5' }))).toContain('"accepted"');
+    await page.reload();
+    await expect(chatEntries(page, 'edit_review_result')).toContainText('Accepted 1/1 changes');
   });
 
   test('an annotations result highlights the document and its badge counts the quotes not found', async ({ page }) => {

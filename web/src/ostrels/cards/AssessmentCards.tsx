@@ -175,12 +175,16 @@ export function TrafficLightResultCard(props: ResultCardProps) {
       {result.missingCheck === 'skipped_sections' && <p className={styles.muted}>Missing clauses are not checked on documents analysed in sections.</p>}
       {result.missingCheck === 'skipped_sections' && <PlaybookCheckButton documentId={documentId} />}
       {result.missingCheck === 'skipped_fragment' && <p className={styles.muted}>Missing clauses are checked only when this Ostrel runs on its own on the whole document.</p>}
-      {active && !failed && (
-        <span className={badge.ok ? styles.badge : styles.warning} data-badge="issues">
-          {badge.text}
-        </span>
+      {((active && !failed) || issues.length > 0) && (
+        <div className={styles.badgeRow}>
+          {active && !failed && (
+            <span className={badge.ok ? styles.badge : styles.warning} data-badge="issues">
+              {badge.text}
+            </span>
+          )}
+          {issues.length > 0 && <JumpButton label="Jump to First Issue" enabledTitle="Jump to first issue" active={active} ids={ids} resolved={resolved} />}
+        </div>
       )}
-      {issues.length > 0 && <JumpButton label="Jump to First Issue" enabledTitle="Jump to first issue" active={active} ids={ids} resolved={resolved} />}
     </CardFrame>
   );
 }

@@ -8,6 +8,7 @@ import type { OstrelItem, VariableDefinition } from '../catalogue';
 import type { ExecutionEstimate } from '../run/execute';
 import { initialValues, refusalLine, requiredFilled, type VariableValue, type VariableValues } from './preRunRules';
 import styles from './PreRun.module.css';
+import buttons from '../../dialogs/Dialog.module.css';
 
 export interface PreRunPrimaryAction {
   readonly label: string;
@@ -122,10 +123,10 @@ export function PreRunDialog(props: PreRunDialogProps) {
           </p>
         )}
         <div className={styles.buttons}>
-          <button type="button" onClick={props.onCancel}>
+          <button type="button" className={buttons.secondary} onClick={props.onCancel}>
             Cancel
           </button>
-          <button type="submit" className={styles.primary} disabled={!canRun}>
+          <button type="submit" className={buttons.primary} disabled={!canRun}>
             {props.primaryAction?.label ?? 'Run'}
           </button>
         </div>

@@ -302,21 +302,25 @@ export function PlaybookResultCard({ entry: given }: { readonly entry: ChatEntry
           </p>
         )}
         {discardedLine(result.dropped) !== null && <p className={cardStyles.warning}>{discardedLine(result.dropped)}</p>}
-        {badge !== null && (
-          <span className={badge.ok ? cardStyles.badge : cardStyles.warning} data-badge="highlights">
-            {badge.text}
-          </span>
-        )}
-        {hasIssues && (
-          <button
-            type="button"
-            className={cardStyles.action}
-            disabled={!active || firstJump === null}
-            title={!active ? 'Enable highlights to jump' : firstJump === null ? 'No fragments resolved in the document' : 'Jump to first issue'}
-            onClick={() => firstJump !== null && jumpToMarker(firstJump)}
-          >
-            Jump to First Issue
-          </button>
+        {(badge !== null || hasIssues) && (
+          <div className={cardStyles.badgeRow}>
+            {badge !== null && (
+              <span className={badge.ok ? cardStyles.badge : cardStyles.warning} data-badge="highlights">
+                {badge.text}
+              </span>
+            )}
+            {hasIssues && (
+              <button
+                type="button"
+                className={cardStyles.action}
+                disabled={!active || firstJump === null}
+                title={!active ? 'Enable highlights to jump' : firstJump === null ? 'No fragments resolved in the document' : 'Jump to first issue'}
+                onClick={() => firstJump !== null && jumpToMarker(firstJump)}
+              >
+                Jump to First Issue
+              </button>
+            )}
+          </div>
         )}
         {summary.groups.map((group) => (
           <Group key={group.verdict} verdict={group.verdict} count={group.rows.length} defaultOpen={group.verdict !== 'aligned' && group.verdict !== 'not_present'}>
