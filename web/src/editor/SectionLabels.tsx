@@ -15,13 +15,23 @@ interface Label {
   readonly text: string;
   readonly top: number;
   readonly right: number;
+  /** The room the margin leaves: a label longer than it ends in an ellipsis instead of being cut. */
+  readonly maxWidth: number;
 }
+
+/** The widest a label is drawn, and the narrowest margin that still shows labels. */
+const LABEL_MAX_WIDTH = 120;
+const LABEL_MIN_WIDTH = 32;
+const LABEL_GAP = 16;
+const MARGIN_PADDING = 8;
 
 function measure(view: EditorView, host: HTMLElement): Label[] {
   const headings = view.state.field(headingsField, false) ?? [];
   const { from, to } = view.viewport;
   const hostBox = host.getBoundingClientRect();
   const contentLeft = view.contentDOM.getBoundingClientRect().left + parseFloat(getComputedStyle(view.contentDOM).paddingLeft || '0');
+  const room = Math.min(LABEL_MAX_WIDTH, contentLeft - hostBox.left - LABEL_GAP - MARGIN_PADDING);
+  if (room < LABEL_MIN_WIDTH) return [];
   const labels: Label[] = [];
   for (const heading of headings) {
     if (heading.from < from || heading.from > to) continue;
@@ -31,7 +41,8 @@ function measure(view: EditorView, host: HTMLElement): Label[] {
       key: `${heading.from}:${heading.anchor}`,
       text: heading.sectionName,
       top: coords.top - hostBox.top,
-      right: hostBox.right - contentLeft + 16,
+      right: hostBox.right - contentLeft + LABEL_GAP,
+      maxWidth: room,
     });
   }
   return labels;
@@ -63,7 +74,7 @@ export function SectionLabels({ view, host }: { readonly view: EditorView; reado
   return (
     <div className={styles.sectionLabels} aria-hidden="true">
       {labels.map((label) => (
-        <span key={label.key} className={styles.sectionLabel} style={{ top: label.top, right: label.right }}>
+        <span key={label.key} className={styles.sectionLabel} style={{ top: label.top, right: label.right, maxWidth: label.maxWidth }}>
           {label.text}
         </span>
       ))}

@@ -81,7 +81,10 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
     const element = field.current;
     if (element === null) return;
     element.style.height = 'auto';
-    element.style.height = `${Math.min(element.scrollHeight, MAX_FIELD_HEIGHT)}px`;
+    // The border box holds the content and the borders: without them the last line would scroll.
+    const wanted = element.scrollHeight + element.offsetHeight - element.clientHeight;
+    element.style.height = `${Math.min(wanted, MAX_FIELD_HEIGHT)}px`;
+    element.style.overflowY = wanted > MAX_FIELD_HEIGHT ? 'auto' : 'hidden';
   }, [text]);
 
   const appendText = useCallback(
