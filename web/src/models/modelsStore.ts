@@ -202,13 +202,13 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
     },
 
     cancel: async (modelId, quant) => {
+      // The wait ends first: the download's answer may come before the cancel's own.
+      waits.get(downloadKey(modelId, quant))?.abort();
       try {
         await localEngine.cancelDownload(modelId, quant);
       } catch (error) {
         console.error('Failed to cancel download:', error);
-        return;
       }
-      waits.get(downloadKey(modelId, quant))?.abort();
     },
 
     applyProgress: (payload) => {
