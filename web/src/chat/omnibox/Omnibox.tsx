@@ -76,16 +76,32 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
     };
   }, []);
 
-  // The field grows with its content up to its limit.
+  // The field grows with its content up to its limit, and while empty with its placeholder, which
+  // wraps in a narrow chat column; it is measured again when the column's width changes.
   useEffect(() => {
     const element = field.current;
-    if (element === null) return;
-    element.style.height = 'auto';
-    // The border box holds the content and the borders: without them the last line would scroll.
-    const wanted = element.scrollHeight + element.offsetHeight - element.clientHeight;
-    element.style.height = `${Math.min(wanted, MAX_FIELD_HEIGHT)}px`;
-    element.style.overflowY = wanted > MAX_FIELD_HEIGHT ? 'auto' : 'hidden';
-  }, [text]);
+    if (element === null) return undefined;
+    const fit = () => {
+      const measured = element.value === '' && element.placeholder !== '';
+      if (measured) element.value = element.placeholder;
+      element.style.height = 'auto';
+      // The border box holds the content and the borders: without them the last line would scroll.
+      const wanted = element.scrollHeight + element.offsetHeight - element.clientHeight;
+      if (measured) element.value = '';
+      element.style.height = `${Math.min(wanted, MAX_FIELD_HEIGHT)}px`;
+      element.style.overflowY = wanted > MAX_FIELD_HEIGHT ? 'auto' : 'hidden';
+    };
+    fit();
+    if (typeof ResizeObserver === 'undefined') return undefined;
+    let width = element.clientWidth;
+    const observer = new ResizeObserver(() => {
+      if (element.clientWidth === width) return;
+      width = element.clientWidth;
+      fit();
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [text, placeholder]);
 
   const appendText = useCallback(
     (insert: string) => {
