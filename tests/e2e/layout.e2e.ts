@@ -1,5 +1,10 @@
 import { expect, test } from '@playwright/test';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { makeFolders, removeFolders, startBackend } from './backend';
 import { pageAddress } from './pageAddress';
+import { omnibox, openDocument } from './pageSteps';
 
 test('a resized Explorer keeps its width across a reload, and a double click resets it', async ({ page }) => {
   await page.goto(await pageAddress());
@@ -51,3 +56,76 @@ test('Ctrl+B hides the sidebar, the choice survives a reload, and Ctrl+B brings 
   await page.keyboard.press('Control+B');
   await expect(page.getByRole('complementary', { name: 'Explorer' })).toBeVisible();
 });
+
+// At the two window widths the layout is drawn for: the chat box without a scrollbar and with its
+// whole placeholder, segmented controls as wide as their segments, the Prompts rows inside their
+// column, the section labels inside the editor, and the pre-run dialog's buttons drawn as buttons.
+for (const width of [1024, 1440]) {
+  test(`the page's controls fit at ${width} px`, async ({ page }) => {
+    test.setTimeout(90_000);
+    await page.setViewportSize({ width, height: 820 });
+    const folders = makeFolders();
+    const backend = await startBackend(folders);
+    const documents = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-layout-'));
+    try {
+      const file = path.join(documents, 'lease.md');
+      writeFileSync(file, '---\nid: doc_0123456789d1\n---\n# Lease Agreement Overview\n\nRent is due in February.\n\n## Milestones and Payment Schedule\n\nThe deposit is one month.\n');
+      await page.goto(await backend.pageAddress());
+      await openDocument(page, folders, file);
+
+      const box = omnibox(page);
+      await expect(box).toHaveAttribute('placeholder', 'Ask about this document or type /command...');
+      const field = await box.evaluate((element) => {
+        const area = element as HTMLTextAreaElement;
+        const scrolls = area.scrollHeight > area.clientHeight;
+        // The placeholder's text in the field as it stands: it fits without scrolling.
+        area.value = area.placeholder;
+        const placeholderFits = area.scrollHeight <= area.clientHeight;
+        area.value = '';
+        return { scrolls, placeholderFits };
+      });
+      expect(field).toEqual({ scrolls: false, placeholderFits: true });
+
+      const editor = (await page.locator('.cm-editor').boundingBox())!;
+      for (const label of await page.locator('[class*="sectionLabel_"]').all()) {
+        const place = (await label.boundingBox())!;
+        expect(place.x).toBeGreaterThanOrEqual(editor.x);
+      }
+
+      await page.getByRole('button', { name: 'Change Tone' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Change Tone' });
+      for (const name of ['Cancel', 'Run']) {
+        const look = await dialog.getByRole('button', { name, exact: true }).evaluate((element) => getComputedStyle(element).backgroundColor);
+        expect(look, name).not.toBe('rgba(0, 0, 0, 0)');
+      }
+      await dialog.getByRole('button', { name: 'Cancel', exact: true }).click();
+
+      await page.getByTestId('mode-chip').click();
+      await page.getByRole('menuitem', { name: 'AI settings…' }).click();
+      const nav = page.getByRole('navigation', { name: 'Settings' });
+      // Not stretched beyond its segments, and no segment cut off.
+      const narrower = async (group: string) => {
+        const look = await page.getByRole('group', { name: group }).evaluate((element) => {
+          const segments = [...element.children].map((child) => child.getBoundingClientRect().width);
+          return { own: element.getBoundingClientRect().width, widest: Math.max(...segments), all: segments.reduce((sum, next) => sum + next, 0), cut: element.scrollWidth > element.clientWidth };
+        });
+        expect(look.cut, group).toBe(false);
+        expect(look.own, group).toBeLessThanOrEqual(Math.max(look.all, look.widest) + 4);
+      };
+      await narrower('Inference');
+      await nav.getByRole('button', { name: 'Appearance' }).click();
+      await narrower('Theme');
+
+      await nav.getByRole('button', { name: 'Prompts' }).click();
+      const row = page.getByRole('button', { name: 'Edit prompt generate-ostrel-template' });
+      await expect(row).toBeVisible();
+      const column = await row.evaluate((element) => element.closest('section[class*="content_"]')!.getBoundingClientRect().right);
+      const rowRight = await row.evaluate((element) => element.getBoundingClientRect().right);
+      expect(rowRight).toBeLessThanOrEqual(column);
+    } finally {
+      await backend.stop();
+      removeFolders(folders);
+      rmSync(documents, { recursive: true, force: true });
+    }
+  });
+}
