@@ -122,7 +122,7 @@ const EMBEDDED_REFETCH_MS = 2_000;
 
 /**
  * Follows the indexing events (the Explorer and the status bar): progress (cleared 3 s after a
- * finished or failed run), worker and queue counts, and document embeddings, which refetch the
+ * finished or failed run), worker and queue counts, and document embeddings and failed jobs, which refetch the
  * document rows 2 s after the last one.
  */
 export function followIndexingEvents(refetchDocuments: () => void): Unlisten {
@@ -135,6 +135,11 @@ export function followIndexingEvents(refetchDocuments: () => void): Unlisten {
       const status = asRecord(payload)?.status;
       if (status === 'completed' || status === 'failed') {
         clearTimer = setTimeout(() => useIndexingStatus.setState({ progress: null }), PROGRESS_CLEAR_MS);
+      }
+      // A job that failed for good marks its document: the rows are read again to show it.
+      if (status === 'failed') {
+        clearTimeout(refetchTimer);
+        refetchTimer = setTimeout(refetchDocuments, EMBEDDED_REFETCH_MS);
       }
     }),
     listen<Record_>('indexing:stats', (payload) => {
