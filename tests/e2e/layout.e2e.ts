@@ -106,7 +106,7 @@ for (const width of [1024, 1440]) {
       // Not stretched beyond its segments, and no segment cut off.
       const narrower = async (group: string) => {
         const look = await page.getByRole('group', { name: group }).evaluate((element) => {
-          const segments = [...element.children].map((child) => child.getBoundingClientRect().width);
+          const segments = Array.from(element.children).map((child) => child.getBoundingClientRect().width);
           return { own: element.getBoundingClientRect().width, widest: Math.max(...segments), all: segments.reduce((sum, next) => sum + next, 0), cut: element.scrollWidth > element.clientWidth };
         });
         expect(look.cut, group).toBe(false);
