@@ -2,12 +2,17 @@
 // - spawn to healthy: `spawn_sidecar` beside starting the same binary directly and polling
 //   /health every 5 ms with libcurl (the server's own start time);
 // - embedding 1,000 short texts: the embedding engine beside posting the same batches of 32 to the
-//   same server directly.
+//   same server directly;
+// - a stopped answer: a long completion of the tiny model as a chat model, stopped after its first
+//   tokens; the time from the Stop until the call has returned (its transfer ended), and until the
+//   server is idle again (it noticed the closed connection). The floor of the first is well under
+//   a second.
 // The server runs on one thread, as in the tests: on a machine busy with other work, one spinning
 // thread per core measures the machine's load rather than the engine.
 
 #include <cstdlib>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include <fcntl.h>
@@ -171,7 +176,7 @@ void BM_EmbedDirectPost(benchmark::State& state)
             body["input"] = std::vector<std::string>(texts.begin() + start,
                                                      texts.begin() + std::min(texts.size(), start + engine::kEmbeddingBatchSize));
             auto request = engine::sidecar_post(*endpoint, "/v1/embeddings");
-            request.headers.push_back("Content-Type: application/json");
+            request.headers.push_back({"Content-Type", "application/json"});
             request.body = body.dump();
             auto reply = engine::send_http(request);
             if (!reply || reply->status != 200) {
@@ -184,6 +189,57 @@ void BM_EmbedDirectPost(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 BENCHMARK(BM_EmbedDirectPost)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+bool chat_server_writing(const engine::SidecarEndpoint& endpoint)
+{
+    auto reply = engine::send_http(engine::sidecar_get(endpoint, "/slots"));
+    if (!reply || reply->status != 200)
+        return false;
+    const auto slots = nlohmann::json::parse(reply->body, nullptr, false);
+    if (!slots.is_array())
+        return false;
+    for (const auto& slot : slots)
+        if (slot.is_object() && slot.value("is_processing", false))
+            return true;
+    return false;
+}
+
+void BM_StopALongAnswer(benchmark::State& state)
+{
+    auto gguf = testing::install_tiny_model(home().folder / "models", {.id = "tiny-chat", .role = "chat"});
+    auto sidecar = engine::spawn_sidecar(*home().app, "chat-engine",
+                                         {"-m", gguf.string(), "-c", "8192", "--device", "none", "--jinja",
+                                          "--no-webui", "--parallel", "1"},
+                                         std::nullopt);
+    if (!sidecar) {
+        state.SkipWithError(sidecar.error().message.c_str());
+        return;
+    }
+    const auto endpoint = engine::sidecar_endpoint(**sidecar);
+    double idle_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto request = engine::sidecar_post(endpoint, "/v1/chat/completions");
+        request.headers.push_back({"Content-Type", "application/json"});
+        request.body = R"({"messages":[{"role":"user","content":"Write a long story."}],"max_tokens":8000,"stream":false})";
+        std::stop_source stop;
+        std::thread call([&] { (void)engine::send_http(request, stop.get_token()); });
+        while (!chat_server_writing(endpoint))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state.ResumeTiming();
+        const auto stopped = std::chrono::steady_clock::now();
+        stop.request_stop();
+        call.join();
+        state.PauseTiming();
+        while (chat_server_writing(endpoint))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        idle_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopped).count();
+        state.ResumeTiming();
+    }
+    state.counters["until_idle_ms"] = idle_ms / static_cast<double>(state.iterations());
+    engine::kill_sidecar(std::move(*sidecar), "chat-engine");
+}
+BENCHMARK(BM_StopALongAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -266,7 +266,7 @@ Result<std::vector<EmbeddingVector>> embed_via_sidecar(const LocalEmbedder& embe
             input.push_back(prefix ? *prefix + texts[text_idx] : texts[text_idx]);
 
         auto request = sidecar_post(endpoint, "/v1/embeddings");
-        request.headers.push_back("Content-Type: application/json");
+        request.headers.push_back({"Content-Type", "application/json"});
         request.body = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         request.timeout = kRequestTimeout;
         auto reply = send_http(request);

@@ -302,7 +302,7 @@ HttpRequest authorised(const SidecarEndpoint& endpoint, std::string_view method,
     HttpRequest request;
     request.method = std::string(method);
     request.url = str_cat(endpoint.base_url, path);
-    request.headers.push_back(str_cat("Authorization: Bearer ", endpoint.api_key));
+    request.headers.push_back({"Authorization", str_cat("Bearer ", endpoint.api_key), true});
     return request;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
-// The HTTP requests the engines send to their model servers on 127.0.0.1, over libcurl. One
-// function sends one request; everything the engines need of HTTP passes through it.
+// The HTTP requests the engines send to their model servers on 127.0.0.1. They go through the
+// program's one HTTP client, in its setting for our own children (net/child_client.hpp): never
+// through a proxy, one kept-alive connection per server.
 
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "net/http_client.hpp"
 #include "util/result.hpp"
 
 namespace ostrel::engine {
@@ -15,7 +18,7 @@ namespace ostrel::engine {
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
-    std::vector<std::string> headers; // "Name: value"
+    std::vector<net::HttpHeader> headers;
     std::string body;
     std::chrono::milliseconds timeout{0};          // whole request; 0 for none
     std::chrono::milliseconds connect_timeout{5000};
@@ -26,9 +29,10 @@ struct HttpReply {
     std::string body;
 };
 
-// Sends the request and reads the whole reply. Fails with libcurl's text when no reply came
-// (connection refused, reset, time-out). Redirects are not followed and no proxy is used.
-Result<HttpReply> send_http(const HttpRequest& request);
+// Sends the request and reads the whole reply. Fails with the client's sentence when no reply
+// came (connection refused, reset, time-out, or `stop` triggered, which ends the transfer at
+// once). Redirects are not followed and no proxy is used.
+Result<HttpReply> send_http(const HttpRequest& request, std::stop_token stop = {});
 
 // "404 Not Found": the status and its standard reason phrase (the number alone for an unknown one).
 std::string status_with_reason(long status);

@@ -89,10 +89,49 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
 }
 
 
+namespace {
+
+// The idle connections of a client that keeps them alive. A connection belongs to the connection
+// cache of the multi handle it ran on, so the multi handle itself is kept: per "host:port" the one
+// of the last request that finished cleanly. A multi handle is used by one request at a time (it
+// is taken out while in use), which is all libcurl allows; a connection the server closed
+// meanwhile is noticed by libcurl, which then opens a new one. Only the few addresses used last
+// are kept: a model server restarted on another port leaves its old entry to fall out.
+class ConnectionPool {
+public:
+    MultiHandle take(const std::string& authority)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = std::find_if(m_idle.begin(), m_idle.end(), [&](const auto& entry) { return entry.first == authority; });
+        if (found == m_idle.end())
+            return nullptr;
+        MultiHandle multi = std::move(found->second);
+        m_idle.erase(found);
+        return multi;
+    }
+
+    void give_back(const std::string& authority, MultiHandle multi)
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_idle, [&](const auto& entry) { return entry.first == authority; });
+        m_idle.emplace_back(authority, std::move(multi));
+        if (m_idle.size() > kMaxAddresses)
+            m_idle.erase(m_idle.begin());
+    }
+
+private:
+    static constexpr std::size_t kMaxAddresses = 8;
+    std::mutex m_mutex;
+    std::vector<std::pair<std::string, MultiHandle>> m_idle; // oldest first
+};
+
+} // namespace
+
 struct HttpClient::Prototype {
     HttpClientOptions options;
     std::mutex mutex; // libcurl handles are not to be read by two threads at once, not even to copy
     EasyHandle handle;
+    std::shared_ptr<ConnectionPool> pool; // only for a client that keeps connections alive
 };
 
 namespace {
@@ -112,11 +151,18 @@ struct Exchange {
     bool paused = false;
     bool done = false;
     CURLcode result = CURLE_OK;
+    // Where the multi handle goes back once the exchange finished cleanly (keep-alive clients).
+    std::shared_ptr<ConnectionPool> pool;
+    std::string authority;
 
     ~Exchange()
     {
         if (multi && easy)
-            curl::multi_remove_handle(multi.get(), easy.get());
+            curl::multi_remove_handle(multi.get(), easy.get()); // the connection stays in multi's cache
+        // Only a reply read to its end leaves a connection fit for the next request; one stopped
+        // or failed half way is closed with its multi handle.
+        if (pool && multi && done && result == CURLE_OK && !authority.empty())
+            pool->give_back(authority, std::move(multi));
     }
 };
 
@@ -503,12 +549,21 @@ Result<HttpClient> HttpClient::create(HttpClientOptions options)
         OSTREL_TRY_VOID(set_option(h, CURLOPT_CAINFO_BLOB, &blob, "the trusted roots"));
     }
     OSTREL_TRY_VOID(set_option(h, CURLOPT_NOSIGNAL, 1L, "running without signals"));
-    OSTREL_TRY_VOID(set_option(h, CURLOPT_FORBID_REUSE, 1L, "one connection per request"));
+    if (options.direct) {
+        // An empty proxy turns libcurl's reading of the proxy variables off; "*" for the hosts
+        // that bypass a proxy covers any proxy that would still be found.
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_PROXY, "", "no proxy"));
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_NOPROXY, "*", "no proxy"));
+    }
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_FORBID_REUSE, options.keep_alive ? 0L : 1L,
+                               options.keep_alive ? "connections kept alive" : "one connection per request"));
     OSTREL_TRY_VOID(set_option(h, CURLOPT_SSL_VERIFYPEER, 1L, "verifying TLS certificates"));
     OSTREL_TRY_VOID(set_option(h, CURLOPT_SSL_VERIFYHOST, 2L, "verifying TLS host names"));
     auto prototype = std::make_shared<Prototype>();
     prototype->options = std::move(options);
     prototype->handle = std::move(handle);
+    if (prototype->options.keep_alive)
+        prototype->pool = std::make_shared<ConnectionPool>();
     return HttpClient(std::move(prototype));
 }
 
@@ -516,7 +571,15 @@ const HttpClientOptions& HttpClient::options() const { return m_prototype->optio
 
 HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_token stop) const
 {
-    const auto& options = m_prototype->options;
+    // The client's settings with this request's own limits, for the transfer and its texts.
+    HttpClientOptions options = m_prototype->options;
+    if (request.total_timeout) {
+        options.no_total_timeout = request.total_timeout->count() <= 0;
+        if (!options.no_total_timeout)
+            options.total_timeout = *request.total_timeout;
+    }
+    if (request.connect_timeout)
+        options.connect_timeout = *request.connect_timeout;
     auto invalid = [&](auto&&... parts) {
         return tl::unexpected(failure(HttpFailureKind::InvalidRequest, str_cat(parts...)));
     };
@@ -589,6 +652,13 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
         const char* body_bytes = body.data() ? body.data() : "";
         auto prepared = [&]() -> Result<void> {
             OSTREL_TRY_VOID(set_option(h, CURLOPT_URL, url.c_str(), "the address"));
+            if (request.total_timeout)
+                OSTREL_TRY_VOID(set_option(h, CURLOPT_TIMEOUT_MS,
+                                           options.no_total_timeout ? 0L : static_cast<long>(options.total_timeout.count()),
+                                           "the total time-out"));
+            if (request.connect_timeout)
+                OSTREL_TRY_VOID(set_option(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()),
+                                           "the connect time-out"));
             OSTREL_TRY_VOID(set_option(h, CURLOPT_HTTPHEADER, exchange->header_list.get(), "the headers"));
             OSTREL_TRY_VOID(set_option(h, CURLOPT_ERRORBUFFER, exchange->error_text, "the error buffer"));
             OSTREL_TRY_VOID(set_option(h, CURLOPT_WRITEFUNCTION, &on_body, "the body reader"));
@@ -611,7 +681,13 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
         if (!prepared)
             return tl::unexpected(failure(HttpFailureKind::Transfer, prepared.error().message()));
 
-        exchange->multi.reset(curl::multi_init());
+        if (m_prototype->pool) {
+            exchange->pool = m_prototype->pool;
+            exchange->authority = authority_of(url);
+            exchange->multi = exchange->pool->take(exchange->authority);
+        }
+        if (!exchange->multi)
+            exchange->multi.reset(curl::multi_init());
         if (!exchange->multi || curl::multi_add_handle(exchange->multi.get(), h) != CURLM_OK) {
             exchange->multi.reset();
             return prepare_failed(url);

@@ -21,8 +21,9 @@
 // A client that cannot be set up is an error of `create`, never a client with weaker settings.
 //
 // `send` blocks its thread until the reply is read or the transfer fails: call it from a task of
-// the runtime, never from the window's thread. One client may be used by many threads at once;
-// each request has its own connection (nothing is reused from one request to the next).
+// the runtime, never from the window's thread. One client may be used by many threads at once.
+// Each request has its own connection, unless the client keeps connections alive: then a request
+// that finished cleanly leaves its connection open for the next request to the same host and port.
 
 #include <chrono>
 #include <cstddef>
@@ -55,6 +56,10 @@ struct HttpRequest {
     std::vector<HttpHeader> headers; // sent in this order
     std::string_view body;      // sent as these bytes; must stay alive until `send` returns, or
                                 // for `open` until the stream is done
+    // This request's own limits in place of the client's: the total time-out (zero: none) and
+    // the connect time-out.
+    std::optional<std::chrono::milliseconds> total_timeout;
+    std::optional<std::chrono::milliseconds> connect_timeout;
 };
 
 struct HttpResponse {
@@ -117,6 +122,13 @@ struct HttpClientOptions {
     RedirectRule redirects;
     // A PEM file of further trusted roots, added to the system's (the test hub's CA).
     std::string extra_ca_file;
+    // Never through a proxy, whatever http_proxy, https_proxy, ALL_PROXY or NO_PROXY say: for the
+    // requests to our own child processes on 127.0.0.1, which carry their per-launch key and the
+    // user's text. Without it libcurl follows the user's proxy settings.
+    bool direct = false;
+    // A request that finished cleanly leaves its connection open, and the next request to the same
+    // host and port reuses it (one idle connection kept per address, a few addresses at most).
+    bool keep_alive = false;
 };
 
 // One piece of a streamed body.

@@ -30,7 +30,7 @@ long status_of(const SidecarEndpoint& endpoint, std::optional<std::string> key)
     HttpRequest request;
     request.url = endpoint.base_url + "/props";
     if (key)
-        request.headers.push_back("Authorization: Bearer " + *key);
+        request.headers.push_back({"Authorization", "Bearer " + *key, true});
     request.timeout = std::chrono::seconds(10);
     auto reply = send_http(request);
     EXPECT_TRUE(reply) << (reply ? "" : reply.error().message());

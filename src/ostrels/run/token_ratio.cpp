@@ -40,7 +40,7 @@ Result<std::shared_ptr<providers::LocalChatEngine>> warm_up(App& app)
 Result<std::uint64_t> count_tokens(const engine::SidecarEndpoint& endpoint, std::string_view sample)
 {
     engine::HttpRequest request = engine::sidecar_post(endpoint, "/tokenize");
-    request.headers.push_back("Content-Type: application/json");
+    request.headers.push_back({"Content-Type", "application/json"});
     request.body = nlohmann::json{{"content", sample}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     request.timeout = kTokenizeTimeout;
     auto reply = engine::send_http(request);

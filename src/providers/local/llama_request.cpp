@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "engine/sidecar_failure.hpp"
-#include "net/http_client.hpp"
+#include "net/child_client.hpp"
 #include "providers/grammar/schema_to_grammar.hpp"
 #include "providers/openai_conversion.hpp"
 #include "util/log.hpp"
@@ -182,9 +182,9 @@ ordered_json build_chat_body(const LLMChatRequest& request, const ServedModel& r
 Result<ordered_json> post_chat_completion(const ChatServerEndpoint& endpoint, const ordered_json& body,
                                           std::uint64_t timeout_secs, std::stop_token stop)
 {
-    // The client carries its time-out in its settings, so each request gets its own.
-    auto client = OSTREL_TRY(net::HttpClient::create(
-        {.total_timeout = std::chrono::seconds(timeout_secs), .connect_timeout = kConnectTimeout}));
+    // The client of our own children: no proxy ever sees the key or the text, and the server's
+    // connection is kept for the next request.
+    auto client = OSTREL_TRY(net::child_process_client());
     // A text that is not UTF-8 (a document read from disk) is sent with U+FFFD in place of its
     // bad bytes rather than failing the whole request.
     const auto text = body.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
@@ -193,6 +193,8 @@ Result<ordered_json> post_chat_completion(const ChatServerEndpoint& endpoint, co
     request.url = str_cat(endpoint.base_url, kChatCompletionsPath);
     request.headers = {{"Authorization", str_cat("Bearer ", endpoint.api_key)}, {"Content-Type", "application/json"}};
     request.body = text;
+    request.total_timeout = std::chrono::seconds(timeout_secs);
+    request.connect_timeout = kConnectTimeout;
 
     auto reply = client.send(request, std::move(stop));
     if (!reply) {

@@ -97,7 +97,7 @@ std::uint64_t tokens_of(App& app, const std::string& text)
     if (!endpoint)
         return 0;
     auto request = engine::sidecar_post(*endpoint, "/tokenize");
-    request.headers.push_back("Content-Type: application/json");
+    request.headers.push_back({"Content-Type", "application/json"});
     request.body = nlohmann::json{{"content", text}}.dump();
     auto reply = engine::send_http(request);
     EXPECT_TRUE(reply) << reply.error().message();
