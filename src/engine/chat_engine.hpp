@@ -87,6 +87,7 @@ struct ChatEngineTimings {
     std::vector<std::chrono::milliseconds> recovery_delays{std::chrono::milliseconds(250), std::chrono::seconds(1),
                                                            std::chrono::seconds(5)};
     std::chrono::milliseconds idle_check{std::chrono::seconds(60)};
+    std::chrono::milliseconds health_limit{kSidecarHealthLimit}; // of each start
 };
 
 // What the supervision needs of a server whose process has ended.

@@ -88,7 +88,7 @@ void recover(const std::shared_ptr<Supervision>& supervision)
         }
         logger()->warn("[chat-engine] recovery attempt {} failed: {}", attempt, loaded.error().message);
         last_error = loaded.error().message;
-        if (loaded.error().failure)
+        if (loaded.error().is_final())
             break; // another attempt would fail the same way
     }
     // An unload during the last attempt owns the status now.

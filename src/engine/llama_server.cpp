@@ -128,13 +128,13 @@ LoadResult load_chat_model(const std::shared_ptr<ChatEngineHandle>& handle, cons
     std::unique_ptr<SidecarProcess> sidecar;
     SpawnError last;
     for (int attempt = 1; attempt <= kChatStartAttempts; ++attempt) {
-        auto started = spawn_sidecar(handle->app(), kLabel, arguments, estimate);
+        auto started = spawn_sidecar(handle->app(), kLabel, arguments, estimate, handle->timings().health_limit);
         if (started) {
             sidecar = std::move(*started);
             break;
         }
         last = std::move(started).error();
-        if (last.failure) {
+        if (last.is_final()) {
             logger()->warn("[chat-engine] spawn failed; not retrying: {}", last.message);
             break;
         }

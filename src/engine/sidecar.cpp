@@ -1,5 +1,7 @@
 #include "engine/sidecar.hpp"
 
+#include <algorithm>
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -31,7 +33,6 @@ namespace {
 
 auto logger() { return log::get("ostrel_lib::engine::sidecar"); }
 
-constexpr auto kHealthDeadline = std::chrono::seconds(30);
 constexpr auto kProbeTimeout = std::chrono::seconds(2);
 constexpr auto kProbeInterval = std::chrono::milliseconds(250);
 
@@ -195,7 +196,7 @@ Result<std::uint16_t> pick_free_port()
 }
 
 SpawnResult spawn_sidecar(App& app, std::string_view label, const std::vector<std::string>& args,
-                          std::optional<float> memory_estimate_gb)
+                          std::optional<float> memory_estimate_gb, std::chrono::milliseconds health_limit)
 {
     auto port = pick_free_port();
     if (!port)
@@ -240,7 +241,7 @@ SpawnResult spawn_sidecar(App& app, std::string_view label, const std::vector<st
     probe.timeout = kProbeTimeout;
     probe.connect_timeout = kProbeTimeout;
 
-    auto deadline = std::chrono::steady_clock::now() + kHealthDeadline;
+    auto deadline = std::chrono::steady_clock::now() + health_limit;
     for (;;) {
         if (exited->load()) {
             auto lines = recent_output->snapshot();
@@ -250,6 +251,10 @@ SpawnResult spawn_sidecar(App& app, std::string_view label, const std::vector<st
             logger()->error("[{}] sidecar cannot load ({}); last output: {}", label, failure_kind_name(*kind), join(lines, " | "));
             return tl::unexpected(SpawnError{kind, load_failure_message(*kind, memory_estimate_gb)});
         }
+        // No probe runs on past the limit: the server is killed at it.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        probe.timeout = std::clamp(left, std::chrono::milliseconds(100), std::chrono::milliseconds(kProbeTimeout));
+        probe.connect_timeout = probe.timeout;
         auto answer = send_http(probe);
         // A 2xx counts only from our own child: another local program may have taken the port
         // between the pick and the child's bind, and it must never receive the key or the texts.
@@ -272,8 +277,11 @@ SpawnResult spawn_sidecar(App& app, std::string_view label, const std::vector<st
             else
                 logger()->warn("[{}] failed to kill sidecar pid {}: {}", label, pid, killed.error().message());
             guard.release();
-            return tl::unexpected(plain(str_cat("sidecar did not become healthy within 30s",
-                                                last_output_suffix(recent_output->snapshot(), args))));
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(health_limit).count();
+            auto failed = plain(str_cat("sidecar did not become healthy within ", seconds, "s",
+                                        last_output_suffix(recent_output->snapshot(), args)));
+            failed.not_healthy_in_time = true;
+            return tl::unexpected(std::move(failed));
         }
         std::this_thread::sleep_for(kProbeInterval);
     }

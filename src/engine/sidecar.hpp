@@ -14,6 +14,7 @@
 // add accepted keys, switch it to TLS or widen its CORS policy behind our back.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -64,10 +65,20 @@ struct SidecarEndpoint {
 };
 
 // A start that failed. `failure` present: a classified failure that another attempt would repeat.
+// `not_healthy_in_time`: the server was killed at the health limit; another attempt on the same
+// file would only hold the engine as long again (a crafted model file whose header takes minutes
+// to read), so it is not retried either.
 struct SpawnError {
     std::optional<SidecarFailureKind> failure;
     std::string message;
+    bool not_healthy_in_time = false;
+
+    // Whether another attempt with the same arguments would end the same way.
+    bool is_final() const { return failure.has_value() || not_healthy_in_time; }
 };
+
+// How long a started server has to answer /health with 2xx before it is killed.
+inline constexpr std::chrono::seconds kSidecarHealthLimit{30};
 
 using SpawnResult = tl::expected<std::unique_ptr<SidecarProcess>, SpawnError>;
 
@@ -76,9 +87,11 @@ using SpawnResult = tl::expected<std::unique_ptr<SidecarProcess>, SpawnError>;
 // free port: ...", "sidecar 'llama-server' not configured: ...", "failed to spawn llama-server:
 // ...", "sidecar pid <pid> could not be tied to the app's job object (killed rather than risk an
 // orphan): ...", "sidecar exited before becoming healthy" + last output (or a classified failure's
-// message), "sidecar did not become healthy within 30s" + last output. Blocks the calling thread.
+// message), "sidecar did not become healthy within 30s" + last output (the process killed at the
+// limit; `health_limit` is shorter only in tests). Blocks the calling thread.
 SpawnResult spawn_sidecar(App& app, std::string_view label, const std::vector<std::string>& args,
-                          std::optional<float> memory_estimate_gb);
+                          std::optional<float> memory_estimate_gb,
+                          std::chrono::milliseconds health_limit = kSidecarHealthLimit);
 
 // Kills the process and releases the record; a failing kill is logged. Never fails.
 void kill_sidecar(std::unique_ptr<SidecarProcess> process, std::string_view label);

@@ -14,6 +14,7 @@
 
 #include "engine_fixture.hpp"
 #include "platform/process_table.hpp"
+#include "support/gguf_writer.hpp"
 #include "support/log_capture.hpp"
 
 namespace ostrel::engine {
@@ -291,6 +292,40 @@ TEST_F(ChatLoadTest, AClassifiedStartFailureIsNotRetried)
     EXPECT_TRUE(failed.error().message().starts_with("Not enough memory to load this model (about "));
     EXPECT_TRUE(log.contains("[chat-engine] spawn failed; not retrying: "));
     EXPECT_FALSE(log.contains("spawn attempt"));
+}
+
+TEST_F(ChatLoadTest, AModelFileThatHoldsTheServerIsKilledAtTheHealthLimitAndTheNextLoadStarts)
+{
+    // A valid header of 200,000 metadata keys and no tensors: the server reads it for far longer
+    // than a start may take, and another attempt would take as long again.
+    ostrel::testing::install_tiny_model(models_dir(), TinyModelInstall{.id = "tiny-chat", .role = "chat"});
+    const auto crafted = ostrel::testing::install_tiny_model(models_dir(), TinyModelInstall{.id = "crafted", .role = "chat"});
+    ostrel::testing::GgufWriter writer;
+    writer.add("general.architecture", ostrel::testing::gguf_string("llama"));
+    for (int key = 0; key < 200000; ++key)
+        writer.add("crafted.key." + std::to_string(key), ostrel::testing::gguf_u32(static_cast<std::uint32_t>(key)));
+    std::ofstream(crafted, std::ios::binary | std::ios::trunc) << writer.bytes();
+
+    auto timings = quick_timings();
+    timings.health_limit = 10s; // the program's 30 s, shortened
+    app().add_event_sink(events);
+    engine = std::make_shared<ChatEngineHandle>(app(), timings, memory_of(64, 32));
+    ostrel::testing::LogCapture log;
+    auto failed = ensure_chat_model_loaded(engine, "crafted");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().message().starts_with("sidecar did not become healthy within 10s"))
+        << failed.error().message();
+    EXPECT_TRUE(log.contains("[chat-engine] spawn failed; not retrying: sidecar did not become healthy within 10s"));
+    EXPECT_FALSE(log.contains("spawn attempt")) << "a start that ran out of time is not tried again";
+    const pid_t killed = running_pid(log);
+    EXPECT_TRUE(eventually([&] { return !platform::read_process(killed); })) << "the server was left running";
+    EXPECT_EQ(engine->engine_status_snapshot().health, EngineHealth::Unhealthy);
+    EXPECT_EQ(engine->engine_status_snapshot().error, failed.error().message());
+
+    auto next = ensure_chat_model_loaded(engine, "tiny-chat");
+    ASSERT_TRUE(next) << next.error().message();
+    EXPECT_EQ(engine->engine_status_snapshot().health, EngineHealth::Ready);
+    engine->unload_chat_engine();
 }
 
 TEST_F(ChatLoadTest, TooLittleMemoryRefusesWithoutAProcess)
