@@ -117,7 +117,7 @@ struct Fixture {
             .prompt_registry = *prompts,
             .write_guard = *guard,
             .config = nullptr,
-            .cancel_flag = std::make_shared<std::atomic<bool>>(false),
+            .cancel_flag = std::make_shared<CancelSignal>(),
         };
         chat_turn::ChatTurnInput input;
         input.message = "Summarise the whole document.";

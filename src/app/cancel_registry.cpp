@@ -39,7 +39,7 @@ void CancelRegistration::clear()
 
 CancelRegistration CancelRegistry::register_cancellation(std::string key)
 {
-    auto flag = std::make_shared<std::atomic<bool>>(false);
+    auto flag = std::make_shared<CancelSignal>();
     {
         std::lock_guard lock(m_mutex);
         m_flags[key].push_back(flag);
@@ -61,13 +61,18 @@ void CancelRegistry::clear_cancellation(std::string_view key, const CancelFlag& 
 
 std::size_t CancelRegistry::request_cancellation(std::string_view key)
 {
-    std::lock_guard lock(m_mutex);
-    auto entry = m_flags.find(key);
-    if (entry == m_flags.end())
-        return 0;
-    for (const auto& flag : entry->second)
-        flag->store(true);
-    return entry->second.size();
+    std::vector<CancelFlag> reached;
+    {
+        std::lock_guard lock(m_mutex);
+        auto entry = m_flags.find(key);
+        if (entry == m_flags.end())
+            return 0;
+        reached = entry->second;
+    }
+    // Set outside the lock: setting runs the stop callbacks of the calls under way.
+    for (const auto& flag : reached)
+        flag->set();
+    return reached.size();
 }
 
 std::size_t CancelRegistry::registration_count(std::string_view key) const

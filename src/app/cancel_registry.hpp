@@ -6,9 +6,11 @@
 // of what the keys mean; keys compare byte for byte.
 //
 // Lifecycle of one registration: register_cancellation gives the operation a flag of its own
-// (false) and an entry under its key; request_cancellation sets the flag of every registration of
-// the key; the operation reads its flag between its steps and, when it ends, clears exactly its
-// own registration (the CancelRegistration's destructor does so on every path).
+// (not set) and an entry under its key; request_cancellation sets the flag of every registration
+// of the key; the operation reads its flag between its steps, hands the flag's stop token to every
+// model call it makes (a set flag ends the call's HTTP transfer at once, so a Stop does not wait
+// for the answer), and, when it ends, clears exactly its own registration (the
+// CancelRegistration's destructor does so on every path).
 //
 // Every registration has its own flag, so two operations of one key do not interfere: a second
 // registration never resets a cancel the first one received, one request reaches both, and the
@@ -20,13 +22,14 @@
 // may go on reading it after its registration was cleared.
 //
 // Concurrency: one mutex guards the map and is held for one map operation only, never with
-// another lock; flags are read and written without it (plain atomic loads and stores). Any thread
-// may call any operation.
+// another lock; flags are read and set without it. Setting a flag runs the stop callbacks of the
+// calls waiting on it (each wakes its transfer) on the thread that sets it; they are short and
+// take no lock of the registry. Any thread may call any operation.
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,7 +37,19 @@
 
 namespace ostrel {
 
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+// One operation's cancel flag: set once, never reset, and readable as a stop token for the calls
+// the operation makes.
+class CancelSignal {
+public:
+    bool is_set() const noexcept { return m_source.stop_requested(); }
+    void set() noexcept { m_source.request_stop(); }
+    std::stop_token token() const noexcept { return m_source.get_token(); }
+
+private:
+    std::stop_source m_source;
+};
+
+using CancelFlag = std::shared_ptr<CancelSignal>;
 
 class CancelRegistry;
 
@@ -50,7 +65,8 @@ public:
 
     // The operation's own flag; it stays readable after clear().
     const CancelFlag& flag() const { return m_flag; }
-    bool is_cancel_requested() const { return m_flag->load(); }
+    bool is_cancel_requested() const { return m_flag->is_set(); }
+    std::stop_token stop_token() const { return m_flag->token(); }
     const std::string& key() const { return m_key; }
 
     // Removes this registration from the registry (at most once); other registrations of the key
@@ -72,7 +88,7 @@ public:
     CancelRegistry(const CancelRegistry&) = delete;
     CancelRegistry& operator=(const CancelRegistry&) = delete;
 
-    // Adds a registration with a new flag (false) under `key`, beside any the key already has.
+    // Adds a registration with a new flag (not set) under `key`, beside any the key already has.
     // The registry must outlive the registration.
     CancelRegistration register_cancellation(std::string key);
 

@@ -1,7 +1,12 @@
 #include "app/local_chat_engine_adapter.hpp"
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
 #include "engine/chat_supervision.hpp"
 #include "engine/installed_model.hpp"
+#include "shell/app.hpp"
 
 namespace ostrel {
 
@@ -24,10 +29,29 @@ class ChatEngineAdapter final : public providers::LocalChatEngine {
 public:
     explicit ChatEngineAdapter(std::shared_ptr<engine::ChatEngineHandle> handle) : m_handle(std::move(handle)) {}
 
-    // A load cannot be cut short: the stop token is seen by the request that follows it.
-    Result<providers::ServedModel> ensure_chat_model_loaded(const std::string& model_id, std::stop_token) override
+    // The load belongs to the engine, not to the caller: other requests may be waiting for the same
+    // model, and a model half started cannot be handed to anybody. So a Stop ends the caller's wait
+    // at once and the load goes on in the background; the model is then ready for the next request.
+    Result<providers::ServedModel> ensure_chat_model_loaded(const std::string& model_id, std::stop_token stop) override
     {
-        return served(OSTREL_TRY(engine::ensure_chat_model_loaded(m_handle, model_id)));
+        if (!stop.stop_possible())
+            return served(OSTREL_TRY(engine::ensure_chat_model_loaded(m_handle, model_id)));
+        struct Waiting {
+            std::mutex mutex;
+            std::condition_variable_any done;
+            std::optional<Result<engine::RunningChatModel>> outcome;
+        };
+        auto waiting = std::make_shared<Waiting>();
+        m_handle->app().runtime().spawn_blocking([handle = m_handle, model_id, waiting] {
+            auto loaded = engine::ensure_chat_model_loaded(handle, model_id);
+            std::lock_guard lock(waiting->mutex);
+            waiting->outcome = std::move(loaded);
+            waiting->done.notify_all();
+        });
+        std::unique_lock lock(waiting->mutex);
+        if (!waiting->done.wait(lock, stop, [&] { return waiting->outcome.has_value(); }))
+            return fail("The request was stopped while the model '", model_id, "' was loading.");
+        return served(OSTREL_TRY(std::move(*waiting->outcome)));
     }
     std::optional<providers::ServedModel> running_model() override
     {

@@ -134,7 +134,7 @@ ToolCallOutcome execute_ostrel(const nlohmann::ordered_json& input, ToolCallCont
         if (auto refusal = local_size_refusal(*rendered, *recipe, id, context))
             return failure(std::move(*refusal));
 
-    auto answer = context.provider->complete(build_request(*rendered, *recipe, context.provider_type), {});
+    auto answer = context.provider->complete(build_request(*rendered, *recipe, context.provider_type), context.stop);
     if (!answer)
         return failure("LLM call failed: " + answer.error().message());
     if (answer->stop_reason == "max_tokens" || answer->stop_reason == "model_context_window_exceeded")

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +60,7 @@ struct ToolCallContext {
     ShownImages& shown_images;
     ConversationView conversation;
     bool workspace_search_allowed = false; // read by the turn loop only
+    std::stop_token stop; // the turn's Stop: ends a model call a tool makes (execute_ostrel)
 };
 
 struct ToolCallOutcome {

@@ -72,10 +72,33 @@ providers::LLMChatRequest build_request(const ChatTurnInput& input, const TurnSt
     return request;
 }
 
+// The turn's Stop as the model calls see it: a Stop ends the call under way at once.
+std::stop_token stop_token_of(const ChatTurnServices& services)
+{
+    return services.cancel_flag ? services.cancel_flag->token() : std::stop_token();
+}
+
+bool cancel_requested(const ChatTurnServices& services)
+{
+    return services.cancel_flag && services.cancel_flag->is_set();
+}
+
+// The ending of a turn stopped while a model or tool call ran. Whatever the call gave back (a
+// reply that came in just before the Stop, or the stopped transfer's failure) is dropped: no tool
+// it asks for runs and no answer of it is kept.
+ChatTurnResult stopped_during_call(TurnState& state, std::string_view during)
+{
+    logger()->info("[Chat] Cancelled by user during {} of iteration {} — stopping agent loop ({} tool call(s), {} "
+                   "mutation(s) so far).",
+                   during, state.iteration, state.tool_calls.size(), state.mutations.size());
+    return cancelled_ending(state);
+}
+
 Result<LLMChatResponse> call_model(const ChatTurnServices& services, const ChatTurnInput& input,
                                    const TurnState& state, std::uint32_t max_tokens)
 {
-    return services.provider->chat(build_request(input, state, state.messages, state.request_tools, max_tokens), {});
+    return services.provider->chat(build_request(input, state, state.messages, state.request_tools, max_tokens),
+                                   stop_token_of(services));
 }
 
 std::optional<std::string> thinking_text(std::span<const ContentBlock> blocks)
@@ -216,6 +239,7 @@ void run_tool_call(const ChatTurnServices& services, const ChatTurnInput& input,
             .shown_images = state.shown_images,
             .conversation = {state.messages, batch.results},
             .workspace_search_allowed = state.search_consent,
+            .stop = stop_token_of(services),
         };
         auto outcome = chat_tools::execute_tool_call(call.name, prepared, call.id, context);
         text = chat_context::escape_frame_tags(outcome.text);
@@ -254,7 +278,10 @@ Result<ChatTurnResult> final_request(const ChatTurnServices& services, const Cha
             messages.push_back({"user", {providers::TextBlock{*closing}}});
     }
     auto tools = state.is_cloud() ? state.request_tools : std::vector<providers::ChatToolDefinition>{};
-    auto reply = services.provider->chat(build_request(input, state, std::move(messages), std::move(tools), max_tokens), {});
+    auto reply = services.provider->chat(build_request(input, state, std::move(messages), std::move(tools), max_tokens),
+                                         stop_token_of(services));
+    if (cancel_requested(services))
+        return stopped_during_call(state, "the final model call");
     if (!reply) {
         if (is_context_overflow_error(reply.error()))
             return overflow_after_budget_ending(state);
@@ -292,6 +319,8 @@ std::variant<LLMChatResponse, Result<ChatTurnResult>> ordinary_request(const Cha
         max_tokens = fit_output_reserve(state.budget, state.messages, state.markers);
 
     auto reply = call_model(services, input, state, max_tokens);
+    if (cancel_requested(services))
+        return Result<ChatTurnResult>(stopped_during_call(state, "the model call"));
     if (reply)
         return std::move(*reply);
 
@@ -308,6 +337,8 @@ std::variant<LLMChatResponse, Result<ChatTurnResult>> ordinary_request(const Cha
         drop_turn_thinking(state.messages, state.markers);
         max_tokens = fit_output_reserve(state.budget, state.messages, state.markers);
         auto retried = call_model(services, input, state, max_tokens);
+        if (cancel_requested(services))
+            return Result<ChatTurnResult>(stopped_during_call(state, "the model call"));
         if (retried)
             return std::move(*retried);
         logger()->error("[Chat] context overflow persisted after eviction+retry: {}", retried.error().message());
@@ -329,7 +360,7 @@ Result<ChatTurnResult> run_turn_loop(const ChatTurnServices& services, const Cha
 {
     const auto chat_engine = services.app.services().try_get<engine::ChatEngineHandle>();
     while (true) {
-        if (services.cancel_flag && services.cancel_flag->load()) {
+        if (cancel_requested(services)) {
             logger()->info("[Chat] Cancelled by user before iteration {} — stopping agent loop ({} tool call(s), {} "
                            "mutation(s) so far).",
                            state.iteration + 1, state.tool_calls.size(), state.mutations.size());
@@ -417,9 +448,14 @@ Result<ChatTurnResult> run_turn_loop(const ChatTurnServices& services, const Cha
 
         const std::uint64_t char_budget = result_char_budget(state.budget);
         BatchOutcome batch;
-        for (const auto& block : reply.content)
+        for (const auto& block : reply.content) {
+            if (cancel_requested(services))
+                return stopped_during_call(state, "the tool calls");
             if (const auto* call = std::get_if<providers::ToolUseBlock>(&block))
                 run_tool_call(services, input, state, *call, char_budget, batch);
+        }
+        if (cancel_requested(services))
+            return stopped_during_call(state, "the tool calls");
 
         const bool all_failed = !batch.results.empty() &&
                                 std::all_of(batch.results.begin(), batch.results.end(), [](const ContentBlock& block) {

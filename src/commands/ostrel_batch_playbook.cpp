@@ -77,7 +77,7 @@ Result<batch::BatchRunResult> run_playbook_batch(const BatchServices& services, 
     if (sections.size() >= 2 && recipe.batch && recipe.batch->shared_context == SharedContext::Definitions) {
         const std::string material = batch::pick_definition_sections(sections, *target);
         if (!trim_white_space(material).empty())
-            digest = extract_shared_context(*provider, services.prompts, recipe, material);
+            digest = extract_shared_context(*provider, services.prompts, recipe, material, registration.stop_token());
     }
     if (registration.is_cancel_requested())
         return cancelled_batch_result(OutputType::PlaybookVerdicts);
@@ -99,7 +99,7 @@ Result<batch::BatchRunResult> run_playbook_batch(const BatchServices& services, 
         batch::build_playbook_map_jobs(inputs, sections, all_sections, plan, mode_text(recipe.params.mode)));
 
     batch::BatchEventSink sink(services.app, request.execution_id);
-    auto calls = batch::run_section_call(std::move(jobs.jobs), *provider, sink, *registration.flag(),
+    auto calls = batch::run_section_call(std::move(jobs.jobs), *provider, sink, registration.stop_token(),
                                          batch::CutOffAnswers::Accept);
     if (calls.cancelled)
         return cancelled_batch_result(OutputType::PlaybookVerdicts);
@@ -144,7 +144,7 @@ Result<batch::BatchRunResult> retry_playbook_batch(const BatchServices& services
     auto jobs = OSTREL_TRY(
         batch::build_playbook_map_jobs(job_inputs, checked.sections, token.failed, *plan, mode_text(recipe.params.mode)));
     batch::BatchEventSink sink(services.app, request.execution_id);
-    auto calls = batch::run_section_call(std::move(jobs.jobs), *provider, sink, *registration.flag(),
+    auto calls = batch::run_section_call(std::move(jobs.jobs), *provider, sink, registration.stop_token(),
                                          batch::CutOffAnswers::Accept);
     if (calls.cancelled)
         return cancelled_batch_result(OutputType::PlaybookVerdicts);

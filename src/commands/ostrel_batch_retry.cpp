@@ -59,7 +59,7 @@ Result<batch::BatchRunResult> retry_batch(const BatchServices& services, BatchRe
 
     CancelRegistration registration = services.cancels.register_cancellation(request.execution_id);
     batch::BatchEventSink sink(services.app, request.execution_id);
-    auto calls = batch::run_section_call(std::move(jobs), *provider, sink, *registration.flag(),
+    auto calls = batch::run_section_call(std::move(jobs), *provider, sink, registration.stop_token(),
                                          batch::CutOffAnswers::CountAsFailed);
 
     const auto total = static_cast<std::uint32_t>(checked.sections.size());

@@ -66,7 +66,7 @@ Result<batch::BatchRunResult> run_batch(const BatchServices& services, BatchRunR
     if (recipe.batch && recipe.batch->shared_context == SharedContext::Definitions) {
         const std::string material = batch::pick_definition_sections(sections, *target);
         if (!trim_white_space(material).empty())
-            digest = extract_shared_context(*provider, services.prompts, recipe, material);
+            digest = extract_shared_context(*provider, services.prompts, recipe, material, registration.stop_token());
     }
     if (registration.is_cancel_requested())
         return cancelled_batch_result(recipe.output.type);
@@ -88,7 +88,7 @@ Result<batch::BatchRunResult> run_batch(const BatchServices& services, BatchRunR
         jobs.push_back(OSTREL_TRY(batch::build_section_job(inputs, section, response_format)));
 
     batch::BatchEventSink sink(services.app, request.execution_id);
-    auto calls = batch::run_section_call(std::move(jobs), *provider, sink, *registration.flag(),
+    auto calls = batch::run_section_call(std::move(jobs), *provider, sink, registration.stop_token(),
                                          batch::CutOffAnswers::CountAsFailed);
     registration.clear();
     if (calls.cancelled)

@@ -45,7 +45,8 @@ std::optional<nlohmann::ordered_json> ordered(const std::optional<nlohmann::json
 } // namespace
 
 std::optional<std::string> extract_shared_context(providers::LLMProvider& provider, const prompts::PromptRegistry& prompts,
-                                                  const Ostrel& recipe, const std::string& material)
+                                                  const Ostrel& recipe, const std::string& material,
+                                                  std::stop_token stop)
 {
     const templates::Value variables{{"content", material}};
     auto system = prompts.render_prompt_system(prompts::PromptId::BatchPass0Definitions, variables);
@@ -61,7 +62,9 @@ std::optional<std::string> extract_shared_context(providers::LLMProvider& provid
     request.options.max_tokens = kPassZeroMaxTokens;
     request.options.temperature = 0.0F;
     request.options.workload_kind = providers::WorkloadKind::BatchTransform;
-    auto answer = provider.complete(std::move(request), std::stop_token());
+    auto answer = provider.complete(std::move(request), stop);
+    if (stop.stop_requested())
+        return std::nullopt;
     if (!answer) {
         logger()->warn("[batch] Pass 0 shared-context extraction failed; continuing without it: {}", answer.error().message());
         return std::nullopt;

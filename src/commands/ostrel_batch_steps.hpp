@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,9 +36,10 @@ inline constexpr const char* kPlaybookContextWindowMessage =
 // Pass 0: "batch-pass0-definitions" over `material`, at most 1500 tokens at temperature 0. The
 // trimmed answer, or none: silently when the prompt does not render or has no user template or the
 // answer is blank; with a warning when the call fails or the digest was cut off. Never fails.
-// Blocks for the call.
+// Blocks for the call, which `stop` ends at once (the run then ends at its cancel check).
 std::optional<std::string> extract_shared_context(providers::LLMProvider& provider, const prompts::PromptRegistry& prompts,
-                                                  const Ostrel& recipe, const std::string& material);
+                                                  const Ostrel& recipe, const std::string& material,
+                                                  std::stop_token stop);
 
 // The section target of the ordinary road, by the rule of the run plan: the cloud's 12000
 // (quality) or 24000 (fast); locally the window less the answer reserve (max_tokens, else 2048),

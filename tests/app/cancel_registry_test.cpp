@@ -61,6 +61,28 @@ TEST(CancelRegistry, RequestsForOtherKeysOrNoRegistrationChangeNothing)
     EXPECT_FALSE(other.is_cancel_requested());
 }
 
+TEST(CancelRegistry, ARequestStopsTheTokenEveryCallOfTheOperationHolds)
+{
+    CancelRegistry registry;
+    auto turn = registry.register_cancellation("doc-1");
+    auto other = registry.register_cancellation("doc-2");
+    int woken = 0;
+    // What a running transfer registers: its wake-up, run by the request itself.
+    std::stop_callback wake(turn.stop_token(), [&] { ++woken; });
+    EXPECT_FALSE(turn.stop_token().stop_requested());
+
+    EXPECT_EQ(registry.request_cancellation("doc-1"), 1U);
+    EXPECT_EQ(woken, 1) << "the call under way is woken at once";
+    EXPECT_TRUE(turn.stop_token().stop_requested());
+    EXPECT_TRUE(turn.is_cancel_requested());
+    EXPECT_FALSE(other.stop_token().stop_requested());
+
+    registry.request_cancellation("doc-1");
+    EXPECT_EQ(woken, 1) << "a repeated request wakes nothing twice";
+    turn.clear();
+    EXPECT_TRUE(turn.stop_token().stop_requested()) << "the token stays stopped after the clear";
+}
+
 TEST(CancelRegistry, ARegistrationIsClearedWhenItGoesOnEveryPath)
 {
     CancelRegistry registry;

@@ -2,11 +2,15 @@
 // the memory tags of an answer written into a real document file.
 
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "app/local_engine_startup.hpp"
 #include "engine/sidecar_program.hpp"
 #include "support/log_capture.hpp"
 #include "chat_turn/document_chat_fixture.hpp"
+#include "providers/local/local_chat_engine.hpp"
+#include "support/server_activity.hpp"
 #include "support/tiny_model.hpp"
 
 namespace ostrel::chat_turn {
@@ -32,6 +36,51 @@ TEST_F(DocumentChatTest, OneTurnOnTheLocalEngineEnds)
     EXPECT_EQ(answer.value["status"], "complete") << answer.value.dump();
     EXPECT_EQ(answer.value["content"], ostrel::testing::kTinyEndingAnswer) << answer.value.dump();
     EXPECT_EQ(answer.value["model"], "tiny-chat");
+}
+
+TEST_F(DocumentChatTest, StopEndsALocalTurnWhileTheServerWritesAndLeavesTheServerIdle)
+{
+    // The random tiny model writes until its token limit; Stop comes after its first tokens.
+    ostrel::testing::install_tiny_model(home / "data" / "models", {.id = "tiny-chat", .role = "chat"});
+    app->services().manage(std::make_shared<engine::SidecarProgram>(
+        engine::SidecarProgram{ostrel::testing::llama_server_binary(), {"--threads", "1", "--metrics"}}));
+    register_local_engines(*app, *db);
+    auto args = message("Write a long story about the lease.", "A short note.");
+    args["provider"] = "Local";
+    args["model"] = "tiny-chat";
+    args.erase("authToken");
+    auto running = std::async(std::launch::async, [&] { return chat(args); });
+
+    auto engine = app->services().try_get<providers::LocalChatEngine>();
+    ASSERT_TRUE(engine);
+    std::optional<providers::ChatServerEndpoint> endpoint;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        endpoint = engine->chat_server_endpoint();
+        if (endpoint && ostrel::testing::server_generating(endpoint->base_url, endpoint->api_key))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(endpoint && ostrel::testing::server_generating(endpoint->base_url, endpoint->api_key))
+        << "the server never started the answer";
+    auto cancelled = testing::dispatch_and_wait(*dispatcher, "cancel_chat", {{"documentId", "doc-1"}});
+    EXPECT_TRUE(cancelled.ok) << cancelled.refusal();
+    auto answer = running.get();
+    ASSERT_TRUE(answer.ok) << answer.refusal();
+    EXPECT_EQ(answer.value["status"], "cancelled") << answer.value.dump();
+    EXPECT_EQ(answer.value["cancelled"], true);
+    EXPECT_EQ(answer.value["content"], "");
+    EXPECT_EQ(answer.value["model"], "tiny-chat");
+
+    // The server saw the connection close and ended the answer: nothing is being processed.
+    bool idle = false;
+    for (int poll = 0; poll < 600 && !idle; ++poll) {
+        idle = ostrel::testing::server_metric(endpoint->base_url, endpoint->api_key, "requests_processing") == 0;
+        if (!idle)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(idle) << "the server is still writing the stopped answer";
+    stop_local_engines(*app);
 }
 
 TEST_F(DocumentChatTest, MemoryTagsAreWrittenIntoTheDocument)

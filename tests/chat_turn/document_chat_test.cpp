@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -169,23 +170,58 @@ TEST_F(DocumentChatTest, AnExternalDocumentsFileIsNotReadForEmbeddingOnOpen)
     EXPECT_LT(peak_resident_bytes() - before, kSize / 4) << "the turn held the external file";
 }
 
-TEST_F(DocumentChatTest, StopEndsTheTurnAtTheNextStep)
+TEST_F(DocumentChatTest, StopEndsTheRunningModelCallAndNothingItAsksForRuns)
 {
-    auto slow = fakes::ScriptedReply::json(200, tool_reply("get_outline", ordered_json::object()));
-    slow.delay = std::chrono::milliseconds(800);
-    script_replies({slow, fakes::ScriptedReply::json(200, text_reply("never read"))});
-    auto running = std::async(std::launch::async, [&] { return chat(message("Outline please")); });
-    ASSERT_TRUE(cloud.wait_for_requests(1, std::chrono::seconds(20)));
-    auto cancelled = testing::dispatch_and_wait(*dispatcher, "cancel_chat", {{"documentId", "doc-1"}});
-    EXPECT_TRUE(cancelled.ok) << cancelled.refusal();
-    auto answer = running.get();
+    struct Case {
+        const char* name;
+        ordered_json slow_reply;
+    };
+    const Case cases[] = {
+        // The edit it asks for must not run, nor its change come back.
+        {"a slow tool-use reply",
+         tool_reply("edit_document",
+                    {{"operations", {{{"action", "replace"}, {"find", "30 days"}, {"replace", "60 days"}}}}})},
+        // The late answer must not end the turn as "complete".
+        {"a slow final answer", text_reply("The notice period is 30 days.")},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::size_t before = cloud.request_count();
+        auto slow = fakes::ScriptedReply::json(200, each.slow_reply);
+        slow.delay = std::chrono::seconds(60); // ended early by the Stop, or when the fake stops
+        script_replies({slow, fakes::ScriptedReply::json(200, text_reply("never read"))});
+        auto running = std::async(std::launch::async, [&] { return chat(message("Change the notice period")); });
+        ASSERT_TRUE(cloud.wait_for_requests(before + 1, std::chrono::seconds(20)));
+        auto cancelled = testing::dispatch_and_wait(*dispatcher, "cancel_chat", {{"documentId", "doc-1"}});
+        EXPECT_TRUE(cancelled.ok) << cancelled.refusal();
+        auto answer = running.get();
+        ASSERT_TRUE(answer.ok) << answer.refusal();
+        EXPECT_EQ(answer.value["status"], "cancelled") << answer.value.dump();
+        EXPECT_EQ(answer.value["cancelled"], true);
+        EXPECT_EQ(answer.value["content"], "");
+        EXPECT_TRUE(answer.value["tool_calls"].empty()) << answer.value.dump();
+        EXPECT_TRUE(answer.value["mutations"].empty()) << answer.value.dump();
+        EXPECT_EQ(cloud.request_count(), before + 1) << "no request follows the stopped one";
+        EXPECT_EQ(cost_rows(), 0) << "a stopped call has no usage to log";
+        EXPECT_EQ(app->services().try_get<CancelRegistry>()->registration_count("doc-1"), 0u);
+    }
+}
+
+TEST_F(DocumentChatTest, AReplyThatComesWithTheStopIsDropped)
+{
+    // Stop is pressed as the model's request arrives, so its reply (a tool call) may be read in
+    // full before the transfer sees the Stop: either way the tool never runs.
+    std::atomic<bool> stopped{false};
+    cloud.on_request([&](const fakes::RecordedRequest&) {
+        if (!stopped.exchange(true))
+            app->services().try_get<CancelRegistry>()->request_cancellation("doc-1");
+    });
+    script({tool_reply("get_outline", ordered_json::object()), text_reply("never read")});
+    auto answer = chat(message("Outline please"));
     ASSERT_TRUE(answer.ok) << answer.refusal();
-    EXPECT_EQ(answer.value["status"], "cancelled");
-    EXPECT_EQ(answer.value["cancelled"], true);
-    EXPECT_EQ(answer.value["content"], "");
-    EXPECT_EQ(answer.value["tool_calls"].size(), 1u) << "the running call finished first";
+    EXPECT_EQ(answer.value["status"], "cancelled") << answer.value.dump();
+    EXPECT_TRUE(answer.value["tool_calls"].empty()) << answer.value.dump();
     EXPECT_EQ(cloud.request_count(), 1u);
-    EXPECT_EQ(app->services().try_get<CancelRegistry>()->registration_count("doc-1"), 0u);
 }
 
 TEST_F(DocumentChatTest, RefusalsOfTheCommand)

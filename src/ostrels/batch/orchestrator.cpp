@@ -18,13 +18,13 @@ bool stopped_at_output_limit(const std::optional<std::string>& stop_reason)
 }
 
 SectionCallRun run_section_call(std::vector<SectionJob> jobs, providers::LLMProvider& provider, BatchEventSink& sink,
-                                const std::atomic<bool>& cancel_flag, CutOffAnswers cut_off)
+                                std::stop_token stop, CutOffAnswers cut_off)
 {
     SectionCallRun run;
     run.results.reserve(jobs.size());
     auto log = logger();
     for (auto& job : jobs) {
-        if (cancel_flag.load()) {
+        if (stop.stop_requested()) {
             run.cancelled = true;
             break;
         }
@@ -34,7 +34,13 @@ SectionCallRun run_section_call(std::vector<SectionJob> jobs, providers::LLMProv
             log->debug("[batch-perf] section {}/{} start", number, job.total);
         sink.on_progress(job.index, job.total);
 
-        auto answer = provider.complete(std::move(job.request), std::stop_token());
+        auto answer = provider.complete(std::move(job.request), stop);
+        if (stop.stop_requested()) {
+            // Stopped while the call ran: its transfer was ended, and nothing it gave back counts.
+            log->info("[batch] section {}/{} stopped by the user during its call", number, job.total);
+            run.cancelled = true;
+            break;
+        }
         SectionOutcome outcome;
         if (!answer) {
             outcome = SectionOutcome::failed(answer.error().message());

@@ -3,17 +3,18 @@
 // The model calls of a batch run: the jobs sent to the provider one after the other, in list
 // order, each announced to the page before the call and reported after it, timed, and judged.
 //
-// Lifecycle of one job: the cancel flag is read (set: this job and every later one are dropped
+// Lifecycle of one job: the stop token is read (stopped: this job and every later one are dropped
 // without a call, and the run counts as cancelled); "ostrels:batch_progress"; the call, awaited;
-// the outcome; "ostrels:batch_chunk_result"; the result appended. A call under way is never
-// interrupted, so a cancel that arrives during the last call is not seen. There is no retry of a
-// call here: a failed call stays failed, and the page may retry failed sections later.
+// the outcome; "ostrels:batch_chunk_result"; the result appended. A Stop during a call ends that
+// call's transfer at once: the call gets no chunk result, and the run counts as cancelled. There
+// is no retry of a call here: a failed call stays failed, and the page may retry failed sections
+// later.
 //
 // Blocks its thread for every call: run it on the blocking pool.
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,6 @@ struct SectionCallRun {
 // section N/T start" and "... done in MS ms (raw B bytes)" are formatted only when debug logging
 // is on.
 SectionCallRun run_section_call(std::vector<SectionJob> jobs, providers::LLMProvider& provider, BatchEventSink& sink,
-                                const std::atomic<bool>& cancel_flag, CutOffAnswers cut_off);
+                                std::stop_token stop, CutOffAnswers cut_off);
 
 } // namespace ostrel::batch

@@ -47,10 +47,10 @@ protected:
     {
         auto provider = cloud_provider();
         BatchEventSink sink(*app, "run-1");
-        return run_section_call(std::move(jobs), *provider, sink, cancel_flag, cut_off);
+        return run_section_call(std::move(jobs), *provider, sink, cancel.get_token(), cut_off);
     }
 
-    std::atomic<bool> cancel_flag{false};
+    std::stop_source cancel;
 };
 
 TEST_F(SectionCalls, EachCallIsAnnouncedThenReportedAndCarriesTheSharedBlockAsACachedSystemBlock)
@@ -92,13 +92,16 @@ TEST_F(SectionCalls, EachCallIsAnnouncedThenReportedAndCarriesTheSharedBlockAsAC
     EXPECT_NE(second_user.find("(this section is under: Terms \u203a Payment)"), std::string::npos) << second_user;
 }
 
-TEST_F(SectionCalls, ACancelDuringTheSecondOfFourCallsStopsBeforeTheThird)
+TEST_F(SectionCalls, AStopDuringTheSecondOfFourCallsEndsThatCallAndMakesNoMore)
 {
-    cloud.script("POST", kCloudRoute, {cloud_answer("one"), cloud_answer("two"), cloud_answer("three")});
+    // The second answer would come only after a long while: the Stop ends its transfer instead.
+    auto slow = cloud_answer("two");
+    slow.delay = std::chrono::seconds(60);
+    cloud.script("POST", kCloudRoute, {cloud_answer("one"), slow, cloud_answer("three")});
     std::atomic<int> seen{0};
     cloud.on_request([&](const fakes::RecordedRequest&) {
         if (++seen == 2)
-            cancel_flag = true;
+            cancel.request_stop();
     });
     std::vector<BatchSection> sections;
     for (std::uint32_t idx = 0; idx < 4; ++idx)
@@ -106,17 +109,17 @@ TEST_F(SectionCalls, ACancelDuringTheSecondOfFourCallsStopsBeforeTheThird)
     auto result = run(jobs_for(sections, ProviderType::Cloud, std::nullopt));
 
     EXPECT_TRUE(result.cancelled);
-    ASSERT_EQ(result.results.size(), 2u);
-    EXPECT_EQ(result.results[1].outcome, SectionOutcome::succeeded("two"));
+    ASSERT_EQ(result.results.size(), 1u) << "the stopped call gives no section result";
+    EXPECT_EQ(result.results[0].outcome, SectionOutcome::succeeded("one"));
     EXPECT_EQ(cloud.request_count(), 2u);
     const auto lines = events->lines();
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[3], R"(ostrels:batch_chunk_result {"execution_id":"run-1","index":1,"total":4,"raw":"two"})");
+    ASSERT_EQ(lines.size(), 3u) << "the stopped call was announced and gets no chunk result";
+    EXPECT_EQ(lines[2], R"(ostrels:batch_progress {"execution_id":"run-1","index":1,"total":4})");
 }
 
 TEST_F(SectionCalls, AFlagSetBeforeTheFirstJobSendsNothing)
 {
-    cancel_flag = true;
+    cancel.request_stop();
     auto result = run(jobs_for(three_sections(), ProviderType::Cloud, std::nullopt));
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(result.results.empty());

@@ -7,12 +7,16 @@
 
 #include "providers/local/llama_server_engine.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <future>
+#include <stop_token>
 
 #include <gtest/gtest.h>
 
 #include "database/database.hpp"
 #include "engine/engine_fixture.hpp"
+#include "support/server_activity.hpp"
 #include "net/remote_origins.hpp"
 #include "runtime/main_loop.hpp"
 #include "providers/cloud_proxy.hpp"
@@ -194,6 +198,68 @@ TEST_F(LocalProvider, AFreeTextAnswerSaysWhetherItEndedOrWasCut)
         ASSERT_TRUE(chatted) << chatted.error().message();
         EXPECT_EQ(chatted->content, (std::vector<ContentBlock>{TextBlock{c.content}}));
         EXPECT_EQ(chatted->stop_reason, c.stop_reason);
+    }
+}
+
+double server_metric(const ChatServerEndpoint& endpoint, std::string_view name)
+{
+    return ostrel::testing::server_metric(endpoint.base_url, endpoint.api_key, name);
+}
+
+bool generating(const ChatServerEndpoint& endpoint)
+{
+    return ostrel::testing::server_generating(endpoint.base_url, endpoint.api_key);
+}
+
+TEST_F(LocalProvider, AStoppedCallEndsAtOnceAndTheServerStopsGenerating)
+{
+    // Room for a long answer: the random model writes until its limit, which takes many seconds.
+    constexpr std::uint32_t kLimit = 8000;
+    m_engine->context = 8192;
+    LlamaServerEngine provider(m_engine);
+    ASSERT_TRUE(provider.load_model("tiny-chat", {}));
+    const auto endpoint = *m_engine->chat_server_endpoint();
+    const double decoded_before = server_metric(endpoint, "n_decode_total");
+    ASSERT_GE(decoded_before, 0) << "the server's metrics cannot be read";
+
+    struct Case {
+        const char* name;
+        bool chat;
+    };
+    for (const Case each : {Case{"completion", false}, Case{"chat", true}}) {
+        SCOPED_TRACE(each.name);
+        const double decoded_start = server_metric(endpoint, "n_decode_total");
+        std::stop_source stop;
+        auto call = std::async(std::launch::async, [&]() -> Result<void> {
+            if (each.chat) {
+                LLMChatRequest request;
+                request.messages = {LLMChatMessage{"user", {TextBlock{"Write a long story."}}}};
+                request.options.max_tokens = kLimit;
+                request.options.workload_kind = WorkloadKind::AgentTurn;
+                OSTREL_TRY(provider.chat(request, stop.get_token()));
+                return ok();
+            }
+            CompletionRequest request;
+            request.messages = {ChatMessage{"user", "Write a long story."}};
+            request.options.max_tokens = kLimit;
+            request.options.workload_kind = WorkloadKind::ShortTurn;
+            OSTREL_TRY(provider.complete(request, stop.get_token()));
+            return ok();
+        });
+        ASSERT_TRUE(eventually([&] { return generating(endpoint); }, std::chrono::seconds(60)))
+            << "the server never started the answer";
+        stop.request_stop();
+        const auto answer = call.get();
+        ASSERT_FALSE(answer) << "the call ran to its end";
+        EXPECT_NE(answer.error().message().find("was stopped"), std::string::npos) << answer.error().message();
+
+        // The server notices the closed connection and ends the answer long before its limit.
+        EXPECT_TRUE(eventually([&] { return server_metric(endpoint, "requests_processing") == 0; },
+                               std::chrono::seconds(60)))
+            << "the server is still generating";
+        EXPECT_LT(server_metric(endpoint, "n_decode_total") - decoded_start, kLimit / 2)
+            << "the server generated on after the Stop";
+        EXPECT_EQ(m_engine->uses_in_flight(), 0);
     }
 }
 

@@ -48,16 +48,18 @@ Result<providers::ServedModel> TinyChatEngine::ensure_chat_model_loaded(const st
         if (m_sidecar)
             engine::kill_sidecar(std::move(m_sidecar), "chat-engine");
         m_running.reset();
-        const std::vector<std::string> args = {"-m", model.gguf_path.string(), "-c", "1024", "--device", "none",
-                                               "--jinja", "--no-webui", "--parallel", "1",
+        const std::vector<std::string> args = {"-m", model.gguf_path.string(), "-c", std::to_string(context),
+                                               "--device", "none", "--jinja", "--no-webui", "--parallel", "1",
                                                // One thread: on a busy machine more of them mostly wait
                                                // for each other.
-                                               "--threads", "1"};
+                                               "--threads", "1",
+                                               // What the server is doing, for the tests of a stopped call.
+                                               "--metrics"};
         auto sidecar = engine::spawn_sidecar(m_app, "chat-engine", args, std::nullopt);
         if (!sidecar)
             return fail("chat model failed to load: ", sidecar.error().message);
         m_sidecar = std::move(*sidecar);
-        m_running = providers::ServedModel{model_id, architecture, 1024, model.metadata.param_billions,
+        m_running = providers::ServedModel{model_id, architecture, context, model.metadata.param_billions,
                                            model.metadata.active_param_billions};
         return *m_running;
     }

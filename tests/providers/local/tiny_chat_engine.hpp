@@ -6,6 +6,7 @@
 // engine was in use at each step, the applied settings) and can pretend its server went away.
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,7 @@ public:
     // Set by tests.
     std::optional<std::string> preferred;
     std::string architecture = "llama"; // reported for the loaded model
+    std::uint32_t context = 1024;       // the server's context, for a load after it is set
     std::atomic<bool> server_gone{false};
     std::atomic<bool> no_models_dir{false};
 
