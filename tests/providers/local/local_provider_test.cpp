@@ -135,11 +135,17 @@ TEST_F(LocalProvider, TheJsonSchemaRouteWithItsOneResend)
     ostrel::testing::LogCapture log;
     const auto answer = provider.complete(verdict_request(), {});
     ASSERT_TRUE(answer) << answer.error().message();
-    const bool resent = log.contains("[llama] 'tiny-chat' failed under the requested output constraint");
-    if (resent)
-        EXPECT_TRUE(log.contains("retrying once without grammar. Error: local engine error 400 Bad Request: "));
-    else
-        expect_verdict(answer->content);
+    EXPECT_TRUE(log.contains("[llama] 'tiny-chat' failed under the requested output constraint"))
+        << "the first request carried the schema, and the server refused it";
+    EXPECT_TRUE(log.contains("retrying once without grammar. Error: local engine error 400 Bad Request: "));
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("failed under the requested output constraint") != std::string::npos;
+                            }),
+              1)
+        << "one resend, no more";
+    EXPECT_EQ(answer->model, "tiny-chat") << "the resend's answer is the call's";
 }
 
 TEST_F(LocalProvider, AChatWithToolsIsServedAndRead)
