@@ -5,8 +5,8 @@
 //   same server directly;
 // - a stopped answer: a long completion of the tiny model as a chat model, stopped after its first
 //   tokens; the time from the Stop until the call has returned (its transfer ended), and until the
-//   server is idle again (it noticed the closed connection). The floor of the first is well under
-//   a second.
+//   server is idle again (it noticed the closed connection; read every 1.2 s). The floor of the
+//   first is well under a second.
 // The server runs on one thread, as in the tests: on a machine busy with other work, one spinning
 // thread per core measures the machine's load rather than the engine.
 
@@ -231,8 +231,11 @@ void BM_StopALongAnswer(benchmark::State& state)
         stop.request_stop();
         call.join();
         state.PauseTiming();
-        while (chat_server_writing(endpoint))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Asked seldom: the server looks at the closed connection only after a second in which no
+        // other request woke it.
+        do
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        while (chat_server_writing(endpoint));
         idle_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopped).count();
         state.ResumeTiming();
     }

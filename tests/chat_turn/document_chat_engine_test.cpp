@@ -73,13 +73,8 @@ TEST_F(DocumentChatTest, StopEndsALocalTurnWhileTheServerWritesAndLeavesTheServe
     EXPECT_EQ(answer.value["model"], "tiny-chat");
 
     // The server saw the connection close and ended the answer: nothing is being processed.
-    bool idle = false;
-    for (int poll = 0; poll < 600 && !idle; ++poll) {
-        idle = ostrel::testing::server_metric(endpoint->base_url, endpoint->api_key, "requests_processing") == 0;
-        if (!idle)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(idle) << "the server is still writing the stopped answer";
+    EXPECT_TRUE(ostrel::testing::server_goes_idle(endpoint->base_url, endpoint->api_key))
+        << "the server is still writing the stopped answer";
     stop_local_engines(*app);
 }
 

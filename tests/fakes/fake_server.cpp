@@ -127,6 +127,9 @@ nlohmann::ordered_json RecordedRequest::to_json() const
 FakeServer::FakeServer() : m_server(std::make_unique<httplib::Server>())
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(4); };
+    // A client that keeps its connection (the one of our model servers) holds a worker until this
+    // ends; stopping waits for it, so a short wait keeps every test's end quick.
+    m_server->set_keep_alive_timeout(1);
     const httplib::Server::Handler handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
     };

@@ -5,8 +5,10 @@
 // Header only, for the test programs that link the engine.
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +59,21 @@ inline bool server_generating(const std::string& base_url, const std::string& ap
             continue;
         const auto& token = next->is_array() && !next->empty() ? (*next)[0] : *next;
         if (token.is_object() && token.value("n_decoded", 0) > 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether the server stops processing requests within `limit`. Asked every two seconds: a server
+// that is writing an answer looks at its client's connection only after a second without another
+// request, so frequent questions would keep it from seeing a closed one.
+inline bool server_goes_idle(const std::string& base_url, const std::string& api_key,
+                             std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        if (server_metric(base_url, api_key, "requests_processing") == 0)
             return true;
     }
     return false;

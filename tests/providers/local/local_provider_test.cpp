@@ -259,9 +259,9 @@ TEST_F(LocalProvider, AStoppedCallEndsAtOnceAndTheServerStopsGenerating)
         ASSERT_FALSE(answer) << "the call ran to its end";
         EXPECT_NE(answer.error().message().find("was stopped"), std::string::npos) << answer.error().message();
 
-        // The server notices the closed connection and ends the answer long before its limit.
-        EXPECT_TRUE(eventually([&] { return server_metric(endpoint, "requests_processing") == 0; },
-                               std::chrono::seconds(60)))
+        // The server notices the closed connection and ends the answer long before its limit. It
+        // looks for it only while no other request wakes it, so it is asked seldom.
+        EXPECT_TRUE(ostrel::testing::server_goes_idle(endpoint.base_url, endpoint.api_key))
             << "the server is still generating";
         EXPECT_LT(server_metric(endpoint, "n_decode_total") - decoded_start, kLimit / 2)
             << "the server generated on after the Stop";
