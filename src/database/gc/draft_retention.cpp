@@ -4,7 +4,7 @@
 #include "database/database.hpp"
 #include "database/gc/garbage_collector.hpp"
 #include "database/gc/retention.hpp"
-#include "database/gc/uuid_text.hpp"
+#include "util/uuid.hpp"
 #include "database/log_targets.hpp"
 #include "util/log.hpp"
 #include "database/neighbours/import_staging.hpp"

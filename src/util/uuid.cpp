@@ -1,4 +1,13 @@
-#include "database/gc/uuid_text.hpp"
+#include "util/uuid.hpp"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <openssl/rand.h>
 
 namespace ostrel {
 
@@ -60,6 +69,37 @@ std::optional<std::string> parse_uuid_text(std::string_view text)
         canonical += lower(digits[digit_idx]);
     }
     return canonical;
+}
+
+std::string new_uuid_v4()
+{
+    std::array<unsigned char, 16> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        // OpenSSL's generator could not seed itself; the kernel's is the same source.
+        std::size_t filled = 0;
+        while (filled < bytes.size()) {
+            const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                std::fputs("fatal: the system's random generator is unavailable\n", stderr);
+                std::abort();
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    constexpr char k_hex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(36);
+    for (std::size_t byte_idx = 0; byte_idx < bytes.size(); ++byte_idx) {
+        if (byte_idx == 4 || byte_idx == 6 || byte_idx == 8 || byte_idx == 10)
+            text += '-';
+        text += k_hex[bytes[byte_idx] >> 4];
+        text += k_hex[bytes[byte_idx] & 0x0F];
+    }
+    return text;
 }
 
 } // namespace ostrel
