@@ -1,0 +1,95 @@
+#include "convert/dispatch/dispatch.hpp"
+
+#include <algorithm>
+
+#include "convert/dispatch/pending_converters.hpp"
+#include "convert/html/html_converter.hpp"
+#include "filesystem/unicode_case.hpp"
+#include "util/utf8.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+constexpr std::string_view kLegacyDoc =
+    "Legacy .doc format is not supported. Please save the file as .docx in Word first, then import the .docx file.";
+
+ConverterInput converter_input(const std::filesystem::path& path, CancelFlag cancel)
+{
+    return {path, fallback_title(path), utf8::to_valid_lossy(path.native()), std::move(cancel)};
+}
+
+} // namespace
+
+std::optional<std::string> lowercase_extension(const std::filesystem::path& path)
+{
+    const std::string extension = path.filename().extension().native();
+    if (extension.empty() || !utf8::is_valid(extension))
+        return std::nullopt;
+    return unicode_lowercase(std::string_view(extension).substr(1));
+}
+
+std::string fallback_title(const std::filesystem::path& path)
+{
+    const std::string stem = path.filename().stem().native();
+    if (stem.empty() || !utf8::is_valid(stem))
+        return "Untitled";
+    return stem;
+}
+
+Result<ConversionResult> convert_file_to_markdown(const std::filesystem::path& path, const CancelFlag& cancel)
+{
+    const auto extension = lowercase_extension(path);
+    if (!extension)
+        return fail("File has no extension");
+    const ConverterInput input = converter_input(path, cancel);
+    if (*extension == "docx")
+        return convert_docx(input);
+    if (*extension == "html" || *extension == "htm")
+        return convert_html(input);
+    if (*extension == "pdf")
+        return convert_pdf(input);
+    if (*extension == "doc")
+        return fail(kLegacyDoc);
+    if (*extension == "rtf")
+        return convert_rtf(input);
+    if (*extension == "odt")
+        return convert_odt(input);
+    return fail("Unsupported format: ", *extension);
+}
+
+Result<std::string> convert_file_to_html_preview(const std::filesystem::path& path)
+{
+    const auto extension = lowercase_extension(path);
+    if (!extension)
+        return fail("File has no extension");
+    if (*extension == "rtf")
+        return rtf_html_preview(path);
+    if (*extension == "odt")
+        return odt_html_preview(path);
+    return fail("HTML preview not supported for ", *extension, " files");
+}
+
+nlohmann::ordered_json supported_extensions()
+{
+    const std::vector<std::string> prose{"md", "markdown", "txt"};
+    const std::vector<std::string> import{"pdf", "docx", "doc", "html", "htm", "rtf", "odt"};
+    const std::vector<std::string> data{"json", "yaml", "yml", "toml", "xml", "csv"};
+    const std::vector<std::string> code{"js", "mjs", "cjs", "jsx", "ts", "tsx", "css", "scss", "less", "rs",
+                                        "go", "c", "cpp", "h", "hpp", "py", "rb", "php", "sh", "bash",
+                                        "zsh", "java", "kt", "scala", "sql", "r", "swift", "lua"};
+    std::vector<std::string> all;
+    for (const auto* list : {&prose, &import, &data, &code})
+        all.insert(all.end(), list->begin(), list->end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    nlohmann::ordered_json answer;
+    answer["prose"] = prose;
+    answer["import"] = import;
+    answer["data"] = data;
+    answer["code"] = code;
+    answer["all"] = all;
+    return answer;
+}
+
+} // namespace ostrel::convert

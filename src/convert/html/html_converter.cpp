@@ -1,0 +1,58 @@
+#include "convert/html/html_converter.hpp"
+
+#include "convert/html/html_to_markdown.hpp"
+#include "filesystem/file_read.hpp"
+#include "util/utf8.hpp"
+#include "util/white_space.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+std::size_t find_ascii_caseless(std::string_view text, std::string_view needle)
+{
+    if (needle.size() > text.size())
+        return std::string_view::npos;
+    auto lower = [](char letter) { return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter; };
+    for (std::size_t at = text.find_first_of("<"); at != std::string_view::npos && at + needle.size() <= text.size();
+         at = text.find('<', at + 1)) {
+        std::size_t index = 0;
+        while (index < needle.size() && lower(text[at + index]) == needle[index])
+            ++index;
+        if (index == needle.size())
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<std::string> find_html_title(std::string_view html)
+{
+    const std::size_t open = find_ascii_caseless(html, "<title>");
+    const std::size_t close = find_ascii_caseless(html, "</title>");
+    if (open == std::string_view::npos || close == std::string_view::npos || close <= open)
+        return std::nullopt;
+    const std::size_t start = open + 7;
+    if (close < start)
+        return std::nullopt;
+    const std::string_view title = trim_white_space(html.substr(start, close - start));
+    if (title.empty())
+        return std::nullopt;
+    return std::string(title);
+}
+
+Result<ConversionResult> convert_html(const ConverterInput& input)
+{
+    auto text = OSTREL_TRY(read_file_bytes(input.source_path));
+    if (!utf8::is_valid(text))
+        return fail("stream did not contain valid UTF-8");
+    ConversionResult result;
+    result.title = find_html_title(text).value_or(input.fallback_title);
+    result.markdown = std::string(trim_white_space(html_to_markdown(text)));
+    result.source_format = "html";
+    result.source_path = input.source_path_text;
+    return result;
+}
+
+} // namespace ostrel::convert

@@ -1,0 +1,22 @@
+#pragma once
+
+// Our HTML-to-Markdown writer over gumbo's tree, with fixed settings that shape the user's files:
+// ATX headings, a line break as two spaces and a line feed, code blocks fenced with three
+// backticks, bullets "*" and three spaces, thematic breaks "* * *", emphasis "*", strong "**",
+// tables as pipe tables (render_markdown_table).
+//
+// Outside HTML never becomes active HTML in the user's document: script, style, noscript,
+// template, iframe, object, embed (and the head, svg and math) go with their content; no element
+// passes through as raw HTML (an unknown one gives its text); a link or picture with a script
+// scheme keeps only its text; text that Markdown would read as a tag, an entity or markup is
+// escaped with backslashes.
+
+#include <string>
+#include <string_view>
+
+namespace ostrel::convert {
+
+// The Markdown of an HTML text (valid UTF-8), untrimmed. Never fails.
+std::string html_to_markdown(std::string_view html);
+
+} // namespace ostrel::convert
