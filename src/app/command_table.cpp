@@ -218,7 +218,7 @@ const std::vector<CommandRow>& command_table()
     {"commit_import_assets", CommandMode::Async, {"fsConfig", "writeGuard"}, {"importId", "mdPath"}},
     {"confirm_deeplink_import", CommandMode::Async, {"security", "writeGuard"}, {"requestId", "approved"}},
     {"convert_for_import", CommandMode::Async, {"fsConfig", "writeGuard", "db"}, {"path"}},
-    {"convert_to_html_preview", CommandMode::Async, {}, {"path"}},
+    {"convert_to_html_preview", CommandMode::Async, {"writeGuard"}, {"path"}},
     {"drain_pending_deeplink_imports", CommandMode::Sync, {"security"}, {}},
     {"find_converted_markdown", CommandMode::Async, {}, {"sourcePath"}},
     {"get_supported_extensions", CommandMode::Sync, {}, {}},

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/background_tasks.hpp"
-#include "app/import_staging_folders.hpp"
+#include "convert/staging/import_staging.hpp"
 #include "database/database.hpp"
 #include "database/gc/garbage_collector.hpp"
 #include "settings/eviction_roots.hpp"
@@ -14,6 +14,7 @@
 #include "settings/workspace_roots.hpp"
 #include "shell/app.hpp"
 #include "util/log.hpp"
+#include "util/uuid.hpp"
 
 namespace ostrel {
 
@@ -44,10 +45,16 @@ std::string describe(const GCStats& stats)
 std::size_t prune_stale_import_staging(const std::filesystem::path& app_data_dir, std::chrono::seconds max_age,
                                        const std::set<std::string>& referenced_ids)
 {
+    // A draft may hold its id in another text form than the folder's name: both are compared in
+    // canonical form.
+    std::set<std::string> referenced;
+    for (const auto& id : referenced_ids)
+        if (auto canonical = parse_uuid_text(id))
+            referenced.insert(*canonical);
     auto now = std::filesystem::file_time_type::clock::now();
     std::size_t removed = 0;
-    for (const auto& folder : list_import_staging_folders(app_data_dir)) {
-        if (referenced_ids.contains(folder.name))
+    for (const auto& folder : convert::list_import_staging(app_data_dir)) {
+        if (referenced.contains(folder.id))
             continue;
         if (folder.modified > now)
             continue;

@@ -16,8 +16,8 @@ class App;
 // An import staging folder older than this, and referenced by no draft, is stale.
 inline constexpr std::chrono::seconds kStagingMaxAge{30 * 24 * 60 * 60};
 
-// Removes every staging folder (list_import_staging_folders) whose name `referenced_ids` does not
-// hold and whose age (now minus its modification time, sub-second precise) is strictly above
+// Removes every staging folder (convert::list_import_staging: names in any UUID text form) whose
+// id `referenced_ids` does not hold (both compared in canonical form) and whose age (now minus its modification time, sub-second precise) is strictly above
 // `max_age`; a folder modified in the future stays. Gives the number removed; a removal that fails
 // is skipped silently.
 std::size_t prune_stale_import_staging(const std::filesystem::path& app_data_dir, std::chrono::seconds max_age,

@@ -36,6 +36,7 @@
 #include "commands/llm.hpp"
 #include "commands/inline_insert.hpp"
 #include "commands/document_memory.hpp"
+#include "commands/convert.hpp"
 
 namespace ostrel {
 
@@ -81,6 +82,7 @@ CommandHandlers bind_all_commands()
     bind_llm_commands(handlers);
     bind_inline_insert_commands(handlers);
     bind_document_memory_commands(handlers);
+    bind_convert_commands(handlers);
     return handlers;
 }
 

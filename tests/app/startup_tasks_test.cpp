@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "app/background_tasks.hpp"
-#include "app/import_staging_folders.hpp"
 #include "app/startup_cleanup.hpp"
 #include "app/startup_indexing.hpp"
 #include "database/database.hpp"
@@ -109,14 +108,26 @@ TEST_F(StartupTasksTest, StagingFoldersGoOnlyWhenStaleAndUnreferenced)
     EXPECT_EQ(prune_stale_import_staging(home / "nowhere", kStagingMaxAge, {}), 0u) << "no staging folder, nothing to do";
 }
 
-TEST(ImportStagingFoldersTest, AnImportIdIsAHyphenatedUuid)
+// A staging folder is named by a UUID in any of its text forms, and a draft may hold its id in
+// another form than the folder's name: the same UUID keeps its folder whatever the forms.
+TEST_F(StartupTasksTest, StagingFoldersOfEveryUuidFormAreMatchedCanonically)
 {
-    EXPECT_TRUE(is_import_id("0b7c6a9e-41d2-4c4e-9a51-2f1d1b0e7a01"));
-    EXPECT_TRUE(is_import_id("0B7C6A9E-41D2-4C4E-9A51-2F1D1B0E7A01"));
-    for (const char* name : {"0b7c6a9e41d24c4e9a512f1d1b0e7a01", "{0b7c6a9e-41d2-4c4e-9a51-2f1d1b0e7a01}",
-                             "0b7c6a9e-41d2-4c4e-9a51-2f1d1b0e7a0g", " 0b7c6a9e-41d2-4c4e-9a51-2f1d1b0e7a0",
-                             "0b7c6a9e-41d2-4c4e-9a512-f1d1b0e7a01", "", ".."})
-        EXPECT_FALSE(is_import_id(name)) << name;
+    constexpr auto day = std::chrono::seconds(24 * 60 * 60);
+    auto braces = staging("{0b7c6a9e-41d2-4c4e-9a51-2f1d1b0e7a01}", 40 * day);  // kept by its upper-case id
+    auto digits = staging("0b7c6a9e41d24c4e9a512f1d1b0e7a02", 40 * day);        // unreferenced: goes
+    auto urn = staging("urn:uuid:0b7c6a9e-41d2-4c4e-9a51-2f1d1b0e7a03", 40 * day); // kept by its braced id
+    std::vector<std::filesystem::path> strangers;
+    for (const char* name : {"0b7c6a9e-41d2-4c4e-9a51-2f1d1b0e7a0g", "0b7c6a9e-41d2-4c4e-9a512-f1d1b0e7a01", "notes.txt"})
+        strangers.push_back(staging(name, 40 * day));
+
+    EXPECT_EQ(prune_stale_import_staging(home / "data", kStagingMaxAge,
+                                         {"0B7C6A9E-41D2-4C4E-9A51-2F1D1B0E7A01", "{0b7c6a9e-41d2-4c4e-9a51-2f1d1b0e7a03}"}),
+              1u);
+    EXPECT_TRUE(std::filesystem::exists(braces));
+    EXPECT_FALSE(std::filesystem::exists(digits));
+    EXPECT_TRUE(std::filesystem::exists(urn));
+    for (const auto& stranger : strangers)
+        EXPECT_TRUE(std::filesystem::exists(stranger)) << stranger;
 }
 
 TEST_F(StartupTasksTest, TheCleanUpKeepsStagingFoldersThatDraftsName)

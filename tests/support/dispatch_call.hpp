@@ -16,6 +16,7 @@ namespace ostrel::testing {
 struct Answer {
     bool ok = false;
     nlohmann::json value; // the result, or the refusal text as a JSON string
+    nlohmann::ordered_json ordered; // the same with its keys in the order they were sent
 
     // The refusal text; for an answer that is not a refusal, the result as JSON text.
     std::string refusal() const { return value.is_string() ? value.get<std::string>() : value.dump(); }

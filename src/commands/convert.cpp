@@ -1,0 +1,76 @@
+#include "commands/convert.hpp"
+
+#include <exception>
+
+#include "convert/converted_copies/converted_copies.hpp"
+#include "convert/dispatch/dispatch.hpp"
+#include "convert/import/import_commands.hpp"
+#include "database/database.hpp"
+#include "filesystem/write_guard.hpp"
+#include "settings/ostrel_config.hpp"
+
+namespace ostrel {
+
+namespace {
+
+convert::ConversionHooks conversion_hooks(const CommandCall& call)
+{
+    if (auto hooks = call.app().services().try_get<convert::ConversionHooks>())
+        return *hooks;
+    return {};
+}
+
+// Folder work on the blocking pool; a task that ends abnormally answers "Task failed: <error>".
+template <class F>
+auto on_blocking_pool(CommandCall& call, F work) -> decltype(work())
+{
+    try {
+        return call.app().runtime().run_blocking(std::move(work));
+    } catch (const std::exception& error) {
+        return fail("Task failed: ", error.what());
+    }
+}
+
+} // namespace
+
+void bind_convert_commands(CommandHandlers& handlers)
+{
+    handlers.bind("convert_for_import", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        auto db = OSTREL_TRY(call.require<Database>("db"));
+        auto path = OSTREL_TRY(call.arg<std::string>("path"));
+        const convert::ImportServices services{call.app().runtime(), *guard, *db, config->app_data_dir()};
+        return convert::convert_for_import(path, services, conversion_hooks(call));
+    });
+    handlers.bind("convert_to_html_preview", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        auto path = OSTREL_TRY(call.arg<std::string>("path"));
+        return OSTREL_TRY(convert::convert_to_html_preview(path, call.app().runtime(), *guard, conversion_hooks(call).time_limit));
+    });
+    handlers.bind("get_supported_extensions", [](CommandCall&) -> Result<nlohmann::ordered_json> {
+        return convert::supported_extensions();
+    });
+    handlers.bind("find_converted_markdown", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto source = OSTREL_TRY(call.arg<std::string>("sourcePath"));
+        auto found = OSTREL_TRY(on_blocking_pool(call, [source] { return convert::find_converted_markdown(source); }));
+        return found ? nlohmann::ordered_json(*found) : nlohmann::ordered_json();
+    });
+    handlers.bind("list_source_pairs", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto folder = OSTREL_TRY(call.arg<std::string>("folder"));
+        auto pairs = OSTREL_TRY(on_blocking_pool(call, [folder] { return convert::list_source_pairs(folder); }));
+        nlohmann::ordered_json answer = nlohmann::ordered_json::array();
+        for (const auto& [source, markdown] : pairs)
+            answer.push_back({source, markdown});
+        return answer;
+    });
+    handlers.bind("commit_import_assets", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        auto import_id = OSTREL_TRY(call.arg<std::string>("importId"));
+        auto md_path = OSTREL_TRY(call.arg<std::string>("mdPath"));
+        return OSTREL_TRY(convert::commit_import_assets(import_id, md_path, *guard, config->app_data_dir()));
+    });
+}
+
+} // namespace ostrel

@@ -1,0 +1,127 @@
+#include "convert/import/import_commands.hpp"
+
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "convert/dispatch/dispatch.hpp"
+#include "convert/staging/import_commit.hpp"
+#include "convert/staging/import_staging.hpp"
+#include "convert/converted_copies/converted_copies.hpp"
+#include "database/database.hpp"
+#include "database/gc/garbage_collector.hpp"
+#include "filesystem/write_guard.hpp"
+#include "runtime/blocking_deadline.hpp"
+#include "util/log.hpp"
+#include "util/text.hpp"
+#include "util/workspace_path.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+auto logger() { return log::get("ostrel_lib::commands::convert"); }
+
+std::optional<std::uint64_t> source_size(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+// The checks every conversion makes before it reads a byte: the file exists, it is none of the
+// system's own files (links resolved), and it is at most 50 MiB.
+Result<void> check_source(const std::string& path_text, const WriteGuard& guard)
+{
+    const std::filesystem::path path(path_text);
+    if (!source_size(path))
+        return fail("File not found: ", display_file_name(path_text));
+    const auto resolved = canonicalize_path(path);
+    OSTREL_TRY_VOID(guard.check_read_allowed(resolved ? *resolved : path));
+    return ok();
+}
+
+Result<void> check_size(const std::filesystem::path& path)
+{
+    if (const auto size = source_size(path); size && *size > kMaxImportBytes)
+        return fail(fmt::format("File too large ({:.1f} MB). Maximum supported size is 50 MB.",
+                                static_cast<double>(*size) / 1'048'576.0));
+    return ok();
+}
+
+} // namespace
+
+Result<nlohmann::ordered_json> convert_for_import(const std::string& path_text, const ImportServices& services,
+                                                  const ConversionHooks& hooks)
+{
+    const std::filesystem::path path(path_text);
+    OSTREL_TRY_VOID(check_source(path_text, services.guard));
+    const std::filesystem::path target = OSTREL_TRY(find_free_markdown_name(path));
+    const std::string target_text = display_path(target);
+    OSTREL_TRY_VOID(check_size(path));
+    const bool granted = services.guard.is_read_allowed(path);
+    const std::string file_name = display_file_name(path_text);
+
+    std::optional<std::set<std::string>> keep_ids;
+    if (auto referenced = read_referenced_import_ids(services.db))
+        keep_ids = std::move(*referenced);
+
+    const CancelFlag cancel = new_cancel_flag();
+    const CancelOnExit cancel_on_exit(cancel);
+    ImportConversionInput input{path, services.app_data_dir, target_text, cancel, std::move(keep_ids), hooks.converter};
+    auto outcome = run_blocking_until(services.runtime, hooks.time_limit,
+                                      [input = std::move(input)] { return run_import_conversion(input); });
+    using Kind = decltype(outcome)::Kind;
+    if (outcome.kind == Kind::TimedOut) {
+        cancel->store(true);
+        return fail("Conversion timed out: the file may be too large or complex");
+    }
+    if (outcome.kind == Kind::TaskFailed)
+        return fail("Conversion task failed: ", outcome.task_failure);
+    if (!*outcome.value)
+        return fail(outcome.value->error().with_context("Conversion failed: "));
+    if (granted)
+        services.guard.record_open_gesture(target);
+    else
+        logger()->warn("convert_for_import: {} was not opened by a gesture; the sibling target is not granted", file_name);
+    return to_json(**outcome.value);
+}
+
+Result<std::string> convert_to_html_preview(const std::string& path_text, Runtime& runtime, const WriteGuard& guard,
+                                            std::chrono::milliseconds time_limit)
+{
+    const std::filesystem::path path(path_text);
+    OSTREL_TRY_VOID(check_source(path_text, guard));
+    OSTREL_TRY_VOID(check_size(path));
+    auto outcome = run_blocking_until(runtime, time_limit, [path] { return convert_file_to_html_preview(path); });
+    using Kind = decltype(outcome)::Kind;
+    if (outcome.kind == Kind::TimedOut)
+        return fail("Preview timed out: the file may be too large or complex");
+    if (outcome.kind == Kind::TaskFailed)
+        return fail("Conversion task failed: ", outcome.task_failure);
+    if (!*outcome.value)
+        return fail(outcome.value->error().with_context("HTML conversion failed: "));
+    return std::move(**outcome.value);
+}
+
+Result<std::uint64_t> commit_import_assets(const std::string& import_id, const std::string& md_path,
+                                           WriteGuard& guard, const std::filesystem::path& app_data_dir)
+{
+    const std::string id = OSTREL_TRY(parse_import_id(import_id));
+    OSTREL_TRY_VOID(guard.check_write_allowed(std::filesystem::path(md_path)));
+    auto placed = commit_import_staging(app_data_dir, id, md_path);
+    if (!placed)
+        return fail(placed.error().with_context("Could not place the document's images: "));
+    for (const auto& written : placed->written)
+        guard.grant_file(written);
+    if (placed->skipped > 0)
+        logger()->warn("[Import] commit {}: skipped {} non-asset staging entries", id, placed->skipped);
+    logger()->info("[Import] commit {}: {} written, {} already present, {} failed", id, placed->written.size(),
+                   placed->already_present, placed->failed);
+    if (placed->failed > 0)
+        return fail(placed->failed, " of the document's images could not be written; the rest are in place");
+    return static_cast<std::uint64_t>(placed->written.size());
+}
+
+} // namespace ostrel::convert

@@ -1,0 +1,68 @@
+#pragma once
+
+// The bodies of the import and preview commands: the checks before any byte is read, the
+// conversion on the blocking pool with a deadline, and the grants after it. The commands
+// themselves (src/commands/convert.cpp) only decode and encode.
+//
+// Both conversions refuse the system's own files (settings, database, secrets, ...), after links
+// are resolved, before reading them; the user's documents convert wherever they are.
+//
+// On a time-out the command answers at once; the conversion runs on to its end and its result is
+// dropped (the DOCX, PDF and ODT converters stop early when they see the cancel flag, which the
+// import sets whenever it stops waiting).
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "convert/import/import_conversion.hpp"
+#include "util/result.hpp"
+
+namespace ostrel {
+class Database;
+class Runtime;
+class WriteGuard;
+} // namespace ostrel
+
+namespace ostrel::convert {
+
+inline constexpr std::uint64_t kMaxImportBytes = 52'428'800; // 50 MiB
+inline constexpr std::chrono::milliseconds kConversionTimeLimit{60'000};
+
+// Set by tests in the service registry: a shorter wait and a converter in place of the dispatch.
+struct ConversionHooks {
+    std::chrono::milliseconds time_limit = kConversionTimeLimit;
+    MarkdownConverter converter;
+};
+
+struct ImportServices {
+    Runtime& runtime;
+    WriteGuard& guard;
+    Database& db;
+    std::filesystem::path app_data_dir;
+};
+
+// convert_for_import: the ImportPreview of the file at `path`, or one of "File not found:
+// <name>", the guard's read refusal, the free-name failures, "File too large (<n.n> MB).
+// Maximum supported size is 50 MB.", "Conversion timed out: the file may be too large or
+// complex", "Conversion task failed: <error>", "Conversion failed: <error>". After a conversion
+// of a source the user opened, the suggested target is granted for writing.
+Result<nlohmann::ordered_json> convert_for_import(const std::string& path, const ImportServices& services,
+                                                  const ConversionHooks& hooks);
+
+// convert_to_html_preview: the HTML page of an RTF or ODT file, or "File not found: <name>", the
+// read refusal, the size refusal, "Preview timed out: the file may be too large or complex",
+// "Conversion task failed: <error>", "HTML conversion failed: <error>".
+Result<std::string> convert_to_html_preview(const std::string& path, Runtime& runtime, const WriteGuard& guard,
+                                            std::chrono::milliseconds time_limit);
+
+// commit_import_assets: the number of pictures written beside `md_path`, each granted for this
+// run. Fails with "Invalid import id", the guard's write refusal, "Could not place the
+// document's images: <error>", or "<n> of the document's images could not be written; the rest
+// are in place".
+Result<std::uint64_t> commit_import_assets(const std::string& import_id, const std::string& md_path,
+                                           WriteGuard& guard, const std::filesystem::path& app_data_dir);
+
+} // namespace ostrel::convert
