@@ -49,7 +49,11 @@ Result<ConversionResult> convert_html(const ConverterInput& input)
         return fail("stream did not contain valid UTF-8");
     ConversionResult result;
     result.title = find_html_title(text).value_or(input.fallback_title);
-    result.markdown = std::string(trim_white_space(html_to_markdown(text)));
+    result.markdown = html_to_markdown(std::move(text));
+    const std::string_view trimmed = trim_white_space(result.markdown);
+    const std::size_t start = static_cast<std::size_t>(trimmed.data() - result.markdown.data());
+    result.markdown.resize(start + trimmed.size());
+    result.markdown.erase(0, start);
     result.source_format = "html";
     result.source_path = input.source_path_text;
     return result;

@@ -610,7 +610,7 @@ struct GumboOutputDeleter {
 
 } // namespace
 
-std::string html_to_markdown(std::string_view html)
+std::string html_to_markdown(std::string html)
 {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // parse errors are not reported; keeping them only costs memory
@@ -618,6 +618,9 @@ std::string html_to_markdown(std::string_view html)
         gumbo_parse_with_options(&options, html.data(), html.size()));
     if (!output)
         return "";
+    // The tree's pointers into the text (original tags and spans) are never read or freed: the
+    // text can go before the tree is written, and the peak memory is the tree's alone.
+    std::string().swap(html);
     MarkdownWriter writer;
     return writer.convert_children(output->document, 0);
 }

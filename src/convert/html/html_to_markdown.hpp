@@ -16,7 +16,8 @@
 
 namespace ostrel::convert {
 
-// The Markdown of an HTML text (valid UTF-8), untrimmed. Never fails.
-std::string html_to_markdown(std::string_view html);
+// The Markdown of an HTML text (valid UTF-8), untrimmed. Never fails. The text is released as soon
+// as it is parsed, since the tree holds copies of everything the writer reads.
+std::string html_to_markdown(std::string html);
 
 } // namespace ostrel::convert
