@@ -9,6 +9,7 @@
 #include "database/connection.hpp"
 #include "database/sqlite_error.hpp"
 #include "sql_engine/named_parameters.hpp"
+#include "sql_engine/query_watchdog.hpp"
 #include "sql_engine/sql_authorizer.hpp"
 #include "sql_engine/sql_statement_check.hpp"
 #include "sqlite3.h"
@@ -26,21 +27,35 @@ using Clock = std::chrono::steady_clock;
 // reading the clock costs nothing measurable.
 constexpr int k_progress_interval = 1000;
 
+// The names of the database's tables and views, as one JSON array, for the authorizer.
+constexpr std::string_view k_schema_tables =
+    "SELECT json_group_array(name) FROM (SELECT name FROM main.sqlite_schema WHERE type IN ('table', 'view') "
+    "UNION ALL SELECT name FROM temp.sqlite_schema WHERE type IN ('table', 'view'))";
+
 // A reader waits this long for the rare lock a WAL reader can meet (a checkpoint restarting the log).
 constexpr int k_busy_timeout_ms = 1000;
 
-struct Deadline {
-    Clock::time_point at;
-    bool passed = false;
-};
-
 int stop_after_deadline(void* context)
 {
-    auto* deadline = static_cast<Deadline*>(context);
-    if (Clock::now() < deadline->at)
+    auto* deadline = static_cast<QueryDeadline*>(context);
+    if (!deadline->passed && Clock::now() < deadline->at)
         return 0;
     deadline->passed = true;
     return 1; // SQLite stops the statement with SQLITE_INTERRUPT
+}
+
+std::string byte_text(std::size_t bytes)
+{
+    constexpr std::size_t mebibyte = 1024 * 1024;
+    if (bytes >= mebibyte && bytes % mebibyte == 0)
+        return str_cat(bytes / mebibyte, " MiB");
+    return str_cat(bytes, bytes == 1 ? " byte" : " bytes");
+}
+
+SqlEngineError answer_too_large(const SqlRunLimits& limits)
+{
+    return SqlEngineError::database_error(
+        str_cat("the query's answer is larger than ", byte_text(limits.max_answer_bytes), ", the limit of a recipe query"));
 }
 
 std::string duration_text(std::chrono::milliseconds duration)
@@ -56,13 +71,28 @@ SqlEngineError sqlite_failure(sqlite3* connection, int code)
     return SqlEngineError::database_error(sqlite_error(connection, code).message());
 }
 
-// A failed call's error: the time limit when the progress handler stopped it, else SQLite's.
-SqlEngineError run_failure(sqlite3* connection, int code, const Deadline& deadline, const SqlRunLimits& limits)
+// A failed call's error: the time limit when the clock stopped it, the byte limit when a value
+// grew past it, else SQLite's.
+SqlEngineError run_failure(sqlite3* connection, int code, const QueryDeadline& deadline, const SqlRunLimits& limits)
 {
     if (deadline.passed)
         return SqlEngineError::database_error(
             str_cat("the query ran longer than ", duration_text(limits.max_duration), ", the limit of a recipe query"));
+    if ((code & 0xff) == SQLITE_TOOBIG)
+        return answer_too_large(limits);
     return sqlite_failure(connection, code);
+}
+
+// The longest text or blob SQLite may make on the connection: the answer's limit, or the
+// largest bound value when that is longer (so that a long document's content still binds).
+int value_length_limit(const std::vector<BoundValue>& values, const SqlRunLimits& limits)
+{
+    std::size_t longest = limits.max_answer_bytes;
+    for (const BoundValue& value : values)
+        if (const auto* text = std::get_if<std::string>(&value))
+            longest = std::max(longest, text->size());
+    constexpr std::size_t sqlite_most = 1'000'000'000; // SQLite's own default and ceiling
+    return static_cast<int>(std::min(longest, sqlite_most));
 }
 
 // The statement handle of one run, finalized when the run ends.
@@ -72,9 +102,11 @@ struct StatementCloser {
 using OwnedStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
 // The connection of one run: read-only, query_only on, defensive, limited by the deadline and
-// guarded by the authorizer. `deadline` and `slot` must outlive the connection.
+// the value length, and guarded by the authorizer. `deadline` and `authorization` must outlive
+// the connection.
 SqlResult<std::unique_ptr<Connection>> open_guarded_connection(const std::filesystem::path& database_file,
-                                                              Deadline& deadline, DeniedTableSlot& slot)
+                                                              QueryDeadline& deadline, int value_length,
+                                                              QueryAuthorization& authorization)
 {
     auto opened = Connection::open(database_file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     if (!opened)
@@ -88,13 +120,24 @@ SqlResult<std::unique_ptr<Connection>> open_guarded_connection(const std::filesy
     if (auto switched = connection->execute_batch("PRAGMA query_only = ON"); !switched)
         return tl::unexpected(SqlEngineError::database_error(switched.error().message()));
     sqlite3_busy_timeout(handle, k_busy_timeout_ms);
+    // Before the authorizer, which refuses reading the schema.
+    auto tables = connection->query_text(k_schema_tables);
+    if (!tables)
+        return tl::unexpected(SqlEngineError::database_error(tables.error().message()));
+    auto names = nlohmann::json::parse(tables->value_or("[]"), nullptr, false);
+    if (!names.is_array())
+        return tl::unexpected(SqlEngineError::database_error("the database's tables could not be listed"));
+    for (const auto& name : names)
+        if (name.is_string())
+            authorization.schema_tables.push_back(name.get<std::string>());
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, value_length);
     sqlite3_progress_handler(handle, k_progress_interval, stop_after_deadline, &deadline);
-    if (int rc = sqlite3_set_authorizer(handle, sql_authorizer_callback, &slot); rc != SQLITE_OK)
+    if (int rc = sqlite3_set_authorizer(handle, sql_authorizer_callback, &authorization); rc != SQLITE_OK)
         return tl::unexpected(sqlite_failure(handle, rc));
     return connection;
 }
 
-SqlResult<OwnedStatement> prepare_one_statement(sqlite3* handle, const std::string& sql, const Deadline& deadline,
+SqlResult<OwnedStatement> prepare_one_statement(sqlite3* handle, const std::string& sql, const QueryDeadline& deadline,
                                                 const SqlRunLimits& limits)
 {
     sqlite3_stmt* raw = nullptr;
@@ -111,7 +154,8 @@ SqlResult<OwnedStatement> prepare_one_statement(sqlite3* handle, const std::stri
     return statement;
 }
 
-SqlResult<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const std::vector<BoundValue>& values)
+SqlResult<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const std::vector<BoundValue>& values,
+                            const QueryDeadline& deadline, const SqlRunLimits& limits)
 {
     int expected = sqlite3_bind_parameter_count(statement);
     if (static_cast<std::size_t>(expected) != values.size())
@@ -135,9 +179,15 @@ SqlResult<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const std:
             },
             values[index]);
         if (rc != SQLITE_OK)
-            return tl::unexpected(sqlite_failure(handle, rc));
+            return tl::unexpected(run_failure(handle, rc, deadline, limits));
     }
     return {};
+}
+
+// What a value adds to the answer's size: a text's bytes, 8 for any other value.
+std::size_t held_bytes(const nlohmann::ordered_json& value)
+{
+    return value.is_string() ? value.get_ref<const std::string&>().size() : 8;
 }
 
 nlohmann::ordered_json column_value(sqlite3_stmt* statement, int column)
@@ -160,7 +210,7 @@ nlohmann::ordered_json column_value(sqlite3_stmt* statement, int column)
 }
 
 SqlResult<SqlQueryResult> run_statement(sqlite3* handle, sqlite3_stmt* statement, const std::vector<BoundValue>& values,
-                                        const SqlRunLimits& limits, const Deadline& deadline)
+                                        const SqlRunLimits& limits, const QueryDeadline& deadline)
 {
     SqlQueryResult result;
     const int column_count = sqlite3_column_count(statement);
@@ -177,8 +227,12 @@ SqlResult<SqlQueryResult> run_statement(sqlite3* handle, sqlite3_stmt* statement
     for (const std::string& name : result.columns)
         member_of_column.push_back(static_cast<std::size_t>(std::lower_bound(names.begin(), names.end(), name) - names.begin()));
 
-    if (auto bound = bind_values(handle, statement, values); !bound)
+    if (auto bound = bind_values(handle, statement, values, deadline, limits); !bound)
         return tl::unexpected(bound.error());
+    std::size_t names_bytes = 0;
+    for (const std::string& name : names)
+        names_bytes += name.size();
+    std::size_t answer_bytes = 0;
 
     while (true) {
         int rc = sqlite3_step(statement);
@@ -197,6 +251,11 @@ SqlResult<SqlQueryResult> run_statement(sqlite3* handle, sqlite3_stmt* statement
         for (int column = 0; column < column_count; ++column)
             (members.begin() + static_cast<std::ptrdiff_t>(member_of_column[static_cast<std::size_t>(column)]))->second =
                 column_value(statement, column);
+        answer_bytes += names_bytes;
+        for (const auto& member : members)
+            answer_bytes += held_bytes(member.second);
+        if (answer_bytes > limits.max_answer_bytes)
+            return tl::unexpected(answer_too_large(limits));
         result.rows.push_back(std::move(row));
     }
     if (int rc = sqlite3_reset(statement); rc != SQLITE_OK)
@@ -209,28 +268,33 @@ SqlResult<SqlQueryResult> run_statement(sqlite3* handle, sqlite3_stmt* statement
 SqlResult<SqlQueryResult> execute_readonly_sql(const std::filesystem::path& database_file, std::string_view sql,
                                                const ExecutionContext& context, const SqlRunLimits& limits)
 {
-    if (auto checked = check_sql_statement(sql); !checked)
+    auto checked = check_sql_statement(sql);
+    if (!checked)
         return tl::unexpected(checked.error());
     auto bound = bind_named_parameters(sql, context);
     if (!bound)
         return tl::unexpected(bound.error());
 
-    Deadline deadline{Clock::now() + limits.max_duration};
-    DeniedTableSlot slot;
+    QueryDeadline deadline{Clock::now() + limits.max_duration};
+    QueryAuthorization authorization;
+    authorization.common_table_names = std::move(checked->common_table_names);
     auto outcome = [&]() -> SqlResult<SqlQueryResult> {
-        auto connection = open_guarded_connection(database_file, deadline, slot);
+        auto connection =
+            open_guarded_connection(database_file, deadline, value_length_limit(bound->values, limits), authorization);
         if (!connection)
             return tl::unexpected(connection.error());
         sqlite3* handle = (*connection)->handle();
-        // Declared after the connection, the statement is finalized before the connection closes.
+        // Declared after the connection, the watchdog is joined and the statement finalized
+        // before the connection closes.
+        QueryWatchdog watchdog(handle, deadline);
         auto statement = prepare_one_statement(handle, bound->sql, deadline, limits);
         if (!statement)
             return tl::unexpected(statement.error());
         return run_statement(handle, statement->get(), bound->values, limits, deadline);
     }();
 
-    if (!outcome && outcome.error().kind == SqlEngineErrorKind::DatabaseError && slot.table)
-        return tl::unexpected(SqlEngineError::table_not_allowed(*slot.table));
+    if (!outcome && outcome.error().kind == SqlEngineErrorKind::DatabaseError && authorization.denied_table)
+        return tl::unexpected(SqlEngineError::table_not_allowed(*authorization.denied_table));
     return outcome;
 }
 

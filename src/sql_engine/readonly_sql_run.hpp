@@ -10,9 +10,12 @@
 // read-only or with an authorizer, and other users of the database do not wait for a recipe
 // query (in WAL mode a reader and the writer do not block each other).
 //
-// A query stops when it would give more rows than `max_rows` or when it runs longer than
-// `max_duration` (a progress handler checks the clock while SQLite works); each limit fails the
-// run with a "Database error: ..." text that names it.
+// A query stops when it would give more rows than `max_rows`, when its answer would hold more
+// than `max_answer_bytes`, or when it runs longer than `max_duration`; each limit fails the run
+// with a "Database error: ..." text that names it. The time limit holds inside a statement too:
+// a watchdog interrupts SQLite at the deadline (and a progress handler checks the clock between
+// steps), and no single value may grow past the byte limit, so one function call can neither
+// hold gigabytes nor outrun the clock for long.
 
 #include <chrono>
 #include <cstddef>
@@ -43,6 +46,10 @@ struct SqlQueryResult {
 struct SqlRunLimits {
     std::size_t max_rows = 10'000;
     std::chrono::milliseconds max_duration{5'000};
+    // The answer's column names and values as they are held: a text's bytes, 8 for any other
+    // value. A bound value larger than this (a long document's content) can still be bound and
+    // read; only the answer is held to it.
+    std::size_t max_answer_bytes = 8 * 1024 * 1024;
 };
 
 // Checks `sql`, binds its parameters from `context` and runs it on a read-only connection of its

@@ -134,7 +134,7 @@ bool starts_with_select_or_with(const UnicodeString& lowered)
 
 } // namespace
 
-SqlResult<void> check_sql_statement(std::string_view sql)
+SqlResult<CheckedStatement> check_sql_statement(std::string_view sql)
 {
     const SqlPatterns& patterns = sql_patterns();
     UnicodeString lowered = UnicodeString::fromUTF8(icu::StringPiece(sql.data(), static_cast<int32_t>(sql.size())));
@@ -180,7 +180,7 @@ SqlResult<void> check_sql_statement(std::string_view sql)
         if (std::find(ALLOWED_SQL_TABLES.begin(), ALLOWED_SQL_TABLES.end(), table) == ALLOWED_SQL_TABLES.end())
             return tl::unexpected(SqlEngineError::table_not_allowed(table));
     }
-    return {};
+    return CheckedStatement{std::move(cte_names)};
 }
 
 } // namespace ostrel
