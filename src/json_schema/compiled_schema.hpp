@@ -52,6 +52,7 @@ struct Node {
     std::optional<NodeIndex> ref;
 
     std::uint8_t types = 0; // 0: no "type" keyword
+    std::string types_text; // `type "string"` or `types "integer", "string"`, for the message
     std::optional<nlohmann::json> const_value;
     std::optional<nlohmann::json> enum_values; // an array
 
@@ -91,6 +92,7 @@ struct Node {
     std::vector<NodeIndex> any_of;
     std::vector<NodeIndex> one_of;
     std::optional<NodeIndex> not_schema;
+    std::string not_schema_text; // the "not" subschema as compact JSON, for its message
 };
 
 struct CompiledSchema {

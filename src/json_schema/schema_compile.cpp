@@ -200,6 +200,17 @@ private:
         return out;
     }
 
+    // `type "string"`, or `types "integer", "string"` in the schema's order, for the message.
+    static std::string types_text(const json& value)
+    {
+        if (!value.is_array())
+            return "type " + value.dump();
+        std::string out;
+        for (const json& name : value)
+            out += (out.empty() ? "" : ", ") + name.dump();
+        return (value.size() == 1 ? "type " : "types ") + out;
+    }
+
     Result<void> compile_keywords(NodeIndex idx, const std::string& location, const json& schema)
     {
         auto node = [&]() -> Node& { return m_out.nodes[idx]; }; // the vector grows while children compile
@@ -208,8 +219,10 @@ private:
             return found == schema.end() ? nullptr : &*found;
         };
 
-        if (const json* v = get("type"))
+        if (const json* v = get("type")) {
             node().types = OSTREL_TRY(type_bits(location, *v));
+            node().types_text = types_text(*v);
+        }
         if (const json* v = get("enum")) {
             if (!v->is_array())
                 return invalid(append_pointer(location, "enum"), "must be an array");
@@ -329,8 +342,10 @@ private:
             node().any_of = OSTREL_TRY(schema_list(location, *v, "anyOf"));
         if (const json* v = get("oneOf"))
             node().one_of = OSTREL_TRY(schema_list(location, *v, "oneOf"));
-        if (const json* v = get("not"))
+        if (const json* v = get("not")) {
             node().not_schema = OSTREL_TRY(subschema(location, *v, "not"));
+            node().not_schema_text = v->dump(-1, ' ', false, json::error_handler_t::replace);
+        }
         return ok();
     }
 

@@ -20,21 +20,6 @@ using json = nlohmann::json;
 // to itself without descending into the value would otherwise never end.
 constexpr int kMaxDepth = 512;
 
-std::string type_name(const json& value)
-{
-    switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "boolean";
-    case json::value_t::object: return "object";
-    case json::value_t::array: return "array";
-    case json::value_t::string: return "string";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer";
-    case json::value_t::number_float: return "number";
-    default: return "value";
-    }
-}
-
 bool is_integral(const json& value)
 {
     if (value.is_number_integer())
@@ -61,22 +46,6 @@ bool type_matches(std::uint8_t types, const json& value)
     }
 }
 
-std::string type_list(std::uint8_t types)
-{
-    static const std::pair<std::uint8_t, const char*> names[] = {
-        {kTypeNull, "null"},     {kTypeBoolean, "boolean"}, {kTypeObject, "object"}, {kTypeArray, "array"},
-        {kTypeNumber, "number"}, {kTypeString, "string"},   {kTypeInteger, "integer"}};
-    std::string out;
-    for (const auto& [bit, name] : names) {
-        if (!(types & bit))
-            continue;
-        if (!out.empty())
-            out += " or ";
-        out += name;
-    }
-    return out;
-}
-
 std::size_t code_points(const std::string& text)
 {
     std::size_t count = 0;
@@ -101,35 +70,29 @@ bool is_multiple_of(const json& value, const NumberLimit& divisor)
     return std::abs(quotient - std::round(quotient)) <= 1e-9 * std::max(1.0, std::abs(quotient));
 }
 
-std::string quoted(const std::string& text)
+// A value as the messages show it: its compact JSON (keys in byte order).
+std::string json_text(const json& value)
 {
-    return json(text).dump();
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string enum_text(const json& values)
+// "1 item", "2 items"; "1 property", "2 properties".
+std::string count_text(std::size_t count, std::string_view one, std::string_view many)
+{
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// "'a' was", "'a', 'b' were": the unexpected names or items of an "Additional ... are not
+// allowed" message.
+std::string unexpected_text(const std::vector<std::string>& texts)
 {
     std::string out;
-    for (const json& value : values) {
+    for (const std::string& text : texts) {
         if (!out.empty())
             out += ", ";
-        out += value.dump();
-        if (out.size() > 200) {
-            out += ", ...";
-            break;
-        }
+        out += text;
     }
-    return out;
-}
-
-std::string list_text(const std::vector<std::size_t>& indices)
-{
-    std::string out;
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        if (i > 0)
-            out += i + 1 == indices.size() ? " and " : ", ";
-        out += std::to_string(indices[i]);
-    }
-    return out;
+    return out + (texts.size() == 1 ? " was" : " were");
 }
 
 class Evaluator {
@@ -173,23 +136,23 @@ private:
     bool evaluate_node(const Node& node, const json& value, const std::string& path, std::vector<SchemaFinding>* out)
     {
         if (node.boolean_schema)
-            return *node.boolean_schema || report(out, path, node.location, "no value is allowed here");
+            return *node.boolean_schema || report(out, path, node.location, "False schema does not allow " + json_text(value));
         if (node.ref)
             return evaluate(*node.ref, value, path, out);
         bool valid = true;
         auto at = [&](std::string_view keyword) { return append_pointer(node.location, keyword); };
 
         if (node.types != 0 && !type_matches(node.types, value))
-            OSTREL_SCHEMA_CHECK(report(out, path, at("type"),
-                                       "must be of type " + type_list(node.types) + ", not " + type_name(value)));
+            OSTREL_SCHEMA_CHECK(report(out, path, at("type"), json_text(value) + " is not of " + node.types_text));
         if (node.const_value && !json_value_equal(*node.const_value, value))
-            OSTREL_SCHEMA_CHECK(report(out, path, at("const"), "must be " + node.const_value->dump()));
+            OSTREL_SCHEMA_CHECK(report(out, path, at("const"), json_text(*node.const_value) + " was expected"));
         if (node.enum_values) {
             bool listed = false;
             for (const json& allowed : *node.enum_values)
                 listed = listed || json_value_equal(allowed, value);
             if (!listed)
-                OSTREL_SCHEMA_CHECK(report(out, path, at("enum"), "must be one of " + enum_text(*node.enum_values)));
+                OSTREL_SCHEMA_CHECK(report(out, path, at("enum"),
+                                           json_text(value) + " is not one of " + json_text(*node.enum_values)));
         }
 
         if (value.is_number())
@@ -210,18 +173,21 @@ private:
         bool valid = true;
         auto at = [&](std::string_view keyword) { return append_pointer(node.location, keyword); };
         double number = value.get<double>();
+        const std::string shown = json_text(value);
         if (node.multiple_of && !is_multiple_of(value, *node.multiple_of))
-            OSTREL_SCHEMA_CHECK(report(out, path, at("multipleOf"), "must be a multiple of " + node.multiple_of->text));
+            OSTREL_SCHEMA_CHECK(report(out, path, at("multipleOf"),
+                                       shown + " is not a multiple of " + node.multiple_of->text));
         if (node.minimum && number < node.minimum->value)
-            OSTREL_SCHEMA_CHECK(report(out, path, at("minimum"), "must be at least " + node.minimum->text));
+            OSTREL_SCHEMA_CHECK(report(out, path, at("minimum"), shown + " is less than the minimum of " + node.minimum->text));
         if (node.maximum && number > node.maximum->value)
-            OSTREL_SCHEMA_CHECK(report(out, path, at("maximum"), "must be at most " + node.maximum->text));
+            OSTREL_SCHEMA_CHECK(report(out, path, at("maximum"),
+                                       shown + " is greater than the maximum of " + node.maximum->text));
         if (node.exclusive_minimum && !(number > node.exclusive_minimum->value))
             OSTREL_SCHEMA_CHECK(report(out, path, at("exclusiveMinimum"),
-                                       "must be greater than " + node.exclusive_minimum->text));
+                                       shown + " is less than or equal to the minimum of " + node.exclusive_minimum->text));
         if (node.exclusive_maximum && !(number < node.exclusive_maximum->value))
             OSTREL_SCHEMA_CHECK(report(out, path, at("exclusiveMaximum"),
-                                       "must be less than " + node.exclusive_maximum->text));
+                                       shown + " is greater than or equal to the maximum of " + node.exclusive_maximum->text));
         return valid;
     }
 
@@ -234,15 +200,16 @@ private:
             std::size_t length = code_points(text);
             if (node.min_length && length < *node.min_length)
                 OSTREL_SCHEMA_CHECK(report(out, path, at("minLength"),
-                                           "must be at least " + std::to_string(*node.min_length) +
-                                               (*node.min_length == 1 ? " character long" : " characters long")));
+                                           json_text(value) + " is shorter than " +
+                                               count_text(*node.min_length, "character", "characters")));
             if (node.max_length && length > *node.max_length)
                 OSTREL_SCHEMA_CHECK(report(out, path, at("maxLength"),
-                                           "must be at most " + std::to_string(*node.max_length) +
-                                               (*node.max_length == 1 ? " character long" : " characters long")));
+                                           json_text(value) + " is longer than " +
+                                               count_text(*node.max_length, "character", "characters")));
         }
         if (node.pattern && !re2::RE2::PartialMatch(text, *node.pattern->regex))
-            OSTREL_SCHEMA_CHECK(report(out, path, at("pattern"), "must match the pattern " + node.pattern->text));
+            OSTREL_SCHEMA_CHECK(report(out, path, at("pattern"),
+                                       json_text(value) + " does not match \"" + node.pattern->text + "\""));
         return valid;
     }
 
@@ -254,21 +221,29 @@ private:
             for (std::size_t i = 0; i < value.size(); ++i)
                 OSTREL_SCHEMA_CHECK(evaluate(*node.items, value[i], append_pointer(path, i), out));
         } else if (node.items_is_tuple) {
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                if (i < node.tuple_items.size())
-                    OSTREL_SCHEMA_CHECK(evaluate(node.tuple_items[i], value[i], append_pointer(path, i), out));
-                else if (node.additional_items)
-                    OSTREL_SCHEMA_CHECK(evaluate(*node.additional_items, value[i], append_pointer(path, i), out));
+            for (std::size_t i = 0; i < value.size() && i < node.tuple_items.size(); ++i)
+                OSTREL_SCHEMA_CHECK(evaluate(node.tuple_items[i], value[i], append_pointer(path, i), out));
+            if (node.additional_items && value.size() > node.tuple_items.size()) {
+                const Node& extra = m_compiled.nodes[*node.additional_items];
+                if (extra.boolean_schema == false) {
+                    // One finding for the array, naming every item past the tuple.
+                    std::vector<std::string> items;
+                    for (std::size_t i = node.tuple_items.size(); i < value.size(); ++i)
+                        items.push_back(json_text(value[i]));
+                    OSTREL_SCHEMA_CHECK(report(out, path, extra.location,
+                                               "Additional items are not allowed (" + unexpected_text(items) + " unexpected)"));
+                } else {
+                    for (std::size_t i = node.tuple_items.size(); i < value.size(); ++i)
+                        OSTREL_SCHEMA_CHECK(evaluate(*node.additional_items, value[i], append_pointer(path, i), out));
+                }
             }
         }
         if (node.min_items && value.size() < *node.min_items)
             OSTREL_SCHEMA_CHECK(report(out, path, at("minItems"),
-                                       "must have at least " + std::to_string(*node.min_items) +
-                                           (*node.min_items == 1 ? " item" : " items")));
+                                       json_text(value) + " has less than " + count_text(*node.min_items, "item", "items")));
         if (node.max_items && value.size() > *node.max_items)
             OSTREL_SCHEMA_CHECK(report(out, path, at("maxItems"),
-                                       "must have at most " + std::to_string(*node.max_items) +
-                                           (*node.max_items == 1 ? " item" : " items")));
+                                       json_text(value) + " has more than " + count_text(*node.max_items, "item", "items")));
         if (node.unique_items) {
             // Quadratic, as equality across number forms (1 and 1.0) rules out hashing the dump.
             bool duplicate = false;
@@ -276,9 +251,7 @@ private:
                 for (std::size_t j = i + 1; j < value.size() && !duplicate; ++j)
                     if (json_value_equal(value[i], value[j])) {
                         duplicate = true;
-                        OSTREL_SCHEMA_CHECK(report(out, path, at("uniqueItems"),
-                                                   "must not hold equal items (" + std::to_string(i) + " and " +
-                                                       std::to_string(j) + ")"));
+                        OSTREL_SCHEMA_CHECK(report(out, path, at("uniqueItems"), json_text(value) + " has non-unique elements"));
                     }
         }
         if (node.contains) {
@@ -286,7 +259,8 @@ private:
             for (std::size_t i = 0; i < value.size() && !found; ++i)
                 found = evaluate(*node.contains, value[i], append_pointer(path, i), nullptr);
             if (!found)
-                OSTREL_SCHEMA_CHECK(report(out, path, at("contains"), "must hold an item that matches the contained schema"));
+                OSTREL_SCHEMA_CHECK(report(out, path, at("contains"),
+                                           "None of " + json_text(value) + " are valid under the given schema"));
         }
         return valid;
     }
@@ -297,23 +271,22 @@ private:
         auto at = [&](std::string_view keyword) { return append_pointer(node.location, keyword); };
         if (node.min_properties && value.size() < *node.min_properties)
             OSTREL_SCHEMA_CHECK(report(out, path, at("minProperties"),
-                                       "must have at least " + std::to_string(*node.min_properties) +
-                                           (*node.min_properties == 1 ? " property" : " properties")));
+                                       json_text(value) + " has less than " +
+                                           count_text(*node.min_properties, "property", "properties")));
         if (node.max_properties && value.size() > *node.max_properties)
             OSTREL_SCHEMA_CHECK(report(out, path, at("maxProperties"),
-                                       "must have at most " + std::to_string(*node.max_properties) +
-                                           (*node.max_properties == 1 ? " property" : " properties")));
+                                       json_text(value) + " has more than " +
+                                           count_text(*node.max_properties, "property", "properties")));
         for (const std::string& name : node.required)
             if (!value.contains(name))
-                OSTREL_SCHEMA_CHECK(report(out, path, at("required"), "required property " + quoted(name) + " is missing"));
+                OSTREL_SCHEMA_CHECK(report(out, path, at("required"), json_text(json(name)) + " is a required property"));
         for (const auto& [name, names] : node.property_dependencies) {
             if (!value.contains(name))
                 continue;
             for (const std::string& needed : names)
                 if (!value.contains(needed))
                     OSTREL_SCHEMA_CHECK(report(out, path, append_pointer(at("dependencies"), name),
-                                               "property " + quoted(needed) + " is required when " + quoted(name) +
-                                                   " is present"));
+                                               json_text(json(needed)) + " is a required property"));
         }
         for (const auto& [name, dependency_idx] : node.schema_dependencies)
             if (value.contains(name))
@@ -323,6 +296,7 @@ private:
             node.additional_properties || node.property_names;
         if (!checks_members)
             return valid;
+        std::vector<std::string> unexpected; // members that additionalProperties: false refuses
         for (const auto& [name, member] : value.items()) {
             std::string member_path = append_pointer(path, name);
             bool named = false;
@@ -341,14 +315,22 @@ private:
             if (!named && node.additional_properties) {
                 const Node& extra = m_compiled.nodes[*node.additional_properties];
                 if (extra.boolean_schema == false)
-                    OSTREL_SCHEMA_CHECK(report(out, member_path, extra.location, "property " + quoted(name) + " is not allowed"));
+                    unexpected.push_back("'" + name + "'");
                 else
                     OSTREL_SCHEMA_CHECK(evaluate(*node.additional_properties, member, member_path, out));
             }
-            if (node.property_names && !evaluate(*node.property_names, json(name), member_path, nullptr))
-                OSTREL_SCHEMA_CHECK(report(out, member_path, at("propertyNames"),
-                                           "the property name " + quoted(name) + " is not allowed"));
+            if (node.property_names) {
+                // The name's own first fault says what is wrong with it.
+                std::vector<SchemaFinding> name_findings;
+                if (!evaluate(*node.property_names, json(name), member_path, &name_findings))
+                    OSTREL_SCHEMA_CHECK(report(out, member_path, at("propertyNames"),
+                                               name_findings.empty() ? json_text(json(name)) + " is not a valid property name"
+                                                                     : std::move(name_findings.front().message)));
+            }
         }
+        if (!unexpected.empty())
+            OSTREL_SCHEMA_CHECK(report(out, path, m_compiled.nodes[*node.additional_properties].location,
+                                       "Additional properties are not allowed (" + unexpected_text(unexpected) + " unexpected)"));
         return valid;
     }
 
@@ -372,7 +354,8 @@ private:
             for (std::size_t i = 0; i < node.any_of.size() && !any; ++i)
                 any = evaluate(node.any_of[i], value, path, nullptr);
             if (!any)
-                OSTREL_SCHEMA_CHECK(report(out, path, at("anyOf"), "must match at least one of the allowed schemas"));
+                OSTREL_SCHEMA_CHECK(report(out, path, at("anyOf"),
+                                           json_text(value) + " is not valid under any of the schemas listed in the 'anyOf' keyword"));
         }
         if (!node.one_of.empty()) {
             std::vector<std::size_t> matched;
@@ -380,14 +363,14 @@ private:
                 if (evaluate(node.one_of[i], value, path, nullptr))
                     matched.push_back(i);
             if (matched.empty())
-                OSTREL_SCHEMA_CHECK(report(out, path, at("oneOf"), "must match exactly one of the allowed schemas, matches none"));
+                OSTREL_SCHEMA_CHECK(report(out, path, at("oneOf"),
+                                           json_text(value) + " is not valid under any of the schemas listed in the 'oneOf' keyword"));
             else if (matched.size() > 1)
                 OSTREL_SCHEMA_CHECK(report(out, path, at("oneOf"),
-                                           "must match exactly one of the allowed schemas, matches " + list_text(matched) +
-                                               " (counting from 0)"));
+                                           json_text(value) + " is valid under more than one of the schemas listed in the 'oneOf' keyword"));
         }
         if (node.not_schema && evaluate(*node.not_schema, value, path, nullptr))
-            OSTREL_SCHEMA_CHECK(report(out, path, at("not"), "must not match the schema under \"not\""));
+            OSTREL_SCHEMA_CHECK(report(out, path, at("not"), node.not_schema_text + " is not allowed for " + json_text(value)));
         return valid;
     }
 

@@ -42,7 +42,12 @@ struct SchemaFinding {
     // RFC 6901 pointer of the keyword that failed inside the schema document, as reached (through
     // a `$ref`, the location of the keyword in the referenced part).
     std::string keyword_location;
-    // What is wrong, in a sentence without the location ("must be at least 1 character long").
+    // What is wrong, in a sentence without the location that begins, for most keywords, with the
+    // offending value as compact JSON (keys in byte order):
+    //   "" is shorter than 1 character            1.5 is not of type "integer"
+    //   "name" is a required property             3 is greater than the maximum of 2
+    //   {"options":[],"type":"select"} is not valid under any of the schemas listed in the 'oneOf' keyword
+    //   Additional properties are not allowed ('a', 'b' were unexpected)
     std::string message;
 };
 
@@ -58,7 +63,9 @@ public:
     // The findings for `instance`, in the order of evaluation (the keywords of a schema in a fixed
     // order, object members in key order, array items in order); empty when it conforms. Inside
     // anyOf, oneOf, not and if, only the outcome of a branch counts: one finding for the keyword,
-    // none from inside its branches.
+    // none from inside its branches. Members that "additionalProperties": false refuses give one
+    // finding at their object, items past a tuple that "additionalItems": false refuses one at
+    // their array.
     std::vector<SchemaFinding> validate(const nlohmann::json& instance) const;
     std::vector<SchemaFinding> validate(const nlohmann::ordered_json& instance) const;
 

@@ -47,18 +47,18 @@ TEST(ValidateToolInput, RepairsThenValidates)
         {"an array written out is parsed", R"({"query":"q","steps":"[\"a\",\"b\"]"})",
          R"({"query":"q","steps":["a","b"]})"},
         {"text that is not JSON stays a string", R"({"query":"q","steps":"[\"a\""})",
-         "errors: /steps: must be of type array, not string"},
+         "errors: /steps: \"[\\\"a\\\"\" is not of type \"array\""},
         {"JSON of another kind stays a string", R"({"query":"q","steps":"{\"a\":1}"})",
-         "errors: /steps: must be of type array, not string"},
+         R"(errors: /steps: "{\"a\":1}" is not of type "array")"},
         {"members the schema does not name are carried over", R"({"query":"q","extra":"[1]"})",
          R"({"query":"q","extra":"[1]"})"},
         {"a missing required property has no location", R"({"steps":[]})",
-         "errors: required property \"query\" is missing"},
+         "errors: \"query\" is a required property"},
         {"a top-level string is not parsed", R"("{\"query\":\"q\"}")",
-         "errors: must be of type object, not string"},
+         R"(errors: "{\"query\":\"q\"}" is not of type "object")"},
         {"every violation in the validator's order", R"({"query":"","steps":["a",3],"limit":11})",
-         "errors: /limit: must be at most 10 | /query: must be at least 1 character long | /steps/1: must be of type "
-         "string, not integer"},
+         R"(errors: /limit: 11 is greater than the maximum of 10 | /query: "" is shorter than 1 character | /steps/1: 3 )"
+         R"(is not of type "string")"},
     };
     for (const auto& each : cases)
         EXPECT_EQ(outcome(each.input), each.expected) << each.name;
@@ -95,7 +95,7 @@ TEST(ValidateToolInput, TheToolsOwnSchemasRepairAndRefuse)
         const json& schema = tool.input_schema_for(chat_tools::ToolComplexity::Full);
         EXPECT_EQ(outcome(R"({"title":"T","steps":"[\"Read\",\"Report\"]"})", schema),
                   R"({"title":"T","steps":["Read","Report"]})");
-        EXPECT_EQ(outcome(R"({"title":"T"})", schema), "errors: required property \"steps\" is missing");
+        EXPECT_EQ(outcome(R"({"title":"T"})", schema), "errors: \"steps\" is a required property");
         return;
     }
     FAIL() << "create_plan is not in the catalogue";
