@@ -1,5 +1,6 @@
 #include "models/curated_model_decode.hpp"
 
+#include "models/output_type_yaml.hpp"
 #include "util/decode_messages.hpp"
 
 namespace ostrel::models {

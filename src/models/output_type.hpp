@@ -1,16 +1,16 @@
 #pragma once
 
-// The output types of a recipe, as the curated catalogue lists the ones measured on a model.
+// The output types of a recipe, the one list of their names: what a recipe produces, and what
+// the curated catalogue lists as measured on a model.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "util/result.hpp"
-#include "util/yaml/yaml_reader.hpp"
+namespace ostrel {
 
-namespace ostrel::models {
-
+// In declaration order, which is also the order in which output types are listed.
 enum class OutputType : std::uint8_t { Text, TrafficLight, Annotations, Json, List, PlaybookVerdicts };
 
 inline constexpr std::array<std::string_view, 6> kOutputTypeNames = {
@@ -19,8 +19,10 @@ inline constexpr std::array<std::string_view, 6> kOutputTypeNames = {
 
 constexpr std::string_view output_type_name(OutputType type) { return kOutputTypeNames[static_cast<std::size_t>(type)]; }
 
-// A scalar whose text is one of the six names exactly; another name fails with
-// "unknown variant `x`, expected one of `text`, ...".
-Result<OutputType> read_output_type(const yaml::Cursor& at);
+// The catalogue's code names them from its own namespace.
+namespace models {
+using ostrel::OutputType;
+using ostrel::output_type_name;
+} // namespace models
 
-} // namespace ostrel::models
+} // namespace ostrel

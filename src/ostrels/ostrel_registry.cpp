@@ -13,6 +13,7 @@
 #include "util/str_cat.hpp"
 #include "util/white_space.hpp"
 #include "util/workspace_path.hpp"
+#include "util/yaml/yaml_file.hpp"
 
 namespace ostrel {
 
@@ -380,9 +381,11 @@ Result<Ostrel> OstrelRegistry::duplicate_ostrel_file(std::string_view id_text)
     }));
     auto plan = OSTREL_TRY(std::move(planned));
 
-    auto source_text = read_file_bytes(std::filesystem::path(plan.source_path));
+    auto source_text = yaml::read_file(std::filesystem::path(plan.source_path), yaml::kRecipeFile);
     if (!source_text)
-        return fail("Failed to read source ostrel: ", plan.source_path);
+        return fail("Failed to read source ostrel: ", source_text.error().fault == yaml::FileFault::TooLarge
+                                                          ? source_text.error().error.message()
+                                                          : plan.source_path);
     const auto copy_text = duplicate_recipe_text(*source_text, plan.new_id);
 
     const auto target = ostrel_file_path(m_config, plan.new_id);

@@ -6,13 +6,14 @@
 #include <unicode/uchar.h>
 
 #include "filesystem/atomic_write.hpp"
-#include "filesystem/file_read.hpp"
 #include "ostrels/ostrel_read.hpp"
 #include "ostrels/ostrel_write.hpp"
 #include "settings/ostrel_config.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
+#include "util/str_cat.hpp"
 #include "util/utf8.hpp"
+#include "util/yaml/yaml_file.hpp"
 #include "util/workspace_path.hpp"
 
 namespace ostrel {
@@ -147,7 +148,9 @@ std::filesystem::path ostrel_file_path(const std::filesystem::path& app_data_dir
 
 Result<Ostrel> read_ostrel_file(const std::filesystem::path& path)
 {
-    auto text = read_file_bytes(path);
+    auto text = yaml::read_file(path, yaml::kRecipeFile);
+    if (!text && text.error().fault == yaml::FileFault::TooLarge)
+        return fail("Failed to read ostrel file: ", text.error().error.message());
     if (!text || !utf8::is_valid(*text))
         return fail("Failed to read ostrel file: ", path_text(path));
     auto recipe = parse_ostrel_yaml(*text);
@@ -166,6 +169,9 @@ Result<void> write_ostrel_file(const Ostrel& recipe, const std::filesystem::path
             return fail(os_error_text(error));
     }
     auto text = OSTREL_TRY(ostrel_file_text(recipe));
+    // A file above the limit would not be read back: the recipe would be lost at the next load.
+    if (text.size() > yaml::kRecipeFile.limit)
+        return fail(yaml::too_large_text(str_cat("Recipe '", recipe.id, "'"), yaml::kRecipeFile));
     if (!atomic_write(path, text))
         return fail("Failed to write ostrel file: ", path_text(path));
     return ok();

@@ -51,13 +51,16 @@ std::filesystem::path ostrel_file_path(const OstrelConfig& config, std::string_v
 std::filesystem::path ostrel_file_path(const std::filesystem::path& app_data_dir, std::string_view id);
 
 // The recipe of one file with its `source_path` set to the normalised path. Fails with
-// "Failed to read ostrel file: <path>" (missing, unreadable, not UTF-8) or "Failed to parse
-// ostrel file: <path>". Nothing checks that the id matches the file name.
+// "Failed to read ostrel file: <path>" (missing, unreadable, not a plain file, not UTF-8),
+// "Failed to read ostrel file: <path> is larger than 1 MiB, the limit of a recipe file" (the file
+// is not read) or "Failed to parse ostrel file: <path>". Nothing checks that the id matches the
+// file name.
 Result<Ostrel> read_ostrel_file(const std::filesystem::path& path);
 
 // Writes the recipe through the atomic replace, creating missing parent folders (that failure
-// is the system's error text). Fails with "Failed to serialize ostrel" or "Failed to write
-// ostrel file: <path>"; a failed write leaves the earlier file whole.
+// is the system's error text). Fails with "Failed to serialize ostrel", "Recipe '<id>' is larger
+// than 1 MiB, the limit of a recipe file" (nothing written: such a file would not load again) or
+// "Failed to write ostrel file: <path>"; a failed write leaves the earlier file whole.
 Result<void> write_ostrel_file(const Ostrel& recipe, const std::filesystem::path& path);
 
 // Deletes the file; nothing at the path counts as deleted. Fails with "Failed to delete ostrel

@@ -10,15 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models/output_type.hpp"
+
 namespace ostrel {
-
-// In declaration order, which is also the order in which output types are listed.
-enum class OutputType : std::uint8_t { Text, TrafficLight, Annotations, Json, List, PlaybookVerdicts };
-
-inline constexpr std::array<std::string_view, 6> kOutputTypeNames = {"text", "traffic_light",
-                                                                    "annotations", "json", "list", "playbook_verdicts"};
-
-constexpr std::string_view output_type_name(OutputType type) { return kOutputTypeNames[static_cast<std::size_t>(type)]; }
 
 struct OutputConfig {
     OutputType type = OutputType::Text;

@@ -5,6 +5,7 @@
 #include "bundled/recipe_schema.hpp"
 #include "ostrels/ostrel_read.hpp"
 #include "util/json/json_parse.hpp"
+#include "util/yaml/yaml_file.hpp"
 
 namespace ostrel {
 
@@ -73,6 +74,9 @@ std::vector<ValidationProblem> validate_against_schema(const json_schema::Schema
 
 std::vector<ValidationProblem> check_ostrel_yaml(const json_schema::SchemaValidator& validator, std::string_view text)
 {
+    // A text that could not be saved as a recipe file is not parsed either.
+    if (text.size() > yaml::kRecipeFile.limit)
+        return {ValidationProblem{.path = "", .message = yaml::too_large_text("The recipe text", yaml::kRecipeFile), .line = std::nullopt}};
     auto value = parse_yaml_value(text);
     if (!value) {
         const std::string& message = value.error().message();

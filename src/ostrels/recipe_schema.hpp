@@ -44,7 +44,9 @@ std::vector<ValidationProblem> validate_against_schema(const json_schema::Schema
 
 // A recipe's YAML text read as one document into a plain value and validated. A text that cannot
 // be read gives exactly one problem: path "", "Invalid YAML: <reader's error>", with the line of
-// the error when the reader names one. The text is never decoded into a recipe here.
+// the error when the reader names one; so does a text above the recipe file's limit, unread ("The
+// recipe text is larger than 1 MiB, the limit of a recipe file"). The text is never decoded into
+// a recipe here.
 std::vector<ValidationProblem> check_ostrel_yaml(const json_schema::SchemaValidator& validator, std::string_view text);
 
 } // namespace ostrel

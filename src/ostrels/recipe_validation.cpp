@@ -1,6 +1,7 @@
 #include "ostrels/recipe_validation.hpp"
 
 #include "ostrels/ostrel_render.hpp"
+#include "ostrels/recipe_checks.hpp"
 #include "ostrels/ostrel_write.hpp"
 
 namespace ostrel {
@@ -16,6 +17,9 @@ std::vector<ValidationProblem> validate_ostrel_record(const OstrelRegistry& regi
         problems.push_back(ValidationProblem{.path = "/template", .message = "Template validation failed", .line = std::nullopt});
     if (recipe.system && !validate_template_syntax(registry.template_engine(), *recipe.system))
         problems.push_back(ValidationProblem{.path = "/system", .message = "Template validation failed", .line = std::nullopt});
+    // What the registry would mark the recipe broken for once saved.
+    for (BrokenReason& reason : find_broken_reasons(recipe))
+        problems.push_back(ValidationProblem{.path = std::move(reason.path), .message = std::move(reason.text), .line = std::nullopt});
     return problems;
 }
 

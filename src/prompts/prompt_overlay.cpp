@@ -8,7 +8,6 @@
 #include <ctime>
 #include <system_error>
 
-#include "filesystem/file_read.hpp"
 #include "util/decode_messages.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
@@ -16,6 +15,7 @@
 #include "util/utf8.hpp"
 #include "util/workspace_path.hpp"
 #include "util/yaml/yaml_emit.hpp"
+#include "util/yaml/yaml_file.hpp"
 #include "util/yaml/yaml_parse.hpp"
 #include "util/yaml/yaml_reader.hpp"
 
@@ -214,7 +214,9 @@ OverlayRead read_prompt_overlay(const std::filesystem::path& path)
     [[maybe_unused]] auto status = std::filesystem::status(path, error);
     if (error)
         return {OverlayState::None, {}};
-    auto text = read_file_bytes(path);
+    // A file above the limit is refused unread, as invalid: the next write moves it aside.
+    auto read = yaml::read_file(path, yaml::kPromptOverridesFile);
+    Result<std::string> text = read ? Result<std::string>(std::move(*read)) : fail(read.error().error);
     if (text && !utf8::is_valid(*text))
         text = fail("stream did not contain valid UTF-8");
     if (!text) {

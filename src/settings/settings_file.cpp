@@ -10,6 +10,7 @@
 #include "settings/settings_log.hpp"
 #include "util/os_error.hpp"
 #include "util/utf8.hpp"
+#include "util/yaml/yaml_file.hpp"
 
 namespace ostrel {
 
@@ -91,25 +92,12 @@ Result<bool> settings_file_exists(const std::filesystem::path& path)
 
 Result<std::string> read_settings_text(const std::filesystem::path& path)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        return fail(os_error(errno));
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        const auto got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(os_error(errno));
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (!utf8::is_valid(text))
+    auto text = yaml::read_file(path, yaml::kSettingsFile);
+    if (!text)
+        return fail(text.error().error);
+    if (!utf8::is_valid(*text))
         return fail("stream did not contain valid UTF-8");
-    return text;
+    return std::move(*text);
 }
 
 Result<void> replace_file_durably(const std::filesystem::path& target, const std::filesystem::path& temp_path,

@@ -16,8 +16,9 @@ namespace ostrel {
 // a file that may be there is never treated as absent, so it is never replaced by defaults.
 Result<bool> settings_file_exists(const std::filesystem::path& path);
 
-// The whole file as text. Fails with the system's error text, or with "stream did not contain
-// valid UTF-8" for bytes that are not UTF-8.
+// The whole file as text. Fails with the system's error text, "Not a regular file", "<path> is
+// larger than 1 MiB, the limit of a settings file" (the file is not read), or "stream did not
+// contain valid UTF-8" for bytes that are not UTF-8.
 Result<std::string> read_settings_text(const std::filesystem::path& path);
 
 // Replaces `target` with `text` in one step: the text goes to `temp_path` beside it (created or

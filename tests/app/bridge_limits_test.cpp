@@ -18,6 +18,7 @@
 #include "shell/invocation.hpp"
 #include "support/served_program.hpp"
 #include "support/temp_dir.hpp"
+#include "util/result.hpp"
 
 namespace ostrel {
 namespace {
@@ -33,17 +34,19 @@ int system_backlog()
     return most;
 }
 
-// The backlog of the socket listening on `port`, as `ss` reports it (its Send-Q column).
-std::optional<int> listen_backlog(int port)
+// The backlog of the socket listening on `port`, as `ss` (iproute2, installed by scripts/setup)
+// reports it in its Send-Q column; the failure says what ss answered.
+Result<int> listen_backlog(int port)
 {
     auto listed = testing::run_process({"ss", "-Hltn", "sport = :" + std::to_string(port)});
     std::istringstream line(listed.out);
     std::string state;
     int received = 0;
     int backlog = 0;
-    if (line >> state >> received >> backlog)
+    if (listed.exit_code == 0 && line >> state >> received >> backlog && state == "LISTEN")
         return backlog;
-    return std::nullopt;
+    return fail("ss lists no listening socket on port ", port, " (exit ", listed.exit_code, "): ", listed.out,
+                listed.err);
 }
 
 // A request written by hand: headers that announce `announced` bytes, then only `sent` of them.
@@ -76,8 +79,10 @@ TEST(BridgeLimitsTest, ABurstOfConcurrentCommandsIsAnsweredInFull)
     TempDir home;
     ServedProgram program(home.path());
     ASSERT_TRUE(program.ready()) << program.process().stderr_text();
-    if (auto backlog = listen_backlog(program.port()))
-        EXPECT_EQ(*backlog, system_backlog());
+    auto backlog = listen_backlog(program.port());
+    ASSERT_TRUE(backlog) << backlog.error().message();
+    ASSERT_GT(system_backlog(), 0) << "/proc/sys/net/core/somaxconn gave no number";
+    EXPECT_EQ(*backlog, system_backlog());
 
     const fs::path churn = home / "churn";
     fs::create_directories(churn);

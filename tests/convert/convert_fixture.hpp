@@ -73,7 +73,7 @@ protected:
     {
         auto answer = call(command, args);
         EXPECT_TRUE(answer.ok) << command << " " << args << ": " << answer.value;
-        return answer.ordered;
+        return answer.value;
     }
     std::string refused(const std::string& command, const nlohmann::json& args)
     {

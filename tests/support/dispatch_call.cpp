@@ -16,7 +16,7 @@ Answer dispatch_and_wait(Dispatcher& dispatcher, const std::string& command, con
     invocation.name = command;
     invocation.payload = nlohmann::ordered_json(args);
     invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::ordered_json& value) {
-        promise->set_value({ok, nlohmann::json(value), value});
+        promise->set_value({ok, value});
     });
     dispatcher.handle(std::move(invocation));
     return future.get();

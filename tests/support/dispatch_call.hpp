@@ -15,8 +15,12 @@ namespace ostrel::testing {
 
 struct Answer {
     bool ok = false;
-    nlohmann::json value; // the result, or the refusal text as a JSON string
-    nlohmann::ordered_json ordered; // the same with its keys in the order they were sent
+    // The result with its keys in the order the handler wrote them, or the refusal text as a JSON
+    // string. Compare with nlohmann::ordered_json to check an order; sorted() when it is no matter.
+    nlohmann::ordered_json value;
+
+    // The result with its keys sorted, equal to a nlohmann::json of the same members.
+    nlohmann::json sorted() const { return nlohmann::json(value); }
 
     // The refusal text; for an answer that is not a refusal, the result as JSON text.
     std::string refusal() const { return value.is_string() ? value.get<std::string>() : value.dump(); }

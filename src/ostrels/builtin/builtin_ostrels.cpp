@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "bundled/ostrels.hpp"
-#include "filesystem/file_read.hpp"
 #include "ostrels/ostrel_read.hpp"
 #include "ostrels/ostrel_storage.hpp"
 #include "util/log.hpp"
 #include "util/workspace_path.hpp"
+#include "util/yaml/yaml_file.hpp"
 
 namespace ostrel {
 
@@ -50,10 +50,10 @@ bool needs_restore(const BuiltinOstrel& builtin, const std::filesystem::path& pa
     const auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::exists(status))
         return true;
-    auto text = read_file_bytes(path);
+    auto text = yaml::read_file(path, yaml::kRecipeFile);
     if (!text) {
         logger()->warn("Cannot read bundled ostrel {} from disk: {} — restoring from embedded", builtin.id,
-                       text.error().message());
+                       text.error().error.message());
         return true;
     }
     auto on_disk = parse_ostrel_yaml(*text);

@@ -83,7 +83,7 @@ Answer InspectWorkspace::call(const std::string& command, const nlohmann::json& 
     invocation.name = command;
     invocation.payload = nlohmann::ordered_json(args);
     invocation.responder = std::make_shared<Responder>([promise](bool ok, const nlohmann::ordered_json& value) {
-        promise->set_value({ok, nlohmann::json(value)});
+        promise->set_value({ok, value});
     });
     m_dispatcher->deliver(std::move(invocation));
     return future.get();
