@@ -29,7 +29,11 @@ export function isActionRequired(error: unknown): error is LLMError {
 
 export const UNEXPECTED_ERROR = 'An unexpected error occurred';
 
-type MessageRule = readonly [test: (message: string) => boolean, type: LLMErrorType, shown: string | null];
+type MessageRule = readonly [
+  test: (message: string) => boolean,
+  type: LLMErrorType,
+  shown: string | null | ((message: string) => string),
+];
 
 const has = (...parts: string[]) => (message: string) => parts.some((part) => message.includes(part));
 
@@ -51,8 +55,37 @@ const MESSAGE_RULES: readonly MessageRule[] = [
   ],
   [has('network', 'fetch failed'), 'network', 'Network error. Please check your connection.'],
   [has('initialize samplers'), 'provider_error', "This model couldn't process the request in this mode. Try a different local model, or switch to Cloud."],
-  [has('local engine error'), 'provider_error', 'The local AI engine returned an error. Try again, or check Settings → Models.'],
+  [has('local engine error'), 'provider_error', (message) => withEngineReason(LOCAL_ENGINE_ERROR, message)],
 ];
+
+const LOCAL_ENGINE_ERROR = 'The local AI engine returned an error. Try again, or check Settings → Models.';
+
+/** The longest reason of the engine's that a card shows. */
+const ENGINE_REASON_LIMIT = 300;
+
+/**
+ * The sentence, followed by what the engine said: the back end's "local engine error <status>: <body>"
+ * carries llama-server's reply, whose JSON holds the reason under error.message.
+ */
+export function withEngineReason(sentence: string, message: string): string {
+  const at = message.toLowerCase().indexOf('local engine error');
+  const rest = at < 0 ? '' : message.slice(at + 'local engine error'.length);
+  const colon = rest.indexOf(':');
+  const status = (colon < 0 ? rest : rest.slice(0, colon)).trim();
+  const body = colon < 0 ? '' : rest.slice(colon + 1).trim();
+  let reason = body;
+  try {
+    const parsed: unknown = JSON.parse(body);
+    const inner = (parsed as { error?: { message?: unknown } } | null)?.error?.message;
+    if (typeof inner === 'string') reason = inner;
+  } catch {
+    // Not JSON: the body as it came.
+  }
+  reason = reason.trim() || status;
+  if (!reason) return sentence;
+  if (reason.length > ENGINE_REASON_LIMIT) reason = `${reason.slice(0, ENGINE_REASON_LIMIT - 1)}…`;
+  return `${sentence} The engine said: ${reason}`;
+}
 
 function fromApiError(error: ApiError): LLMError {
   let type: LLMErrorType;
@@ -74,7 +107,7 @@ export function toLLMError(error: unknown): LLMError {
   if (message === null) return new LLMError('unknown', UNEXPECTED_ERROR);
   const lower = message.toLowerCase();
   for (const [test, type, shown] of MESSAGE_RULES) {
-    if (test(lower)) return new LLMError(type, shown ?? message);
+    if (test(lower)) return new LLMError(type, typeof shown === 'function' ? shown(message) : (shown ?? message));
   }
   return new LLMError('unknown', message);
 }

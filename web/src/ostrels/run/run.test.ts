@@ -43,7 +43,14 @@ describe('toLLMError', () => {
     ['Model qwen not found', 'local_model_required', 'No chat model installed. Download one in Settings → Models, or use Cloud.'],
     ['fetch failed', 'network', 'Network error. Please check your connection.'],
     ['failed to initialize samplers', 'provider_error', "This model couldn't process the request in this mode. Try a different local model, or switch to Cloud."],
-    ['Local engine error: 500', 'provider_error', 'The local AI engine returned an error. Try again, or check Settings → Models.'],
+    ['Local engine error: 500', 'provider_error', 'The local AI engine returned an error. Try again, or check Settings → Models. The engine said: 500'],
+    [
+      'local engine error 500 Internal Server Error: {"error":{"code":500,"message":"The model produced output that does not match the expected format","type":"server_error"}}',
+      'provider_error',
+      'The local AI engine returned an error. Try again, or check Settings → Models. The engine said: The model produced output that does not match the expected format',
+    ],
+    ['local engine error 503 Service Unavailable: ', 'provider_error', 'The local AI engine returned an error. Try again, or check Settings → Models. The engine said: 503 Service Unavailable'],
+    ['local engine error', 'provider_error', 'The local AI engine returned an error. Try again, or check Settings → Models.'],
     ['Something odd', 'unknown', 'Something odd'],
   ])('%j is %s', (message, type, shown) => {
     expect(toLLMError(new Error(message))).toMatchObject({ name: 'LLMError', type, message: shown });
