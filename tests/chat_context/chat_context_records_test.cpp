@@ -264,7 +264,7 @@ TEST_F(ChatArgumentsTest, UndecodableArgumentsAreRefusedWithTheKeyAndTheCommand)
 
     auto without = testing::dispatch_and_wait(*dispatcher, "chat_document_with_tools", base);
     ASSERT_TRUE(without.ok) << without.refusal();
-    EXPECT_EQ(without.value, (json{{"attachments", json::array()}, {"userContext", nullptr}}));
+    EXPECT_EQ(without.sorted(), (json{{"attachments", json::array()}, {"userContext", nullptr}}));
 
     json with_null = base;
     with_null["userContext"] = nullptr;

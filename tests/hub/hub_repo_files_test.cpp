@@ -77,7 +77,7 @@ TEST_F(HubRepoFilesTest, ListsTheGgufFilesWithSizesPartsAndInstallState)
     auto answer = call("hf_repo_files", {{"repo", "Org/Model-GGUF"}});
     ASSERT_TRUE(answer.ok) << answer.refusal();
     const auto tiny_fit = R"({"required_gb":1.6,"available_gb":16.0,"badge":"green"})";
-    EXPECT_EQ(answer.value, nlohmann::json::parse(std::string(R"({"repo":"Org/Model-GGUF","model_id":"Org__Model-GGUF",
+    EXPECT_EQ(answer.sorted(), nlohmann::json::parse(std::string(R"({"repo":"Org/Model-GGUF","model_id":"Org__Model-GGUF",
         "gated":"auto","license":"apache-2.0","files":[
         {"path":"Model-Q2_K-00001-of-00002.gguf","size_bytes":0,"quant":"Q2_K","compat":)") + tiny_fit +
         R"(,"split":{"index":1,"total":2},"downloaded":false},

@@ -37,7 +37,7 @@ TEST_F(HubSearchTest, AnswersOnePageWithGatingAndTheNextCursor)
     ASSERT_TRUE(answer.ok) << answer.refusal();
     EXPECT_EQ(last_target(), "/api/models?filter=gguf&search=llama%203%2Bx%2F%C3%A9~.&sort=downloads&direction=-1&limit=30");
     // (The key order is checked by the program test, whose output keeps it.)
-    EXPECT_EQ(answer.value, json::parse(
+    EXPECT_EQ(answer.sorted(), json::parse(
               R"({"models":[{"id":"o/a","downloads":10,"likes":2,"pipeline_tag":"text-generation","gated":"auto",)"
               R"("last_modified":"2025-01-02T03:04:05.000Z"},)"
               R"({"id":"o/b","downloads":0,"likes":0,"pipeline_tag":null,"gated":"manual","last_modified":null},)"

@@ -48,7 +48,7 @@ TEST(LegalCommandsTest, AFreshDatabaseAsksForTheRequiredDocumentsInOrder)
     LegalApp app;
     auto answer = app.call("legal_get_required_acceptances");
     ASSERT_TRUE(answer.ok) << answer.value;
-    EXPECT_EQ(answer.value, k_both_required) << "subprocessors is never required";
+    EXPECT_EQ(answer.sorted(), k_both_required) << "subprocessors is never required";
 }
 
 TEST(LegalCommandsTest, RecordingTheCurrentVersionsEmptiesTheListAndWritesTheTrail)
@@ -213,7 +213,7 @@ TEST(LegalCommandsTest, AFailedInsertRollsBackTheWholeCall)
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.value, "record privacy failed: disk says no");
     EXPECT_TRUE(app.rows().empty()) << "the terms' row went with the failed call";
-    EXPECT_EQ(app.call("legal_get_required_acceptances").value, k_both_required);
+    EXPECT_EQ(app.call("legal_get_required_acceptances").sorted(), k_both_required);
 
     app.execute("DROP TRIGGER refuse_privacy");
     accept_current_versions(app);
@@ -237,7 +237,7 @@ TEST(LegalCommandsTest, ARevocationIsRecordedAsAWithdrawalAndCancelsTheAcceptanc
 
     auto answer = app.call("legal_get_required_acceptances");
     ASSERT_TRUE(answer.ok) << answer.value;
-    EXPECT_EQ(answer.value, json::array({k_both_required[0]})) << "the terms are no longer accepted";
+    EXPECT_EQ(answer.sorted(), json::array({k_both_required[0]})) << "the terms are no longer accepted";
 
     accept_current_versions(app);
     EXPECT_EQ(app.call("legal_get_required_acceptances").value, json::array());
@@ -249,7 +249,7 @@ TEST(LegalCommandsTest, RowsWithdrawnByAnotherWriterDoNotCount)
     accept_current_versions(app);
     app.execute("UPDATE acceptances SET withdrawn_at = '2030-01-01T00:00:00+00:00' WHERE document_id = 'privacy'");
     auto answer = app.call("legal_get_required_acceptances");
-    EXPECT_EQ(answer.value, json::array({k_both_required[1]}));
+    EXPECT_EQ(answer.sorted(), json::array({k_both_required[1]}));
 
     // A revocation row from before revocations were marked (withdrawn_at NULL) still cancels.
     LegalApp older;
@@ -257,7 +257,7 @@ TEST(LegalCommandsTest, RowsWithdrawnByAnotherWriterDoNotCount)
     older.execute("INSERT INTO acceptances (document_id, document_version, accepted_at, locale, app_version, "
                   "os_platform, device_id_hash, acceptance_method) VALUES ('tos', '2.9.3', '2999-01-01T00:00:00+00:00', "
                   "'en', '1.6.1', 'windows', 'x', 'settings_revocation')");
-    EXPECT_EQ(older.call("legal_get_required_acceptances").value, json::array({k_both_required[0]}));
+    EXPECT_EQ(older.call("legal_get_required_acceptances").sorted(), json::array({k_both_required[0]}));
 }
 
 TEST(LegalCommandsTest, TheSameDocumentTwiceGivesTwoRowsOfOneTime)
