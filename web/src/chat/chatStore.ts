@@ -321,13 +321,15 @@ export function createChatStore(options: ChatStoreOptions = {}) {
     },
 
     async cancelChat(documentId: string): Promise<string | null> {
+      // The question in flight is taken before the back end is asked: the stopped turn may end, and
+      // clear its bookkeeping, before the cancel's own answer comes back.
+      const inflight = get().inflight[documentId];
       get().abortControllers[documentId]?.abort();
       try {
         await llm.cancelChat(documentId);
       } catch (error) {
         console.warn('[chatStore] cancel_chat IPC failed:', error);
       }
-      const inflight = get().inflight[documentId];
       if (inflight !== undefined) {
         actions.removeMessage(documentId, inflight.id, { keepAttachments: true });
         for (const meta of inflight.attachments ?? []) {
