@@ -72,14 +72,16 @@ test('a duplicated built-in, placed, edited and renamed keeps its place and its 
   await expect(page.getByRole('alert').filter({ hasText: "Can't save — fix these:" })).toContainText('/template: Template validation failed');
   expect(await stored()).toBe(original);
 
-  // An undeclared variable saves, and the recipe shows why it will not run.
+  // An undeclared variable is the check's finding too, in the registry's words: nothing is written.
   await template.click();
   await page.keyboard.press('Control+End');
   for (let index = 0; index < ' {{#if x}}'.length; index++) await page.keyboard.press('Backspace');
   await page.keyboard.type(' {{variables.tone}}');
   await page.getByRole('button', { name: 'Save' }).click();
-  await expect(page.getByText("⚠ This Ostrel won't run until fixed: Template references undeclared variable 'tone'")).toBeVisible();
-  expect(await stored()).toContain('{{variables.tone}}');
+  await expect(page.getByRole('alert').filter({ hasText: "Can't save — fix these:" })).toContainText(
+    "/template: Template references undeclared variable 'tone'",
+  );
+  expect(await stored()).toBe(original);
 
   // Leaving with unsaved changes asks first.
   await page.getByRole('button', { name: '+ Add' }).click();
