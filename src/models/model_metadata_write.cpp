@@ -11,6 +11,7 @@
 #include "models/error_context.hpp"
 #include "models/model_metadata.hpp"
 #include "util/decode_messages.hpp"
+#include "util/fd_write.hpp"
 #include "util/os_error.hpp"
 #include "util/str_cat.hpp"
 #include "util/unique_fd.hpp"
@@ -75,20 +76,6 @@ public:
 private:
     std::string m_text;
 };
-
-Result<void> write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(os_error(errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return ok();
-}
 
 Result<void> write_durably(const std::filesystem::path& path, std::string_view bytes)
 {

@@ -11,6 +11,7 @@
 
 #include "convert/assets/image_assets.hpp"
 #include "convert/staging/import_staging.hpp"
+#include "util/fd_write.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
@@ -46,15 +47,7 @@ Result<std::string> read_staged_file(int folder_fd, const char* name)
 
 Result<void> write_and_flush(int fd, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(os_error(errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    OSTREL_TRY_VOID(write_all(fd, bytes));
     if (::fsync(fd) != 0)
         return fail(os_error(errno));
     return ok();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "util/fd_write.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
@@ -31,21 +32,6 @@ std::filesystem::file_time_type to_file_time(const struct timespec& time)
     const auto since_epoch = std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
     const std::chrono::sys_time<std::chrono::nanoseconds> sys_time(since_epoch);
     return std::chrono::file_clock::from_sys(sys_time);
-}
-
-// Writes every byte to `fd`; the system's error on failure.
-Result<void> write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(os_error(errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return ok();
 }
 
 // One picture into the folder: the ".part" file written, flushed, closed and renamed.

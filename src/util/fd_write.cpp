@@ -1,0 +1,25 @@
+#include "util/fd_write.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "util/os_error.hpp"
+
+namespace ostrel {
+
+Result<void> write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(os_error(errno));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return ok();
+}
+
+} // namespace ostrel
