@@ -1,0 +1,84 @@
+#pragma once
+
+// The layout of one document: a walk over its blocks in document order with a stack of the open
+// containers (block quotes, lists, items), never recursion, so any nesting depth is laid out in
+// constant stack. Each block is laid out with Pango and drawn line by line through PageFlow.
+//
+// Rules of the layout: a heading stays on the page of the block after it; lines of a paragraph,
+// a code block or a table cell break across pages, table rows do not (the header row comes again
+// on the new page); a picture is scaled down to the text width and the page height, its
+// description below it as a caption.
+
+#include <cairo.h>
+#include <pango/pango.h>
+
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "export/pdf_renderer/font_family.hpp"
+#include "export/pdf_renderer/inline_runs.hpp"
+#include "export/pdf_renderer/page_flow.hpp"
+#include "export/pdf_renderer/pictures.hpp"
+#include "export/pdf_renderer/render_pdf.hpp"
+
+namespace ostrel::pdf {
+
+struct TextLook {
+    double size_pt = 11.0;
+    bool bold = false;
+    TextAlign align = TextAlign::Left;
+    double line_spacing = 1.25;
+    std::optional<Colour> colour;
+};
+
+class DocumentRenderer {
+public:
+    DocumentRenderer(const RenderRequest& request, const FontFamily& family, cairo_t* cairo, PangoContext* context,
+                     std::map<std::string, PictureHeader> pictures);
+    ~DocumentRenderer();
+
+    Result<void> run();
+
+private:
+    struct Frame {
+        markdown::NodeKind kind = markdown::NodeKind::Document;
+        markdown::NodeIndex end = 0;
+        bool ordered = false;
+        bool tight = false;
+        std::uint32_t next_number = 1;
+    };
+
+    void enter_container(const markdown::Node& node, std::vector<Frame>& frames);
+    void leave_container(const Frame& frame);
+
+    Result<void> paragraph(const markdown::Node& node, bool tight);
+    Result<void> heading(const markdown::Node& node);
+    void code_block(std::string_view code);
+    void html_block(const markdown::Node& node);
+    void rule();
+    Result<void> table(const markdown::Node& node);
+    Result<void> picture(const PictureRun& run);
+    Result<void> draw_runs(const std::vector<InlineRun>& runs, const TextLook& look);
+    void draw_text(const TextRun& run, const TextLook& look, double x_offset = 0);
+
+    PangoLayout* make_layout(const TextRun& run, const TextLook& look, double width) const;
+    PangoFontDescription* font(double size_pt, bool bold) const;
+    PageFlow::LineOptions line_options(const std::vector<Span>* links, double size_pt) const;
+    std::string bullet(int depth) const;
+
+    const RenderRequest& m_request;
+    const PdfStyle& m_style;
+    const markdown::Document& m_document;
+    const FontFamily& m_family;
+    cairo_t* m_cairo;
+    PangoContext* m_context;
+    PageFlow m_flow;
+    std::unordered_set<std::string> m_allowed;
+    std::map<std::string, PictureHeader> m_pictures;
+    PangoFontDescription* m_marker_font = nullptr;
+    std::vector<std::string> m_bullets;
+};
+
+} // namespace ostrel::pdf

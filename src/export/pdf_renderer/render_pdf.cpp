@@ -1,0 +1,113 @@
+#include "export/pdf_renderer/render_pdf.hpp"
+
+#include <cairo-pdf.h>
+#include <pango/pangocairo.h>
+
+#include <map>
+#include <unordered_set>
+
+#include "export/pdf_renderer/document_renderer.hpp"
+#include "export/pdf_renderer/font_family.hpp"
+#include "export/pdf_renderer/pictures.hpp"
+
+namespace ostrel::pdf {
+
+namespace {
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length)
+{
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+    try {
+        bytes->insert(bytes->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::string file_name_of(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The headers of the allowed pictures the document shows, read before any pixel is decoded; fails
+// when one is unreadable or the pixels are over the limits.
+Result<std::map<std::string, PictureHeader>> read_picture_headers(const RenderRequest& request)
+{
+    const std::unordered_set<std::string> allowed(request.allowed_pictures.begin(), request.allowed_pictures.end());
+    std::map<std::string, PictureHeader> headers;
+    std::uint64_t total = 0;
+    for (const auto& node : request.document->nodes()) {
+        if (node.kind != markdown::NodeKind::Image || !allowed.contains(node.destination) ||
+            headers.contains(node.destination))
+            continue;
+        const auto header = OSTREL_TRY(read_picture_header(node.destination));
+        const std::uint64_t pixels = static_cast<std::uint64_t>(header.width) * header.height;
+        if (pixels > kMaxPicturePixels)
+            return fail("picture ", file_name_of(node.destination), " has ", header.width, " x ", header.height,
+                        " pixels, more than the ", kMaxPicturePixels / 1'000'000, " megapixels a picture may have");
+        total += pixels;
+        if (total > kMaxExportPixels)
+            return fail("the pictures have more than the ", kMaxExportPixels / 1'000'000,
+                        " megapixels an export may have together (", file_name_of(node.destination),
+                        " goes over)");
+        headers.emplace(node.destination, header);
+    }
+    return headers;
+}
+
+struct Drawing {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cairo = nullptr;
+    PangoContext* context = nullptr;
+    ~Drawing()
+    {
+        if (context != nullptr)
+            g_object_unref(context);
+        if (cairo != nullptr)
+            cairo_destroy(cairo);
+        if (surface != nullptr)
+            cairo_surface_destroy(surface);
+    }
+};
+
+} // namespace
+
+Result<std::vector<std::uint8_t>> render_pdf(const RenderRequest& request)
+{
+    auto headers = OSTREL_TRY(read_picture_headers(request));
+    auto family = OSTREL_TRY(FontFamily::for_regular_file(request.regular_font));
+    std::lock_guard lock(family->render_mutex());
+
+    std::vector<std::uint8_t> bytes;
+    Drawing drawing;
+    drawing.surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, request.style->page_width_pt,
+                                                          request.style->page_height_pt);
+    if (cairo_surface_status(drawing.surface) != CAIRO_STATUS_SUCCESS)
+        return fail("the PDF surface could not be made: ", cairo_status_to_string(cairo_surface_status(drawing.surface)));
+    const std::string title = valid_utf8(request.style->title);
+    cairo_pdf_surface_set_metadata(drawing.surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    drawing.cairo = cairo_create(drawing.surface);
+    drawing.context = pango_font_map_create_context(family->font_map());
+    // Unhinted outlines and unrounded positions: a PDF is scaled by its reader.
+    cairo_font_options_t* font_options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(font_options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(font_options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(drawing.context, font_options);
+    cairo_font_options_destroy(font_options);
+    pango_context_set_round_glyph_positions(drawing.context, FALSE);
+    pango_cairo_update_context(drawing.cairo, drawing.context);
+
+    {
+        DocumentRenderer renderer(request, *family, drawing.cairo, drawing.context, std::move(headers));
+        OSTREL_TRY_VOID(renderer.run());
+    }
+    // Finishing writes the last page unless it is an empty page after the first.
+    cairo_surface_finish(drawing.surface);
+    if (auto status = cairo_surface_status(drawing.surface); status != CAIRO_STATUS_SUCCESS)
+        return fail("the PDF could not be written: ", cairo_status_to_string(status));
+    return bytes;
+}
+
+} // namespace ostrel::pdf

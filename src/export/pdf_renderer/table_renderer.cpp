@@ -1,0 +1,219 @@
+// GFM tables: column widths from the cells' natural widths, rows kept whole on a page, the header
+// row repeated at the top of each new page. A row taller than a whole page cannot be kept whole:
+// its cells are written out one after the other at the table's width, so nothing is lost.
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "export/pdf_renderer/document_renderer.hpp"
+
+namespace ostrel::pdf {
+
+namespace {
+
+using markdown::Node;
+using markdown::NodeKind;
+
+constexpr double kCellPadding = 4.5;
+constexpr Colour kBorderColour{0.82, 0.84, 0.87};
+constexpr Colour kHeaderBackground{0.965, 0.973, 0.980};
+constexpr Colour kEvenRowBackground{0.976, 0.980, 0.984};
+
+struct Row {
+    bool header = false;
+    std::vector<TextRun> cells;
+};
+
+double layout_height(PangoLayout* layout)
+{
+    int width = 0;
+    int height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    return static_cast<double>(height) / PANGO_SCALE;
+}
+
+double layout_width(PangoLayout* layout)
+{
+    int width = 0;
+    int height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    return static_cast<double>(width) / PANGO_SCALE;
+}
+
+// The children of `parent`, by the tree's own links.
+std::vector<const Node*> children_of(const markdown::Document& document, const Node& parent)
+{
+    std::vector<const Node*> children;
+    for (auto child = parent.first_child; child != markdown::kNoNode; child = document.node(child).next_sibling)
+        children.push_back(&document.node(child));
+    return children;
+}
+
+TextRun cell_text(const markdown::Document& document, const Node& cell, const InlineOptions& options)
+{
+    TextRun joined;
+    for (auto& run : inline_runs(document, cell, options)) {
+        auto& text = std::get<TextRun>(run);
+        for (auto& span : text.spans) {
+            span.start += joined.text.size();
+            span.end += joined.text.size();
+            joined.spans.push_back(std::move(span));
+        }
+        joined.text += text.text;
+    }
+    return joined;
+}
+
+// Widths that add up to `room`: columns narrower than an even share keep their natural width, the
+// others share the rest in proportion to theirs.
+std::vector<double> column_widths(const std::vector<double>& natural, double room)
+{
+    const double total = std::accumulate(natural.begin(), natural.end(), 0.0);
+    std::vector<double> widths(natural.size(), room / static_cast<double>(natural.size()));
+    if (total <= 0)
+        return widths;
+    if (total <= room) {
+        for (std::size_t column = 0; column < natural.size(); ++column)
+            widths[column] = natural[column] * room / total;
+        return widths;
+    }
+    const double share = room / static_cast<double>(natural.size());
+    double kept = 0;
+    double wide_total = 0;
+    for (double width : natural) {
+        if (width <= share)
+            kept += width;
+        else
+            wide_total += width;
+    }
+    for (std::size_t column = 0; column < natural.size(); ++column)
+        widths[column] = natural[column] <= share ? natural[column] : natural[column] * (room - kept) / wide_total;
+    return widths;
+}
+
+} // namespace
+
+Result<void> DocumentRenderer::table(const Node& node)
+{
+    // Pictures have no room in a cell: their descriptions stand there.
+    const InlineOptions options{m_request.source, &m_allowed, false};
+    std::vector<Row> rows;
+    std::size_t column_count = 0;
+    for (const Node* row_node : children_of(m_document, node)) {
+        if (row_node->kind != NodeKind::TableRow)
+            continue;
+        Row row{row_node->header, {}};
+        for (const Node* cell : children_of(m_document, *row_node))
+            if (cell->kind == NodeKind::TableCell)
+                row.cells.push_back(cell_text(m_document, *cell, options));
+        column_count = std::max(column_count, row.cells.size());
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty() || column_count == 0)
+        return ok();
+    for (auto& row : rows)
+        row.cells.resize(column_count);
+
+    const TextLook header_look{m_style.table_header_font_size_pt, true, TextAlign::Left, 1.2};
+    const TextLook cell_look{m_style.table_cell_font_size_pt, false, TextAlign::Left, 1.2};
+    const double room = m_flow.width();
+    std::vector<double> natural(column_count, 0.0);
+    for (const auto& row : rows)
+        for (std::size_t column = 0; column < column_count; ++column) {
+            PangoLayout* layout = make_layout(row.cells[column], row.header ? header_look : cell_look, room);
+            pango_layout_set_width(layout, -1);
+            natural[column] = std::max(natural[column], layout_width(layout) + 2 * kCellPadding + 1);
+            g_object_unref(layout);
+        }
+    const std::vector<double> widths = column_widths(natural, room);
+
+    // Each row laid out at the final widths.
+    struct LaidRow {
+        std::vector<PangoLayout*> cells;
+        double height = 0;
+        bool header = false;
+    };
+    std::vector<LaidRow> laid;
+    for (const auto& row : rows) {
+        LaidRow out;
+        out.header = row.header;
+        for (std::size_t column = 0; column < column_count; ++column) {
+            PangoLayout* layout = make_layout(row.cells[column], row.header ? header_look : cell_look,
+                                              widths[column] - 2 * kCellPadding);
+            out.height = std::max(out.height, layout_height(layout) + 2 * kCellPadding);
+            out.cells.push_back(layout);
+        }
+        laid.push_back(std::move(out));
+    }
+
+    auto draw_row = [&](const LaidRow& row, bool shaded) {
+        const double top = m_flow.y();
+        double x = m_flow.left();
+        m_flow.draw_bars(top, top + row.height);
+        for (std::size_t column = 0; column < column_count; ++column) {
+            if (row.header || shaded) {
+                set_colour(m_cairo, row.header ? kHeaderBackground : kEvenRowBackground);
+                cairo_rectangle(m_cairo, x, top, widths[column], row.height);
+                cairo_fill(m_cairo);
+            }
+            set_colour(m_cairo, kBorderColour);
+            cairo_set_line_width(m_cairo, 0.6);
+            cairo_rectangle(m_cairo, x, top, widths[column], row.height);
+            cairo_stroke(m_cairo);
+            set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
+            cairo_move_to(m_cairo, x + kCellPadding, top + kCellPadding);
+            pango_cairo_show_layout(m_cairo, row.cells[column]);
+            x += widths[column];
+        }
+        m_flow.advance(row.height);
+    };
+
+    m_flow.add_space(8);
+    m_flow.flush_space();
+    const LaidRow* header = !laid.empty() && laid.front().header ? &laid.front() : nullptr;
+    std::size_t body_row = 0;
+    for (const auto& row : laid) {
+        if (&row == header) {
+            // The header keeps the first body row with it.
+            const double first_body = laid.size() > 1 ? laid[1].height : 0;
+            if (row.height + first_body <= m_flow.content_height())
+                m_flow.ensure_room(row.height + first_body);
+            m_flow.draw_pending_marker(m_flow.y() + m_style.paragraph_font_size_pt, m_context, m_marker_font);
+            draw_row(row, false);
+            continue;
+        }
+        const double header_height = header != nullptr ? header->height : 0;
+        if (row.height + header_height > m_flow.content_height()) {
+            // Taller than a page: cell after cell, each breaking across pages like a paragraph.
+            for (std::size_t column = 0; column < column_count; ++column) {
+                const auto& cell = rows[static_cast<std::size_t>(&row - laid.data())].cells[column];
+                if (cell.text.empty())
+                    continue;
+                m_flow.add_space(3);
+                m_flow.flush_space();
+                draw_text(cell, cell_look, kCellPadding);
+            }
+            m_flow.add_space(3);
+            m_flow.flush_space();
+            ++body_row;
+            continue;
+        }
+        if (m_flow.y() + row.height > m_flow.page_bottom() + 0.01) {
+            m_flow.new_page();
+            if (header != nullptr)
+                draw_row(*header, false);
+        }
+        m_flow.draw_pending_marker(m_flow.y() + m_style.paragraph_font_size_pt, m_context, m_marker_font);
+        draw_row(row, body_row % 2 == 1);
+        ++body_row;
+    }
+    for (auto& row : laid)
+        for (PangoLayout* layout : row.cells)
+            g_object_unref(layout);
+    m_flow.add_space(8);
+    return ok();
+}
+
+} // namespace ostrel::pdf

@@ -1,0 +1,23 @@
+#include "export/pdf_renderer_loader.hpp"
+
+#include "shell/program_module.hpp"
+
+namespace ostrel {
+
+namespace {
+
+#ifdef OSTREL_PDF_MODULE_PATH
+constexpr const char* kBuiltPath = OSTREL_PDF_MODULE_PATH;
+#else
+constexpr const char* kBuiltPath = nullptr;
+#endif
+
+} // namespace
+
+Result<pdf::PdfRendererModule*> load_pdf_renderer()
+{
+    return load_program_module<pdf::PdfRendererModule>("the PDF renderer", "ostrel-pdf.so", kBuiltPath,
+                                                       pdf::kPdfRendererEntry);
+}
+
+} // namespace ostrel
