@@ -9,7 +9,7 @@
 
 #include "chat_tools/image_path.hpp"
 #include "filesystem/write_guard.hpp"
-#include "secrets/base64_text.hpp"
+#include "util/base64.hpp"
 #include "util/str_cat.hpp"
 #include "util/white_space.hpp"
 #include "util/workspace_path.hpp"

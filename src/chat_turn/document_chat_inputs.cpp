@@ -7,7 +7,7 @@
 #include "filesystem/file_read.hpp"
 #include "filesystem/frontmatter_block.hpp"
 #include "filesystem/frontmatter_document.hpp"
-#include "secrets/base64_text.hpp"
+#include "util/base64.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
 #include "util/utf8.hpp"

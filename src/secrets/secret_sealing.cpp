@@ -6,7 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "secrets/base64_text.hpp"
+#include "util/base64.hpp"
 #include "secrets/private_files.hpp"
 
 namespace ostrel {

@@ -2,7 +2,7 @@
 
 #include <openssl/crypto.h>
 
-#include "secrets/base64_text.hpp"
+#include "util/base64.hpp"
 #include "secrets/private_files.hpp"
 #include "secrets/secrets_log.hpp"
 #include "sqlite3.h"
@@ -132,7 +132,10 @@ Result<std::optional<std::string>> SqliteSecretBackend::get(std::string_view key
 
         std::optional<std::string> bytes;
         bool plain = !is_sealed_form(stored);
-        bytes = plain ? decode_base64_strict(stored) : m_key.open(key, stored);
+        if (!plain)
+            bytes = m_key.open(key, stored);
+        else if (auto decoded = decode_base64_strict(stored))
+            bytes = std::move(*decoded);
         if (!bytes)
             return fail("Failed to decode secret");
         if (!utf8::is_valid(*bytes)) {

@@ -8,7 +8,7 @@
 
 #include "chat_tools/image_path.hpp"
 #include "chat_tools/outside_tools_fixture.hpp"
-#include "secrets/base64_text.hpp"
+#include "util/base64.hpp"
 
 namespace ostrel::chat_tools {
 namespace {
@@ -145,7 +145,7 @@ TEST_F(ViewImageTest, ReferencedImagesAreShown)
         EXPECT_FALSE(outcome.is_error);
         ASSERT_TRUE(outcome.image);
         EXPECT_EQ(outcome.image->media_type, row.media_type);
-        EXPECT_EQ(decode_base64_strict(outcome.image->data), ostrel::testing::read_text(row.file));
+        EXPECT_EQ(decode_base64_strict(outcome.image->data).value_or(""), ostrel::testing::read_text(row.file));
         EXPECT_EQ(shown_images[std::filesystem::canonical(row.file).string()], id);
         // The turn keeps the result in the conversation, image attached.
         current_results.emplace_back(providers::ToolResultBlock{id, outcome.text, outcome.image, false});

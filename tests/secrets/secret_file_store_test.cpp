@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "secrets/base64_text.hpp"
+#include "util/base64.hpp"
 #include "secrets/secret_store.hpp"
 #include "secrets/sqlite_secret_backend.hpp"
 #include "sqlite3.h"
@@ -194,7 +194,9 @@ TEST(Base64Text, RoundTripsEveryLength)
     std::string bytes;
     for (int length = 0; length < 70; ++length) {
         auto text = encode_base64(bytes);
-        EXPECT_EQ(decode_base64_strict(text), std::optional<std::string>(bytes)) << text;
+        auto decoded = decode_base64_strict(text);
+        ASSERT_TRUE(decoded) << text << ": " << decoded.error().message();
+        EXPECT_EQ(*decoded, bytes) << text;
         bytes.push_back(static_cast<char>(length * 37 + 11));
     }
 }

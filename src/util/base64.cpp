@@ -1,7 +1,10 @@
-#include "secrets/base64_text.hpp"
+#include "util/base64.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "util/str_cat.hpp"
 
 namespace ostrel {
 
@@ -54,26 +57,49 @@ std::string encode_base64(std::string_view bytes)
     return out;
 }
 
-std::optional<std::string> decode_base64_strict(std::string_view text)
+namespace {
+
+std::string describe_character(char c)
 {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F)
+        return str_cat("character '", std::string(1, c), "'");
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return str_cat("byte 0x", std::string{kHex[byte >> 4], kHex[byte & 15]});
+}
+
+} // namespace
+
+Result<std::string> decode_base64_strict(std::string_view text)
+{
+    // The rules in the order a reader meets them: each character, then the length, then the
+    // padding, then the bits the last character carries beyond the bytes.
+    std::size_t first_pad = text.size();
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '=') {
+            first_pad = std::min(first_pad, pos);
+            continue;
+        }
+        if (kDecode[static_cast<unsigned char>(c)] < 0)
+            return fail("invalid ", describe_character(c), " at offset ", pos);
+        if (first_pad < pos)
+            return fail(describe_character(c), " at offset ", pos, " after the padding");
+    }
     if (text.size() % 4 != 0)
-        return std::nullopt;
-    std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=')
-        padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
+        return fail("length ", text.size(), " is not a multiple of 4");
+    const std::size_t padding = text.size() - first_pad;
+    if (padding > 2)
+        return fail("too much padding at offset ", first_pad);
+
     std::string out;
     out.reserve(text.size() / 4 * 3);
     for (std::size_t pos = 0; pos < text.size(); pos += 4) {
-        bool last = pos + 4 == text.size();
-        std::size_t data_chars = last ? 4 - padding : 4;
+        const bool last = pos + 4 == text.size();
+        const std::size_t data_chars = last ? 4 - padding : 4;
         std::uint32_t group = 0;
         for (std::size_t offset = 0; offset < 4; ++offset) {
-            std::int8_t value = 0;
-            if (offset < data_chars) {
-                value = kDecode[static_cast<unsigned char>(text[pos + offset])];
-                if (value < 0)
-                    return std::nullopt; // "=" within the data, or a character outside the alphabet
-            }
+            const std::int8_t value = offset < data_chars ? kDecode[static_cast<unsigned char>(text[pos + offset])] : 0;
             group = (group << 6) | static_cast<std::uint32_t>(value);
         }
         out.push_back(static_cast<char>((group >> 16) & 0xFF));
@@ -82,10 +108,8 @@ std::optional<std::string> decode_base64_strict(std::string_view text)
         if (data_chars == 4)
             out.push_back(static_cast<char>(group & 0xFF));
         // The bits of the last data character that carry no byte must be zero.
-        if (data_chars == 2 && (group & 0xFFFF) != 0)
-            return std::nullopt;
-        if (data_chars == 3 && (group & 0xFF) != 0)
-            return std::nullopt;
+        if ((data_chars == 2 && (group & 0xFFFF) != 0) || (data_chars == 3 && (group & 0xFF) != 0))
+            return fail("unused bits of the character at offset ", pos + data_chars - 1, " are not zero");
     }
     return out;
 }

@@ -1,0 +1,20 @@
+#include "commands/export_request_args.hpp"
+
+namespace ostrel {
+
+Result<exporting::ExportRequest> read_export_request(const CommandCall& call, ExportPictures pictures)
+{
+    exporting::ExportRequest request;
+    request.content = OSTREL_TRY(call.arg<std::string>("content"));
+    request.title = OSTREL_TRY(call.arg<std::string>("title"));
+    request.include_metadata = OSTREL_TRY(call.arg<bool>("includeMetadata"));
+    request.font_family = OSTREL_TRY(call.optional_arg<std::string>("fontFamily"));
+    if (pictures == ExportPictures::Read) {
+        auto images = OSTREL_TRY(call.optional_arg<std::vector<exporting::ExportImage>>("images"));
+        if (images)
+            request.images = std::move(*images);
+    }
+    return request;
+}
+
+} // namespace ostrel

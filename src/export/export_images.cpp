@@ -1,0 +1,90 @@
+#include "export/export_images.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "util/base64.hpp"
+#include "util/json/json_reader.hpp"
+
+namespace ostrel::exporting {
+namespace {
+
+constexpr std::string_view kImageFields[] = {"id", "mime", "data"};
+
+bool is_valid_image_id(std::string_view id)
+{
+    if (id.size() < kMinExportImageIdLength || id.size() > kMaxExportImageIdLength)
+        return false;
+    for (const char c : id)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+constexpr std::string_view kJpegSignature("\xFF\xD8\xFF", 3);
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1A\n", 8);
+
+// The file extension of a picture of `mime` whose bytes are `bytes`, or the fault.
+Result<std::string> image_extension(std::string_view mime, std::string_view bytes)
+{
+    if (mime == "image/jpeg") {
+        if (!bytes.starts_with(kJpegSignature))
+            return fail("image bytes do not match ", mime);
+        return std::string("jpg");
+    }
+    if (mime == "image/png") {
+        if (!bytes.starts_with(kPngSignature))
+            return fail("image bytes do not match ", mime);
+        return std::string("png");
+    }
+    return fail("unsupported export image type: ", mime);
+}
+
+} // namespace
+
+Result<ExportImage> decode_json(const nlohmann::ordered_json& value, std::type_identity<ExportImage>)
+{
+    auto object = OSTREL_TRY(json::ObjectReader<nlohmann::ordered_json>::open(value, "struct ExportImage", kImageFields));
+    ExportImage image;
+    while (auto member = OSTREL_TRY(object.next())) {
+        switch (member->index) {
+        case 0: image.id = OSTREL_TRY(json::read_string(member->value)); break;
+        case 1: image.mime = OSTREL_TRY(json::read_string(member->value)); break;
+        case 2: image.data = OSTREL_TRY(json::read_string(member->value)); break;
+        default: break;
+        }
+    }
+    for (std::size_t field = 0; field < std::size(kImageFields); ++field)
+        OSTREL_TRY_VOID(object.require(field));
+    return image;
+}
+
+Result<std::vector<PreparedImage>> validate_export_images(std::vector<ExportImage> images)
+{
+    if (images.size() > kMaxExportImages)
+        return fail("too many export images");
+    std::vector<PreparedImage> prepared;
+    prepared.reserve(images.size());
+    std::size_t total = 0;
+    for (ExportImage& image : images) {
+        if (!is_valid_image_id(image.id))
+            return fail("invalid export image id");
+        // The length is checked before decoding, so an oversized text costs no decode.
+        if (image.data.size() > kMaxExportImageBase64Length)
+            return fail("export image ", image.id, " exceeds the size limit");
+        auto bytes = decode_base64_strict(image.data);
+        if (!bytes)
+            return fail("export image ", image.id, " is not valid base64: ", bytes.error().message());
+        std::string().swap(image.data);
+        if (bytes->size() > kMaxExportImageBytes)
+            return fail("export image ", image.id, " exceeds the size limit");
+        total += bytes->size();
+        if (total > kMaxExportImagesTotalBytes)
+            return fail("export images exceed the total size limit");
+        auto extension = OSTREL_TRY(image_extension(image.mime, *bytes));
+        prepared.push_back(PreparedImage{std::move(image.id), std::move(extension), std::move(*bytes)});
+    }
+    return prepared;
+}
+
+} // namespace ostrel::exporting
