@@ -226,7 +226,7 @@ const std::vector<CommandRow>& command_table()
 
     // Export
     {"export_to_html", CommandMode::Sync, {}, {"content", "title", "includeMetadata", "fontFamily"}},
-    {"export_to_pdf", CommandMode::Sync, {}, {"content", "title", "includeMetadata", "fontFamily", "images"}},
+    {"export_to_pdf", CommandMode::Async, {}, {"content", "title", "includeMetadata", "fontFamily", "images"}},
 
     // Placeholders and document templates
     {"apply_placeholders", CommandMode::Async, {}, {"text", "values"}},

@@ -90,7 +90,8 @@ Result<InstanceClaim> claim_single_instance(const std::filesystem::path& app_dat
 // a running instance that does not take it ends it with status 1 and the reason on stderr.
 std::unique_ptr<SingleInstance> claim_single_instance_or_exit(std::vector<std::string> arguments);
 
-// The folder of the sockets, made or checked as described above; an error says why it is unsafe.
+// The folder of the sockets, made or checked as described above (platform::private_temp_folder);
+// an error says why it is unsafe.
 Result<std::filesystem::path> single_instance_folder();
 
 // The name shared by the lock and the socket of `app_data_dir`: "instance-" and 16 hex digits.

@@ -2,7 +2,7 @@
 
 #include "shell/program_module.hpp"
 
-namespace ostrel {
+namespace ostrel::exporting {
 
 namespace {
 
@@ -20,4 +20,4 @@ Result<pdf::PdfRendererModule*> load_pdf_renderer()
                                                        pdf::kPdfRendererEntry);
 }
 
-} // namespace ostrel
+} // namespace ostrel::exporting

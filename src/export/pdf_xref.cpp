@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-namespace ostrel {
+namespace ostrel::exporting {
 
 namespace {
 
@@ -228,4 +228,4 @@ std::vector<std::uint8_t> append_xref_section(std::vector<std::uint8_t> pdf)
     return pdf;
 }
 
-} // namespace ostrel
+} // namespace ostrel::exporting

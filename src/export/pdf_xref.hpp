@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace ostrel {
+namespace ostrel::exporting {
 
 // `pdf`, possibly with the section appended. Never fails.
 std::vector<std::uint8_t> append_xref_section(std::vector<std::uint8_t> pdf);
 
-} // namespace ostrel
+} // namespace ostrel::exporting

@@ -1,0 +1,140 @@
+#include "export/export_markdown_to_pdf.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "bundled/export_style.hpp"
+#include "export/export_font_files.hpp"
+#include "export/export_fonts.hpp"
+#include "export/pdf_renderer_loader.hpp"
+#include "export/pdf_xref.hpp"
+#include "export/prepare_pdf_markdown.hpp"
+#include "markdown/markdown.hpp"
+#include "platform/private_temp_folder.hpp"
+#include "util/fd_write.hpp"
+#include "util/log.hpp"
+#include "util/os_error.hpp"
+#include "util/unique_fd.hpp"
+
+namespace ostrel::exporting {
+
+namespace {
+
+auto logger() { return log::get("ostrel_lib::commands::export"); }
+
+// The picture folder of one export, removed with its files when the export ends, on every path.
+class PictureFolder {
+public:
+    static Result<PictureFolder> create()
+    {
+        auto base = platform::private_temp_folder();
+        if (!base) {
+            logger()->warn("export temp dir could not be created: {}", base.error().message());
+            return fail("Export temp dir could not be created");
+        }
+        std::string name = (*base / "ostrel-export-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) {
+            logger()->warn("export temp dir could not be created: {}", os_error_text(errno));
+            return fail("Export temp dir could not be created");
+        }
+        return PictureFolder(name);
+    }
+
+    PictureFolder(PictureFolder&& other) noexcept : m_path(std::move(other.m_path)) { other.m_path.clear(); }
+    PictureFolder(const PictureFolder&) = delete;
+    PictureFolder& operator=(const PictureFolder&) = delete;
+    ~PictureFolder()
+    {
+        if (m_path.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    explicit PictureFolder(std::filesystem::path path) : m_path(std::move(path)) {}
+    std::filesystem::path m_path;
+};
+
+Result<void> write_picture(const std::filesystem::path& path, std::string_view bytes)
+{
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0)
+        return fail(os_error(errno));
+    return write_all(fd.get(), bytes);
+}
+
+// The built-in style through the renderer's reader, once per process; a failure is kept too.
+Result<pdf::PdfStyle> built_in_style(pdf::PdfRendererModule& renderer)
+{
+    static std::once_flag once;
+    static Result<pdf::PdfStyle> style = fail("PDF style config error: not read");
+    std::call_once(once, [&] {
+        auto read = renderer.read_style(bundled::export_style_toml());
+        style = read ? std::move(read) : fail("PDF style config error: ", read.error().message());
+    });
+    return style;
+}
+
+} // namespace
+
+Result<std::vector<std::uint8_t>> export_markdown_to_pdf(ExportRequest request)
+{
+    // 1. Pictures.
+    const std::vector<PreparedImage> pictures = OSTREL_TRY(validate_export_images(std::move(request.images)));
+
+    // 2. Their files, in a folder of this export alone.
+    std::optional<PictureFolder> folder;
+    std::vector<PicturePath> picture_paths;
+    if (!pictures.empty()) {
+        folder.emplace(OSTREL_TRY(PictureFolder::create()));
+        for (const auto& picture : pictures) {
+            const auto path = folder->path() / (picture.id + "." + picture.extension);
+            if (auto written = write_picture(path, picture.bytes); !written) {
+                logger()->warn("export image could not be written: {}", written.error().message());
+                return fail("Export image could not be written");
+            }
+            picture_paths.push_back(PicturePath{picture.id, path.string()});
+        }
+    }
+
+    // 3. Fonts.
+    const ExportFontFamily& family = resolve_export_font(request.font_family);
+    auto private_folder = platform::private_temp_folder();
+    if (!private_folder)
+        return fail("Font dir error: ", private_folder.error().message());
+    const auto regular_font = OSTREL_TRY(install_export_font_files(*private_folder / kExportFontsFolder, family));
+
+    // 4. Style, from the renderer's module.
+    auto renderer = load_pdf_renderer();
+    if (!renderer)
+        return fail("PDF generation failed: ", renderer.error().message());
+    pdf::PdfStyle style = OSTREL_TRY(built_in_style(**renderer));
+    style.title = request.title;
+
+    // 5. Markdown.
+    const std::string markdown =
+        prepare_pdf_markdown(request.content, request.title, request.include_metadata, picture_paths);
+
+    // 6. Render, loading only this export's pictures.
+    const markdown::Document document = markdown::parse(markdown, markdown::ParseOptions::all_extensions());
+    std::vector<std::string> allowed;
+    for (const auto& picture : picture_paths)
+        allowed.push_back(picture.path);
+    auto rendered = (*renderer)->render(pdf::RenderRequest{markdown, &document, &style, regular_font, allowed});
+    if (!rendered)
+        return fail("PDF generation failed: ", rendered.error().message());
+
+    // 7. The pictures go.
+    folder.reset();
+
+    // 8 and 9.
+    return append_xref_section(std::move(*rendered));
+}
+
+} // namespace ostrel::exporting
