@@ -1,0 +1,303 @@
+// export_to_pdf through the real dispatcher with JSON arguments, the PDFs read back with poppler,
+// the private temporary folder of each test its own.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/dispatcher.hpp"
+#include "commands/export_pdf.hpp"
+#include "export/export_fonts.hpp"
+#include "export/pdf_reading.hpp"
+#include "export/pdf_xref.hpp"
+#include "runtime/main_loop.hpp"
+#include "shell/app.hpp"
+#include "support/dispatch_call.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+#include "util/base64.hpp"
+
+namespace ostrel {
+namespace {
+
+using nlohmann::json;
+
+std::string export_base64(const std::vector<std::uint8_t>& bytes)
+{
+    return encode_base64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+class PdfExportCommandTest : public ::testing::Test {
+protected:
+    PdfExportCommandTest()
+    {
+        // The private temporary folder of this test: $XDG_RUNTIME_DIR/ostrel.
+        std::filesystem::create_directories(m_home / "runtime");
+        ::chmod((m_home / "runtime").c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", (m_home / "runtime").c_str(), 1);
+        AppPaths paths;
+        paths.data_dir = m_home / "data";
+        paths.config_dir = m_home / "config";
+        m_app = std::make_unique<App>(std::make_unique<QueueMainLoop>(), paths, std::vector<std::string>{},
+                                      m_home.path());
+        CommandHandlers handlers;
+        bind_export_pdf_commands(handlers);
+        m_dispatcher = std::make_unique<Dispatcher>(*m_app, std::move(handlers));
+    }
+
+    ~PdfExportCommandTest() override
+    {
+        m_dispatcher.reset();
+        m_app.reset();
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    std::filesystem::path private_folder() const { return m_home / "runtime" / "ostrel"; }
+    std::filesystem::path fonts_folder() const { return private_folder() / "ostrel-export-fonts"; }
+
+    testing::Answer export_pdf(const json& args) { return testing::dispatch_and_wait(*m_dispatcher, "export_to_pdf", args); }
+
+    std::vector<std::uint8_t> exported(const json& args)
+    {
+        auto answer = export_pdf(args);
+        EXPECT_TRUE(answer.ok) << answer.refusal();
+        EXPECT_TRUE(answer.value.is_binary()) << "the byte answer is a JSON binary value";
+        if (!answer.ok || !answer.value.is_binary())
+            return {};
+        return answer.value.get_binary();
+    }
+
+    // The picture folders ("ostrel-export-XXXXXX") left in the private folder.
+    std::vector<std::string> picture_folders() const
+    {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(private_folder(), error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("ostrel-export-") && name != "ostrel-export-fonts")
+                found.push_back(name);
+        }
+        return found;
+    }
+
+    static std::vector<std::string> font_names(const testing::ReadPdf& pdf)
+    {
+        std::vector<std::string> names;
+        for (const auto& font : pdf.fonts)
+            names.push_back(testing::without_subset_tag(font.name));
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    }
+
+    testing::TempDir m_home;
+    std::unique_ptr<App> m_app;
+    std::unique_ptr<Dispatcher> m_dispatcher;
+};
+
+TEST_F(PdfExportCommandTest, AnExportReadsBackWithItsTitleTextAndFonts)
+{
+    testing::LogCapture logs;
+    std::string content = "Opening *words* and **strong words**, price $5.\n\n";
+    for (int paragraph = 0; paragraph < 200; ++paragraph)
+        content += "Paragraph " + std::to_string(500 + paragraph) + " goes on with a sentence of ordinary length.\n\n";
+    const auto bytes = exported(json{{"content", content}, {"title", "Offer & <draft>"}, {"includeMetadata", true},
+                                     {"fontFamily", nullptr}, {"images", nullptr}});
+    const auto pdf = testing::read_pdf(bytes);
+    ASSERT_TRUE(pdf.valid) << pdf.error;
+    EXPECT_EQ(pdf.title, "Offer & <draft>");
+    ASSERT_GE(pdf.pages.size(), 3u);
+    EXPECT_EQ(pdf.pages[0].rfind("Offer & <draft>\n", 0), 0u) << pdf.pages[0].substr(0, 60);
+    const std::string all = pdf.all_text();
+    EXPECT_NE(all.find("Opening words and strong words, price $5."), std::string::npos);
+    std::size_t at = 0;
+    for (int paragraph = 0; paragraph < 200; ++paragraph) {
+        at = all.find("Paragraph " + std::to_string(500 + paragraph), at);
+        ASSERT_NE(at, std::string::npos) << paragraph;
+    }
+    EXPECT_EQ(font_names(pdf), (std::vector<std::string>{"LiberationSans", "LiberationSans-Bold", "LiberationSans-Italic"}));
+    for (const auto& font : pdf.fonts) {
+        EXPECT_TRUE(font.embedded) << font.name;
+        EXPECT_TRUE(font.subset) << font.name;
+    }
+    // Cairo ends its files with a classic table: the cross-reference step adds nothing to them.
+    EXPECT_EQ(exporting::append_xref_section(bytes), bytes);
+    EXPECT_TRUE(picture_folders().empty());
+    for (const auto& line : logs.lines())
+        EXPECT_EQ(line.find("ostrel_lib::commands::export"), std::string::npos) << line;
+}
+
+TEST_F(PdfExportCommandTest, EachFamilyUsesOnlyItsOwnFaces)
+{
+    struct Case {
+        json key;
+        std::vector<std::string> faces;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {"lexend", {"LexendDeca-Bold", "LexendDeca-Regular"}, {"Lexend.ttf", "Lexend-Bold.ttf"}},
+        {"atkinson", {"AtkinsonHyperlegible-Bold", "AtkinsonHyperlegible-Regular"}, {"Atkinson.ttf", "Atkinson-Bold.ttf"}},
+        {"opendyslexic", {"OpenDyslexic-Bold", "OpenDyslexic-Regular"}, {"OpenDyslexic.otf", "OpenDyslexic-Bold.otf"}},
+        {"liberation-sans", {"LiberationSans", "LiberationSans-Bold", "LiberationSans-Italic"},
+         {"LiberationSans.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf"}},
+        {"Lexend", {"LiberationSans", "LiberationSans-Bold", "LiberationSans-Italic"}, {"LiberationSans.ttf"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.dump());
+        const auto pdf = testing::read_pdf(exported(json{{"content", "Plain, **bold** and *italic* \xe6\xbc\xa2."},
+                                                         {"title", "t"}, {"includeMetadata", false},
+                                                         {"fontFamily", c.key}}));
+        EXPECT_EQ(font_names(pdf), c.faces);
+        for (const auto& file : c.files)
+            EXPECT_TRUE(std::filesystem::is_regular_file(fonts_folder() / file)) << file;
+    }
+    // Both families' files lie side by side.
+    EXPECT_TRUE(std::filesystem::is_regular_file(fonts_folder() / "Lexend.ttf"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(fonts_folder() / "OpenDyslexic-Bold.otf"));
+}
+
+TEST_F(PdfExportCommandTest, AnAlteredFontFileIsRewrittenAndAnEqualOneKept)
+{
+    const json args{{"content", "Figures: 1 2 3"}, {"title", "t"}, {"includeMetadata", false}};
+    exported(args);
+    const auto regular = fonts_folder() / "LiberationSans.ttf";
+    const auto bold = fonts_folder() / "LiberationSans-Bold.ttf";
+    // Same length, other bytes: a planted or damaged face.
+    auto altered = testing::read_bytes(regular);
+    ASSERT_FALSE(altered.empty());
+    altered[altered.size() / 2] ^= 0x5a;
+    testing::write_bytes(regular, altered);
+    struct stat before {};
+    ASSERT_EQ(::stat(bold.c_str(), &before), 0);
+
+    exported(args);
+    const auto& family = exporting::resolve_export_font(std::nullopt);
+    const auto rewritten = testing::read_bytes(regular);
+    EXPECT_EQ(std::string(rewritten.begin(), rewritten.end()), std::string(family.faces[0].bytes));
+    struct stat after {};
+    ASSERT_EQ(::stat(bold.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "an equal face is not written again";
+    for (const auto& entry : std::filesystem::directory_iterator(fonts_folder()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tmp")) << entry.path();
+}
+
+TEST_F(PdfExportCommandTest, PicturesAreDrawnAndTheirFolderGoes)
+{
+    const auto png = testing::make_png(320, 200, true);
+    const auto jpeg = testing::make_jpeg(640, 480);
+    const json images = json::array({
+        {{"id", "pngpicture000001"}, {"mime", "image/png"}, {"data", export_base64(png)}},
+        {{"id", "jpegpicture00002"}, {"mime", "image/jpeg"}, {"data", export_base64(jpeg)}},
+    });
+    const std::string content = "![A chart](export-image:pngpicture000001)\n\n![A photo](export-image:jpegpicture00002)\n\n"
+                                "![unknown](export-image:nosuchpicture0003)\n";
+    const auto bytes = exported(json{{"content", content}, {"title", "Pictures"}, {"includeMetadata", false},
+                                     {"images", images}});
+    const auto pdf = testing::read_pdf(bytes);
+    ASSERT_EQ(pdf.pictures.size(), 2u);
+    const std::string all = pdf.all_text();
+    for (const char* caption : {"A chart", "A photo", "unknown"})
+        EXPECT_NE(all.find(caption), std::string::npos) << caption;
+    const std::string raw(bytes.begin(), bytes.end());
+    EXPECT_NE(raw.find(std::string(jpeg.begin(), jpeg.end())), std::string::npos) << "the JPEG's own bytes";
+    EXPECT_TRUE(picture_folders().empty());
+}
+
+TEST_F(PdfExportCommandTest, RefusalsLeaveNoPictureFolder)
+{
+    testing::LogCapture logs;
+    const auto bomb = testing::png_header_only(30'000, 30'000);
+    struct Case {
+        const char* name;
+        json images;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"bad Base64", json::array({{{"id", "badpicture000001"}, {"mime", "image/png"}, {"data", "abc"}}}), ""},
+        {"a picture over the pixel limit",
+         json::array({{{"id", "bombpicture00001"}, {"mime", "image/png"}, {"data", export_base64(bomb)}}}),
+         "PDF generation failed: picture bombpicture00001.png has 30000 x 30000 pixels, more than the 100 "
+         "megapixels a picture may have"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = export_pdf(json{{"content", "![x](export-image:badpicture000001)"
+                                                        "![y](export-image:bombpicture00001)"},
+                                            {"title", "t"}, {"includeMetadata", false}, {"images", c.images}});
+        ASSERT_FALSE(answer.ok);
+        if (!c.refusal.empty())
+            EXPECT_EQ(answer.refusal(), c.refusal);
+        else
+            EXPECT_EQ(answer.refusal().rfind("export image badpicture000001 is not valid base64", 0), 0u) << answer.refusal();
+        EXPECT_TRUE(picture_folders().empty());
+    }
+    for (const auto& line : logs.lines())
+        EXPECT_EQ(line.find("ostrel_lib::commands::export"), std::string::npos) << line;
+}
+
+TEST_F(PdfExportCommandTest, NoPrivateFolderMeansNoPictureFolder)
+{
+    testing::LogCapture logs;
+    // The runtime folder is a file and the temporary folder does not exist: no private folder.
+    m_home.write("not-a-folder", "x");
+    ::setenv("XDG_RUNTIME_DIR", (m_home / "not-a-folder").c_str(), 1);
+    const char* saved_tmpdir = std::getenv("TMPDIR");
+    const std::string kept = saved_tmpdir != nullptr ? saved_tmpdir : "";
+    ::setenv("TMPDIR", (m_home / "missing" / "deeper").c_str(), 1);
+    const auto png = testing::make_png(4, 4);
+    const auto answer = export_pdf(json{{"content", "![x](export-image:okpicture0000001)"},
+                                        {"title", "t"},
+                                        {"includeMetadata", false},
+                                        {"images", json::array({{{"id", "okpicture0000001"},
+                                                                 {"mime", "image/png"},
+                                                                 {"data", export_base64(png)}}})}});
+    if (saved_tmpdir != nullptr)
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(answer.refusal(), "Export temp dir could not be created");
+    EXPECT_TRUE(logs.contains("ostrel_lib::commands::export: export temp dir could not be created: "));
+}
+
+TEST_F(PdfExportCommandTest, AFontsFolderThatCannotBeMadeIsNamed)
+{
+    std::filesystem::create_directories(private_folder());
+    ::chmod(private_folder().c_str(), 0700);
+    m_home.write("runtime/ostrel/ostrel-export-fonts", "a file where the folder goes");
+    const auto answer = export_pdf(json{{"content", "x"}, {"title", "t"}, {"includeMetadata", false}});
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(answer.refusal().rfind("Font dir error: ", 0), 0u) << answer.refusal();
+}
+
+TEST_F(PdfExportCommandTest, ArgumentsAreCheckedBeforeAnything)
+{
+    const auto answer = export_pdf(json{{"content", "x"}, {"title", "t"}});
+    ASSERT_FALSE(answer.ok);
+    EXPECT_FALSE(std::filesystem::exists(fonts_folder()));
+}
+
+TEST(PdfExportProgram, TheProgramLinksNoneOfTheRenderersLibraries)
+{
+    // The renderer is a module opened at the first PDF export: a launch loads none of it.
+    const char* binary = std::getenv("OSTREL_BINARY");
+    ASSERT_NE(binary, nullptr);
+    const std::string command = std::string("readelf -d '") + binary + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    ASSERT_TRUE(pipe);
+    std::string needed;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr)
+        needed += buffer;
+    ASSERT_NE(needed.find("NEEDED"), std::string::npos);
+    for (const char* library : {"libpango", "libcairo", "libharfbuzz", "libfontconfig", "libpng", "libjpeg", "libtoml"})
+        EXPECT_EQ(needed.find(library), std::string::npos) << library;
+}
+
+} // namespace
+} // namespace ostrel
