@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/dispatcher.hpp"
 #include "commands/export_pdf.hpp"
@@ -273,6 +274,30 @@ TEST_F(PdfExportCommandTest, AFontsFolderThatCannotBeMadeIsNamed)
     const auto answer = export_pdf(json{{"content", "x"}, {"title", "t"}, {"includeMetadata", false}});
     ASSERT_FALSE(answer.ok);
     EXPECT_EQ(answer.refusal().rfind("Font dir error: ", 0), 0u) << answer.refusal();
+}
+
+TEST_F(PdfExportCommandTest, ExportsAtTheSameTimeEachGetTheirWholeDocument)
+{
+    // Four at once, two families: renders of one family take turns, the fonts folder is shared.
+    std::vector<std::thread> threads;
+    std::vector<testing::ReadPdf> read(4);
+    for (int idx = 0; idx < 4; ++idx)
+        threads.emplace_back([&, idx] {
+            std::string content;
+            for (int paragraph = 0; paragraph < 60; ++paragraph)
+                content += "Export " + std::to_string(idx) + " paragraph " + std::to_string(paragraph) + ".\n\n";
+            auto answer = export_pdf(json{{"content", content}, {"title", "t" + std::to_string(idx)},
+                                          {"includeMetadata", false}, {"fontFamily", idx % 2 == 0 ? "lexend" : "atkinson"}});
+            if (answer.ok && answer.value.is_binary())
+                read[idx] = testing::read_pdf(answer.value.get_binary());
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int idx = 0; idx < 4; ++idx) {
+        ASSERT_TRUE(read[idx].valid) << idx;
+        EXPECT_EQ(read[idx].title, "t" + std::to_string(idx));
+        EXPECT_NE(read[idx].all_text().find("Export " + std::to_string(idx) + " paragraph 59."), std::string::npos);
+    }
 }
 
 TEST_F(PdfExportCommandTest, ArgumentsAreCheckedBeforeAnything)
