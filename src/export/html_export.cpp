@@ -98,8 +98,6 @@ const std::string& font_face_text(ExportFont font)
 std::string export_markdown_to_html(std::string_view content, std::string_view title, bool include_metadata,
                                     const std::optional<std::string>& font_family)
 {
-    const std::string body = markdown::render_html(
-        content, {.tables = true, .strikethrough = true, .task_lists = true, .heading_attributes = true});
     const BodyFont font = body_font(font_family);
     static const std::string kNoFontFaces;
     const std::string& font_faces = font.embedded ? font_face_text(*font.embedded) : kNoFontFaces;
@@ -107,7 +105,9 @@ std::string export_markdown_to_html(std::string_view content, std::string_view t
     const std::string_view stylesheet = html_export_stylesheet();
 
     std::string page;
-    page.reserve(body.size() + font_faces.size() + stylesheet.size() + 2 * escaped_title.size() + 512);
+    // The body's HTML is about as long as its Markdown and a little longer.
+    page.reserve(content.size() + content.size() / 4 + font_faces.size() + stylesheet.size() +
+                 2 * escaped_title.size() + 512);
     page.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n<title>");
     page.append(escaped_title);
@@ -125,7 +125,8 @@ std::string export_markdown_to_html(std::string_view content, std::string_view t
         page.append("</p></div>");
     }
     page.append("\n");
-    page.append(body);
+    markdown::append_html(content, {.tables = true, .strikethrough = true, .task_lists = true, .heading_attributes = true},
+                          page);
     page.append("\n</body>\n</html>");
     return page;
 }

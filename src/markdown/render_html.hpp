@@ -24,4 +24,7 @@ struct HtmlRenderOptions {
 // Never fails. Any thread may render at any time.
 std::string render_html(std::string_view text, const HtmlRenderOptions& options);
 
+// The same HTML appended to `out`, for a page that the HTML is one piece of.
+void append_html(std::string_view text, const HtmlRenderOptions& options, std::string& out);
+
 } // namespace ostrel::markdown

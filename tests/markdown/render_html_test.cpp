@@ -53,6 +53,13 @@ TEST(RenderHtml, HeadingAttributesGoIntoTheTag)
         {"# *em* `code` {#e}", "<h1 id=\"e\"><em>em</em> <code>code</code></h1>\n"},
         {"# {#only}", "<h1 id=\"only\"></h1>\n"},
         {"# No block", "<h1>No block</h1>\n"},
+        // The block's characters take no part in the heading's inlines.
+        {"# a *b {.x*}", "<h1 class=\"x*\">a *b</h1>\n"},
+        {"# a `b {.x`}", "<h1 class=\"x`\">a `b</h1>\n"},
+        // A reference link in the heading resolves against a definition elsewhere.
+        {"# [x][r] and *y* {#a}\n\n## plain {#p}\n\n[r]: http://e/", 
+         "<h1 id=\"a\"><a href=\"http://e/\">x</a> and <em>y</em></h1>\n<h2 id=\"p\">plain</h2>\n"},
+        {"> - ## In a list {#deep}\n>   text", "<blockquote>\n<ul>\n<li>\n<h2 id=\"deep\">In a list</h2>\ntext</li>\n</ul>\n</blockquote>\n"},
         {"Setext {#s}\n===", "<h1>Setext {#s}</h1>\n"},
         {"    # code {#c}", "<pre><code># code {#c}\n</code></pre>\n"},
     };
