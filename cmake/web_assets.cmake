@@ -12,12 +12,21 @@ list(FILTER OSTREL_WEB_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
 add_executable(embed_assets ${PROJECT_SOURCE_DIR}/tools/embed_assets.cpp)
 target_link_libraries(embed_assets PRIVATE ZLIB::ZLIB)
 
+# The regular faces of the export fonts are served to the page at /fonts/, the same bytes the
+# exports embed (bundled/fonts/, filled by scripts/setup).
+set(OSTREL_PAGE_FONT_FILES
+  ${PROJECT_SOURCE_DIR}/bundled/fonts/LiberationSans-Regular.ttf
+  ${PROJECT_SOURCE_DIR}/bundled/fonts/OpenDyslexic-Regular.otf
+  ${PROJECT_SOURCE_DIR}/bundled/fonts/Atkinson-Regular.ttf
+  ${PROJECT_SOURCE_DIR}/bundled/fonts/Lexend-Regular.ttf)
+
 add_custom_command(
   OUTPUT ${OSTREL_WEB_DIST}/index.html
   COMMAND ${CMAKE_COMMAND} -E echo "building the page"
   COMMAND npx --no-install vite build --logLevel warn --outDir ${OSTREL_WEB_DIST} --emptyOutDir
+  COMMAND ${CMAKE_COMMAND} -E copy ${OSTREL_PAGE_FONT_FILES} ${OSTREL_WEB_DIST}/fonts/
   WORKING_DIRECTORY ${OSTREL_WEB_DIR}
-  DEPENDS ${OSTREL_WEB_SOURCES}
+  DEPENDS ${OSTREL_WEB_SOURCES} ${OSTREL_PAGE_FONT_FILES}
   VERBATIM)
 
 add_custom_command(

@@ -225,7 +225,7 @@ const std::vector<CommandRow>& command_table()
     {"list_source_pairs", CommandMode::Async, {}, {"folder"}},
 
     // Export
-    {"export_to_html", CommandMode::Sync, {}, {"content", "title", "includeMetadata", "fontFamily"}},
+    {"export_to_html", CommandMode::Async, {}, {"content", "title", "includeMetadata", "fontFamily"}},
     {"export_to_pdf", CommandMode::Async, {}, {"content", "title", "includeMetadata", "fontFamily", "images"}},
 
     // Placeholders and document templates

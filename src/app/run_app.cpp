@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -74,7 +75,8 @@ std::optional<LaunchOptions> parse_command_line(int argc, char** argv, int& exit
     serve->add_option("--port", options.port, "Port to listen on (0 picks a free one)")->check(CLI::Range(0, 65535));
     auto* invoke = cli.add_subcommand("invoke", "Run start-up without a window, call one command and print its answer");
     invoke->add_option("command", options.command, "The command's name")->required();
-    invoke->add_option("arguments", options.arguments, "The command's arguments as one JSON object");
+    invoke->add_option("arguments", options.arguments,
+                       "The command's arguments as one JSON object; \"-\" reads them from standard input");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -85,6 +87,9 @@ std::optional<LaunchOptions> parse_command_line(int argc, char** argv, int& exit
         options.mode = Mode::Serve;
     else if (invoke->parsed())
         options.mode = Mode::Invoke;
+    // A command line holds at most 128 KiB in one argument; a long document comes on standard input.
+    if (options.mode == Mode::Invoke && options.arguments == "-")
+        options.arguments.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     else
         options.paths = cli.remaining();
     return options;

@@ -37,6 +37,7 @@
 #include "commands/inline_insert.hpp"
 #include "commands/document_memory.hpp"
 #include "commands/convert.hpp"
+#include "commands/export.hpp"
 #include "commands/export_pdf.hpp"
 
 namespace ostrel {
@@ -84,6 +85,7 @@ CommandHandlers bind_all_commands()
     bind_inline_insert_commands(handlers);
     bind_document_memory_commands(handlers);
     bind_convert_commands(handlers);
+    bind_export_commands(handlers);
     bind_export_pdf_commands(handlers);
     return handlers;
 }

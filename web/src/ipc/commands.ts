@@ -82,7 +82,7 @@ export const COMMAND_TABLE = [
   { name: 'estimate_ostrel_execution', mode: 'async', args: ['ostrelId', 'contentBytes', 'provider', 'stepsCount', 'contentSample', 'playbookPath'] },
   { name: 'execute_ostrel_batch', mode: 'async', args: ['executionId', 'ostrelId', 'context', 'provider', 'authToken'] },
   { name: 'execute_ostrel_sql', mode: 'async', args: ['id', 'context'] },
-  { name: 'export_to_html', mode: 'sync', args: ['content', 'title', 'includeMetadata', 'fontFamily'] },
+  { name: 'export_to_html', mode: 'async', args: ['content', 'title', 'includeMetadata', 'fontFamily'] },
   { name: 'export_to_pdf', mode: 'async', args: ['content', 'title', 'includeMetadata', 'fontFamily', 'images'] },
   { name: 'extract_placeholders', mode: 'async', args: ['text'] },
   { name: 'file_exists', mode: 'async', args: ['filePath'] },

@@ -1,0 +1,134 @@
+#include "export/html_export.hpp"
+
+#include <array>
+#include <mutex>
+
+#include "export/prepare_pdf_markdown.hpp"
+#include "markdown/render_html.hpp"
+#include "util/base64.hpp"
+#include "util/str_cat.hpp"
+
+namespace ostrel::exporting {
+namespace {
+
+// How the page embeds one family.
+struct EmbeddedFamily {
+    std::string_view css_name;
+    std::string_view data_type;
+    std::string_view format;
+};
+
+constexpr EmbeddedFamily embedded_family(ExportFont font)
+{
+    switch (font) {
+    case ExportFont::Lexend: return {"Lexend", "font/ttf", "truetype"};
+    case ExportFont::Atkinson: return {"Atkinson Hyperlegible", "font/ttf", "truetype"};
+    case ExportFont::OpenDyslexic: return {"OpenDyslexic", "font/otf", "opentype"};
+    case ExportFont::LiberationSans: break;
+    }
+    return {};
+}
+
+constexpr std::string_view kSystemStack =
+    "-apple-system, BlinkMacSystemFont, 'Segoe UI', 'Noto Sans', Helvetica, Arial, sans-serif";
+
+struct BodyFont {
+    std::optional<ExportFont> embedded;
+    std::string_view stack;
+};
+
+BodyFont body_font(const std::optional<std::string>& font_family)
+{
+    if (font_family == "lexend")
+        return {ExportFont::Lexend, "'Lexend', sans-serif"};
+    if (font_family == "atkinson")
+        return {ExportFont::Atkinson, "'Atkinson Hyperlegible', sans-serif"};
+    if (font_family == "opendyslexic")
+        return {ExportFont::OpenDyslexic, "'OpenDyslexic', sans-serif"};
+    if (font_family == "liberation-sans")
+        return {std::nullopt, "'Liberation Sans', Arial, Helvetica, sans-serif"};
+    return {std::nullopt, kSystemStack};
+}
+
+std::string build_font_face_text(ExportFont font)
+{
+    const EmbeddedFamily embedded = embedded_family(font);
+    if (embedded.css_name.empty())
+        return {};
+    const ExportFontFamily& family = export_font_family(font);
+    std::string text;
+    for (const auto& [suffix, weight] : {std::pair{kRegularSuffix, "400"}, std::pair{kBoldSuffix, "700"}}) {
+        const ExportFontFace* face = family.face(suffix);
+        text.append(str_cat("@font-face{font-family:'", embedded.css_name, "';font-weight:", weight,
+                            ";font-style:normal;src:url(data:", embedded.data_type, ";base64,"));
+        text.append(encode_base64(face->bytes));
+        text.append(str_cat(") format('", embedded.format, "');}\n"));
+    }
+    return text;
+}
+
+} // namespace
+
+std::string escape_html_title(std::string_view title)
+{
+    std::string out;
+    out.reserve(title.size());
+    for (const char c : title) {
+        switch (c) {
+        case '&': out.append("&amp;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        case '"': out.append("&quot;"); break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+const std::string& font_face_text(ExportFont font)
+{
+    // Encoding the font files is the costly part of a page, so each family's text is made once.
+    static std::array<std::once_flag, 4> built;
+    static std::array<std::string, 4> texts;
+    const auto index = static_cast<std::size_t>(font);
+    std::call_once(built[index], [&] { texts[index] = build_font_face_text(font); });
+    return texts[index];
+}
+
+std::string export_markdown_to_html(std::string_view content, std::string_view title, bool include_metadata,
+                                    const std::optional<std::string>& font_family)
+{
+    const BodyFont font = body_font(font_family);
+    static const std::string kNoFontFaces;
+    const std::string& font_faces = font.embedded ? font_face_text(*font.embedded) : kNoFontFaces;
+    const std::string escaped_title = escape_html_title(title);
+    const std::string_view stylesheet = html_export_stylesheet();
+
+    std::string page;
+    // The body's HTML is about as long as its Markdown and a little longer.
+    page.reserve(content.size() + content.size() / 4 + font_faces.size() + stylesheet.size() +
+                 2 * escaped_title.size() + 512);
+    page.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
+                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n<title>");
+    page.append(escaped_title);
+    page.append("</title>\n<style>\n");
+    page.append(font_faces);
+    page.append(stylesheet);
+    page.append(":root { --font-body: ");
+    page.append(font.stack);
+    page.append("; }\n</style>\n</head>\n<body>\n");
+    if (include_metadata) {
+        page.append("<div class=\"export-meta\"><h1>");
+        page.append(escaped_title);
+        page.append("</h1><p class=\"date\">");
+        page.append(local_date_today());
+        page.append("</p></div>");
+    }
+    page.append("\n");
+    markdown::append_html(content, {.tables = true, .strikethrough = true, .task_lists = true, .heading_attributes = true},
+                          page);
+    page.append("\n</body>\n</html>");
+    return page;
+}
+
+} // namespace ostrel::exporting

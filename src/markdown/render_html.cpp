@@ -1,0 +1,233 @@
+// The HTML writer over cmark-gfm. A heading with an attribute block is written as the adapter's
+// parse reads it: with the block masked by spaces, so the heading's text is what stood before the
+// block. Its tag is then written by us: the heading node is replaced by a custom block (which
+// writes nothing itself) holding a custom inline whose opening and closing texts are the tag with
+// its attributes and the closing tag, around the heading's inline nodes. That gives the bytes the
+// writer gives a heading ("<h2 ...>text</h2>" and a line feed); a custom block's own texts would
+// have been followed by a line feed inside the tag.
+//
+// The masked headings' inline nodes come from one parse of their masked lines alone, a blank line
+// between each two: the inlines of a "#" heading depend on nothing but its line, except a
+// reference link, whose definition may stand anywhere in the document. A heading line with a "["
+// in it therefore sends the whole text through a second parse with every block masked, as the
+// adapter's parse does. Parsing the lines alone keeps a document with many such headings at about
+// one parse instead of two.
+//
+// The nodes taken out of the tree, and the trees of the single lines, are kept until the page is
+// written: the text of an inline node may be a view into its parse's buffers.
+
+#include "markdown/render_html.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include <cmark-gfm.h>
+
+#include "markdown/cmark_passes.hpp"
+#include "util/str_cat.hpp"
+
+namespace ostrel::markdown {
+namespace {
+
+using detail::ByteRange;
+using detail::CmarkIterFree;
+using detail::CmarkTree;
+using detail::LineMap;
+
+void append_attribute_escaped(std::string& out, std::string_view value)
+{
+    for (const char c : value) {
+        switch (c) {
+        case '&': out.append("&amp;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        case '"': out.append("&quot;"); break;
+        default: out.push_back(c);
+        }
+    }
+}
+
+// "<h2 id=\"x\" class=\"a b\" k=\"v\">" from the inside of "{#x .a .b k=v}".
+std::string opening_tag(int level, std::string_view inside)
+{
+    std::optional<std::string_view> id;
+    std::vector<std::string_view> classes;
+    std::vector<std::pair<std::string_view, std::string_view>> others;
+    for (std::size_t pos = 0; pos < inside.size();) {
+        if (inside[pos] == ' ' || inside[pos] == '\t') {
+            ++pos;
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < inside.size() && inside[end] != ' ' && inside[end] != '\t')
+            ++end;
+        const std::string_view word = inside.substr(pos, end - pos);
+        pos = end;
+        if (word.starts_with('#')) {
+            if (word.size() > 1)
+                id = word.substr(1);
+        } else if (word.starts_with('.')) {
+            if (word.size() > 1)
+                classes.push_back(word.substr(1));
+        } else if (const std::size_t equals = word.find('='); equals != std::string_view::npos) {
+            if (equals > 0)
+                others.emplace_back(word.substr(0, equals), word.substr(equals + 1));
+        } else {
+            others.emplace_back(word, std::string_view());
+        }
+    }
+    std::string tag = str_cat("<h", level);
+    if (id) {
+        tag.append(" id=\"");
+        append_attribute_escaped(tag, *id);
+        tag.push_back('"');
+    }
+    if (!classes.empty()) {
+        tag.append(" class=\"");
+        for (std::size_t class_idx = 0; class_idx < classes.size(); ++class_idx) {
+            if (class_idx > 0)
+                tag.push_back(' ');
+            append_attribute_escaped(tag, classes[class_idx]);
+        }
+        tag.push_back('"');
+    }
+    for (const auto& [name, value] : others) {
+        tag.push_back(' ');
+        append_attribute_escaped(tag, name);
+        tag.append("=\"");
+        append_attribute_escaped(tag, value);
+        tag.push_back('"');
+    }
+    tag.push_back('>');
+    return tag;
+}
+
+// A "#" heading of the tree with an attribute block, by the offset of its first "#".
+struct AttributedHeading {
+    cmark_node* node = nullptr;
+    std::size_t start = 0;
+    std::size_t line_end = 0;
+    ByteRange block;
+};
+
+bool is_block_node(cmark_node* node)
+{
+    return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK;
+}
+
+// The headings of `root` whose line ends with an attribute block, in document order. Only blocks
+// are walked: a heading never stands among inlines.
+std::vector<AttributedHeading> attributed_headings(cmark_node* root, std::string_view text, const LineMap& lines)
+{
+    std::vector<AttributedHeading> found;
+    cmark_node* node = cmark_node_first_child(root);
+    while (node) {
+        if (cmark_node_get_type(node) == CMARK_NODE_HEADING) {
+            const detail::RawPosition raw = detail::raw_position(node);
+            const std::size_t start = lines.offset(raw.start_line, raw.start_column);
+            const std::size_t line_end = lines.content_end(lines.line_of(start));
+            const auto heading = detail::read_atx_heading_line(text, start, line_end, true);
+            if (heading && heading->attribute_block)
+                found.push_back({node, start, line_end, *heading->attribute_block});
+        }
+        cmark_node* child = cmark_node_first_child(node);
+        if (child && is_block_node(child)) {
+            node = child;
+            continue;
+        }
+        while (node && node != root && !cmark_node_next(node))
+            node = cmark_node_parent(node);
+        node = node && node != root ? cmark_node_next(node) : nullptr;
+    }
+    return found;
+}
+
+// Puts the custom block and inline with the heading's tags where `heading` stood, holding the
+// inline nodes of `inlines_of` (the heading itself or its twin from another parse); `heading`
+// leaves the tree and goes to `kept`.
+void write_heading_tag(cmark_node* heading, cmark_node* inlines_of, std::string_view text, ByteRange block,
+                       std::vector<CmarkTree>& kept)
+{
+    const int level = cmark_node_get_heading_level(heading);
+    const std::string open = opening_tag(level, text.substr(block.start + 1, block.end - block.start - 2));
+    const std::string close = str_cat("</h", level, ">");
+    cmark_node* wrapper = cmark_node_new(CMARK_NODE_CUSTOM_BLOCK);
+    cmark_node* tag = cmark_node_new(CMARK_NODE_CUSTOM_INLINE);
+    cmark_node_set_on_enter(tag, open.c_str());
+    cmark_node_set_on_exit(tag, close.c_str());
+    while (cmark_node* child = cmark_node_first_child(inlines_of)) {
+        cmark_node_unlink(child);
+        cmark_node_append_child(tag, child);
+    }
+    cmark_node_append_child(wrapper, tag);
+    cmark_node_replace(heading, wrapper);
+    kept.emplace_back(heading);
+}
+
+std::string masked_copy(std::string_view text, std::size_t from, std::size_t to, ByteRange block)
+{
+    std::string copy(text.substr(from, to - from));
+    detail::mask(copy, {block.start - from, block.end - from}, ' ');
+    return copy;
+}
+
+} // namespace
+
+void append_html(std::string_view text, const HtmlRenderOptions& html, std::string& out)
+{
+    const ParseOptions options{.tables = html.tables,
+                               .strikethrough = html.strikethrough,
+                               .task_lists = html.task_lists,
+                               .heading_attributes = html.heading_attributes};
+    CmarkTree tree = detail::run_cmark(text, options, CMARK_OPT_UNSAFE);
+    std::vector<CmarkTree> kept;
+    if (html.heading_attributes && text.find('{') != std::string_view::npos) {
+        const LineMap lines(text);
+        std::vector<AttributedHeading> headings = attributed_headings(tree.get(), text, lines);
+        const bool any_reference = std::any_of(headings.begin(), headings.end(), [&](const AttributedHeading& heading) {
+            return text.substr(heading.start, heading.block.start - heading.start).find('[') != std::string_view::npos;
+        });
+        if (any_reference) {
+            std::string masked(text);
+            for (const AttributedHeading& heading : headings)
+                detail::mask(masked, heading.block, ' ');
+            tree = detail::run_cmark(masked, options, CMARK_OPT_UNSAFE);
+            // Masking within heading lines leaves every block where it was.
+            headings = attributed_headings(tree.get(), text, lines);
+            for (const AttributedHeading& heading : headings)
+                write_heading_tag(heading.node, heading.node, text, heading.block, kept);
+        } else if (!headings.empty()) {
+            // The masked lines, a blank line between each two, parsed as one text: each stays
+            // a heading of its own, in the same order.
+            std::string alone;
+            for (const AttributedHeading& heading : headings) {
+                alone.append(masked_copy(text, heading.start, heading.line_end, heading.block));
+                alone.append("\n\n");
+            }
+            CmarkTree lines_tree = detail::run_cmark(alone, options, CMARK_OPT_UNSAFE);
+            std::vector<cmark_node*> twins;
+            for (cmark_node* twin = cmark_node_first_child(lines_tree.get()); twin; twin = cmark_node_next(twin))
+                twins.push_back(twin);
+            // Always one heading per line; anything else leaves the headings as parsed.
+            if (twins.size() == headings.size())
+                for (std::size_t heading_idx = 0; heading_idx < headings.size(); ++heading_idx)
+                    write_heading_tag(headings[heading_idx].node, twins[heading_idx], text,
+                                      headings[heading_idx].block, kept);
+            kept.push_back(std::move(lines_tree));
+        }
+    }
+    char* rendered = cmark_render_html(tree.get(), CMARK_OPT_UNSAFE, nullptr);
+    out.append(rendered);
+    cmark_get_default_mem_allocator()->free(rendered);
+}
+
+std::string render_html(std::string_view text, const HtmlRenderOptions& options)
+{
+    std::string out;
+    append_html(text, options, out);
+    return out;
+}
+
+} // namespace ostrel::markdown
