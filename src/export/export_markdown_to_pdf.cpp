@@ -86,7 +86,7 @@ Result<pdf::PdfStyle> built_in_style(pdf::PdfRendererModule& renderer)
 Result<std::vector<std::uint8_t>> export_markdown_to_pdf(ExportRequest request)
 {
     // 1. Pictures.
-    const std::vector<PreparedImage> pictures = OSTREL_TRY(validate_export_images(std::move(request.images)));
+    std::vector<PreparedImage> pictures = OSTREL_TRY(validate_export_images(std::move(request.images)));
 
     // 2. Their files, in a folder of this export alone.
     std::optional<PictureFolder> folder;
@@ -101,6 +101,8 @@ Result<std::vector<std::uint8_t>> export_markdown_to_pdf(ExportRequest request)
             }
             picture_paths.push_back(PicturePath{picture.id, path.string()});
         }
+        // The renderer reads the files: the decoded bytes need not be held while it works.
+        pictures = {};
     }
 
     // 3. Fonts.

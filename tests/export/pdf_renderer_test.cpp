@@ -161,6 +161,23 @@ TEST_F(PdfRendererTest, TableRowsStayWholeAndTheHeaderComesAgain)
     }
 }
 
+TEST_F(PdfRendererTest, ARowTallerThanAPageLosesNothing)
+{
+    std::string cell;
+    for (int line = 0; line < 120; ++line)
+        cell += "cell line " + std::to_string(line) + "<br>";
+    const auto rendered = render("| A | B |\n|---|---|\n| " + cell + " | short |\n| after | row |\n", m_liberation);
+    ASSERT_TRUE(rendered.ok) << rendered.error;
+    const std::string all = without_spaces(rendered.pdf.all_text());
+    std::size_t at = 0;
+    for (int line = 0; line < 120; ++line) {
+        at = all.find("cellline" + std::to_string(line), at);
+        ASSERT_NE(at, std::string::npos) << line;
+    }
+    EXPECT_NE(all.find("short"), std::string::npos);
+    EXPECT_NE(all.find("afterrow"), std::string::npos);
+}
+
 TEST_F(PdfRendererTest, AHeadingNeverEndsAPage)
 {
     // Whatever number of lines comes before it, the heading shares its page with the text after it.
@@ -225,6 +242,24 @@ TEST_F(PdfRendererPictureTest, PngAndJpegAreDrawnWithTheirCaptions)
     const std::string raw(rendered.bytes.begin(), rendered.bytes.end());
     EXPECT_NE(raw.find(std::string(jpeg_bytes.begin(), jpeg_bytes.end())), std::string::npos);
     EXPECT_NE(raw.find("/DCTDecode"), std::string::npos);
+}
+
+TEST_F(PdfRendererPictureTest, AHeadingStaysWithThePictureAfterIt)
+{
+    const auto png = picture("gggggggggggggggg.png", testing::make_png(600, 600));
+    for (int lines : {4, 8, 12, 16, 20}) {
+        std::string text;
+        for (int line = 0; line < lines; ++line)
+            text += "Filler line " + std::to_string(line) + "\n\n";
+        text += "## Pictured\n\n![The picture](<" + png + ">)\n";
+        const auto rendered = render(text, m_liberation, {png});
+        ASSERT_TRUE(rendered.ok) << rendered.error;
+        ASSERT_EQ(rendered.pdf.pictures.size(), 1u);
+        const int picture_page = rendered.pdf.pictures[0].page;
+        ASSERT_LT(static_cast<std::size_t>(picture_page), rendered.pdf.pages.size());
+        EXPECT_NE(rendered.pdf.pages[static_cast<std::size_t>(picture_page)].find("Pictured"), std::string::npos)
+            << lines << " lines before it";
+    }
 }
 
 TEST_F(PdfRendererPictureTest, OnlyThisExportsPicturesAreLoaded)

@@ -194,7 +194,7 @@ Result<void> DocumentRenderer::heading(const Node& node)
     m_flow.add_space(heading_style.font_size_pt * 0.9);
     m_flow.flush_space();
     auto runs = inline_runs(m_document, node, InlineOptions{m_request.source, &m_allowed, true});
-    // Kept with the next block: the heading and two lines of body text go on one page.
+    // Kept with the next block: the heading and the start of what follows go on one page.
     double height = 0;
     for (const auto& run : runs)
         if (const auto* text = std::get_if<TextRun>(&run)) {
@@ -205,8 +205,9 @@ Result<void> DocumentRenderer::heading(const Node& node)
             height += static_cast<double>(layout_height) / PANGO_SCALE;
             g_object_unref(layout);
         }
-    if (height < m_flow.content_height() / 2)
-        m_flow.ensure_room(height + 4 + m_style.paragraph_font_size_pt * 1.25 * 2 + 7);
+    const double following = start_of_next_block(node);
+    if (height + following < m_flow.content_height() * 0.9)
+        m_flow.ensure_room(height + 4 + following);
     OSTREL_TRY_VOID(draw_runs(runs, look));
     if (node.level <= 2) {
         // A hairline under the two top levels, as the HTML export draws it.
@@ -219,6 +220,44 @@ Result<void> DocumentRenderer::heading(const Node& node)
     }
     m_flow.add_space(4);
     return ok();
+}
+
+double DocumentRenderer::start_of_next_block(const Node& heading) const
+{
+    const double two_lines = m_style.paragraph_font_size_pt * 1.25 * 2 + 7;
+    // The first block after the heading, inside whatever containers open there.
+    NodeIndex index = heading.subtree_end;
+    const auto nodes = m_document.nodes();
+    while (index < nodes.size() && (nodes[index].kind == NodeKind::BlockQuote || nodes[index].kind == NodeKind::List ||
+                                    nodes[index].kind == NodeKind::Item))
+        ++index;
+    if (index >= nodes.size())
+        return 0;
+    const Node& next = nodes[index];
+    switch (next.kind) {
+    case NodeKind::Paragraph: {
+        // A paragraph that opens with a picture: the picture as it will be drawn.
+        if (next.first_child == markdown::kNoNode)
+            return two_lines;
+        const Node& first = m_document.node(next.first_child);
+        const auto picture = first.kind == NodeKind::Image && m_allowed.contains(first.destination)
+                                 ? m_pictures.find(first.destination)
+                                 : m_pictures.end();
+        if (picture == m_pictures.end())
+            return two_lines;
+        const double natural_width = picture->second.width * kPointsPerPixel;
+        const double natural_height = picture->second.height * kPointsPerPixel;
+        const double scale = std::min({1.0, m_flow.width() / natural_width, m_flow.content_height() / natural_height});
+        return natural_height * scale + 12 + m_style.caption_font_size_pt * 1.5;
+    }
+    case NodeKind::Table:
+        // The header row and the first row.
+        return 2 * (m_style.table_cell_font_size_pt * 1.5 + 9) + 8;
+    case NodeKind::CodeBlock:
+        return 2 * kCodePadding + 2 * m_style.code_block_font_size_pt * 1.5 + 8;
+    default:
+        return two_lines;
+    }
 }
 
 void DocumentRenderer::code_block(std::string_view code)

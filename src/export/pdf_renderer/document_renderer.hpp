@@ -55,6 +55,8 @@ private:
 
     Result<void> paragraph(const markdown::Node& node, bool tight);
     Result<void> heading(const markdown::Node& node);
+    // The height of the first piece of the block after `heading` that the heading is kept with.
+    double start_of_next_block(const markdown::Node& heading) const;
     void code_block(std::string_view code);
     void html_block(const markdown::Node& node);
     void rule();
