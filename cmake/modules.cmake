@@ -85,12 +85,6 @@ endfunction()
 function(ostrel_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  # A subfolder with a CMakeLists.txt of its own builds its files into targets of its own.
-  file(GLOB_RECURSE own_lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
-  foreach(own_list IN LISTS own_lists)
-    get_filename_component(own_folder ${own_list} DIRECTORY)
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${own_folder}/")
-  endforeach()
   if(NOT sources)
     # A folder whose first source is still to come: its dependants link nothing from it yet.
     add_library(ostrel_${name} INTERFACE)
