@@ -2,7 +2,8 @@
 // and of a `serve` process, read while each is running, names no toolkit library (a display is
 // named in their environment, so nothing but the mode keeps the toolkit out). A command that makes
 // no request does not load the HTTP client either, and only `serve` loads the bridge's module with
-// its HTTP server and the TLS and compression libraries that come with it. The libraries the
+// its HTTP server and the TLS and compression libraries that come with it; neither loads the PDF
+// renderer's module with Pango and Cairo before a PDF export. The libraries the
 // program carries inside it (ICU, libcrypto, YAML, RE2, cmark-gfm, zlib) are not opened beside it.
 
 #include <fcntl.h>
@@ -28,6 +29,9 @@ using testing::TempDir;
 const char* const kWindowLibraries[] = {"libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk", "libsoup",
                                         "ostrel-window.so"};
 const char* const kBridgeLibraries[] = {"ostrel-bridge.so", "libcpp-httplib", "libssl", "libbrotli"};
+// The PDF renderer's module and what it brings, opened at the first PDF export only.
+const char* const kPdfLibraries[] = {"ostrel-pdf.so", "libpango", "libcairo", "libharfbuzz", "libtomlplusplus",
+                                     "libjpeg", "libpng"};
 
 std::string memory_map(int pid)
 {
@@ -105,6 +109,8 @@ TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
         EXPECT_EQ(map.find(lazy), std::string::npos) << "invoke has " << lazy << " mapped without using it";
     for (const char* library : kBridgeLibraries)
         EXPECT_EQ(map.find(library), std::string::npos) << "invoke has " << library << " mapped without a bridge";
+    for (const char* library : kPdfLibraries)
+        EXPECT_EQ(map.find(library), std::string::npos) << "invoke has " << library << " mapped without a PDF export";
     for (const char* inside : {"libicuuc", "libicui18n", "libcrypto", "libyaml", "libre2", "libcmark-gfm", "libz.so"})
         EXPECT_EQ(map.find(inside), std::string::npos) << "invoke has the shared " << inside << " mapped beside its own copy";
 }
@@ -120,6 +126,8 @@ TEST(WindowLibrariesTest, ServeRunsWithoutThem)
     const auto map = memory_map(served.pid());
     expect_no_window_library(map, "serve");
     EXPECT_NE(map.find("ostrel-bridge.so"), std::string::npos) << "serve answers without the bridge's module";
+    for (const char* library : kPdfLibraries)
+        EXPECT_EQ(map.find(library), std::string::npos) << "serve has " << library << " mapped without a PDF export";
     EXPECT_EQ(served.stop(SIGTERM), 0);
 }
 
