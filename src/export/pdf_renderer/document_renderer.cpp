@@ -87,7 +87,7 @@ PangoFontDescription* DocumentRenderer::font(double size_pt, bool bold) const
     return description;
 }
 
-PageFlow::LineOptions DocumentRenderer::line_options(const std::vector<Span>* links, double) const
+PageFlow::LineOptions DocumentRenderer::line_options(const std::vector<Span>* links) const
 {
     PageFlow::LineOptions options;
     options.links = links;
@@ -161,7 +161,7 @@ PangoLayout* DocumentRenderer::make_layout(const TextRun& run, const TextLook& l
 void DocumentRenderer::draw_text(const TextRun& run, const TextLook& look, double x_offset)
 {
     PangoLayout* layout = make_layout(run, look, m_flow.width() - x_offset);
-    m_flow.draw_layout(layout, x_offset, line_options(&run.spans, look.size_pt));
+    m_flow.draw_layout(layout, x_offset, line_options(&run.spans));
     g_object_unref(layout);
 }
 
@@ -269,7 +269,7 @@ void DocumentRenderer::code_block(std::string_view code)
     const TextLook look{m_style.code_block_font_size_pt, false, TextAlign::Left, 1.2};
     PangoLayout* layout = make_layout(plain_run(std::string(code)), look, m_flow.width() - 2 * kCodePadding);
     m_flow.background_gap(kCodePadding, kCodeBackground);
-    PageFlow::LineOptions options = line_options(nullptr, look.size_pt);
+    PageFlow::LineOptions options = line_options(nullptr);
     options.background = kCodeBackground;
     m_flow.draw_layout(layout, kCodePadding, options);
     g_object_unref(layout);
@@ -348,7 +348,7 @@ Result<void> DocumentRenderer::picture(const PictureRun& run)
     m_flow.advance(height);
     if (caption != nullptr) {
         m_flow.advance(3);
-        m_flow.draw_layout(caption, 0, line_options(nullptr, m_style.caption_font_size_pt));
+        m_flow.draw_layout(caption, 0, line_options(nullptr));
         g_object_unref(caption);
     }
     m_flow.add_space(6);

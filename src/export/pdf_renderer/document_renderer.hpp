@@ -67,7 +67,7 @@ private:
 
     PangoLayout* make_layout(const TextRun& run, const TextLook& look, double width) const;
     PangoFontDescription* font(double size_pt, bool bold) const;
-    PageFlow::LineOptions line_options(const std::vector<Span>* links, double size_pt) const;
+    PageFlow::LineOptions line_options(const std::vector<Span>* links) const;
     std::string bullet(int depth) const;
 
     const RenderRequest& m_request;

@@ -127,7 +127,6 @@ std::string attribute_of(std::string_view tag, std::string_view name)
 std::string tidy_block(const std::string& text)
 {
     std::string out;
-    std::size_t newlines = 0;
     bool line_has_text = false;
     std::string line;
     for (char c : text) {
@@ -142,7 +141,6 @@ std::string tidy_block(const std::string& text)
             }
             line.clear();
             line_has_text = false;
-            ++newlines;
             continue;
         }
         if (!line_has_text && (c == ' ' || c == '\t'))
@@ -157,7 +155,6 @@ std::string tidy_block(const std::string& text)
             out.push_back('\n');
         out += line;
     }
-    (void)newlines;
     return out;
 }
 

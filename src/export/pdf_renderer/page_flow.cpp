@@ -177,13 +177,13 @@ void PageFlow::draw_layout(PangoLayout* layout, double x_offset, const LineOptio
         cairo_move_to(m_cairo, x + to_points(logical.x), top + baseline_offset);
         pango_cairo_show_layout_line(m_cairo, line);
         if (options.links != nullptr && !options.links->empty())
-            draw_links(line, x, top + baseline_offset, top, height, *options.links);
+            draw_links(line, x, top, height, *options.links);
         m_y = top + height;
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
 }
 
-void PageFlow::draw_links(PangoLayoutLine* line, double x, double, double top, double height,
+void PageFlow::draw_links(PangoLayoutLine* line, double x, double top, double height,
                           const std::vector<Span>& links)
 {
     const int line_start = line->start_index;

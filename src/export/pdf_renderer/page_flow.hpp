@@ -86,8 +86,8 @@ private:
         double bar_x = 0;
     };
 
-    void draw_links(PangoLayoutLine* line, double x, double baseline, double top, double height,
-                    const std::vector<Span>& links);
+    // Link annotations over the parts of `line` (its layout's left edge at `x`) that links cover.
+    void draw_links(PangoLayoutLine* line, double x, double top, double height, const std::vector<Span>& links);
 
     cairo_t* m_cairo;
     double m_top;
