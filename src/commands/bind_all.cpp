@@ -37,6 +37,7 @@
 #include "commands/inline_insert.hpp"
 #include "commands/document_memory.hpp"
 #include "commands/convert.hpp"
+#include "commands/doc_templates.hpp"
 
 namespace ostrel {
 
@@ -83,6 +84,7 @@ CommandHandlers bind_all_commands()
     bind_inline_insert_commands(handlers);
     bind_document_memory_commands(handlers);
     bind_convert_commands(handlers);
+    bind_doc_templates_commands(handlers);
     return handlers;
 }
 
