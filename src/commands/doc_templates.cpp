@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/json_decode.hpp"
+#include "doc_templates/builtin.hpp"
 #include "doc_templates/library.hpp"
 #include "settings/ostrel_config.hpp"
 #include "util/decode_messages.hpp"
@@ -80,6 +81,10 @@ auto on_blocking_pool(CommandCall& call, F work) -> decltype(work())
 void bind_doc_templates_commands(CommandHandlers& handlers)
 {
     using namespace doc_templates;
+
+    handlers.bind("doc_templates_blank_playbook", [](CommandCall&) -> Result<Json> {
+        return Json(std::string(blank_playbook_text()));
+    });
 
     handlers.bind("doc_templates_list", [](CommandCall& call) -> Result<Json> {
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
