@@ -6,6 +6,7 @@
 #include "app/json_decode.hpp"
 #include "doc_templates/builtin.hpp"
 #include "doc_templates/library.hpp"
+#include "doc_templates/lifecycle.hpp"
 #include "settings/ostrel_config.hpp"
 #include "util/decode_messages.hpp"
 
@@ -15,9 +16,29 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+constexpr std::array<std::string_view, 2> kKindNames = {"document", "playbook"};
 constexpr std::array<std::string_view, 3> kOutputNames = {"md", "pdf", "html"};
 
+Result<TemplateKind> kind_named(std::string_view name)
+{
+    if (name == "document")
+        return TemplateKind::Document;
+    if (name == "playbook")
+        return TemplateKind::Playbook;
+    return fail(decode::unknown_variant(name, kKindNames));
+}
+
 } // namespace
+
+// "document" or "playbook", or an object with one of them as its only key and null as its value.
+Result<TemplateKind> decode_json(const Json& value, std::type_identity<TemplateKind>)
+{
+    if (value.is_string())
+        return kind_named(value.get<std::string>());
+    if (value.is_object() && value.size() == 1 && value.begin().value().is_null())
+        return kind_named(value.begin().key());
+    return fail(invalid_json_type(value, "enum TemplateKind"));
+}
 
 Result<TemplateOutput> decode_json(const Json& value, std::type_identity<TemplateOutput>)
 {
@@ -111,6 +132,38 @@ void bind_doc_templates_commands(CommandHandlers& handlers)
         const auto folder = templates_folder(*config);
         return to_json(OSTREL_TRY(on_blocking_pool(
             call, [folder, id, update, expected] { return save_template(folder, id, update, expected); })));
+    });
+
+    handlers.bind("doc_templates_create", [](CommandCall& call) -> Result<Json> {
+        auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
+        auto kind = OSTREL_TRY(call.arg<TemplateKind>("kind"));
+        auto name = OSTREL_TRY(call.arg<std::string>("name"));
+        auto body = OSTREL_TRY(call.optional_arg<std::string>("body"));
+        const auto folder = templates_folder(*config);
+        return to_json(OSTREL_TRY(
+            on_blocking_pool(call, [folder, kind, name, body] { return create_template(folder, kind, name, body); })));
+    });
+
+    handlers.bind("doc_templates_duplicate", [](CommandCall& call) -> Result<Json> {
+        auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
+        auto id = OSTREL_TRY(call.arg<std::string>("id"));
+        const auto folder = templates_folder(*config);
+        return to_json(OSTREL_TRY(on_blocking_pool(call, [folder, id] { return duplicate_template(folder, id); })));
+    });
+
+    handlers.bind("doc_templates_instantiate", [](CommandCall& call) -> Result<Json> {
+        auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
+        auto id = OSTREL_TRY(call.arg<std::string>("id"));
+        const auto folder = templates_folder(*config);
+        return to_json(OSTREL_TRY(on_blocking_pool(call, [folder, id] { return instantiate_template(folder, id); })));
+    });
+
+    handlers.bind("doc_templates_delete", [](CommandCall& call) -> Result<Json> {
+        auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
+        auto id = OSTREL_TRY(call.arg<std::string>("id"));
+        const auto folder = templates_folder(*config);
+        OSTREL_TRY_VOID(on_blocking_pool(call, [folder, id] { return delete_template(folder, id); }));
+        return Json();
     });
 }
 

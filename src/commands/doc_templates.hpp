@@ -4,8 +4,8 @@
 
 namespace ostrel {
 
-// The template library: doc_templates_blank_playbook (at once), and list, get and save, each on
-// the blocking pool.
+// The template library: doc_templates_blank_playbook (at once), and list, get, save, create,
+// duplicate, instantiate and delete, each on the blocking pool.
 void bind_doc_templates_commands(CommandHandlers& handlers);
 
 } // namespace ostrel

@@ -56,11 +56,6 @@ std::set<std::string> folder_file_names(const std::filesystem::path& folder)
     return names;
 }
 
-bool folder_lists_file_name(const std::filesystem::path& folder, std::string_view name)
-{
-    return folder_file_names(folder).contains(std::string(name));
-}
-
 Result<std::filesystem::path> resolve_listed_template_path(const std::filesystem::path& folder,
                                                            const std::filesystem::path& canonical_folder,
                                                            const std::set<std::string>& names, std::string_view id)

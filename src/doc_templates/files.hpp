@@ -22,9 +22,6 @@ Result<void> ensure_templates_folder(const std::filesystem::path& folder);
 // folder that cannot be listed gives none.
 std::set<std::string> folder_file_names(const std::filesystem::path& folder);
 
-// True when the folder's listing holds an entry named exactly `name`.
-bool folder_lists_file_name(const std::filesystem::path& folder, std::string_view name);
-
 // The path folder/id of a template file of the library. Fails with "This template is not in the
 // library." unless the id obeys the file-name rule, folder and file both resolve, the resolved
 // file's folder is the resolved library folder (so no link or name leads out of it), the file is

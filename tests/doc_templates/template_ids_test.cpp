@@ -79,6 +79,7 @@ TEST_F(TemplateIdTest, IdsAndFilesAnswerByTheRules)
 TEST_F(TemplateIdTest, AMissingLibraryHoldsNothing)
 {
     EXPECT_EQ(refused("doc_templates_get", {{"id", "letter.md"}}), kNotInLibrary);
+    EXPECT_EQ(refused("doc_templates_instantiate", {{"id", "letter.md"}}), kNotInLibrary);
     EXPECT_FALSE(fs::exists(library()));
 }
 
