@@ -103,6 +103,21 @@ TEST_F(TemplateCreateTest, NamesGiveTheirFileStems)
     }
 }
 
+// Whatever the name holds, the file's front matter reads it back as the same text.
+TEST_F(TemplateCreateTest, NamesReadBackUnchanged)
+{
+    for (const std::string name : {"true", "2024", "1.50", "null", "~", "Offer: 2024", "#hash", "- dash", "[x]", "{a: b}",
+                                   "'quoted'", "\"double\"", "a  b", "*star", "&anchor", "!tag", "%percent", "@at", "`tick",
+                                   "tab\there", "trailing \\", "ünïcödé ✓"}) {
+        SCOPED_TRACE(name);
+        const std::string id = create("document", name)["id"];
+        EXPECT_EQ(ok("doc_templates_get", {{"id", id}})["name"], name);
+        const auto list = ok("doc_templates_list", json::object());
+        EXPECT_FALSE(list.back()["metadata_error"].get<bool>());
+        fs::remove(file(id));
+    }
+}
+
 TEST_F(TemplateCreateTest, RefusalsWriteNothing)
 {
     for (const auto& [name, refusal] : std::vector<std::pair<std::string, std::string>>{
