@@ -100,46 +100,6 @@ std::string without_line_breaks(std::string_view value)
     return out;
 }
 
-// The front matter's YAML text filled: values without line breaks, double-quoted where a
-// placeholder is a key's whole value and YAML would read the value otherwise.
-Result<std::string> fill_front_matter(std::string_view yaml, const PlaceholderValues& values)
-{
-    if (values.empty())
-        return std::string(yaml);
-    std::vector<std::string> texts; // owns the values' front-matter forms
-    std::vector<Replacement> replacements;
-    std::vector<Replacement> neutral;
-    const std::vector<Placeholder> placeholders = scan_placeholders(yaml);
-    std::size_t count = 0;
-    for (const Placeholder& placeholder : placeholders)
-        if (values.contains(placeholder.name))
-            count += placeholder.occurrences.size();
-    texts.reserve(count);
-    for (const Placeholder& placeholder : placeholders) {
-        const auto value = values.find(placeholder.name);
-        if (value == values.end())
-            continue;
-        const std::string flat = without_line_breaks(value->second);
-        for (const PlaceholderOccurrence& occurrence : placeholder.occurrences) {
-            if (is_whole_yaml_value(yaml, occurrence.start, occurrence.end))
-                texts.push_back(yaml_value_text(flat, is_list_item_line(yaml, occurrence.start)));
-            else
-                texts.push_back(flat);
-            replacements.push_back({occurrence.start, occurrence.end, texts.back()});
-            neutral.push_back({occurrence.start, occurrence.end, "x"});
-        }
-    }
-    if (replacements.empty())
-        return std::string(yaml);
-    std::string filled = apply_replacements(yaml, std::move(replacements));
-    // The values are to blame only when the same front matter reads as a mapping with a plain
-    // word in each filled place; a source whose front matter was unreadable already is no
-    // reason to refuse.
-    if (!reads_as_mapping(filled) && reads_as_mapping(apply_replacements(yaml, std::move(neutral))))
-        return fail(Error(std::string(kFrontMatterUnreadable)));
-    return filled;
-}
-
 // The text without its identity lines, or nothing when it has none (so long texts are not
 // copied for nothing).
 std::optional<std::string> identity_dropped(std::string_view text)
@@ -173,17 +133,59 @@ std::string drop_identity_lines(std::string_view text)
 
 Result<std::string> compose_filled_document(std::string_view source, const PlaceholderValues& values)
 {
-    const std::optional<std::string> dropped = identity_dropped(source);
-    const std::string_view intermediate = dropped ? std::string_view(*dropped) : source;
+    return PreparedSource(source).compose(values);
+}
+
+PreparedSource::PreparedSource(std::string_view source)
+    : m_dropped(identity_dropped(source)), m_text(m_dropped ? std::string_view(*m_dropped) : source), m_rest(m_text)
+{
+    const auto parts = front_matter_parts(m_text);
+    if (parts) {
+        m_has_front_matter = true;
+        m_opening = parts->opening;
+        m_yaml = parts->yaml;
+        m_rest = parts->closing_on;
+        for (Placeholder& placeholder : scan_placeholders(m_yaml))
+            for (const PlaceholderOccurrence& occurrence : placeholder.occurrences)
+                m_yaml_places.push_back({placeholder.name, occurrence,
+                                         is_whole_yaml_value(m_yaml, occurrence.start, occurrence.end),
+                                         is_list_item_line(m_yaml, occurrence.start)});
+    }
+    m_rest_placeholders = scan_placeholders(m_rest);
+}
+
+Result<std::string> PreparedSource::compose(const PlaceholderValues& values) const
+{
     std::string filled;
-    if (const auto parts = front_matter_parts(intermediate)) {
-        const std::string yaml = OSTREL_TRY(fill_front_matter(parts->yaml, values));
-        filled.reserve(intermediate.size());
-        filled += parts->opening;
+    if (m_has_front_matter) {
+        // Values without line breaks; double-quoted where a placeholder is a key's whole value and
+        // YAML would read the value otherwise.
+        std::vector<std::string> texts;
+        texts.reserve(m_yaml_places.size());
+        std::vector<Replacement> replacements;
+        std::vector<Replacement> neutral;
+        for (const FrontMatterPlace& place : m_yaml_places) {
+            const auto value = values.find(place.name);
+            if (value == values.end())
+                continue;
+            std::string flat = without_line_breaks(value->second);
+            texts.push_back(place.whole_value ? yaml_value_text(flat, place.list_item) : std::move(flat));
+            replacements.push_back({place.occurrence.start, place.occurrence.end, texts.back()});
+            neutral.push_back({place.occurrence.start, place.occurrence.end, "x"});
+        }
+        std::string yaml = replacements.empty() ? std::string(m_yaml) : apply_replacements(m_yaml, std::move(replacements));
+        // The values are to blame only when the same front matter reads as a mapping with a
+        // plain word in each filled place; a front matter that was unreadable already is no
+        // reason to refuse.
+        if (!neutral.empty() && !reads_as_mapping(yaml) && reads_as_mapping(apply_replacements(m_yaml, std::move(neutral))))
+            return fail(Error(std::string(kFrontMatterUnreadable)));
+        const std::string rest = fill_scanned_placeholders(m_rest, m_rest_placeholders, values);
+        filled.reserve(m_opening.size() + yaml.size() + rest.size());
+        filled += m_opening;
         filled += yaml;
-        filled += fill_placeholders(parts->closing_on, values);
+        filled += rest;
     } else {
-        filled = fill_placeholders(intermediate, values);
+        filled = fill_scanned_placeholders(m_rest, m_rest_placeholders, values);
     }
     // A value may have brought in a front matter of its own, or a key that names an identity.
     if (auto again = identity_dropped(filled))

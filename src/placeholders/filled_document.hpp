@@ -5,8 +5,10 @@
 // document never inherits another's identity, whether it stood in the source or a value
 // brought it in.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "placeholders/replace.hpp"
 #include "util/result.hpp"
@@ -31,5 +33,35 @@ std::string drop_identity_lines(std::string_view text);
 // Fails with kFrontMatterUnreadable, writing nothing, when the front matter reads as a mapping
 // with the filled placeholders standing for plain words but not with the values.
 Result<std::string> compose_filled_document(std::string_view source, const PlaceholderValues& values);
+
+// A source made ready to be composed with many sets of values (a series): the identity lines are
+// dropped and the placeholders scanned once. compose(values) gives what compose_filled_document
+// gives for the same source and values.
+class PreparedSource {
+public:
+    explicit PreparedSource(std::string_view source);
+    PreparedSource(const PreparedSource&) = delete;
+    PreparedSource& operator=(const PreparedSource&) = delete;
+
+    Result<std::string> compose(const PlaceholderValues& values) const;
+
+private:
+    // A placeholder of the front matter: where it stands, and how a value is written there.
+    struct FrontMatterPlace {
+        std::string name;
+        PlaceholderOccurrence occurrence;
+        bool whole_value = false;
+        bool list_item = false;
+    };
+
+    std::optional<std::string> m_dropped; // the source without its identity lines, when it had any
+    std::string_view m_text;              // the source, or m_dropped
+    bool m_has_front_matter = false;
+    std::string_view m_opening;
+    std::string_view m_yaml;
+    std::string_view m_rest; // from the closing fence line on; the whole text without front matter
+    std::vector<FrontMatterPlace> m_yaml_places;
+    std::vector<Placeholder> m_rest_placeholders;
+};
 
 } // namespace ostrel::placeholders

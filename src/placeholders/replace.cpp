@@ -29,8 +29,14 @@ std::string fill_placeholders(std::string_view text, const PlaceholderValues& va
 {
     if (values.empty())
         return std::string(text);
+    return fill_scanned_placeholders(text, scan_placeholders(text), values);
+}
+
+std::string fill_scanned_placeholders(std::string_view text, const std::vector<Placeholder>& scanned,
+                                      const PlaceholderValues& values)
+{
     std::vector<Replacement> replacements;
-    for (const Placeholder& placeholder : scan_placeholders(text)) {
+    for (const Placeholder& placeholder : scanned) {
         const auto value = values.find(placeholder.name);
         if (value == values.end())
             continue;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "placeholders/placeholder.hpp"
+
 namespace ostrel::placeholders {
 
 // Placeholder name to value; names compare byte for byte.
@@ -31,5 +33,10 @@ std::string apply_replacements(std::string_view text, std::vector<Replacement> r
 
 // The filled text. Never fails; an empty map gives the text back unchanged.
 std::string fill_placeholders(std::string_view text, const PlaceholderValues& values);
+
+// The same with the placeholders of `text` already scanned (scan_placeholders of exactly this
+// text), for a text filled with many sets of values.
+std::string fill_scanned_placeholders(std::string_view text, const std::vector<Placeholder>& scanned,
+                                      const PlaceholderValues& values);
 
 } // namespace ostrel::placeholders

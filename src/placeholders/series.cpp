@@ -128,12 +128,14 @@ Result<SeriesResult> generate_filled_documents(const SeriesRequest& request, Wri
     }
     OSTREL_TRY_VOID(guard.check_write_allowed(targets));
     return join_blocking(runtime, "generate_filled_documents", [&] {
+        // The source is scanned once for all rows.
+        const PreparedSource source(request.source_text);
         SeriesResult result;
         for (std::size_t row_idx = 0; row_idx < request.rows.size(); ++row_idx) {
             const auto failed = [&](std::string error) {
                 result.failed.push_back({row_idx, names[row_idx], std::move(error)});
             };
-            auto text = compose_filled_document(request.source_text, request.rows[row_idx]);
+            auto text = source.compose(request.rows[row_idx]);
             if (!text) {
                 failed(text.error().message());
                 continue;
