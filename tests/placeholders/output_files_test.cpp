@@ -82,6 +82,24 @@ TEST_F(OutputFilesTest, WritesARawBody)
               "invalid args `directory` for command `write_filled_output`: the header x-output-directory is missing");
     EXPECT_EQ(write_raw(folder.c_str(), nullptr, RawBytes{1}).refusal(),
               "invalid args `filename` for command `write_filled_output`: the header x-output-filename is missing");
+    std::string bad_escape = "a%zz.pdf";
+    std::string bad_utf8 = "a%FF.pdf";
+    for (const std::string& name : {bad_escape, bad_utf8}) {
+        Invocation invocation;
+        auto promise = std::make_shared<std::promise<Answer>>();
+        auto future = promise->get_future();
+        invocation.name = "write_filled_output";
+        invocation.payload = RawBytes{1};
+        invocation.headers["x-output-directory"] = percent_encoded(folder);
+        invocation.headers["x-output-filename"] = name;
+        invocation.responder = std::make_shared<Responder>(
+            [promise](bool ok, const nlohmann::ordered_json& value) { promise->set_value({ok, value}); });
+        dispatcher->handle(std::move(invocation));
+        EXPECT_EQ(future.get().refusal(),
+                  "invalid args `filename` for command `write_filled_output`: the header x-output-filename is not "
+                  "percent-encoded UTF-8");
+    }
+    EXPECT_EQ(listing(workspace() / "Zażółć folder"), (std::vector<std::string>{"Oferta 50%.html"}));
 }
 
 TEST_F(OutputFilesTest, SizeLimitComesFirst)
