@@ -53,7 +53,8 @@ void for_each_match(const Pattern& pattern, std::string_view text, Visit&& visit
 }
 
 // The code ranges sorted by start with overlapping ones merged, so that a match needs testing
-// against one range at most.
+// against one range at most. (An empty range still overlaps a match around it, as in the
+// pairwise test, so it is kept.)
 std::vector<CodeRange> merged_ranges(std::vector<CodeRange> ranges)
 {
     const auto by_start = [](const CodeRange& a, const CodeRange& b) { return a.start < b.start; };
@@ -62,8 +63,6 @@ std::vector<CodeRange> merged_ranges(std::vector<CodeRange> ranges)
     std::vector<CodeRange> merged;
     merged.reserve(ranges.size());
     for (const CodeRange& range : ranges) {
-        if (range.start >= range.end)
-            continue; // an empty range overlaps nothing
         if (!merged.empty() && range.start < merged.back().end)
             merged.back().end = std::max(merged.back().end, range.end);
         else
