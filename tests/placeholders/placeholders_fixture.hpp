@@ -4,9 +4,11 @@
 // workspace root, the write guard over it, a folder outside every root, and an in-process App
 // whose dispatcher has every command bound.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
