@@ -38,6 +38,8 @@
 #include "commands/document_memory.hpp"
 #include "commands/convert.hpp"
 #include "commands/export.hpp"
+#include "commands/doc_templates.hpp"
+#include "commands/placeholders.hpp"
 
 namespace ostrel {
 
@@ -85,6 +87,8 @@ CommandHandlers bind_all_commands()
     bind_document_memory_commands(handlers);
     bind_convert_commands(handlers);
     bind_export_commands(handlers);
+    bind_doc_templates_commands(handlers);
+    bind_placeholder_commands(handlers);
     return handlers;
 }
 
