@@ -68,6 +68,8 @@ void bench_in_process(const std::string& text)
     const auto export_once = [&](const std::optional<std::string>& key) {
         sink += exporting::export_markdown_to_html(text, "Report", true, key).size();
     };
+    // One floor run first, so that no first export pays for the process's warming up.
+    sink += cmark_html(text);
     // The first export of each family builds its font-face text.
     std::vector<Timing> first;
     for (const auto& key : keys)
@@ -92,6 +94,23 @@ void bench_in_process(const std::string& text)
                     first[key_idx].wall * 1e3, later[key_idx].wall * 1e3, later[key_idx].cpu * 1e3, ratio,
                     ratio <= 1.3 ? "" : "  (goal 1.3x)");
     }
+    // The same text with no attribute block on its headings, beside the floor on that text: what
+    // the headings' attribute pass costs.
+    std::string plain = text;
+    for (std::size_t at = plain.find(" {#"); at != std::string::npos; at = plain.find(" {#", at))
+        plain.erase(at, plain.find('}', at) + 1 - at);
+    Timing plain_floor{1e300, 1e300};
+    Timing plain_ours{1e300, 1e300};
+    for (int run = 0; run < runs; ++run) {
+        const Timing floor_run = best_timing(1, false, [&] { sink += cmark_html(plain); });
+        const Timing ours_run = best_timing(1, false, [&] {
+            sink += exporting::export_markdown_to_html(plain, "Report", true, std::nullopt).size();
+        });
+        plain_floor = {std::min(plain_floor.wall, floor_run.wall), std::min(plain_floor.cpu, floor_run.cpu)};
+        plain_ours = {std::min(plain_ours.wall, ours_run.wall), std::min(plain_ours.cpu, ours_run.cpu)};
+    }
+    std::printf("  without attribute blocks: floor %.1f ms, export %.1f ms (cpu), %.2fx\n", plain_floor.cpu * 1e3,
+                plain_ours.cpu * 1e3, plain_ours.cpu / plain_floor.cpu);
     if (sink == 0)
         std::printf("nothing rendered\n");
 }
