@@ -4,8 +4,8 @@
 // export_markdown_to_html for each font key, the first export of a family (which builds that
 // family's font-face text, once per process) and the best of the later ones
 // (OSTREL_BENCH_EXPORT_RUNS, 5 by default), beside cmark-gfm's own parse and HTML rendering of the
-// same text with the same extensions (the floor). The goal: later exports within 1.3 times the
-// floor.
+// same text with the same extensions (the floor), each later export right after a floor run. The
+// goal: later exports within 1.3 times the floor, in processor time.
 //
 // As processes: `ostrel invoke export_to_html -` (the arguments on standard input, a data folder
 // of its own made once before) beside `pandoc -f gfm -t html --standalone` on the same text, best
@@ -63,23 +63,54 @@ void bench_in_process(const std::string& text)
 {
     const int runs = static_cast<int>(env_size("OSTREL_BENCH_EXPORT_RUNS", 5));
     std::size_t sink = 0;
-    const Timing floor = best_timing(runs, false, [&] { sink += cmark_html(text); });
+    const std::vector<std::optional<std::string>> keys = {std::nullopt, "liberation-sans", "lexend", "atkinson",
+                                                          "opendyslexic"};
+    const auto export_once = [&](const std::optional<std::string>& key) {
+        sink += exporting::export_markdown_to_html(text, "Report", true, key).size();
+    };
+    // One floor run first, so that no first export pays for the process's warming up.
+    sink += cmark_html(text);
+    // The first export of each family builds its font-face text.
+    std::vector<Timing> first;
+    for (const auto& key : keys)
+        first.push_back(best_timing(1, false, [&] { export_once(key); }));
+    // The later ones, each right after a run of the floor, so that both see the machine alike.
+    Timing floor{1e300, 1e300};
+    std::vector<Timing> later(keys.size(), Timing{1e300, 1e300});
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t key_idx = 0; key_idx < keys.size(); ++key_idx) {
+            const Timing floor_run = best_timing(1, false, [&] { sink += cmark_html(text); });
+            const Timing ours_run = best_timing(1, false, [&] { export_once(keys[key_idx]); });
+            floor = {std::min(floor.wall, floor_run.wall), std::min(floor.cpu, floor_run.cpu)};
+            later[key_idx] = {std::min(later[key_idx].wall, ours_run.wall), std::min(later[key_idx].cpu, ours_run.cpu)};
+        }
+    }
     std::printf("export_to_html of %.1f MB in process (best of %d; wall ms, cpu ms)\n", text.size() / 1e6, runs);
     std::printf("  %-16s %10.1f %8.1f\n", "cmark-gfm floor", floor.wall * 1e3, floor.cpu * 1e3);
     std::printf("  %-16s %10s %10s %8s %14s\n", "font key", "first ms", "later ms", "cpu ms", "later / floor");
-    const std::vector<std::optional<std::string>> keys = {std::nullopt, "liberation-sans", "lexend", "atkinson",
-                                                          "opendyslexic"};
-    for (const auto& key : keys) {
-        const Timing first = best_timing(1, false, [&] {
-            sink += exporting::export_markdown_to_html(text, "Report", true, key).size();
-        });
-        const Timing later = best_timing(runs, false, [&] {
-            sink += exporting::export_markdown_to_html(text, "Report", true, key).size();
-        });
-        std::printf("  %-16s %10.1f %10.1f %8.1f %13.2fx%s\n", key.value_or("(none)").c_str(), first.wall * 1e3,
-                    later.wall * 1e3, later.cpu * 1e3, later.cpu / floor.cpu,
-                    later.cpu / floor.cpu <= 1.3 ? "" : "  (goal 1.3x)");
+    for (std::size_t key_idx = 0; key_idx < keys.size(); ++key_idx) {
+        const double ratio = later[key_idx].cpu / floor.cpu;
+        std::printf("  %-16s %10.1f %10.1f %8.1f %13.2fx%s\n", keys[key_idx].value_or("(none)").c_str(),
+                    first[key_idx].wall * 1e3, later[key_idx].wall * 1e3, later[key_idx].cpu * 1e3, ratio,
+                    ratio <= 1.3 ? "" : "  (goal 1.3x)");
     }
+    // The same text with no attribute block on its headings, beside the floor on that text: what
+    // the headings' attribute pass costs.
+    std::string plain = text;
+    for (std::size_t at = plain.find(" {#"); at != std::string::npos; at = plain.find(" {#", at))
+        plain.erase(at, plain.find('}', at) + 1 - at);
+    Timing plain_floor{1e300, 1e300};
+    Timing plain_ours{1e300, 1e300};
+    for (int run = 0; run < runs; ++run) {
+        const Timing floor_run = best_timing(1, false, [&] { sink += cmark_html(plain); });
+        const Timing ours_run = best_timing(1, false, [&] {
+            sink += exporting::export_markdown_to_html(plain, "Report", true, std::nullopt).size();
+        });
+        plain_floor = {std::min(plain_floor.wall, floor_run.wall), std::min(plain_floor.cpu, floor_run.cpu)};
+        plain_ours = {std::min(plain_ours.wall, ours_run.wall), std::min(plain_ours.cpu, ours_run.cpu)};
+    }
+    std::printf("  without attribute blocks: floor %.1f ms, export %.1f ms (cpu), %.2fx\n", plain_floor.cpu * 1e3,
+                plain_ours.cpu * 1e3, plain_ours.cpu / plain_floor.cpu);
     if (sink == 0)
         std::printf("nothing rendered\n");
 }

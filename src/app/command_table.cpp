@@ -120,7 +120,7 @@ const std::vector<CommandRow>& command_table()
 
     // AI providers and prompts
     {"cancel_chat", CommandMode::Sync, {"cancelRegistry"}, {"documentId"}},
-    {"chat", CommandMode::Async, {"app", "db", "ostrels"}, {"provider", "request", "outputType", "wholeDocumentOstrelId", "authToken"}},
+    {"chat", CommandMode::Async, {"app", "db", "ostrels", "cancelRegistry"}, {"provider", "request", "outputType", "wholeDocumentOstrelId", "authToken", "cancelKey"}},
     {"chat_document_with_tools", CommandMode::Async, {"app", "db", "fsConfig", "ostrelsRegistry", "promptsRegistry", "cancelRegistry"}, {"provider", "documentId", "message", "documentContent", "documentTitle", "model", "userContext", "authToken", "filePath", "attachments"}},
     {"embed", CommandMode::Async, {"app"}, {"provider", "request"}},
     {"get_cost_summary", CommandMode::Sync, {"db"}, {"days"}},
@@ -136,7 +136,7 @@ const std::vector<CommandRow>& command_table()
     {"set_prompt_override", CommandMode::Sync, {"registry"}, {"id", "system", "user"}},
 
     // Chat conversation
-    {"generate_inline_insert", CommandMode::Async, {"app", "db", "prompts"}, {"provider", "input", "authToken"}},
+    {"generate_inline_insert", CommandMode::Async, {"app", "db", "prompts", "cancelRegistry"}, {"provider", "input", "authToken", "cancelKey"}},
 
     // Chat history and attachments
     {"clear_all_chat_messages", CommandMode::Async, {"db"}, {}},
@@ -182,7 +182,7 @@ const std::vector<CommandRow>& command_table()
     {"playbook_exceptions_read", CommandMode::Async, {"registry", "fsConfig"}, {"path"}},
     {"playbook_inspect", CommandMode::Async, {"registry"}, {"path"}},
     {"playbook_position", CommandMode::Async, {}, {"path", "positionId", "expectedHash"}},
-    {"remediate_fragment", CommandMode::Async, {"app", "db", "prompts"}, {"provider", "input", "authToken"}},
+    {"remediate_fragment", CommandMode::Async, {"app", "db", "prompts", "cancelRegistry"}, {"provider", "input", "authToken", "cancelKey"}},
 
     // Indexing and search
     {"chunk_document", CommandMode::Async, {"db"}, {"documentId"}},

@@ -15,6 +15,7 @@
 #include "app/startup_indexing.hpp"
 #include "app/startup_temporary_sweep.hpp"
 #include "database/database.hpp"
+#include "doc_templates/builtin.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "trust/retry_token_key.hpp"
 #include "trust/trust_registry.hpp"
@@ -102,6 +103,12 @@ Result<void> setup_app_services(App& app)
 
     // PendingOpens.
     app.services().manage(std::make_shared<PendingOpens>());
+
+    // The built-in document templates, written before the guard grants their folder.
+    if (auto restored = doc_templates::restore_builtin_templates(app_data); !restored)
+        logger()->warn("Built-in document templates not restored: {}", restored.error().message());
+    else if (*restored > 0)
+        logger()->info("Restored {} built-in document templates", *restored);
 
     // WriteGuard, then the templates folder granted to it.
     app.services().manage(std::shared_ptr<WriteGuard>(start_write_guard(config, app.config_dir().value_or(std::filesystem::path()))));

@@ -39,6 +39,8 @@
 #include "commands/convert.hpp"
 #include "commands/export.hpp"
 #include "commands/export_pdf.hpp"
+#include "commands/doc_templates.hpp"
+#include "commands/placeholders.hpp"
 
 namespace ostrel {
 
@@ -87,6 +89,8 @@ CommandHandlers bind_all_commands()
     bind_convert_commands(handlers);
     bind_export_commands(handlers);
     bind_export_pdf_commands(handlers);
+    bind_doc_templates_commands(handlers);
+    bind_placeholder_commands(handlers);
     return handlers;
 }
 

@@ -22,4 +22,15 @@ void bind_cancel_commands(CommandHandlers& handlers)
     });
 }
 
+Result<OptionalCancel> OptionalCancel::from_call(CommandCall& call)
+{
+    auto key = OSTREL_TRY(call.optional_arg<std::string>("cancelKey"));
+    OptionalCancel out;
+    if (!key)
+        return out;
+    auto registry = OSTREL_TRY(call.require<CancelRegistry>("cancelRegistry"));
+    out.m_registration.emplace(registry->register_cancellation(std::move(*key)));
+    return out;
+}
+
 } // namespace ostrel

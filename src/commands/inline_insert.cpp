@@ -1,5 +1,6 @@
 #include "commands/inline_insert.hpp"
 
+#include "commands/cancel.hpp"
 #include "database/database.hpp"
 #include "inline_insert/inline_insert.hpp"
 #include "prompts/prompt_registry.hpp"
@@ -15,8 +16,9 @@ void bind_inline_insert_commands(CommandHandlers& handlers)
         auto provider = OSTREL_TRY(call.arg<providers::ProviderType>("provider"));
         auto input = OSTREL_TRY(call.arg<inline_insert::InlineInsertInput>("input"));
         auto auth_token = OSTREL_TRY(call.optional_arg<std::string>("authToken"));
-        return nlohmann::ordered_json(
-            OSTREL_TRY(inline_insert::generate_inline_insert(call.app(), *db, *prompts, provider, auth_token, input)));
+        auto cancel = OSTREL_TRY(OptionalCancel::from_call(call));
+        return nlohmann::ordered_json(OSTREL_TRY(inline_insert::generate_inline_insert(
+            call.app(), *db, *prompts, provider, auth_token, input, cancel.stop_token())));
     });
 }
 

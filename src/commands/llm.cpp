@@ -1,5 +1,6 @@
 #include "commands/llm.hpp"
 
+#include "commands/cancel.hpp"
 #include "database/database.hpp"
 #include "ostrels/ostrel_read.hpp"
 #include "ostrels/ostrel_registry.hpp"
@@ -15,8 +16,9 @@ namespace {
 
 using providers::ProviderType;
 
-// Neither command writes anything (no cost entry, no row), and neither can be cancelled: the
-// provider lives for the one call. The call itself waits on the blocking pool.
+// Neither command writes anything (no cost entry, no row); the provider lives for the one call,
+// which waits on the blocking pool. A chat call sent with a "cancelKey" ends at a cancel_chat of
+// that key.
 Result<nlohmann::ordered_json> chat(CommandCall& call)
 {
     auto db = OSTREL_TRY(call.require<Database>("db"));
@@ -26,13 +28,14 @@ Result<nlohmann::ordered_json> chat(CommandCall& call)
     auto output_type = OSTREL_TRY(call.optional_arg<OutputType>("outputType"));
     auto recipe_id = OSTREL_TRY(call.optional_arg<std::string>("wholeDocumentOstrelId"));
     auto auth_token = OSTREL_TRY(call.optional_arg<std::string>("authToken"));
+    auto cancel = OSTREL_TRY(OptionalCancel::from_call(call));
 
     // The cloud takes the request as the page built it.
     if (provider == ProviderType::Local && output_type)
         request.options.response_format = local_response_format(*output_type, recipe_id, *recipes);
     auto model = OSTREL_TRY(providers::create_provider(provider, auth_token, db.get(), call.app()));
     auto answer = OSTREL_TRY(call.app().runtime().run_blocking(
-        [&model, &request] { return model->complete(std::move(request), std::stop_token()); }));
+        [&model, &request, stop = cancel.stop_token()] { return model->complete(std::move(request), stop); }));
     return providers::completion_response_json(answer);
 }
 

@@ -1,5 +1,6 @@
 #include "commands/playbook.hpp"
 
+#include "commands/cancel.hpp"
 #include "database/database.hpp"
 #include "playbook/remediation.hpp"
 #include "prompts/prompt_registry.hpp"
@@ -15,8 +16,9 @@ void bind_remediation_commands(CommandHandlers& handlers)
         auto provider = OSTREL_TRY(call.arg<providers::ProviderType>("provider"));
         auto input = OSTREL_TRY(call.arg<playbook::RemediationInput>("input"));
         auto auth_token = OSTREL_TRY(call.optional_arg<std::string>("authToken"));
-        return playbook::to_json(
-            OSTREL_TRY(playbook::suggest_remediations(call.app(), *db, *prompts, provider, auth_token, input)));
+        auto cancel = OSTREL_TRY(OptionalCancel::from_call(call));
+        return playbook::to_json(OSTREL_TRY(
+            playbook::suggest_remediations(call.app(), *db, *prompts, provider, auth_token, input, cancel.stop_token())));
     });
 }
 

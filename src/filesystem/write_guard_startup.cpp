@@ -19,12 +19,7 @@ std::unique_ptr<WriteGuard> start_write_guard(std::shared_ptr<const OstrelConfig
     guard_config.workspace_roots = settings_workspace_roots(std::move(config));
     auto guard = load_write_guard(app_data_dir / "gesture-opens.json", std::move(guard_config));
 
-    const std::filesystem::path templates = app_data_dir / "templates";
-    std::error_code error;
-    std::filesystem::create_directories(templates, error);
-    if (error)
-        log::get("ostrel_lib")->warn("Could not create the templates folder: {}", error.message());
-    guard->grant_folder(templates);
+    guard->grant_folder(app_data_dir / "templates");
     return guard;
 }
 

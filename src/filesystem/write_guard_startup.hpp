@@ -12,9 +12,9 @@ namespace ostrel {
 
 // Loads the guard from `gesture-opens.json` of the application data folder, with the roots of
 // the user settings, protecting the application data folder's own files and the secrets folder
-// `ostrel` of `config_dir` (when known, i.e. not empty); then creates the folder `templates` of
-// the application data folder (warning "Could not create the templates folder: <error>" when it
-// cannot) and grants it. Cannot fail.
+// `ostrel` of `config_dir` (when known, i.e. not empty); then grants the folder `templates` of the
+// application data folder (which the restore of the built-in templates has made before). Cannot
+// fail.
 std::unique_ptr<WriteGuard> start_write_guard(std::shared_ptr<const OstrelConfig> config,
                                               const std::filesystem::path& config_dir);
 

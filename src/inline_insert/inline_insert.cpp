@@ -92,7 +92,7 @@ nlohmann::ordered_json inline_insert_variables(const InlineInsertInput& input)
 Result<std::string> generate_inline_insert(App& app, Database& db, const prompts::PromptRegistry& prompts,
                                            providers::ProviderType provider,
                                            const std::optional<std::string>& auth_token,
-                                           const InlineInsertInput& input)
+                                           const InlineInsertInput& input, std::stop_token stop)
 {
     if (trim_white_space(input.instruction).empty())
         return fail("Describe what should be written first");
@@ -115,7 +115,7 @@ Result<std::string> generate_inline_insert(App& app, Database& db, const prompts
     request.options.temperature = 0.4F;
     request.options.workload_kind = providers::WorkloadKind::BatchTransform;
     const providers::CompletionResponse answer = OSTREL_TRY(app.runtime().run_blocking(
-        [&model, &request] { return model->complete(std::move(request), std::stop_token()); }));
+        [&model, &request, &stop] { return model->complete(std::move(request), stop); }));
 
     if (was_cut_off(answer.stop_reason))
         return fail("The text to insert was cut off at the length limit. Try again.");

@@ -7,6 +7,7 @@
 // at once.
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 
@@ -58,10 +59,11 @@ nlohmann::ordered_json inline_insert_variables(const InlineInsertInput& input);
 //   "Model returned nothing to insert"           (empty once a code fence and line breaks at
 //                                                  either end are gone)
 // The request: one user message, the system template, model mode "quality", at most 1024 tokens,
-// temperature 0.4, workload BatchTransform, no model named. Blocks its thread during the call.
+// temperature 0.4, workload BatchTransform, no model named. Blocks its thread during the call;
+// `stop` ends the model call under way (its transfer aborted, the call's own error answered).
 Result<std::string> generate_inline_insert(App& app, Database& db, const prompts::PromptRegistry& prompts,
                                            providers::ProviderType provider,
                                            const std::optional<std::string>& auth_token,
-                                           const InlineInsertInput& input);
+                                           const InlineInsertInput& input, std::stop_token stop = {});
 
 } // namespace ostrel::inline_insert

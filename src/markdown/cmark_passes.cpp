@@ -15,14 +15,13 @@ struct CmarkParserFree {
 
 } // namespace
 
-CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int extra_flags)
+CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int flags)
 {
     // Registration fills cmark-gfm's global list of extensions; it must happen once, before any
     // parser looks an extension up.
     static std::once_flag registered;
     std::call_once(registered, cmark_gfm_core_extensions_ensure_registered);
 
-    int flags = CMARK_OPT_SOURCEPOS | extra_flags;
     if (options.smart_punctuation)
         flags |= CMARK_OPT_SMART;
     if (options.footnotes)

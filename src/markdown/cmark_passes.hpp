@@ -33,9 +33,10 @@ struct CmarkIterFree {
 };
 using CmarkTree = std::unique_ptr<cmark_node, CmarkNodeFree>;
 
-// cmark-gfm's tree of `source`, with source positions and `extra_flags` (CMARK_OPT_...) beside
-// the options' own.
-CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int extra_flags = 0);
+// cmark-gfm's tree of `source`, parsed with `flags` (CMARK_OPT_...) beside the options' own.
+// Blocks always carry their lines and columns; CMARK_OPT_SOURCEPOS adds those of inline nodes,
+// which the HTML writer has no use for.
+CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int flags);
 
 struct RawPosition {
     int start_line = 0;

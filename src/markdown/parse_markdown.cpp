@@ -755,7 +755,7 @@ Document parse(std::string_view text, const ParseOptions& options)
             mask(source, {0, metadata->end}, ' ');
     }
 
-    CmarkTree tree = run_cmark(source, options);
+    CmarkTree tree = run_cmark(source, options, CMARK_OPT_SOURCEPOS);
     HeadingPasses passes;
     if (options.heading_attributes || options.math) {
         passes = find_heading_passes(tree.get(), source, lines, options);
@@ -766,7 +766,7 @@ Document parse(std::string_view text, const ParseOptions& options)
                 for (const MathSpan& span : pass.math)
                     mask(source, span.source, kMathMask);
             }
-            tree = run_cmark(source, options);
+            tree = run_cmark(source, options, CMARK_OPT_SOURCEPOS);
         }
     }
 

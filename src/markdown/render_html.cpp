@@ -10,8 +10,9 @@
 // between each two: the inlines of a "#" heading depend on nothing but its line, except a
 // reference link, whose definition may stand anywhere in the document. A heading line with a "["
 // in it therefore sends the whole text through a second parse with every block masked, as the
-// adapter's parse does. Parsing the lines alone keeps a document with many such headings at about
-// one parse instead of two.
+// adapter's parse does. A heading whose line holds no character of markup at all needs no parse:
+// its one text node loses the block. So a document with many such headings is parsed about once,
+// not twice.
 //
 // The nodes taken out of the tree, and the trees of the single lines, are kept until the page is
 // written: the text of an inline node may be a view into its parse's buffers.
@@ -109,6 +110,7 @@ struct AttributedHeading {
     cmark_node* node = nullptr;
     std::size_t start = 0;
     std::size_t line_end = 0;
+    ByteRange content; // the heading's text without the block
     ByteRange block;
 };
 
@@ -117,20 +119,56 @@ bool is_block_node(cmark_node* node)
     return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK;
 }
 
+// Where a heading's line is: found going forward from the last heading, since the headings come
+// in document order, when every line of the text ends with LF and it holds no NUL (cmark-gfm
+// counts a NUL as three bytes); else through the map of every line.
+class HeadingLineFinder {
+public:
+    explicit HeadingLineFinder(std::string_view text) : m_text(text)
+    {
+        if (text.find('\r') != std::string_view::npos || text.find('\0') != std::string_view::npos)
+            m_lines.emplace(text);
+    }
+
+    // The offset of cmark-gfm's (line, column) and the end of that line's content.
+    std::pair<std::size_t, std::size_t> locate(int line, int column)
+    {
+        if (m_lines) {
+            const std::size_t start = m_lines->offset(line, column);
+            return {start, m_lines->content_end(m_lines->line_of(start))};
+        }
+        while (m_line < line && m_line_start < m_text.size()) {
+            const std::size_t line_feed = m_text.find('\n', m_line_start);
+            m_line_start = line_feed == std::string_view::npos ? m_text.size() : line_feed + 1;
+            ++m_line;
+        }
+        std::size_t line_end = m_text.find('\n', m_line_start);
+        if (line_end == std::string_view::npos)
+            line_end = m_text.size();
+        return {std::min(m_line_start + static_cast<std::size_t>(std::max(column, 1) - 1), line_end), line_end};
+    }
+
+private:
+    std::string_view m_text;
+    std::optional<LineMap> m_lines;
+    int m_line = 1;
+    std::size_t m_line_start = 0;
+};
+
 // The headings of `root` whose line ends with an attribute block, in document order. Only blocks
 // are walked: a heading never stands among inlines.
-std::vector<AttributedHeading> attributed_headings(cmark_node* root, std::string_view text, const LineMap& lines)
+std::vector<AttributedHeading> attributed_headings(cmark_node* root, std::string_view text)
 {
     std::vector<AttributedHeading> found;
+    HeadingLineFinder finder(text);
     cmark_node* node = cmark_node_first_child(root);
     while (node) {
         if (cmark_node_get_type(node) == CMARK_NODE_HEADING) {
             const detail::RawPosition raw = detail::raw_position(node);
-            const std::size_t start = lines.offset(raw.start_line, raw.start_column);
-            const std::size_t line_end = lines.content_end(lines.line_of(start));
+            const auto [start, line_end] = finder.locate(raw.start_line, raw.start_column);
             const auto heading = detail::read_atx_heading_line(text, start, line_end, true);
             if (heading && heading->attribute_block)
-                found.push_back({node, start, line_end, *heading->attribute_block});
+                found.push_back({node, start, line_end, heading->content, *heading->attribute_block});
         }
         cmark_node* child = cmark_node_first_child(node);
         if (child && is_block_node(child)) {
@@ -166,6 +204,24 @@ void write_heading_tag(cmark_node* heading, cmark_node* inlines_of, std::string_
     kept.emplace_back(heading);
 }
 
+// True when the heading's text and block hold no character that could start markup, an escape or
+// an entity: cmark-gfm then gives the whole line one text node, and without the block the text
+// is its content alone, so no parse is needed to take the block off.
+bool is_plain_heading_line(std::string_view text, const AttributedHeading& heading)
+{
+    const std::string_view line = text.substr(heading.content.start, heading.block.end - heading.content.start);
+    // cmark-gfm reads a NUL as U+FFFD, which a text node's literal would not show.
+    static constexpr std::string_view kMarkup("*_~`[]!<&\\\0", 11);
+    return line.find_first_of(kMarkup) == std::string_view::npos;
+}
+
+void append_rendered(cmark_node* root, std::string& out)
+{
+    char* rendered = cmark_render_html(root, CMARK_OPT_UNSAFE, nullptr);
+    out.append(rendered);
+    cmark_get_default_mem_allocator()->free(rendered);
+}
+
 std::string masked_copy(std::string_view text, std::size_t from, std::size_t to, ByteRange block)
 {
     std::string copy(text.substr(from, to - from));
@@ -184,8 +240,7 @@ void append_html(std::string_view text, const HtmlRenderOptions& html, std::stri
     CmarkTree tree = detail::run_cmark(text, options, CMARK_OPT_UNSAFE);
     std::vector<CmarkTree> kept;
     if (html.heading_attributes && text.find('{') != std::string_view::npos) {
-        const LineMap lines(text);
-        std::vector<AttributedHeading> headings = attributed_headings(tree.get(), text, lines);
+        std::vector<AttributedHeading> headings = attributed_headings(tree.get(), text);
         const bool any_reference = std::any_of(headings.begin(), headings.end(), [&](const AttributedHeading& heading) {
             return text.substr(heading.start, heading.block.start - heading.start).find('[') != std::string_view::npos;
         });
@@ -195,17 +250,31 @@ void append_html(std::string_view text, const HtmlRenderOptions& html, std::stri
                 detail::mask(masked, heading.block, ' ');
             tree = detail::run_cmark(masked, options, CMARK_OPT_UNSAFE);
             // Masking within heading lines leaves every block where it was.
-            headings = attributed_headings(tree.get(), text, lines);
+            headings = attributed_headings(tree.get(), text);
             for (const AttributedHeading& heading : headings)
                 write_heading_tag(heading.node, heading.node, text, heading.block, kept);
         } else if (!headings.empty()) {
-            // The masked lines, a blank line between each two, parsed as one text: each stays
-            // a heading of its own, in the same order.
+            std::vector<AttributedHeading> parsed_alone;
             std::string alone;
             for (const AttributedHeading& heading : headings) {
+                cmark_node* only = cmark_node_first_child(heading.node);
+                if (is_plain_heading_line(text, heading) && only && !cmark_node_next(only) &&
+                    cmark_node_get_type(only) == CMARK_NODE_TEXT) {
+                    const std::string content(
+                        text.substr(heading.content.start, heading.content.end - heading.content.start));
+                    cmark_node_set_literal(only, content.c_str());
+                    write_heading_tag(heading.node, heading.node, text, heading.block, kept);
+                    continue;
+                }
+                parsed_alone.push_back(heading);
                 alone.append(masked_copy(text, heading.start, heading.line_end, heading.block));
                 alone.append("\n\n");
             }
+            headings = std::move(parsed_alone);
+            // The other masked lines, a blank line between each two, parsed as one text: each
+            // stays a heading of its own, in the same order.
+            if (headings.empty())
+                return append_rendered(tree.get(), out);
             CmarkTree lines_tree = detail::run_cmark(alone, options, CMARK_OPT_UNSAFE);
             std::vector<cmark_node*> twins;
             for (cmark_node* twin = cmark_node_first_child(lines_tree.get()); twin; twin = cmark_node_next(twin))
@@ -218,9 +287,7 @@ void append_html(std::string_view text, const HtmlRenderOptions& html, std::stri
             kept.push_back(std::move(lines_tree));
         }
     }
-    char* rendered = cmark_render_html(tree.get(), CMARK_OPT_UNSAFE, nullptr);
-    out.append(rendered);
-    cmark_get_default_mem_allocator()->free(rendered);
+    append_rendered(tree.get(), out);
 }
 
 std::string render_html(std::string_view text, const HtmlRenderOptions& options)

@@ -133,7 +133,8 @@ Result<std::vector<RemediationVariant>> suggest_remediations(App& app, Database&
                                                              const prompts::PromptRegistry& prompts,
                                                              providers::ProviderType provider,
                                                              const std::optional<std::string>& auth_token,
-                                                             const RemediationInput& input)
+                                                             const RemediationInput& input,
+                                                             std::stop_token stop)
 {
     if (trim_white_space(input.anchored_text).empty())
         return fail("Cannot remediate an empty fragment");
@@ -156,7 +157,7 @@ Result<std::vector<RemediationVariant>> suggest_remediations(App& app, Database&
     request.options.temperature = 0.3F;
     request.options.workload_kind = providers::WorkloadKind::BatchTransform;
     const providers::CompletionResponse answer = OSTREL_TRY(app.runtime().run_blocking(
-        [&model, &request] { return model->complete(std::move(request), std::stop_token()); }));
+        [&model, &request, &stop] { return model->complete(std::move(request), stop); }));
     if (was_cut_off(answer.stop_reason))
         return fail("The suggested fix was cut off at the length limit. Try again.");
     return parse_remediation_variants(answer.content);

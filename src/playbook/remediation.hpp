@@ -5,6 +5,7 @@
 // and the answer becomes one to three of them. Nothing is stored; a retry is a new request.
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -74,12 +75,13 @@ Result<std::vector<RemediationVariant>> parse_remediation_variants(std::string_v
 //   the two texts of parse_remediation_variants
 // The request: one user message, the system template, model mode "quality", at most 2048 tokens,
 // temperature 0.3, workload BatchTransform, no model and no response format. Blocks its thread
-// during the call.
+// during the call; `stop` ends the model call under way (the call's own error is answered).
 Result<std::vector<RemediationVariant>> suggest_remediations(App& app, Database& db,
                                                              const prompts::PromptRegistry& prompts,
                                                              providers::ProviderType provider,
                                                              const std::optional<std::string>& auth_token,
-                                                             const RemediationInput& input);
+                                                             const RemediationInput& input,
+                                                             std::stop_token stop = {});
 
 // [{"text", "rationale"}, ...].
 nlohmann::ordered_json to_json(const std::vector<RemediationVariant>& variants);

@@ -249,9 +249,14 @@ TEST_F(WriteGuardTest, DroppedFilesAreGrantedDroppedFoldersOnlyPicked)
 TEST_F(WriteGuardTest, StartUpGuardTakesItsRootsFromTheSettingsFile)
 {
     auto config = std::make_shared<OstrelConfig>(m_app_data);
+    // The template library's folder, which start-up makes before the guard (the restore of the
+    // built-in templates), is granted; the guard itself makes nothing.
+    auto without_library = start_write_guard(config, m_dir / "config");
+    EXPECT_FALSE(fs::exists(m_app_data / "templates"));
+    EXPECT_FALSE(without_library->check_write_allowed(m_app_data / "templates/contract.md"));
+    fs::create_directories(m_app_data / "templates");
     auto guard = start_write_guard(config, m_dir / "config");
     EXPECT_FALSE(guard->check_write_allowed(m_root / "a.md")); // no settings file: no roots
-    EXPECT_TRUE(fs::is_directory(m_app_data / "templates"));
     EXPECT_TRUE(guard->check_write_allowed(m_app_data / "templates/contract.md"));
 
     std::ofstream(config->settings_path()) << "workspaces:\n  roots:\n  - path: " << m_root.native()

@@ -53,6 +53,10 @@ TEST(RenderHtml, HeadingAttributesGoIntoTheTag)
         {"# *em* `code` {#e}", "<h1 id=\"e\"><em>em</em> <code>code</code></h1>\n"},
         {"# {#only}", "<h1 id=\"only\"></h1>\n"},
         {"# No block", "<h1>No block</h1>\n"},
+        {"  # Indented {#i}\n# Next {#n}", "<h1 id=\"i\">Indented</h1>\n<h1 id=\"n\">Next</h1>\n"},
+        {"# CR LF {#c}\r\n\r\ntext\r\n## Two {#t}\r\n", "<h1 id=\"c\">CR LF</h1>\n<p>text</p>\n<h2 id=\"t\">Two</h2>\n"},
+        {"# Lone CR {#c}\rtext\r## Two {#t}", "<h1 id=\"c\">Lone CR</h1>\n<p>text</p>\n<h2 id=\"t\">Two</h2>\n"},
+        {std::string("# N\0L {#z}", 10), "<h1 id=\"z\">N\xEF\xBF\xBDL</h1>\n"},
         // The block's characters take no part in the heading's inlines.
         {"# a *b {.x*}", "<h1 class=\"x*\">a *b</h1>\n"},
         {"# a `b {.x`}", "<h1 class=\"x`\">a `b</h1>\n"},

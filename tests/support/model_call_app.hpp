@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/bind_commands.hpp"
+#include "app/cancel_registry.hpp"
 #include "app/dispatcher.hpp"
 #include "app/local_engine_startup.hpp"
 #include "database/database.hpp"
@@ -83,6 +84,7 @@ protected:
         app->services().manage(guard);
         app->services().manage(prompt_registry);
         app->services().manage(recipe_registry);
+        app->services().manage(std::make_shared<CancelRegistry>());
         auto origins = std::make_shared<net::RemoteOrigins>(net::built_in_remote_origins());
         origins->cloud = cloud.origin();
         app->services().manage(origins);
@@ -99,12 +101,16 @@ protected:
     }
 
     // The chat engine and the embedding engine as start-up registers them, with the tiny model
-    // (or its twin that ends its answers) installed as the chat model "tiny-chat".
-    void start_local_engines(bool ends_answers = false)
+    // (or its twin that ends its answers) installed as the chat model "tiny-chat"; with `metrics`
+    // the server also answers /metrics (support/server_activity.hpp reads it).
+    void start_local_engines(bool ends_answers = false, bool metrics = false)
     {
         install_tiny_model(data_dir() / "models", {.id = "tiny-chat", .role = "chat", .ends_answers = ends_answers});
+        std::vector<std::string> server_args{"--threads", "1"};
+        if (metrics)
+            server_args.push_back("--metrics");
         app->services().manage(std::make_shared<engine::SidecarProgram>(
-            engine::SidecarProgram{llama_server_binary(), {"--threads", "1"}}));
+            engine::SidecarProgram{llama_server_binary(), std::move(server_args)}));
         register_local_engines(*app, *database);
         m_engines = true;
     }

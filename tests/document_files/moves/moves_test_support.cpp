@@ -65,6 +65,8 @@ MovesApp::MovesApp(const std::function<void(CommandHandlers&)>& bind_more) : m_d
         return;
     }
     m_db = *opened;
+    // The template library's folder exists before the guard grants it, as at start-up.
+    fs::create_directories(m_data_dir / "templates");
     m_guard = std::shared_ptr<WriteGuard>(start_write_guard(m_config, m_home / "config"));
     AppPaths paths;
     paths.data_dir = m_data_dir;

@@ -59,8 +59,9 @@ export interface ChatDocumentWithToolsArgs {
 }
 
 export const llm = {
-  chat: (provider: string, request: object, outputType?: string, wholeDocumentOstrelId?: string) =>
-    commands.chat({ provider, request, outputType: onlyIfGiven(outputType), wholeDocumentOstrelId: onlyIfGiven(wholeDocumentOstrelId) }),
+  /** `cancelKey`: a cancelChat with that key stops the call under way. */
+  chat: (provider: string, request: object, outputType?: string, wholeDocumentOstrelId?: string, cancelKey?: string) =>
+    commands.chat({ provider, request, outputType: onlyIfGiven(outputType), wholeDocumentOstrelId: onlyIfGiven(wholeDocumentOstrelId), cancelKey: onlyIfGiven(cancelKey) }),
   embed: (provider: string, request: object) => commands.embed({ provider, request }),
   chatDocumentWithTools: (args: ChatDocumentWithToolsArgs) =>
     commands.chat_document_with_tools({
@@ -79,8 +80,8 @@ export const llm = {
 };
 
 export const remediation = {
-  remediateFragment: (provider: string, input: object, authToken?: string) =>
-    commands.remediate_fragment({ provider, input, authToken: onlyIfGiven(authToken) }),
+  remediateFragment: (provider: string, input: object, authToken?: string, cancelKey?: string) =>
+    commands.remediate_fragment({ provider, input, authToken: onlyIfGiven(authToken), cancelKey: onlyIfGiven(cancelKey) }),
 };
 
 export const outline = {
@@ -89,8 +90,8 @@ export const outline = {
 };
 
 export const inlineInsert = {
-  generate: (provider: string, input: object, authToken?: string) =>
-    commands.generate_inline_insert({ provider, input, authToken: onlyIfGiven(authToken) }),
+  generate: (provider: string, input: object, authToken?: string, cancelKey?: string) =>
+    commands.generate_inline_insert({ provider, input, authToken: onlyIfGiven(authToken), cancelKey: onlyIfGiven(cancelKey) }),
 };
 
 export const localEngine = {

@@ -29,7 +29,7 @@ export const COMMAND_TABLE = [
   { name: 'cancel_chat', mode: 'sync', args: ['documentId'] },
   { name: 'cancel_model_download', mode: 'async', args: ['modelId', 'quant'] },
   { name: 'cancel_ostrel_batch', mode: 'sync', args: ['executionId'] },
-  { name: 'chat', mode: 'async', args: ['provider', 'request', 'outputType', 'wholeDocumentOstrelId', 'authToken'] },
+  { name: 'chat', mode: 'async', args: ['provider', 'request', 'outputType', 'wholeDocumentOstrelId', 'authToken', 'cancelKey'] },
   { name: 'chat_document_with_tools', mode: 'async', args: ['provider', 'documentId', 'message', 'documentContent', 'documentTitle', 'model', 'userContext', 'authToken', 'filePath', 'attachments'] },
   { name: 'check_database_integrity', mode: 'async', args: [] },
   { name: 'check_paths_are_directories', mode: 'async', args: ['paths'] },
@@ -91,7 +91,7 @@ export const COMMAND_TABLE = [
   { name: 'gc_chat_attachments', mode: 'async', args: ['ids'] },
   { name: 'generate_filled_document', mode: 'async', args: ['sourceText', 'values', 'directory', 'filename'] },
   { name: 'generate_filled_documents', mode: 'async', args: ['sourceText', 'rows', 'directory', 'filenames'] },
-  { name: 'generate_inline_insert', mode: 'async', args: ['provider', 'input', 'authToken'] },
+  { name: 'generate_inline_insert', mode: 'async', args: ['provider', 'input', 'authToken', 'cancelKey'] },
   { name: 'generate_ostrel_template', mode: 'async', args: ['provider', 'description', 'outputType', 'outputContract', 'variables', 'contextTokens', 'authToken'] },
   { name: 'get_app_data_path', mode: 'async', args: [] },
   { name: 'get_auth_session', mode: 'sync', args: [] },
@@ -193,7 +193,7 @@ export const COMMAND_TABLE = [
   { name: 'rekey_chat_messages', mode: 'async', args: ['fromId', 'toId'] },
   { name: 'reload_ostrels', mode: 'sync', args: [] },
   { name: 'reload_prompts', mode: 'sync', args: [] },
-  { name: 'remediate_fragment', mode: 'async', args: ['provider', 'input', 'authToken'] },
+  { name: 'remediate_fragment', mode: 'async', args: ['provider', 'input', 'authToken', 'cancelKey'] },
   { name: 'remove_from_index', mode: 'async', args: ['filePath'] },
   { name: 'remove_workspace_root', mode: 'async', args: ['path'] },
   { name: 'rename_file', mode: 'async', args: ['from', 'to'] },
@@ -261,7 +261,7 @@ export interface CommandArgs {
   cancel_chat: { documentId?: unknown; };
   cancel_model_download: { modelId?: unknown; quant?: unknown; };
   cancel_ostrel_batch: { executionId?: unknown; };
-  chat: { provider?: unknown; request?: unknown; outputType?: unknown; wholeDocumentOstrelId?: unknown; authToken?: unknown; };
+  chat: { provider?: unknown; request?: unknown; outputType?: unknown; wholeDocumentOstrelId?: unknown; authToken?: unknown; cancelKey?: unknown; };
   chat_document_with_tools: { provider?: unknown; documentId?: unknown; message?: unknown; documentContent?: unknown; documentTitle?: unknown; model?: unknown; userContext?: unknown; authToken?: unknown; filePath?: unknown; attachments?: unknown; };
   check_database_integrity: Record<string, never>;
   check_paths_are_directories: { paths?: unknown; };
@@ -323,7 +323,7 @@ export interface CommandArgs {
   gc_chat_attachments: { ids?: unknown; };
   generate_filled_document: { sourceText?: unknown; values?: unknown; directory?: unknown; filename?: unknown; };
   generate_filled_documents: { sourceText?: unknown; rows?: unknown; directory?: unknown; filenames?: unknown; };
-  generate_inline_insert: { provider?: unknown; input?: unknown; authToken?: unknown; };
+  generate_inline_insert: { provider?: unknown; input?: unknown; authToken?: unknown; cancelKey?: unknown; };
   generate_ostrel_template: { provider?: unknown; description?: unknown; outputType?: unknown; outputContract?: unknown; variables?: unknown; contextTokens?: unknown; authToken?: unknown; };
   get_app_data_path: Record<string, never>;
   get_auth_session: Record<string, never>;
@@ -425,7 +425,7 @@ export interface CommandArgs {
   rekey_chat_messages: { fromId?: unknown; toId?: unknown; };
   reload_ostrels: Record<string, never>;
   reload_prompts: Record<string, never>;
-  remediate_fragment: { provider?: unknown; input?: unknown; authToken?: unknown; };
+  remediate_fragment: { provider?: unknown; input?: unknown; authToken?: unknown; cancelKey?: unknown; };
   remove_from_index: { filePath?: unknown; };
   remove_workspace_root: { path?: unknown; };
   rename_file: { from?: unknown; to?: unknown; };

@@ -10,6 +10,7 @@ import { fullOutline } from '../editor/headings';
 import { blockInsertion } from '../editor/viewMath';
 import { inlineInsert } from '../ipc/api';
 import { errorText } from '../ipc/answer';
+import { stopWhenUnwanted } from '../ipc/stopWhenUnwanted';
 import { markCompletedIfBackground } from '../ostrels/run/backgroundMarks';
 import { openPopups } from '../popups/popupField';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
@@ -47,14 +48,18 @@ async function send(documentId: string, id: string, request: InlineInsertRequest
   const token = cloud ? currentAccessToken() : null;
   const input = { instruction: request.instruction, context_before: request.contextBefore, context_after: request.contextAfter };
   let answer: unknown;
+  // Cancelled, replaced or closed before the answer: the model stops writing it.
+  const unwatch = stopWhenUnwanted(store, (state) => state.get(documentId)?.id === id, id);
   try {
-    answer = await inlineInsert.generate(cloud ? 'Cloud' : 'Local', input, token ?? undefined);
+    answer = await inlineInsert.generate(cloud ? 'Cloud' : 'Local', input, token ?? undefined, id);
   } catch (error) {
+    unwatch();
     if (store.getState().get(documentId)?.id !== id) return;
     const text = errorText(error);
     store.getState().setError(id, text === '' ? WRITE_FAILED_TEXT : text);
     return;
   }
+  unwatch();
   placeAnswer(documentId, id, typeof answer === 'string' ? answer : typeof (answer as { text?: unknown } | null)?.text === 'string' ? (answer as { text: string }).text : '', store);
 }
 

@@ -45,19 +45,22 @@ describe('inline insert', () => {
     expect(sectionContext(view.state, 10).contextAfter).toHaveLength(4000);
     const fake = installFakeBackend({ generate_inline_insert: () => 'Written.' });
     expect(startInlineInsert(view, documentId, '   ', 0)).toBe('');
-    startInlineInsert(view, documentId, ' Write more ', pos);
+    const started = startInlineInsert(view, documentId, ' Write more ', pos);
     await vi.waitFor(() => expect(stagedEditsStore.getState().hasPendingEdits(documentId)).toBe(true));
-    expect(fake.calls[0]!.args).toEqual({ provider: 'Local', input: { instruction: 'Write more', context_before: '# Two\naf', context_after: 'ter\n' } });
+    expect(fake.calls[0]!.args).toEqual({ provider: 'Local', input: { instruction: 'Write more', context_before: '# Two\naf', context_after: 'ter\n' }, cancelKey: started });
+    expect(fake.calls.map((call) => call.command)).not.toContain('cancel_chat');
     expect(view.state.doc.toString()).not.toContain('Written.');
   });
 
-  it('drops an answer that arrives after a cancel or a restart, and retries after an empty answer', async () => {
+  it('stops and drops an answer that arrives after a cancel or a restart, and retries after an empty answer', async () => {
     const answers: ((value: unknown) => void)[] = [];
-    installFakeBackend({ generate_inline_insert: () => new Promise((resolve) => answers.push(resolve)) });
+    const fake = installFakeBackend({ generate_inline_insert: () => new Promise((resolve) => answers.push(resolve)), cancel_chat: () => null });
     const { view, documentId } = editor('Text.\n');
-    startInlineInsert(view, documentId, 'Go', 5);
+    const first = startInlineInsert(view, documentId, 'Go', 5);
     await vi.waitFor(() => expect(answers).toHaveLength(1));
     cancelInlineInsert(documentId);
+    // The back end is told to stop the call it runs under the entry's key.
+    await vi.waitFor(() => expect(fake.calls.filter((call) => call.command === 'cancel_chat').map((call) => call.args)).toEqual([{ documentId: first }]));
     answers[0]!('Late.');
     const id = startInlineInsert(view, documentId, 'Again', 5);
     await vi.waitFor(() => expect(answers).toHaveLength(2));

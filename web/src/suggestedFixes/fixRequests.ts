@@ -9,6 +9,7 @@ import { toast } from 'sonner';
 import { currentAccessToken } from '../auth/authStore';
 import { remediation, playbooks } from '../ipc/api';
 import { errorText } from '../ipc/answer';
+import { stopWhenUnwanted } from '../ipc/stopWhenUnwanted';
 import { markersStore } from '../markers/markersStore';
 import type { Marker } from '../markers/types';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
@@ -65,8 +66,11 @@ function variantsOf(answer: unknown): CandidateVariant[] {
 async function send(setId: string, input: RemediationInput, store: CandidatesStore, filePath = useCurrentDocumentStore.getState().filePath): Promise<void> {
   lastInputs.set(setId, input);
   const { provider, token } = currentProvider();
+  // Closed, replaced or chosen from before the answer: the model stops writing it.
+  const unwatch = stopWhenUnwanted(store, (state) => state.byId(setId) !== undefined, setId);
   try {
-    const variants = variantsOf(await remediation.remediateFragment(provider, input, token));
+    const variants = variantsOf(await remediation.remediateFragment(provider, input, token, setId));
+    unwatch();
     const entry = store.getState().byId(setId);
     if (entry === undefined) return;
     if (variants.length === 0) store.getState().setCandidateError(setId, NO_SUGGESTIONS_TEXT);
@@ -75,6 +79,7 @@ async function send(setId: string, input: RemediationInput, store: CandidatesSto
       markCompletedIfBackground(entry.documentId, filePath);
     }
   } catch (error) {
+    unwatch();
     if (store.getState().byId(setId) === undefined) return;
     const text = errorText(error);
     store.getState().setCandidateError(setId, text === '' ? GENERATION_FAILED_TEXT : text);

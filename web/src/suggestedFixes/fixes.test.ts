@@ -56,7 +56,7 @@ describe('suggested fixes', () => {
     const setId = openCandidatesForMarkers(view, documentId, ['late', 'rent']);
     await vi.waitFor(() => expect(candidatesStore.getState().byId(setId)?.status).toBe('ready'));
     const call = fake.calls.find((entry) => entry.command === 'remediate_fragment')!;
-    expect(call.args).toEqual({ provider: 'Local', input: { anchored_text: 'The rent is due monthly.', comment: 'Fix rent', status: 'red', category: 'Terms', severity: '' } });
+    expect(call.args).toEqual({ provider: 'Local', input: { anchored_text: 'The rent is due monthly.', comment: 'Fix rent', status: 'red', category: 'Terms', severity: '' }, cancelKey: setId });
     expect(Object.keys((call.args as { input: object }).input)).toEqual(['anchored_text', 'comment', 'status', 'category', 'severity']);
 
     await settle();
@@ -71,6 +71,26 @@ describe('suggested fixes', () => {
     expect(stagedEditsStore.getState().hasPendingEdits(documentId)).toBe(false);
     await settle();
     expect(view.dom.querySelector('.cm-candidates-panel')).toBeNull();
+  });
+
+  it('stops the model call when the set is closed before its answer, and not once it answered', async () => {
+    const answers: ((value: unknown) => void)[] = [];
+    const fake = installFakeBackend({ remediate_fragment: () => new Promise((resolve) => answers.push(resolve)), cancel_chat: () => null });
+    const stops = () => fake.calls.filter((entry) => entry.command === 'cancel_chat').map((entry) => entry.args);
+    const { view, documentId } = editor();
+    const closed = openCandidatesForSelection(view, documentId, 0, 24, '');
+    await vi.waitFor(() => expect(answers).toHaveLength(1));
+    candidatesStore.getState().cancelCandidates(closed);
+    await vi.waitFor(() => expect(stops()).toEqual([{ documentId: closed }]));
+    answers[0]!(VARIANTS);
+
+    const answered = openCandidatesForSelection(view, documentId, 0, 24, '');
+    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    answers[1]!(VARIANTS);
+    await vi.waitFor(() => expect(candidatesStore.getState().byId(answered)?.status).toBe('ready'));
+    candidatesStore.getState().cancelCandidates(answered);
+    await settle();
+    expect(stops()).toEqual([{ documentId: closed }]);
   });
 
   it('refuses a choice after the user typed inside the passage while the fixes loaded', async () => {

@@ -23,6 +23,8 @@ export interface ModelRequest {
   };
   readonly outputType?: OutputType;
   readonly wholeDocumentOstrelId?: string;
+  /** Local mode: the back end registers the call under this key, so a cancel of the run's execution id stops it. */
+  readonly cancelKey?: string;
 }
 
 export interface ModelAnswer {
@@ -75,7 +77,7 @@ async function sendLocal(request: ModelRequest): Promise<ModelAnswer> {
     max_tokens: orUndefined(request.params.maxTokens),
     temperature: orUndefined(request.params.temperature),
   };
-  const answer = (await llm.chat(provider, body, request.outputType, request.wholeDocumentOstrelId)) as LocalAnswer;
+  const answer = (await llm.chat(provider, body, request.outputType, request.wholeDocumentOstrelId, request.cancelKey)) as LocalAnswer;
   // The stop reason is read here too: an answer cut at the length limit must not pass as complete.
   return {
     content: typeof answer.content === 'string' ? answer.content : '',

@@ -113,7 +113,11 @@ function streamed(request: ModelRequest, onToken: (text: string) => void): Promi
 }
 
 /** One model call with a rendered prompt; a refusal or an unusable cut-off answer fails the run. */
-async function callModel(recipeId: string, rendered: RenderedOstrel, options: { stream?: (text: string) => void; outputType?: OutputType; wholeDocumentOstrelId?: string }): Promise<StepOutput> {
+async function callModel(
+  recipeId: string,
+  rendered: RenderedOstrel,
+  options: { stream?: (text: string) => void; outputType?: OutputType; wholeDocumentOstrelId?: string; cancelKey?: string },
+): Promise<StepOutput> {
   const request: ModelRequest = {
     message: rendered.prompt,
     params: {
@@ -125,6 +129,7 @@ async function callModel(recipeId: string, rendered: RenderedOstrel, options: { 
     },
     outputType: options.outputType,
     wholeDocumentOstrelId: options.wholeDocumentOstrelId,
+    cancelKey: options.cancelKey,
   };
   let answer: ModelAnswer;
   try {
@@ -177,6 +182,7 @@ async function runStep(root: OstrelItem, recipeId: string, context: ExecutionCon
   const output = await callModel(recipeId, rendered, {
     stream: last ? options.onToken : undefined,
     outputType: last ? root.output.type : undefined,
+    cancelKey: options.executionId,
   });
   // A cut answer would reach the next step as if it were the whole text.
   if (output.cutOff && !last) throw new OstrelExecutionError(CUT_OFF_MESSAGE, 'LLM_ERROR', root.id, true);
@@ -204,6 +210,7 @@ export async function runOstrel(recipe: OstrelItem, context: ExecutionContext, o
       stream: options.onToken,
       outputType,
       wholeDocumentOstrelId: options.wholeDocument === true && recipe.output.missing_clauses === true ? recipe.id : undefined,
+      cancelKey: options.executionId,
     });
   } else {
     outputType = recipe.output.type;
