@@ -39,6 +39,7 @@
 #include "commands/convert.hpp"
 #include "commands/doc_templates.hpp"
 #include "commands/placeholders.hpp"
+#include "commands/import_classification.hpp"
 
 namespace ostrel {
 
@@ -87,6 +88,7 @@ CommandHandlers bind_all_commands()
     bind_convert_commands(handlers);
     bind_doc_templates_commands(handlers);
     bind_placeholder_commands(handlers);
+    bind_import_classification_commands(handlers);
     return handlers;
 }
 
