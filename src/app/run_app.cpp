@@ -81,12 +81,14 @@ std::optional<LaunchOptions> parse_command_line(int argc, char** argv, int& exit
         exit_code = cli.exit(error);
         return std::nullopt;
     }
-    if (serve->parsed())
+    if (serve->parsed()) {
         options.mode = Mode::Serve;
-    else if (invoke->parsed())
+        options.paths = serve->remaining(); // paths and deep links, taken as a window's launch takes them
+    } else if (invoke->parsed()) {
         options.mode = Mode::Invoke;
-    else
+    } else {
         options.paths = cli.remaining();
+    }
     return options;
 }
 

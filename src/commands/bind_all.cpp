@@ -39,6 +39,7 @@
 #include "commands/convert.hpp"
 #include "commands/doc_templates.hpp"
 #include "commands/placeholders.hpp"
+#include "commands/deeplink.hpp"
 #include "commands/import_classification.hpp"
 
 namespace ostrel {
@@ -89,6 +90,7 @@ CommandHandlers bind_all_commands()
     bind_doc_templates_commands(handlers);
     bind_placeholder_commands(handlers);
     bind_import_classification_commands(handlers);
+    bind_deeplink_commands(handlers);
     return handlers;
 }
 

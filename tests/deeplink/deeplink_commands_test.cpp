@@ -1,0 +1,128 @@
+// The deep-link commands through the whole program behind its bridge (`ostrel serve <links>`):
+// the links it was launched with drained once into confirmation records, declined and approved
+// requests, a download from the loopback web host the test flavour maps its test host name to,
+// and start-up refusing a broken trust file.
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_web_host.hpp"
+#include "support/child_process.hpp"
+#include "support/served_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ostrel::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kWebHost = "files.example.test";
+
+json answer_json(const BridgeAnswer& answer)
+{
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return json::parse(answer.body, nullptr, false);
+}
+
+TEST(DeeplinkCommands, LaunchLinksAreDrainedOnceDeclinedOrDownloaded)
+{
+    TempDir home;
+    fakes::FakeWebHost web({kWebHost});
+    web.write_ca_file((home / "ca.pem").string());
+    web.script("/notes/Meeting%20notes.md", {fakes::WebReply::file("# Meeting\n", "text/markdown")});
+    web.script("/notes/Meeting notes.md", {fakes::WebReply::file("# Meeting\n", "text/markdown")});
+    const std::string served_url = web.origin(kWebHost) + "/notes/Meeting%20notes.md";
+    std::string encoded;
+    for (char c : served_url)
+        encoded += c == ':' ? std::string("%3A") : c == '/' ? std::string("%2F") : c == '%' ? std::string("%25") : std::string(1, c);
+
+    ServedProgram program(home.path(),
+                          {{"OSTREL_TEST_DEEPLINK_HOST", kWebHost}, {"OSTREL_TEST_DEEPLINK_CA_FILE", (home / "ca.pem").string()}},
+                          {"OSTREL://IMPORT?url=https%3A%2F%2Fexample.com%2Fa%20b.pdf", "ostrel://open?x=1",
+                           "ostrel://import?url=" + encoded + "&workflow=w"});
+    ASSERT_TRUE(program.ready());
+
+    const auto first_drain = program.call("drain_pending_deeplink_imports", json::object());
+    const json drained = answer_json(first_drain);
+    ASSERT_EQ(drained.size(), 2u) << drained;
+    EXPECT_LT(first_drain.body.find("\"request_id\""), first_drain.body.find("\"display_url\"")); // snake_case, in this order
+    EXPECT_EQ(drained[0]["display_url"], "example.com/a%20b.pdf");
+    EXPECT_EQ(drained[1]["display_url"], std::string(kWebHost) + ":" + std::to_string(web.port()) + "/notes/Meeting%20notes.md");
+    EXPECT_EQ(answer_json(program.call("drain_pending_deeplink_imports", json::object())), json::array());
+
+    // Declined: null, and the id is gone for good.
+    const std::string declined = drained[0]["request_id"];
+    EXPECT_EQ(answer_json(program.call("confirm_deeplink_import", {{"requestId", declined}, {"approved", false}})), json());
+    EXPECT_EQ(answer_json(program.call("confirm_deeplink_import", {{"requestId", declined}, {"approved", true}})), json());
+    EXPECT_EQ(answer_json(program.call("confirm_deeplink_import", {{"requestId", "imp_never"}, {"approved", true}})), json());
+
+    // Approved: the file downloaded from the test host, granted for the run.
+    const json path = answer_json(program.call("confirm_deeplink_import", {{"requestId", drained[1]["request_id"]}, {"approved", true}}));
+    ASSERT_TRUE(path.is_string()) << path;
+    EXPECT_TRUE(path.get<std::string>().ends_with("/Meeting notes.md")) << path;
+    EXPECT_EQ(read_text(path.get<std::string>()), "# Meeting\n");
+    EXPECT_EQ(web.requests().size(), 1u);
+
+    // Missing and mistyped arguments are refused by the dispatcher, naming the key.
+    const auto missing = program.call("confirm_deeplink_import", {{"approved", true}});
+    EXPECT_NE(missing.status, 200);
+    EXPECT_NE(missing.body.find("requestId"), std::string::npos) << missing.body;
+    const auto mistyped = program.call("confirm_deeplink_import", {{"requestId", "imp_x"}, {"approved", "yes"}});
+    EXPECT_NE(mistyped.status, 200);
+    EXPECT_NE(mistyped.body.find("approved"), std::string::npos) << mistyped.body;
+}
+
+TEST(DeeplinkCommands, AnOffLimitsAddressIsRefusedWithTheDownloadsMessage)
+{
+    TempDir home;
+    ServedProgram program(home.path(), {}, {"ostrel://import?url=https%3A%2F%2F127.0.0.1%2Fa.pdf",
+                                            "ostrel://import?url=https%3A%2F%2Flocalhost%2Fa.pdf"});
+    ASSERT_TRUE(program.ready());
+    const json drained = answer_json(program.call("drain_pending_deeplink_imports", json::object()));
+    ASSERT_EQ(drained.size(), 2u);
+    const auto literal = program.call("confirm_deeplink_import", {{"requestId", drained[0]["request_id"]}, {"approved", true}});
+    EXPECT_NE(literal.body.find("Import blocked: the URL points to a private or local address"), std::string::npos) << literal.body;
+    const auto name = program.call("confirm_deeplink_import", {{"requestId", drained[1]["request_id"]}, {"approved", true}});
+    EXPECT_NE(name.body.find("Import blocked: localhost resolves to a private or local address"), std::string::npos) << name.body;
+}
+
+TEST(DeeplinkCommands, TheShippedProgramReadsNoTestHost)
+{
+    TempDir home;
+    fakes::FakeWebHost web({kWebHost});
+    web.write_ca_file((home / "ca.pem").string());
+    web.script("/a.md", {fakes::WebReply::file("# A\n", "text/markdown")});
+    const std::string link = "ostrel://import?url=https%3A%2F%2F" + std::string(kWebHost) + "%3A" + std::to_string(web.port()) + "%2Fa.md";
+
+    // ServedProgram starts whatever OSTREL_BINARY names: here the shipped program, for this test only.
+    const std::string testing_binary = ostrel_binary();
+    ::setenv("OSTREL_BINARY", OSTREL_TEST_BUILD_DIR "/ostrel", 1);
+    ServedProgram program(home.path(),
+                          {{"OSTREL_TEST_DEEPLINK_HOST", kWebHost}, {"OSTREL_TEST_DEEPLINK_CA_FILE", (home / "ca.pem").string()}},
+                          {link});
+    ::setenv("OSTREL_BINARY", testing_binary.c_str(), 1);
+    ASSERT_TRUE(program.ready());
+    const json drained = answer_json(program.call("drain_pending_deeplink_imports", json::object()));
+    ASSERT_EQ(drained.size(), 1u);
+    const auto answer = program.call("confirm_deeplink_import", {{"requestId", drained[0]["request_id"]}, {"approved", true}});
+    EXPECT_NE(answer.status, 200) << answer.body;
+    EXPECT_TRUE(web.requests().empty());
+}
+
+TEST(DeeplinkCommands, StartUpStopsOnABrokenTrustFileAndStartsWithDefaults)
+{
+    TempDir home;
+    home.write("config/ostrel/deeplink-security.yaml", "");
+    const auto empty = invoke(home.path().string(), "get_supported_extensions", json::object());
+    EXPECT_NE(empty.exit_code, 0);
+    EXPECT_NE(empty.err.find("Failed to initialize deeplink security: Failed to parse security config"), std::string::npos)
+        << empty.err;
+
+    home.write("config/ostrel/deeplink-security.yaml", "---\n");
+    const auto defaults = invoke(home.path().string(), "get_supported_extensions", json::object());
+    EXPECT_EQ(defaults.exit_code, 0) << defaults.err;
+}
+
+} // namespace
+} // namespace ostrel::testing
