@@ -3,6 +3,7 @@
 // requests, a download from the loopback web host the test flavour maps its test host name to,
 // and start-up refusing a broken trust file.
 
+#include <csignal>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,38 @@ TEST(DeeplinkCommands, TheShippedProgramReadsNoTestHost)
     const auto answer = program.call("confirm_deeplink_import", {{"requestId", drained[0]["request_id"]}, {"approved", true}});
     EXPECT_NE(answer.status, 200) << answer.body;
     EXPECT_TRUE(web.requests().empty());
+}
+
+TEST(DeeplinkCommands, TheWebHostProgramServesTheTestFlavour)
+{
+    // The fake as the browser tests run it: a program of its own, scripted from a file.
+    TempDir home;
+    const auto script = home.write("web.json", R"({"routes": [{"path": "/r", "replies": [{"status": 302, "headers": {"Location": "/doc.html"}}]},
+        {"path": "/doc.html", "replies": [{"body": "<h1>Hi</h1>", "headers": {"Content-Type": "text/html; charset=utf-8"}}]}]})");
+    BackgroundProcess web({OSTREL_TEST_BUILD_DIR "/tests/fakes/ostrel_fake_web_host", "--script", script.string(), "--ca",
+                           (home / "ca.pem").string(), "--host", kWebHost, "--record", (home / "requests.jsonl").string()});
+    auto origin = web.wait_for_output("https://", std::chrono::seconds(20));
+    ASSERT_TRUE(origin);
+    while (!origin->empty() && (origin->back() == '\n' || origin->back() == '\r'))
+        origin->pop_back();
+    std::string encoded;
+    for (char c : *origin + "/r")
+        encoded += c == ':' ? std::string("%3A") : c == '/' ? std::string("%2F") : std::string(1, c);
+
+    ServedProgram program(home.path(),
+                          {{"OSTREL_TEST_DEEPLINK_HOST", kWebHost}, {"OSTREL_TEST_DEEPLINK_CA_FILE", (home / "ca.pem").string()}},
+                          {"ostrel://import?url=" + encoded});
+    ASSERT_TRUE(program.ready());
+    const json drained = answer_json(program.call("drain_pending_deeplink_imports", json::object()));
+    ASSERT_EQ(drained.size(), 1u);
+    const json path = answer_json(program.call("confirm_deeplink_import", {{"requestId", drained[0]["request_id"]}, {"approved", true}}));
+    ASSERT_TRUE(path.is_string()) << path;
+    EXPECT_TRUE(path.get<std::string>().ends_with("/doc.html")) << path;
+    EXPECT_EQ(read_text(path.get<std::string>()), "<h1>Hi</h1>");
+    EXPECT_EQ(web.stop(SIGTERM), 0);
+    const std::string recorded = read_text(home / "requests.jsonl");
+    EXPECT_NE(recorded.find("\"path\":\"/doc.html\""), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\"user_agent\":\"Quorvane/1.6.1\""), std::string::npos) << recorded;
 }
 
 TEST(DeeplinkCommands, StartUpStopsOnABrokenTrustFileAndStartsWithDefaults)

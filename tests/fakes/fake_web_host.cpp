@@ -61,7 +61,8 @@ WebReply WebReply::from_json(const nlohmann::ordered_json& item)
         throw std::runtime_error("fake web host script: a reply must be an object");
     WebReply reply;
     reply.status = item.value("status", 200);
-    for (const auto& [name, value] : item.value("headers", nlohmann::ordered_json::object()).items())
+    const auto headers = item.value("headers", nlohmann::ordered_json::object());
+    for (const auto& [name, value] : headers.items())
         reply.headers.emplace_back(name, value.get<std::string>());
     reply.body = item.value("body", std::string());
     if (item.contains("size"))
@@ -114,9 +115,11 @@ void FakeWebHost::script(const std::string& path, std::vector<WebReply> replies)
 
 void FakeWebHost::load_script(const nlohmann::ordered_json& document)
 {
-    for (const auto& route : document.value("routes", nlohmann::ordered_json::array())) {
+    const auto routes = document.value("routes", nlohmann::ordered_json::array());
+    for (const auto& route : routes) {
         std::vector<WebReply> replies;
-        for (const auto& reply : route.value("replies", nlohmann::ordered_json::array()))
+        const auto items = route.value("replies", nlohmann::ordered_json::array());
+        for (const auto& reply : items)
             replies.push_back(WebReply::from_json(reply));
         if (replies.empty() || !route.contains("path"))
             throw std::runtime_error("fake web host script: a route needs a `path` and a non-empty list `replies`");
