@@ -52,6 +52,7 @@ TEST(DeepLinkGrammar, RefusesWithTheMessageOfTheFirstFailingCheck)
         {"https://import?url=x", "Invalid scheme: expected 'ostrel', got 'https'"},
         {"Ostrel:import?url=x", "Missing action in URL"},
         {"ostrel://Downloads?url=x", "Unknown action: Downloads"},
+        {"ostrel://\xC3\xAFmport?url=x", "Unknown action: %C3%AFmport"}, // an opaque host is percent-encoded
         {"ostrel://open?x=1", "Unsupported deep link action 'Open': only ostrel://import is handled"},
         {"ostrel://create", "Unsupported deep link action 'Create': only ostrel://import is handled"},
         {"ostrel://document", "Unsupported deep link action 'Create': only ostrel://import is handled"},

@@ -20,6 +20,16 @@ using nlohmann::json;
 
 constexpr const char* kWebHost = "files.example.test";
 
+// Every start of the program wipes the download root in its temporary folder, so each test's
+// program gets a temporary folder of its own: another program starting meanwhile cannot remove
+// a file this test has yet to read.
+std::map<std::string, std::string> own_temp(const TempDir& home, std::map<std::string, std::string> env = {})
+{
+    std::filesystem::create_directories(home / "tmp");
+    env["TMPDIR"] = (home / "tmp").string();
+    return env;
+}
+
 json answer_json(const BridgeAnswer& answer)
 {
     EXPECT_EQ(answer.status, 200) << answer.body;
@@ -39,7 +49,7 @@ TEST(DeeplinkCommands, LaunchLinksAreDrainedOnceDeclinedOrDownloaded)
         encoded += c == ':' ? std::string("%3A") : c == '/' ? std::string("%2F") : c == '%' ? std::string("%25") : std::string(1, c);
 
     ServedProgram program(home.path(),
-                          {{"OSTREL_TEST_DEEPLINK_HOST", kWebHost}, {"OSTREL_TEST_DEEPLINK_CA_FILE", (home / "ca.pem").string()}},
+                          own_temp(home, {{"OSTREL_TEST_DEEPLINK_HOST", kWebHost}, {"OSTREL_TEST_DEEPLINK_CA_FILE", (home / "ca.pem").string()}}),
                           {"OSTREL://IMPORT?url=https%3A%2F%2Fexample.com%2Fa%20b.pdf", "ostrel://open?x=1",
                            "ostrel://import?url=" + encoded + "&workflow=w"});
     ASSERT_TRUE(program.ready());
@@ -62,6 +72,7 @@ TEST(DeeplinkCommands, LaunchLinksAreDrainedOnceDeclinedOrDownloaded)
     const json path = answer_json(program.call("confirm_deeplink_import", {{"requestId", drained[1]["request_id"]}, {"approved", true}}));
     ASSERT_TRUE(path.is_string()) << path;
     EXPECT_TRUE(path.get<std::string>().ends_with("/Meeting notes.md")) << path;
+    EXPECT_TRUE(path.get<std::string>().starts_with((home / "tmp/ostrel-deeplink-imports-").string())) << path;
     EXPECT_EQ(read_text(path.get<std::string>()), "# Meeting\n");
     EXPECT_EQ(web.requests().size(), 1u);
 
@@ -77,7 +88,7 @@ TEST(DeeplinkCommands, LaunchLinksAreDrainedOnceDeclinedOrDownloaded)
 TEST(DeeplinkCommands, AnOffLimitsAddressIsRefusedWithTheDownloadsMessage)
 {
     TempDir home;
-    ServedProgram program(home.path(), {}, {"ostrel://import?url=https%3A%2F%2F127.0.0.1%2Fa.pdf",
+    ServedProgram program(home.path(), own_temp(home), {"ostrel://import?url=https%3A%2F%2F127.0.0.1%2Fa.pdf",
                                             "ostrel://import?url=https%3A%2F%2Flocalhost%2Fa.pdf"});
     ASSERT_TRUE(program.ready());
     const json drained = answer_json(program.call("drain_pending_deeplink_imports", json::object()));
@@ -100,7 +111,7 @@ TEST(DeeplinkCommands, TheShippedProgramReadsNoTestHost)
     const std::string testing_binary = ostrel_binary();
     ::setenv("OSTREL_BINARY", OSTREL_TEST_BUILD_DIR "/ostrel", 1);
     ServedProgram program(home.path(),
-                          {{"OSTREL_TEST_DEEPLINK_HOST", kWebHost}, {"OSTREL_TEST_DEEPLINK_CA_FILE", (home / "ca.pem").string()}},
+                          own_temp(home, {{"OSTREL_TEST_DEEPLINK_HOST", kWebHost}, {"OSTREL_TEST_DEEPLINK_CA_FILE", (home / "ca.pem").string()}}),
                           {link});
     ::setenv("OSTREL_BINARY", testing_binary.c_str(), 1);
     ASSERT_TRUE(program.ready());
@@ -128,7 +139,7 @@ TEST(DeeplinkCommands, TheWebHostProgramServesTheTestFlavour)
         encoded += c == ':' ? std::string("%3A") : c == '/' ? std::string("%2F") : std::string(1, c);
 
     ServedProgram program(home.path(),
-                          {{"OSTREL_TEST_DEEPLINK_HOST", kWebHost}, {"OSTREL_TEST_DEEPLINK_CA_FILE", (home / "ca.pem").string()}},
+                          own_temp(home, {{"OSTREL_TEST_DEEPLINK_HOST", kWebHost}, {"OSTREL_TEST_DEEPLINK_CA_FILE", (home / "ca.pem").string()}}),
                           {"ostrel://import?url=" + encoded});
     ASSERT_TRUE(program.ready());
     const json drained = answer_json(program.call("drain_pending_deeplink_imports", json::object()));
@@ -147,13 +158,13 @@ TEST(DeeplinkCommands, StartUpStopsOnABrokenTrustFileAndStartsWithDefaults)
 {
     TempDir home;
     home.write("config/ostrel/deeplink-security.yaml", "");
-    const auto empty = invoke(home.path().string(), "get_supported_extensions", json::object());
+    const auto empty = invoke(home.path().string(), "get_supported_extensions", json::object(), own_temp(home));
     EXPECT_NE(empty.exit_code, 0);
     EXPECT_NE(empty.err.find("Failed to initialize deeplink security: Failed to parse security config"), std::string::npos)
         << empty.err;
 
     home.write("config/ostrel/deeplink-security.yaml", "---\n");
-    const auto defaults = invoke(home.path().string(), "get_supported_extensions", json::object());
+    const auto defaults = invoke(home.path().string(), "get_supported_extensions", json::object(), own_temp(home));
     EXPECT_EQ(defaults.exit_code, 0) << defaults.err;
 }
 
