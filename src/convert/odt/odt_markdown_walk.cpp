@@ -320,7 +320,12 @@ std::string OdtMarkdownWalk::finish_markdown()
     flush_pending_images();
     if (m_embedded_objects != 0)
         m_collector.notes.push_back(embedded_objects_note(m_embedded_objects));
-    return std::string(trim_white_space(m_markdown));
+    // Trimmed in place: the Markdown of a large document is not copied once more.
+    const std::string_view trimmed = trim_white_space(m_markdown);
+    const std::size_t start = static_cast<std::size_t>(trimmed.data() - m_markdown.data());
+    m_markdown.resize(start + trimmed.size());
+    m_markdown.erase(0, start);
+    return std::move(m_markdown);
 }
 
 std::vector<std::string> OdtMarkdownWalk::warnings() const

@@ -58,12 +58,18 @@ std::string limit_blank_lines(std::string_view text)
 
 Result<ConversionResult> convert_rtf(const ConverterInput& input)
 {
-    const std::string rtf = OSTREL_TRY(read_file_bytes(input.source_path));
+    std::string rtf = OSTREL_TRY(read_file_bytes(input.source_path));
     auto walked = OSTREL_TRY(rtf::walk_rtf(rtf, rtf::kMarkdownStyle, ""));
-    const std::string limited = limit_blank_lines(walked.text);
+    rtf = std::string(); // released before the text is built again: a large file is not held twice
     ConversionResult result;
+    result.markdown = limit_blank_lines(walked.text);
+    walked.text = std::string();
+    // Trimmed in place, for the same reason.
+    const std::string_view trimmed = trim_white_space(result.markdown);
+    const std::size_t start = static_cast<std::size_t>(trimmed.data() - result.markdown.data());
+    result.markdown.resize(start + trimmed.size());
+    result.markdown.erase(0, start);
     result.title = input.fallback_title;
-    result.markdown = std::string(trim_white_space(limited));
     result.source_format = "rtf";
     result.source_path = input.source_path_text;
     const std::uint64_t pictures = std::max(walked.pictures_inside, walked.pictures_outside);
