@@ -1,7 +1,7 @@
 // The RTF converter and preview through the import and preview commands, on RTF files the tests
 // write: characters under different code pages and given by number, bold and italic across groups
-// and paragraphs, white space from tabs, breaks and table cells, skipped groups, pictures counted,
-// the blank-line limit, and the preview page byte for byte.
+// and paragraphs, white space from tabs, breaks and table cells, the words for punctuation, skipped
+// groups, pictures counted, the blank-line limit, and the preview page byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -103,7 +103,7 @@ TEST_F(RtfConverterTest, BoldAndItalicBelongToTheirGroupAndParagraph)
     });
 }
 
-TEST_F(RtfConverterTest, TabsBreaksAndCellsGiveWhiteSpace)
+TEST_F(RtfConverterTest, TabsBreaksCellsAndCharacterWords)
 {
     expect_markdown({
         {"tab", "{\\rtf1 a\\tab b}", "a\tb"},
@@ -112,6 +112,8 @@ TEST_F(RtfConverterTest, TabsBreaksAndCellsGiveWhiteSpace)
         {"table cells and rows",
          "{\\rtf1 \\trowd\\cellx100\\cellx200 \\pard\\intbl a\\cell b\\cell\\row \\trowd c\\cell d\\cell\\row}",
          "a b\nc d"},
+        {"punctuation words", "{\\rtf1 don\\rquote t\\emdash \\ldblquote a\\rdblquote\\endash\\lquote b\\bullet}",
+         "don\u2019t\u2014\u201Ca\u201D\u2013\u2018b\u2022"},
         {"no-break space and hyphen", "{\\rtf1 a\\~b\\_c\\-d}", "a\xC2\xA0" "b\xE2\x80\x91" "cd"},
         {"a backslash before a line end is a paragraph", "{\\rtf1 a\\\nb}", "a\n\nb"},
         {"line ends in the file are nothing", "{\\rtf1 a\r\nb}", "ab"},

@@ -1,6 +1,7 @@
 #include "convert/rtf/rtf_walk.hpp"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "convert/rtf/code_page.hpp"
@@ -23,6 +24,19 @@ struct GroupFormat {
     bool italic = false;
     std::uint32_t fallback_count = kDefaultFallbackCount;
 };
+
+// The words that stand for a character; writers use them for typographic punctuation.
+std::optional<char32_t> word_character(std::string_view word)
+{
+    static constexpr std::pair<std::string_view, char32_t> kCharacters[] = {
+        {"emdash", U'\u2014'},   {"endash", U'\u2013'},    {"lquote", U'\u2018'}, {"rquote", U'\u2019'},
+        {"ldblquote", U'\u201C'}, {"rdblquote", U'\u201D'}, {"bullet", U'\u2022'},
+    };
+    for (const auto& [name, character] : kCharacters)
+        if (name == word)
+            return character;
+    return std::nullopt;
+}
 
 bool is_on(const RtfToken& token) { return !token.parameter || *token.parameter == 1; }
 
@@ -186,6 +200,8 @@ void RtfWalk::take_word(const RtfToken& token)
         m_writer.write_space(m_style.cell_end);
     } else if (word == "row") {
         m_writer.write_line_end(m_style.row_end);
+    } else if (const auto character = word_character(word)) {
+        write_char(*character);
     }
     // Every other word (paragraph and section formatting, fonts, sizes, colours, fields, the
     // document information group's words) does nothing; the text in its group is written.
