@@ -8,7 +8,8 @@
 //
 // Each is converted in-process through the converter dispatch (best of OSTREL_BENCH_CONVERT_RUNS,
 // 2 by default) and by `pandoc -f odt|rtf -t gfm --wrap=none` (its wall time, at most
-// OSTREL_BENCH_PANDOC_TIMEOUT seconds, 600 by default). Printed per file: both times, pandoc's
+// OSTREL_BENCH_PANDOC_TIMEOUT seconds, 600 by default, and a heap of at most
+// OSTREL_BENCH_PANDOC_HEAP_GB, 10 by default). Printed per file: both times, pandoc's
 // over ours (the goal: at least 1), and the peak resident memory of a process that converts the
 // file once, ours (this program re-run as `bench_convert_odt_rtf peak FILE`) against its goal
 // (below 300 MB for an ODT, below 4 times the file size for an RTF) and pandoc's.
@@ -122,6 +123,8 @@ void bench_one(const std::string& self, const BenchFile& file)
 {
     const int runs = static_cast<int>(env_size("OSTREL_BENCH_CONVERT_RUNS", 2));
     const std::string timeout = std::to_string(env_size("OSTREL_BENCH_PANDOC_TIMEOUT", 600));
+    // pandoc's heap is capped: on the 50 MB RTF it grows past 8 GB, enough to starve a shared machine.
+    const std::string heap_gb = std::to_string(env_size("OSTREL_BENCH_PANDOC_HEAP_GB", 10));
     const fs::path path = bench_file(file);
     const double file_mb = static_cast<double>(fs::file_size(path)) / 1'048'576.0;
     std::size_t markdown_bytes = 0;
@@ -132,14 +135,14 @@ void bench_one(const std::string& self, const BenchFile& file)
 
     MeasuredRun theirs;
     if (peer_available("pandoc"))
-        theirs = run_measured({"timeout", timeout, "pandoc", "-f", file.extension, "-t", "gfm", "--wrap=none", path.string(),
-                               "-o", "/dev/null"});
+        theirs = run_measured({"timeout", timeout, "pandoc", "+RTS", "-M" + heap_gb + "g", "-RTS", "-f", file.extension, "-t",
+                               "gfm", "--wrap=none", path.string(), "-o", "/dev/null"});
     std::printf("%-14s %7.1f MB %9.3f %9s %7s %10.1f %8.0f %5s %10.1f   (%zu bytes of Markdown)\n", file.name, file_mb,
                 ours, theirs.ok ? std::to_string(theirs.seconds).substr(0, 7).c_str() : "-",
                 theirs.ok ? std::to_string(theirs.seconds / ours).substr(0, 6).c_str() : "-", peak.peak_mb, goal_mb,
                 peak.peak_mb < goal_mb ? "yes" : "NO", theirs.peak_mb, markdown_bytes);
     if (!theirs.ok && peer_available("pandoc"))
-        std::printf("%-14s pandoc failed or ran past %s s (after %.1f s, %.1f MB)\n", "", timeout.c_str(), theirs.seconds,
+        std::printf("%-14s pandoc failed, ran past %s s or outgrew its heap (after %.1f s, %.1f MB)\n", "", timeout.c_str(), theirs.seconds,
                     theirs.peak_mb);
 }
 
