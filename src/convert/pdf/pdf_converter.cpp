@@ -42,16 +42,16 @@ Result<PdfExtraction> extract_pdf_document(PdfReaderModule& reader, const Conver
     std::vector<PdfPageInfo> infos;
     std::uint64_t unpositioned = 0;
     const int page_count = document->page_count();
+    PdfReaderPage page;
+    PdfPageChars read;
     for (int index = 0; index < page_count; ++index) {
         if (input.cancel && input.cancel->load())
             return fail("Conversion cancelled");
-        auto page = document->read_page(index);
-        if (!page)
+        if (!document->read_page(index, page))
             break;
-        PdfPageChars read = read_page_chars(*page);
-        page = {};
+        read_page_chars(page, read);
         unpositioned += read.unpositioned;
-        PdfPageLayout layout = lay_out_page(std::move(read.chars));
+        PdfPageLayout layout = lay_out_page(read.chars);
         extraction.document_sizes.add(layout.sizes);
         extraction.pages.push_back(std::move(layout));
         infos.push_back(std::move(read.info));

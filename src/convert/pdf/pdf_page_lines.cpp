@@ -22,13 +22,24 @@ struct GroupedLine {
 };
 
 // A character joins the first line it overlaps vertically by more than half the larger height.
+// Characters of one line mostly have the same box: a character whose box is the previous one's
+// joins the line that one went to (lines made before it did not take that box then and have not
+// changed since; the line it went to now covers the box and still takes it).
 std::vector<GroupedLine> group_into_lines(const std::vector<PdfTextChar>& chars)
 {
     std::vector<GroupedLine> lines;
+    const PdfTextChar* previous = nullptr;
+    std::size_t previous_line = 0;
     for (std::size_t index = 0; index < chars.size(); ++index) {
         const PdfTextChar& c = chars[index];
+        if (previous != nullptr && previous->bottom == c.bottom && previous->top == c.top && c.top - c.bottom > 0.0f) {
+            lines[previous_line].members.push_back(index);
+            previous = &c;
+            continue;
+        }
         bool placed = false;
-        for (GroupedLine& line : lines) {
+        for (std::size_t at = 0; at < lines.size(); ++at) {
+            GroupedLine& line = lines[at];
             const float h = std::max(c.top - c.bottom, line.top - line.bottom);
             if (!(h > 0.0f))
                 continue;
@@ -37,12 +48,16 @@ std::vector<GroupedLine> group_into_lines(const std::vector<PdfTextChar>& chars)
                 line.bottom = std::min(line.bottom, c.bottom);
                 line.top = std::max(line.top, c.top);
                 line.members.push_back(index);
+                previous_line = at;
                 placed = true;
                 break;
             }
         }
-        if (!placed)
+        if (!placed) {
             lines.push_back(GroupedLine{c.bottom, c.top, {index}});
+            previous_line = lines.size() - 1;
+        }
+        previous = &c;
     }
     return lines;
 }
@@ -92,6 +107,7 @@ std::optional<BuiltLine> build_line(const std::vector<PdfTextChar>& chars, const
     line.bottom = chars[members.front()].bottom;
     line.top = chars[members.front()].top;
     std::vector<float> sizes;
+    sizes.reserve(members.size());
     const PdfTextChar* previous = nullptr;
     bool spaces_between = false;
     bool space_inserted = false;
@@ -176,7 +192,7 @@ float median_of(std::vector<float>& values)
     return values[values.size() / 2];
 }
 
-PdfPageLayout lay_out_page(std::vector<PdfTextChar> chars)
+PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars)
 {
     PdfPageLayout layout;
     for (const PdfTextChar& c : chars)

@@ -47,8 +47,8 @@ struct PdfPageLayout {
     std::vector<PdfPagePicture> pictures;
 };
 
-// Builds the page's lines from its characters (taken) and tallies their sizes.
-PdfPageLayout lay_out_page(std::vector<PdfTextChar> chars);
+// Builds the page's lines from its characters and tallies their sizes.
+PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars);
 
 // The median of the values (sorted in place): the element at index count / 2; 0 for none.
 float median_of(std::vector<float>& values);

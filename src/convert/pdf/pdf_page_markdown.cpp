@@ -214,7 +214,8 @@ std::string pdf_pages_to_markdown(std::vector<PdfPageText> pages)
     FontSizeTally document_sizes;
     layouts.reserve(pages.size());
     for (PdfPageText& page : pages) {
-        PdfPageLayout layout = lay_out_page(std::move(page.chars));
+        PdfPageLayout layout = lay_out_page(page.chars);
+        page.chars = {};
         layout.pictures = std::move(page.pictures);
         document_sizes.add(layout.sizes);
         layouts.push_back(std::move(layout));

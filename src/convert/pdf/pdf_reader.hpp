@@ -54,8 +54,9 @@ class PdfReaderDocument {
 public:
     virtual ~PdfReaderDocument() = default;
     virtual int page_count() = 0;
-    // The page at a 0-based index below page_count(); fails when poppler cannot load it.
-    virtual Result<PdfReaderPage> read_page(int index) = 0;
+    // Fills `page` (its buffers are reused from page to page) with the page at a 0-based index
+    // below page_count(); fails when poppler cannot load it.
+    virtual Result<void> read_page(int index, PdfReaderPage& page) = 0;
     // The page drawn `width` pixels wide and `height` high, scaled by `scale` pixels per page unit.
     virtual Result<PdfRender> render_page(int index, std::uint32_t width, std::uint32_t height, double scale) = 0;
 };

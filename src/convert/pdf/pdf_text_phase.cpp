@@ -31,9 +31,11 @@ bool sizes_by_index(const std::vector<PdfFontRun>& runs, std::size_t count, std:
 
 } // namespace
 
-PdfPageChars read_page_chars(const PdfReaderPage& page)
+void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
 {
-    PdfPageChars out;
+    out.chars.clear();
+    out.info = PdfPageInfo{};
+    out.unpositioned = 0;
     out.info.width = static_cast<float>(page.width);
     out.info.height = static_cast<float>(page.height);
     out.info.rotated = page.rotated;
@@ -50,7 +52,7 @@ PdfPageChars read_page_chars(const PdfReaderPage& page)
         for (const char32_t c : points)
             if (!is_white_space(c))
                 ++out.unpositioned;
-        return out;
+        return;
     }
 
     out.chars.reserve(points.size());
@@ -72,7 +74,6 @@ PdfPageChars read_page_chars(const PdfReaderPage& page)
             ++out.info.nonspace_chars;
         out.chars.push_back(stored);
     }
-    return out;
 }
 
 } // namespace ostrel::convert

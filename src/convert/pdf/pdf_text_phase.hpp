@@ -43,6 +43,7 @@ struct PdfPageChars {
     std::uint64_t unpositioned = 0;
 };
 
-PdfPageChars read_page_chars(const PdfReaderPage& page);
+// Fills `out` (its character buffer is reused from page to page).
+void read_page_chars(const PdfReaderPage& page, PdfPageChars& out);
 
 } // namespace ostrel::convert

@@ -62,12 +62,15 @@ public:
 
     int page_count() override { return poppler_document_get_n_pages(m_document.get()); }
 
-    Result<PdfReaderPage> read_page(int index) override
+    Result<void> read_page(int index, PdfReaderPage& out) override
     {
         GObjectPtr<PopplerPage> page(poppler_document_get_page(m_document.get(), index));
         if (!page)
             return fail("page ", index + 1, " could not be loaded");
-        PdfReaderPage out;
+        out.text.clear();
+        out.char_boxes.clear();
+        out.font_runs.clear();
+        out.image_areas.clear();
         poppler_page_get_size(page.get(), &out.width, &out.height);
 
         gchar* text = poppler_page_get_text(page.get());
@@ -97,7 +100,7 @@ public:
         for (GList* item = images; item != nullptr; item = item->next)
             out.image_areas.push_back(image_area(static_cast<PopplerImageMapping*>(item->data)->area, degrees));
         poppler_page_free_image_mapping(images);
-        return out;
+        return ok();
     }
 
     Result<PdfRender> render_page(int index, std::uint32_t width, std::uint32_t height, double scale) override
