@@ -104,10 +104,9 @@ void append_warnings(const PdfExtraction& extraction, std::string_view markdown,
 
 } // namespace
 
-std::string collapse_newline_runs(std::string_view text)
+std::string collapse_newline_runs(std::string text)
 {
-    std::string out;
-    out.reserve(text.size());
+    std::size_t kept = 0;
     std::size_t run = 0;
     for (const char c : text) {
         if (c == '\n') {
@@ -116,9 +115,10 @@ std::string collapse_newline_runs(std::string_view text)
         } else {
             run = 0;
         }
-        out.push_back(c);
+        text[kept++] = c;
     }
-    return out;
+    text.resize(kept);
+    return text;
 }
 
 Result<ConversionResult> convert_pdf(const ConverterInput& input)
@@ -131,12 +131,13 @@ Result<ConversionResult> convert_pdf(const ConverterInput& input)
         PdfReaderModule* reader = OSTREL_TRY(load_pdf_reader());
         extraction = OSTREL_TRY(extract_pdf_document(*reader, input, collector, warnings));
     }
-    std::string raw = pdf_layouts_to_markdown(std::move(extraction.pages), extraction.document_sizes);
-    std::string collapsed = collapse_newline_runs(raw);
-    raw = {};
     ConversionResult result;
-    result.markdown = std::string(trim_white_space(collapsed));
-    collapsed = {};
+    result.markdown =
+        collapse_newline_runs(pdf_layouts_to_markdown(std::move(extraction.pages), extraction.document_sizes));
+    const std::string_view trimmed = trim_white_space(result.markdown);
+    const std::size_t start = static_cast<std::size_t>(trimmed.data() - result.markdown.data());
+    result.markdown.resize(start + trimmed.size());
+    result.markdown.erase(0, start);
     append_warnings(extraction, result.markdown, collector, warnings);
     result.title = input.fallback_title;
     result.source_format = "pdf";

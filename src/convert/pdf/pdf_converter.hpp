@@ -6,11 +6,11 @@
 // is its entry from the dispatch.
 
 #include <string>
-#include <string_view>
 
 namespace ostrel::convert {
 
 // Every run of more than two LF characters becomes two; everything else, CR included, is kept.
-std::string collapse_newline_runs(std::string_view text);
+// Works in the text's own buffer.
+std::string collapse_newline_runs(std::string text);
 
 } // namespace ostrel::convert

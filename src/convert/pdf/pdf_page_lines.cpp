@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "convert/pdf/pdf_char_classes.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::convert {
@@ -73,12 +74,7 @@ bool is_leader(char32_t c, int& weight)
 
 bool has_leader_run(std::string_view text)
 {
-    std::u32string points;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto decoded = utf8::decode_at(text, at);
-        points.push_back(decoded.valid ? decoded.code_point : U'\uFFFD');
-        at += decoded.length;
-    }
+    const std::u32string points = pdf_chars::code_points(text);
     int count = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         int weight = 0;
@@ -147,6 +143,7 @@ std::optional<BuiltLine> build_line(const std::vector<PdfTextChar>& chars, const
     }
     if (line.text.empty())
         return std::nullopt;
+    line.text.shrink_to_fit();
     if (!space_inserted)
         line.first_word_width = line.end_x - line.start_x;
     line.font_size = median_of(sizes);
@@ -218,6 +215,8 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars)
             layout.lines[i + 1].tabular = true;
         }
     }
+    // Kept until the whole document is read: no spare room.
+    layout.lines.shrink_to_fit();
     return layout;
 }
 
