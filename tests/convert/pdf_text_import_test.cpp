@@ -1,12 +1,15 @@
 // PDF import through the dispatcher on PDFs the tests write: headings from font size, wrapped
 // lines joined on a wide column and kept on a narrow one, line-end hyphens, lines of a table of
-// contents and numbered or labelled lines kept apart, and the refusals (a damaged file, the cancel
-// flag). Every line of a wide paragraph here is 59 characters of monospaced text, so its end lies
-// where the joining rule expects a wrapped line to end.
+// contents and numbered or labelled lines kept apart, the refusals (a damaged file, the cancel
+// flag), and one conversion at a time. A wide paragraph's lines here are 57 to 60 characters of
+// monospaced text, so they end where the joining rule expects a wrapped line to end.
+
+#include <future>
 
 #include <gtest/gtest.h>
 
 #include "convert/dispatch/dispatch.hpp"
+#include "convert/pdf/pdf_reader.hpp"
 #include "convert_fixture.hpp"
 #include "pdf_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -160,6 +163,23 @@ TEST(PdfConverter, ASetCancelFlagStopsTheConversion)
     const auto cancelled = convert_file_to_markdown(dir / "doc.pdf", cancel);
     ASSERT_FALSE(cancelled);
     EXPECT_EQ(cancelled.error().message(), "Conversion cancelled");
+}
+
+TEST(PdfConverter, AConversionWaitsWhileAnotherHoldsThePdfLock)
+{
+    testing::TempDir dir;
+    PdfPageSpec page;
+    page.texts = pdf_lines({"Some text."});
+    testing::write_cairo_pdf(dir / "doc.pdf", {page});
+    ASSERT_TRUE(convert_file_to_markdown(dir / "doc.pdf", new_cancel_flag())); // the reader is loaded
+
+    std::unique_lock held(pdfium_lock());
+    auto waiting = std::async(std::launch::async, [&] { return convert_file_to_markdown(dir / "doc.pdf", new_cancel_flag()); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    held.unlock();
+    const auto converted = waiting.get();
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->markdown, "Some text.");
 }
 
 } // namespace
