@@ -4,6 +4,7 @@
 // flag), and one conversion at a time. A wide paragraph's lines here are 57 to 60 characters of
 // monospaced text, so they end where the joining rule expects a wrapped line to end.
 
+#include <cstdlib>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -144,11 +145,21 @@ TEST_F(PdfTextImportTest, LittleOrNoTextIsReported)
     }
 }
 
-TEST_F(PdfTextImportTest, DamagedFilesAreRefusedWithTheReadersMessage)
+TEST_F(PdfTextImportTest, DamagedAndLockedFilesAreRefusedWithTheReadersMessage)
 {
     const auto garbage = outside() / "garbage.pdf";
     testing::write_bytes(garbage, "this is not a PDF at all\n");
     EXPECT_EQ(refused("convert_for_import", {{"path", garbage.string()}}), "Conversion failed: PDF document is damaged");
+
+    // A file that needs a password (qpdf encrypts it; scripts/setup installs qpdf for the tests).
+    PdfPageSpec page;
+    page.texts = pdf_lines({"Secret text."});
+    testing::write_cairo_pdf(outside() / "open.pdf", {page});
+    const auto locked = outside() / "locked.pdf";
+    const std::string command = "qpdf --encrypt pass pass 256 -- '" + (outside() / "open.pdf").string() + "' '" +
+                                locked.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(refused("convert_for_import", {{"path", locked.string()}}), "Conversion failed: Document is encrypted");
 }
 
 TEST(PdfConverter, ASetCancelFlagStopsTheConversion)

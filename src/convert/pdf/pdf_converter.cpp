@@ -32,7 +32,9 @@ std::string plural(std::uint64_t n, std::string_view noun)
 const char* was_were(std::uint64_t n) { return n == 1 ? "was" : "were"; }
 
 // Reads the document under the PDF lock: the text phase, page by page, keeps each page's lines
-// (its characters are dropped once the lines are built), then the picture phase.
+// (its characters are dropped once the lines are built), then the picture phase. poppler always
+// gives a page its text (a page without any has none), so no page is ever reported as unreadable;
+// the loop ends early only at a page poppler cannot load.
 Result<PdfExtraction> extract_pdf_document(PdfReaderModule& reader, const ConverterInput& input,
                                            ImageCollector& collector, std::vector<std::string>& warnings)
 {

@@ -96,6 +96,7 @@ public:
 
         const int degrees = turned_degrees(index);
         out.rotated = degrees != 0;
+        // Every drawn image, in drawing order, those inside form objects included.
         GList* images = poppler_page_get_image_mapping(page.get());
         for (GList* item = images; item != nullptr; item = item->next)
             out.image_areas.push_back(image_area(static_cast<PopplerImageMapping*>(item->data)->area, degrees));
@@ -187,6 +188,7 @@ public:
             return fail(take_message(error, "the file name cannot be read"));
         ::PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, &error);
         g_free(uri);
+        // poppler's own sentence, such as "PDF document is damaged" or the one for a password.
         if (document == nullptr)
             return fail(take_message(error, "PDF document is damaged"));
         poppler::set_debug_error_function(quiet, nullptr);
