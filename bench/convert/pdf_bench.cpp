@@ -40,8 +40,24 @@ struct ProcessRun {
 };
 
 // Runs `argv` with its output to /dev/null and waits; the wall time and the peak resident memory
-// of that process alone.
-ProcessRun run_measured(const std::vector<std::string>& argv)
+// of that process alone. A child forked from this process counts this process's memory as its
+// own until it runs the program, so the program is started by a fresh copy of this benchmark
+// (`bench_convert_pdf measure ARGV...`), which is small, and which reports what it measured.
+ProcessRun run_measured(const std::string& self, const std::vector<std::string>& argv)
+{
+    std::vector<std::string> helper{self, "measure"};
+    helper.insert(helper.end(), argv.begin(), argv.end());
+    const auto output = run_peer(helper, true, 0);
+    ProcessRun run;
+    if (!output || std::sscanf(output->c_str(), "%lf %lf", &run.seconds, &run.peak_mb) != 2)
+        return run;
+    run.ok = true;
+    return run;
+}
+
+// The `measure` mode: runs `argv` and prints its wall time in seconds and its peak resident
+// memory in MB; fails when the program does.
+int measure(const std::vector<std::string>& argv)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
@@ -60,11 +76,9 @@ ProcessRun run_measured(const std::vector<std::string>& argv)
     struct rusage usage {};
     while (::wait4(child, &status, 0, &usage) < 0) {
     }
-    ProcessRun run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.6f %.3f\n", seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
 fs::path cached(const std::string& name, const std::function<void(const fs::path&)>& write)
@@ -102,11 +116,11 @@ struct Peer {
     double peak_mb = 0;
 };
 
-Peer best_peer(int runs, const std::vector<std::string>& argv)
+Peer best_peer(const std::string& self, int runs, const std::vector<std::string>& argv)
 {
     Peer best{1e300, 0};
     for (int run = 0; run < runs; ++run) {
-        const ProcessRun measured = run_measured(argv);
+        const ProcessRun measured = run_measured(self, argv);
         if (!measured.ok)
             return Peer{};
         best.seconds = std::min(best.seconds, measured.seconds);
@@ -120,8 +134,8 @@ void compare(const std::string& self, const std::string& name, const fs::path& f
 {
     Converted converted;
     const double ours = best_seconds(runs, [&] { converted = convert_once(file); });
-    const ProcessRun peak = run_measured({self, "peak", file.string()});
-    const Peer theirs = peer_available(peer.front()) ? best_peer(runs, peer) : Peer{};
+    const ProcessRun peak = run_measured(self, {self, "peak", file.string()});
+    const Peer theirs = peer_available(peer.front()) ? best_peer(self, runs, peer) : Peer{};
     std::printf("%-16s %7.1f MB %9.3f s %9.3f s %7.2f %9.1f MB %9.1f MB", name.c_str(), megabytes(file), ours,
                 theirs.seconds, theirs.seconds > 0 ? theirs.seconds / ours : 0.0, peak.peak_mb, theirs.peak_mb);
     std::printf("   %zu B of Markdown, %zu pictures", converted.markdown_bytes, converted.pictures);
@@ -183,6 +197,8 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // scripts/run-benchmarks passes Google Benchmark's options, which mean nothing here.
     const std::string mode = argc > 1 && std::string(argv[1]).rfind("--", 0) != 0 ? argv[1] : "all";
+    if (mode == "measure" && argc > 2)
+        return measure(std::vector<std::string>(argv + 2, argv + argc));
     if (mode == "peak" && argc > 2) {
         convert_once(argv[2]);
         return 0;

@@ -90,8 +90,9 @@ void text_page(PdfWriter& writer, std::mt19937& random, std::size_t number)
     cairo_show_page(writer.cr);
 }
 
-// A picture of `columns` × `rows` pixels: smooth for a scan, noisy when it should not compress.
-cairo_surface_t* make_picture(int columns, int rows, std::mt19937& random, bool noisy)
+// A picture of `columns` × `rows` pixels: smooth for a scan (its pattern shifted by `shift`, so
+// that no two scans are the same), noisy when it should not compress.
+cairo_surface_t* make_picture(int columns, int rows, std::mt19937& random, bool noisy, int shift = 0)
 {
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, columns, rows);
     cairo_surface_flush(image);
@@ -100,7 +101,7 @@ cairo_surface_t* make_picture(int columns, int rows, std::mt19937& random, bool 
     for (int y = 0; y < rows; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(stride) * y);
         for (int x = 0; x < columns; ++x) {
-            const std::uint32_t grey = noisy ? random() & 0xFFFFFF : 0xE0E0E0 - ((x / 40 + y / 17) % 2) * 0x404040;
+            const std::uint32_t grey = noisy ? random() & 0xFFFFFF : 0xE0E0E0 - (((x + shift) / 40 + y / 17) % 2) * 0x404040;
             row[x] = grey;
         }
     }
@@ -150,12 +151,12 @@ void write_scanned_pdf(const std::filesystem::path& path, std::size_t pages)
 {
     PdfWriter writer(path);
     std::mt19937 random(13);
-    cairo_surface_t* image = make_picture(1275, 1650, random, false); // letter size at 150 dpi
     for (std::size_t page = 0; page < pages; ++page) {
+        cairo_surface_t* image = make_picture(1275, 1650, random, false, static_cast<int>(page)); // 150 dpi
         picture_page(writer, image, 0, 0, kPageWidth, kPageHeight);
+        cairo_surface_destroy(image);
         cairo_show_page(writer.cr);
     }
-    cairo_surface_destroy(image);
 }
 
 void write_text_pdf_of_size(const std::filesystem::path& path, std::size_t bytes)
@@ -173,8 +174,9 @@ void write_picture_pdf_of_size(const std::filesystem::path& path, std::size_t by
     for (std::size_t page = 0; writer.written < bytes; ++page) {
         cairo_set_source_rgb(writer.cr, 0, 0, 0);
         writer.text(72, 72, 12, "Figure " + std::to_string(page + 1) + " " + words_up_to(random, 60));
+        // A little lower on every page: a picture at the same place on most pages would be a logo.
         cairo_surface_t* image = make_picture(1200, 900, random, true);
-        picture_page(writer, image, 72, 100, 468, 351);
+        picture_page(writer, image, 72, 100 + static_cast<double>(page % 200), 468, 351);
         cairo_surface_destroy(image);
         cairo_show_page(writer.cr);
     }

@@ -190,12 +190,28 @@ std::string write_page(PdfPageLayout& page, float document_median)
     return out;
 }
 
+// An upper bound of the Markdown's length (its lines, pictures and separators), so the text is
+// written into one buffer of its size rather than copied every time it grows.
+std::size_t markdown_size_bound(const std::vector<PdfPageLayout>& pages)
+{
+    std::size_t bound = 0;
+    for (const PdfPageLayout& page : pages) {
+        bound += 2;
+        for (const TextLine& line : page.lines)
+            bound += line.text.size() + 6; // a separator and a heading prefix at most
+        for (const PdfPagePicture& picture : page.pictures)
+            bound += picture.markdown.size() + 2;
+    }
+    return bound;
+}
+
 } // namespace
 
 std::string pdf_layouts_to_markdown(std::vector<PdfPageLayout> pages, const FontSizeTally& document_sizes)
 {
     const float document_median = document_sizes.median();
     std::string markdown;
+    markdown.reserve(markdown_size_bound(pages));
     for (PdfPageLayout& page : pages) {
         std::string text = write_page(page, document_median);
         page = PdfPageLayout{};
