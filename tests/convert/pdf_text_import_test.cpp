@@ -73,9 +73,23 @@ TEST_F(PdfTextImportTest, AWrappedParagraphIsJoinedOnAWideColumnAndKeptOnANarrow
 
 TEST_F(PdfTextImportTest, ALineEndHyphenIsRemovedAndTheWordRejoined)
 {
-    PdfPageSpec page;
-    page.texts = pdf_lines({"An exam-", "ple of text.", "A dash - stays", "as it is."});
-    EXPECT_EQ(import_pdf({page})["content"], "An example of text.\nA dash - stays\nas it is.");
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"hyphen-minus", {"An exam-", "ple of text."}, "An example of text."},
+        {"hyphen", {"An exam\xE2\x80\x90", "ple of text."}, "An example of text."},
+        {"soft hyphen", {"An exam\xC2\xAD", "ple of text."}, "An example of text."},
+        {"after a digit", {"Pages 12-", "13 apply."}, "Pages 12-\n13 apply."},
+        {"inside the line", {"A dash - stays", "as it is."}, "A dash - stays\nas it is."},
+    };
+    for (const Case& item : cases) {
+        PdfPageSpec page;
+        page.texts = pdf_lines(item.lines);
+        EXPECT_EQ(import_pdf({page})["content"], item.content) << item.name;
+    }
 }
 
 TEST_F(PdfTextImportTest, TableOfContentsAndNumberedLinesAreNeverJoined)
