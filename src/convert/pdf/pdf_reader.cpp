@@ -6,8 +6,8 @@ namespace ostrel::convert {
 
 namespace {
 
-#ifdef OSTREL_PDF_MODULE_PATH
-constexpr const char* kBuiltPath = OSTREL_PDF_MODULE_PATH;
+#ifdef OSTREL_PDF_IMPORT_MODULE_PATH
+constexpr const char* kBuiltPath = OSTREL_PDF_IMPORT_MODULE_PATH;
 #else
 constexpr const char* kBuiltPath = nullptr;
 #endif
@@ -16,7 +16,7 @@ constexpr const char* kBuiltPath = nullptr;
 
 Result<PdfReaderModule*> load_pdf_reader()
 {
-    return load_program_module<PdfReaderModule>("the PDF reader", "ostrel-pdf.so", kBuiltPath, kPdfReaderModuleEntry);
+    return load_program_module<PdfReaderModule>("the PDF reader", "ostrel-pdf-import.so", kBuiltPath, kPdfReaderModuleEntry);
 }
 
 std::mutex& pdfium_lock()

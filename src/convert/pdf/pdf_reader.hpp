@@ -1,7 +1,7 @@
 #pragma once
 
 // The PDF library as the converter sees it. The library (poppler, with Cairo for renders) lives in a
-// module of its own, ostrel-pdf.so beside the program, opened at the first PDF conversion: a launch,
+// module of its own, ostrel-pdf-import.so beside the program, opened at the first PDF conversion: a launch,
 // and every other import, loads none of its libraries. The module only reads: it hands over what
 // poppler reports for a page, and the converter does the rest. Every use of it is made while
 // `pdfium_lock()` is held, since a poppler document is not for use from two threads.

@@ -1,6 +1,6 @@
 // The PDF reader over poppler-glib, with Cairo for the renders and poppler's C++ interface for the
 // one thing poppler-glib does not tell: whether a page is turned. This file is the module
-// ostrel-pdf.so; it uses nothing of the program but the header-only result type.
+// ostrel-pdf-import.so; it uses nothing of the program but the header-only result type.
 
 #include <cairo.h>
 #include <poppler.h>
