@@ -123,7 +123,7 @@ TEST_F(ImportCommandTest, Refusals)
         {"one byte more is refused", workspace() / "over.doc", "File too large (50.0 MB). Maximum supported size is 50 MB."},
         {"legacy", workspace() / "old.doc", "Conversion failed: " + legacy},
         {"unknown extension", workspace() / "slides.pages", "Conversion failed: Unsupported format: pages"},
-        {"converter still to come", workspace() / "report.docx", "Conversion failed: Unsupported format: docx"},
+        {"a DOCX that is not a ZIP archive", workspace() / "report.docx", "Conversion failed: Not a zip archive"},
         {"no extension", workspace() / "README", "Conversion failed: File has no extension"},
         {"leading dot alone", workspace() / ".gitignore", "Conversion failed: File has no extension"},
         {"not UTF-8", workspace() / "legacy.html", "Conversion failed: stream did not contain valid UTF-8"},
