@@ -116,6 +116,10 @@ std::string plural(std::uint64_t count, std::string_view word)
 std::string render_docx_blocks(const std::vector<DocxBlock>& blocks)
 {
     std::string out;
+    std::size_t estimate = 0;
+    for (const DocxBlock& block : blocks)
+        estimate += block.text.size() + block.level * 2 + 4;
+    out.reserve(estimate);
     bool after_list = false;
     for (const DocxBlock& block : blocks) {
         const bool list_item = block.kind == DocxBlock::Kind::ListItem;
@@ -124,23 +128,33 @@ std::string render_docx_blocks(const std::vector<DocxBlock>& blocks)
         after_list = list_item;
         switch (block.kind) {
         case DocxBlock::Kind::Heading:
-            out += std::string(block.level, '#') + " " + block.text + "\n\n";
+            out.append(block.level, '#');
+            out += ' ';
+            out += block.text;
+            out += "\n\n";
             break;
         case DocxBlock::Kind::Paragraph:
         case DocxBlock::Kind::Image:
-            out += block.text + "\n\n";
+            out += block.text;
+            out += "\n\n";
             break;
         case DocxBlock::Kind::ListItem:
-            for (std::uint8_t level = 0; level < block.level; ++level)
-                out += "  ";
-            out += "- " + block.text + "\n";
+            out.append(static_cast<std::size_t>(block.level) * 2, ' ');
+            out += "- ";
+            out += block.text;
+            out += '\n';
             break;
         case DocxBlock::Kind::Table:
-            out += render_markdown_table(block.rows) + "\n";
+            out += render_markdown_table(block.rows);
+            out += '\n';
             break;
         }
     }
-    return std::string(trim_white_space(out));
+    const std::string_view trimmed = trim_white_space(out);
+    const std::size_t start = static_cast<std::size_t>(trimmed.data() - out.data());
+    out.resize(start + trimmed.size());
+    out.erase(0, start);
+    return out;
 }
 
 std::string footnote_definitions(const NoteStore& notes)

@@ -71,18 +71,18 @@ std::optional<std::string> read_zip_entry_limited(ZipEntry entry, std::uint64_t 
     std::string bytes;
     // One allocation for an honest entry; a false size costs at most the limit plus one byte.
     bytes.reserve(static_cast<std::size_t>(std::min(entry.claimed_size, limit + 1)));
+    // Read through a small buffer, so that the read that finds the end does not grow `bytes`.
     constexpr std::uint64_t kChunk = 1 << 16;
+    std::string chunk(kChunk, '\0');
     while (bytes.size() <= limit) {
         // Never ask for more than one byte past the limit in all.
         const std::uint64_t wanted = std::min<std::uint64_t>(kChunk, limit + 1 - bytes.size());
-        const std::size_t at = bytes.size();
-        bytes.resize(at + wanted);
-        const zip_int64_t got = zip_fread(entry.file.get(), bytes.data() + at, wanted);
+        const zip_int64_t got = zip_fread(entry.file.get(), chunk.data(), wanted);
         if (got < 0)
             return std::nullopt;
-        bytes.resize(at + static_cast<std::size_t>(got));
         if (got == 0)
             break;
+        bytes.append(chunk, 0, static_cast<std::size_t>(got));
     }
     if (bytes.size() > limit)
         return std::nullopt;
