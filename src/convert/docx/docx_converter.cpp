@@ -188,13 +188,12 @@ Result<ConversionResult> convert_docx(const ConverterInput& input)
     if (!package.has_entry("word/document.xml"))
         return fail("No word/document.xml found in DOCX");
 
+    // Each part is read, used and released before the next one is read.
     DocxNumbering numbering;
-    {
-        const auto numbering_xml = read_zip_text(package, "word/numbering.xml");
-        const auto styles_xml = read_zip_text(package, "word/styles.xml");
-        numbering = parse_docx_numbering(numbering_xml ? std::optional<std::string_view>(*numbering_xml) : std::nullopt,
-                                         styles_xml ? std::optional<std::string_view>(*styles_xml) : std::nullopt);
-    }
+    if (const auto numbering_xml = read_zip_text(package, "word/numbering.xml"))
+        read_numbering_part(numbering, *numbering_xml);
+    if (const auto styles_xml = read_zip_text(package, "word/styles.xml"))
+        read_styles_part(numbering, *styles_xml);
     if (cancel_set(input))
         return fail(kCancelled);
 

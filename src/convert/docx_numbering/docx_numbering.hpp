@@ -94,6 +94,10 @@ struct DocxNumbering {
 // Reads the two parts (either may be absent). A parse error is logged and keeps what was read.
 DocxNumbering parse_docx_numbering(std::optional<std::string_view> numbering_xml, std::optional<std::string_view> styles_xml);
 
+// The same one part at a time, numbering first, so that a caller need not hold both parts at once.
+void read_numbering_part(DocxNumbering& numbering, std::string_view numbering_xml);
+void read_styles_part(DocxNumbering& numbering, std::string_view styles_xml);
+
 // The list and level of a paragraph from its own numbering properties or, without them, from its
 // style chain; absent when it is not numbered (numId "0" switches numbering off).
 std::optional<NumberingRef> numbering_for_paragraph(const DocxNumbering& numbering, std::optional<std::string_view> style_id,

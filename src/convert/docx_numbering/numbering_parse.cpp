@@ -201,17 +201,25 @@ std::optional<std::uint8_t> parse_u8_value(std::string_view text)
     return static_cast<std::uint8_t>(*value);
 }
 
+void read_numbering_part(DocxNumbering& numbering, std::string_view numbering_xml)
+{
+    NumberingReader reader{numbering};
+    read_part(numbering_xml, reader, "XML parse error in DOCX numbering.xml: ");
+}
+
+void read_styles_part(DocxNumbering& numbering, std::string_view styles_xml)
+{
+    StylesReader reader{numbering};
+    read_part(styles_xml, reader, "XML parse error in DOCX styles.xml: ");
+}
+
 DocxNumbering parse_docx_numbering(std::optional<std::string_view> numbering_xml, std::optional<std::string_view> styles_xml)
 {
     DocxNumbering numbering;
-    if (numbering_xml) {
-        NumberingReader reader{numbering};
-        read_part(*numbering_xml, reader, "XML parse error in DOCX numbering.xml: ");
-    }
-    if (styles_xml) {
-        StylesReader reader{numbering};
-        read_part(*styles_xml, reader, "XML parse error in DOCX styles.xml: ");
-    }
+    if (numbering_xml)
+        read_numbering_part(numbering, *numbering_xml);
+    if (styles_xml)
+        read_styles_part(numbering, *styles_xml);
     return numbering;
 }
 
