@@ -79,8 +79,12 @@ ostrel_library(gumbo PkgConfig::GUMBO gumbo)
 # libxml2's archive needs ICU, zlib and liblzma after it.
 ostrel_library(xml2 PkgConfig::XML2 xml2 lzma)
 target_link_libraries(ostrel_lib_xml2 INTERFACE ostrel_lib_icu ostrel_lib_zlib)
-# Debian's libzip-dev ships no archive: every target, the two programs included, links the shared
-# library (it brings its own libbz2 and the shared zlib and libcrypto, to which it keeps binding).
+# libzip: the program opens it itself when it first reads a package (src/convert/office_xml/
+# zip_library), so a launch does not load it and the shared libcrypto, zlib and libbz2 it brings;
+# the code links its header only. The tests and benchmarks that write packages link the library.
+add_library(ostrel_zip_headers INTERFACE)
+target_include_directories(ostrel_zip_headers SYSTEM INTERFACE ${ZIP_INCLUDE_DIRS})
+target_link_libraries(ostrel_zip_headers INTERFACE ${CMAKE_DL_LIBS})
 add_library(ostrel_lib_zip INTERFACE)
 target_link_libraries(ostrel_lib_zip INTERFACE PkgConfig::ZIP)
 

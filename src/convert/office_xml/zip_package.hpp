@@ -19,12 +19,19 @@ struct zip_file;
 
 namespace ostrel::convert {
 
+namespace zip_library {
+struct Library;
+}
+
 inline constexpr std::uint64_t kMaxXmlPartBytes = 67'108'864; // 64 MiB
 
+// Both hold the library's functions: a package or entry exists only once libzip was opened.
 struct ZipArchiveCloser {
+    const zip_library::Library* library = nullptr;
     void operator()(zip* archive) const;
 };
 struct ZipEntryCloser {
+    const zip_library::Library* library = nullptr;
     void operator()(zip_file* entry) const;
 };
 
@@ -38,7 +45,8 @@ struct ZipEntry {
 class ZipPackage {
 public:
     // Opens the file, then reads it as a ZIP archive. Fails with the system's error text when the
-    // file cannot be opened, and with the ZIP reader's when it is not a readable archive.
+    // file cannot be opened, and with the ZIP reader's when it is not a readable archive (or when
+    // the ZIP library cannot be loaded).
     static Result<ZipPackage> open(const std::filesystem::path& path);
 
     // True when the archive has an entry of exactly this name (case-sensitive).
@@ -49,8 +57,9 @@ public:
     ZipEntry open_entry(std::string_view name) const;
 
 private:
-    explicit ZipPackage(zip* archive) : m_archive(archive) {}
+    ZipPackage(zip* archive, const zip_library::Library* library) : m_archive(archive, ZipArchiveCloser{library}), m_library(library) {}
     std::unique_ptr<zip, ZipArchiveCloser> m_archive;
+    const zip_library::Library* m_library;
 };
 
 // The entry's decompressed bytes, read and closed here; absent when reading fails (a damaged
