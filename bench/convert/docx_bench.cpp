@@ -8,7 +8,8 @@
 // least 1), and the peak resident memory of a process that converts the package once, for us (this
 // program re-run as `bench_convert_docx peak FILE`; the goal: below 300 MB) and for pandoc.
 //
-// OSTREL_BENCH_CONVERT_PANDOC=0 leaves pandoc out. `bench_convert_docx ours FILE [RUNS]` converts
+// OSTREL_BENCH_CONVERT_PANDOC=0 leaves pandoc out; on the 64 MiB part it runs only with
+// OSTREL_BENCH_CONVERT_PANDOC_LARGE=1 (it takes far longer than a benchmark run should). `bench_convert_docx ours FILE [RUNS]` converts
 // one file RUNS times, for perf.
 
 #include <fcntl.h>
@@ -67,6 +68,7 @@ struct Package {
     const char* label;
     const char* file_name;
     std::function<void(const fs::path&)> write;
+    bool pandoc_by_default = true;
 };
 
 fs::path package_file(const Package& package)
@@ -99,8 +101,11 @@ void bench_docx(const std::string& self)
         std::printf("pandoc is not installed (scripts/setup bench): only our side is measured\n");
     const Package packages[] = {
         {"20,000 numbered paragraphs", "docx-numbered-20000.docx", [](const fs::path& path) { write_numbered_docx(path, 20'000); }},
+        // pandoc had not finished this one after 15 minutes at 4.8 GB resident on this machine (ours:
+        // under 4 s, 135 MB), so it runs here only with OSTREL_BENCH_CONVERT_PANDOC_LARGE=1.
         {"document part under 64 MiB", "docx-large-64mib.docx",
-         [](const fs::path& path) { write_large_docx(path, 67'108'864 - 1'024); }},
+         [](const fs::path& path) { write_large_docx(path, 67'108'864 - 1'024); },
+         env_size("OSTREL_BENCH_CONVERT_PANDOC_LARGE", 0) != 0},
         {"50 MB of 500 pictures", "docx-pictures-500.docx",
          [](const fs::path& path) { write_pictures_docx(path, 500, 100'000); }},
     };
@@ -114,7 +119,7 @@ void bench_docx(const std::string& self)
         const ProcessRun peak = run_measured({self, "peak", file.string()});
         double theirs = 0;
         double their_peak = 0;
-        if (pandoc) {
+        if (pandoc && package.pandoc_by_default) {
             theirs = 1e300;
             for (int run = 0; run < runs; ++run) {
                 const ProcessRun measured =

@@ -228,6 +228,7 @@ TEST_F(DocxImportTest, RefusedPackages)
         {"no document part", {{"word/styles.xml", kStyles}}},
         {"document part not UTF-8", {{"word/document.xml", "<w:document>caf\xE9</w:document>"}}},
         {"document part named in another case", {{"Word/Document.xml", document(paragraph(run("x")))}}},
+        {"document part one byte over 64 MiB", {{"word/document.xml", std::string(67'108'865, ' ')}}},
     };
     for (const auto& one : cases) {
         const fs::path path = write_docx("refused.docx", one.entries);
