@@ -84,6 +84,7 @@ PictureReader picture_reader(const ZipPackage& package)
 
 struct WalkFlags {
     bool malformed = false;
+    bool text_cut = false;
 };
 
 // Walks one notes part for its texts; the blocks, counters and flags other than `malformed` are
@@ -103,6 +104,7 @@ bool walk_notes(const ZipPackage& package, DocxPartKind kind, std::string_view p
     DocxWalker walker(kind, numbering, notes, collector, relationships, picture_reader(package), input.cancel.get());
     walk_docx_part(*xml, walker);
     flags.malformed = flags.malformed || walker.malformed;
+    flags.text_cut = flags.text_cut || walker.text_cut;
     return !walker.cancelled;
 }
 
@@ -228,6 +230,7 @@ Result<ConversionResult> convert_docx(const ConverterInput& input)
     if (body.cancelled)
         return fail(kCancelled);
     flags.malformed = flags.malformed || body.malformed;
+    flags.text_cut = flags.text_cut || body.text_cut;
 
     result.markdown = render_docx_blocks(body.blocks);
     body.blocks.clear();
@@ -256,6 +259,8 @@ Result<ConversionResult> convert_docx(const ConverterInput& input)
                                   " footnote or endnote reference(s) had no note text and were left out");
     if (flags.malformed)
         result.warnings.push_back("The document's XML is malformed; conversion stopped at the damaged part");
+    if (flags.text_cut)
+        result.warnings.push_back("The document's text is longer than 64 MiB; the rest was left out");
     for (std::string& warning : numbering.warnings)
         result.warnings.push_back(std::move(warning));
 

@@ -87,6 +87,7 @@ void DocxWalker::append_plain_segment(std::string text)
 {
     if (paragraphs.empty())
         return;
+    text_bytes += text.size();
     paragraphs.back().segments.push_back(RunSegment{std::move(text), false, false});
 }
 
@@ -94,6 +95,7 @@ void DocxWalker::on_text(std::string_view text)
 {
     if (paragraphs.empty())
         return;
+    text_bytes += text.size();
     paragraphs.back().segments.push_back(RunSegment{std::string(text), bold == 1, italic == 1 && bold != 2});
 }
 
@@ -236,6 +238,7 @@ void DocxWalker::end_paragraph()
     if (const auto ref = numbering_for_paragraph(numbering, style, direct)) {
         ListMarker marker = next_list_marker(numbering, ref->num_id, ref->ilvl);
         if (marker.kind == ListMarker::Kind::Text) {
+            text_bytes += marker.text.size();
             prefix = std::move(marker.text);
         } else if (marker.kind == ListMarker::Kind::Bullet) {
             list_item = true;
@@ -414,6 +417,10 @@ void walk_docx_part(std::string_view xml, DocxWalker& walker)
         }
         if (walker.cancelled)
             return;
+        if (walker.text_bytes > kMaxTextBytesPerPart) {
+            walker.text_cut = true;
+            return;
+        }
     }
 }
 

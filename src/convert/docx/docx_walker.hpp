@@ -96,6 +96,10 @@ enum class DocxPartKind : std::uint8_t { Footnotes = 0, Endnotes = 1, Body = 2 }
 
 // At most this many cells in a row: a crafted gridSpan cannot make one row of millions of cells.
 inline constexpr std::size_t kMaxCellsPerRow = 1000;
+// At most this much text from one part (runs, link texts and targets, list markers): a link
+// target or marker template of megabytes used a thousand times cannot make gigabytes of Markdown.
+// An honest part's text is smaller than its XML, which is itself at most 64 MiB.
+inline constexpr std::uint64_t kMaxTextBytesPerPart = 67'108'864;
 // At most this many cells (rows times the widest row) in a table, which bounds both the memory of
 // an open table and its rendered width times length.
 inline constexpr std::size_t kMaxCellsPerTable = 2'000'000;
@@ -142,6 +146,8 @@ struct DocxWalker {
     bool cancelled = false;   // the cancel flag was seen; the walk stopped
     bool long_rows = false;   // cells past kMaxCellsPerRow were left out
     bool large_tables = false; // rows past kMaxCellsPerTable were left out
+    std::uint64_t text_bytes = 0;
+    bool text_cut = false;     // the walk stopped at kMaxTextBytesPerPart
 
     bool inside_run() const { return bold != 2; }
     bool cancel_requested() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }

@@ -267,6 +267,20 @@ TEST_F(DocxImportTest, CrafedSpansAndStartsFinishWithBoundedOutput)
     EXPECT_EQ(preview["warnings"], json({"Some table rows had more than 1,000 cells; the extra cells were left out"}));
 }
 
+TEST_F(DocxImportTest, ALongLinkTargetUsedOftenStopsAtTheTextBound)
+{
+    const std::string target = "https://example.org/" + std::string(2'000'000, 'x');
+    std::string body;
+    for (int idx = 0; idx < 40; ++idx)
+        body += paragraph("<w:hyperlink r:id=\"rIdLong\">" + run("link") + "</w:hyperlink>");
+    const json preview = import_docx("long-links.docx", {{"word/document.xml", document(body)},
+                                                        {"word/_rels/document.xml.rels", relationships({{"rIdLong", target, true}})}});
+    const std::string content = preview["content"];
+    EXPECT_LT(content.size(), 70'000'000u);
+    EXPECT_GT(content.size(), 60'000'000u) << "what came before the bound stands";
+    EXPECT_EQ(preview["warnings"], json({"The document's text is longer than 64 MiB; the rest was left out"}));
+}
+
 // The walker looks at the cancel flag while it walks: a long part stops early.
 TEST(DocxWalkerCancel, AWalkStopsWhenTheFlagIsSet)
 {
