@@ -28,6 +28,7 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(ZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 # libcurl's header only: the program opens the library itself at the first request (src/net/curl_library),
 # so that a launch does not load it and the dozens of libraries behind it.
@@ -78,6 +79,14 @@ ostrel_library(gumbo PkgConfig::GUMBO gumbo)
 # libxml2's archive needs ICU, zlib and liblzma after it.
 ostrel_library(xml2 PkgConfig::XML2 xml2 lzma)
 target_link_libraries(ostrel_lib_xml2 INTERFACE ostrel_lib_icu ostrel_lib_zlib)
+# libzip: the program opens it itself when it first reads a package (src/convert/office_xml/
+# zip_library), so a launch does not load it and the shared libcrypto, zlib and libbz2 it brings;
+# the code links its header only. The tests and benchmarks that write packages link the library.
+add_library(ostrel_zip_headers INTERFACE)
+target_include_directories(ostrel_zip_headers SYSTEM INTERFACE ${ZIP_INCLUDE_DIRS})
+target_link_libraries(ostrel_zip_headers INTERFACE ${CMAKE_DL_LIBS})
+add_library(ostrel_lib_zip INTERFACE)
+target_link_libraries(ostrel_lib_zip INTERFACE PkgConfig::ZIP)
 
 # How a program is linked: with the archives above, keeping their symbols to itself (the program
 # exports its own symbols for its modules, and the libraries those modules bring, WebKitGTK's ICU and

@@ -83,15 +83,17 @@ std::optional<LaunchOptions> parse_command_line(int argc, char** argv, int& exit
         exit_code = cli.exit(error);
         return std::nullopt;
     }
-    if (serve->parsed())
+    if (serve->parsed()) {
         options.mode = Mode::Serve;
-    else if (invoke->parsed())
+        options.paths = serve->remaining(); // paths and deep links, taken as a window's launch takes them
+    } else if (invoke->parsed()) {
         options.mode = Mode::Invoke;
+    } else {
+        options.paths = cli.remaining();
+    }
     // A command line holds at most 128 KiB in one argument; a long document comes on standard input.
     if (options.mode == Mode::Invoke && options.arguments == "-")
         options.arguments.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    else
-        options.paths = cli.remaining();
     return options;
 }
 

@@ -35,6 +35,15 @@ void on_second_launch(App& app, const std::vector<std::string>& arguments, const
         app.emit("open-files-requested", payload);
     }
 
+    // A link clicked while the program runs reaches it here: it is queued like a launch link and
+    // announced, so the page drains it into a confirmation.
+    auto links = collect_launch_deeplinks(after_program);
+    if (!links.empty()) {
+        for (auto& link : links)
+            push_pending_deeplink(std::move(link));
+        app.emit("deeplink-requested", nlohmann::ordered_json());
+    }
+
     if (auto* window = app.window())
         window->focus_main_window();
 }

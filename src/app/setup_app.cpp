@@ -16,6 +16,8 @@
 #include "app/startup_temporary_sweep.hpp"
 #include "database/database.hpp"
 #include "doc_templates/builtin.hpp"
+#include "deeplink/import_fetch.hpp"
+#include "deeplink/security.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "trust/retry_token_key.hpp"
 #include "trust/trust_registry.hpp"
@@ -137,8 +139,12 @@ Result<void> setup_app_services(App& app)
     // SecretStore (fatal).
     app.services().manage(OSTREL_TRY_CTX(init_secret_store(app.config_dir()), "Failed to initialize secret manager"));
 
-    // Deep links at launch; deep-link security (fatal).
+    // Deep links at launch; deep-link security (fatal), with the downloads of the last run
+    // removed before the page can confirm any import.
     queue_launch_deeplinks(app);
+    deeplink::wipe_deeplink_import_temp_dir();
+    app.services().manage(OSTREL_TRY_CTX(deeplink::load_deeplink_security(app.config_dir() ? std::optional(*app.config_dir()) : std::nullopt),
+                                         "Failed to initialize deeplink security"));
 
     // FileWatcher and the change dispatch; the roots' stale temporary files go once it watches.
     start_workspace_watcher(app, *config);

@@ -41,6 +41,8 @@
 #include "commands/export_pdf.hpp"
 #include "commands/doc_templates.hpp"
 #include "commands/placeholders.hpp"
+#include "commands/deeplink.hpp"
+#include "commands/import_classification.hpp"
 
 namespace ostrel {
 
@@ -91,6 +93,8 @@ CommandHandlers bind_all_commands()
     bind_export_pdf_commands(handlers);
     bind_doc_templates_commands(handlers);
     bind_placeholder_commands(handlers);
+    bind_import_classification_commands(handlers);
+    bind_deeplink_commands(handlers);
     return handlers;
 }
 

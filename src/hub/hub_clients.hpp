@@ -15,11 +15,12 @@
 
 #include "hub/hub_site.hpp"
 #include "net/http_client.hpp"
+#include "net/product_user_agent.hpp"
 #include "util/result.hpp"
 
 namespace ostrel::hub {
 
-inline constexpr std::string_view kHubUserAgent = "Quorvane/1.6.1";
+inline constexpr std::string_view kHubUserAgent = net::kProductUserAgent;
 
 // The API client, or "building Hugging Face client".
 Result<net::HttpClient> build_hf_client(const HubSite& site);

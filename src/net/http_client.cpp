@@ -129,6 +129,8 @@ private:
 
 struct HttpClient::Prototype {
     HttpClientOptions options;
+    // The CURLOPT_RESOLVE entry of a pinned host; shared with the exchanges whose handles use it.
+    std::shared_ptr<curl_slist> pinned_entry;
     std::mutex mutex; // libcurl handles are not to be read by two threads at once, not even to copy
     EasyHandle handle;
     std::shared_ptr<ConnectionPool> pool; // only for a client that keeps connections alive
@@ -140,6 +142,7 @@ namespace {
 // while a piece waits to be taken, libcurl is paused, so a slow reader holds at most one piece.
 struct Exchange {
     HeaderList header_list; // declared first: outlives the handles that point at it
+    std::shared_ptr<curl_slist> pinned_entry; // likewise
     EasyHandle easy;
     MultiHandle multi;
     char error_text[CURL_ERROR_SIZE] = {};
@@ -344,6 +347,14 @@ std::string authority_of(std::string_view url)
     const auto host = url_part(url, CURLUPART_HOST);
     const auto port = url_part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
     return host && port ? str_cat(ascii_lower(*host), ":", *port) : std::string();
+}
+
+// An IPv6 literal in brackets, as URLs and libcurl's resolve entries write it; anything else as it is.
+std::string bracketed_host(std::string_view host)
+{
+    if (host.find(':') != std::string_view::npos && !host.starts_with('['))
+        return str_cat("[", host, "]");
+    return std::string(host);
 }
 
 bool is_redirect_status(int status)
@@ -560,6 +571,19 @@ Result<HttpClient> HttpClient::create(HttpClientOptions options)
     OSTREL_TRY_VOID(set_option(h, CURLOPT_SSL_VERIFYPEER, 1L, "verifying TLS certificates"));
     OSTREL_TRY_VOID(set_option(h, CURLOPT_SSL_VERIFYHOST, 2L, "verifying TLS host names"));
     auto prototype = std::make_shared<Prototype>();
+    if (options.pinned) {
+        const auto& pinned = *options.pinned;
+        if (pinned.host.empty() || pinned.addresses.empty())
+            return fail("the HTTP client cannot be set up: a pinned host needs a name and at least one address");
+        // "host:port:address[,address...]", IPv6 addresses in brackets.
+        std::string entry = str_cat(bracketed_host(pinned.host), ":", pinned.port, ":");
+        for (std::size_t index = 0; index < pinned.addresses.size(); ++index)
+            entry += str_cat(index == 0 ? "" : ",", bracketed_host(pinned.addresses[index]));
+        curl_slist* list = curl::slist_append(nullptr, entry.c_str());
+        if (!list)
+            return fail("the HTTP client cannot be set up: libcurl could not hold the pinned addresses");
+        prototype->pinned_entry = std::shared_ptr<curl_slist>(list, [](curl_slist* held) { curl::slist_free_all(held); });
+    }
     prototype->options = std::move(options);
     prototype->handle = std::move(handle);
     if (prototype->options.keep_alive)
@@ -600,6 +624,13 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
         // The value itself stays out of the message: it may be a secret.
         if (!is_valid_header_value(header.value))
             return invalid("The header `", header.name, "` holds a control character; nothing was sent to ", request.url, ".");
+    }
+    if (options.pinned) {
+        const auto host = url_host(request.url);
+        const auto port = url_part(request.url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+        const std::string expected_host = ascii_lower(bracketed_host(options.pinned->host));
+        if (!host || !port || *host != expected_host || *port != std::to_string(options.pinned->port))
+            return invalid("The address ", request.url, " is not on the host this client is pinned to.");
     }
     if (stop.stop_requested())
         return tl::unexpected(stopped_failure(request.url));
@@ -652,6 +683,10 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
         const char* body_bytes = body.data() ? body.data() : "";
         auto prepared = [&]() -> Result<void> {
             OSTREL_TRY_VOID(set_option(h, CURLOPT_URL, url.c_str(), "the address"));
+            if (m_prototype->pinned_entry) {
+                exchange->pinned_entry = m_prototype->pinned_entry;
+                OSTREL_TRY_VOID(set_option(h, CURLOPT_RESOLVE, exchange->pinned_entry.get(), "the pinned addresses"));
+            }
             if (request.total_timeout)
                 OSTREL_TRY_VOID(set_option(h, CURLOPT_TIMEOUT_MS,
                                            options.no_total_timeout ? 0L : static_cast<long>(options.total_timeout.count()),

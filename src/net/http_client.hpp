@@ -124,11 +124,21 @@ struct HttpClientOptions {
     std::string extra_ca_file;
     // Never through a proxy, whatever http_proxy, https_proxy, ALL_PROXY or NO_PROXY say: for the
     // requests to our own child processes on 127.0.0.1, which carry their per-launch key and the
-    // user's text. Without it libcurl follows the user's proxy settings.
+    // user's text, and for downloads whose addresses were checked (a proxy would connect to
+    // whatever the name resolves to there). Without it libcurl follows the user's proxy settings.
     bool direct = false;
     // A request that finished cleanly leaves its connection open, and the next request to the same
     // host and port reuses it (one idle connection kept per address, a few addresses at most).
     bool keep_alive = false;
+    // When set, connections to this host and port go to exactly these addresses and the name is
+    // never looked up again; a request to any other host or port is refused before anything is
+    // sent. For addresses that were checked before the request (a deep-link download).
+    struct PinnedHost {
+        std::string host;                   // lower case, an IPv6 literal without brackets
+        std::uint16_t port = 443;
+        std::vector<std::string> addresses; // numeric, "203.0.113.5" or "2001:db8::1"
+    };
+    std::optional<PinnedHost> pinned;
 };
 
 // One piece of a streamed body.

@@ -11,6 +11,10 @@ TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lo
         hooks.dialog_script = std::filesystem::path(script);
     if (const char* program = lookup(kRevealProgramVariable); program && *program)
         hooks.reveal_program = std::string(program);
+    if (const char* host = lookup(kDeeplinkHostVariable); host && *host)
+        hooks.deeplink_host = std::string(host);
+    if (const char* ca_file = lookup(kDeeplinkCaFileVariable); ca_file && *ca_file)
+        hooks.deeplink_ca_file = std::string(ca_file);
     return hooks;
 }
 

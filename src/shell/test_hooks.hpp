@@ -20,12 +20,18 @@ class App;
 
 inline constexpr const char* kDialogScriptVariable = "OSTREL_DIALOG_SCRIPT";
 inline constexpr const char* kRevealProgramVariable = "OSTREL_REVEAL_PROGRAM";
+inline constexpr const char* kDeeplinkHostVariable = "OSTREL_TEST_DEEPLINK_HOST";
+inline constexpr const char* kDeeplinkCaFileVariable = "OSTREL_TEST_DEEPLINK_CA_FILE";
 
 struct TestHooks {
     // The answer script of the scripted file dialogs; they replace the real ones when set.
     std::optional<std::filesystem::path> dialog_script;
     // The program started with the one argument, the path, in place of the file manager.
     std::optional<std::string> reveal_program;
+    // A host name that deep-link downloads reach at 127.0.0.1 (a loopback fake), and the PEM file
+    // of the fake's CA.
+    std::optional<std::string> deeplink_host;
+    std::optional<std::string> deeplink_ca_file;
 };
 
 // The hooks named by the environment: each variable that is set and not empty.

@@ -123,7 +123,7 @@ TEST_F(ImportCommandTest, Refusals)
         {"one byte more is refused", workspace() / "over.doc", "File too large (50.0 MB). Maximum supported size is 50 MB."},
         {"legacy", workspace() / "old.doc", "Conversion failed: " + legacy},
         {"unknown extension", workspace() / "slides.pages", "Conversion failed: Unsupported format: pages"},
-        {"converter still to come", workspace() / "report.docx", "Conversion failed: Unsupported format: docx"},
+        {"a DOCX that is not a ZIP archive", workspace() / "report.docx", "Conversion failed: Not a zip archive"},
         {"no extension", workspace() / "README", "Conversion failed: File has no extension"},
         {"leading dot alone", workspace() / ".gitignore", "Conversion failed: File has no extension"},
         {"not UTF-8", workspace() / "legacy.html", "Conversion failed: stream did not contain valid UTF-8"},
@@ -144,13 +144,13 @@ TEST_F(ImportCommandTest, Refusals)
 TEST_F(ImportCommandTest, PreviewRefusals)
 {
     home.write("workspace/a.pdf", "%PDF");
-    home.write("workspace/b.rtf", "{\\rtf1 x}");
+    home.write("workspace/b.docx", "PK");
     make_sparse(workspace() / "big.odt", 76'965'478);
     fs::create_symlink(data_dir() / "settings.yaml", workspace() / "settings.rtf");
     const std::pair<fs::path, std::string> cases[] = {
         {workspace() / "missing.rtf", "File not found: missing.rtf"},
         {workspace() / "a.pdf", "HTML conversion failed: HTML preview not supported for pdf files"},
-        {workspace() / "b.rtf", "HTML conversion failed: HTML preview not supported for rtf files"},
+        {workspace() / "b.docx", "HTML conversion failed: HTML preview not supported for docx files"},
         {workspace() / "big.odt", "File too large (73.4 MB). Maximum supported size is 50 MB."},
         {workspace() / "settings.rtf", "Refusing to read a file that the application keeps for itself."},
     };

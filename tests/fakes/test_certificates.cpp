@@ -35,7 +35,8 @@ void add_extension(X509* cert, X509* issuer, int nid, const char* value)
     X509_EXTENSION_free(extension);
 }
 
-X509* make_certificate(EVP_PKEY* key, const char* common_name, long serial, X509* issuer, EVP_PKEY* issuer_key)
+X509* make_certificate(EVP_PKEY* key, const char* common_name, long serial, X509* issuer, EVP_PKEY* issuer_key,
+                       const std::string& alt_names = "DNS:localhost,IP:127.0.0.1")
 {
     X509* cert = X509_new();
     check(cert != nullptr, "cannot make a certificate");
@@ -52,7 +53,7 @@ X509* make_certificate(EVP_PKEY* key, const char* common_name, long serial, X509
         add_extension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
         add_extension(cert, signer, NID_key_usage, "critical,digitalSignature");
         add_extension(cert, signer, NID_ext_key_usage, "serverAuth");
-        add_extension(cert, signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+        add_extension(cert, signer, NID_subject_alt_name, alt_names.c_str());
     } else {
         add_extension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
         add_extension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
@@ -64,12 +65,15 @@ X509* make_certificate(EVP_PKEY* key, const char* common_name, long serial, X509
 
 } // namespace
 
-TestCertificates::TestCertificates()
+TestCertificates::TestCertificates(const std::vector<std::string>& extra_dns_names)
 {
+    std::string alt_names = "DNS:localhost,IP:127.0.0.1";
+    for (const auto& name : extra_dns_names)
+        alt_names += ",DNS:" + name;
     m_ca_key = make_key();
     m_ca = make_certificate(m_ca_key, "Ostrel test CA", 1, nullptr, nullptr);
     m_leaf_key = make_key();
-    m_leaf = make_certificate(m_leaf_key, "localhost", 2, m_ca, m_ca_key);
+    m_leaf = make_certificate(m_leaf_key, "localhost", 2, m_ca, m_ca_key, alt_names);
 
     BIO* out = BIO_new(BIO_s_mem());
     check(out != nullptr && PEM_write_bio_X509(out, m_ca) == 1, "cannot write the CA");

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using X509 = struct x509_st;
 using EVP_PKEY = struct evp_pkey_st;
@@ -15,8 +16,9 @@ namespace ostrel::fakes {
 
 class TestCertificates {
 public:
-    // Throws std::runtime_error when OpenSSL cannot make them.
-    TestCertificates();
+    // Throws std::runtime_error when OpenSSL cannot make them. The leaf also names each of
+    // `extra_dns_names` (host names a test maps to 127.0.0.1).
+    explicit TestCertificates(const std::vector<std::string>& extra_dns_names = {});
     ~TestCertificates();
     TestCertificates(const TestCertificates&) = delete;
     TestCertificates& operator=(const TestCertificates&) = delete;

@@ -263,6 +263,38 @@ TEST(HttpClient, ASettingThatCannotBeMetIsAnErrorNotAWeakerClient)
     EXPECT_EQ(client.error().message(), "the HTTP client cannot be set up: the total time-out must be positive");
 }
 
+TEST(HttpClient, APinnedHostGoesToItsAddressesAndNowhereElse)
+{
+    FakeServer fake;
+    fake.script("GET", "/x", {ScriptedReply::text(200, "pinned")});
+    const auto port = static_cast<std::uint16_t>(fake.port());
+    const std::string pinned_url = "http://pinned.invalid:" + std::to_string(port) + "/x";
+    auto client = make_client({.total_timeout = 5s, .pinned = HttpClientOptions::PinnedHost{"pinned.invalid", port, {"127.0.0.1"}}});
+
+    // A name no resolver knows reaches the pinned address.
+    auto reached = client.send({"GET", pinned_url, {}, {}});
+    ASSERT_TRUE(reached) << reached.error().message;
+    EXPECT_EQ(reached->body, "pinned");
+    EXPECT_EQ(fake.requests().back().header("Host"), "pinned.invalid:" + std::to_string(port));
+
+    // Any other host or port is refused before anything is sent.
+    for (const std::string other : {fake.origin() + "/x", "http://pinned.invalid:" + std::to_string(port + 1) + "/x"}) {
+        auto refused = client.send({"GET", other, {}, {}});
+        ASSERT_FALSE(refused) << other;
+        EXPECT_EQ(refused.error().kind, HttpFailureKind::InvalidRequest) << other;
+    }
+    EXPECT_EQ(fake.request_count(), 1u);
+
+    // The pin holds even where a resolver would find the server: nothing listens on 127.0.0.2.
+    auto elsewhere = make_client({.total_timeout = 5s, .pinned = HttpClientOptions::PinnedHost{"localhost", port, {"127.0.0.2"}}});
+    auto missed = elsewhere.send({"GET", "http://localhost:" + std::to_string(port) + "/x", {}, {}});
+    ASSERT_FALSE(missed);
+    EXPECT_EQ(missed.error().kind, HttpFailureKind::Connect);
+    EXPECT_EQ(fake.request_count(), 1u);
+
+    EXPECT_FALSE(HttpClient::create({.pinned = HttpClientOptions::PinnedHost{"pinned.invalid", port, {}}}));
+}
+
 TEST(FakeServerProgram, AnswersFromItsScriptFileAndRecordsRequests)
 {
     testing::TempDir dir;

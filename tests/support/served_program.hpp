@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,7 +24,9 @@ struct BridgeAnswer {
 class ServedProgram {
 public:
     // Starts the program and waits (up to 20 s) for the address line; `ready()` tells whether it came.
-    explicit ServedProgram(const std::filesystem::path& home, const std::map<std::string, std::string>& env = {});
+    // `launch_args` follow "serve --port 0" (paths or deep links the program is launched with).
+    explicit ServedProgram(const std::filesystem::path& home, const std::map<std::string, std::string>& env = {},
+                           const std::vector<std::string>& launch_args = {});
 
     bool ready() const { return m_port > 0; }
     int port() const { return m_port; }

@@ -4,6 +4,8 @@
 
 #include "convert/dispatch/pending_converters.hpp"
 #include "convert/html/html_converter.hpp"
+#include "convert/odt/odt_converter.hpp"
+#include "convert/rtf/rtf_converter.hpp"
 #include "filesystem/unicode_case.hpp"
 #include "util/utf8.hpp"
 
@@ -64,9 +66,9 @@ Result<std::string> convert_file_to_html_preview(const std::filesystem::path& pa
     if (!extension)
         return fail("File has no extension");
     if (*extension == "rtf")
-        return rtf_html_preview(path);
+        return rtf_to_html_preview(path);
     if (*extension == "odt")
-        return odt_html_preview(path);
+        return odt_to_html_preview(path);
     return fail("HTML preview not supported for ", *extension, " files");
 }
 

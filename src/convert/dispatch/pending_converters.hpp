@@ -12,10 +12,5 @@ namespace ostrel::convert {
 
 Result<ConversionResult> convert_docx(const ConverterInput& input);
 Result<ConversionResult> convert_pdf(const ConverterInput& input);
-Result<ConversionResult> convert_odt(const ConverterInput& input);
-Result<ConversionResult> convert_rtf(const ConverterInput& input);
-
-Result<std::string> rtf_html_preview(const std::filesystem::path& path);
-Result<std::string> odt_html_preview(const std::filesystem::path& path);
 
 } // namespace ostrel::convert

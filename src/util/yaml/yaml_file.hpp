@@ -28,6 +28,8 @@ inline constexpr FileKind kRecipeFile{"recipe file", 1 * kMebibyte};
 inline constexpr FileKind kPromptOverridesFile{"prompt overrides file", 4 * kMebibyte};
 // settings.yaml and its backups.
 inline constexpr FileKind kSettingsFile{"settings file", 1 * kMebibyte};
+// deeplink-security.yaml, the trust file of deep-link imports.
+inline constexpr FileKind kDeeplinkSecurityFile{"deeplink security file", 1 * kMebibyte};
 
 // "<what> is larger than 1 MiB, the limit of a recipe file", `what` being the file's path or the
 // name of a text.

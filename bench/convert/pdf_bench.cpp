@@ -1,0 +1,214 @@
+// The PDF converter beside poppler's own tools on PDFs written with Cairo (pdf_document_generator):
+//
+// - text: 300 pages, one dense page of 10,000 characters, and a 50 MB text-only file, each converted
+//   in-process (the best wall time of OSTREL_BENCH_PDF_RUNS, 2 by default) beside `pdftotext` on the
+//   same file, with pdftotext's time over ours (the goal: at least 1);
+// - pictures: 64 scanned pages and a 50 MB file of large pictures beside
+//   `pdftoppm -png -scale-to 1568` of the same pages (which renders every page, where the import
+//   stops at its 64 pictures, 100 MB or 20 s);
+// - peak resident memory of a process that converts the file once (this program re-run as
+//   `bench_convert_pdf peak FILE`): the 50 MB text file's goal is below three times its Markdown plus
+//   256 MB, the picture file's below 512 MB;
+// - two conversions of the 300-page file started together: the second waits for the PDF lock.
+//
+// `bench_convert_pdf ours FILE [RUNS]` converts one file RUNS times, for perf.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "convert/dispatch/dispatch.hpp"
+#include "convert/pdf_document_generator.hpp"
+#include "search/peer_process.hpp"
+
+namespace ostrel::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessRun {
+    double seconds = 0;
+    double peak_mb = 0;
+    bool ok = false;
+};
+
+// Runs `argv` with its output to /dev/null and waits; the wall time and the peak resident memory
+// of that process alone. A child forked from this process counts this process's memory as its
+// own until it runs the program, so the program is started by a fresh copy of this benchmark
+// (`bench_convert_pdf measure ARGV...`), which is small, and which reports what it measured.
+ProcessRun run_measured(const std::string& self, const std::vector<std::string>& argv)
+{
+    std::vector<std::string> helper{self, "measure"};
+    helper.insert(helper.end(), argv.begin(), argv.end());
+    const auto output = run_peer(helper, true, 0);
+    ProcessRun run;
+    if (!output || std::sscanf(output->c_str(), "%lf %lf", &run.seconds, &run.peak_mb) != 2)
+        return run;
+    run.ok = true;
+    return run;
+}
+
+// The `measure` mode: runs `argv` and prints its wall time in seconds and its peak resident
+// memory in MB; fails when the program does.
+int measure(const std::vector<std::string>& argv)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null_fd = ::open("/dev/null", O_WRONLY);
+        ::dup2(null_fd, STDOUT_FILENO);
+        ::dup2(null_fd, STDERR_FILENO);
+        std::vector<char*> args;
+        for (const auto& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(child, &status, 0, &usage) < 0) {
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.6f %.3f\n", seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+fs::path cached(const std::string& name, const std::function<void(const fs::path&)>& write)
+{
+    const fs::path folder = bench_cache_folder("convert-pdf");
+    fs::create_directories(folder);
+    const fs::path file = folder / name;
+    if (!fs::exists(file)) {
+        const fs::path part = file.string() + ".part";
+        write(part);
+        fs::rename(part, file);
+    }
+    return file;
+}
+
+struct Converted {
+    std::size_t markdown_bytes = 0;
+    std::size_t pictures = 0;
+};
+
+Converted convert_once(const fs::path& file)
+{
+    auto result = convert::convert_file_to_markdown(file, convert::new_cancel_flag());
+    if (!result) {
+        std::fprintf(stderr, "conversion of %s failed: %s\n", file.c_str(), result.error().message().c_str());
+        std::exit(1);
+    }
+    return Converted{result->markdown.size(), result->images.size()};
+}
+
+double megabytes(const fs::path& file) { return static_cast<double>(fs::file_size(file)) / 1'048'576.0; }
+
+struct Peer {
+    double seconds = 0;
+    double peak_mb = 0;
+};
+
+Peer best_peer(const std::string& self, int runs, const std::vector<std::string>& argv)
+{
+    Peer best{1e300, 0};
+    for (int run = 0; run < runs; ++run) {
+        const ProcessRun measured = run_measured(self, argv);
+        if (!measured.ok)
+            return Peer{};
+        best.seconds = std::min(best.seconds, measured.seconds);
+        best.peak_mb = std::max(best.peak_mb, measured.peak_mb);
+    }
+    return best;
+}
+
+void compare(const std::string& self, const std::string& name, const fs::path& file, int runs,
+             const std::vector<std::string>& peer, double memory_goal_mb)
+{
+    Converted converted;
+    const double ours = best_seconds(runs, [&] { converted = convert_once(file); });
+    const ProcessRun peak = run_measured(self, {self, "peak", file.string()});
+    const Peer theirs = peer_available(peer.front()) ? best_peer(self, runs, peer) : Peer{};
+    std::printf("%-16s %7.1f MB %9.3f s %9.3f s %7.2f %9.1f MB %9.1f MB", name.c_str(), megabytes(file), ours,
+                theirs.seconds, theirs.seconds > 0 ? theirs.seconds / ours : 0.0, peak.peak_mb, theirs.peak_mb);
+    std::printf("   %zu B of Markdown, %zu pictures", converted.markdown_bytes, converted.pictures);
+    if (memory_goal_mb > 0)
+        std::printf(", memory goal %.0f MB: %s", memory_goal_mb, peak.peak_mb < memory_goal_mb ? "met" : "MISSED");
+    std::printf("\n");
+}
+
+void bench_pdf(const std::string& self)
+{
+    const int runs = static_cast<int>(env_size("OSTREL_BENCH_PDF_RUNS", 2));
+    if (!peer_available("pdftotext") || !peer_available("pdftoppm"))
+        std::printf("poppler-utils is not installed (scripts/setup bench): only our side is measured\n");
+    const fs::path text300 = cached("text-300-pages.pdf", [](const fs::path& p) { write_text_pdf(p, 300); });
+    const fs::path dense = cached("dense-10000-chars.pdf", [](const fs::path& p) { write_dense_pdf(p, 10'000); });
+    const fs::path scanned = cached("scanned-64-pages.pdf", [](const fs::path& p) { write_scanned_pdf(p, 64); });
+    const fs::path text50 = cached("text-50mb.pdf", [](const fs::path& p) { write_text_pdf_of_size(p, 50'000'000); });
+    const fs::path pictures50 =
+        cached("pictures-50mb.pdf", [](const fs::path& p) { write_picture_pdf_of_size(p, 50'000'000); });
+    const std::string null_out = "/dev/null";
+    const std::string ppm_out = (bench_cache_folder("convert-pdf") / "pdftoppm-page").string();
+
+    std::printf("%-16s %10s %11s %11s %7s %12s %12s\n", "file", "size", "ours", "peer", "ratio", "ours peak",
+                "peer peak");
+    compare(self, "300 text pages", text300, runs, {"pdftotext", text300.string(), null_out}, 0);
+    compare(self, "dense page", dense, runs, {"pdftotext", dense.string(), null_out}, 0);
+    const Converted text50_converted = convert_once(text50);
+    compare(self, "50 MB text", text50, runs, {"pdftotext", text50.string(), null_out},
+            3.0 * static_cast<double>(text50_converted.markdown_bytes) / 1'048'576.0 + 256.0);
+    compare(self, "64 scanned pages", scanned, runs, {"pdftoppm", "-png", "-scale-to", "1568", scanned.string(), ppm_out}, 0);
+    compare(self, "50 MB pictures", pictures50, runs,
+            {"pdftoppm", "-png", "-scale-to", "1568", pictures50.string(), ppm_out}, 512.0);
+    for (const auto& entry : fs::directory_iterator(bench_cache_folder("convert-pdf")))
+        if (entry.path().filename().string().rfind("pdftoppm-page", 0) == 0)
+            fs::remove(entry.path());
+
+    // Two conversions started together: one waits for the other's extraction.
+    const double alone = best_seconds(1, [&] { convert_once(text300); });
+    const auto start = std::chrono::steady_clock::now();
+    auto finished_after = [&] {
+        convert_once(text300);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto first = std::async(std::launch::async, finished_after);
+    auto second = std::async(std::launch::async, finished_after);
+    double a = first.get();
+    double b = second.get();
+    if (a > b)
+        std::swap(a, b);
+    std::printf("two 300-page conversions together: done after %.3f s and %.3f s (one alone: %.3f s)\n", a, b, alone);
+}
+
+} // namespace
+} // namespace ostrel::bench
+
+int main(int argc, char** argv)
+{
+    using namespace ostrel::bench;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // scripts/run-benchmarks passes Google Benchmark's options, which mean nothing here.
+    const std::string mode = argc > 1 && std::string(argv[1]).rfind("--", 0) != 0 ? argv[1] : "all";
+    if (mode == "measure" && argc > 2)
+        return measure(std::vector<std::string>(argv + 2, argv + argc));
+    if (mode == "peak" && argc > 2) {
+        convert_once(argv[2]);
+        return 0;
+    }
+    if (mode == "ours" && argc > 2) {
+        const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+        for (int run = 0; run < runs; ++run)
+            std::printf("%.3f s\n", best_seconds(1, [&] { convert_once(argv[2]); }));
+        return 0;
+    }
+    bench_pdf(argv[0]);
+    return 0;
+}

@@ -1,0 +1,341 @@
+#include "convert/odt/odt_markdown_walk.hpp"
+
+#include "convert/odt/odt_attributes.hpp"
+#include "convert/office_xml/office_text.hpp"
+#include "util/white_space.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+constexpr std::string_view kObjectComment = "<!-- [image omitted] -->";
+
+// Runs of two or more spaces (U+0020 only) as one.
+std::string collapse_spaces(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char letter : text) {
+        if (letter == ' ' && !out.empty() && out.back() == ' ')
+            continue;
+        out += letter;
+    }
+    return out;
+}
+
+// A table inside a cell as one text: each row's non-empty cells joined by blanks, the rows that
+// have any joined by " / ".
+std::string flattened_table(const TableRows& rows)
+{
+    std::string flat;
+    for (const auto& row : rows) {
+        std::string line;
+        for (const auto& cell : row) {
+            const std::string_view text = trim_white_space(cell);
+            if (text.empty())
+                continue;
+            if (!line.empty())
+                line += ' ';
+            line += text;
+        }
+        if (line.empty())
+            continue;
+        if (!flat.empty())
+            flat += " / ";
+        flat += line;
+    }
+    return std::string(trim_white_space(flat));
+}
+
+std::string embedded_objects_note(std::uint64_t count)
+{
+    return str_cat(count, count == 1 ? " embedded object" : " embedded objects", " (charts, formulas) ",
+                   count == 1 ? "was" : "were", " left out");
+}
+
+} // namespace
+
+void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
+{
+    if (name == "p") {
+        write_open_block_so_far();
+        if (in_cell())
+            append_spaced(m_tables.back().cell_text, m_run_text);
+        m_run_text.clear();
+        m_blocks.push_back({false, std::nullopt});
+    } else if (name == "h") {
+        write_open_block_so_far();
+        m_run_text.clear();
+        m_blocks.push_back({true, heading_level_from(attribute_value(reader, "outline-level"))});
+    } else if (name == "s") {
+        m_run_text += ' '; // the count of spaces is not read
+    } else if (name == "tab") {
+        m_run_text += '\t';
+    } else if (name == "line-break") {
+        m_run_text += '\n';
+    } else if (name == "list") {
+        write_open_block_so_far();
+        m_in_list = true;
+    } else if (name == "list-item") {
+        m_run_text.clear();
+    } else if (name == "table") {
+        start_table();
+    } else if (name == "table-row") {
+        if (!m_tables.empty())
+            m_tables.back().current_row.clear();
+    } else if (name == "table-cell") {
+        if (m_tables.empty())
+            return;
+        OpenTable& table = m_tables.back();
+        m_run_text.clear();
+        table.cell_text.clear();
+        table.span = column_count_from(attribute_value(reader, "number-columns-spanned"));
+        table.repeat = column_count_from(attribute_value(reader, "number-columns-repeated"));
+        table.in_cell = true;
+    } else if (name == "image") {
+        place_picture(reader);
+    } else if (name == "object") {
+        ++m_embedded_objects;
+        m_run_text += kObjectComment;
+    }
+    // Every other element (spans, links, notes, frames, fields, covered cells...) has no action;
+    // its text still lands in the gathered text.
+}
+
+void OdtMarkdownWalk::end(std::string_view name)
+{
+    if (name == "p" || name == "h") {
+        if (m_blocks.empty())
+            return;
+        const OpenBlock block = m_blocks.back();
+        m_blocks.pop_back();
+        end_block(block);
+    } else if (name == "list") {
+        if (!m_markdown.ends_with("\n\n"))
+            m_markdown += '\n';
+        m_in_list = false;
+    } else if (name == "list-item") {
+        end_list_item();
+    } else if (name == "table") {
+        end_table();
+    } else if (name == "table-row") {
+        if (m_tables.empty())
+            return;
+        OpenTable& table = m_tables.back();
+        table.rows.push_back(std::move(table.current_row));
+        table.current_row.clear();
+    } else if (name == "table-cell") {
+        if (!m_tables.empty())
+            end_cell();
+    }
+}
+
+// The text gathered in the open block before something opens inside it is written now, as a
+// block of the open one's kind; the open block goes on with the text after the inner one.
+void OdtMarkdownWalk::write_open_block_so_far()
+{
+    if (m_blocks.empty())
+        return;
+    if (trim_white_space(m_run_text).empty() && m_pending_images.empty()) {
+        m_run_text.clear();
+        return;
+    }
+    end_block(m_blocks.back());
+}
+
+void OdtMarkdownWalk::end_block(const OpenBlock& block)
+{
+    if (block.heading)
+        end_heading(block.level);
+    else
+        end_paragraph();
+}
+
+void OdtMarkdownWalk::end_paragraph()
+{
+    const std::string text = m_pending_images.empty() ? m_run_text : collapse_spaces(m_run_text);
+    const std::string_view trimmed = trim_white_space(text);
+    if (in_cell()) {
+        std::string& cell_text = m_tables.back().cell_text;
+        append_spaced(cell_text, trimmed);
+        for (const auto& reference : m_pending_images) {
+            const std::string_view piece = trim_white_space(reference);
+            if (piece.empty())
+                continue;
+            if (!cell_text.empty())
+                cell_text += ' ';
+            cell_text += piece;
+        }
+        m_pending_images.clear();
+    } else if (m_in_list) {
+        append_spaced(m_item_text, trimmed); // the pictures stay pending until the item ends
+    } else {
+        if (!trimmed.empty()) {
+            m_markdown += trimmed;
+            m_markdown += "\n\n";
+        }
+        flush_pending_images();
+    }
+    m_run_text.clear();
+}
+
+void OdtMarkdownWalk::end_heading(std::optional<std::uint8_t> level)
+{
+    const std::string text(trim_white_space(m_run_text));
+    m_run_text.clear();
+    if (text.empty()) {
+        if (!in_cell())
+            flush_pending_images();
+        return;
+    }
+    if (in_cell()) {
+        append_spaced(m_tables.back().cell_text, text);
+        return;
+    }
+    m_markdown.append(level.value_or(1), '#');
+    m_markdown += ' ';
+    m_markdown += text;
+    m_markdown += "\n\n";
+    flush_pending_images();
+}
+
+void OdtMarkdownWalk::end_list_item()
+{
+    append_spaced(m_item_text, m_run_text);
+    if (!m_item_text.empty()) {
+        m_markdown += "- ";
+        m_markdown += m_item_text;
+        m_markdown += '\n';
+    }
+    m_item_text.clear();
+    m_run_text.clear();
+    if (!m_pending_images.empty()) {
+        m_markdown += '\n';
+        flush_pending_images();
+    }
+}
+
+void OdtMarkdownWalk::start_table()
+{
+    write_open_block_so_far();
+    // Text of the enclosing cell that stands before the inner table stays in that cell.
+    if (in_cell()) {
+        append_spaced(m_tables.back().cell_text, m_run_text);
+        m_run_text.clear();
+    }
+    m_tables.emplace_back();
+}
+
+void OdtMarkdownWalk::end_table()
+{
+    if (m_tables.empty())
+        return;
+    OpenTable table = std::move(m_tables.back());
+    m_tables.pop_back();
+    if (in_cell()) {
+        m_tables_flattened = true;
+        append_spaced(m_tables.back().cell_text, flattened_table(table.rows));
+        return;
+    }
+    m_markdown += render_markdown_table(table.rows);
+    m_markdown += '\n';
+}
+
+void OdtMarkdownWalk::end_cell()
+{
+    OpenTable& table = m_tables.back();
+    append_spaced(table.cell_text, m_run_text);
+    const std::string text(trim_white_space(table.cell_text));
+    // The empty cells after a spanning cell stand in for the covered cells, so the columns after
+    // it stay in place.
+    bool row_full = false;
+    for (std::uint32_t copy = 0; copy < table.repeat && !row_full; ++copy) {
+        row_full = !add_cell(table.current_row, text);
+        for (std::uint32_t extra = 1; extra < table.span && !row_full; ++extra)
+            row_full = !add_cell(table.current_row, "");
+    }
+    m_run_text.clear();
+    table.cell_text.clear();
+    table.in_cell = false;
+}
+
+// False, and the cut noted, when the row already holds the most cells a row may have.
+bool OdtMarkdownWalk::add_cell(std::vector<std::string>& row, std::string_view text)
+{
+    if (row.size() >= kMaxRowCells) {
+        m_rows_cut = true;
+        return false;
+    }
+    row.emplace_back(text);
+    return true;
+}
+
+void OdtMarkdownWalk::place_picture(XmlReader& reader)
+{
+    const ImagePlacement placement = picture_placement(attribute_value(reader, "href"));
+    if (const auto* stored = std::get_if<placement::Stored>(&placement))
+        m_pending_images.push_back(image_markdown_link("", stored->name));
+    else
+        m_run_text += image_omitted_comment(placement);
+}
+
+ImagePlacement OdtMarkdownWalk::picture_placement(std::optional<std::string> href)
+{
+    if (!href)
+        return detect_image_read_result(m_collector, ImageReadFailed{}, std::nullopt);
+    if (href->find("://") != std::string::npos || (href->size() >= 5 && href->starts_with("data:"))) {
+        ++m_collector.linked;
+        return placement::Linked{};
+    }
+    std::string_view entry = *href;
+    while (entry.starts_with("./"))
+        entry.remove_prefix(2);
+    while (entry.starts_with('/'))
+        entry.remove_prefix(1);
+    if (const auto cached = m_picture_cache.find(entry); cached != m_picture_cache.end())
+        return cached->second;
+    ImageReadResult read_result = ImageReadFailed{};
+    if (m_package.has_entry(entry)) {
+        if (auto bytes = read_zip_entry_limited(m_package.open_entry(entry), kMaxImageBytes))
+            read_result = std::move(*bytes);
+        else
+            read_result = ImageOverSizeLimit{};
+    }
+    ImagePlacement placement = detect_image_read_result(m_collector, std::move(read_result), entry);
+    m_picture_cache.emplace(std::string(entry), placement);
+    return placement;
+}
+
+void OdtMarkdownWalk::flush_pending_images()
+{
+    for (const auto& reference : m_pending_images) {
+        m_markdown += reference;
+        m_markdown += "\n\n";
+    }
+    m_pending_images.clear();
+}
+
+std::string OdtMarkdownWalk::finish_markdown()
+{
+    flush_pending_images();
+    if (m_embedded_objects != 0)
+        m_collector.notes.push_back(embedded_objects_note(m_embedded_objects));
+    // Trimmed in place: the Markdown of a large document is not copied once more.
+    const std::string_view trimmed = trim_white_space(m_markdown);
+    const std::size_t start = static_cast<std::size_t>(trimmed.data() - m_markdown.data());
+    m_markdown.resize(start + trimmed.size());
+    m_markdown.erase(0, start);
+    return std::move(m_markdown);
+}
+
+std::vector<std::string> OdtMarkdownWalk::warnings() const
+{
+    std::vector<std::string> warnings = image_summary_notes(m_collector);
+    if (m_rows_cut)
+        warnings.emplace_back(kRowCellsWarning);
+    if (m_tables_flattened)
+        warnings.emplace_back("Nested tables were flattened into the text of their cell");
+    return warnings;
+}
+
+} // namespace ostrel::convert

@@ -1,0 +1,88 @@
+#pragma once
+
+// The converter's walk over content.xml: paragraphs, headings, flat lists, tables and pictures as
+// Markdown, from the XML events alone (no style is read, no tree built).
+//
+// Blocks: a paragraph or heading that opens inside another one (a footnote, a text box) first
+// writes the text gathered so far as a block of the outer kind, so no text is lost, and the outer
+// block goes on after the inner one ends. Tables: each table has its own state, so a table inside
+// a table cell leaves the outer table's rows alone; at its end it is flattened into the outer
+// cell's text (rows joined by " / "). A row holds at most kMaxRowCells cells.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/assets/image_assets.hpp"
+#include "convert/markdown_table.hpp"
+#include "convert/office_xml/xml_reader.hpp"
+#include "convert/office_xml/zip_package.hpp"
+
+namespace ostrel::convert {
+
+class OdtMarkdownWalk {
+public:
+    // Pictures are read from `package`, which must outlive the walk.
+    explicit OdtMarkdownWalk(const ZipPackage& package) : m_package(package) {}
+
+    void start(std::string_view name, XmlReader& reader);
+    void end(std::string_view name);
+    void text(std::string_view text) { m_run_text += text; }
+
+    // The Markdown (trimmed), with the pending pictures written; the walk is spent.
+    std::string finish_markdown();
+
+    // The warnings: the collector's picture sentences and notes (embedded objects among them),
+    // then the bounded rows and the flattened tables.
+    std::vector<std::string> warnings() const;
+
+    // The pictures kept, in order of first appearance.
+    std::vector<ImageAsset> take_images() { return std::move(m_collector.assets); }
+
+private:
+    struct OpenBlock {
+        bool heading = false;
+        std::optional<std::uint8_t> level; // a heading's level; absent writes 1
+    };
+    struct OpenTable {
+        TableRows rows;
+        std::vector<std::string> current_row;
+        std::string cell_text;
+        bool in_cell = false;
+        std::uint32_t span = 1;
+        std::uint32_t repeat = 1;
+    };
+
+    bool in_cell() const { return !m_tables.empty() && m_tables.back().in_cell; }
+    void write_open_block_so_far();
+    void end_block(const OpenBlock& block);
+    void end_paragraph();
+    void end_heading(std::optional<std::uint8_t> level);
+    void end_list_item();
+    void start_table();
+    void end_table();
+    void end_cell();
+    bool add_cell(std::vector<std::string>& row, std::string_view text);
+    void place_picture(XmlReader& reader);
+    ImagePlacement picture_placement(std::optional<std::string> href);
+    void flush_pending_images();
+
+    const ZipPackage& m_package;
+    std::string m_run_text;
+    std::string m_item_text;
+    std::string m_markdown;
+    std::vector<std::string> m_pending_images;
+    std::vector<OpenBlock> m_blocks;  // the open paragraphs and headings, innermost last
+    std::vector<OpenTable> m_tables;  // the open tables, innermost last
+    bool m_in_list = false;           // one flag, not a depth: lists are written flat
+    std::uint64_t m_embedded_objects = 0;
+    bool m_rows_cut = false;
+    bool m_tables_flattened = false;
+    std::map<std::string, ImagePlacement, std::less<>> m_picture_cache;
+    ImageCollector m_collector;
+};
+
+} // namespace ostrel::convert

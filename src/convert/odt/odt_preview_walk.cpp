@@ -1,0 +1,215 @@
+#include "convert/odt/odt_preview_walk.hpp"
+
+#include <algorithm>
+
+#include "convert/odt/odt_attributes.hpp"
+#include "convert/odt/odt_converter.hpp"
+#include "convert/office_xml/office_text.hpp"
+#include "util/white_space.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+// U+000B stands for a line break in the gathered text; the escape turns it into "<br>".
+constexpr std::string_view kLineBreakMark = "\v";
+constexpr std::string_view kTabSpaces = "\u00A0\u00A0\u00A0\u00A0";
+
+std::string flattened_row_text(const TableRows& rows)
+{
+    std::string flat;
+    for (const auto& row : rows) {
+        std::string line;
+        for (const auto& cell : row)
+            append_spaced(line, cell);
+        if (line.empty())
+            continue;
+        if (!flat.empty())
+            flat += " / ";
+        flat += line;
+    }
+    return flat;
+}
+
+} // namespace
+
+void OdtPreviewWalk::start(std::string_view name, XmlReader& reader)
+{
+    if (name == "p") {
+        write_open_block_so_far();
+        if (in_cell())
+            append_spaced(m_tables.back().cell_text, m_run_text);
+        m_run_text.clear();
+        m_blocks.push_back({false, std::nullopt});
+    } else if (name == "h") {
+        write_open_block_so_far();
+        m_run_text.clear();
+        m_blocks.push_back({true, heading_level_from(attribute_value(reader, "outline-level"))});
+    } else if (name == "s") {
+        m_run_text += ' ';
+    } else if (name == "tab") {
+        m_run_text += kTabSpaces;
+    } else if (name == "line-break") {
+        m_run_text += kLineBreakMark;
+    } else if (name == "list") {
+        write_open_block_so_far();
+        m_body += "<ul>";
+        m_in_list = true;
+    } else if (name == "list-item") {
+        m_run_text.clear();
+        m_body += "<li>";
+    } else if (name == "table") {
+        start_table();
+    } else if (name == "table-row") {
+        if (m_tables.empty())
+            return;
+        OpenTable& table = m_tables.back();
+        table.current_row.clear();
+        table.row_columns = 0;
+        if (!table.flattened)
+            m_body += "<tr>";
+    } else if (name == "table-cell") {
+        if (m_tables.empty())
+            return;
+        OpenTable& table = m_tables.back();
+        m_run_text.clear();
+        table.cell_text.clear();
+        table.span = column_count_from(attribute_value(reader, "number-columns-spanned"));
+        table.repeat = column_count_from(attribute_value(reader, "number-columns-repeated"));
+        table.in_cell = true;
+    }
+}
+
+void OdtPreviewWalk::end(std::string_view name)
+{
+    if (name == "p" || name == "h") {
+        if (m_blocks.empty())
+            return;
+        const OpenBlock block = m_blocks.back();
+        m_blocks.pop_back();
+        end_block(block);
+    } else if (name == "list") {
+        m_body += "</ul>";
+        m_in_list = false;
+    } else if (name == "list-item") {
+        m_body += "</li>";
+        m_run_text.clear();
+    } else if (name == "table") {
+        end_table();
+    } else if (name == "table-row") {
+        if (m_tables.empty())
+            return;
+        OpenTable& table = m_tables.back();
+        if (table.flattened)
+            table.rows.push_back(std::move(table.current_row));
+        else
+            m_body += "</tr>";
+        table.current_row.clear();
+    } else if (name == "table-cell") {
+        if (!m_tables.empty())
+            end_cell();
+    }
+}
+
+void OdtPreviewWalk::write_open_block_so_far()
+{
+    if (m_blocks.empty())
+        return;
+    if (trim_white_space(m_run_text).empty()) {
+        m_run_text.clear();
+        return;
+    }
+    end_block(m_blocks.back());
+}
+
+void OdtPreviewWalk::end_block(const OpenBlock& block)
+{
+    if (block.heading)
+        end_heading(block.level);
+    else
+        end_paragraph();
+}
+
+void OdtPreviewWalk::end_paragraph()
+{
+    const std::string_view text = trim_white_space(m_run_text);
+    if (!text.empty()) {
+        if (in_cell()) {
+            append_spaced(m_tables.back().cell_text, text);
+        } else if (m_in_list) {
+            m_body += escape_preview_html(text);
+        } else {
+            m_body += "<p>";
+            m_body += escape_preview_html(text);
+            m_body += "</p>";
+        }
+    }
+    m_run_text.clear();
+}
+
+// Every heading is written where it ends, also inside a list or a cell, and also when empty.
+void OdtPreviewWalk::end_heading(std::optional<std::uint8_t> level)
+{
+    const std::string digit = std::to_string(level.value_or(1));
+    m_body += "<h" + digit + ">";
+    m_body += escape_preview_html(trim_white_space(m_run_text));
+    m_body += "</h" + digit + ">";
+    m_run_text.clear();
+}
+
+void OdtPreviewWalk::start_table()
+{
+    write_open_block_so_far();
+    const bool nested = !m_tables.empty();
+    if (in_cell()) {
+        append_spaced(m_tables.back().cell_text, m_run_text);
+        m_run_text.clear();
+    }
+    m_tables.push_back(OpenTable{.flattened = nested});
+    if (!nested)
+        m_body += "<table>";
+}
+
+void OdtPreviewWalk::end_table()
+{
+    if (m_tables.empty())
+        return;
+    OpenTable table = std::move(m_tables.back());
+    m_tables.pop_back();
+    if (!table.flattened) {
+        m_body += "</table>";
+        return;
+    }
+    if (in_cell())
+        append_spaced(m_tables.back().cell_text, flattened_row_text(table.rows));
+}
+
+void OdtPreviewWalk::end_cell()
+{
+    OpenTable& table = m_tables.back();
+    append_spaced(table.cell_text, m_run_text);
+    const std::string_view text = trim_white_space(table.cell_text);
+    if (table.flattened) {
+        for (std::uint32_t copy = 0; copy < table.repeat && table.current_row.size() < kMaxRowCells; ++copy)
+            table.current_row.emplace_back(text);
+    } else {
+        const std::string escaped = escape_preview_html(text);
+        for (std::uint32_t copy = 0; copy < table.repeat && table.row_columns < kMaxRowCells; ++copy) {
+            // A span is cut to the columns the row has left.
+            const std::size_t width = std::min<std::size_t>(std::max<std::uint32_t>(table.span, 1),
+                                                            kMaxRowCells - table.row_columns);
+            m_body += "<td";
+            if (width >= 2)
+                m_body += " colspan=\"" + std::to_string(width) + "\"";
+            m_body += ">";
+            m_body += escaped;
+            m_body += "</td>";
+            table.row_columns += width;
+        }
+    }
+    m_run_text.clear();
+    table.cell_text.clear();
+    table.in_cell = false;
+}
+
+} // namespace ostrel::convert

@@ -1,0 +1,56 @@
+#pragma once
+
+// The first half of turning PDF text into Markdown: a page's characters rebuilt into lines, top to
+// bottom, with spaces from the gaps and the table-like lines marked. Nothing here depends on other
+// pages, so the reader builds each page's lines as soon as it has read the page and keeps only
+// those (a few numbers and the text per line), never the characters of the whole document.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "convert/pdf/pdf_page_text.hpp"
+
+namespace ostrel::convert {
+
+struct TextLine {
+    std::string text; // left to right, single spaces between words
+    float font_size = 0; // the median positive font size of its characters, 0 when none
+    float bottom = 0;
+    float top = 0;
+    float start_x = 0; // left of its first non-space character
+    float end_x = 0;   // right of its last non-space character
+    float first_word_width = 0;
+    bool ends_with_hyphen = false;
+    bool tabular = false; // part of a table-like layout: never joined to its neighbours
+};
+
+// Counts of positive font sizes, for a median without keeping one value per character.
+class FontSizeTally {
+public:
+    void add(float size) { ++m_counts[size]; ++m_total; }
+    void add(const FontSizeTally& other);
+    std::uint64_t count() const { return m_total; }
+    // The element at index count / 2 of the values sorted ascending; 0 when there is none.
+    float median() const;
+
+private:
+    std::map<float, std::uint64_t> m_counts;
+    std::uint64_t m_total = 0;
+};
+
+// What the Markdown of one page needs, once its characters are gone.
+struct PdfPageLayout {
+    std::vector<TextLine> lines; // top to bottom
+    FontSizeTally sizes; // the positive font sizes of its characters other than U+0020
+    std::vector<PdfPagePicture> pictures;
+};
+
+// Builds the page's lines from its characters and tallies their sizes.
+PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars);
+
+// The median of the values (sorted in place): the element at index count / 2; 0 for none.
+float median_of(std::vector<float>& values);
+
+} // namespace ostrel::convert

@@ -1,0 +1,242 @@
+#include "convert/pdf/pdf_page_markdown.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "convert/pdf/pdf_char_classes.hpp"
+#include "convert/pdf/pdf_labels.hpp"
+#include "util/utf8.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+// A page that has this many sized characters of its own may be set in a larger body size than the
+// document's.
+constexpr std::uint64_t kOwnBodySizeChars = 200;
+
+struct PageMeasures {
+    float body_size = 0;
+    float line_height_median = 0;
+    float column_left = 0;
+    float column_right = 0;
+    bool wide_column = false;
+};
+
+const char* heading_prefix(const TextLine& line, float body_size)
+{
+    if (!(body_size > 0.0f) || !(line.font_size > 0.0f))
+        return nullptr;
+    const float ratio = line.font_size / body_size;
+    if (ratio >= 1.3f)
+        return "## ";
+    if (ratio >= 1.15f)
+        return "### ";
+    return nullptr;
+}
+
+PageMeasures measure_page(const PdfPageLayout& page, float document_median)
+{
+    PageMeasures measures;
+    measures.body_size = document_median;
+    if (page.sizes.count() >= kOwnBodySizeChars)
+        measures.body_size = std::max(document_median, page.sizes.median());
+
+    std::vector<float> heights;
+    for (const TextLine& line : page.lines)
+        heights.push_back(line.top - line.bottom);
+    measures.line_height_median = median_of(heights);
+
+    std::vector<float> ends;
+    std::vector<float> sizes;
+    bool first = true;
+    for (const TextLine& line : page.lines) {
+        if (line.tabular || heading_prefix(line, measures.body_size) != nullptr)
+            continue;
+        measures.column_left = first ? line.start_x : std::min(measures.column_left, line.start_x);
+        first = false;
+        ends.push_back(line.end_x);
+        sizes.push_back(line.font_size);
+    }
+    if (ends.empty())
+        return measures;
+    std::sort(ends.begin(), ends.end(), [](float a, float b) { return std::less<float>()(a, b); });
+    measures.column_right = ends.size() < 10 ? ends.back() : ends[ends.size() - 2];
+    const float body_line_size = median_of(sizes);
+    measures.wide_column =
+        body_line_size > 0.0f && measures.column_right - measures.column_left >= 25.0f * body_line_size;
+    return measures;
+}
+
+bool is_closing_mark(char32_t c)
+{
+    return std::u32string_view(U"\"')]\u2019\u201D\u00BB\u203A").find(c) != std::u32string_view::npos;
+}
+
+bool is_opening_mark(char32_t c)
+{
+    return std::u32string_view(U"\"'([\u201C\u201E\u00AB\u2018").find(c) != std::u32string_view::npos;
+}
+
+bool ends_sentence(char32_t c) { return c == U'.' || c == U'!' || c == U'?' || c == U'\u2026'; }
+
+// After a sentence end, only a line that begins in lower case continues the sentence.
+bool continues_sentence(const TextLine& previous, const TextLine& current)
+{
+    std::u32string p = pdf_chars::code_points(previous.text);
+    while (!p.empty() && is_closing_mark(p.back()))
+        p.pop_back();
+    if (p.empty() || !ends_sentence(p.back()))
+        return true;
+    const std::u32string c = pdf_chars::code_points(current.text);
+    std::size_t at = 0;
+    while (at < c.size() && is_opening_mark(c[at]))
+        ++at;
+    if (at == c.size())
+        return false;
+    return (c[at] >= U'a' && c[at] <= U'z') || pdf_chars::is_lowercase(c[at]);
+}
+
+bool joins(const TextLine& p, const TextLine& c, const PageMeasures& page)
+{
+    const float s = std::max(p.font_size, c.font_size);
+    if (!page.wide_column || !(s > 0.0f) || p.tabular || c.tabular)
+        return false;
+    if (!(std::fabs(p.font_size - c.font_size) <= 0.05f * s))
+        return false;
+    if (starts_numbered_item(c.text))
+        return false;
+    if (!p.text.empty() && (p.text.back() == ':' || p.text.back() == ';'))
+        return false;
+    if (!continues_sentence(p, c))
+        return false;
+    const float column_width = page.column_right - page.column_left;
+    if (!(p.end_x - p.start_x >= 0.6f * column_width))
+        return false;
+    if (!(p.start_x - page.column_left <= 6.0f * s))
+        return false;
+    const float k = starts_numbered_item(p.text) ? 6.0f : 1.0f;
+    if (!(c.start_x - p.start_x <= k * s))
+        return false;
+    return 0.25f * s + p.end_x + c.first_word_width > page.column_right;
+}
+
+void remove_last_char(std::string& out)
+{
+    if (!out.empty())
+        out.erase(utf8::floor_char_boundary(out, out.size() - 1));
+}
+
+void write_picture(std::string& out, const PdfPagePicture& picture)
+{
+    if (!out.empty())
+        out += "\n\n";
+    out += picture.markdown;
+}
+
+std::string write_page(PdfPageLayout& page, float document_median)
+{
+    const PageMeasures measures = measure_page(page, document_median);
+    std::stable_sort(page.pictures.begin(), page.pictures.end(),
+                     [](const PdfPagePicture& a, const PdfPagePicture& b) { return a.y > b.y; });
+    std::string out;
+    std::size_t next_picture = 0;
+    const TextLine* previous = nullptr;
+    const char* previous_prefix = nullptr;
+    for (const TextLine& line : page.lines) {
+        bool pictures_written = false;
+        while (next_picture < page.pictures.size() && page.pictures[next_picture].y >= line.top) {
+            write_picture(out, page.pictures[next_picture++]);
+            pictures_written = true;
+        }
+        const char* prefix = heading_prefix(line, measures.body_size);
+        const bool paragraph_gap = previous != nullptr && measures.line_height_median > 0.0f &&
+                                   previous->bottom - line.top > 1.6f * measures.line_height_median;
+        if (pictures_written) {
+            out += "\n\n";
+            if (prefix != nullptr)
+                out += prefix;
+        } else if (previous == nullptr) {
+            if (prefix != nullptr)
+                out += prefix;
+        } else if (prefix != nullptr) {
+            const bool same_heading = previous_prefix != nullptr && std::string_view(previous_prefix) == prefix;
+            if (same_heading && !paragraph_gap && previous->ends_with_hyphen)
+                remove_last_char(out);
+            else if (same_heading && !paragraph_gap)
+                out += ' ';
+            else {
+                out += "\n\n";
+                out += prefix;
+            }
+        } else if (previous_prefix != nullptr) {
+            out += "\n\n";
+        } else if (previous->ends_with_hyphen) {
+            remove_last_char(out);
+        } else if (paragraph_gap) {
+            out += "\n\n";
+        } else if (joins(*previous, line, measures)) {
+            out += ' ';
+        } else {
+            out += '\n';
+        }
+        out += line.text;
+        previous = &line;
+        previous_prefix = prefix;
+    }
+    while (next_picture < page.pictures.size())
+        write_picture(out, page.pictures[next_picture++]);
+    return out;
+}
+
+// An upper bound of the Markdown's length (its lines, pictures and separators), so the text is
+// written into one buffer of its size rather than copied every time it grows.
+std::size_t markdown_size_bound(const std::vector<PdfPageLayout>& pages)
+{
+    std::size_t bound = 0;
+    for (const PdfPageLayout& page : pages) {
+        bound += 2;
+        for (const TextLine& line : page.lines)
+            bound += line.text.size() + 6; // a separator and a heading prefix at most
+        for (const PdfPagePicture& picture : page.pictures)
+            bound += picture.markdown.size() + 2;
+    }
+    return bound;
+}
+
+} // namespace
+
+std::string pdf_layouts_to_markdown(std::vector<PdfPageLayout> pages, const FontSizeTally& document_sizes)
+{
+    const float document_median = document_sizes.median();
+    std::string markdown;
+    markdown.reserve(markdown_size_bound(pages));
+    for (PdfPageLayout& page : pages) {
+        std::string text = write_page(page, document_median);
+        page = PdfPageLayout{};
+        if (text.empty())
+            continue;
+        if (!markdown.empty())
+            markdown += "\n\n";
+        markdown += text;
+    }
+    return markdown;
+}
+
+std::string pdf_pages_to_markdown(std::vector<PdfPageText> pages)
+{
+    std::vector<PdfPageLayout> layouts;
+    FontSizeTally document_sizes;
+    layouts.reserve(pages.size());
+    for (PdfPageText& page : pages) {
+        PdfPageLayout layout = lay_out_page(page.chars);
+        page.chars = {};
+        layout.pictures = std::move(page.pictures);
+        document_sizes.add(layout.sizes);
+        layouts.push_back(std::move(layout));
+    }
+    return pdf_layouts_to_markdown(std::move(layouts), document_sizes);
+}
+
+} // namespace ostrel::convert

@@ -1,0 +1,28 @@
+#include "convert/pdf/pdf_reader.hpp"
+
+#include "shell/program_module.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+#ifdef OSTREL_PDF_IMPORT_MODULE_PATH
+constexpr const char* kBuiltPath = OSTREL_PDF_IMPORT_MODULE_PATH;
+#else
+constexpr const char* kBuiltPath = nullptr;
+#endif
+
+} // namespace
+
+Result<PdfReaderModule*> load_pdf_reader()
+{
+    return load_program_module<PdfReaderModule>("the PDF reader", "ostrel-pdf-import.so", kBuiltPath, kPdfReaderModuleEntry);
+}
+
+std::mutex& pdfium_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace ostrel::convert

@@ -1,0 +1,81 @@
+#pragma once
+
+// The PDF library as the converter sees it. The library (poppler, with Cairo for renders) lives in a
+// module of its own, ostrel-pdf-import.so beside the program, opened at the first PDF conversion: a launch,
+// and every other import, loads none of its libraries. The module only reads: it hands over what
+// poppler reports for a page, and the converter does the rest. Every use of it is made while
+// `pdfium_lock()` is held, since a poppler document is not for use from two threads.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace ostrel::convert {
+
+// A rectangle as poppler gives it: from the top-left corner of the page as displayed, y down.
+struct PdfReaderRect {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+};
+
+// A run of characters set in one font size (already the size on the page, any scaling applied).
+struct PdfFontRun {
+    int start_index = 0; // first character index of the run
+    int end_index = 0;   // last character index of the run, inclusive
+    double font_size = 0;
+};
+
+// What poppler reports for one page.
+struct PdfReaderPage {
+    std::string text; // UTF-8, with poppler's own "\n" at line ends and " " at word breaks
+    std::vector<PdfReaderRect> char_boxes; // one per character of `text`
+    std::vector<PdfFontRun> font_runs;
+    std::vector<PdfReaderRect> image_areas; // the drawn images, in drawing order
+    double width = 0;  // as displayed (the page's rotation applied)
+    double height = 0;
+    bool rotated = false; // the page is turned by 90, 180 or 270 degrees
+};
+
+// A page drawn on white: straight RGBA, rows from the top.
+struct PdfRender {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+class PdfReaderDocument {
+public:
+    virtual ~PdfReaderDocument() = default;
+    virtual int page_count() = 0;
+    // Fills `page` (its buffers are reused from page to page) with the page at a 0-based index
+    // below page_count(); fails when poppler cannot load it.
+    virtual Result<void> read_page(int index, PdfReaderPage& page) = 0;
+    // The page drawn `width` pixels wide and `height` high, scaled by `scale` pixels per page unit.
+    virtual Result<PdfRender> render_page(int index, std::uint32_t width, std::uint32_t height, double scale) = 0;
+};
+
+class PdfReaderModule {
+public:
+    virtual ~PdfReaderModule() = default;
+    // Fails with poppler's message (a damaged file, a password).
+    virtual Result<std::unique_ptr<PdfReaderDocument>> open(const std::filesystem::path& path) = 0;
+};
+
+// The name of the module's one entry point: `PdfReaderModule* ostrel_pdf_reader_module()`.
+inline constexpr const char* kPdfReaderModuleEntry = "ostrel_pdf_reader_module";
+
+// Opens the module (once per process; it stays loaded).
+Result<PdfReaderModule*> load_pdf_reader();
+
+// The one process-wide lock around every use of the PDF library: PDF conversions run one at a time.
+// A conversion that failed while holding it leaves it free.
+std::mutex& pdfium_lock();
+
+} // namespace ostrel::convert

@@ -1,0 +1,208 @@
+// The PDF reader over poppler-glib, with Cairo for the renders and poppler's C++ interface for the
+// one thing poppler-glib does not tell: whether a page is turned. This file is the module
+// ostrel-pdf-import.so; it uses nothing of the program but the header-only result type.
+
+#include <cairo.h>
+#include <poppler.h>
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <memory>
+
+#include "convert/pdf/pdf_reader.hpp"
+
+namespace ostrel::convert {
+namespace {
+
+template <class T>
+struct GObjectDeleter {
+    void operator()(T* object) const { g_object_unref(object); }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+std::string take_message(GError* error, const char* otherwise)
+{
+    std::string message = error != nullptr && error->message != nullptr ? error->message : otherwise;
+    if (error != nullptr)
+        g_error_free(error);
+    return message;
+}
+
+PdfReaderRect from_poppler(const PopplerRectangle& rect) { return {rect.x1, rect.y1, rect.x2, rect.y2}; }
+
+// poppler's image areas take the image's sides from the singular values of its matrix and put the
+// box at the corner where the image's first row begins, assuming an unturned page. On a page
+// turned by 90 or 270 degrees that gives the sides swapped and the box beside the image (a
+// full-page scan lands entirely off the page); turned back here. (Its sides are also swapped for
+// an image whose pixels are laid out against the shape it is drawn in, such as a square picture
+// stretched wide; that cannot be told from what poppler-glib reports.)
+PdfReaderRect image_area(const PopplerRectangle& rect, int degrees)
+{
+    const double width = rect.x2 - rect.x1;
+    const double height = rect.y2 - rect.y1;
+    if (degrees == 90)
+        return {rect.x1 - height, rect.y1, rect.x1, rect.y1 + width};
+    if (degrees == 270)
+        return {rect.x1, rect.y1 - width, rect.x1 + height, rect.y1};
+    return from_poppler(rect);
+}
+
+// poppler's C++ reader prints its complaints about a damaged file; the glib reader already says it.
+void quiet(const std::string&, void*) {}
+
+class PopplerReaderDocument final : public PdfReaderDocument {
+public:
+    PopplerReaderDocument(GObjectPtr<::PopplerDocument> document, std::unique_ptr<poppler::document> turned)
+        : m_document(std::move(document)), m_turned(std::move(turned))
+    {
+    }
+
+    int page_count() override { return poppler_document_get_n_pages(m_document.get()); }
+
+    Result<void> read_page(int index, PdfReaderPage& out) override
+    {
+        GObjectPtr<PopplerPage> page(poppler_document_get_page(m_document.get(), index));
+        if (!page)
+            return fail("page ", index + 1, " could not be loaded");
+        out.text.clear();
+        out.char_boxes.clear();
+        out.font_runs.clear();
+        out.image_areas.clear();
+        poppler_page_get_size(page.get(), &out.width, &out.height);
+
+        gchar* text = poppler_page_get_text(page.get());
+        if (text != nullptr) {
+            out.text = text;
+            g_free(text);
+        }
+        PopplerRectangle* rects = nullptr;
+        guint rect_count = 0;
+        if (poppler_page_get_text_layout(page.get(), &rects, &rect_count)) {
+            out.char_boxes.reserve(rect_count);
+            for (guint i = 0; i < rect_count; ++i)
+                out.char_boxes.push_back(from_poppler(rects[i]));
+        }
+        g_free(rects);
+
+        GList* attributes = poppler_page_get_text_attributes(page.get());
+        for (GList* item = attributes; item != nullptr; item = item->next) {
+            const auto* run = static_cast<PopplerTextAttributes*>(item->data);
+            out.font_runs.push_back(PdfFontRun{run->start_index, run->end_index, run->font_size});
+        }
+        poppler_page_free_text_attributes(attributes);
+
+        const int degrees = turned_degrees(index);
+        out.rotated = degrees != 0;
+        // Every drawn image, in drawing order, those inside form objects included.
+        GList* images = poppler_page_get_image_mapping(page.get());
+        for (GList* item = images; item != nullptr; item = item->next)
+            out.image_areas.push_back(image_area(static_cast<PopplerImageMapping*>(item->data)->area, degrees));
+        poppler_page_free_image_mapping(images);
+        return ok();
+    }
+
+    Result<PdfRender> render_page(int index, std::uint32_t width, std::uint32_t height, double scale) override
+    {
+        GObjectPtr<PopplerPage> page(poppler_document_get_page(m_document.get(), index));
+        if (!page)
+            return fail("the page could not be loaded");
+        if (width > 32767 || height > 32767)
+            return fail("the picture would be ", width, "x", height, " pixels");
+        cairo_surface_t* surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            std::string cause = cairo_status_to_string(cairo_surface_status(surface));
+            cairo_surface_destroy(surface);
+            return fail(cause);
+        }
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_scale(cr, scale, scale);
+        poppler_page_render(page.get(), cr);
+        const cairo_status_t status = cairo_status(cr);
+        cairo_destroy(cr);
+        if (status != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return fail(cairo_status_to_string(status));
+        }
+        cairo_surface_flush(surface);
+
+        PdfRender render;
+        render.width = width;
+        render.height = height;
+        render.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(stride) * y);
+            std::uint8_t* to = render.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                // Cairo keeps premultiplied ARGB in one native 32-bit word per pixel.
+                const std::uint32_t pixel = row[x];
+                const std::uint32_t alpha = pixel >> 24;
+                std::uint32_t channels[3] = {(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF};
+                for (std::uint32_t& channel : channels)
+                    channel = alpha == 0 ? 0 : alpha == 255 ? channel : (channel * 255 + alpha / 2) / alpha;
+                to[x * 4] = static_cast<std::uint8_t>(channels[0]);
+                to[x * 4 + 1] = static_cast<std::uint8_t>(channels[1]);
+                to[x * 4 + 2] = static_cast<std::uint8_t>(channels[2]);
+                to[x * 4 + 3] = static_cast<std::uint8_t>(alpha);
+            }
+        }
+        cairo_surface_destroy(surface);
+        return render;
+    }
+
+private:
+    // The page's turn clockwise, 0, 90, 180 or 270 degrees (0 when the C++ reader cannot tell).
+    int turned_degrees(int index)
+    {
+        if (!m_turned)
+            return 0;
+        std::unique_ptr<poppler::page> page(m_turned->create_page(index));
+        if (!page)
+            return 0;
+        switch (page->orientation()) {
+        case poppler::page::landscape: return 90;
+        case poppler::page::upside_down: return 180;
+        case poppler::page::seascape: return 270;
+        default: return 0;
+        }
+    }
+
+    GObjectPtr<::PopplerDocument> m_document;
+    std::unique_ptr<poppler::document> m_turned; // the same file through the C++ reader
+};
+
+class PopplerReaderModule final : public PdfReaderModule {
+public:
+    Result<std::unique_ptr<PdfReaderDocument>> open(const std::filesystem::path& path) override
+    {
+        GError* error = nullptr;
+        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+        if (uri == nullptr)
+            return fail(take_message(error, "the file name cannot be read"));
+        ::PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, &error);
+        g_free(uri);
+        // poppler's own sentence, such as "PDF document is damaged" or the one for a password.
+        if (document == nullptr)
+            return fail(take_message(error, "PDF document is damaged"));
+        poppler::set_debug_error_function(quiet, nullptr);
+        std::unique_ptr<poppler::document> turned(poppler::document::load_from_file(path.string()));
+        return std::unique_ptr<PdfReaderDocument>(
+            std::make_unique<PopplerReaderDocument>(GObjectPtr<::PopplerDocument>(document), std::move(turned)));
+    }
+};
+
+} // namespace
+} // namespace ostrel::convert
+
+extern "C" __attribute__((visibility("default"))) ostrel::convert::PdfReaderModule* ostrel_pdf_reader_module()
+{
+    static ostrel::convert::PopplerReaderModule module;
+    return &module;
+}

@@ -1,0 +1,138 @@
+#include "convert/rtf/rtf_text_writer.hpp"
+
+#include <algorithm>
+
+#include "util/white_space.hpp"
+
+namespace ostrel::convert::rtf {
+
+std::string escape_html_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char letter : text) {
+        switch (letter) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += letter;
+        }
+    }
+    return out;
+}
+
+RtfTextWriter::RtfTextWriter(const RtfOutputStyle& style, std::string start) : m_style(style), m_out(std::move(start)) {}
+
+void RtfTextWriter::set_marks(bool bold, bool italic)
+{
+    m_want_bold = bold;
+    m_want_italic = italic;
+}
+
+void RtfTextWriter::write_text(std::string_view text)
+{
+    const std::string_view after_lead = trim_start_white_space(text);
+    const std::string_view core = trim_end_white_space(after_lead);
+    const std::string_view lead = text.substr(0, text.size() - after_lead.size());
+    const std::string_view trail = after_lead.substr(core.size());
+    if (core.empty()) {
+        hold_text_space(text);
+        return;
+    }
+    close_unwanted_marks();
+    if (!m_at_paragraph_start) {
+        m_out += m_held_space;
+        append_escaped(lead);
+    }
+    clear_held_space();
+    open_wanted_marks();
+    append_escaped(core);
+    m_at_paragraph_start = false;
+    hold_text_space(trail);
+}
+
+void RtfTextWriter::write_space(std::string_view space)
+{
+    if (!m_at_paragraph_start)
+        m_held_space += space;
+}
+
+void RtfTextWriter::write_line_end(std::string_view line_end)
+{
+    if (m_at_paragraph_start)
+        return;
+    m_held_space.resize(m_held_through_line_end);
+    m_held_space += line_end;
+    m_held_through_line_end = m_held_space.size();
+}
+
+void RtfTextWriter::paragraph_break()
+{
+    while (!m_open.empty())
+        close_top_mark();
+    clear_held_space();
+    m_out += m_style.paragraph_break;
+    m_at_paragraph_start = true;
+}
+
+std::string RtfTextWriter::finish()
+{
+    while (!m_open.empty())
+        close_top_mark();
+    clear_held_space();
+    return std::move(m_out);
+}
+
+bool RtfTextWriter::is_open(Mark mark) const { return std::find(m_open.begin(), m_open.end(), mark) != m_open.end(); }
+
+void RtfTextWriter::open_mark(Mark mark)
+{
+    m_out += mark == Mark::Bold ? m_style.bold_open : m_style.italic_open;
+    m_open.push_back(mark);
+}
+
+void RtfTextWriter::close_top_mark()
+{
+    m_out += m_open.back() == Mark::Bold ? m_style.bold_close : m_style.italic_close;
+    m_open.pop_back();
+}
+
+// Closing a mark closes the marks opened inside it as well; those still wanted open again after.
+void RtfTextWriter::close_unwanted_marks()
+{
+    const auto first_unwanted = std::find_if(m_open.begin(), m_open.end(), [&](Mark mark) { return !wanted(mark); });
+    const std::size_t keep = static_cast<std::size_t>(first_unwanted - m_open.begin());
+    while (m_open.size() > keep)
+        close_top_mark();
+}
+
+void RtfTextWriter::open_wanted_marks()
+{
+    for (Mark mark : {Mark::Bold, Mark::Italic})
+        if (wanted(mark) && !is_open(mark))
+            open_mark(mark);
+}
+
+void RtfTextWriter::clear_held_space()
+{
+    m_held_space.clear();
+    m_held_through_line_end = 0;
+}
+
+void RtfTextWriter::hold_text_space(std::string_view text)
+{
+    if (m_at_paragraph_start)
+        return;
+    m_held_space += m_style.escape_html ? escape_html_text(text) : std::string(text);
+}
+
+void RtfTextWriter::append_escaped(std::string_view text)
+{
+    if (m_style.escape_html)
+        m_out += escape_html_text(text);
+    else
+        m_out += text;
+}
+
+} // namespace ostrel::convert::rtf

@@ -1,0 +1,310 @@
+#include "convert/rtf/rtf_walk.hpp"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "convert/rtf/code_page.hpp"
+#include "convert/rtf/rtf_tokenizer.hpp"
+#include "util/utf8.hpp"
+
+namespace ostrel::convert::rtf {
+
+namespace {
+
+// Deeper groups share the formatting of the group at this depth, so that a file of nothing but
+// opening braces cannot grow the saved states without bound; real documents nest a few dozen deep.
+constexpr std::uint64_t kMaxTrackedDepth = 4096;
+
+// The number of fallback characters a writer puts after each "\uN" unless "\ucN" says otherwise.
+constexpr std::uint32_t kDefaultFallbackCount = 1;
+
+struct GroupFormat {
+    bool bold = false;
+    bool italic = false;
+    std::uint32_t fallback_count = kDefaultFallbackCount;
+};
+
+// The words that stand for a character; writers use them for typographic punctuation.
+std::optional<char32_t> word_character(std::string_view word)
+{
+    static constexpr std::pair<std::string_view, char32_t> kCharacters[] = {
+        {"emdash", U'\u2014'},   {"endash", U'\u2013'},    {"lquote", U'\u2018'}, {"rquote", U'\u2019'},
+        {"ldblquote", U'\u201C'}, {"rdblquote", U'\u201D'}, {"bullet", U'\u2022'},
+    };
+    for (const auto& [name, character] : kCharacters)
+        if (name == word)
+            return character;
+    return std::nullopt;
+}
+
+bool is_on(const RtfToken& token) { return !token.parameter || *token.parameter == 1; }
+
+class RtfWalk {
+public:
+    RtfWalk(const RtfOutputStyle& style, std::string start, std::optional<CodePage> code_page)
+        : m_style(style), m_writer(style, std::move(start)), m_code_page(code_page)
+    {
+    }
+
+    void take(const RtfToken& token);
+
+    RtfWalkResult finish()
+    {
+        return {m_writer.finish(), m_pictures_outside, m_pictures_inside};
+    }
+
+private:
+    void open_group();
+    void close_group();
+    void skip_rest_of_group();
+    void take_word(const RtfToken& token);
+    void take_symbol(const RtfToken& token);
+    void take_text(std::string_view bytes);
+    void take_unicode(std::int32_t parameter);
+    void write_char(char32_t code_point);
+    void set_format(const GroupFormat& format);
+    bool consume_fallback();
+
+    const RtfOutputStyle& m_style;
+    RtfTextWriter m_writer;
+    std::optional<CodePage> m_code_page;
+
+    std::uint64_t m_depth = 0;
+    bool m_skipping = false;
+    std::uint64_t m_skip_depth = 0;
+    GroupFormat m_format;
+    std::vector<GroupFormat> m_saved; // the formats of the enclosing groups, innermost last
+    std::uint32_t m_fallback_left = 0; // fallback characters still to drop after a "\uN"
+    std::optional<char16_t> m_high_surrogate; // the first half of a pair given as two "\uN"
+    std::uint64_t m_pictures_outside = 0;
+    std::uint64_t m_pictures_inside = 0;
+    std::string m_decoded; // scratch for one text token
+};
+
+void RtfWalk::take(const RtfToken& token)
+{
+    switch (token.kind) {
+    case RtfTokenKind::GroupOpen:
+        open_group();
+        return;
+    case RtfTokenKind::GroupClose:
+        close_group();
+        return;
+    case RtfTokenKind::IgnorableMarker:
+        skip_rest_of_group();
+        return;
+    case RtfTokenKind::ControlWord:
+        take_word(token);
+        return;
+    default:
+        break;
+    }
+    if (m_skipping)
+        return;
+    if (token.kind == RtfTokenKind::HexByte) {
+        if (consume_fallback())
+            return;
+        m_high_surrogate.reset();
+        write_char(decode_code_page_byte(token.byte, m_code_page));
+    } else if (token.kind == RtfTokenKind::ControlSymbol) {
+        take_symbol(token);
+    } else {
+        take_text(token.text);
+    }
+}
+
+void RtfWalk::open_group()
+{
+    ++m_depth;
+    if (m_depth <= kMaxTrackedDepth)
+        m_saved.push_back(m_format);
+    // The fallback of a "\uN" ends with its group; a group between the halves of a pair breaks it.
+    m_fallback_left = 0;
+    m_high_surrogate.reset();
+}
+
+void RtfWalk::close_group()
+{
+    if (m_depth == 0)
+        return; // a stray closing brace
+    if (m_skipping && m_depth <= m_skip_depth)
+        m_skipping = false;
+    if (m_depth <= kMaxTrackedDepth) {
+        set_format(m_saved.back());
+        m_saved.pop_back();
+    }
+    --m_depth;
+    m_fallback_left = 0;
+    m_high_surrogate.reset();
+}
+
+void RtfWalk::skip_rest_of_group()
+{
+    if (m_skipping)
+        return; // already inside a skipped group, which ends later than this one
+    m_skipping = true;
+    m_skip_depth = m_depth;
+}
+
+void RtfWalk::take_word(const RtfToken& token)
+{
+    const std::string_view word = token.text;
+    if (word == "pict") {
+        // Pictures are counted in and out of skipped groups: writers give one picture twice, in a
+        // skipped preferred form and in a plain one for older readers.
+        if (m_skipping) {
+            ++m_pictures_inside;
+        } else {
+            ++m_pictures_outside;
+            skip_rest_of_group();
+        }
+        return;
+    }
+    if (m_skipping)
+        return;
+    if (word == "fonttbl" || word == "colortbl" || word == "filetbl" || word == "stylesheet") {
+        skip_rest_of_group();
+        return;
+    }
+    if (word == "u") {
+        if (token.parameter)
+            take_unicode(*token.parameter);
+        return;
+    }
+    if (word == "uc") {
+        m_format.fallback_count = token.parameter && *token.parameter > 0 ? static_cast<std::uint32_t>(*token.parameter) : 0;
+        return;
+    }
+    if (consume_fallback()) {
+        m_high_surrogate.reset();
+        return;
+    }
+    m_high_surrogate.reset();
+    if (word == "b" || word == "i") {
+        GroupFormat format = m_format;
+        (word == "b" ? format.bold : format.italic) = is_on(token);
+        set_format(format);
+    } else if (word == "plain") {
+        GroupFormat format = m_format;
+        format.bold = false;
+        format.italic = false;
+        set_format(format);
+    } else if (word == "par") {
+        m_writer.paragraph_break();
+    } else if (word == "tab") {
+        m_writer.write_space(m_style.tab);
+    } else if (word == "line") {
+        m_writer.write_line_end(m_style.line_end);
+    } else if (word == "cell") {
+        m_writer.write_space(m_style.cell_end);
+    } else if (word == "row") {
+        m_writer.write_line_end(m_style.row_end);
+    } else if (const auto character = word_character(word)) {
+        write_char(*character);
+    }
+    // Every other word (paragraph and section formatting, fonts, sizes, colours, fields, the
+    // document information group's words) does nothing; the text in its group is written.
+}
+
+void RtfWalk::take_symbol(const RtfToken& token)
+{
+    if (consume_fallback())
+        return;
+    m_high_surrogate.reset();
+    if (token.text == "~")
+        write_char(U'\u00A0'); // no-break space
+    else if (token.text == "_")
+        write_char(U'\u2011'); // no-break hyphen
+    // "\-" (an optional hyphen) and the other symbols give nothing.
+}
+
+void RtfWalk::take_text(std::string_view bytes)
+{
+    m_decoded.clear();
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[pos]);
+        std::size_t length = 1;
+        if (byte >= 0x80) {
+            const utf8::DecodedChar decoded = utf8::decode_at(bytes, pos);
+            if (decoded.valid)
+                length = decoded.length;
+        }
+        if (consume_fallback()) {
+            pos += length;
+            continue;
+        }
+        if (length > 1)
+            m_decoded.append(bytes.substr(pos, length));
+        else if (byte >= 0x80) // a byte that is not part of UTF-8: the code page's character
+            utf8::append(m_decoded, decode_code_page_byte(byte, m_code_page));
+        else
+            m_decoded += static_cast<char>(byte);
+        pos += length;
+    }
+    if (!m_decoded.empty()) {
+        m_high_surrogate.reset();
+        m_writer.write_text(m_decoded);
+    }
+}
+
+// RTF writes the number as a signed 16-bit value, so the characters from U+8000 to U+FFFF come
+// negative; a character beyond U+FFFF comes as the two halves of its UTF-16 surrogate pair.
+void RtfWalk::take_unicode(std::int32_t parameter)
+{
+    const std::int64_t value = parameter < 0 ? std::int64_t{parameter} + 65536 : parameter;
+    m_fallback_left = m_format.fallback_count;
+    if (value <= 0 || value > 0x10FFFF) {
+        m_high_surrogate.reset();
+        return;
+    }
+    const auto code_point = static_cast<char32_t>(value);
+    if (code_point >= 0xD800 && code_point <= 0xDBFF) {
+        m_high_surrogate = static_cast<char16_t>(code_point);
+        return;
+    }
+    if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
+        if (m_high_surrogate)
+            write_char(0x10000 + ((static_cast<char32_t>(*m_high_surrogate) - 0xD800) << 10) + (code_point - 0xDC00));
+        m_high_surrogate.reset();
+        return;
+    }
+    m_high_surrogate.reset();
+    write_char(code_point);
+}
+
+void RtfWalk::write_char(char32_t code_point)
+{
+    m_decoded.clear();
+    utf8::append(m_decoded, code_point);
+    m_writer.write_text(m_decoded);
+}
+
+void RtfWalk::set_format(const GroupFormat& format)
+{
+    m_format = format;
+    m_writer.set_marks(format.bold, format.italic);
+}
+
+// True when a fallback character of the last "\uN" is still due: the caller drops what it holds.
+bool RtfWalk::consume_fallback()
+{
+    if (m_fallback_left == 0)
+        return false;
+    --m_fallback_left;
+    return true;
+}
+
+} // namespace
+
+Result<RtfWalkResult> walk_rtf(std::string_view rtf, const RtfOutputStyle& style, std::string start)
+{
+    auto tokenizer = OSTREL_TRY(RtfTokenizer::create(rtf));
+    RtfWalk walk(style, std::move(start), detect_rtf_code_page(rtf));
+    while (const auto token = tokenizer.next())
+        walk.take(*token);
+    return walk.finish();
+}
+
+} // namespace ostrel::convert::rtf

@@ -1,0 +1,31 @@
+#pragma once
+
+// The one walk over an RTF file that both the converter and the preview make, token by token as
+// the tokenizer cuts them. It keeps plain text, paragraph breaks, bold and italic and characters
+// given by number, gives white space for tabs, line breaks, cells and rows, and drops the font,
+// colour, file and style tables, ignorable destinations and pictures (which it counts).
+//
+// Character formatting belongs to its group, as RTF defines it: a group starts with the formatting
+// of the group around it and the formatting it sets ends with it. An ignorable destination ("\*")
+// and a table skip the rest of their own group; a skip met inside a skipped group changes nothing.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/rtf/rtf_text_writer.hpp"
+#include "util/result.hpp"
+
+namespace ostrel::convert::rtf {
+
+struct RtfWalkResult {
+    std::string text;                    // what the writer made, marks closed
+    std::uint64_t pictures_outside = 0;  // picture groups met outside skipped groups
+    std::uint64_t pictures_inside = 0;   // and inside them (such as a picture's preferred form)
+};
+
+// Walks `rtf` (the file's bytes) into a writer of `style` whose output begins with `start`. Fails
+// only when the text is not RTF (the tokenizer's refusal).
+Result<RtfWalkResult> walk_rtf(std::string_view rtf, const RtfOutputStyle& style, std::string start);
+
+} // namespace ostrel::convert::rtf

@@ -1,0 +1,197 @@
+#include "deeplink/security.hpp"
+
+#include <system_error>
+
+#include "deeplink/https_url.hpp"
+#include "util/log.hpp"
+#include "util/text.hpp"
+#include "util/utf8.hpp"
+#include "util/uuid.hpp"
+#include "util/yaml/yaml_file.hpp"
+#include "util/yaml/yaml_reader.hpp"
+
+namespace ostrel::deeplink {
+
+namespace {
+
+auto logger() { return log::get(std::string(kSecurityLogTarget)); }
+
+constexpr std::string_view kTrustLevelNames[] = {"always_ask", "trusted_workflow", "trusted_source"};
+constexpr std::string_view kConfigFields[] = {"default_trust", "trusted_workflows", "trusted_sources"};
+constexpr std::string_view kWorkflowFields[] = {"id", "added"};
+constexpr std::string_view kSourceFields[] = {"domain", "workflows", "added"};
+
+Result<UtcTime> read_added(const yaml::Cursor& at)
+{
+    const std::string text = OSTREL_TRY(at.read_string());
+    auto time = parse_rfc3339(text);
+    if (!time)
+        return fail(at.error(str_cat("invalid value: ", time.error().message(), ", expected an RFC 3339 date and time")));
+    return *time;
+}
+
+Result<std::vector<std::string>> read_string_list(const yaml::Cursor& at)
+{
+    auto list = OSTREL_TRY(at.read_sequence());
+    std::vector<std::string> items;
+    while (auto item = OSTREL_TRY(list.next()))
+        items.push_back(OSTREL_TRY(item->read_string()));
+    return items;
+}
+
+Result<TrustedWorkflow> read_workflow(const yaml::Cursor& at)
+{
+    auto map = OSTREL_TRY(at.read_map("struct TrustedWorkflow", kWorkflowFields));
+    TrustedWorkflow workflow;
+    while (auto field = OSTREL_TRY(map.next())) {
+        switch (field->index) {
+        case 0: workflow.id = OSTREL_TRY(field->value.read_string()); break;
+        case 1: workflow.added = OSTREL_TRY(read_added(field->value)); break;
+        default: OSTREL_TRY_VOID(field->value.skip());
+        }
+    }
+    OSTREL_TRY_VOID(map.require(0));
+    OSTREL_TRY_VOID(map.require(1));
+    return workflow;
+}
+
+Result<TrustedSource> read_source(const yaml::Cursor& at)
+{
+    auto map = OSTREL_TRY(at.read_map("struct TrustedSource", kSourceFields));
+    TrustedSource source;
+    while (auto field = OSTREL_TRY(map.next())) {
+        switch (field->index) {
+        case 0: source.domain = OSTREL_TRY(field->value.read_string()); break;
+        case 1: source.workflows = OSTREL_TRY(read_string_list(field->value)); break;
+        case 2: source.added = OSTREL_TRY(read_added(field->value)); break;
+        default: OSTREL_TRY_VOID(field->value.skip());
+        }
+    }
+    OSTREL_TRY_VOID(map.require(0));
+    OSTREL_TRY_VOID(map.require(1));
+    OSTREL_TRY_VOID(map.require(2));
+    return source;
+}
+
+template <class Item, class Read>
+Result<std::vector<Item>> read_list(const yaml::Cursor& at, Read read)
+{
+    auto list = OSTREL_TRY(at.read_sequence());
+    std::vector<Item> items;
+    while (auto item = OSTREL_TRY(list.next()))
+        items.push_back(OSTREL_TRY(read(*item)));
+    return items;
+}
+
+Result<DeeplinkSecurityConfig> read_config(const yaml::Cursor& at)
+{
+    DeeplinkSecurityConfig config;
+    // A document with an empty value ("---" alone, or "~") holds no setting: the defaults.
+    if (at.is_null())
+        return config;
+    auto map = OSTREL_TRY(at.read_map("struct DeeplinkSecurityConfig", kConfigFields));
+    while (auto field = OSTREL_TRY(map.next())) {
+        switch (field->index) {
+        case 0: config.default_trust = static_cast<TrustLevel>(OSTREL_TRY(field->value.read_variant(kTrustLevelNames))); break;
+        case 1: config.trusted_workflows = OSTREL_TRY(read_list<TrustedWorkflow>(field->value, read_workflow)); break;
+        case 2: config.trusted_sources = OSTREL_TRY(read_list<TrustedSource>(field->value, read_source)); break;
+        default: OSTREL_TRY_VOID(field->value.skip());
+        }
+    }
+    return config;
+}
+
+// "imp_" and the 32 hexadecimal digits of a new random version-4 UUID.
+std::string new_request_id()
+{
+    std::string digits;
+    for (char c : new_uuid_v4())
+        if (c != '-')
+            digits += c;
+    return "imp_" + digits;
+}
+
+} // namespace
+
+Result<DeeplinkSecurityConfig> parse_deeplink_security_config(std::string_view text)
+{
+    return yaml::decode(text, read_config);
+}
+
+DeeplinkSecurity::DeeplinkSecurity(std::filesystem::path config_path, DeeplinkSecurityConfig config)
+    : m_config_path(std::move(config_path)), m_config(std::move(config))
+{
+}
+
+DeeplinkSecurityConfig DeeplinkSecurity::config() const
+{
+    std::shared_lock lock(m_config_mutex);
+    return m_config;
+}
+
+Result<std::string> DeeplinkSecurity::create_pending_import(std::string_view url)
+{
+    auto parsed = parse_https_url(url);
+    if (!parsed)
+        return fail("Import URL is not valid");
+    if (parsed->scheme != "https")
+        return fail("Import URLs must use https");
+    if (parsed->has_user_info)
+        return fail("Import URLs must not carry a user name");
+
+    std::string id = new_request_id();
+    std::lock_guard lock(m_pending_mutex);
+    if (m_pending.size() >= kMaxPendingImports) {
+        logger()->warn("Pending deeplink imports overflow ({}) — dropping stale requests", m_pending.size());
+        m_pending.clear();
+    }
+    m_pending.emplace(id, std::string(url));
+    return id;
+}
+
+std::optional<std::string> DeeplinkSecurity::take_pending_import(std::string_view request_id, bool approved)
+{
+    std::lock_guard lock(m_pending_mutex);
+    auto found = m_pending.find(request_id);
+    if (found == m_pending.end())
+        return std::nullopt;
+    std::string url = std::move(found->second);
+    m_pending.erase(found);
+    if (!approved)
+        return std::nullopt;
+    return url;
+}
+
+std::size_t DeeplinkSecurity::pending_count() const
+{
+    std::lock_guard lock(m_pending_mutex);
+    return m_pending.size();
+}
+
+Result<std::shared_ptr<DeeplinkSecurity>> load_deeplink_security(const std::optional<std::filesystem::path>& config_dir)
+{
+    if (!config_dir || config_dir->empty())
+        return fail("Could not determine config directory");
+    const std::filesystem::path path = *config_dir / "ostrel" / kSecurityFileName;
+
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        return fail("Failed to read security config: ", display_path(path));
+    if (!std::filesystem::exists(status))
+        return std::make_shared<DeeplinkSecurity>(path, DeeplinkSecurityConfig{});
+
+    auto text = yaml::read_file(path, yaml::kDeeplinkSecurityFile);
+    if (!text || !utf8::is_valid(*text)) {
+        logger()->warn("Reading {}: {}", display_path(path), text ? "stream did not contain valid UTF-8" : text.error().error.message());
+        return fail("Failed to read security config: ", display_path(path));
+    }
+    auto config = parse_deeplink_security_config(*text);
+    if (!config) {
+        logger()->warn("Parsing {}: {}", display_path(path), config.error().message());
+        return fail("Failed to parse security config");
+    }
+    return std::make_shared<DeeplinkSecurity>(path, std::move(*config));
+}
+
+} // namespace ostrel::deeplink

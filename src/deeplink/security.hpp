@@ -1,0 +1,96 @@
+#pragma once
+
+// The deep-link security service: the trust file and the pending import requests.
+//
+// An import link never downloads anything by itself: it registers a pending request, an id paired
+// with the https address, and the download starts only when the user approves that id. The
+// service holds those requests (at most kMaxPendingImports; a 33rd clears them all) in memory,
+// guarded by their own mutex, from start-up to exit; nothing about them is ever written.
+//
+// The trust file `deeplink-security.yaml` lies in the folder `ostrel` of the user's configuration
+// folder. It is read and validated once, at start-up, which fails when the file exists and cannot
+// be read or parsed; it is never written. No step of an import consults it: every link waits for
+// the user's explicit answer, whatever the file says.
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.hpp"
+#include "util/time_format.hpp"
+
+namespace ostrel::deeplink {
+
+inline constexpr std::size_t kMaxPendingImports = 32;
+inline constexpr std::string_view kSecurityLogTarget = "ostrel_lib::deeplink::security";
+inline constexpr std::string_view kSecurityFileName = "deeplink-security.yaml";
+
+enum class TrustLevel { AlwaysAsk, TrustedWorkflow, TrustedSource };
+
+struct TrustedWorkflow {
+    std::string id;
+    UtcTime added;
+};
+
+struct TrustedSource {
+    std::string domain;
+    std::vector<std::string> workflows;
+    UtcTime added;
+};
+
+struct DeeplinkSecurityConfig {
+    TrustLevel default_trust = TrustLevel::AlwaysAsk;
+    std::vector<TrustedWorkflow> trusted_workflows;
+    std::vector<TrustedSource> trusted_sources;
+};
+
+// The text of a trust file read strictly: exactly one YAML document, a mapping (or an empty
+// document, which gives the defaults); a key given twice, a missing required key, a value of the
+// wrong type or an unknown trust level fails with the YAML reader's sentence. Keys that no field
+// names are ignored.
+Result<DeeplinkSecurityConfig> parse_deeplink_security_config(std::string_view text);
+
+class DeeplinkSecurity {
+public:
+    DeeplinkSecurity(std::filesystem::path config_path, DeeplinkSecurityConfig config);
+
+    const std::filesystem::path& config_path() const { return m_config_path; }
+    DeeplinkSecurityConfig config() const;
+
+    // Registers a pending request for `url` (stored as received) and gives its id, "imp_" and 32
+    // lowercase hexadecimal digits. Refuses, storing nothing:
+    //   "Import URL is not valid"                  not an absolute URL
+    //   "Import URLs must use https"
+    //   "Import URLs must not carry a user name"   a user name or a password
+    // With kMaxPendingImports requests waiting, every one of them is dropped first (logged).
+    Result<std::string> create_pending_import(std::string_view url);
+
+    // Removes the request `request_id`; gives its address only when it was pending and `approved`.
+    std::optional<std::string> take_pending_import(std::string_view request_id, bool approved);
+
+    std::size_t pending_count() const;
+
+private:
+    std::filesystem::path m_config_path;
+    mutable std::shared_mutex m_config_mutex;
+    DeeplinkSecurityConfig m_config;
+    mutable std::mutex m_pending_mutex;
+    std::map<std::string, std::string, std::less<>> m_pending;
+};
+
+// Reads `<config_dir>/ostrel/deeplink-security.yaml` (the defaults when nothing is there) and
+// builds the service with no pending request. Fails with:
+//   "Could not determine config directory"            no configuration folder is known
+//   "Failed to read security config: <path>"          the file exists but does not read as UTF-8 text
+//   "Failed to parse security config"                  the text is not one valid document of the schema
+// Start-up treats a failure as fatal.
+Result<std::shared_ptr<DeeplinkSecurity>> load_deeplink_security(const std::optional<std::filesystem::path>& config_dir);
+
+} // namespace ostrel::deeplink

@@ -1,0 +1,195 @@
+// Pictures of PDFs the tests write: a scanned page captured whole, logos and rules left out, the
+// picture limit, pictures on turned pages, and the PNG files that reach the import's staging.
+
+#include <png.h>
+
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "convert/dispatch/dispatch.hpp"
+#include "convert_fixture.hpp"
+#include "pdf_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ostrel::convert {
+namespace {
+
+using nlohmann::json;
+using testing::PdfPageSpec;
+using testing::PdfPicture;
+using testing::pdf_lines;
+
+struct DecodedPng {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool ok = false;
+};
+
+DecodedPng decode_png(const std::string& bytes)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    return DecodedPng{image.width, image.height, read};
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class PdfPicturesTest : public ::testing::Test {
+protected:
+    ConversionResult convert(const std::vector<PdfPageSpec>& pages)
+    {
+        const auto path = dir / "pictures.pdf";
+        testing::write_cairo_pdf(path, pages);
+        return convert_path(path);
+    }
+    ConversionResult convert_bytes(const std::string& bytes)
+    {
+        const auto path = dir / "hand.pdf";
+        testing::write_bytes(path, bytes);
+        return convert_path(path);
+    }
+    ConversionResult convert_path(const std::filesystem::path& path)
+    {
+        auto result = convert_file_to_markdown(path, new_cancel_flag());
+        EXPECT_TRUE(result) << result.error().message();
+        return result ? std::move(*result) : ConversionResult{};
+    }
+
+    testing::TempDir dir;
+};
+
+TEST_F(PdfPicturesTest, AScannedPageIsCapturedWholeAboveItsText)
+{
+    PdfPageSpec scanned;
+    scanned.pictures = {PdfPicture{0, 0, 612, 500}};
+    scanned.texts = pdf_lines({std::string(19, 'x')}, 72, 700);
+    const ConversionResult result = convert({scanned});
+    ASSERT_EQ(result.images.size(), 1u);
+    EXPECT_EQ(result.markdown, "![Scanned page 1](assets/" + result.images[0].name + ")\n\n" + std::string(19, 'x'));
+    EXPECT_EQ(result.warnings,
+              (std::vector<std::string>{"1 page is a scanned image (page 1); the text on it was not recognized"}));
+    const DecodedPng png = decode_png(result.images[0].bytes);
+    EXPECT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 1212u); // letter size at the longer side's 1568 pixels
+    EXPECT_EQ(png.height, 1568u);
+
+    // With 20 characters of text the page is no scan: the picture is cut out of it.
+    PdfPageSpec with_text = scanned;
+    with_text.texts = pdf_lines({std::string(20, 'x')}, 72, 700);
+    const ConversionResult cut = convert({with_text});
+    ASSERT_EQ(cut.images.size(), 1u);
+    EXPECT_EQ(cut.markdown, "![](assets/" + cut.images[0].name + ")\n\n" + std::string(20, 'x'));
+    const DecodedPng cut_png = decode_png(cut.images[0].bytes);
+    EXPECT_TRUE(cut_png.ok);
+    EXPECT_NEAR(cut_png.width, 1212, 2);
+    EXPECT_NEAR(cut_png.height, 990, 2);
+}
+
+TEST_F(PdfPicturesTest, LogosOnEveryPageAndThinRulesAreLeftOut)
+{
+    std::vector<PdfPageSpec> pages(3);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i].texts = pdf_lines({"Text of page " + std::to_string(i + 1) + "."}, 72, 100);
+        for (const auto& run : pdf_lines({"After the picture."}, 72, 520))
+            pages[i].texts.push_back(run);
+        pages[i].pictures.push_back(PdfPicture{500, 20, 60, 30, 0x2255AA}); // the logo
+    }
+    pages[0].pictures.push_back(PdfPicture{100, 300, 200, 150});
+    pages[1].pictures.push_back(PdfPicture{100, 300, 200, 150}); // the same picture at the same place
+    pages[2].pictures.push_back(PdfPicture{72, 400, 300, 5});   // a rule
+    const ConversionResult result = convert(pages);
+    ASSERT_EQ(result.images.size(), 1u) << "one picture on two pages is one asset";
+    const std::string link = "![](assets/" + result.images[0].name + ")";
+    EXPECT_EQ(result.markdown, "Text of page 1.\n\n" + link + "\n\nAfter the picture.\n\nText of page 2.\n\n" + link +
+                                   "\n\nAfter the picture.\n\nText of page 3.\n\nAfter the picture.");
+    EXPECT_EQ(result.warnings,
+              (std::vector<std::string>{"4 repeated or decorative images (logos, backgrounds, rules) were left out"}));
+
+    // In a document of two pages a repeated picture stays.
+    pages.pop_back();
+    EXPECT_EQ(convert(pages).images.size(), 2u);
+}
+
+TEST_F(PdfPicturesTest, PicturesBeyondTheLimitAreLeftOutWithAComment)
+{
+    std::vector<PdfPageSpec> pages(10);
+    std::uint32_t colour = 0x102030;
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        pages[page].texts = pdf_lines({"Page " + std::to_string(page + 1)}, 72, 60);
+        for (int j = 0; j < 7; ++j)
+            pages[page].pictures.push_back(
+                PdfPicture{20.0 + 80 * j, 100.0 + 60 * static_cast<double>(page), 40, 40, colour += 0x010203});
+    }
+    const ConversionResult result = convert(pages);
+    EXPECT_EQ(result.images.size(), 64u);
+    EXPECT_EQ(count_of(result.markdown, "![](assets/img-"), 64u);
+    EXPECT_EQ(count_of(result.markdown, "<!-- [image omitted: limit reached] -->"), 6u);
+    EXPECT_EQ(result.warnings,
+              (std::vector<std::string>{"The limit for pictures in one document (64 pictures, 100 MB or 20 s of "
+                                        "rendering) was reached; 6 more were left out"}));
+    for (const ImageAsset& image : result.images)
+        EXPECT_TRUE(decode_png(image.bytes).ok) << image.name;
+}
+
+TEST_F(PdfPicturesTest, PicturesOnTurnedPagesAreLeftOutUnlessThePageIsAScan)
+{
+    const std::string text = "Enough text on this page to be read as text, not as a scan.";
+    struct Case {
+        const char* name;
+        int rotate;
+        std::string placement;
+        std::string markdown_part;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"upright", 0, "200 0 0 200 100 300", "![](assets/img-", {}},
+        {"turned by 90", 90, "200 0 0 200 100 300", "<!-- [image omitted: rotated page] -->",
+         {"1 picture on rotated page was left out (rotated pages are not supported yet)"}},
+        {"turned by 180", 180, "200 0 0 200 100 300", "<!-- [image omitted: rotated page] -->",
+         {"1 picture on rotated page was left out (rotated pages are not supported yet)"}},
+        {"a scan turned by 90", 90, "612 0 0 792 0 0", "![Scanned page 1](assets/img-",
+         {"1 page is a scanned image (page 1); the text on it was not recognized"}},
+        {"a scan turned by 270", 270, "612 0 0 792 0 0", "![Scanned page 1](assets/img-",
+         {"1 page is a scanned image (page 1); the text on it was not recognized"}},
+    };
+    for (const Case& item : cases) {
+        const bool scan = item.placement.starts_with("612");
+        const ConversionResult result = convert_bytes(testing::turned_page_pdf(item.rotate, scan ? "" : text, item.placement));
+        EXPECT_NE(result.markdown.find(item.markdown_part), std::string::npos) << item.name << ": " << result.markdown;
+        EXPECT_EQ(result.warnings, item.warnings) << item.name;
+        EXPECT_EQ(result.images.size(), item.rotate == 0 || scan ? 1u : 0u) << item.name;
+    }
+}
+
+class PdfPicturesImportTest : public testing::ConvertTest {};
+
+TEST_F(PdfPicturesImportTest, TheImportStagesThePicturesItLinks)
+{
+    PdfPageSpec page;
+    page.texts = pdf_lines({"A page with a picture on it."});
+    page.pictures = {PdfPicture{100, 300, 200, 150}};
+    const auto path = outside() / "picture.pdf";
+    testing::write_cairo_pdf(path, {page});
+    const json preview = ok("convert_for_import", {{"path", path.string()}});
+    std::smatch match;
+    const std::string content = preview["content"];
+    ASSERT_TRUE(std::regex_search(content, match, std::regex(R"(assets/(img-[0-9a-f]{12}\.png))"))) << content;
+    ASSERT_TRUE(preview["import_id"].is_string());
+    const auto staged = data_dir() / "import-staging" / preview["import_id"].get<std::string>() / match[1].str();
+    EXPECT_TRUE(decode_png(testing::read_text(staged)).ok) << staged;
+}
+
+} // namespace
+} // namespace ostrel::convert

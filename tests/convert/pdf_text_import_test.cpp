@@ -1,0 +1,211 @@
+// PDF import through the dispatcher on PDFs the tests write: headings from font size, wrapped
+// lines joined on a wide column and kept on a narrow one, line-end hyphens, lines of a table of
+// contents and numbered or labelled lines kept apart, the refusals (a damaged file, the cancel
+// flag), and one conversion at a time. A wide paragraph's lines here are 57 to 60 characters of
+// monospaced text, so they end where the joining rule expects a wrapped line to end.
+
+#include <cstdlib>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "convert/dispatch/dispatch.hpp"
+#include "convert/pdf/pdf_reader.hpp"
+#include "convert_fixture.hpp"
+#include "pdf_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ostrel::convert {
+namespace {
+
+using nlohmann::json;
+using testing::PdfPageSpec;
+using testing::PdfTextRun;
+using testing::pdf_lines;
+
+class PdfTextImportTest : public testing::ConvertTest {
+protected:
+    json import_pdf(const std::vector<PdfPageSpec>& pages, const std::string& name = "doc.pdf")
+    {
+        const auto path = outside() / name;
+        testing::write_cairo_pdf(path, pages);
+        return ok("convert_for_import", {{"path", path.string()}});
+    }
+    json import_bytes(const std::string& bytes, const std::string& name = "hand.pdf")
+    {
+        const auto path = outside() / name;
+        testing::write_bytes(path, bytes);
+        return ok("convert_for_import", {{"path", path.string()}});
+    }
+};
+
+TEST_F(PdfTextImportTest, HeadingsComeFromTheFontSizeAgainstTheBodySize)
+{
+    PdfPageSpec page;
+    page.texts = {PdfTextRun{72, 72, 24, "Big Title"}, PdfTextRun{72, 110, 14, "Sub heading"},
+                  PdfTextRun{72, 140, 13, "Slightly larger line"}};
+    for (const auto& run : pdf_lines({"Body text set in twelve points.", "More body text follows here.",
+                                      "And a third line of body text."}, 72, 170))
+        page.texts.push_back(run);
+    const json preview = import_pdf({page});
+    EXPECT_EQ(preview["content"], "## Big Title\n\n### Sub heading\n\nSlightly larger line\nBody text set in twelve "
+                                  "points.\nMore body text follows here.\nAnd a third line of body text.");
+    EXPECT_EQ(preview["source_format"], "pdf");
+    EXPECT_EQ(preview["title"], "doc");
+    EXPECT_EQ(preview["warnings"], json::array());
+}
+
+TEST_F(PdfTextImportTest, AWrappedParagraphIsJoinedOnAWideColumnAndKeptOnANarrowOne)
+{
+    PdfPageSpec wide;
+    wide.texts = pdf_lines({"The tenant pays the rent on the first working day of every",
+                            "month and keeps the flat in good order for the whole term.",
+                            "Both parties sign two copies."});
+    EXPECT_EQ(import_pdf({wide}, "wide.pdf")["content"],
+              "The tenant pays the rent on the first working day of every month and keeps the flat in good order "
+              "for the whole term.\nBoth parties sign two copies.");
+
+    PdfPageSpec narrow;
+    narrow.texts = pdf_lines({"The tenant pays the rent on", "the first working day of the", "month and keeps the flat."});
+    EXPECT_EQ(import_pdf({narrow}, "narrow.pdf")["content"],
+              "The tenant pays the rent on\nthe first working day of the\nmonth and keeps the flat.");
+}
+
+TEST_F(PdfTextImportTest, ALineEndHyphenIsRemovedAndTheWordRejoined)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"hyphen-minus", {"An exam-", "ple of text."}, "An example of text."},
+        {"hyphen", {"An exam\xE2\x80\x90", "ple of text."}, "An example of text."},
+        {"soft hyphen", {"An exam\xC2\xAD", "ple of text."}, "An example of text."},
+        {"after a digit", {"Pages 12-", "13 apply."}, "Pages 12-\n13 apply."},
+        {"inside the line", {"A dash - stays", "as it is."}, "A dash - stays\nas it is."},
+    };
+    for (const Case& item : cases) {
+        PdfPageSpec page;
+        page.texts = pdf_lines(item.lines);
+        EXPECT_EQ(import_pdf({page})["content"], item.content) << item.name;
+    }
+}
+
+TEST_F(PdfTextImportTest, TableOfContentsAndNumberedLinesAreNeverJoined)
+{
+    PdfPageSpec page;
+    page.texts = pdf_lines({"The parties agree on the terms that are set out below and in",
+                            "1. The tenant pays the rent on the first day of each month",
+                            "(a) the landlord keeps the whole building insured against",
+                            "art. 5 applies to every payment that is made under this deed",
+                            "\xC2\xA7 3 the deposit is returned within thirty days after the end",
+                            "IV. the notice period is three months for both parties and",
+                            "12 apples are delivered to the tenant on every single day of",
+                            "Introduction ............................................ 5",
+                            "Scope and definitions of the terms used ................. 7"});
+    EXPECT_EQ(import_pdf({page})["content"],
+              "The parties agree on the terms that are set out below and in\n"
+              "1. The tenant pays the rent on the first day of each month\n"
+              "(a) the landlord keeps the whole building insured against\n"
+              "art. 5 applies to every payment that is made under this deed\n"
+              "\xC2\xA7 3 the deposit is returned within thirty days after the end\n"
+              "IV. the notice period is three months for both parties and "
+              "12 apples are delivered to the tenant on every single day of\n"
+              "Introduction ............................................ 5\n"
+              "Scope and definitions of the terms used ................. 7");
+}
+
+TEST_F(PdfTextImportTest, ParagraphGapsAndPagesAreSeparatedByABlankLine)
+{
+    PdfPageSpec first;
+    first.texts = pdf_lines({"First paragraph."});
+    for (const auto& run : pdf_lines({"Second paragraph."}, 72, 160))
+        first.texts.push_back(run);
+    PdfPageSpec empty;
+    PdfPageSpec last;
+    last.texts = pdf_lines({"Last page."});
+    EXPECT_EQ(import_pdf({first, empty, last})["content"], "First paragraph.\n\nSecond paragraph.\n\nLast page.");
+}
+
+TEST_F(PdfTextImportTest, LittleOrNoTextIsReported)
+{
+    PdfPageSpec blank;
+    PdfPageSpec short_text;
+    short_text.texts = pdf_lines({"Short"});
+    PdfPageSpec enough;
+    enough.texts = pdf_lines({"Fifty bytes of text are just enough for this test."});
+    testing::write_cairo_pdf(outside() / "blank.pdf", {blank});
+    testing::write_cairo_pdf(outside() / "short.pdf", {short_text});
+    testing::write_cairo_pdf(outside() / "enough.pdf", {enough});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* content;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"no pages", testing::no_pages_pdf(), "", true},
+        {"a blank page", testing::read_text(outside() / "blank.pdf"), "", true},
+        {"a short text", testing::read_text(outside() / "short.pdf"), "Short", true},
+        {"fifty bytes", testing::read_text(outside() / "enough.pdf"), "Fifty bytes of text are just enough for this test.", false},
+    };
+    for (const Case& item : cases) {
+        const json preview = import_bytes(item.bytes);
+        EXPECT_EQ(preview["content"], item.content) << item.name;
+        const json expected = item.warned ? json{"Very little text was extracted: this PDF may be scanned or image-based"}
+                                          : json::array();
+        EXPECT_EQ(preview["warnings"], expected) << item.name;
+    }
+}
+
+TEST_F(PdfTextImportTest, DamagedAndLockedFilesAreRefusedWithTheReadersMessage)
+{
+    const auto garbage = outside() / "garbage.pdf";
+    testing::write_bytes(garbage, "this is not a PDF at all\n");
+    EXPECT_EQ(refused("convert_for_import", {{"path", garbage.string()}}), "Conversion failed: PDF document is damaged");
+
+    // A file that needs a password (qpdf encrypts it; scripts/setup installs qpdf for the tests).
+    PdfPageSpec page;
+    page.texts = pdf_lines({"Secret text."});
+    testing::write_cairo_pdf(outside() / "open.pdf", {page});
+    const auto locked = outside() / "locked.pdf";
+    const std::string command = "qpdf --encrypt pass pass 256 -- '" + (outside() / "open.pdf").string() + "' '" +
+                                locked.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(refused("convert_for_import", {{"path", locked.string()}}), "Conversion failed: Document is encrypted");
+}
+
+TEST(PdfConverter, ASetCancelFlagStopsTheConversion)
+{
+    testing::TempDir dir;
+    PdfPageSpec page;
+    page.texts = pdf_lines({"Some text."});
+    testing::write_cairo_pdf(dir / "doc.pdf", {page, page});
+    const CancelFlag cancel = new_cancel_flag();
+    ASSERT_TRUE(convert_file_to_markdown(dir / "doc.pdf", cancel));
+    cancel->store(true);
+    const auto cancelled = convert_file_to_markdown(dir / "doc.pdf", cancel);
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().message(), "Conversion cancelled");
+}
+
+TEST(PdfConverter, AConversionWaitsWhileAnotherHoldsThePdfLock)
+{
+    testing::TempDir dir;
+    PdfPageSpec page;
+    page.texts = pdf_lines({"Some text."});
+    testing::write_cairo_pdf(dir / "doc.pdf", {page});
+    ASSERT_TRUE(convert_file_to_markdown(dir / "doc.pdf", new_cancel_flag())); // the reader is loaded
+
+    std::unique_lock held(pdfium_lock());
+    auto waiting = std::async(std::launch::async, [&] { return convert_file_to_markdown(dir / "doc.pdf", new_cancel_flag()); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    held.unlock();
+    const auto converted = waiting.get();
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->markdown, "Some text.");
+}
+
+} // namespace
+} // namespace ostrel::convert
