@@ -9,7 +9,7 @@
 //   4. the built-in page style is read, once per process: its configuration, or its failure, is
 //      kept until the process ends; each export sets the metadata title on its own copy;
 //   5. the Markdown is prepared (prepare_pdf_markdown);
-//   6. the renderer lays it out (the module ostrel-pdf.so, opened at the first export);
+//   6. the renderer lays it out (the module ostrel-pdf-export.so, opened at the first export);
 //   7. the picture folder is removed, whatever the outcome (a failed removal is ignored);
 //   8. the cross-reference data is completed (append_xref_section);
 //   9. the bytes are handed back.

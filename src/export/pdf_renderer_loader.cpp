@@ -6,8 +6,8 @@ namespace ostrel::exporting {
 
 namespace {
 
-#ifdef OSTREL_PDF_MODULE_PATH
-constexpr const char* kBuiltPath = OSTREL_PDF_MODULE_PATH;
+#ifdef OSTREL_PDF_EXPORT_MODULE_PATH
+constexpr const char* kBuiltPath = OSTREL_PDF_EXPORT_MODULE_PATH;
 #else
 constexpr const char* kBuiltPath = nullptr;
 #endif
@@ -16,7 +16,7 @@ constexpr const char* kBuiltPath = nullptr;
 
 Result<pdf::PdfRendererModule*> load_pdf_renderer()
 {
-    return load_program_module<pdf::PdfRendererModule>("the PDF renderer", "ostrel-pdf.so", kBuiltPath,
+    return load_program_module<pdf::PdfRendererModule>("the PDF renderer", "ostrel-pdf-export.so", kBuiltPath,
                                                        pdf::kPdfRendererEntry);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The PDF renderer as the program sees it: the module ostrel-pdf.so, which brings Pango, Cairo,
+// The PDF renderer as the program sees it: the module ostrel-pdf-export.so, which brings Pango, Cairo,
 // HarfBuzz, fontconfig, libpng, libjpeg and toml++ with it and is opened at the first PDF export
 // (see shell/program_module.hpp), so that a launch that exports nothing loads none of them. The
 // module uses nothing of the program's code but its headers.

@@ -1,4 +1,4 @@
-// The PDF renderer module's one entry point: the program opens ostrel-pdf.so at its first PDF
+// The PDF renderer module's one entry point: the program opens ostrel-pdf-export.so at its first PDF
 // export and asks it for the renderer below.
 
 #include "export/pdf_renderer/pdf_renderer_module.hpp"
