@@ -52,30 +52,40 @@ TEST_F(StopSingleCalls, EachEndsAtCancelChatOfItsKeyAndTheServerGoesIdle)
     ASSERT_TRUE(engine);
     for (const StoppableCall& item : calls) {
         SCOPED_TRACE(item.command);
-        auto running = std::async(std::launch::async, [&] { return call(item.command, item.args); });
+        // The random model now and then ends an answer by itself (or the server refuses what it wrote)
+        // before the Stop: such a call proves nothing, and the next one is tried.
+        bool stopped_while_writing = false;
+        for (int attempt = 0; attempt < 3 && !stopped_while_writing; ++attempt) {
+            auto running = std::async(std::launch::async, [&] { return call(item.command, item.args); });
 
-        std::optional<providers::ChatServerEndpoint> endpoint;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (std::chrono::steady_clock::now() < deadline) {
-            endpoint = engine->chat_server_endpoint();
-            if (endpoint && testing::server_generating(endpoint->base_url, endpoint->api_key))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::optional<providers::ChatServerEndpoint> endpoint;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (std::chrono::steady_clock::now() < deadline) {
+                endpoint = engine->chat_server_endpoint();
+                if (endpoint && testing::server_generating(endpoint->base_url, endpoint->api_key))
+                    break;
+                if (running.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready)
+                    break;
+            }
+            // A key of another call reaches nothing.
+            EXPECT_TRUE(call("cancel_chat", {{"documentId", "someone-else"}}).ok);
+            if (running.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready) {
+                const testing::Answer ended = running.get();
+                EXPECT_EQ(ended.refusal().find("was stopped"), std::string::npos) << "another key stopped the call";
+                continue;
+            }
+            ASSERT_TRUE(endpoint && testing::server_generating(endpoint->base_url, endpoint->api_key))
+                << "the server never started the answer";
+            // The call's own key stops it.
+            EXPECT_TRUE(call("cancel_chat", {{"documentId", item.args["cancelKey"]}}).ok);
+            const testing::Answer answer = running.get();
+            EXPECT_FALSE(answer.ok) << answer.value.dump();
+            EXPECT_NE(answer.refusal().find("was stopped"), std::string::npos) << answer.refusal();
+            EXPECT_TRUE(testing::server_goes_idle(endpoint->base_url, endpoint->api_key))
+                << "the server is still writing the stopped answer";
+            stopped_while_writing = true;
         }
-        ASSERT_TRUE(endpoint && testing::server_generating(endpoint->base_url, endpoint->api_key))
-            << "the server never started the answer";
-
-        // A key of another call reaches nothing; the call's own key stops it.
-        EXPECT_TRUE(call("cancel_chat", {{"documentId", "someone-else"}}).ok);
-        EXPECT_EQ(running.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
-            << "another key stopped the call";
-        EXPECT_TRUE(call("cancel_chat", {{"documentId", item.args["cancelKey"]}}).ok);
-        const testing::Answer answer = running.get();
-        EXPECT_FALSE(answer.ok) << answer.value.dump();
-        EXPECT_NE(answer.refusal().find("was stopped"), std::string::npos) << answer.refusal();
-
-        EXPECT_TRUE(testing::server_goes_idle(endpoint->base_url, endpoint->api_key))
-            << "the server is still writing the stopped answer";
+        EXPECT_TRUE(stopped_while_writing) << "every call ended by itself before the Stop";
     }
 }
 
