@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <memory>
 #include <vector>
 
+#include "convert/html/gumbo_arena.hpp"
 #include "convert/markdown_table.hpp"
 #include "util/str_cat.hpp"
 
@@ -604,25 +604,28 @@ private:
     int m_in_pre = 0;
 };
 
-struct GumboOutputDeleter {
-    void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
-};
-
 } // namespace
+
+std::string markdown_of_gumbo_tree(const GumboNode& document)
+{
+    MarkdownWriter writer;
+    return writer.convert_children(&document, 0);
+}
 
 std::string html_to_markdown(std::string html)
 {
+    GumboArena arena;
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // parse errors are not reported; keeping them only costs memory
-    std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
-        gumbo_parse_with_options(&options, html.data(), html.size()));
+    arena.route(options);
+    // The arena owns every block of the tree and releases them when it goes.
+    const GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
     if (!output)
         return "";
     // The tree's pointers into the text (original tags and spans) are never read or freed: the
     // text can go before the tree is written, and the peak memory is the tree's alone.
     std::string().swap(html);
-    MarkdownWriter writer;
-    return writer.convert_children(output->document, 0);
+    return markdown_of_gumbo_tree(*output->document);
 }
 
 } // namespace ostrel::convert

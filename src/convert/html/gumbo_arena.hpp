@@ -1,0 +1,75 @@
+#pragma once
+
+// The memory of one gumbo parse tree.
+//
+// Why: gumbo makes one allocation per node, text, attribute and vector (about 150,000 per
+// megabyte of HTML, most of them 8 to 128 bytes), and malloc's header and rounding add about a
+// third to what gumbo asks for. Here small blocks come from pages that hold blocks of one size
+// only, with no header per block: the page a block lies in tells its size. Blocks freed during the
+// parse (the tokenizer's buffers, vectors that grew) go to their size's free list and are handed
+// out again first. Larger blocks, which are few, come from malloc.
+//
+// Lifecycle: the arena lives as long as the tree; gumbo_destroy_output is not needed (and not
+// called): the arena's destructor releases every page and every larger block at once.
+//
+// Blocks are aligned to 8 bytes: gumbo's structures hold pointers, sizes and ints, none of which
+// needs more. Not thread-safe: one arena serves one parse on one thread.
+
+#include <gumbo.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace ostrel::convert {
+
+class GumboArena {
+public:
+    // Blocks up to this size come from the pages; the step between their sizes.
+    static constexpr std::size_t kLargestPagedBlock = 256;
+    static constexpr std::size_t kSizeStep = 8;
+
+    GumboArena() = default;
+    GumboArena(const GumboArena&) = delete;
+    GumboArena& operator=(const GumboArena&) = delete;
+    ~GumboArena();
+
+    // `options` with gumbo's allocator, deallocator and user data pointing at this arena.
+    void route(GumboOptions& options);
+
+    // At least `bytes` bytes aligned to 8; nullptr only when the system is out of memory (as
+    // malloc, which gumbo would otherwise call).
+    void* allocate(std::size_t bytes);
+
+    // Returns a block of this arena (nullptr is ignored) for reuse by a later allocation.
+    void deallocate(void* block);
+
+private:
+    static constexpr std::size_t kClassCount = kLargestPagedBlock / kSizeStep;
+    // A page is aligned to its size, so the page of a block is its address with the low bits cut.
+    static constexpr std::size_t kPageBytes = 64 * 1024;
+    // Pages are taken from malloc in runs, so the alignment costs one page per run at most (and
+    // that page is never touched, so it is not resident).
+    static constexpr std::size_t kPagesPerRun = 32;
+
+    struct SizeClass {
+        std::byte* next = nullptr; // the unused rest of this class's newest page
+        std::byte* end = nullptr;
+        void* free_list = nullptr; // freed blocks, each holding the next one's address
+    };
+
+    void* allocate_paged(std::size_t class_idx);
+    std::byte* new_page();
+
+    std::array<SizeClass, kClassCount> m_classes{};
+    std::unordered_map<std::uintptr_t, std::uint8_t> m_page_class; // page start to its class index
+    std::vector<void*> m_runs;                                      // as malloc returned them
+    std::byte* m_next_page = nullptr;
+    std::byte* m_runs_end = nullptr;
+    std::unordered_set<void*> m_large_blocks; // live blocks from malloc
+};
+
+} // namespace ostrel::convert
