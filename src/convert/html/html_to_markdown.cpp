@@ -249,6 +249,25 @@ void join(std::string& acc, std::string_view piece)
     acc.append(piece);
 }
 
+// join(acc, piece) with `piece` given away: into an empty `acc` it is moved, not copied, so the
+// outer levels of a large page (document, html, body) never hold its Markdown twice.
+void join(std::string& acc, std::string&& piece)
+{
+    if (!acc.empty()) {
+        join(acc, std::string_view(piece));
+        return;
+    }
+    const std::size_t lead = leading_count(piece, '\n');
+    if (lead > 0) {
+        std::size_t spaces = 0;
+        while (lead + spaces < piece.size() && piece[lead + spaces] == ' ')
+            ++spaces;
+        const std::size_t newlines = std::min<std::size_t>(2, lead);
+        piece.erase(newlines, lead - newlines + spaces);
+    }
+    acc = std::move(piece);
+}
+
 std::string_view trim_block(std::string_view text)
 {
     while (!text.empty() && (text.front() == '\n' || text.front() == ' '))
@@ -264,6 +283,27 @@ std::string block(std::string_view content)
     if (content.empty())
         return "";
     return str_cat("\n\n", content, "\n\n");
+}
+
+// block(content) made in `content`'s own buffer, for the same reason as join's moving form.
+std::string block(std::string&& content)
+{
+    std::size_t back = content.size();
+    while (back > 0 && (content[back - 1] == '\n' || content[back - 1] == ' '))
+        --back;
+    content.resize(back);
+    std::size_t front = 0;
+    while (front < content.size() && (content[front] == '\n' || content[front] == ' '))
+        ++front;
+    if (front == content.size())
+        return "";
+    if (front >= 2)
+        content.erase(0, front - 2);
+    else
+        content.insert(0, 2 - front, '\n');
+    content.replace(0, 2, "\n\n");
+    content.append("\n\n");
+    return std::move(content);
 }
 
 // `prefix` before the first line, the same width of spaces before every other non-empty line.
