@@ -1,5 +1,7 @@
 #include "convert/html/gumbo_arena.hpp"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 
 namespace ostrel::convert {
@@ -23,7 +25,7 @@ void arena_deallocate(void* arena, void* block) noexcept
 GumboArena::~GumboArena()
 {
     for (void* run : m_runs)
-        std::free(run);
+        ::munmap(run, kRunBytes);
     for (void* block : m_large_blocks)
         std::free(block);
 }
@@ -90,10 +92,10 @@ void* GumboArena::allocate_paged(std::size_t class_idx)
 std::byte* GumboArena::new_page()
 {
     if (m_next_page == m_runs_end) {
-        const std::size_t run_bytes = kPagesPerRun * kPageBytes + kPageBytes;
-        auto* run = static_cast<std::byte*>(std::malloc(run_bytes));
-        if (!run)
+        void* mapped = ::mmap(nullptr, kRunBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
             return nullptr;
+        auto* run = static_cast<std::byte*>(mapped);
         m_runs.push_back(run);
         const auto address = reinterpret_cast<std::uintptr_t>(run);
         const std::uintptr_t aligned = (address + kPageBytes - 1) & ~(std::uintptr_t{kPageBytes} - 1);

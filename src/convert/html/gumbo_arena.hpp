@@ -2,9 +2,10 @@
 
 // The memory of one gumbo parse tree.
 //
-// Why: gumbo makes one allocation per node, text, attribute and vector (about 150,000 per
-// megabyte of HTML, most of them 8 to 128 bytes), and malloc's header and rounding add about a
-// third to what gumbo asks for. Here small blocks come from pages that hold blocks of one size
+// Why: gumbo makes one allocation per node, text, attribute and vector (about 300,000 per
+// megabyte of a generated page, half of them still live in the finished tree, nearly all of 128
+// bytes or less: nodes are 128), and malloc's header and rounding add about a third to what gumbo
+// asks for (measured: a tree of 11.7 times the page's size with malloc, 9.2 times here). Here small blocks come from pages that hold blocks of one size
 // only, with no header per block: the page a block lies in tells its size. Blocks freed during the
 // parse (the tokenizer's buffers, vectors that grew) go to their size's free list and are handed
 // out again first. Larger blocks, which are few, come from malloc.
@@ -51,9 +52,12 @@ private:
     static constexpr std::size_t kClassCount = kLargestPagedBlock / kSizeStep;
     // A page is aligned to its size, so the page of a block is its address with the low bits cut.
     static constexpr std::size_t kPageBytes = 64 * 1024;
-    // Pages are taken from malloc in runs, so the alignment costs one page per run at most (and
-    // that page is never touched, so it is not resident).
+    // Pages are mapped from the system in runs, one page more than they hold, so that they can
+    // start at a page boundary (the unused page is never touched, so it is not resident). Mapped,
+    // not from malloc: unmapping gives the tree's memory back to the system at once, where freed
+    // malloc memory can stay in the process behind a later allocation (the Markdown).
     static constexpr std::size_t kPagesPerRun = 32;
+    static constexpr std::size_t kRunBytes = (kPagesPerRun + 1) * kPageBytes;
 
     struct SizeClass {
         std::byte* next = nullptr; // the unused rest of this class's newest page
@@ -66,7 +70,7 @@ private:
 
     std::array<SizeClass, kClassCount> m_classes{};
     std::unordered_map<std::uintptr_t, std::uint8_t> m_page_class; // page start to its class index
-    std::vector<void*> m_runs;                                      // as malloc returned them
+    std::vector<void*> m_runs;                                      // as mmap returned them
     std::byte* m_next_page = nullptr;
     std::byte* m_runs_end = nullptr;
     std::unordered_set<void*> m_large_blocks; // live blocks from malloc
