@@ -37,6 +37,9 @@ set(OSTREL_SOURCES_COMPILED_ALONE
   src/commands/ostrel_rename.cpp
   src/convert/import/import_conversion.cpp
   src/convert/staging/import_staging.cpp
+  src/doc_templates/files.cpp
+  src/doc_templates/library.cpp
+  src/doc_templates/lifecycle_names.cpp
   src/document_files/core/index_sync.cpp
   src/documents/document_records.cpp
   src/documents/draft_snapshot_records.cpp
@@ -139,6 +142,10 @@ function(ostrel_batch_sources target folder pattern)
   endif()
   # A batch is rebuilt when a file it includes changes: the compiler's dependency list names them.
   set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+  # A class of a named namespace holding a type of its file's anonymous namespace is sound within
+  # its own file; in a batch GCC warns because the file is no longer the main one.
+  file(GLOB batch_files ${out_dir}/${target}_*.cpp)
+  set_source_files_properties(${batch_files} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
 endfunction()
 
 function(ostrel_batch_test_sources target)
