@@ -54,15 +54,21 @@ test('dragging across text and a code block draws one outlined shape over both, 
   const outline = page.locator('.cm-ostrelSelectionLayer .cm-ostrelSelection');
   await expect(outline).toHaveCount(1);
   await expect(outline).not.toHaveClass(/--loading|--error/);
-  // One stepped shape with rounded corners, from the opening line down to the closing one.
+  // Stepped shapes with rounded corners below the text, from the opening line down to the closing
+  // one, and the code card's band above it, meeting them at seams.
   const paths = outline.locator('path.cm-ostrelSelection-fill');
-  await expect(paths).toHaveCount(1);
+  await expect(paths).toHaveCount(2);
   await expect(paths.first()).toHaveAttribute('d', /^M.* Q.* Z$/);
+  const band = page.locator('.cm-ostrelSelectionWidgetLayer .cm-ostrelSelection path.cm-ostrelSelection-fill');
+  await expect(band).toHaveCount(1);
   const drawn = await boxOf(outline);
-  const code = await boxOf(content.locator('.cm-line', { hasText: 'const more' }));
+  const card = await boxOf(content.locator('.cm-codeblock-card'));
+  const over = await boxOf(band);
   expect(drawn.y).toBeLessThan(start.y + start.height / 2);
   expect(drawn.y + drawn.height).toBeGreaterThan(end.y + end.height / 2);
-  expect(drawn.y).toBeLessThan(code.y);
+  expect(drawn.y).toBeLessThan(card.y);
+  expect(over.y).toBeLessThanOrEqual(card.y + 1);
+  expect(over.y + over.height).toBeGreaterThanOrEqual(card.y + card.height - 1);
   // The editor's own rectangles are there but not painted.
   await expect(page.locator('.cm-selectionLayer .cm-selectionBackground').first()).toHaveCSS('background-color', 'rgba(0, 0, 0, 0)');
 

@@ -67,6 +67,15 @@ async function dragAcross(page: Page, line: Locator) {
   await expect.poll(() => page.evaluate(() => document.getSelection()?.toString() ?? '')).not.toBe('');
 }
 
+/** Drags across the code of a code card: the card stays and the selection is drawn over its characters. */
+async function dragAcrossCard(page: Page, code: Locator) {
+  const box = (await code.boundingBox())!;
+  await page.mouse.move(box.x + 4, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 90, box.y + box.height / 2, { steps: 6 });
+  await expect(page.locator('.cm-ostrelSelectionWidgetLayer .cm-ostrelSelection')).toHaveCount(1);
+}
+
 test('the toolbar shows only once the mouse is released, and has no formatting inside code', async ({ page }) => {
   const { content } = await openFile(page, await pageAddress(), sharedFolders());
 
@@ -79,7 +88,7 @@ test('the toolbar shows only once the mouse is released, and has no formatting i
   await page.keyboard.press('Escape');
   await expect(toolbar(page)).toBeHidden();
 
-  await dragAcross(page, content.locator('.cm-line', { hasText: 'let code' }));
+  await dragAcrossCard(page, content.locator('.cm-codeblock-code', { hasText: 'let code' }));
   await page.mouse.up();
   await expect(toolbar(page).getByRole('button', { name: 'AI rewrite selection' })).toBeVisible();
   await expect(toolbar(page).getByRole('button', { name: 'Bold', exact: true })).toHaveCount(0);

@@ -32,6 +32,7 @@ import { stagedEditsReview } from '../stagedEdits/reviewController';
 import { selectionLayer } from '../selectionLayer/selectionLayer';
 import { selectionDragOut } from './selectionDrag';
 import { sourceDrops } from './sourceDrop';
+import { codeCards } from './codeCards/codeCards';
 
 /** Whether `mermaid` code blocks are drawn as diagrams (read by the code-block widgets). */
 export const renderMermaidFacet = Facet.define<boolean, boolean>({ combine: (values) => values[values.length - 1] ?? true });
@@ -117,6 +118,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     headingsField,
     revealedSpans(),
     liveRendering(),
+    codeCards(),
     liveAtomicRanges(),
     revealKeys(),
     caretSnapping(),

@@ -1,0 +1,150 @@
+import { expect, test, type Locator, type Page } from '@playwright/test';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { makeFolders, removeFolders, startBackend, type Backend } from './backend';
+
+// Code cards, diagrams and pictures of the editor through `ostrel serve`, on real files of a workspace.
+
+let scratch: string;
+let workspace: string;
+let backend: Backend;
+
+const CODE_DOC = [
+  '# Code',
+  '',
+  '```javascript',
+  'const total = sum(1, 2);',
+  'return total;',
+  '```',
+  '',
+  'Between.',
+  '',
+  '```python',
+  'def greet(name):',
+  '    return "hi " + name',
+  '```',
+  '',
+  '```javascript',
+  'let other = "x";',
+  '```',
+  '',
+  'End.',
+  '',
+].join('\n');
+
+test.beforeEach(async () => {
+  scratch = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-cards-'));
+  workspace = path.join(scratch, 'workspace');
+  mkdirSync(workspace, { recursive: true });
+  writeFileSync(path.join(workspace, 'code.md'), CODE_DOC);
+  const dialogScript = path.join(scratch, 'dialogs.json');
+  writeFileSync(dialogScript, JSON.stringify([{ path: workspace }]));
+  backend = await startBackend(makeFolders(), 0, { env: { OSTREL_DIALOG_SCRIPT: dialogScript } });
+});
+
+test.afterEach(async () => {
+  await backend.stop();
+  removeFolders(backend.folders);
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+const treeItem = (page: Page, name: string) => page.getByRole('treeitem', { name, exact: true });
+const line = (page: Page, text: string) => page.locator('.cm-line', { hasText: text });
+const cards = (page: Page) => page.locator('.cm-content .cm-codeblock-widget');
+
+/** Opens the workspace and one of its files; collects the page's policy violations. */
+async function openFile(page: Page, name: string, lastText: string): Promise<string[]> {
+  const violations: string[] = [];
+  await page.exposeFunction('reportViolation', (text: string) => violations.push(text));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      (window as unknown as { reportViolation: (text: string) => void }).reportViolation(`${event.violatedDirective} ${event.blockedURI}`);
+    });
+  });
+  await page.goto(await backend.pageAddress());
+  await page.getByTestId('explorer').getByRole('button', { name: 'Add Folder', exact: true }).click();
+  await treeItem(page, name).click();
+  await expect(line(page, lastText)).toBeVisible();
+  return violations;
+}
+
+/** The client point of the `index`-th character of `text` inside `locator`. */
+async function characterPoint(locator: Locator, text: string, index: number) {
+  return locator.evaluate(
+    (element, [wanted, at]) => {
+      const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+      let offset = 0;
+      let all = '';
+      const nodes: Text[] = [];
+      for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+        nodes.push(node as Text);
+        all += (node as Text).data;
+      }
+      const target = all.indexOf(wanted as string) + (at as number);
+      for (const node of nodes) {
+        if (target < offset + node.length) {
+          const range = document.createRange();
+          range.setStart(node, target - offset);
+          range.setEnd(node, target - offset + 1);
+          const rect = range.getBoundingClientRect();
+          return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+        }
+        offset += node.length;
+      }
+      throw new Error(`"${wanted as string}" not found`);
+    },
+    [text, index] as const,
+  );
+}
+
+test.describe('code cards', () => {
+  test('blocks of two languages are all highlighted once their languages load', async ({ page }) => {
+    await openFile(page, 'code.md', 'End.');
+    await expect(cards(page)).toHaveCount(3);
+    await expect(cards(page).nth(0).locator('.cm-codeblock-lang')).toHaveText('javascript');
+    await expect(cards(page).nth(1).locator('.cm-codeblock-lang')).toHaveText('python');
+    for (const index of [0, 1, 2]) await expect(cards(page).nth(index).locator('.tok-keyword').first()).toBeVisible();
+    await expect(cards(page).nth(1).locator('.tok-keyword', { hasText: 'def' })).toBeVisible();
+    await expect(cards(page).nth(2).locator('.tok-string')).toHaveText('"x"');
+  });
+
+  test('a click on a character opens the source with the caret there; a drag opens it with the selection', async ({ page }) => {
+    await openFile(page, 'code.md', 'End.');
+    const code = cards(page).nth(0).locator('.cm-codeblock-code');
+    await expect(code.locator('.tok-keyword').first()).toBeVisible();
+    const point = await characterPoint(code, 'total', 0);
+    await page.mouse.click(point.x, point.y);
+    await expect(page.locator('.cm-line.cm-codeblock-source-body-first')).toBeVisible();
+    await expect(cards(page)).toHaveCount(2);
+    await page.keyboard.type('X');
+    await expect(line(page, 'const Xtotal')).toBeVisible();
+
+    // The second card: a drag across "greet" keeps the card until the release, then shows the selection.
+    await line(page, 'Between.').click();
+    await expect(cards(page)).toHaveCount(3);
+    const python = cards(page).nth(1).locator('.cm-codeblock-code');
+    await expect(python.locator('.tok-keyword').first()).toBeVisible();
+    const start = await characterPoint(python, 'greet', 0);
+    const end = await characterPoint(python, 'greet', 4);
+    await page.mouse.move(start.x - 3, start.y);
+    await page.mouse.down();
+    await page.mouse.move(end.x, end.y, { steps: 6 });
+    await page.mouse.move(end.x + 3, end.y, { steps: 2 });
+    await expect(cards(page)).toHaveCount(3);
+    await page.mouse.up();
+    await expect(line(page, 'def greet(name):')).toHaveClass(/cm-codeblock-source-body-first/);
+    await page.keyboard.type('hello');
+    await expect(line(page, 'def hello(name):')).toBeVisible();
+  });
+
+  test('Copy writes the code to the clipboard and says so', async ({ page, context }) => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    await openFile(page, 'code.md', 'End.');
+    const copy = cards(page).nth(2).getByRole('button', { name: 'Copy' });
+    await copy.click();
+    await expect(cards(page).nth(2).getByRole('button', { name: 'Copied!' })).toBeVisible();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('let other = "x";');
+    await expect(cards(page)).toHaveCount(3);
+  });
+});

@@ -1,0 +1,112 @@
+// The look of code cards, of the source lines framed in the same card shape, and of diagram bodies.
+
+import { EditorView } from '@codemirror/view';
+
+const CODE_FONT = 'var(--editor-code-font, var(--font-mono, "SF Mono", Monaco, Consolas, monospace))';
+const BORDER = '1px solid var(--color-border)';
+
+export const codeCardTheme = EditorView.baseTheme({
+  '.cm-codeblock-card': { display: 'flow-root' },
+  '.cm-codeblock-widget': {
+    margin: '0 -12px',
+    borderRadius: '8px',
+    border: BORDER,
+    overflow: 'hidden',
+  },
+  '.cm-codeblock-header': {
+    display: 'flex',
+    justifyContent: 'space-between',
+    alignItems: 'center',
+    padding: '6px 11px',
+    borderBottom: BORDER,
+    backgroundColor: 'var(--color-bg-secondary)',
+    fontSize: 'var(--font-size-xs)',
+    color: 'var(--color-text-secondary)',
+    userSelect: 'none',
+  },
+  '.cm-codeblock-lang': { fontWeight: 'var(--font-weight-bold, 700)' },
+  '.cm-codeblock-copy': {
+    border: 'none',
+    background: 'none',
+    padding: '0',
+    font: 'inherit',
+    cursor: 'pointer',
+    color: 'var(--color-text-muted)',
+  },
+  '.cm-codeblock-copy:hover': { color: 'var(--color-text-primary)' },
+  '.cm-codeblock-code': {
+    margin: '0',
+    padding: '12px 11px',
+    backgroundColor: 'var(--color-bg-primary)',
+    whiteSpace: 'pre-wrap',
+    wordBreak: 'break-all',
+    overflowWrap: 'anywhere',
+    tabSize: '2',
+    fontFamily: CODE_FONT,
+    fontSize: '0.9em',
+    lineHeight: '1.5',
+    position: 'relative',
+  },
+  '.cm-codeblock-code code': { fontFamily: 'inherit' },
+  '.cm-line.cm-codeblock-source': {
+    fontFamily: CODE_FONT,
+    fontSize: '0.9em',
+    borderLeft: BORDER,
+    borderRight: BORDER,
+    margin: '0 -12px',
+    padding: '0 11px',
+    backgroundColor: 'var(--color-bg-primary)',
+  },
+  '.cm-line.cm-codeblock-source-first': {
+    borderTop: BORDER,
+    borderRadius: '8px 8px 0 0',
+    backgroundColor: 'var(--color-bg-secondary)',
+    paddingTop: '6px',
+    paddingBottom: '6px',
+    fontSize: 'var(--font-size-xs)',
+    lineHeight: '1.4',
+  },
+  '.cm-line.cm-codeblock-source-last': {
+    borderBottom: BORDER,
+    borderRadius: '0 0 8px 8px',
+    paddingBottom: '4px',
+  },
+  '.cm-line.cm-codeblock-source-last-collapsed': { height: '0', overflow: 'hidden', lineHeight: '0', paddingBottom: '0' },
+  '.cm-line.cm-codeblock-source-body-first': { paddingTop: '12px' },
+  '.cm-line.cm-codeblock-source-body-last': { paddingBottom: '12px' },
+  '.cm-codeblock-fence-header': {
+    display: 'inline-flex',
+    justifyContent: 'space-between',
+    width: '100%',
+    color: 'var(--color-text-secondary)',
+    userSelect: 'none',
+  },
+  '.cm-codeblock-fence-footer': { display: 'inline-block', height: '0' },
+  '.cm-codeblock-diagram': {
+    padding: '12px 11px',
+    display: 'flex',
+    flexDirection: 'column',
+    alignItems: 'center',
+    overflowX: 'auto',
+    backgroundColor: 'var(--color-bg-primary)',
+  },
+  '.cm-codeblock-diagram svg': { maxWidth: '100%', height: 'auto' },
+  '.cm-codeblock-diagram-loading': { opacity: '0.55' },
+  '.cm-codeblock-diagram .cm-codeblock-code': { alignSelf: 'stretch' },
+  '.cm-codeblock-diagram-error': {
+    alignSelf: 'stretch',
+    marginBottom: '8px',
+    fontSize: 'var(--font-size-xs)',
+    color: 'var(--color-error)',
+  },
+  '.cm-codeblock-markers': { position: 'absolute', inset: '0', pointerEvents: 'none', zIndex: '0' },
+  '.cm-codeblock-marker': {
+    position: 'absolute',
+    borderRadius: '2px',
+    backgroundColor: 'color-mix(in srgb, var(--cm-marker-color) var(--marker-tint-annotation), transparent)',
+  },
+  '.cm-codeblock-marker-assessment': {
+    backgroundColor: 'color-mix(in srgb, var(--cm-marker-color) var(--marker-tint-assessment), transparent)',
+    borderLeft: '2px solid var(--cm-marker-color)',
+  },
+});
