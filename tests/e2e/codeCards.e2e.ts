@@ -59,7 +59,7 @@ async function openFile(page: Page, name: string, lastText: string): Promise<str
   await page.exposeFunction('reportViolation', (text: string) => violations.push(text));
   await page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (event) => {
-      (window as unknown as { reportViolation: (text: string) => void }).reportViolation(`${event.violatedDirective} ${event.blockedURI}`);
+      (window as unknown as { reportViolation: (text: string) => void }).reportViolation(`${event.violatedDirective} ${event.blockedURI} ${event.sourceFile}:${event.lineNumber} ${event.sample}`);
     });
   });
   await page.goto(await backend.pageAddress());
@@ -146,5 +146,86 @@ test.describe('code cards', () => {
     await expect(cards(page).nth(2).getByRole('button', { name: 'Copied!' })).toBeVisible();
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('let other = "x";');
     await expect(cards(page)).toHaveCount(3);
+  });
+});
+
+const DIAGRAM_DOC = [
+  '# Diagrams',
+  '',
+  '```mermaid',
+  'flowchart TD',
+  '  A[Start] --> B{Choice}',
+  '  B -->|Yes| C[Done]',
+  '```',
+  '',
+  '```mermaid',
+  'flowchart TD',
+  '  A[Start] --> --> -->',
+  '```',
+  '',
+  'Last.',
+  '',
+].join('\n');
+
+const HOSTILE_DOC = [
+  '# Hostile',
+  '',
+  '```mermaid',
+  'flowchart TD',
+  '  A["<img src=x onerror=\'window.ostrelPwned=1\'>"] --> B["<script>window.ostrelPwned=2</script>"]',
+  '  click A call ostrelPwned()',
+  '  C["<a href=\'javascript:window.ostrelPwned=3\'>link</a>"]',
+  '```',
+  '',
+  'Last.',
+  '',
+].join('\n');
+
+test.describe('diagrams', () => {
+  test.beforeEach(() => {
+    writeFileSync(path.join(workspace, 'diagrams.md'), DIAGRAM_DOC);
+    writeFileSync(path.join(workspace, 'hostile.md'), HOSTILE_DOC);
+  });
+
+  test('a flowchart renders, a broken one shows its error, dark mode redraws, and the policy is kept', async ({ page }) => {
+    await page.emulateMedia({ colorScheme: 'light' });
+    const violations = await openFile(page, 'diagrams.md', 'Last.');
+    const diagrams = page.locator('.cm-content .cm-codeblock-diagram');
+    await expect(diagrams).toHaveCount(2);
+    const flowchart = diagrams.nth(0);
+    await expect(flowchart.locator('svg')).toBeVisible();
+    await expect(flowchart.locator('svg')).toContainText('Choice');
+    await expect(flowchart).not.toHaveClass(/cm-codeblock-diagram-loading/);
+    const broken = diagrams.nth(1);
+    await expect(broken.locator('.cm-codeblock-diagram-error')).toBeVisible();
+    await expect(broken.locator('.cm-codeblock-diagram-error')).not.toHaveText('');
+    await expect(broken.locator('.cm-codeblock-code')).toContainText('A[Start] --> --> -->');
+    await expect(broken.locator('svg')).toHaveCount(0);
+
+    const lightSvg = await flowchart.locator('svg').innerHTML();
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await expect.poll(() => flowchart.locator('svg').innerHTML()).not.toBe(lightSvg);
+    expect(await flowchart.locator('svg').innerHTML()).toContain('#2a2a2a');
+    // The redraw left no temporary render elements behind.
+    await expect(page.locator('body > [id^="dcm-mermaid-"]')).toHaveCount(0);
+    expect(violations).toEqual([]);
+  });
+
+  test('a diagram whose labels carry script or event handlers runs nothing', async ({ page }) => {
+    await openFile(page, 'hostile.md', 'Last.');
+    await page.evaluate(() => {
+      (window as unknown as { ostrelPwned: () => void }).ostrelPwned = () => {
+        (window as unknown as { ostrelCalled: boolean }).ostrelCalled = true;
+      };
+    });
+    const hostile = page.locator('.cm-content .cm-codeblock-diagram').nth(0);
+    await expect(hostile.locator('svg, .cm-codeblock-diagram-error').first()).toBeVisible();
+    await expect(hostile).not.toHaveClass(/cm-codeblock-diagram-loading/);
+    await hostile.locator('svg .node').first().click({ force: true }).catch(() => undefined);
+    await page.waitForTimeout(300);
+    expect(await page.evaluate(() => typeof (window as unknown as { ostrelPwned?: unknown }).ostrelPwned)).toBe('function');
+    expect(await page.evaluate(() => (window as unknown as { ostrelCalled?: boolean }).ostrelCalled)).toBeUndefined();
+    const dangerous = '.cm-codeblock-diagram [onerror], .cm-codeblock-diagram [onclick], .cm-codeblock-diagram script, .cm-codeblock-diagram [href^="javascript"]';
+    expect(await page.evaluate((selector) => document.querySelectorAll(selector).length, dangerous)).toBe(0);
   });
 });

@@ -1,14 +1,52 @@
-// The body of a diagram card: the source, until diagrams are drawn.
+// The body of a diagram card: the source (or the earlier drawing, when the card is drawn again) while
+// the diagram renders, then the SVG, or the error line above the source. A result that arrives after
+// the card was drawn again or removed is dropped.
 
 import type { EditorView } from '@codemirror/view';
 import type { CodeBlock } from '../codeCards/blockData';
+import { measureInto } from '../widgetHeights';
+import { renderDiagram } from './renderDiagram';
 
-export function drawDiagramBody(_view: EditorView, _card: HTMLElement, block: CodeBlock, _key: string, _earlier: Element | null): HTMLElement {
-  const body = document.createElement('div');
-  body.className = 'cm-codeblock-diagram';
+function sourceElement(code: string): HTMLPreElement {
   const pre = document.createElement('pre');
   pre.className = 'cm-codeblock-code';
-  pre.textContent = block.code;
+  pre.textContent = code;
+  return pre;
+}
+
+function showFailure(body: HTMLElement, code: string, message: string): void {
+  const error = document.createElement('div');
+  error.className = 'cm-codeblock-diagram-error';
+  error.textContent = message;
+  body.replaceChildren(error, sourceElement(code));
+}
+
+/** The diagram body; `earlier` is the SVG of the drawing this card replaces, kept until the new one is ready. */
+export function drawDiagramBody(view: EditorView, card: HTMLElement, block: CodeBlock, key: string, earlier: Element | null): HTMLElement {
+  const body = document.createElement('div');
+  body.className = 'cm-codeblock-diagram cm-codeblock-diagram-loading';
+  const pre = sourceElement(block.code);
   body.appendChild(pre);
+  if (earlier !== null) {
+    pre.hidden = true;
+    body.appendChild(earlier);
+  }
+  const current = () => body.isConnected && card.dataset.renderKey === key && card.contains(body);
+  renderDiagram(block.code, { dark: block.diagram === 'dark' }).then(
+    (result) => {
+      if (!current()) return;
+      body.classList.remove('cm-codeblock-diagram-loading');
+      if (result.ok) body.innerHTML = result.svg;
+      else showFailure(body, block.code, result.error);
+      measureInto(view, card, key);
+    },
+    (error: unknown) => {
+      if (!current()) return;
+      body.classList.remove('cm-codeblock-diagram-loading');
+      const reason = error instanceof Error ? error.message : String(error);
+      showFailure(body, block.code, `Diagram could not be rendered: ${reason}`);
+      measureInto(view, card, key);
+    },
+  );
   return body;
 }
