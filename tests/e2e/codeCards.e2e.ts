@@ -1,5 +1,5 @@
 import { expect, test, type Locator, type Page } from '@playwright/test';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { makeFolders, removeFolders, startBackend, type Backend } from './backend';
@@ -227,5 +227,79 @@ test.describe('diagrams', () => {
     expect(await page.evaluate(() => (window as unknown as { ostrelCalled?: boolean }).ostrelCalled)).toBeUndefined();
     const dangerous = '.cm-codeblock-diagram [onerror], .cm-codeblock-diagram [onclick], .cm-codeblock-diagram script, .cm-codeblock-diagram [href^="javascript"]';
     expect(await page.evaluate((selector) => document.querySelectorAll(selector).length, dangerous)).toBe(0);
+  });
+});
+
+// A 4 × 2 PNG picture.
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAYAAAB/qH1jAAAAEklEQVR4nGP4z8DwHxkzoAsAAA8hD/EEN8afAAAAAElFTkSuQmCC', 'base64');
+
+/** Pastes a PNG file into the focused editor, as the clipboard would. */
+async function pastePicture(page: Page) {
+  await page.evaluate((bytes) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], 'clip.png', { type: 'image/png' }));
+    document.querySelector('.cm-content')!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, [...PNG]);
+}
+
+test.describe('pictures', () => {
+  test.beforeEach(() => {
+    mkdirSync(path.join(workspace, 'pics'), { recursive: true });
+    writeFileSync(path.join(workspace, 'pics', 'cat.png'), PNG);
+    writeFileSync(path.join(scratch, 'outside.png'), PNG);
+    writeFileSync(path.join(workspace, 'pictures.md'), '# Pictures\n\n![A cat|120](pics/cat.png)\n\n![Escape](../outside.png)\n\nClosing words.\n');
+  });
+
+  test('a picture shows at its width and one outside the root shows the chip', async ({ page }) => {
+    await openFile(page, 'pictures.md', 'Closing words.');
+    const picture = page.locator('.cm-content img.cm-editor-image');
+    await expect(picture).toHaveAttribute('alt', 'A cat');
+    await expect.poll(() => picture.evaluate((image: HTMLImageElement) => image.complete && image.naturalWidth)).toBe(4);
+    expect((await picture.boundingBox())!.width).toBeCloseTo(120, 0);
+    const chip = page.locator('.cm-content .cm-editor-image-error');
+    await expect(chip).toHaveText('Escape');
+    await expect(chip).toHaveAttribute('title', 'Image path is outside the workspace');
+
+    // One press keeps the picture and moves the caret on; a double press shows its Markdown.
+    await picture.click();
+    await expect(picture).toBeVisible();
+    await picture.dblclick();
+    await expect(line(page, '![A cat|120](pics/cat.png)')).toBeVisible();
+  });
+
+  test('the editor of the document takes the images of an "ostrel:insert-images" event', async ({ page }) => {
+    await openFile(page, 'pictures.md', 'Closing words.');
+    await line(page, 'Closing words.').click();
+    const ask = (hostPath: string) =>
+      page.evaluate((host) => {
+        const event = new CustomEvent('ostrel:insert-images', { detail: { srcs: ['pics/cat.png'], hostPath: host, handled: false } });
+        window.dispatchEvent(event);
+        return event.detail.handled as boolean;
+      }, hostPath);
+    expect(await ask(path.join(workspace, 'other.md'))).toBe(false);
+    expect(await ask(path.join(workspace, 'pictures.md'))).toBe(true);
+    await expect(page.locator('.cm-content img.cm-editor-image')).toHaveCount(2);
+  });
+
+  test('a pasted picture lands under assets with its line in the text; a paste into a draft warns and writes nothing', async ({ page }) => {
+    await openFile(page, 'pictures.md', 'Closing words.');
+    await line(page, 'Closing words.').click();
+    await page.keyboard.press('End');
+    await pastePicture(page);
+    // The caret lands after the inserted line, so its picture shows; a double press shows its Markdown.
+    await expect(page.locator('.cm-content img.cm-editor-image')).toHaveCount(2);
+    const saved = readdirSync(path.join(workspace, 'assets'));
+    expect(saved).toHaveLength(1);
+    expect(saved[0]).toMatch(/^pasted-\d{8}-\d{6}\.png$/);
+    expect(readFileSync(path.join(workspace, 'assets', saved[0]!)).equals(PNG)).toBe(true);
+    await page.locator('.cm-content img.cm-editor-image').nth(1).dblclick();
+    await expect(line(page, `![](assets/${saved[0]!})`)).toBeVisible();
+
+    await page.keyboard.press('Control+N');
+    await expect(page.locator('.cm-content')).toBeFocused();
+    await pastePicture(page);
+    await expect(page.getByText('Save the document first, then paste the image again.')).toBeVisible();
+    await expect(page.locator('.cm-content')).not.toContainText('pasted-');
+    expect(readdirSync(path.join(workspace, 'assets'))).toHaveLength(1);
   });
 });

@@ -263,6 +263,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
         placeholderText,
         compartments,
         language,
+        hostPath: filePath,
         callbacks: {
           onUpdate,
           onFocusChange: (focused) => {

@@ -33,6 +33,8 @@ import { selectionLayer } from '../selectionLayer/selectionLayer';
 import { selectionDragOut } from './selectionDrag';
 import { sourceDrops } from './sourceDrop';
 import { codeCards } from './codeCards/codeCards';
+import { pictures } from './images/images';
+import { hostPathFacet } from './hostPathFacet';
 
 /** Whether `mermaid` code blocks are drawn as diagrams (read by the code-block widgets). */
 export const renderMermaidFacet = Facet.define<boolean, boolean>({ combine: (values) => values[values.length - 1] ?? true });
@@ -65,6 +67,8 @@ export interface EditorExtensionOptions {
   readonly callbacks: EditorCallbacks;
   /** The language of a code file, when one was found and loaded. */
   readonly language: LanguageSupport | null;
+  /** The path of the document shown (pictures resolve and pastes save against it). */
+  readonly hostPath?: string | null;
 }
 
 /** The Markdown language with the strikethrough, task-list and table extensions; fenced code by the language list. */
@@ -119,6 +123,8 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     revealedSpans(),
     liveRendering(),
     codeCards(),
+    hostPathFacet.of(options.hostPath ?? null),
+    pictures(),
     liveAtomicRanges(),
     revealKeys(),
     caretSnapping(),
