@@ -138,6 +138,35 @@ test.describe('code cards', () => {
     await expect(line(page, 'def hello(name):')).toBeVisible();
   });
 
+  test('a marker over code is painted on its characters and shows its note under the pointer', async ({ page }) => {
+    const text = `---\nid: doc_00000000c0de\n---\n${CODE_DOC}`;
+    writeFileSync(path.join(workspace, 'marked.md'), text);
+    // Marker ranges count in the text below the front matter, as the editor shows it.
+    const from = CODE_DOC.indexOf('total = sum');
+    const marker = {
+      id: 'marker_code1',
+      documentId: 'doc_00000000c0de',
+      source: { type: 'user' },
+      semantics: 'annotation',
+      target: { type: 'range', from, to: from + 5 },
+      color: '#3b82f6',
+      comment: 'Check this total',
+    };
+    await page.addInitScript((value) => localStorage.setItem('ostrel-markers-v2', value), JSON.stringify({ state: { markers: { [marker.id]: marker } }, version: 1 }));
+    await openFile(page, 'marked.md', 'End.');
+    const painted = cards(page).nth(0).locator('.cm-codeblock-marker.cm-codeblock-marker-annotation');
+    await expect(painted).toHaveCount(1);
+    await expect(painted).toHaveAttribute('data-marker-ids', 'marker_code1');
+    const word = await characterPoint(cards(page).nth(0).locator('.cm-codeblock-code'), 'total', 2);
+    const box = (await painted.boundingBox())!;
+    expect(word.x).toBeGreaterThan(box.x);
+    expect(word.x).toBeLessThan(box.x + box.width);
+    await page.mouse.move(word.x, word.y);
+    await expect(page.locator('.cm-editor-popup-code-marker-tooltip')).toContainText('Check this total');
+    await page.mouse.move(word.x, word.y + 200);
+    await expect(page.locator('.cm-editor-popup-code-marker-tooltip')).toHaveCount(0);
+  });
+
   test('Copy writes the code to the clipboard and says so', async ({ page, context }) => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     await openFile(page, 'code.md', 'End.');

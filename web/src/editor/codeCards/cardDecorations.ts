@@ -11,6 +11,8 @@ import { CodeCardWidget, FenceFooterWidget, FenceHeaderWidget } from './cardWidg
 import { languageLoadedEffect } from './highlight';
 import { keyboardSelectionField, openSourceEffect } from './selectionFlag';
 import { currentColorScheme } from '../../theme/colorScheme';
+import { recordsField } from '../../markers/display/markerFields';
+import { markersOver } from './codeMarkers';
 
 /** Sent when the colour scheme changed: diagrams are drawn again in the other mode. */
 export const colorSchemeChangedEffect = StateEffect.define<null>();
@@ -82,6 +84,7 @@ function sourceDecorations(state: EditorState, block: CodeBlock, out: Range<Deco
 
 function build(state: EditorState): Cards {
   const blocks = fencedBlocks(state, diagramMode(state));
+  const records = state.field(recordsField, false) ?? [];
   const ranges: Range<Decoration>[] = [];
   for (const block of blocks) {
     if (isSourceOpen(state, block)) {
@@ -89,7 +92,7 @@ function build(state: EditorState): Cards {
       continue;
     }
     const source = state.doc.sliceString(block.from, block.to);
-    ranges.push(Decoration.replace({ widget: new CodeCardWidget(block, source), block: true }).range(block.from, block.to));
+    ranges.push(Decoration.replace({ widget: new CodeCardWidget(block, source, block.diagram === null ? markersOver(records, block) : []), block: true }).range(block.from, block.to));
   }
   return { blocks, decorations: Decoration.set(ranges, true), selectionKey: selectionKey(state, blocks) };
 }
@@ -98,6 +101,7 @@ function needsRebuild(tr: Transaction): boolean {
   if (tr.docChanged || syntaxTree(tr.startState) !== syntaxTree(tr.state)) return true;
   if (tr.startState.facet(renderMermaidFacet) !== tr.state.facet(renderMermaidFacet)) return true;
   if (tr.startState.readOnly !== tr.state.readOnly) return true;
+  if (tr.startState.field(recordsField, false) !== tr.state.field(recordsField, false)) return true;
   return tr.effects.some((effect) => effect.is(languageLoadedEffect) || effect.is(colorSchemeChangedEffect) || effect.is(openSourceEffect));
 }
 

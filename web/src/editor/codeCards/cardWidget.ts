@@ -9,6 +9,8 @@ import { ensureLanguage, findLanguage, renderHighlighted } from './highlight';
 import { attachCodePress, attachDiagramPress } from './cardPress';
 import { registerCodeSelection } from './cardSelection';
 import { drawDiagramBody } from '../diagrams/diagramBody';
+import type { MarkerDisplayRecord } from '../../markers/display/displayRecords';
+import { attachCodeMarkers, markersKey } from './codeMarkers';
 
 const DIAGRAM_ESTIMATE = 220;
 
@@ -22,16 +24,20 @@ const unregister = new WeakMap<HTMLElement, () => void>();
 export class CodeCardWidget extends WidgetType {
   readonly key: string;
 
+  private readonly markers: string;
+
   constructor(
     readonly block: CodeBlock,
     readonly source: string,
+    readonly records: readonly MarkerDisplayRecord[] = [],
   ) {
     super();
     this.key = renderKey(block, source);
+    this.markers = markersKey(records);
   }
 
   override eq(other: CodeCardWidget): boolean {
-    return other.key === this.key && other.block.from === this.block.from && other.block.to === this.block.to;
+    return other.key === this.key && other.markers === this.markers && other.block.from === this.block.from && other.block.to === this.block.to;
   }
 
   override get estimatedHeight(): number {
@@ -87,6 +93,7 @@ export class CodeCardWidget extends WidgetType {
     if (description !== null && description.support === undefined) ensureLanguage(description, view);
     widget.appendChild(pre);
     attachCodePress(view, pre, code, this.block);
+    attachCodeMarkers(view, pre, code, this.block, this.records);
     unregister.set(card, registerCodeSelection(card, code, this.block));
     return widget;
   }

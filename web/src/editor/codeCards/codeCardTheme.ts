@@ -47,7 +47,7 @@ export const codeCardTheme = EditorView.baseTheme({
     lineHeight: '1.5',
     position: 'relative',
   },
-  '.cm-codeblock-code code': { fontFamily: 'inherit' },
+  '.cm-codeblock-code code': { fontFamily: 'inherit', position: 'relative', zIndex: '1' },
   '.cm-line.cm-codeblock-source': {
     fontFamily: CODE_FONT,
     fontSize: '0.9em',

@@ -39,24 +39,23 @@ export function isOverCode(code: HTMLElement, x: number, y: number): boolean {
   return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
 }
 
-/** The client rectangles of the code's text from `from` to `to` (offsets in its text). */
+/** The client rectangles of the code's text from `from` to `to` (offsets in its text), text boxes only. */
 export function rectsOfOffsets(code: HTMLElement, from: number, to: number): Box[] {
   if (to <= from) return [];
+  const boxes: Box[] = [];
   const range = document.createRange();
   let offset = 0;
-  let started = false;
   for (const node of textNodes(code)) {
     const end = offset + node.length;
-    if (!started && from <= end) {
+    if (end > from && offset < to) {
       range.setStart(node, Math.max(0, from - offset));
-      started = true;
+      range.setEnd(node, Math.min(node.length, to - offset));
+      for (const rect of range.getClientRects()) {
+        if (rect.width > 0) boxes.push({ left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom });
+      }
     }
-    if (started && to <= end) {
-      range.setEnd(node, Math.max(0, to - offset));
-      break;
-    }
+    if (end >= to) break;
     offset = end;
   }
-  if (!started) return [];
-  return Array.from(range.getClientRects(), (rect) => ({ left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom }));
+  return boxes;
 }
