@@ -55,11 +55,6 @@ export function ensureLanguage(description: LanguageDescription, view: EditorVie
   loads.set(description, load);
 }
 
-/** How many loads were started for a language (one at most). */
-export function loadsStarted(): number {
-  return loads.size;
-}
-
 /** Fills `target` with the code, highlighted when its language is loaded, else as plain text. */
 export function renderHighlighted(target: HTMLElement, code: string, description: LanguageDescription | null): void {
   const support = description?.support;
