@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "convert/dispatch/pending_converters.hpp"
+#include "convert/dispatch/format_converters.hpp"
 #include "convert/html/html_converter.hpp"
 #include "convert/odt/odt_converter.hpp"
 #include "convert/rtf/rtf_converter.hpp"

@@ -1,6 +1,6 @@
 #include "convert/docx/docx_converter.hpp"
 
-#include "convert/dispatch/pending_converters.hpp"
+#include "convert/dispatch/format_converters.hpp"
 #include "convert/office_xml/xml_reader.hpp"
 #include "convert/office_xml/zip_package.hpp"
 #include "util/utf8.hpp"

@@ -9,7 +9,7 @@
 // is set (looked at before and between the reads and during the walks). Everything else left out
 // is told in the warnings.
 //
-// `convert_docx` itself is declared with the dispatch's converters (dispatch/pending_converters.hpp).
+// `convert_docx` itself is declared with the dispatch's converters (dispatch/format_converters.hpp).
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "convert/dispatch/pending_converters.hpp"
+#include "convert/dispatch/format_converters.hpp"
 #include "convert/pdf/pdf_page_markdown.hpp"
 #include "convert/pdf/pdf_pictures.hpp"
 #include "convert/pdf/pdf_reader.hpp"

@@ -2,7 +2,7 @@
 
 // The PDF converter: the text of every page read through the PDF reader module and laid out as
 // Markdown, the pictures of scanned pages and embedded images kept as PNG image assets, and the
-// user's sentences about what was left out. `convert_pdf` (convert/dispatch/pending_converters.hpp)
+// user's sentences about what was left out. `convert_pdf` (convert/dispatch/format_converters.hpp)
 // is its entry from the dispatch.
 
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-// The converters of the formats whose readers come later. Each answers as unsupported until its
-// reader exists; the dispatch already calls it with the inputs it will need.
+// The converters the dispatch calls that have no header of their own: DOCX and PDF. (HTML, ODT and
+// RTF are declared in their folders.)
 
 #include <string>
 
