@@ -89,9 +89,9 @@ async function openWorkspace(page: Page) {
   await expect(page.getByRole('treeitem', { name: 'contract.md', exact: true })).toBeVisible();
 }
 
-/** Chooses the one playbook the dialog lists, then reviews and approves it. */
+/** Chooses the workspace's playbook (the list also holds the template library's starters), then reviews and approves it. */
 async function approveThePlaybook(page: Page, dialog: Locator) {
-  await dialog.getByRole('option').click();
+  await dialog.getByRole('option', { name: 'supply.playbook.md' }).click();
   await dialog.getByRole('button', { name: 'Review and approve' }).click();
   await page.getByRole('dialog', { name: 'Review playbook' }).getByRole('button', { name: 'Approve and use' }).click();
 }
@@ -104,8 +104,10 @@ test('a contract is checked against a playbook chosen, reviewed and approved in 
   await page.getByRole('treeitem', { name: 'contract.md', exact: true }).click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Playbook Check…', exact: true }).click();
   const dialog = page.getByRole('dialog', { name: 'Playbook Check' });
-  const row = dialog.getByRole('listbox', { name: 'Playbooks' }).getByRole('option');
-  await expect(row).toHaveCount(1);
+  const options = dialog.getByRole('listbox', { name: 'Playbooks' }).getByRole('option');
+  // The workspace's playbook and the four starter playbooks of the template library.
+  await expect(options).toHaveCount(5);
+  const row = dialog.getByRole('option', { name: 'supply.playbook.md' });
   await expect(row).toContainText('Supply terms');
   await expect(row).toContainText('supply.playbook.md · 3 positions · Not approved');
   await row.click();

@@ -40,8 +40,10 @@ test('clicking an assessment asks the local model for fixes of its passage; typi
   await expect(content.locator('.cm-marker-assessment')).toHaveText('pays rent monthly');
 
   const requests: unknown[] = [];
+  const stops: unknown[] = [];
   page.on('request', (request) => {
     if (request.url().includes('/ipc/remediate_fragment')) requests.push(request.postDataJSON());
+    if (request.url().includes('/ipc/cancel_chat')) stops.push(request.postDataJSON());
   });
   await page.locator('.cm-marker-gutter-dot[data-marker-id="rent"]').click();
   const panel = page.getByRole('dialog', { name: 'Suggested fixes' });
@@ -58,13 +60,16 @@ test('clicking an assessment asks the local model for fixes of its passage; typi
   const typed = (await line.textContent()) ?? '';
 
   await expect.poll(() => requests.length).toBe(1);
-  expect(requests[0]).toEqual({
+  const sent = requests[0] as { cancelKey?: unknown };
+  expect(sent).toEqual({
     provider: 'Local',
     input: { anchored_text: 'pays rent monthly', comment: 'Rent should be paid quarterly.', status: 'red', category: '', severity: '' },
+    cancelKey: expect.stringMatching(/^candidate_/),
   });
-  // The tiny model takes its time over 2048 tokens; cancelling leaves the typed text, and a late answer changes nothing.
+  // The tiny model takes its time over 2048 tokens; cancelling stops its call and leaves the typed text, and a late answer changes nothing.
   await panel.getByRole('button', { name: 'Cancel' }).click();
   await expect(panel).toHaveCount(0);
+  await expect.poll(() => stops).toEqual([{ documentId: sent.cancelKey }]);
   await expect(page.locator('.cm-candidate-original')).toHaveCount(0);
   await expect(line).toHaveText(typed);
   await expect(content.locator('.cm-marker-assessment')).toHaveCount(1);
