@@ -6,6 +6,7 @@ import type { DialogFilter, SupportedExtensions } from '../ipc/types';
 import { loadSupportedExtensions } from '../stores/supportedExtensions';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { isImportableFile } from '../files/fileKinds';
+import { importAsDraft } from '../conversion/importAsDraft';
 
 /** The open dialog's filters from the supported extensions; before they are known, only "All Files". */
 export function openDialogFilters(supported: SupportedExtensions | null): DialogFilter[] {
@@ -22,15 +23,15 @@ export function openDialogFilters(supported: SupportedExtensions | null): Dialog
   ];
 }
 
-/** Runs the open flow; resolves to the opened path or null when the dialog was cancelled. */
+/** Runs the open flow; resolves to the opened path (a draft's for an import) or null when the dialog was cancelled. */
 export async function openDocumentFlow(): Promise<string | null> {
   const supported = await loadSupportedExtensions().catch(() => null);
   const path = await pickOpenPath('document', null, openDialogFilters(supported));
   if (path === null) return null;
-  if (!isImportableFile(path)) {
-    await indexFile(path, false).catch(() => undefined);
-    await useDocumentsStore.getState().fetchDocuments();
-  }
+  // A foreign document is never edited in place: it opens as a draft of its conversion.
+  if (isImportableFile(path)) return importAsDraft(path, '');
+  await indexFile(path, false).catch(() => undefined);
+  await useDocumentsStore.getState().fetchDocuments();
   useDocumentsStore.getState().selectDocument(path);
   return path;
 }

@@ -2,12 +2,12 @@
 // page not built yet take their place in this list when those parts arrive.
 
 import { toast } from 'sonner';
-import { deeplink, editorSettings, settings, system } from '../ipc/api';
+import { editorSettings, settings, system } from '../ipc/api';
 import { gcChatAttachments } from '../ipc/chatHistory';
 import { listen } from '../ipc/client';
 import { preloadSupportedExtensions } from '../stores/supportedExtensions';
 import { useModelsStore } from '../models/modelsStore';
-import { useDeeplinkRequests } from '../stores/deeplinkRequests';
+import { startWebImports } from '../conversion/webImportStep';
 import { startIndexingAtStartup } from '../stores/indexingStatus';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { isThemePreference, useThemeStore } from '../theme/colorScheme';
@@ -120,24 +120,7 @@ export function startupSteps(): StartupStep[] {
     { name: 'recipeRefresh', failureTag: '[App] recipe refresh failed:', run: installOstrels },
     { name: 'supportedExtensions', failureTag: '[supportedExtensions] preload failed:', run: preloadSupportedExtensions },
     { name: 'modelStorage', failureTag: '[App] model storage load failed:', run: () => useModelsStore.getState().loadStorage() },
-    {
-      name: 'deeplinks',
-      failureTag: '[App] deep-link imports failed:',
-      run: async () => {
-        const stop = listen<unknown>('deeplink-requested', (payload) => {
-          void deeplink
-            .drainPendingImports()
-            .then((requests) => useDeeplinkRequests.getState().add(Array.isArray(requests) && requests.length > 0 ? requests : payload === null ? [] : [payload]))
-            .catch((error: unknown) => console.warn('[App] deep-link imports failed:', error));
-        });
-        const pending = await deeplink.drainPendingImports().catch((error: unknown) => {
-          stop();
-          throw error;
-        });
-        if (Array.isArray(pending) && pending.length > 0) useDeeplinkRequests.getState().add(pending);
-        return stop;
-      },
-    },
+    { name: 'deeplinks', failureTag: '[DeepLink] Failed to setup listener:', run: startWebImports },
     {
       name: 'installLocation',
       once: true,

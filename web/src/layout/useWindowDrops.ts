@@ -1,10 +1,13 @@
 // Follows the window's file-drag events: the preview card while dragging, the drop handling on drop.
 
 import { useEffect, useState } from 'react';
+import { importAsDraft } from '../conversion/importAsDraft';
+import { useVirtualDocumentsStore, virtualLabel } from '../documents/virtualDocumentsStore';
 import { toast } from 'sonner';
 import { onWindowDrag } from '../ipc/shell';
 import { checkPathsAreDirectories, copyExternalFile, indexFile } from '../ipc/files';
 import { system } from '../ipc/api';
+import { lastSegment } from '../files/fileKinds';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { openPaths } from '../app/documentActions';
@@ -30,6 +33,11 @@ const services = (refreshExplorer: (root: string | null) => void): DropServices 
     return useWorkspaceRootsStore.getState().roots.map((root) => root.path);
   },
   copyExternalFile,
+  importAsDraft: async (sourcePath, targetFolder) => {
+    const path = await importAsDraft(sourcePath, targetFolder);
+    const entry = useVirtualDocumentsStore.getState().getEntry(path);
+    return { path, label: entry === undefined ? lastSegment(sourcePath) : virtualLabel(entry) };
+  },
   indexFile,
   refetchDocuments: () => void useDocumentsStore.getState().fetchDocuments(),
   refreshExplorer,

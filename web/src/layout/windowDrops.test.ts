@@ -14,6 +14,10 @@ function services(overrides: Partial<DropServices> = {}, roots: string[] = ['/w'
       copies.push([source, root, folder]);
       return `${folder}/${source.split('/').pop()}`;
     },
+    importAsDraft: async (source, folder) => {
+      copies.push([source, 'draft', folder]);
+      return { path: 'virtual://1', label: 'Report' };
+    },
     indexFile: async (path) => void indexed.push(path),
     refetchDocuments: () => undefined,
     refreshExplorer: () => undefined,
@@ -53,6 +57,15 @@ describe('handleWindowDrop', () => {
     expect(indexed).toEqual(['/w/sub/a.md']);
     expect(opened).toEqual(['/w/sub/b.png']);
     expect(messages).toEqual(['warning:Unsupported file type: c.exe', 'success:Copied 2 files to sub']);
+  });
+
+  it('converts a foreign document dropped on a folder into a draft for that folder instead of copying it', async () => {
+    const { base, messages, copies, indexed, opened } = services();
+    await handleWindowDrop(['/x/report.pdf'], { kind: 'explorer', targetFolder: '/w/sub' }, base);
+    expect(copies).toEqual([['/x/report.pdf', 'draft', '/w/sub']]);
+    expect(indexed).toEqual([]);
+    expect(opened).toEqual(['virtual://1']);
+    expect(messages).toEqual(['success:Copied Report to sub']);
   });
 
   it.each([

@@ -21,6 +21,8 @@ export interface DropServices {
   addWorkspaceRoot(path: string): Promise<{ warning?: string | null } | null | unknown>;
   listWorkspaceRoots(): Promise<string[]>;
   copyExternalFile(sourcePath: string, targetRoot: string, targetFolder: string): Promise<string>;
+  /** Converts a foreign document into a draft to be saved into `targetFolder`; resolves to the draft's path and label. */
+  importAsDraft(sourcePath: string, targetFolder: string): Promise<{ path: string; label: string }>;
   indexFile(filePath: string, mintIfMissing: boolean): Promise<unknown>;
   refetchDocuments(): void;
   refreshExplorer(newRoot: string | null): void;
@@ -92,6 +94,7 @@ async function dropOnExplorer(files: string[], targetFolder: string | null, adde
   const root = findOwningRoot(destination, roots) ?? destination;
   let handled = 0;
   let lastHandled: string | null = null;
+  let lastLabel = '';
   for (const file of files) {
     const name = lastSegment(file);
     if (!isImageFile(file) && !isTextOrDocumentFile(file)) {
@@ -99,10 +102,18 @@ async function dropOnExplorer(files: string[], targetFolder: string | null, adde
       continue;
     }
     try {
+      if (isImportableFile(file)) {
+        const draft = await services.importAsDraft(file, destination);
+        handled += 1;
+        lastHandled = draft.path;
+        lastLabel = draft.label;
+        continue;
+      }
       const copied = await services.copyExternalFile(file, root, destination);
       if (isDocumentPath(copied)) await services.indexFile(copied, true);
       handled += 1;
       lastHandled = copied;
+      lastLabel = lastSegment(copied);
     } catch (error) {
       console.warn(`Failed to import ${name}:`, error);
       services.toasts.error(`Failed to import ${name}`);
@@ -113,7 +124,7 @@ async function dropOnExplorer(files: string[], targetFolder: string | null, adde
   services.openPath(lastHandled);
   services.refreshExplorer(null);
   const folderName = lastSegment(destination) || destination;
-  services.toasts.success(handled === 1 ? `Copied ${lastSegment(lastHandled)} to ${folderName}` : `Copied ${handled} files to ${folderName}`);
+  services.toasts.success(handled === 1 ? `Copied ${lastLabel} to ${folderName}` : `Copied ${handled} files to ${folderName}`);
 }
 
 /** Copies dropped images into "assets" beside the open Markdown document and asks its editor to insert them. */

@@ -1,0 +1,317 @@
+import { describe, expect, it } from 'vitest';
+import { convertToMarkdown, reconvertFromSource, sourceOfCopy } from './convertFlow';
+import type { ConversionServices } from './conversionServices';
+import { keptValueScalar, keptValues, mergeKeptFrontmatter } from './reconvertMerge';
+import { createPairingStore } from './pairingStore';
+import { createDrainChain, type WebImportServices } from './webImport';
+import { downloadAsDraft, importAsDraft, type DraftImportServices } from './importAsDraft';
+import { parseFrontmatterEntries } from '../files/frontmatter';
+
+describe('keptValueScalar', () => {
+  it.each([
+    ['Quarterly report', 'Quarterly report'],
+    ['doc_1.2-final', 'doc_1.2-final'],
+    ['Report: Q1', '"Report: Q1"'],
+    ['null', '"null"'],
+    ['Null', '"Null"'],
+    ['true', '"true"'],
+    ['no', '"no"'],
+    ['yes', '"yes"'],
+    ['1.5', '"1.5"'],
+    ['42', '"42"'],
+    ['2024-01-02', '"2024-01-02"'],
+    ['trailing ', '"trailing "'],
+    ['-dash', '"-dash"'],
+    ['Zürich', '"Zürich"'],
+  ])('%j is written as %s', (value, written) => {
+    expect(keptValueScalar(value)).toBe(written);
+  });
+
+  it('keeps numbers and booleans of the old front matter as they were', () => {
+    expect(keptValueScalar(7)).toBe('7');
+    expect(keptValueScalar(false)).toBe('false');
+  });
+});
+
+describe('mergeKeptFrontmatter', () => {
+  const kept = (record: Record<string, unknown>) => keptValues(record);
+
+  it('replaces the fresh values of id, title and category and leaves other keys alone', () => {
+    const fresh = '---\ntitle: Fresh Title\nid: new-id\nsourceFile: a.pdf\ncategory: Misc\n---\n';
+    const merged = mergeKeptFrontmatter(fresh, kept({ id: 'old-id', title: 'Old: Title', category: 'Legal', tags: ['x'] }));
+    expect(merged).toBe('---\ntitle: "Old: Title"\nid: old-id\nsourceFile: a.pdf\ncategory: Legal\n---\n');
+  });
+
+  it('adds kept keys the fresh conversion lacks before the closing fence', () => {
+    expect(mergeKeptFrontmatter('---\nsourceFile: a.pdf\n---\n', kept({ id: 'abc', category: '' }))).toBe('---\nsourceFile: a.pdf\nid: abc\n---\n');
+    expect(mergeKeptFrontmatter('', kept({ title: 'T' }))).toBe('---\ntitle: T\n---\n');
+  });
+
+  it('removes the continuation lines of a replaced value so the block still parses', () => {
+    const fresh = '---\ntitle: >-\n  A folded\n  long title\ncategory:\n  - a\n  - b\nsourceFile: a.pdf\n---\n';
+    const merged = mergeKeptFrontmatter(fresh, kept({ title: 'Short', category: 'Legal' }));
+    expect(merged).toBe('---\ntitle: Short\ncategory: Legal\nsourceFile: a.pdf\n---\n');
+    expect(parseFrontmatterEntries(merged).map((entry) => entry.lines.length)).toEqual([1, 1, 1]);
+  });
+});
+
+describe('sourceOfCopy', () => {
+  it.each([
+    [{ sourceFile: 'report.pdf' }, '/w/docs/report.pdf'],
+    [{ sourceFile: '' }, null],
+    [{ sourceFile: 3 }, null],
+    [null, null],
+  ])('%j gives %s', (frontmatter, source) => {
+    expect(sourceOfCopy('/w/docs/report.md', frontmatter)).toBe(source);
+  });
+});
+
+function fakeConversion(overrides: Partial<ConversionServices> = {}) {
+  const log: string[] = [];
+  const files = new Map<string, string>();
+  const existing = new Set<string>();
+  const answers: unknown[] = [];
+  const base: ConversionServices = {
+    convertForImport: async (path) => {
+      log.push(`convert:${path}`);
+      return answers.shift() ?? { title: 'T', frontmatter: '---\ntitle: T\n---\n', content: 'Body\n', suggested_target_path: '/w/a.md', import_id: null, warnings: [] };
+    },
+    saveFile: async (path, content) => void files.set(path, content),
+    fileExists: async (path) => existing.has(path) || files.has(path),
+    parseFile: async () => ({ frontmatter: {} }),
+    commitImportAssets: async (importId, mdPath) => void log.push(`commit:${importId}:${mdPath}`),
+    classify: async (path) => void log.push(`classify:${path}`),
+    findConvertedMarkdown: async () => null,
+    confirm: async () => true,
+    openAndSelect: (path) => void log.push(`open:${path}`),
+    reloadEditor: async (path) => void log.push(`reload:${path}`),
+    cloudToken: () => null,
+    frontmatterChanged: (path) => void log.push(`changed:${path}`),
+    toasts: {
+      loading: (text) => void log.push(`loading:${text}`),
+      dismiss: (id) => void log.push(`dismiss:${id}`),
+      success: (text) => void log.push(`success:${text}`),
+      warning: (text) => void log.push(`warning:${text}`),
+      error: (text, options) => void log.push(`error:${text}${options?.description ? `|${options.description}` : ''}`),
+    },
+    ...overrides,
+  };
+  return { base, log, files, existing, answers };
+}
+
+describe('convertToMarkdown', () => {
+  it('writes front matter and body, commits the pictures, opens the copy and reports warnings', async () => {
+    const { base, log, files, answers } = fakeConversion();
+    answers.push({ frontmatter: '---\nid: 1\n---\n', content: '# Doc\n', suggested_target_path: '/w/report.md', import_id: 'imp1', warnings: ['Lost a table'] });
+    expect(await convertToMarkdown('/w/report.pdf', base)).toBe('/w/report.md');
+    expect(files.get('/w/report.md')).toBe('---\nid: 1\n---\n# Doc\n');
+    expect(log).toEqual([
+      'loading:Converting document...',
+      'convert:/w/report.pdf',
+      'dismiss:preview-convert',
+      'warning:Lost a table',
+      'commit:imp1:/w/report.md',
+      'open:/w/report.md',
+      'success:Converted to report.md',
+    ]);
+  });
+
+  it('converts again when the suggested name was taken while the conversion ran', async () => {
+    const { base, files, existing, answers } = fakeConversion();
+    existing.add('/w/a.md');
+    answers.push({ content: 'one', suggested_target_path: '/w/a.md' }, { content: 'two', suggested_target_path: '/w/a-1.md' });
+    expect(await convertToMarkdown('/w/a.pdf', base)).toBe('/w/a-1.md');
+    expect([...files.keys()]).toEqual(['/w/a-1.md']);
+  });
+
+  it('writes nothing and reports when the name stays taken', async () => {
+    const { base, files, existing, log } = fakeConversion();
+    existing.add('/w/a.md');
+    expect(await convertToMarkdown('/w/a.pdf', base)).toBeNull();
+    expect(files.size).toBe(0);
+    expect(log.at(-1)).toBe('error:Conversion failed: A file already exists at /w/a.md');
+  });
+
+  it('keeps the saved copy when its pictures cannot be placed', async () => {
+    const { base, log, files, answers } = fakeConversion({ commitImportAssets: async () => Promise.reject(new Error('disk full')) });
+    answers.push({ content: 'x', suggested_target_path: '/w/a.md', import_id: 'i' });
+    expect(await convertToMarkdown('/w/a.pdf', base)).toBe('/w/a.md');
+    expect(files.has('/w/a.md')).toBe(true);
+    expect(log).toContain('warning:The document was saved, but its images could not be placed in the assets folder: disk full');
+  });
+
+  it('classifies only in cloud mode with a token, and announces the changed front matter', async () => {
+    const local = fakeConversion();
+    await convertToMarkdown('/w/a.pdf', local.base);
+    expect(local.log.filter((line) => line.startsWith('classify'))).toEqual([]);
+    const cloud = fakeConversion({ cloudToken: () => 'token' });
+    await convertToMarkdown('/w/a.pdf', cloud.base);
+    await Promise.resolve();
+    expect(cloud.log.slice(-2)).toEqual(['classify:/w/a.md', 'changed:/w/a.md']);
+  });
+
+  it('reports a failed conversion and writes nothing', async () => {
+    const { base, log, files } = fakeConversion({ convertForImport: async () => Promise.reject('Conversion timed out: the file may be too large or complex') });
+    expect(await convertToMarkdown('/w/a.pdf', base)).toBeNull();
+    expect(files.size).toBe(0);
+    expect(log.slice(-2)).toEqual(['dismiss:preview-convert', 'error:Conversion failed: Conversion timed out: the file may be too large or complex']);
+  });
+});
+
+describe('reconvertFromSource', () => {
+  it('keeps id, title and category over the fresh conversion and reloads the editor', async () => {
+    const { base, files, answers, log } = fakeConversion({ parseFile: async () => ({ frontmatter: { id: 'keep-id', title: 'A: B', category: 'null', extra: 'x' } }) });
+    files.set('/w/a.md', 'old');
+    answers.push({ frontmatter: '---\nid: fresh\ntitle: Fresh\nsourceFile: a.pdf\n---\n', content: 'New body\n', suggested_target_path: '/w/a-1.md' });
+    expect(await reconvertFromSource('/w/a.md', '/w/a.pdf', { ...base, fileExists: async () => true })).toBe(true);
+    expect(files.get('/w/a.md')).toBe('---\nid: keep-id\ntitle: "A: B"\nsourceFile: a.pdf\ncategory: "null"\n---\nNew body\n');
+    expect(files.has('/w/a-1.md')).toBe(false);
+    expect(log.slice(-2)).toEqual(['reload:/w/a.md', 'success:Re-converted from a.pdf']);
+  });
+
+  it.each([
+    ['declined', { confirm: async () => false }, []],
+    ['source missing', { fileExists: async () => false }, ['error:Source file not found: a.pdf']],
+  ] as const)('changes nothing when %s', async (_name, overrides, messages) => {
+    const { base, files, log } = fakeConversion(overrides);
+    files.set('/w/a.md', 'old');
+    expect(await reconvertFromSource('/w/a.md', '/w/a.pdf', base)).toBe(false);
+    expect(files.get('/w/a.md')).toBe('old');
+    expect(log).toEqual(messages);
+  });
+});
+
+describe('pairing', () => {
+  it('drops the answer for an older selection', async () => {
+    const store = createPairingStore();
+    let release: (value: string | null) => void = () => undefined;
+    const slow = new Promise<string | null>((resolve) => (release = resolve));
+    const services = {
+      parseFile: async () => ({ frontmatter: { sourceFile: 'b.pdf' } }),
+      findConvertedMarkdown: (path: string) => (path === '/w/a.pdf' ? slow : Promise.resolve(null)),
+    };
+    const first = store.getState().select('/w/a.pdf', services);
+    await store.getState().select('/w/b.md', services);
+    release('/w/a.md');
+    await first;
+    expect(store.getState()).toMatchObject({ path: '/w/b.md', source: '/w/b.pdf', converted: null });
+  });
+
+  it('finds the converted copy of a previewable file and nothing for other paths', async () => {
+    const store = createPairingStore();
+    const services = { parseFile: async () => Promise.reject(new Error('x')), findConvertedMarkdown: async () => '/w/a.md' };
+    await store.getState().select('/w/a.pdf', services);
+    expect(store.getState().converted).toBe('/w/a.md');
+    await store.getState().select('/w/notes.md', services);
+    expect(store.getState()).toMatchObject({ source: null, converted: null });
+    await store.getState().select('virtual://1', services);
+    expect(store.getState()).toMatchObject({ path: 'virtual://1', source: null, converted: null });
+  });
+});
+
+describe('web import drains', () => {
+  function fakeWebImport(queue: unknown[][], answers: Record<string, boolean>, overrides: Partial<WebImportServices> = {}) {
+    const log: string[] = [];
+    const services: WebImportServices = {
+      drain: async () => queue.shift() ?? [],
+      confirmImport: async (id, approved) => {
+        log.push(`answer:${id}:${approved}`);
+        return approved ? `/tmp/import/${id}.pdf` : null;
+      },
+      confirm: async ({ message }) => {
+        log.push(`ask:${message}`);
+        await new Promise((resolve) => setTimeout(resolve, 1));
+        return answers[message] ?? false;
+      },
+      openAsDraft: async (path) => void log.push(`draft:${path}`),
+      toasts: {
+        loading: (text) => void log.push(`loading:${text}`),
+        success: (text) => void log.push(`success:${text}`),
+        error: (text, options) => void log.push(`error:${text}${options.description ? `|${options.description}` : ''}`),
+      },
+      ...overrides,
+    };
+    return { services, log };
+  }
+  const ask = (url: string) => `ask:A link wants Ostrel to import a document from: ${url}. Only continue if you trust this source.`;
+
+  it('asks for each request one after another, sends the refusal and opens an approved download as a draft', async () => {
+    const queue = [[{ request_id: 'r1', display_url: 'https://a.example/x.pdf' }], [{ request_id: 'r2', display_url: 'https://b.example/y.pdf' }]];
+    const { services, log } = fakeWebImport(queue, { [ask('https://b.example/y.pdf').slice(4)]: true });
+    const drain = createDrainChain(services);
+    void drain();
+    await drain();
+    expect(log).toEqual([
+      ask('https://a.example/x.pdf'),
+      'answer:r1:false',
+      ask('https://b.example/y.pdf'),
+      'loading:Importing…',
+      'answer:r2:true',
+      'draft:/tmp/import/r2.pdf',
+      'success:Document imported',
+    ]);
+  });
+
+  it('reports an expired request, a failed import, and still handles the next request', async () => {
+    const queue = [[{ request_id: 'gone', display_url: 'u1' }, { request_id: 'bad', display_url: 'u2' }, { request_id: 'ok', display_url: 'u3' }]];
+    const { services, log } = fakeWebImport(queue, { [ask('u1').slice(4)]: true, [ask('u2').slice(4)]: true, [ask('u3').slice(4)]: true }, {
+      confirmImport: async (id) => {
+        if (id === 'gone') return null;
+        if (id === 'bad') throw 'Download timed out';
+        return '/tmp/ok.md';
+      },
+    });
+    await createDrainChain(services)();
+    expect(log.filter((line) => !line.startsWith('ask') && !line.startsWith('loading'))).toEqual([
+      'error:Import request expired. Try the link again.',
+      'error:Import failed|Download timed out',
+      'draft:/tmp/ok.md',
+      'success:Document imported',
+    ]);
+  });
+
+  it('survives a failed drain', async () => {
+    const { services, log } = fakeWebImport([], {}, { drain: async () => Promise.reject(new Error('offline')) });
+    const drain = createDrainChain(services);
+    await drain();
+    expect(log).toEqual([]);
+  });
+});
+
+describe('importAsDraft', () => {
+  function fakeDrafts(answer: unknown) {
+    const log: string[] = [];
+    const drafts: unknown[] = [];
+    const services: DraftImportServices = {
+      convertForImport: async (path) => (log.push(`convert:${path}`), answer),
+      readFile: async () => '---\ntitle: Web page\nid: theirs\n---\nHello\n',
+      createDraft: (input) => (drafts.push(input), 'virtual://draft'),
+      select: (path) => void log.push(`select:${path}`),
+      toasts: {
+        loading: (text) => void log.push(`loading:${text}`),
+        dismiss: (id) => void log.push(`dismiss:${id}`),
+        success: (text) => void log.push(`success:${text}`),
+        warning: (text) => void log.push(`warning:${text}`),
+        error: (text) => void log.push(`error:${text}`),
+      },
+    };
+    return { services, log, drafts };
+  }
+
+  it('turns a conversion into a draft for the destination folder, with its ids', async () => {
+    const { services, log, drafts } = fakeDrafts({ title: 'Report', frontmatter: '---\nid: d1\n---\n', content: 'Body', document_id: 'd1', import_id: 'i1', warnings: ['w'] });
+    expect(await importAsDraft('/x/report.pdf', '/w/sub', services)).toBe('virtual://draft');
+    expect(drafts).toEqual([{ targetFolder: '/w/sub', title: 'Report', frontmatter: '---\nid: d1\n---\n', initialContent: 'Body', documentId: 'd1', importId: 'i1' }]);
+    expect(log).toEqual(['loading:Converting document...', 'convert:/x/report.pdf', 'dismiss:import-convert', 'warning:w', 'select:virtual://draft', 'success:Imported report.pdf']);
+  });
+
+  it('converts a downloaded foreign file and reads a downloaded Markdown file without its id', async () => {
+    const pdf = fakeDrafts({ title: 'P', content: 'x' });
+    await downloadAsDraft('/tmp/i/a.pdf', pdf.services);
+    expect(pdf.log).toContain('convert:/tmp/i/a.pdf');
+    const md = fakeDrafts(null);
+    await downloadAsDraft('/tmp/i/a.md', md.services);
+    expect(md.log).toEqual(['select:virtual://draft']);
+    expect(md.drafts).toEqual([{ title: 'Web page', frontmatter: '---\ntitle: Web page\n---\n', initialContent: 'Hello\n' }]);
+  });
+});

@@ -1,0 +1,70 @@
+// What the conversion flows need from the rest of the page, gathered so that tests can hand in fakes.
+
+import { toast } from 'sonner';
+import { commitImportAssets, convertForImport, fileExists, parseFile, saveFile, classifyImportedDocument, findConvertedMarkdown } from '../ipc/files';
+import { confirm, type ConfirmOptions } from '../dialogs/dialogStore';
+import { useDocumentsStore } from '../stores/documentsStore';
+import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { currentAccessToken } from '../auth/authStore';
+import { getActiveEditor } from '../saving/activeEditor';
+
+export interface ToastOptions {
+  readonly id?: string;
+  readonly description?: string;
+}
+
+export interface ConversionToasts {
+  loading(text: string, options?: ToastOptions): void;
+  dismiss(id: string): void;
+  success(text: string, options?: ToastOptions): void;
+  warning(text: string, options?: ToastOptions): void;
+  error(text: string, options?: ToastOptions): void;
+}
+
+export interface ConversionServices {
+  readonly convertForImport: (path: string) => Promise<unknown>;
+  readonly saveFile: (path: string, content: string) => Promise<unknown>;
+  readonly fileExists: (path: string) => Promise<boolean>;
+  readonly parseFile: (path: string) => Promise<unknown>;
+  readonly commitImportAssets: (importId: string, mdPath: string) => Promise<unknown>;
+  readonly classify: (path: string, authToken: string) => Promise<unknown>;
+  readonly findConvertedMarkdown: (sourcePath: string) => Promise<string | null>;
+  readonly confirm: (options: ConfirmOptions) => Promise<boolean>;
+  readonly openAndSelect: (path: string) => void;
+  readonly reloadEditor: (path: string) => Promise<void>;
+  /** The access token when the user works in cloud mode and is signed in, else null. */
+  readonly cloudToken: () => string | null;
+  readonly frontmatterChanged: (path: string) => void;
+  readonly toasts: ConversionToasts;
+}
+
+export const pageToasts: ConversionToasts = {
+  loading: (text, options) => void toast.loading(text, options),
+  dismiss: (id) => void toast.dismiss(id),
+  success: (text, options) => void toast.success(text, options),
+  warning: (text, options) => void toast.warning(text, options),
+  error: (text, options) => void toast.error(text, options),
+};
+
+export function pageConversionServices(): ConversionServices {
+  return {
+    convertForImport,
+    saveFile,
+    fileExists: async (path) => (await fileExists(path)) === true,
+    parseFile,
+    commitImportAssets,
+    classify: (path, authToken) => classifyImportedDocument(path, authToken),
+    findConvertedMarkdown: async (sourcePath) => {
+      const found = await findConvertedMarkdown(sourcePath);
+      return typeof found === 'string' && found !== '' ? found : null;
+    },
+    confirm,
+    openAndSelect: (path) => useDocumentsStore.getState().selectDocument(path),
+    reloadEditor: async (path) => {
+      await getActiveEditor(path)?.reload();
+    },
+    cloudToken: () => (useAiSettingsStore.getState().llmMode === 'cloud' ? currentAccessToken() : null),
+    frontmatterChanged: (path) => void window.dispatchEvent(new CustomEvent('ostrel:frontmatter-changed', { detail: { path } })),
+    toasts: pageToasts,
+  };
+}
