@@ -37,6 +37,8 @@ import { installChat } from '../chat/installChat';
 import { installSearchCommand } from '../search/slashCommand';
 import { PageSelectionMenu } from '../chat/views/PageSelectionMenu';
 import { PlaybookCheckDialog } from '../playbookCheck/dialog/PlaybookCheckDialog';
+import { ConvertCallToAction, offersConversion, usePairingSync } from '../conversion/ConversionActions';
+import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
 import styles from './App.module.css';
 
 function SpecialTabFrame({ path }: { readonly path: string }) {
@@ -80,6 +82,7 @@ export function AppRoot() {
   useEffect(() => installChat(), []);
   useEffect(() => installSearchCommand(), []);
   useEffect(() => setStats(INITIAL_STATS), [selectedPath]);
+  usePairingSync(selectedPath);
 
   const ostrelCommands = useOstrelCommands();
   const handlers = useMemo<CommandHandlers>(
@@ -140,7 +143,13 @@ export function AppRoot() {
           <div className={styles.centreBody}>{centre}</div>
         </div>
       }
-      rightPanel={<ChatColumn documentId={documentId} />}
+      rightPanel={
+        offersConversion(selectedPath) ? (
+          <ConvertCallToAction path={selectedPath} />
+        ) : selectedPath !== null && !isVirtualPath(selectedPath) && isPreviewableFile(selectedPath) ? null : (
+          <ChatColumn documentId={documentId} />
+        )
+      }
       statusBar={<AppStatusBar path={selectedPath} stats={stats} />}
       dialogs={
         <>

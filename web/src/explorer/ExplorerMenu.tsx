@@ -3,7 +3,8 @@
 
 import type { ReactNode } from 'react';
 import { Menu } from '../components/Menu';
-import { isDocumentPath, isPlaybookPath, isPreviewableFile, isVirtualPath } from '../files/fileKinds';
+import { isConvertibleFile, isDocumentPath, isPlaybookPath, isPreviewableFile, isVirtualPath } from '../files/fileKinds';
+import { convertFile, reconvertFile } from '../conversion/pageConversion';
 import { REVEAL_ACTION_LABEL } from '../files/platform';
 import { getFileLabel } from '../files/pathHelpers';
 import { useOpenFilesStore } from '../documents/openFilesStore';
@@ -82,6 +83,12 @@ const takesOstrels = (path: string) => !isVirtualPath(path) && isDocumentPath(pa
 /** Whether a tab path names a file on disk (not a draft, the settings or the manual). */
 const isDiskFile = (path: string) => !path.includes('://');
 
+/** The source file of a converted Markdown copy, as the Explorer's pairs know it. */
+function sourceOfConverted(path: string): string | undefined {
+  for (const [source, converted] of useExplorerScan.getState().sourcePairs) if (converted === path) return source;
+  return undefined;
+}
+
 /** The actions on a file: open the converted copy, rename, reveal, delete (or discard a draft). */
 function fileActions(path: string, name: string, close: () => void, withReveal: boolean): ReactNode[] {
   const items: ReactNode[] = [];
@@ -95,10 +102,13 @@ function fileActions(path: string, name: string, close: () => void, withReveal: 
     items.push(item('preview', 'Open Preview', () => openAsPreview(path)));
     const converted = useExplorerScan.getState().sourcePairs.get(path);
     if (converted !== undefined) items.push(item('converted', 'Open Converted Markdown', () => useDocumentsStore.getState().selectDocument(converted)));
+    else if (isConvertibleFile(path)) items.push(item('convert', 'Convert to Markdown', () => convertFile(path)));
     items.push(<Menu.Separator key="sep-preview" />);
   }
   if (!draft) items.push(item('rename', 'Rename', () => renameItem(path)));
   if (!draft && withReveal) items.push(item('reveal', REVEAL_ACTION_LABEL, () => revealItem(path)));
+  const source = draft ? undefined : sourceOfConverted(path);
+  if (source !== undefined) items.push(item('reconvert', 'Re-convert from Source', () => reconvertFile(path, source)));
   if (takesOstrels(path) && playbookCheckOstrel() !== null) items.push(item('playbook-check', 'Playbook Check…', () => requestCheckOfFile(path)));
   if (takesOstrels(path)) items.push(<FileMenuOstrels key="ostrels" path={path} close={close} />);
   items.push(<Menu.Separator key="sep-delete" />);

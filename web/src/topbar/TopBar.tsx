@@ -25,6 +25,7 @@ import { openDocumentFlow } from '../app/openDocument';
 import { openSettings } from '../settings/openSettings';
 import { requestCloseTab } from '../saving/closeFlows';
 import { PropertiesPanel } from './PropertiesPanel';
+import { TopBarConversionActions } from '../conversion/ConversionActions';
 import styles from './TopBar.module.css';
 
 export interface TopBarProps {
@@ -176,6 +177,7 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
             {documentShown && !foreignPreview && <Icon name={panelOpen ? 'chevron-up' : 'chevron-down'} size={12} />}
           </button>
         )}
+        <TopBarConversionActions path={path} />
         {panelOpen && path !== null && <PropertiesPanel path={path} anchor={titleRef.current} onClose={() => setPanelOpen(false)} />}
       </div>
       <button
