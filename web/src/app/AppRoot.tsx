@@ -37,6 +37,7 @@ import { installChat } from '../chat/installChat';
 import { installSearchCommand } from '../search/slashCommand';
 import { PageSelectionMenu } from '../chat/views/PageSelectionMenu';
 import { PlaybookCheckDialog } from '../playbookCheck/dialog/PlaybookCheckDialog';
+import { PreviewContainer } from '../previews/PreviewContainer';
 import { ConvertCallToAction, offersConversion, usePairingSync } from '../conversion/ConversionActions';
 import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
 import styles from './App.module.css';
@@ -119,6 +120,7 @@ export function AppRoot() {
   if (selectedPath === null) centre = <WelcomeScreen />;
   else if (isSettingsPath(selectedPath)) centre = <SettingsTab />;
   else if (selectedPath.startsWith('docs://')) centre = <SpecialTabFrame path={selectedPath} />;
+  else if (!isVirtualPath(selectedPath) && isPreviewableFile(selectedPath)) centre = <PreviewContainer key={selectedPath} filePath={selectedPath} />;
   else
     centre = (
       <OstrelEditor

@@ -1,0 +1,78 @@
+// A PDF drawn by pdf.js in its module worker, 800 px wide, each page with its text and link layers.
+// Pages are drawn as they come near the view, so a long file does not hold every canvas at once.
+
+import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { Document, Page, pdfjs } from 'react-pdf';
+import 'react-pdf/dist/Page/TextLayer.css';
+import 'react-pdf/dist/Page/AnnotationLayer.css';
+import { followLink } from '../../app/followLink';
+import { errorText } from '../../ipc/answer';
+import { readBinaryFile } from '../../ipc/files';
+import { useDocumentsStore } from '../../stores/documentsStore';
+import { Spinner } from '../Spinner';
+import { UnsupportedView } from '../UnsupportedView';
+import { useFileLoad } from '../useFileLoad';
+import styles from './PdfView.module.css';
+
+pdfjs.GlobalWorkerOptions.workerSrc = new URL('pdfjs-dist/build/pdf.worker.min.mjs', import.meta.url).toString();
+
+export const PAGE_WIDTH = 800;
+/** The height a page takes before it is drawn (an A4 page at the page width). */
+const PLACEHOLDER_HEIGHT = Math.round(PAGE_WIDTH * 1.414);
+
+// Font programs are never compiled into script (the page's policy forbids it anyway).
+const PDF_OPTIONS = { isEvalSupported: false } as const;
+
+const readPdf = async (path: string) => ({ data: await readBinaryFile(path) });
+
+function LazyPage({ pageNumber }: { readonly pageNumber: number }) {
+  const host = useRef<HTMLDivElement | null>(null);
+  const [near, setNear] = useState(false);
+  useEffect(() => {
+    const element = host.current;
+    if (element === null || near) return;
+    const observer = new IntersectionObserver((entries) => entries.some((entry) => entry.isIntersecting) && setNear(true), { rootMargin: '1200px 0px' });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [near]);
+  return (
+    <div ref={host} className={styles.page} style={near ? undefined : { height: PLACEHOLDER_HEIGHT, width: PAGE_WIDTH }} data-page={pageNumber}>
+      {near && <Page pageNumber={pageNumber} width={PAGE_WIDTH} renderTextLayer renderAnnotationLayer />}
+    </div>
+  );
+}
+
+/** Links that leave the PDF go through the page's link policy; "#" targets stay inside it. */
+function onLinkClick(event: MouseEvent<HTMLDivElement>) {
+  const anchor = (event.target as Element).closest?.('a');
+  const href = anchor?.getAttribute('href');
+  if (anchor === null || anchor === undefined || href === null || href === undefined || href.startsWith('#')) return;
+  event.preventDefault();
+  event.stopPropagation();
+  void followLink(href, useDocumentsStore.getState().selectedPath);
+}
+
+function PdfDocument({ filePath, data }: { readonly filePath: string; readonly data: { data: Uint8Array } }) {
+  const [pages, setPages] = useState<number | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  // pdf.js takes the bytes over to its worker; each path gets its own copy.
+  const file = useMemo(() => ({ data: data.data.slice() }), [data]);
+  if (failure !== null)
+    return <UnsupportedView filePath={filePath} title="This PDF can't be displayed." message="It may be damaged or password protected. Open as Document still imports the text." detail={failure} />;
+  return (
+    <div className={styles.document} onClickCapture={onLinkClick} data-testid="pdf-view">
+      <Document file={file} options={PDF_OPTIONS} loading={<Spinner />} onLoadSuccess={(pdf) => setPages(pdf.numPages)} onLoadError={(error) => setFailure(errorText(error))}>
+        {pages !== null && Array.from({ length: pages }, (_, index) => <LazyPage key={index + 1} pageNumber={index + 1} />)}
+      </Document>
+      {pages !== null && <div className={styles.count}>{pages} pages</div>}
+    </div>
+  );
+}
+
+export default function PdfView({ filePath }: { readonly filePath: string }) {
+  const loaded = useFileLoad(filePath, readPdf);
+  if (loaded.state === 'loading') return <Spinner />;
+  if (loaded.state === 'failed')
+    return <UnsupportedView filePath={filePath} title="This PDF can't be opened." message="The file could not be read. It may have been moved, or Ostrel may not have access to it." detail={loaded.error} />;
+  return <PdfDocument filePath={filePath} data={loaded.value} />;
+}
