@@ -1,0 +1,101 @@
+import { expect, test, type Page } from '@playwright/test';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pageAddress } from './pageAddress';
+import { openInRunningBackend, sharedFolders } from './backend';
+import { fixmeWithout } from './backendCommands';
+
+// Foreign files open in a read-only preview: HTML inside a sandboxed frame that runs no script and
+// loads nothing, pictures up to their size limit, and a notice for the legacy Word format.
+
+const PREVIEW_COMMANDS = ['read_document_file', 'read_binary_file', 'find_converted_markdown', 'reveal_in_finder'];
+
+let folder: string;
+
+test.beforeEach(() => {
+  folder = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-previews-'));
+});
+
+test.afterEach(() => {
+  rmSync(folder, { recursive: true, force: true });
+});
+
+function writeFile(name: string, content: string | Buffer): string {
+  const file = path.join(folder, name);
+  writeFileSync(file, content);
+  return file;
+}
+
+async function openPreview(page: Page, file: string) {
+  await page.goto(await pageAddress());
+  await fixmeWithout(page, PREVIEW_COMMANDS);
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  openInRunningBackend(sharedFolders(), [file]);
+  await expect(page.getByTestId('file-preview')).toBeVisible();
+}
+
+// A 1×1 PNG; bytes after its end chunk are ignored by decoders, which lets a test choose the size.
+const PIXEL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+const pngOfSize = (size: number) => Buffer.concat([PIXEL, Buffer.alloc(size - PIXEL.length)]);
+
+test('an HTML file shows its markup in the frame, its script does not run and its web picture stays broken', async ({ page }) => {
+  const html = writeFile(
+    'page.html',
+    '<html><head><title>Original</title></head><body><h1 id="head">Hello preview</h1>' +
+      '<img id="remote" src="https://example.com/picture.png" alt="remote">' +
+      '<script>document.title = "ran"; document.getElementById("head").textContent = "script ran";</script></body></html>',
+  );
+  await openPreview(page, html);
+  const frameElement = page.getByTestId('preview-frame');
+  await expect(frameElement).toHaveAttribute('sandbox', '');
+  await expect(frameElement).toHaveAttribute('title', 'Document preview');
+  const frame = page.frameLocator('[data-testid="preview-frame"]');
+  await expect(frame.locator('#head')).toHaveText('Hello preview');
+  const inner = page.frames().find((candidate) => candidate !== page.mainFrame())!;
+  expect(await inner.title()).toBe('Original');
+  await expect.poll(() => frame.locator('#remote').evaluate((image: HTMLImageElement) => image.complete && image.naturalWidth)).toBe(0);
+  // The preview's document never ran in the page itself either.
+  expect(await page.evaluate(() => document.title)).not.toBe('ran');
+  // HTML can be converted: the call to action stands beside the preview instead of the chat.
+  await expect(page.getByTestId('convert-call-to-action')).toContainText('Convert to Markdown to start working with AI');
+});
+
+test('a .doc file gets the legacy notice and no convert button', async ({ page }) => {
+  const doc = writeFile('old.doc', 'not really a Word file');
+  await openPreview(page, doc);
+  await expect(page.getByTestId('unsupported-file')).toContainText("The legacy .doc format isn't supported.");
+  await expect(page.getByTestId('unsupported-file')).toContainText('Save the file as .docx in Word or LibreOffice, then re-import.');
+  await expect(page.getByRole('button', { name: 'Show in File Manager' })).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Convert to Markdown' })).toHaveCount(0);
+  await expect(page.getByTestId('convert-call-to-action')).toHaveCount(0);
+});
+
+test('a picture of exactly 25 MiB is shown and one byte more is refused', async ({ page }) => {
+  test.setTimeout(120_000);
+  const limit = 26_214_400;
+  const fits = writeFile('fits.png', pngOfSize(limit));
+  await openPreview(page, fits);
+  await expect(page.getByTestId('image-caption')).toContainText('1 × 1 px · 25.0 MB', { timeout: 60_000 });
+  const tooLarge = writeFile('large.png', pngOfSize(limit + 1));
+  openInRunningBackend(sharedFolders(), [tooLarge]);
+  await expect(page.getByRole('alert')).toContainText('Image is too large to preview (over 25 MB)', { timeout: 60_000 });
+  await expect(page.getByRole('alert')).toContainText('Unable to load image');
+});
+
+test('converting an HTML file writes its Markdown copy beside it and opens it; the source then offers "Open Markdown"', async ({ page }) => {
+  const html = writeFile('notes.html', '<html><head><title>Meeting notes</title></head><body><h1>Meeting notes</h1><p>First point.</p></body></html>');
+  await openPreview(page, html);
+  await fixmeWithout(page, ['convert_for_import', 'save_document_file', 'file_exists', 'parse_document_file']);
+  await page.getByTestId('convert-call-to-action').getByRole('button', { name: 'Convert to Markdown' }).click();
+  const copy = path.join(folder, 'notes.md');
+  await expect.poll(() => existsSync(copy)).toBe(true);
+  expect(readFileSync(copy, 'utf8')).toContain('First point.');
+  await expect(page.getByText('Converted to notes.md')).toBeVisible();
+  await expect(page.getByRole('tab', { name: /notes\.md/ })).toHaveAttribute('aria-selected', 'true');
+  await expect(page.locator('.cm-content')).toContainText('First point.');
+  // The copy knows its source, and the source its copy.
+  await expect(page.getByRole('button', { name: 'View Source' })).toBeVisible();
+  await page.getByRole('button', { name: 'View Source' }).click();
+  await expect(page.getByTestId('convert-call-to-action').getByRole('button', { name: 'Open Markdown' })).toBeVisible();
+});
