@@ -1,0 +1,58 @@
+// The grid the CSV view edits: parsed from the file's text, changed by pure operations, each giving a
+// new grid (the old one stays intact for the undo history).
+
+import { columnLetter, columnLetters, emptyGrid, headerRowLikely, parseCsv, sniffDelimiter, splitHeaderRow } from './csvText';
+
+export interface Grid {
+  readonly headers: readonly string[];
+  readonly rows: readonly (readonly string[])[];
+}
+
+export interface ParsedCsv extends Grid {
+  readonly delimiter: string;
+  readonly hasHeaderRow: boolean;
+  readonly columnCount: number;
+  readonly totalRows: number;
+}
+
+/** The view of a file's text; `rememberedHeader` is the flag stored for the file, if any. */
+export function parseCsvContent(content: string, rememberedHeader: boolean | null, delimiter?: string): ParsedCsv {
+  if (content.trim() === '') return { headers: [], rows: [], delimiter: delimiter ?? ',', hasHeaderRow: false, columnCount: 0, totalRows: 0 };
+  const used = delimiter ?? sniffDelimiter(content);
+  const parsed = parseCsv(content, used);
+  const width = parsed.reduce((widest, row) => Math.max(widest, row.length), 0);
+  const padded = parsed.map((row) => (row.length < width ? [...row, ...Array<string>(width - row.length).fill('')] : row));
+  const hasHeaderRow = rememberedHeader ?? headerRowLikely(padded);
+  const headers = hasHeaderRow ? (padded[0] ?? []) : columnLetters(width);
+  const rows = hasHeaderRow ? padded.slice(1) : padded;
+  return { headers, rows, delimiter: used, hasHeaderRow, columnCount: width, totalRows: rows.length };
+}
+
+/** The grid shown for a parsed view: an empty file shows one empty cell under "A". */
+export const gridOf = (parsed: ParsedCsv): Grid => (parsed.headers.length === 0 && parsed.rows.length === 0 ? emptyGrid() : { headers: parsed.headers, rows: parsed.rows });
+
+const replaceAt = <T>(list: readonly T[], index: number, value: T): T[] => list.map((item, at) => (at === index ? value : item));
+const insertAt = <T>(list: readonly T[], index: number, value: T): T[] => [...list.slice(0, index), value, ...list.slice(index)];
+const removeAt = <T>(list: readonly T[], index: number): T[] => list.filter((_, at) => at !== index);
+function moveItem<T>(list: readonly T[], from: number, to: number): T[] {
+  const copy = [...list];
+  const [item] = copy.splice(from, 1);
+  copy.splice(to, 0, item as T);
+  return copy;
+}
+
+export const setCell = (grid: Grid, row: number, column: number, text: string): Grid => ({ ...grid, rows: replaceAt(grid.rows, row, replaceAt(grid.rows[row] ?? [], column, text)) });
+export const renameHeader = (grid: Grid, column: number, name: string): Grid => ({ ...grid, headers: replaceAt(grid.headers, column, name) });
+
+export const insertRow = (grid: Grid, at: number): Grid => ({ ...grid, rows: insertAt(grid.rows, at, grid.headers.map(() => '')) });
+/** The only row is never deleted. */
+export const deleteRow = (grid: Grid, at: number): Grid => (grid.rows.length <= 1 ? grid : { ...grid, rows: removeAt(grid.rows, at) });
+export const moveRow = (grid: Grid, from: number, to: number): Grid => ({ ...grid, rows: moveItem(grid.rows, from, to) });
+
+export const insertColumn = (grid: Grid, at: number): Grid => ({ headers: insertAt(grid.headers, at, columnLetter(at)), rows: grid.rows.map((row) => insertAt(row, at, '')) });
+/** The only column is never deleted. */
+export const deleteColumn = (grid: Grid, at: number): Grid => (grid.headers.length <= 1 ? grid : { headers: removeAt(grid.headers, at), rows: grid.rows.map((row) => removeAt(row, at)) });
+export const moveColumn = (grid: Grid, from: number, to: number): Grid => ({ headers: moveItem(grid.headers, from, to), rows: grid.rows.map((row) => moveItem(row, from, to)) });
+
+/** The grid with the header choice switched. */
+export const withHeaderRow = (grid: Grid, hasHeaderRow: boolean): Grid => splitHeaderRow(grid.headers, grid.rows, hasHeaderRow);
