@@ -99,3 +99,20 @@ test('converting an HTML file writes its Markdown copy beside it and opens it; t
   await page.getByRole('button', { name: 'View Source' }).click();
   await expect(page.getByTestId('convert-call-to-action').getByRole('button', { name: 'Open Markdown' })).toBeVisible();
 });
+
+test('a CSV file opens in the grid, and an edited cell is written back with its delimiter and line end', async ({ page }) => {
+  const csv = writeFile('table.csv', 'a;b\nx;1\n');
+  await page.goto(await pageAddress());
+  await fixmeWithout(page, ['read_document_file', 'save_document_file']);
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  openInRunningBackend(sharedFolders(), [csv]);
+  const grid = page.getByTestId('csv-view');
+  await expect(grid.getByRole('columnheader', { name: 'a' })).toBeVisible();
+  await expect(grid.getByRole('columnheader', { name: 'b' })).toBeVisible();
+  await grid.getByRole('gridcell', { name: '1', exact: true }).dblclick();
+  await page.keyboard.type('42');
+  await page.keyboard.press('Enter');
+  await expect(page.getByText('Cell B1')).toBeVisible();
+  await page.keyboard.press('Control+S');
+  await expect.poll(() => readFileSync(csv, 'utf8')).toBe('a;b\nx;42\n');
+});

@@ -37,6 +37,7 @@ import { installChat } from '../chat/installChat';
 import { installSearchCommand } from '../search/slashCommand';
 import { PageSelectionMenu } from '../chat/views/PageSelectionMenu';
 import { PlaybookCheckDialog } from '../playbookCheck/dialog/PlaybookCheckDialog';
+import { useCsvStatsStore } from '../csv/csvStatsStore';
 import { PreviewContainer } from '../previews/PreviewContainer';
 import { ConvertCallToAction, offersConversion, usePairingSync } from '../conversion/ConversionActions';
 import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
@@ -62,8 +63,10 @@ const INITIAL_STATS: DocumentStats = { canUndo: false, canRedo: false, progress:
 
 function AppStatusBar({ path, stats }: { readonly path: string | null; readonly stats: DocumentStats }) {
   const dirty = useTabSnapshotsStore((state) => (path === null ? false : state.snapshots[path]?.isDirty === true));
+  const csvStats = useCsvStatsStore((state) => (state.stats !== null && state.stats.path === path ? state.stats : null));
   const showsDocument = path !== null && !isSettingsPath(path) && !path.startsWith('docs://');
-  return <StatusBar showsDocument={showsDocument} dirty={dirty} readingProgress={showsDocument ? stats.progress : null} zoom={showsDocument ? stats.zoom : 100} />;
+  const csv = csvStats === null ? null : { rows: csvStats.rows, columns: csvStats.columns, selectedCell: csvStats.selectedCell };
+  return <StatusBar showsDocument={showsDocument} dirty={dirty} readingProgress={showsDocument && csv === null ? stats.progress : null} zoom={showsDocument ? stats.zoom : 100} csv={csv} />;
 }
 
 const reportOpenFailure = (error: unknown) => {

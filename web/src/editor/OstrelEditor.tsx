@@ -9,6 +9,7 @@
 // snapshot, the undo history and the reading position. Every timer belongs to one view and checks
 // that it is still the mounted one before it acts.
 
+import { CsvView } from '../csv/CsvView';
 import { historyField, redo as redoCommand, redoDepth, undo as undoCommand, undoDepth } from '@codemirror/commands';
 import { Annotation, EditorSelection, EditorState, Transaction, type Extension } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
@@ -111,6 +112,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
   const propsRef = useRef(props);
   propsRef.current = props;
   const markdownDocument = isMarkdownViewPath(filePath);
+  const csvDocument = /\.csv$/i.test(filePath);
   const { state: documentState, view: documentView } = useEditorState(filePath, {
     onSaved: () => propsRef.current.onSave?.(),
   });
@@ -556,7 +558,19 @@ export function OstrelEditor(props: OstrelEditorProps) {
 
   return (
     <div className={`${styles.editor} ${className ?? ''}`} style={cssVariables} data-testid="editor" data-dirty={documentView.isDirty || undefined}>
-      <div ref={containerRef} className={styles.host} data-editor-root="" hidden={!loaded} />
+      <div ref={containerRef} className={styles.host} data-editor-root="" hidden={!loaded || csvDocument} />
+      {csvDocument && loaded && (
+        <CsvView
+          filePath={filePath}
+          content={documentView.content}
+          onContentChange={(text) => {
+            // The grid's text goes through the editor's document, so it saves like any edit.
+            const view = viewRef.current;
+            if (view !== null) view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+          }}
+          onHistoryChange={props.onHistoryChange}
+        />
+      )}
       {markdownDocument && mountedView !== null && containerRef.current !== null && <SectionLabels view={mountedView} host={containerRef.current} />}
       {mountedView !== null && <EditorPopups />}
       {mountedView !== null && <SelectionToolbarHost view={mountedView} documentId={props.documentId ?? null} filePath={filePath} markdown={markdownDocument} />}
