@@ -270,11 +270,21 @@ describe('web import drains', () => {
     ]);
   });
 
-  it('survives a failed drain', async () => {
-    const { services, log } = fakeWebImport([], {}, { drain: async () => Promise.reject(new Error('offline')) });
+  it('asks the back end at once when no drain runs, and goes on after a failed drain', async () => {
+    let calls = 0;
+    const { services, log } = fakeWebImport([], {}, {
+      drain: async () => {
+        calls += 1;
+        if (calls === 1) throw new Error('offline');
+        return [{ request_id: 'r', display_url: 'u' }];
+      },
+    });
     const drain = createDrainChain(services);
+    const first = drain();
+    expect(calls).toBe(1);
+    await first;
     await drain();
-    expect(log).toEqual([]);
+    expect(log).toEqual([ask('u'), 'answer:r:false']);
   });
 });
 

@@ -85,12 +85,17 @@ async function drainOnce(services: WebImportServices): Promise<void> {
 
 /**
  * The drains of the queue, strictly one after another: a drain asked for while one runs starts when
- * it ends, so two events never show the same request twice. Resolves when the asked drain is done.
+ * it ends, so two events never show the same request twice. With none running, the drain asks the
+ * back end at once. Resolves when the asked drain is done.
  */
 export function createDrainChain(services: WebImportServices): () => Promise<void> {
-  let tail: Promise<void> = Promise.resolve();
+  let tail: Promise<void> | null = null;
   return () => {
-    tail = tail.then(() => drainOnce(services));
-    return tail;
+    const run = tail === null ? drainOnce(services) : tail.then(() => drainOnce(services));
+    const mine: Promise<void> = run.finally(() => {
+      if (tail === mine) tail = null;
+    });
+    tail = mine;
+    return mine;
   };
 }
