@@ -116,3 +116,24 @@ test('a CSV file opens in the grid, and an edited cell is written back with its 
   await page.keyboard.press('Control+S');
   await expect.poll(() => readFileSync(csv, 'utf8')).toBe('a;b\nx;42\n');
 });
+
+test('two web-import links ask one after the other, and declining imports nothing', async ({ page }) => {
+  await page.goto(await pageAddress());
+  await fixmeWithout(page, ['drain_pending_deeplink_imports', 'confirm_deeplink_import']);
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  const answers: string[] = [];
+  page.on('request', (request) => {
+    if (new URL(request.url()).pathname === '/ipc/confirm_deeplink_import') answers.push(request.postData() ?? '');
+  });
+  const link = (name: string) => `ostrel://import?url=${encodeURIComponent(`https://example.org/${name}.pdf`)}`;
+  openInRunningBackend(sharedFolders(), [link('first'), link('second')]);
+  const dialog = page.getByRole('alertdialog', { name: 'Import from the web?' });
+  await expect(dialog).toContainText('A link wants Ostrel to import a document from: example.org/first.pdf. Only continue if you trust this source.');
+  await expect(dialog.getByRole('button', { name: 'Import' })).toBeVisible();
+  await dialog.getByRole('button', { name: 'Cancel' }).click();
+  await expect(dialog).toContainText('example.org/second.pdf');
+  await dialog.getByRole('button', { name: 'Cancel' }).click();
+  await expect(dialog).toHaveCount(0);
+  await expect.poll(() => answers.map((body) => (JSON.parse(body) as { approved: boolean }).approved)).toEqual([false, false]);
+  await expect(page.getByRole('tab')).toHaveCount(0);
+});
