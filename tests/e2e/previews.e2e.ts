@@ -137,3 +137,25 @@ test('two web-import links ask one after the other, and declining imports nothin
   await expect.poll(() => answers.map((body) => (JSON.parse(body) as { approved: boolean }).approved)).toEqual([false, false]);
   await expect(page.getByRole('tab')).toHaveCount(0);
 });
+
+test('re-converting a copy from its source keeps its id, title and category', async ({ page }) => {
+  writeFile('notes.html', '<html><head><title>Fresh title</title></head><body><h1>Fresh</h1><p>New text.</p></body></html>');
+  const copy = writeFile('notes.md', '---\nid: doc_0000000keep1\ntitle: "Kept: title"\ncategory: "null"\nsource_file: notes.html\n---\nOld text.\n');
+  await page.goto(await pageAddress());
+  await fixmeWithout(page, ['convert_for_import', 'save_document_file', 'file_exists', 'parse_document_file']);
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  openInRunningBackend(sharedFolders(), [copy]);
+  await expect(page.locator('.cm-content')).toContainText('Old text.');
+  await expect(page.getByRole('button', { name: 'View Source' })).toHaveAttribute('title', 'View original notes.html');
+  await page.getByRole('button', { name: 'Re-convert' }).click();
+  const dialog = page.getByRole('alertdialog', { name: 'Re-convert from Source' });
+  await dialog.getByRole('button', { name: 'Re-convert' }).click();
+  await expect.poll(() => readFileSync(copy, 'utf8')).toContain('New text.');
+  const text = readFileSync(copy, 'utf8');
+  expect(text).toContain('id: doc_0000000keep1\n');
+  expect(text).toContain('title: "Kept: title"\n');
+  expect(text).toContain('category: "null"\n');
+  expect(text).not.toContain('Old text.');
+  await expect(page.getByText('Re-converted from notes.html')).toBeVisible();
+  await expect(page.locator('.cm-content')).toContainText('New text.');
+});
