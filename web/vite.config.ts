@@ -1,12 +1,13 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import { licencesPlugin } from './licences/licencesPlugin';
 
 // The page is served from the executable's embedded assets under a custom scheme and from the
 // browser bridge under http, so every asset reference must be relative to index.html.
 export default defineConfig({
   base: './',
-  plugins: [react()],
+  plugins: [react(), licencesPlugin(__dirname)],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -17,7 +18,7 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
   },
   test: {
-    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'licences/**/*.test.ts'],
     environment: 'node',
   },
 });

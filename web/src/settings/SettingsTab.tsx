@@ -4,6 +4,8 @@
 import type { ReactNode } from 'react';
 import { NavGroupHeader, NavItem, NavLayout } from '../components/NavLayout';
 import { AccountSection } from '../auth/AccountSection';
+import { SupportSection } from '../support/SupportSection';
+import { AboutSection } from './about/AboutSection';
 import { AiSection } from './ai/AiSection';
 import { AppearanceSection } from './AppearanceSection';
 import { KeyboardSection } from './keyboard/KeyboardSection';
@@ -23,6 +25,8 @@ const SECTION_BODIES: Readonly<Record<string, () => ReactNode>> = {
   ostrels: () => <OstrelsSection />,
   prompts: () => <PromptsSection />,
   account: () => <AccountSection />,
+  support: () => <SupportSection />,
+  about: () => <AboutSection />,
 };
 
 export function SettingsTab() {

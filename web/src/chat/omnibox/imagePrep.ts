@@ -9,6 +9,14 @@ export const KEEP_AS_IS_BYTES = 204_800;
 export const JPEG_QUALITY = 0.85;
 export const ATTACHMENT_MIMES: readonly AttachmentMime[] = ['image/png', 'image/jpeg', 'image/webp', 'image/gif'];
 
+/** How an image is prepared; the chat's attachments use the defaults. */
+export interface ImagePrepOptions {
+  readonly maxSide?: number;
+  readonly quality?: number;
+  /** Re-encode as JPEG even when the image could be kept as it is. */
+  readonly alwaysReencode?: boolean;
+}
+
 export interface ImagePlan {
   /** The image needs no change. */
   readonly asIs: boolean;
@@ -18,34 +26,34 @@ export interface ImagePlan {
 }
 
 /** What to do with an image of that size and byte count. */
-export function planImage(width: number, height: number, byteSize: number): ImagePlan {
-  const scale = Math.min(1, MAX_IMAGE_SIDE / Math.max(width, height));
-  if (scale === 1 && byteSize <= KEEP_AS_IS_BYTES) return { asIs: true, width, height, scaled: false };
+export function planImage(width: number, height: number, byteSize: number, options: ImagePrepOptions = {}): ImagePlan {
+  const scale = Math.min(1, (options.maxSide ?? MAX_IMAGE_SIDE) / Math.max(width, height));
+  if (scale === 1 && byteSize <= KEEP_AS_IS_BYTES && options.alwaysReencode !== true) return { asIs: true, width, height, scaled: false };
   return { asIs: false, width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)), scaled: scale < 1 };
 }
 
-async function encodeJpeg(bitmap: ImageBitmap, width: number, height: number): Promise<Blob | null> {
+async function encodeJpeg(bitmap: ImageBitmap, width: number, height: number, quality: number): Promise<Blob | null> {
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
   const context = canvas.getContext('2d');
   if (context === null) return null;
   context.drawImage(bitmap, 0, 0, width, height);
-  return new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', JPEG_QUALITY));
+  return new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', quality));
 }
 
 const mimeOf = (type: string): AttachmentMime => (ATTACHMENT_MIMES.includes(type as AttachmentMime) ? (type as AttachmentMime) : 'image/png');
 
 /** The pending attachment of a pasted image file; rejects when it cannot be decoded. */
-export async function prepareImage(file: Blob & { readonly name?: string }): Promise<PendingAttachment> {
+export async function prepareImage(file: Blob & { readonly name?: string }, options: ImagePrepOptions = {}): Promise<PendingAttachment> {
   const bitmap = await createImageBitmap(file);
-  const plan = planImage(bitmap.width, bitmap.height, file.size);
+  const plan = planImage(bitmap.width, bitmap.height, file.size, options);
   let data: Blob = file;
   let mime = mimeOf(file.type);
   let { width, height } = { width: bitmap.width, height: bitmap.height };
   if (!plan.asIs) {
-    const jpeg = await encodeJpeg(bitmap, plan.width, plan.height);
-    if (jpeg !== null && (plan.scaled || file.size > jpeg.size)) {
+    const jpeg = await encodeJpeg(bitmap, plan.width, plan.height, options.quality ?? JPEG_QUALITY);
+    if (jpeg !== null && (plan.scaled || options.alwaysReencode === true || file.size > jpeg.size)) {
       data = jpeg;
       mime = 'image/jpeg';
       width = plan.width;

@@ -1,0 +1,53 @@
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { collectLicences } from './collectLicences';
+
+const webRoot = resolve(__dirname, '..');
+
+function writePackage(root: string, name: string, manifest: Record<string, unknown>, licenceText?: string): void {
+  const directory = join(root, 'node_modules', name);
+  mkdirSync(directory, { recursive: true });
+  writeFileSync(join(directory, 'package.json'), JSON.stringify({ name, ...manifest }));
+  if (licenceText !== undefined) writeFileSync(join(directory, 'LICENSE'), licenceText);
+}
+
+describe('collectLicences', () => {
+  it('lists the icon set first with its ISC and MIT notices, then the page packages, fonts and libraries', () => {
+    const rows = collectLicences(webRoot, resolve(webRoot, '..'));
+    expect(rows[0]?.name).toBe('Lucide icons');
+    expect(rows[0]?.licence).toBe('ISC');
+    expect(rows[0]?.text).toContain('ISC License');
+    expect(rows[0]?.text).toContain('derived from the Feather project');
+    const names = rows.map((row) => row.name);
+    for (const expected of ['react', 'zustand', 'Liberation Sans', 'OpenDyslexic', 'SQLite', 'zlib', 'OpenSSL libcrypto'])
+      expect(names).toContain(expected);
+    expect(new Set(names).size).toBe(names.length);
+    expect(rows.filter((row) => row.text.trim() === '').map((row) => row.name)).toEqual([]);
+  });
+
+  it('stops at a bundled package that is not permissively licensed, naming it', () => {
+    const root = mkdtempSync(join(tmpdir(), 'licences-'));
+    writeFileSync(join(root, 'package.json'), JSON.stringify({ dependencies: { lucide: '1', helper: '1' } }));
+    writePackage(root, 'lucide', { license: 'ISC' }, 'ISC License');
+    writePackage(root, 'helper', { license: 'MIT', dependencies: { copyleft: '1' } }, 'MIT');
+    writePackage(join(root, 'node_modules', 'helper'), 'copyleft', { license: 'GPL-3.0-only' }, 'GPL');
+    expect(() => collectLicences(root, resolve(webRoot, '..'))).toThrow(/copyleft is licensed GPL-3.0-only/);
+  });
+
+  it('keeps a dual-licensed package by its permissive choice and refuses one without a licence file', () => {
+    const root = mkdtempSync(join(tmpdir(), 'licences-'));
+    writeFileSync(join(root, 'package.json'), JSON.stringify({ dependencies: { lucide: '1', dual: '1' } }));
+    writePackage(root, 'lucide', { license: 'ISC' }, 'ISC License');
+    writePackage(root, 'dual', { license: '(GPL-2.0 OR MIT)' }, 'MIT text');
+    const rows = collectLicences(root, resolve(webRoot, '..'));
+    expect(rows.find((row) => row.name === 'dual')?.licence).toBe('MIT');
+    writePackage(root, 'dual', { license: 'MIT' });
+    const bare = mkdtempSync(join(tmpdir(), 'licences-'));
+    writeFileSync(join(bare, 'package.json'), JSON.stringify({ dependencies: { lucide: '1', bare: '1' } }));
+    writePackage(bare, 'lucide', { license: 'ISC' }, 'ISC License');
+    writePackage(bare, 'bare', { license: 'MIT' });
+    expect(() => collectLicences(bare, resolve(webRoot, '..'))).toThrow(/bare carries no licence file/);
+  });
+});

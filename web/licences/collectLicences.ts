@@ -1,0 +1,139 @@
+// Build-time list of the licences the program carries: the icon set first, then every package
+// bundled into the page (the production dependencies and theirs), then the fonts compiled into the
+// program for the exports and the libraries linked into it. The texts come from the installed
+// packages' own licence files. A licence that is not permissive stops the build.
+
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { permissiveChoice } from './licencePolicy';
+
+export interface LicenceRow {
+  readonly name: string;
+  readonly licence: string;
+  readonly text: string;
+}
+
+// Libraries linked into the program, with the licence of the part linked and the Debian package
+// whose copyright file carries its text. Header-only libraries are compiled in the same way.
+const PROGRAM_LIBRARIES: readonly { name: string; licence: string; doc: string }[] = [
+  { name: 'SQLite', licence: 'public-domain', doc: '' },
+  { name: 'libyaml', licence: 'MIT', doc: 'libyaml-0-2' },
+  { name: 'ICU', licence: 'Unicode-3.0', doc: 'libicu72' },
+  { name: 'RE2', licence: 'BSD-3-Clause', doc: 'libre2-9' },
+  { name: 'OpenSSL libcrypto', licence: 'Apache-2.0', doc: 'libssl3' },
+  { name: 'zlib', licence: 'Zlib', doc: 'zlib1g' },
+  { name: 'cmark-gfm', licence: 'BSD-2-Clause', doc: 'libcmark-gfm0.29.0.gfm.6' },
+  { name: 'Gumbo', licence: 'Apache-2.0', doc: 'libgumbo1' },
+  { name: 'libxml2', licence: 'MIT', doc: 'libxml2' },
+  { name: 'liblzma', licence: 'public-domain', doc: 'liblzma5' },
+  { name: 'JSON for Modern C++', licence: 'MIT', doc: 'nlohmann-json3-dev' },
+  { name: 'spdlog', licence: 'MIT', doc: 'libspdlog-dev' },
+  { name: '{fmt}', licence: 'MIT', doc: 'libfmt-dev' },
+  { name: 'CLI11', licence: 'BSD-3-Clause', doc: 'libcli11-dev' },
+  { name: 'expected (tl)', licence: 'CC0-1.0', doc: 'libexpected-dev' },
+];
+
+// The export fonts compiled into the program: family name and licence file under bundled/fonts.
+const EXPORT_FONTS: readonly { name: string; file: string }[] = [
+  { name: 'Liberation Sans', file: 'LiberationSans-LICENSE.txt' },
+  { name: 'OpenDyslexic', file: 'OpenDyslexic-LICENSE.txt' },
+  { name: 'Lexend Deca', file: 'Lexend-LICENSE.txt' },
+  { name: 'Atkinson Hyperlegible', file: 'Atkinson-LICENSE.txt' },
+];
+
+const LICENCE_FILE = /^(licen[sc]e|copying|notice)(\.(md|txt|markdown))?$/i;
+
+export class LicenceError extends Error {}
+
+/** The licence rows, icon set first; throws `LicenceError` on a licence that is not permissive. */
+export function collectLicences(webRoot: string, repoRoot: string, docRoot = '/usr/share/doc'): LicenceRow[] {
+  const rows: LicenceRow[] = [];
+  const packages = productionPackages(webRoot);
+  const lucide = packages.find((item) => item.name === 'lucide');
+  if (lucide === undefined) throw new LicenceError('The icon set (lucide) is not installed.');
+  for (const item of [lucide, ...packages.filter((other) => other !== lucide)]) {
+    const licence = permissiveChoice(item.licence);
+    if (licence === null) throw new LicenceError(`The page package ${item.name} is licensed ${item.licence || '(none named)'}, which is not permissive.`);
+    const text = licenceText(item.directory);
+    if (text === '') throw new LicenceError(`The page package ${item.name} carries no licence file.`);
+    rows.push({ name: item.name === 'lucide' ? 'Lucide icons' : item.name, licence, text });
+  }
+  for (const font of EXPORT_FONTS) {
+    const path = join(repoRoot, 'bundled', 'fonts', font.file);
+    if (!existsSync(path)) throw new LicenceError(`The licence of the font ${font.name} is missing (${font.file}).`);
+    rows.push({ name: font.name, licence: 'OFL-1.1', text: readFileSync(path, 'utf8') });
+  }
+  for (const library of PROGRAM_LIBRARIES) {
+    if (permissiveChoice(library.licence) === null) throw new LicenceError(`The library ${library.name} is licensed ${library.licence}, which is not permissive.`);
+    rows.push({ name: library.name, licence: library.licence, text: libraryText(library, repoRoot, docRoot) });
+  }
+  return rows;
+}
+
+interface InstalledPackage {
+  readonly name: string;
+  readonly licence: string;
+  readonly directory: string;
+}
+
+// The production dependencies of the page and all of theirs, each once, in name order.
+function productionPackages(webRoot: string): InstalledPackage[] {
+  const root = readJson(join(webRoot, 'package.json'));
+  const found = new Map<string, InstalledPackage>();
+  const queue: { name: string; from: string }[] = Object.keys(dependencies(root)).map((name) => ({ name, from: webRoot }));
+  while (queue.length > 0) {
+    const next = queue.shift()!;
+    if (found.has(next.name)) continue;
+    const directory = resolvePackage(next.name, next.from, webRoot);
+    if (directory === null) throw new LicenceError(`The page package ${next.name} is not installed.`);
+    const manifest = readJson(join(directory, 'package.json'));
+    found.set(next.name, { name: next.name, licence: licenceField(manifest), directory });
+    for (const name of Object.keys(dependencies(manifest))) queue.push({ name, from: directory });
+  }
+  return [...found.values()].sort((a, b) => a.name.localeCompare(b.name));
+}
+
+function dependencies(manifest: Record<string, unknown>): Record<string, unknown> {
+  const value = manifest['dependencies'];
+  return typeof value === 'object' && value !== null ? (value as Record<string, unknown>) : {};
+}
+
+function licenceField(manifest: Record<string, unknown>): string {
+  const value = manifest['license'];
+  if (typeof value === 'string') return value;
+  if (typeof value === 'object' && value !== null && typeof (value as { type?: unknown }).type === 'string') return (value as { type: string }).type;
+  const list = manifest['licenses'];
+  if (Array.isArray(list)) return list.map((item: { type?: string }) => item.type ?? '').join(' OR ');
+  return '';
+}
+
+// Node's lookup: node_modules beside the requiring package, then up to the page's root.
+function resolvePackage(name: string, from: string, webRoot: string): string | null {
+  let directory = from;
+  for (;;) {
+    const candidate = join(directory, 'node_modules', name);
+    if (existsSync(join(candidate, 'package.json'))) return candidate;
+    if (directory === webRoot || dirname(directory) === directory) return null;
+    directory = dirname(directory);
+  }
+}
+
+function licenceText(directory: string): string {
+  const files = readdirSync(directory).filter((file) => LICENCE_FILE.test(file)).sort();
+  return files.map((file) => readFileSync(join(directory, file), 'utf8').trim()).join('\n\n');
+}
+
+function libraryText(library: { name: string; doc: string }, repoRoot: string, docRoot: string): string {
+  if (library.name === 'SQLite') {
+    const header = readFileSync(join(repoRoot, 'third_party', 'sqlite3', 'sqlite3.h'), 'utf8');
+    const blessing = /\*\* The author disclaims[\s\S]*?\*{6,}/.exec(header)?.[0] ?? '';
+    return blessing.replace(/^\*\*\s?/gm, '').replace(/\*+$/, '').trim();
+  }
+  const path = join(docRoot, library.doc, 'copyright');
+  if (!existsSync(path)) throw new LicenceError(`The licence of the library ${library.name} is missing (${path}).`);
+  return readFileSync(path, 'utf8');
+}
+
+function readJson(path: string): Record<string, unknown> {
+  return JSON.parse(readFileSync(path, 'utf8')) as Record<string, unknown>;
+}
