@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <httplib.h>
+#include <openssl/evp.h>
 
 namespace ostrel::fakes {
 
@@ -116,12 +117,34 @@ nlohmann::ordered_json RecordedRequest::json() const
     return parsed.is_discarded() ? nlohmann::ordered_json() : parsed;
 }
 
+namespace {
+
+std::string base64(const std::string& bytes)
+{
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+} // namespace
+
 nlohmann::ordered_json RecordedRequest::to_json() const
 {
     nlohmann::ordered_json names = nlohmann::ordered_json::object();
     for (const auto& [key, value] : headers)
         names[key] = value;
-    return {{"method", method}, {"path", path}, {"headers", names}, {"body", body}};
+    nlohmann::ordered_json line = {{"method", method}, {"path", path}, {"headers", names}, {"body", body}};
+    if (!parts.empty()) {
+        auto& list = line["parts"] = nlohmann::ordered_json::array();
+        for (const auto& part : parts)
+            list.push_back({{"name", part.name},
+                            {"filename", part.filename},
+                            {"content_type", part.content_type},
+                            {"content_base64", base64(part.content)}});
+    }
+    return line;
 }
 
 FakeServer::FakeServer() : m_server(std::make_unique<httplib::Server>())
@@ -245,7 +268,9 @@ void FakeServer::handle(const httplib::Request& request, httplib::Response& resp
         return;
     }
 
-    RecordedRequest recorded{request.method, request.path, {}, request.body};
+    RecordedRequest recorded{request.method, request.path, {}, request.body, {}};
+    for (const auto& [name, file] : request.files)
+        recorded.parts.push_back({name, file.filename, file.content_type, file.content});
     for (const auto& [name, value] : request.headers)
         if (!is_server_entry(name))
             recorded.headers.emplace_back(name, value);

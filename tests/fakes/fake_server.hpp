@@ -61,11 +61,20 @@ struct RecordedRequest {
     // address and port).
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // The parts of a multipart form, in the order received (the body is then empty).
+    struct Part {
+        std::string name;
+        std::string filename;
+        std::string content_type;
+        std::string content;
+    };
+    std::vector<Part> parts;
 
     std::optional<std::string> header(std::string_view name) const;
     // The body parsed with its keys in order (null when it is not JSON).
     nlohmann::ordered_json json() const;
-    // {"method", "path", "headers": {name: value}, "body"}: the line the standalone program writes.
+    // {"method", "path", "headers": {name: value}, "body"}, and "parts" (each {"name", "filename",
+    // "content_type", "content_base64"}) for a multipart form: the line the standalone program writes.
     nlohmann::ordered_json to_json() const;
 };
 

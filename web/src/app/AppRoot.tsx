@@ -19,6 +19,9 @@ import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
 import { TopBar } from '../topbar/TopBar';
 import { runStartupSteps } from './startupRunner';
 import { startupSteps } from './startupSteps';
+import { installSupport, reportProblemFromMenu, suggestIdeaFromMenu } from '../support/installSupport';
+import { installUpdater } from '../updater/installUpdater';
+import { UpdateBanner } from '../updater/UpdateBanner';
 import { WelcomeScreen } from '../firstRun/WelcomeScreen';
 import { RecoveryPrompt } from './RecoveryPrompt';
 import { openDocumentFlow } from './openDocument';
@@ -85,6 +88,8 @@ export function AppRoot() {
   useEffect(() => runStartupSteps(startupSteps()), []);
   useEffect(() => installChat(), []);
   useEffect(() => installSearchCommand(), []);
+  useEffect(() => installSupport(), []);
+  useEffect(() => installUpdater(), []);
   useEffect(() => setStats(INITIAL_STATS), [selectedPath]);
   usePairingSync(selectedPath);
 
@@ -98,6 +103,8 @@ export function AppRoot() {
       'file.save': saveActive,
       'file.saveAs': saveActiveAs,
       'view.settings': () => openSettings(),
+      'help.reportProblem': reportProblemFromMenu,
+      'help.suggestIdea': suggestIdeaFromMenu,
       'view.toggleSidebar': () => useLayoutStore.getState().toggleSidebar(),
       'search.focusGlobal': () => focusGlobalSearch(),
       'view.toggleRightPanel': () => useLayoutStore.getState().toggleRightPanel(),
@@ -164,6 +171,7 @@ export function AppRoot() {
           <BlockerPopover />
           <PageSelectionMenu />
           <PlaybookCheckDialog />
+          <UpdateBanner />
         </>
       }
     />

@@ -2,6 +2,7 @@
 // and action, and its licence.
 
 import { useState } from 'react';
+import { offersReportLink, ReportProblemLink } from '../support/ReportProblemLink';
 import { Badge } from '../components/Badge';
 import { FitDot } from './FitDot';
 import { DownloadProgressView } from './DownloadProgressView';
@@ -54,7 +55,12 @@ function QuantRow({ model, quant }: { readonly model: CuratedModel; readonly qua
         </span>
         {action}
       </div>
-      {progress?.status === 'error' && <p className={styles.errorText}>{progress.error ?? 'Download failed'}</p>}
+      {progress?.status === 'error' && (
+        <p className={styles.errorText}>
+          {progress.error ?? 'Download failed'}{' '}
+          {offersReportLink(progress.error ?? '') && <ReportProblemLink source="model_download_error" message={progress.error ?? ''} />}
+        </p>
+      )}
     </div>
   );
 }

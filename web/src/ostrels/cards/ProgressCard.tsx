@@ -1,6 +1,7 @@
 // A run's card while it goes, and when it failed: the progress line, or the error with Retry.
 
 import { Icon } from '../../components/Icon';
+import { ReportProblemLink } from '../../support/ReportProblemLink';
 import { resolveOstrelIcon } from '../catalogue';
 import { progressText } from './cardRules';
 import { CardFrame, CardHeader } from './CardParts';
@@ -27,6 +28,7 @@ export function ProgressCard(props: ResultCardProps) {
               Retry
             </button>
           )}
+          <ReportProblemLink source="chat_error" />
         </div>
       </CardFrame>
     );

@@ -3,6 +3,7 @@
 
 import { useState } from 'react';
 import { errorText } from '../../ipc/answer';
+import { ReportProblemLink } from '../../support/ReportProblemLink';
 import { localEngine } from '../../ipc/api';
 import { useEngineStatusReader, useEngineStatusStore } from '../../statusBar/engineStatusReader';
 import { openSettings } from '../openSettings';
@@ -81,7 +82,11 @@ export function EnginePanel() {
         )}
       </div>
       {actionError !== null && <p className={local.errorText}>{actionError}</p>}
-      {actionError === null && status.health === 'unhealthy' && status.last_error !== null && <p className={local.errorText}>{status.last_error}</p>}
+      {actionError === null && status.health === 'unhealthy' && status.last_error !== null && (
+        <p className={local.errorText}>
+          {status.last_error} <ReportProblemLink source="engine_error" message={status.last_error} />
+        </p>
+      )}
 
       <label className={styles.label} htmlFor="ai-chat-model">
         Chat Model

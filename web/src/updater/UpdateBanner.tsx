@@ -1,0 +1,51 @@
+// The update banner: the offered version, the download's progress, and the restart once ready.
+
+import { openInBrowser } from '../ipc/shell';
+import { MAKER_CHANGELOG_URL } from '../settings/about/aboutLinks';
+import { downloadHeldUpdate, installAndRestart } from './updateActions';
+import { useUpdaterStore } from './updaterStore';
+import styles from './UpdateBanner.module.css';
+
+/** The banner's words while downloading: the percent, or "…" without a share. */
+export function downloadingText(version: string, progress: number | null): string {
+  return `Downloading ${version} · ${progress === null ? '…' : `${Math.round(progress * 100)}%`}`;
+}
+
+export function UpdateBanner() {
+  const state = useUpdaterStore();
+  if (state.available === null || state.bannerDismissed) return null;
+  const version = state.available.version;
+  let message: string;
+  let action: { label: string; run: () => void } | null = null;
+  if (state.variant === 'downloading') message = downloadingText(version, state.progress);
+  else if (state.variant === 'ready') {
+    message = state.error === null ? `Version ${version} ready` : `Install failed: ${state.error}`;
+    action = { label: state.error === null ? 'Restart' : 'Retry', run: () => void installAndRestart() };
+  } else {
+    message = state.error === null ? `New version ${version}` : `Update failed: ${state.error}`;
+    action = { label: state.error === null ? 'Download' : 'Retry', run: () => void downloadHeldUpdate() };
+  }
+  return (
+    <div className={styles.banner} role="status" aria-live="polite" data-testid="update-banner">
+      <span className={styles.message}>{message}</span>
+      {state.variant === 'downloading' && (
+        <progress className={styles.progress} aria-label={`Downloading ${version}`} max={1} value={state.progress ?? undefined} />
+      )}
+      {state.variant === 'available' && state.error === null && (
+        <button type="button" className={styles.button} onClick={() => void openInBrowser(MAKER_CHANGELOG_URL).catch(() => undefined)}>
+          What’s new
+        </button>
+      )}
+      {action !== null && (
+        <button type="button" className={styles.primary} onClick={action.run}>
+          {action.label}
+        </button>
+      )}
+      {state.variant !== 'downloading' && (
+        <button type="button" className={styles.close} aria-label="Dismiss update notice" onClick={() => useUpdaterStore.getState().dismissBanner()}>
+          x
+        </button>
+      )}
+    </div>
+  );
+}

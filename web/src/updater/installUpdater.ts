@@ -1,0 +1,8 @@
+// Starts the updater with the page: the start-up check once the settings allow it.
+
+import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { scheduleStartupCheck } from './updateActions';
+
+export function installUpdater(): () => void {
+  return scheduleStartupCheck(() => useAiSettingsStore.getState().checkForUpdates);
+}
