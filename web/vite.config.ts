@@ -2,12 +2,13 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { licencesPlugin } from './licences/licencesPlugin';
+import { manualPlugin } from './manual/manualPlugin';
 
 // The page is served from the executable's embedded assets under a custom scheme and from the
 // browser bridge under http, so every asset reference must be relative to index.html.
 export default defineConfig({
   base: './',
-  plugins: [react(), licencesPlugin(__dirname)],
+  plugins: [react(), licencesPlugin(__dirname), manualPlugin(__dirname)],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -18,7 +19,7 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
   },
   test: {
-    include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'licences/**/*.test.ts'],
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'licences/**/*.test.ts', 'manual/**/*.test.ts'],
     environment: 'node',
   },
 });

@@ -10,7 +10,6 @@ import { useMenuSync } from '../keybindings/useMenuSync';
 import { useOstrelCommands } from '../ostrels/run';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
-import { getFileLabel, getFilePathTooltip } from '../files/pathHelpers';
 import { errorText } from '../ipc/answer';
 import { TabStrip } from '../documents/TabStrip';
 import { OstrelEditor } from '../editor/OstrelEditor';
@@ -22,6 +21,8 @@ import { startupSteps } from './startupSteps';
 import { installSupport, reportProblemFromMenu, suggestIdeaFromMenu } from '../support/installSupport';
 import { installUpdater } from '../updater/installUpdater';
 import { UpdateBanner } from '../updater/UpdateBanner';
+import { DocsTab } from '../docs/DocsTab';
+import { toggleManual } from '../docs/openManual';
 import { WelcomeScreen } from '../firstRun/WelcomeScreen';
 import { RecoveryPrompt } from './RecoveryPrompt';
 import { openDocumentFlow } from './openDocument';
@@ -45,15 +46,6 @@ import { PreviewContainer } from '../previews/PreviewContainer';
 import { ConvertCallToAction, offersConversion, usePairingSync } from '../conversion/ConversionActions';
 import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
 import styles from './App.module.css';
-
-function SpecialTabFrame({ path }: { readonly path: string }) {
-  return (
-    <div className={styles.documentFrame} data-testid="document-frame">
-      <h1 className={styles.documentTitle}>{getFileLabel(path)}</h1>
-      <p className={styles.documentPath}>{getFilePathTooltip(path)}</p>
-    </div>
-  );
-}
 
 interface DocumentStats {
   readonly canUndo: boolean;
@@ -103,6 +95,7 @@ export function AppRoot() {
       'file.save': saveActive,
       'file.saveAs': saveActiveAs,
       'view.settings': () => openSettings(),
+      'help.openDocs': toggleManual,
       'help.reportProblem': reportProblemFromMenu,
       'help.suggestIdea': suggestIdeaFromMenu,
       'view.toggleSidebar': () => useLayoutStore.getState().toggleSidebar(),
@@ -129,7 +122,7 @@ export function AppRoot() {
   let centre;
   if (selectedPath === null) centre = <WelcomeScreen />;
   else if (isSettingsPath(selectedPath)) centre = <SettingsTab />;
-  else if (selectedPath.startsWith('docs://')) centre = <SpecialTabFrame path={selectedPath} />;
+  else if (selectedPath.startsWith('docs://')) centre = <DocsTab key={selectedPath} path={selectedPath} />;
   else if (!isVirtualPath(selectedPath) && isPreviewableFile(selectedPath)) centre = <PreviewContainer key={selectedPath} filePath={selectedPath} />;
   else
     centre = (

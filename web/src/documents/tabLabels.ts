@@ -4,10 +4,11 @@ import { getFileLabel } from '../files/pathHelpers';
 import { isVirtualPath } from '../files/fileKinds';
 import { SETTINGS_PATH } from './openFilesStore';
 import { UNTITLED, useVirtualDocumentsStore, virtualLabel } from './virtualDocumentsStore';
+import { manualTabTitle } from '../docs/manualIndex';
 
 export function tabLabel(path: string): string {
   if (path === SETTINGS_PATH) return 'Settings';
-  if (path.startsWith('docs://')) return 'Documentation';
+  if (path.startsWith('docs://')) return manualTabTitle(path);
   if (isVirtualPath(path)) {
     const entry = useVirtualDocumentsStore.getState().getEntry(path);
     return entry === undefined ? UNTITLED : virtualLabel(entry);

@@ -7,13 +7,12 @@ import { documentTemplates, localEngine, ostrels as ostrelsApi } from '../../ipc
 import { scanFilesForRoot } from '../../ipc/files';
 import { filesFromAnswer } from '../../explorer/fileTree';
 import { useWorkspaceRootsStore } from '../../stores/workspaceRootsStore';
-import { useDocumentsStore } from '../../stores/documentsStore';
-import { useOpenFilesStore } from '../../documents/openFilesStore';
 import { useAiSettingsStore } from '../../settings/aiSettingsStore';
 import { openSettings } from '../../settings/openSettings';
 import type { ExecutionEstimate } from '../../ostrels/run';
 import { HELP_ARTICLE, HELP_SECTIONS } from './inspection';
 import { filePlaybooks, withLibrary, type LibraryTemplate, type PlaybookEntry } from './playbookList';
+import { openManualArticle } from '../../docs/openManual';
 
 async function rootFiles(): Promise<{ root: string; files: string[] }[]> {
   let roots = useWorkspaceRootsStore.getState().roots;
@@ -93,9 +92,7 @@ export async function localModelSupport(): Promise<ModelSupport> {
 }
 
 export function openHelp(section: keyof typeof HELP_SECTIONS): void {
-  const path = `docs://${HELP_ARTICLE}#${HELP_SECTIONS[section]}`;
-  useOpenFilesStore.getState().openFile(path);
-  useDocumentsStore.getState().selectDocument(path);
+  openManualArticle(HELP_ARTICLE, HELP_SECTIONS[section]);
 }
 
 /** The user's copy of a built-in template: "-copy" counts as 0, "-copy-N" as N; the lowest wins. */

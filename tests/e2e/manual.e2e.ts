@@ -1,0 +1,59 @@
+import { expect, test } from '@playwright/test';
+import { makeFolders, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
+
+// The manual through `ostrel serve`: it opens from its shortcut, search finds an article, an
+// article link lands on its heading, and an action opens Settings.
+
+let folders: BackendFolders;
+let backend: Backend;
+
+test.beforeEach(async () => {
+  folders = makeFolders();
+  backend = await startBackend(folders);
+});
+
+test.afterEach(async () => {
+  await backend.stop();
+  removeFolders(folders);
+});
+
+test('the manual opens from its shortcut, finds an article, follows a link to a heading and runs an action', async ({ page }) => {
+  await page.goto(await backend.pageAddress());
+  await page.locator('body').click();
+  await page.keyboard.press('Control+Shift+Slash');
+  const manual = page.getByTestId('docs-tab');
+  await expect(manual.getByRole('navigation', { name: 'Article location' })).toHaveText('Getting Started › Welcome to Ostrel');
+
+  const contents = manual.getByRole('navigation', { name: 'Documentation' });
+  await contents.getByLabel('Search documentation').fill('engine');
+  await expect(contents.getByRole('button').nth(1)).toHaveText('Local AI (Built-in Engine)');
+  await contents.getByRole('button', { name: 'Local AI (Built-in Engine)' }).click();
+  await expect(manual.getByRole('navigation', { name: 'Article location' })).toHaveText('Ai › Local AI (Built-in Engine)');
+  await contents.getByRole('button', { name: 'Clear search' }).click();
+  await expect(contents.getByRole('button', { name: /Getting Started/ })).toBeVisible();
+
+  // An article link with a heading.
+  await contents.getByRole('button', { name: /Editor/ }).click();
+  await contents.getByRole('button', { name: 'Placeholders' }).click();
+  await manual.getByTestId('docs-article').getByText('Document Templates', { exact: true }).first().click();
+  await expect(manual.getByRole('navigation', { name: 'Article location' })).toHaveText('Editor › Document Templates');
+
+  // An action button.
+  await contents.getByRole('button', { name: /Getting Started/ }).click();
+  await contents.getByRole('button', { name: 'Getting Help and Reporting a Problem' }).click();
+  await manual.getByRole('button', { name: 'Open Settings' }).click();
+  await expect(page.getByTestId('settings-tab')).toBeVisible();
+});
+
+test('a help link opens the article at its heading in a tab titled by the article', async ({ page }) => {
+  await page.goto(await backend.pageAddress());
+  await page.evaluate(() => localStorage.setItem('ostrel-docs-tabs', JSON.stringify({ 'docs://ai/playbook-check': { currentArticleId: 'ai/playbook-check', scrollTop: 0, tocExpanded: [] } })));
+  await page.reload();
+  await page.locator('body').click();
+  await page.keyboard.press('Control+Shift+Slash');
+  await expect(page.getByTestId('docs-tab')).toBeVisible();
+  const contents = page.getByTestId('docs-tab').getByRole('navigation', { name: 'Documentation' });
+  await contents.getByLabel('Search documentation').fill('playbook');
+  await contents.getByRole('button', { name: 'Playbook Check' }).click({ modifiers: ['Shift'] });
+  await expect(page.getByRole('tab', { name: /Playbook Check/ })).toBeVisible();
+});

@@ -1,0 +1,52 @@
+import { cpSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { buildManualIndex, ManualError } from './buildManual';
+import { programVersion } from './manualPlugin';
+
+const articles = resolve(__dirname, 'articles');
+
+function copyWith(file: string, text: string): string {
+  const root = mkdtempSync(join(tmpdir(), 'manual-'));
+  cpSync(articles, root, { recursive: true });
+  writeFileSync(join(root, file), text);
+  return root;
+}
+
+const article = (body: string) => `---\ntitle: Broken\norder: 9\ntags: []\ndescription: A test article.\nrelated: []\n---\n# Broken\n\n${body}\n`;
+
+describe('the manual', () => {
+  it('holds the twenty articles in their categories, with a search entry each sorted by id', () => {
+    const index = buildManualIndex(articles, programVersion(resolve(__dirname, '../..')), new Date('2026-01-01T00:00:00Z'));
+    expect(index.version).toMatch(/^\d+\.\d+\.\d+$/);
+    expect(index.categories.map((category) => [category.id, category.title, category.articles.length])).toEqual([
+      ['getting-started', 'Getting Started', 5],
+      ['editor', 'Editor', 5],
+      ['ai', 'Ai', 9],
+      ['reference', 'Reference', 1],
+    ]);
+    expect(index.categories[0]!.articles[0]).toMatchObject({ id: 'getting-started/welcome', title: 'Welcome to Ostrel' });
+    const ids = index.searchIndex.map((entry) => entry.id);
+    expect(ids).toEqual([...ids].sort());
+    expect(index.searchIndex.find((entry) => entry.id === 'ai/playbook-check')?.headings).toContain('What is sent to the model');
+    for (const category of index.categories) for (const item of category.articles) expect(item.content.startsWith('# ')).toBe(true);
+  });
+
+  it.each([
+    ['a link to an article that does not exist', '[see](ai/nothing-here)', /links to ai\/nothing-here, which is no article/],
+    ['a link to a missing heading', '[see](ai/playbook-check#no-such-heading)', /a heading ai\/playbook-check does not have/],
+    ['an anchor missing in the article itself', '[up](#nowhere)', /#nowhere, a heading/],
+    ['an unknown icon', 'Press :icon[not-an-icon-name].', /icon not-an-icon-name/],
+    ['an unknown action', '::action[Go]{command="launchRocket"}', /unknown command launchRocket/],
+  ])('fails on %s', (_name, body, message) => {
+    const root = copyWith('ai/broken.md', article(body));
+    expect(() => buildManualIndex(root, '1.0.0')).toThrow(ManualError);
+    expect(() => buildManualIndex(root, '1.0.0')).toThrow(message);
+  });
+
+  it('accepts links inside code and web links', () => {
+    const root = copyWith('ai/broken.md', article('`[x](nowhere)` and [site](https://ostrel.app) and [up](#broken)'));
+    expect(buildManualIndex(root, '1.0.0').searchIndex.some((entry) => entry.id === 'ai/broken')).toBe(true);
+  });
+});
