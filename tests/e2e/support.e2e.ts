@@ -163,6 +163,6 @@ test('About shows the version, the icon set licence and a failed check as failed
   await expect(page.getByText('Lucide icons (ISC)')).toBeVisible();
   await expect(page.getByText('Liberation Sans (OFL-1.1)')).toBeVisible();
   await page.getByRole('button', { name: 'Check now' }).click();
-  await expect(page.getByTestId('update-status')).not.toHaveText("You're up to date");
+  await expect(page.getByTestId('update-status')).toHaveText('Check failed');
   await expect(page.getByTestId('update-last-checked')).not.toHaveText('Never');
 });

@@ -46,7 +46,7 @@ describe('updater store', () => {
     ['checking', null, 'Checking…'],
     ['available', { version: '2.0.0', notes: '' }, 'Update available (v2.0.0)'],
     ['up-to-date', null, "You're up to date"],
-    ['failed', null, 'The check failed. Try again later.'],
+    ['failed', null, 'Check failed'],
   ] as const)('status %s reads %j', (status, available, text) => {
     expect(checkStatusText({ lastCheckStatus: status, available })).toBe(text);
   });

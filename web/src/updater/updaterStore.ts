@@ -70,7 +70,7 @@ export function checkStatusText(state: Pick<UpdaterState, 'lastCheckStatus' | 'a
     case 'up-to-date':
       return "You're up to date";
     case 'failed':
-      return 'The check failed. Try again later.';
+      return 'Check failed';
     default:
       return 'Not checked yet';
   }
