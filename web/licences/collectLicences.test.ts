@@ -49,5 +49,11 @@ describe('collectLicences', () => {
     writePackage(bare, 'lucide', { license: 'ISC' }, 'ISC License');
     writePackage(bare, 'bare', { license: 'MIT' });
     expect(() => collectLicences(bare, resolve(webRoot, '..'))).toThrow(/bare carries no licence file/);
+    // A licence kept only as the README's last section is the text shipped.
+    writeFileSync(join(bare, 'node_modules', 'bare', 'README.md'), '# bare\n\nUse it.\n\n## License\n\n(The MIT License)\n\nCopyright (c) 2016 Someone\n');
+    expect(collectLicences(bare, resolve(webRoot, '..')).find((row) => row.name === 'bare')?.text).toBe('(The MIT License)\n\nCopyright (c) 2016 Someone');
+    // A manifest naming no licence is read by its licence file's title.
+    writePackage(bare, 'bare', {}, 'The MIT License (MIT)\n\nCopyright (c) 2019 Someone');
+    expect(collectLicences(bare, resolve(webRoot, '..')).find((row) => row.name === 'bare')?.licence).toBe('MIT');
   });
 });

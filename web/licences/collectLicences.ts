@@ -52,9 +52,11 @@ export function collectLicences(webRoot: string, repoRoot: string, docRoot = '/u
   const lucide = packages.find((item) => item.name === 'lucide');
   if (lucide === undefined) throw new LicenceError('The icon set (lucide) is not installed.');
   for (const item of [lucide, ...packages.filter((other) => other !== lucide)]) {
-    const licence = permissiveChoice(item.licence);
-    if (licence === null) throw new LicenceError(`The page package ${item.name} is licensed ${item.licence || '(none named)'}, which is not permissive.`);
     const text = licenceText(item.directory);
+    // A manifest that names no licence is read by its licence file's title ("The MIT License", ...).
+    const declared = item.licence || licenceNamedBy(text);
+    const licence = permissiveChoice(declared);
+    if (licence === null) throw new LicenceError(`The page package ${item.name} is licensed ${declared || '(none named)'}, which is not permissive.`);
     if (text === '') throw new LicenceError(`The page package ${item.name} carries no licence file.`);
     rows.push({ name: item.name === 'lucide' ? 'Lucide icons' : item.name, licence, text });
   }
@@ -120,7 +122,29 @@ function resolvePackage(name: string, from: string, webRoot: string): string | n
 
 function licenceText(directory: string): string {
   const files = readdirSync(directory).filter((file) => LICENCE_FILE.test(file)).sort();
-  return files.map((file) => readFileSync(join(directory, file), 'utf8').trim()).join('\n\n');
+  if (files.length > 0) return files.map((file) => readFileSync(join(directory, file), 'utf8').trim()).join('\n\n');
+  return readmeLicenceSection(directory);
+}
+
+function licenceNamedBy(text: string): string {
+  const title = text.split(/\r?\n/, 1)[0] ?? '';
+  if (/^\(?the mit license/i.test(title) || /^mit license/i.test(title)) return 'MIT';
+  if (/^isc license/i.test(title)) return 'ISC';
+  return '';
+}
+
+// Some packages carry their licence only as the last section of their README ("## License" and its
+// text up to the next heading of that level or higher); that text is the licence they ship.
+function readmeLicenceSection(directory: string): string {
+  const readme = readdirSync(directory).find((file) => /^readme(\.(md|markdown|txt))?$/i.test(file));
+  if (readme === undefined) return '';
+  const lines = readFileSync(join(directory, readme), 'utf8').split(/\r?\n/);
+  const start = lines.findIndex((line) => /^#{1,6}\s+licen[sc]e\s*$/i.test(line));
+  if (start < 0) return '';
+  const level = /^#+/.exec(lines[start]!)![0].length;
+  const rest = lines.slice(start + 1);
+  const end = rest.findIndex((line) => /^#+\s/.test(line) && /^#+/.exec(line)![0].length <= level);
+  return (end < 0 ? rest : rest.slice(0, end)).join('\n').trim();
 }
 
 function libraryText(library: { name: string; doc: string }, repoRoot: string, docRoot: string): string {
