@@ -19,9 +19,14 @@ test.afterEach(async () => {
 
 test('the manual opens from its shortcut, finds an article, follows a link to a heading and runs an action', async ({ page }) => {
   await page.goto(await backend.pageAddress());
-  await page.locator('body').click();
-  await page.keyboard.press('Control+Shift+Slash');
+  // The shortcut works once the page has installed its key bindings, which a loaded machine delays.
+  await expect(page.getByRole('button', { name: 'Open Folder' })).toBeVisible();
   const manual = page.getByTestId('docs-tab');
+  await expect(async () => {
+    await page.locator('body').click();
+    await page.keyboard.press('Control+Shift+Slash');
+    await expect(manual).toBeVisible({ timeout: 2_000 });
+  }).toPass({ timeout: 30_000 });
   await expect(manual.getByRole('navigation', { name: 'Article location' })).toHaveText('Getting Started › Welcome to Ostrel');
 
   const contents = manual.getByRole('navigation', { name: 'Documentation' });
