@@ -43,16 +43,6 @@ bool exists_without_following(const std::filesystem::path& path)
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-// Removes the file this writer created, unless something else has taken its name since.
-void remove_created_file(const std::filesystem::path& path, int fd)
-{
-    struct stat created {};
-    struct stat now {};
-    if (::fstat(fd, &created) == 0 && ::lstat(path.c_str(), &now) == 0 && created.st_dev == now.st_dev &&
-        created.st_ino == now.st_ino)
-        ::unlink(path.c_str());
-}
-
 } // namespace
 
 std::string trim_template_slug(std::string_view text)
@@ -120,7 +110,8 @@ Result<void> write_new_template_file(const std::filesystem::path& path, std::str
         written = fail(os_error(errno));
     if (!written) {
         logger()->warn("doc_templates: cannot write {}: {}", path.string(), written.error().message());
-        remove_created_file(path, fd.get());
+        if (struct stat created {}; ::fstat(fd.get(), &created) == 0)
+            remove_created_file(path, created);
         return fail(kCouldNotCreateMessage);
     }
     return ok();

@@ -12,20 +12,6 @@
 #include "util/workspace_path.hpp"
 
 namespace ostrel::placeholders {
-namespace {
-
-// Removes the file this process just created, and only that one: when another program has put
-// something else under the name since, it is left alone.
-void remove_created_file(const std::filesystem::path& path, const struct stat& created)
-{
-    struct stat current {};
-    if (::lstat(path.c_str(), &current) != 0)
-        return;
-    if (created.st_dev == current.st_dev && created.st_ino == current.st_ino)
-        ::unlink(path.c_str());
-}
-
-} // namespace
 
 nlohmann::ordered_json to_json(const CreatedFile& file)
 {

@@ -22,4 +22,11 @@ Result<void> write_all(int fd, std::string_view bytes)
     return ok();
 }
 
+void remove_created_file(const std::filesystem::path& path, const struct stat& created)
+{
+    struct stat current {};
+    if (::lstat(path.c_str(), &current) == 0 && created.st_dev == current.st_dev && created.st_ino == current.st_ino)
+        ::unlink(path.c_str());
+}
+
 } // namespace ostrel
