@@ -1,0 +1,109 @@
+// What other parts of the page use of the calculations: the whole-document evaluation of an export,
+// the scope a table cell is evaluated against, cell evaluation, the calculation-line test and the
+// number format.
+
+import type { EditorState } from '@codemirror/state';
+import { evaluateCell } from './cellEvaluation';
+import { calculationsOf, isCalculationLine } from './editor/calculationField';
+import { evaluateModel, type VariablesResult as Evaluation } from './evaluateModel';
+import { formatNumberForDisplay as formatNumber, lineResult } from './format';
+import { buildModelFromText } from './model';
+import type { Value } from './values';
+
+export interface LineResult {
+  readonly text: string;
+  readonly isError: boolean;
+}
+
+/** One calculation line of a document as the export pre-pass needs it (1-based line numbers). */
+export interface CalculationLine {
+  readonly line: number;
+  readonly source: string;
+  readonly comment: string | null;
+  readonly result: LineResult | null;
+}
+
+/** Opaque: the scope of defined variables after evaluation (what a table cell is evaluated against). */
+export interface CalculationScope {
+  readonly __calculationScope: true;
+}
+
+/** The variables result a diagram body is substituted against. */
+export interface VariablesResult {
+  readonly __variablesResult: true;
+}
+
+export interface DocumentCalculations {
+  readonly lines: readonly CalculationLine[];
+  readonly scope: CalculationScope;
+  readonly variables: VariablesResult;
+}
+
+interface ScopeBox extends CalculationScope {
+  readonly values: ReadonlyMap<string, Value>;
+}
+
+interface ResultBox extends VariablesResult {
+  readonly result: Evaluation;
+}
+
+const scopes = new WeakMap<Evaluation, ScopeBox>();
+const results = new WeakMap<Evaluation, ResultBox>();
+
+/** The same box for the same evaluation, so that callers may compare by identity. */
+function scopeOf(result: Evaluation): ScopeBox {
+  let box = scopes.get(result);
+  if (box === undefined) {
+    box = { __calculationScope: true, values: result.scope };
+    scopes.set(result, box);
+  }
+  return box;
+}
+
+export function variablesOf(result: Evaluation): VariablesResult {
+  let box = results.get(result);
+  if (box === undefined) {
+    box = { __variablesResult: true, result };
+    results.set(result, box);
+  }
+  return box;
+}
+
+/** The evaluation inside a variables result. */
+export function evaluationOf(variables: VariablesResult): Evaluation {
+  return (variables as ResultBox).result;
+}
+
+/** Build the model from the whole text and evaluate it (the export pre-pass). */
+export function calculateDocument(text: string): DocumentCalculations {
+  const result = evaluateModel(buildModelFromText(text));
+  const lines = result.model.lines.map((line) => ({
+    line: line.lineNumber,
+    source: line.source,
+    comment: line.comment,
+    result: lineResult(result.entries.get(line.lineNumber)),
+  }));
+  return { lines, scope: scopeOf(result), variables: variablesOf(result) };
+}
+
+/** The scope of the editor's calculation field for this state (table cells evaluate against it). */
+export function calculationScopeOf(state: EditorState): CalculationScope {
+  return scopeOf(calculationsOf(state));
+}
+
+/** Evaluate one table cell's text; null when the cell shows no chip. */
+export function evaluateCellText(text: string, scope: CalculationScope): LineResult | null {
+  return evaluateCell(text, (scope as ScopeBox).values);
+}
+
+/** True when the line at `pos` is a calculation line (the selection kind "calculation"). */
+export function isCalculationLineAt(state: EditorState, pos: number): boolean {
+  return isCalculationLine(state, state.doc.lineAt(pos).number);
+}
+
+/** Format a value's number for display (the table widget and export may need it). */
+export function formatNumberForDisplay(value: number): string {
+  return formatNumber(value);
+}
+
+export { formatNumberForDiagram } from './format';
