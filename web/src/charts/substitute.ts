@@ -1,0 +1,62 @@
+// Document variables written into a diagram's text: each `$name` outside quotes, comments,
+// directives and front matter becomes its number; a name that cannot be written stays and the first
+// problem is reported. In a gantt chart a number keeps to the duration unit after it (`$days d` is `5d`).
+
+import type { VariablesResult } from '../calculations/evaluateModel';
+import { formatNumberForDiagram } from '../calculations/format';
+import { findNames } from '../calculations/names';
+import { isGantt, maskDiagram } from './diagramText';
+
+export interface Substitution {
+  readonly code: string;
+  readonly used: readonly string[];
+  readonly error: string | null;
+}
+
+const UNIT_AFTER = /^[ \t]+(?:ms|s|m|h|d|w|M|y)(?=,|\r?\n|$)/;
+
+function problem(name: string, result: VariablesResult): string | null {
+  const value = result.scope.get(name);
+  if (value !== undefined) {
+    if (typeof value !== 'number') return `${name} is not a number`;
+    return formatNumberForDiagram(value) === null ? `${name} is out of range` : null;
+  }
+  if (!result.model.definitions.has(name)) return `Unknown variable ${name}`;
+  return result.cycleNames.has(name) ? `${name} is part of a cycle` : `${name} has an error`;
+}
+
+export function substitute(code: string, result: VariablesResult): Substitution {
+  const references = findNames(maskDiagram(code));
+  const gantt = references.length > 0 && isGantt(code);
+  const used: string[] = [];
+  let error: string | null = null;
+  let out = '';
+  let at = 0;
+  for (const { name, from, to } of references) {
+    if (!used.includes(name)) used.push(name);
+    const trouble = problem(name, result);
+    if (trouble !== null) {
+      error ??= trouble;
+      continue;
+    }
+    out += code.slice(at, from) + formatNumberForDiagram(result.scope.get(name) as number)!;
+    at = to;
+    if (gantt) {
+      const gap = UNIT_AFTER.exec(code.slice(to));
+      if (gap !== null) at = to + gap[0].length - gap[0].trimStart().length;
+    }
+  }
+  return { code: out + code.slice(at), used, error };
+}
+
+/** The text with every remaining `$name` read as 0: whether the diagram fails only for its variables. */
+export function withNamesAsZero(code: string): string {
+  const references = findNames(maskDiagram(code));
+  let out = '';
+  let at = 0;
+  for (const { from, to } of references) {
+    out += `${code.slice(at, from)}0`;
+    at = to;
+  }
+  return out + code.slice(at);
+}
