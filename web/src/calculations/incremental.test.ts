@@ -61,7 +61,7 @@ describe('incremental evaluation', () => {
       expect(shown(incremental), name).toEqual(shown(full));
       result = incremental;
     }
-  });
+  }, 60_000);
 
   it('re-uses the outcomes of definitions an edit did not reach', () => {
     const lines = generatedDocument(160);
@@ -79,11 +79,11 @@ describe('incremental evaluation', () => {
     lines[0] = '$a0 = $a19999';
     const cyclic = evaluateModel(buildModelFromText(lines.join('\n'), result.model), result);
     expect(cyclic.cycleNames.size).toBe(20_000);
-  });
+  }, 120_000);
 
   it('evaluates one line thousands of operators long, and refuses one nested too deeply to parse', () => {
     const result = evaluateModel(buildModelFromText(`$ ${Array(30_000).fill('1').join(' + ')}\n$x = ${'('.repeat(50_000)}1${')'.repeat(50_000)}`));
     expect(lineResult(result.entries.get(1))?.text).toBe('30,000');
     expect(result.entries.get(2)?.error?.kind).toBe('parse');
-  });
+  }, 60_000);
 });

@@ -7,7 +7,7 @@ import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { markdown } from '@codemirror/lang-markdown';
 import { bracketMatching, type LanguageSupport } from '@codemirror/language';
 import { search, searchKeymap } from '@codemirror/search';
-import { Compartment, Facet, type Extension } from '@codemirror/state';
+import { Compartment, type Extension } from '@codemirror/state';
 import { drawSelection, EditorView, keymap, lineNumbers, placeholder, type ViewUpdate } from '@codemirror/view';
 import { Strikethrough, Table, TaskList } from '@lezer/markdown';
 import { LANGUAGE_LIST } from './languages';
@@ -35,9 +35,10 @@ import { sourceDrops } from './sourceDrop';
 import { codeCards } from './codeCards/codeCards';
 import { pictures } from './images/images';
 import { hostPathFacet } from './hostPathFacet';
+import { renderMermaidFacet } from './renderMermaidFacet';
+import { calculations } from '../calculations/editor/calculations';
 
-/** Whether `mermaid` code blocks are drawn as diagrams (read by the code-block widgets). */
-export const renderMermaidFacet = Facet.define<boolean, boolean>({ combine: (values) => values[values.length - 1] ?? true });
+export { renderMermaidFacet };
 
 export interface EditorCompartments {
   readonly theme: Compartment;
@@ -122,6 +123,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     headingsField,
     revealedSpans(),
     liveRendering(),
+    calculations(),
     codeCards(),
     hostPathFacet.of(options.hostPath ?? null),
     pictures(),

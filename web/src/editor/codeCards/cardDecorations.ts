@@ -5,7 +5,7 @@
 import { syntaxTree } from '@codemirror/language';
 import { EditorState, StateEffect, StateField, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
-import { renderMermaidFacet } from '../extensions';
+import { renderMermaidFacet } from '../renderMermaidFacet';
 import { fencedBlocks, type CodeBlock, type DiagramMode } from './blockData';
 import { CodeCardWidget, FenceFooterWidget, FenceHeaderWidget } from './cardWidget';
 import { languageLoadedEffect } from './highlight';
@@ -13,6 +13,7 @@ import { keyboardSelectionField, openSourceEffect } from './selectionFlag';
 import { currentColorScheme } from '../../theme/colorScheme';
 import { recordsField } from '../../markers/display/markerFields';
 import { markersOver } from './codeMarkers';
+import { diagramInput } from '../../charts/editor/chartsField';
 
 /** Sent when the colour scheme changed: diagrams are drawn again in the other mode. */
 export const colorSchemeChangedEffect = StateEffect.define<null>();
@@ -92,7 +93,9 @@ function build(state: EditorState): Cards {
       continue;
     }
     const source = state.doc.sliceString(block.from, block.to);
-    ranges.push(Decoration.replace({ widget: new CodeCardWidget(block, source, block.diagram === null ? markersOver(records, block) : []), block: true }).range(block.from, block.to));
+    const diagram = block.diagram === null ? null : diagramInput(state, block, block.diagram);
+    const widget = new CodeCardWidget(block, source, block.diagram === null ? markersOver(records, block) : [], diagram);
+    ranges.push(Decoration.replace({ widget, block: true }).range(block.from, block.to));
   }
   return { blocks, decorations: Decoration.set(ranges, true), selectionKey: selectionKey(state, blocks) };
 }

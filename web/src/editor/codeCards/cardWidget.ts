@@ -11,12 +11,14 @@ import { registerCodeSelection } from './cardSelection';
 import { drawDiagramBody } from '../diagrams/diagramBody';
 import type { MarkerDisplayRecord } from '../../markers/display/displayRecords';
 import { attachCodeMarkers, markersKey } from './codeMarkers';
+import type { DiagramInput } from '../../charts/editor/chartsField';
 
 const DIAGRAM_ESTIMATE = 220;
 
 /** The render key: what the card shows. */
-export function renderKey(block: CodeBlock, source: string): string {
-  return [block.language, block.languageAvailable ? '1' : '0', block.diagram ?? '', source].join('\u0000');
+export function renderKey(block: CodeBlock, source: string, diagram: DiagramInput | null = null): string {
+  const drawn = diagram === null ? [] : [diagram.code, diagram.problem ?? '', (diagram.colours ?? []).join(',')];
+  return [block.language, block.languageAvailable ? '1' : '0', block.diagram ?? '', source, ...drawn].join('\u0000');
 }
 
 const unregister = new WeakMap<HTMLElement, () => void>();
@@ -30,9 +32,10 @@ export class CodeCardWidget extends WidgetType {
     readonly block: CodeBlock,
     readonly source: string,
     readonly records: readonly MarkerDisplayRecord[] = [],
+    readonly diagram: DiagramInput | null = null,
   ) {
     super();
-    this.key = renderKey(block, source);
+    this.key = renderKey(block, source, diagram);
     this.markers = markersKey(records);
   }
 
@@ -80,7 +83,7 @@ export class CodeCardWidget extends WidgetType {
     widget.appendChild(header);
 
     if (this.block.diagram !== null) {
-      widget.appendChild(drawDiagramBody(view, card, this.block, this.key, earlier));
+      widget.appendChild(drawDiagramBody(view, card, this.block, this.key, earlier, this.diagram));
       attachDiagramPress(view, widget, this.block);
       return widget;
     }

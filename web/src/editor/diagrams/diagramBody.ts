@@ -1,11 +1,15 @@
 // The body of a diagram card: the source (or the earlier drawing, when the card is drawn again) while
 // the diagram renders, then the SVG, or the error line above the source. A result that arrives after
-// the card was drawn again or removed is dropped.
+// the card was drawn again or removed is dropped. A chart is drawn with the document's variables
+// written in and its series colours; when it fails only because of a variable, that problem is shown.
 
 import type { EditorView } from '@codemirror/view';
 import type { CodeBlock } from '../codeCards/blockData';
 import { measureInto } from '../widgetHeights';
-import { renderDiagram } from './renderDiagram';
+import { diagramParses, renderDiagram } from './renderDiagram';
+import type { DiagramInput } from '../../charts/editor/chartsField';
+import { applyChartColours } from '../../charts/applyColours';
+import { withNamesAsZero } from '../../charts/substitute';
 
 function sourceElement(code: string): HTMLPreElement {
   const pre = document.createElement('pre');
@@ -22,7 +26,13 @@ function showFailure(body: HTMLElement, code: string, message: string): void {
 }
 
 /** The diagram body; `earlier` is the SVG of the drawing this card replaces, kept until the new one is ready. */
-export function drawDiagramBody(view: EditorView, card: HTMLElement, block: CodeBlock, key: string, earlier: Element | null): HTMLElement {
+/** The message of a failed drawing: the variable problem when the text would draw with every name as 0. */
+async function failureMessage(input: DiagramInput | null, error: string): Promise<string> {
+  if (input === null || input.problem === null) return error;
+  return (await diagramParses(withNamesAsZero(input.code))) ? input.problem : error;
+}
+
+export function drawDiagramBody(view: EditorView, card: HTMLElement, block: CodeBlock, key: string, earlier: Element | null, input: DiagramInput | null = null): HTMLElement {
   const body = document.createElement('div');
   body.className = 'cm-codeblock-diagram cm-codeblock-diagram-loading';
   const pre = sourceElement(block.code);
@@ -32,7 +42,10 @@ export function drawDiagramBody(view: EditorView, card: HTMLElement, block: Code
     body.appendChild(earlier);
   }
   const current = () => body.isConnected && card.dataset.renderKey === key && card.contains(body);
-  renderDiagram(block.code, { dark: block.diagram === 'dark' }).then(
+  const code = applyChartColours(input?.code ?? block.code, input?.colours ?? null);
+  renderDiagram(code, { dark: block.diagram === 'dark' })
+    .then(async (result) => (result.ok ? result : { ok: false as const, error: await failureMessage(input, result.error) }))
+    .then(
     (result) => {
       if (!current()) return;
       body.classList.remove('cm-codeblock-diagram-loading');

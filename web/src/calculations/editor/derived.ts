@@ -1,0 +1,113 @@
+// What the editor draws from one evaluation, computed once per result object: the runs of
+// consecutive calculation lines, the chip of each line and every recognised `$name` occurrence in
+// calculation lines and diagram bodies.
+
+import type { EditorState, Text } from '@codemirror/state';
+import { maskDiagram } from '../../charts/diagramText';
+import type { VariablesResult } from '../evaluateModel';
+import { lineResult } from '../format';
+import type { ModelLine } from '../model';
+import { findNames } from '../names';
+import type { Node } from '../parser';
+import { PERCENT_NODE } from '../parser';
+import { calculationsOf } from './calculationField';
+
+export type ChipTier = 'answer' | 'echo' | 'value' | 'error';
+
+export interface Chip {
+  readonly line: number;
+  readonly text: string;
+  readonly tier: ChipTier;
+  readonly tooltip: string;
+}
+
+export interface Occurrence {
+  readonly name: string;
+  readonly from: number;
+  readonly to: number;
+  readonly line: number;
+  /** The name at the start of its own definition line. */
+  readonly definition: boolean;
+  readonly inDiagram: boolean;
+}
+
+export interface Derived {
+  readonly runs: readonly { readonly fromLine: number; readonly toLine: number }[];
+  readonly chips: ReadonlyMap<number, Chip>;
+  readonly occurrences: readonly Occurrence[];
+  /** Line numbers of diagram body lines. */
+  readonly diagramLines: ReadonlySet<number>;
+}
+
+/** A definition whose expression is only a literal, with prefix signs or a percent sign: it echoes. */
+function isEcho(ast: Node | null): boolean {
+  let node = ast;
+  while (node !== null && (node.type === 'UnaryExpression' || node.type === PERCENT_NODE)) node = node.argument as Node;
+  return node !== null && node.type === 'Literal' && (typeof node.value === 'number' || typeof node.value === 'boolean');
+}
+
+function chipOf(line: ModelLine, result: VariablesResult): Chip | null {
+  const outcome = result.entries.get(line.lineNumber);
+  const shown = lineResult(outcome);
+  if (shown === null) return null;
+  if (shown.isError) return { line: line.lineNumber, text: shown.text, tier: 'error', tooltip: outcome?.error?.detail ?? '' };
+  const tier = line.kind === 'expression' ? 'answer' : isEcho(line.ast) ? 'echo' : 'value';
+  return { line: line.lineNumber, text: shown.text, tier, tooltip: 'Click to copy' };
+}
+
+const cache = new WeakMap<VariablesResult, Derived>();
+
+function derive(result: VariablesResult, doc: Text): Derived {
+  const runs: { fromLine: number; toLine: number }[] = [];
+  const chips = new Map<number, Chip>();
+  const occurrences: Occurrence[] = [];
+  for (const line of result.model.lines) {
+    const last = runs[runs.length - 1];
+    if (last !== undefined && last.toLine === line.lineNumber - 1) last.toLine = line.lineNumber;
+    else runs.push({ fromLine: line.lineNumber, toLine: line.lineNumber });
+    const chip = chipOf(line, result);
+    if (chip !== null) chips.set(line.lineNumber, chip);
+    for (const found of findNames(line.source)) {
+      const definition = line.kind === 'definition' && found.from === 0;
+      occurrences.push({ name: found.name, from: line.from + found.from, to: line.from + found.to, line: line.lineNumber, definition, inDiagram: false });
+    }
+  }
+  const diagramLines = new Set<number>();
+  for (const range of result.model.excluded) {
+    if (!range.referenceOnly || range.bodyFromLine === undefined || range.bodyToLine === undefined) continue;
+    for (let number = range.bodyFromLine; number <= Math.min(range.bodyToLine, doc.lines); number += 1) {
+      diagramLines.add(number);
+      const text = doc.line(number);
+      for (const found of findNames(maskDiagram(text.text))) {
+        occurrences.push({ name: found.name, from: text.from + found.from, to: text.from + found.to, line: number, definition: false, inDiagram: true });
+      }
+    }
+  }
+  occurrences.sort((a, b) => a.from - b.from);
+  return { runs, chips, occurrences, diagramLines };
+}
+
+export function derivedOf(state: EditorState): Derived {
+  const result = calculationsOf(state);
+  let derived = cache.get(result);
+  if (derived === undefined) {
+    derived = derive(result, state.doc);
+    cache.set(result, derived);
+  }
+  return derived;
+}
+
+/** The occurrence at a position (its ends included), or null; diagram bodies only while diagrams are drawn. */
+export function occurrenceAt(state: EditorState, pos: number, diagrams: boolean): Occurrence | null {
+  const list = derivedOf(state).occurrences;
+  let low = 0;
+  let high = list.length - 1;
+  while (low <= high) {
+    const middle = (low + high) >> 1;
+    const item = list[middle]!;
+    if (item.to < pos) low = middle + 1;
+    else if (item.from > pos) high = middle - 1;
+    else return item.inDiagram && !diagrams ? null : item;
+  }
+  return null;
+}

@@ -1,0 +1,114 @@
+import { describe, expect, it } from 'vitest';
+import { ensureSyntaxTree } from '@codemirror/language';
+import { EditorSelection, EditorState } from '@codemirror/state';
+import { markdownLanguage } from '../../editor/extensions';
+import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
+import { formattingAllowed } from '../../editor/markdown/formatting';
+import { calculationScopeOf, evaluateCellText, isCalculationLineAt } from '../api';
+import { calculations } from './calculations';
+import { calculationField } from './calculationField';
+import { derivedOf } from './derived';
+import { selectionKind } from './selectionKind';
+
+function stateOf(doc: string, cursor = 0, mermaid = true): EditorState {
+  const state = EditorState.create({
+    doc,
+    selection: EditorSelection.cursor(cursor),
+    extensions: [markdownLanguage(), calculations(), renderMermaidFacet.of(mermaid)],
+  });
+  ensureSyntaxTree(state, doc.length, 1000);
+  return state.update({}).state;
+}
+
+/** Types `text` at `pos` as the user would, or deletes `from`..`to` with the delete event. */
+function type(state: EditorState, pos: number, text: string): EditorState {
+  return state.update({ changes: { from: pos, insert: text }, selection: EditorSelection.cursor(pos + text.length), userEvent: 'input.type' }).state;
+}
+
+function erase(state: EditorState, from: number, to: number): EditorState {
+  return state.update({ changes: { from, to }, selection: EditorSelection.cursor(from), userEvent: 'delete.backward' }).state;
+}
+
+const DOC = ['$rate = 2', '$ $rate * 3 // $rate in a comment stays', '', '| Item | Cost |', '|---|---|', '| A | $rate * 10 |', '| B | the $rate word |', '', '```mermaid', 'pie', '  "Rate" : $rate', '  "$rate" : 1', '```'].join('\n');
+
+describe('renaming a definition', () => {
+  it('renames its references in lines, table cells that are one expression and diagram bodies', () => {
+    const renamed = type(stateOf(DOC, 5), 5, 's');
+    expect(renamed.doc.toString()).toBe(DOC.replace('$rate = 2', '$rates = 2').replace('$ $rate * 3', '$ $rates * 3').replace('| A | $rate * 10 |', '| A | $rates * 10 |').replace('"Rate" : $rate', '"Rate" : $rates'));
+  });
+
+  it('leaves diagram bodies alone while diagrams are not drawn', () => {
+    const renamed = type(stateOf(DOC, 5, false), 5, 's');
+    expect(renamed.doc.line(11).text).toBe('  "Rate" : $rate');
+  });
+
+  it('waits while the name is invalid and completes when it is valid again', () => {
+    let state = stateOf('$ab = 1\n$ $ab + 1', 3);
+    state = erase(state, 1, 3);
+    expect(state.doc.toString()).toBe('$ = 1\n$ $ab + 1');
+    state = type(state, 1, 'x');
+    expect(state.doc.toString()).toBe('$x = 1\n$ $x + 1');
+  });
+
+  it('does not rename onto a name already defined, nor during composition', () => {
+    const taken = type(stateOf('$a = 1\n$ab = 2\n$ $a', 2), 2, 'b');
+    expect(taken.doc.toString()).toBe('$ab = 1\n$ab = 2\n$ $a');
+    const composing = stateOf('$a = 1\n$ $a', 2).update({ changes: { from: 2, insert: 'b' }, userEvent: 'input.type.compose' }).state;
+    expect(composing.doc.toString()).toBe('$ab = 1\n$ $a');
+  });
+});
+
+describe('the editor field', () => {
+  it('follows edits and keeps its result while the text stays', () => {
+    const state = stateOf('$a = 2\n$ $a * 21');
+    const edited = state.update({ changes: { from: 5, to: 6, insert: '3' } }).state;
+    expect(edited.field(calculationField).entries.get(2)?.value).toBe(63);
+    expect(edited.update({ selection: EditorSelection.cursor(0) }).state.field(calculationField)).toBe(edited.field(calculationField));
+  });
+
+  it('gives chips their tiers and derived lists once per result', () => {
+    const state = stateOf('$a = 2\n$b = $a + 1\n$ $b\n$c = 1 / 0\n\n$ 1');
+    const derived = derivedOf(state);
+    expect([...derived.chips.values()].map((chip) => [chip.text, chip.tier, chip.tooltip])).toEqual([
+      ['2', 'echo', 'Click to copy'],
+      ['3', 'value', 'Click to copy'],
+      ['3', 'answer', 'Click to copy'],
+      ['#div/0', 'error', ''],
+      ['1', 'answer', 'Click to copy'],
+    ]);
+    expect(derived.runs).toEqual([{ fromLine: 1, toLine: 4 }, { fromLine: 6, toLine: 6 }]);
+    expect(derivedOf(state.update({ selection: EditorSelection.cursor(1) }).state)).toBe(derived);
+  });
+
+  it('evaluates table cells against the scope', () => {
+    const state = stateOf('$a = 2\n$p = 5%');
+    const scope = calculationScopeOf(state);
+    expect(calculationScopeOf(state)).toBe(scope);
+    expect([
+      evaluateCellText('$a * 3', scope),
+      evaluateCellText(' $nope + 1 ', scope),
+      evaluateCellText('12', scope),
+      evaluateCellText('the $a word', scope),
+      evaluateCellText('if(1; 2; $a)', scope),
+      evaluateCellText('$p', scope),
+    ]).toEqual([{ text: '6', isError: false }, { text: '#unresolved', isError: true }, null, null, null, { text: '5%', isError: false }]);
+  });
+});
+
+describe('selection kind', () => {
+  it.each([
+    ['calculation lines', '$a = 1\n$ $a', 0, 10, 'calculation'],
+    ['prose and a calculation line', 'Text\n$a = 1', 0, 8, 'prose'],
+    ['a code block', '```\ncode here\n```', 4, 8, 'code'],
+    ['inline code', 'a `code` b', 3, 6, 'code'],
+  ])('%s', (_name, doc, from, to, kind) => {
+    const state = stateOf(doc).update({ selection: EditorSelection.range(from, to) }).state;
+    expect(selectionKind(state)).toBe(kind);
+  });
+
+  it('tells the formatting keys and the table widget which lines are calculations', () => {
+    const state = stateOf('$a = 1\nText').update({ selection: EditorSelection.range(0, 4) }).state;
+    expect(formattingAllowed(state)).toBe(false);
+    expect([isCalculationLineAt(state, 2), isCalculationLineAt(state, 8)]).toEqual([true, false]);
+  });
+});

@@ -1,0 +1,107 @@
+// The calculation lines as the live editor shows them, for the lines in view: the line classes, the
+// coloured names and comments, the result chips, the references of the definition under the caret
+// and the occurrences of the name under it.
+
+import type { EditorState, Range } from '@codemirror/state';
+import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
+import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
+import { chartsField } from '../../charts/editor/chartsField';
+import { calculationField, calculationsOf } from './calculationField';
+import { ChipWidget } from './chipWidget';
+import { derivedOf, occurrenceAt, type Occurrence } from './derived';
+import { nameMarks } from './nameColours';
+
+const LINE = Decoration.line({ class: 'cm-variables-line' });
+const LINE_FIRST = Decoration.line({ class: 'cm-variables-line cm-variables-line-first' });
+const LINE_LAST = Decoration.line({ class: 'cm-variables-line cm-variables-line-last' });
+const LINE_ONLY = Decoration.line({ class: 'cm-variables-line cm-variables-line-first cm-variables-line-last' });
+const COMMENT = Decoration.mark({ class: 'cm-variables-comment' });
+const DEPENDENT = Decoration.mark({ class: 'cm-variables-dependent-ref' });
+const OCCURRENCE = Decoration.mark({ class: 'cm-variables-occurrence' });
+
+/** The name whose references are outlined: the caret on a definition line, not on a reference. */
+function definitionUnderCaret(state: EditorState, diagrams: boolean): string | null {
+  const head = state.selection.main.head;
+  const line = calculationsOf(state).model.lineByNumber.get(state.doc.lineAt(head).number);
+  if (line === undefined || line.kind !== 'definition' || line.incomplete) return null;
+  const at = occurrenceAt(state, head, diagrams);
+  if (at !== null && !at.definition) return null;
+  return line.name;
+}
+
+function highlights(state: EditorState, occurrences: readonly Occurrence[], diagrams: boolean): Map<Occurrence, Decoration> {
+  const marks = new Map<Occurrence, Decoration>();
+  const dependent = definitionUnderCaret(state, diagrams);
+  if (dependent !== null) {
+    const caretLine = state.doc.lineAt(state.selection.main.head).number;
+    for (const item of occurrences) if (item.name === dependent && !item.definition && item.line !== caretLine) marks.set(item, DEPENDENT);
+  }
+  const selection = state.selection.main;
+  if (selection.empty) {
+    const under = occurrenceAt(state, selection.head, diagrams);
+    if (under !== null) {
+      const same = occurrences.filter((item) => item.name === under.name && (diagrams || !item.inDiagram));
+      if (same.length >= 2) for (const item of same) if (!marks.has(item)) marks.set(item, OCCURRENCE);
+    }
+  }
+  return marks;
+}
+
+function build(view: EditorView): DecorationSet {
+  const state = view.state;
+  const result = calculationsOf(state);
+  const derived = derivedOf(state);
+  const diagrams = state.facet(renderMermaidFacet);
+  const markOf = nameMarks(state);
+  const extra = highlights(state, derived.occurrences, diagrams);
+  const ranges: Range<Decoration>[] = [];
+  const runEdges = new Map<number, Decoration>();
+  for (const run of derived.runs) {
+    if (run.fromLine === run.toLine) runEdges.set(run.fromLine, LINE_ONLY);
+    else {
+      runEdges.set(run.fromLine, LINE_FIRST);
+      runEdges.set(run.toLine, LINE_LAST);
+    }
+  }
+  for (const { from, to } of view.visibleRanges) {
+    const first = state.doc.lineAt(from).number;
+    const last = state.doc.lineAt(to).number;
+    for (let number = first; number <= last; number += 1) {
+      const line = result.model.lineByNumber.get(number);
+      if (line === undefined) continue;
+      ranges.push((runEdges.get(number) ?? LINE).range(line.from));
+      if (line.commentFrom !== undefined) ranges.push(COMMENT.range(line.from + line.commentFrom, line.to));
+      const chip = derived.chips.get(number);
+      if (chip !== undefined) ranges.push(Decoration.widget({ widget: new ChipWidget(chip), side: 1 }).range(line.to));
+    }
+    for (const item of derived.occurrences) {
+      if (item.to < from || item.from > to || (item.inDiagram && !diagrams)) continue;
+      if (result.model.definitions.has(item.name)) ranges.push(markOf(item.name, item.definition).range(item.from, item.to));
+      const highlight = extra.get(item);
+      if (highlight !== undefined) ranges.push(highlight.range(item.from, item.to));
+    }
+  }
+  return Decoration.set(ranges, true);
+}
+
+export const calculationPresentation = ViewPlugin.fromClass(
+  class {
+    decorations: DecorationSet;
+
+    constructor(view: EditorView) {
+      this.decorations = build(view);
+    }
+
+    update(update: ViewUpdate) {
+      const changed =
+        update.docChanged ||
+        update.viewportChanged ||
+        update.selectionSet ||
+        update.startState.field(calculationField, false) !== update.state.field(calculationField, false) ||
+        update.startState.field(chartsField, false) !== update.state.field(chartsField, false) ||
+        update.startState.facet(renderMermaidFacet) !== update.state.facet(renderMermaidFacet);
+      if (changed) this.decorations = build(update.view);
+    }
+  },
+  { decorations: (plugin) => plugin.decorations },
+);
