@@ -1,0 +1,141 @@
+import { expect, test, type Page } from '@playwright/test';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { makeFolders, removeFolders, startBackend, type Backend } from './backend';
+
+// Calculations and charts in the editor through `ostrel serve`, on real files of a workspace.
+
+let scratch: string;
+let workspace: string;
+let backend: Backend;
+
+const BUDGET_DOC = ['# Budget', '', '$rent = 1200', '$food = 300', '$ $rent + $food', '', 'End.', ''].join('\n');
+
+const RENAME_DOC = [
+  '# Rates',
+  '',
+  '$rate = 2',
+  '$ $rate * 3',
+  '',
+  '| Item | Cost |',
+  '|---|---|',
+  '| A | $rate * 10 |',
+  '',
+  '```mermaid',
+  'pie',
+  '  "Rate" : $rate',
+  '```',
+  '',
+  'End.',
+  '',
+].join('\n');
+
+const CHART_DOC = [
+  '# Charts',
+  '',
+  '$rent = 1200',
+  '$food = 300',
+  '$share = 10%',
+  '',
+  '```mermaid',
+  'pie title Costs',
+  '  "Rent" : $rent',
+  '  "Food" : $food',
+  '```',
+  '',
+  '```mermaid',
+  'pie title Shares',
+  '  "Share" : $share',
+  '```',
+  '',
+  'End.',
+  '',
+].join('\n');
+
+test.beforeEach(async () => {
+  scratch = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-calc-'));
+  workspace = path.join(scratch, 'workspace');
+  mkdirSync(workspace, { recursive: true });
+  writeFileSync(path.join(workspace, 'budget.md'), BUDGET_DOC);
+  writeFileSync(path.join(workspace, 'rates.md'), RENAME_DOC);
+  writeFileSync(path.join(workspace, 'charts.md'), CHART_DOC);
+  const dialogScript = path.join(scratch, 'dialogs.json');
+  writeFileSync(dialogScript, JSON.stringify([{ path: workspace }]));
+  backend = await startBackend(makeFolders(), 0, { env: { OSTREL_DIALOG_SCRIPT: dialogScript } });
+});
+
+test.afterEach(async () => {
+  await backend.stop();
+  removeFolders(backend.folders);
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+const line = (page: Page, text: string) => page.locator('.cm-line', { hasText: text });
+
+async function openFile(page: Page, name: string): Promise<void> {
+  await page.goto(await backend.pageAddress());
+  await page.getByTestId('explorer').getByRole('button', { name: 'Add Folder', exact: true }).click();
+  await page.getByRole('treeitem', { name, exact: true }).click();
+  await expect(line(page, 'End.')).toBeVisible();
+}
+
+/** Puts the caret at the end of the line holding `text`. */
+async function caretAtEndOf(page: Page, text: string): Promise<void> {
+  await line(page, text).first().click();
+  await page.keyboard.press('End');
+}
+
+test.describe('calculations', () => {
+  test('chips show each line\'s result, follow an edited definition, and a click copies a result', async ({ page, context }) => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    await openFile(page, 'budget.md');
+    await expect(page.locator('.cm-variables-line')).toHaveCount(3);
+    const answer = line(page, '$ $rent + $food').locator('.cm-variables-chip-answer');
+    await expect(answer).toHaveText(/^1.?500$/);
+    await expect(line(page, '$rent = 1200').locator('.cm-variables-chip-echo')).toHaveText(/^1.?200$/);
+
+    await caretAtEndOf(page, '$rent = 1200');
+    for (let index = 0; index < 4; index += 1) await page.keyboard.press('Backspace');
+    await page.keyboard.type('2000');
+    await expect(answer).toHaveText(/^2.?300$/);
+
+    const shown = (await answer.textContent()) ?? '';
+    await answer.click();
+    await expect(answer).toHaveText('copied');
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(shown);
+    await expect(answer).toHaveText(shown);
+  });
+
+  test('a renamed definition renames its references in a line, a table row and a chart body, as the saved file shows', async ({ page }) => {
+    await openFile(page, 'rates.md');
+    await line(page, '$rate = 2').click();
+    await page.keyboard.press('Home');
+    for (let index = 0; index < 5; index += 1) await page.keyboard.press('ArrowRight');
+    await page.keyboard.type('s');
+    await expect(line(page, '$ $rates * 3')).toBeVisible();
+    await page.keyboard.press('Control+S');
+    const expected = RENAME_DOC.replace('$rate = 2', '$rates = 2')
+      .replace('$ $rate * 3', '$ $rates * 3')
+      .replace('| A | $rate * 10 |', '| A | $rates * 10 |')
+      .replace('"Rate" : $rate', '"Rate" : $rates');
+    // Saving gives the file its front matter; the text below it is the renamed document.
+    const body = () => readFileSync(path.join(workspace, 'rates.md'), 'utf8').replace(/^---\n[\s\S]*?\n---\n\n/, '');
+    await expect.poll(body).toBe(expected);
+  });
+});
+
+test.describe('charts', () => {
+  test('a pie chart fed by variables draws; one fed by a percentage shows that problem', async ({ page }) => {
+    await openFile(page, 'charts.md');
+    const diagrams = page.locator('.cm-content .cm-codeblock-diagram');
+    await expect(diagrams).toHaveCount(2);
+    const costs = diagrams.nth(0);
+    await expect(costs.locator('svg')).toBeVisible();
+    await expect(costs.locator('svg')).toContainText('Rent');
+    await expect(costs.locator('.cm-codeblock-diagram-error')).toHaveCount(0);
+    const shares = diagrams.nth(1);
+    await expect(shares.locator('.cm-codeblock-diagram-error')).toHaveText('$share is not a number');
+    await expect(shares.locator('svg')).toHaveCount(0);
+  });
+});
