@@ -42,3 +42,15 @@ export function maskDiagram(code: string): string {
   masked = masked.replace(/"(?:[^"\\\n]|\\.)*"/g, blank);
   return masked.replace(/%%[^\n]*/g, blank);
 }
+
+/** Whether an offset of one diagram line is outside double quotes (closed or still open) and before a `%%` comment. */
+export function isDiagramCodeAt(text: string, offset: number): boolean {
+  let inside = false;
+  for (let index = 0; index < offset; index += 1) {
+    const char = text[index];
+    if (inside && char === '\\') index += 1;
+    else if (char === '"') inside = !inside;
+    else if (!inside && char === '%' && text[index + 1] === '%') return false;
+  }
+  return !inside;
+}

@@ -47,11 +47,13 @@ function markers(view: EditorView): readonly LayerMarker[] {
   const geometry = measureEditor(view);
   const doc = view.state.doc;
   const out: LayerMarker[] = [];
+  const drawn = new Set<number>();
   for (const { from, to } of view.visibleRanges) {
     const firstVisible = doc.lineAt(from).number;
     const lastVisible = doc.lineAt(to).number;
     for (const run of runs) {
-      if (run.toLine < firstVisible || run.fromLine > lastVisible) continue;
+      if (run.toLine < firstVisible || run.fromLine > lastVisible || drawn.has(run.fromLine)) continue;
+      drawn.add(run.fromLine);
       const top = view.lineBlockAt(doc.line(run.fromLine).from).top;
       const bottom = view.lineBlockAt(doc.line(run.toLine).from).bottom;
       out.push(new BlockMarker(geometry.textLeft - WIDEN, geometry.documentTop + top, geometry.textRight - geometry.textLeft + 2 * WIDEN, bottom - top));

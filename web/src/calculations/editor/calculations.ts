@@ -6,6 +6,7 @@ import { autocompletion } from '@codemirror/autocomplete';
 import { EditorState, type Extension } from '@codemirror/state';
 import { chartsField } from '../../charts/editor/chartsField';
 import { setCalculationLineTest } from '../../editor/markdown/formatting';
+import { altTargets } from './altTarget';
 import { calculationBlocks } from './blockLayer';
 import { calculationField, isCalculationLine } from './calculationField';
 import { calculationsTheme } from './calculationsTheme';
@@ -27,6 +28,7 @@ export function calculations(): Extension {
     calculationsTheme,
     calculationHover,
     calculationClicks,
+    altTargets,
     renameReferences,
     typingAids,
     EditorState.languageData.of(() => [{ autocomplete: calculationCompletions }]),

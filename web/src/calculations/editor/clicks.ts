@@ -3,6 +3,7 @@
 
 import { EditorSelection, type EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
+import { isDiagramCodeAt } from '../../charts/diagramText';
 import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
 import { isNameChar } from '../names';
 import { calculationsOf } from './calculationField';
@@ -14,16 +15,6 @@ function isExcludedLine(state: EditorState, number: number): boolean {
   return calculationsOf(state).model.excluded.some((range) => number >= range.fromLine && number <= range.toLine);
 }
 
-/** Whether an offset of a diagram line lies inside a double-quoted string. */
-function insideQuotes(text: string, offset: number): boolean {
-  let inside = false;
-  for (let index = 0; index < offset; index += 1) {
-    if (text[index] === '\\' && inside) index += 1;
-    else if (text[index] === '"') inside = !inside;
-  }
-  return inside;
-}
-
 /** Whether the selection lies on one line where an inserted name may stand, away from the reference. */
 export function altInsertionAllowed(state: EditorState, target: Occurrence): boolean {
   const range = state.selection.main;
@@ -33,7 +24,7 @@ export function altInsertionAllowed(state: EditorState, target: Occurrence): boo
   if (calculationsOf(state).model.lineByNumber.has(line.number)) return true;
   if (line.text.startsWith('$') && !isExcludedLine(state, line.number)) return true;
   if (state.facet(renderMermaidFacet) && derivedOf(state).diagramLines.has(line.number)) {
-    return !insideQuotes(line.text, range.from - line.from) && !insideQuotes(line.text, range.to - line.from);
+    return isDiagramCodeAt(line.text, range.from - line.from) && isDiagramCodeAt(line.text, range.to - line.from);
   }
   return false;
 }

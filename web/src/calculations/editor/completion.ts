@@ -2,7 +2,7 @@
 // and in diagram bodies outside quoted strings and before a `%%` comment (there only numbers).
 
 import type { CompletionContext, CompletionResult } from '@codemirror/autocomplete';
-import { maskDiagram } from '../../charts/diagramText';
+import { isDiagramCodeAt } from '../../charts/diagramText';
 import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
 import { calculationsOf } from './calculationField';
 import { derivedOf } from './derived';
@@ -23,8 +23,7 @@ export function calculationCompletions(context: CompletionContext): CompletionRe
   } else if (line.text === '$') {
     // A line that is only `$` is about to become a calculation.
   } else if (state.facet(renderMermaidFacet) && derivedOf(state).diagramLines.has(line.number)) {
-    const offset = word.from - line.from;
-    if (maskDiagram(line.text)[offset] !== '$') return null;
+    if (!isDiagramCodeAt(line.text, word.from - line.from)) return null;
     numbersOnly = true;
   } else {
     return null;

@@ -9,6 +9,8 @@ import { calculations } from './calculations';
 import { calculationField } from './calculationField';
 import { derivedOf } from './derived';
 import { selectionKind } from './selectionKind';
+import { CompletionContext } from '@codemirror/autocomplete';
+import { calculationCompletions } from './completion';
 
 function stateOf(doc: string, cursor = 0, mermaid = true): EditorState {
   const state = EditorState.create({
@@ -110,5 +112,30 @@ describe('selection kind', () => {
     const state = stateOf('$a = 1\nText').update({ selection: EditorSelection.range(0, 4) }).state;
     expect(formattingAllowed(state)).toBe(false);
     expect([isCalculationLineAt(state, 2), isCalculationLineAt(state, 8)]).toEqual([true, false]);
+  });
+});
+
+describe('completion of names', () => {
+  const DEFS = '$a = 1\n$b = 2 > 1\n';
+  function offered(doc: string, at = doc.length, mermaid = true) {
+    const state = stateOf(doc, at, mermaid);
+    const result = calculationCompletions(new CompletionContext(state, at, false));
+    return result === null ? null : result.options.map((option) => `${option.label}=${option.detail}`);
+  }
+
+  it.each([
+    ['in a calculation line', `${DEFS}$ $a + $`, ['$a=1', '$b=true']],
+    ['on a line that is only $', `${DEFS}$`, ['$a=1', '$b=true']],
+    ['not in the comment part', `${DEFS}$ 1 // see $`, null],
+    ['not in prose', `${DEFS}Costs $`, null],
+    ['in a diagram body only names of numbers', `${DEFS}\n\`\`\`mermaid\npie\n  "A" : $`, ['$a=1']],
+    ['not inside a quoted label being typed', `${DEFS}\n\`\`\`mermaid\npie\n  "$`, null],
+    ['not in a diagram comment', `${DEFS}\n\`\`\`mermaid\npie\n  "A" : 1 %% $`, null],
+  ])('%s', (_name, doc, expected) => {
+    expect(offered(doc)).toEqual(expected);
+  });
+
+  it('offers nothing in a diagram body while diagrams are not drawn', () => {
+    expect(offered(`${DEFS}\n\`\`\`mermaid\npie\n  "A" : $`, undefined, false)).toBeNull();
   });
 });
