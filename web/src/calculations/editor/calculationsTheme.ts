@@ -21,8 +21,8 @@ export const calculationsTheme = EditorView.baseTheme({
     position: 'absolute',
     right: '-8px',
     top: 'calc(var(--cm-chip-top, 0px) + 2px)',
-    height: 'calc(1lh - 4px)',
-    lineHeight: 'calc(1lh - 4px)',
+    // `lh` in line-height is the line's own row height: the chip is the row less 4 px, border included.
+    lineHeight: 'calc(1lh - 6px)',
     maxWidth: 'min(40vw, 480px)',
     overflow: 'hidden',
     textOverflow: 'ellipsis',
