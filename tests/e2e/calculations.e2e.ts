@@ -125,6 +125,36 @@ test.describe('calculations', () => {
   });
 });
 
+test.describe('names and typing', () => {
+  test('a name shows its value and definition on hover, and Ctrl-click goes to the definition', async ({ page }) => {
+    await openFile(page, 'budget.md');
+    const reference = line(page, '$ $rent + $food').locator('.cm-variables-id', { hasText: '$rent' });
+    await reference.hover();
+    const tooltip = page.locator('.cm-variables-tooltip');
+    await expect(tooltip).toContainText(/\$rent = 1.?200/);
+    await expect(tooltip).toContainText('line 3: 1200');
+    await line(page, 'End.').click();
+    await reference.click({ modifiers: ['Control'] });
+    await expect(page.getByText('Ln 3 Col 1')).toBeVisible();
+  });
+
+  test('a bracket typed over a selection wraps it, and a third backquote closes the fence', async ({ page }) => {
+    await openFile(page, 'budget.md');
+    await line(page, 'End.').click();
+    await page.keyboard.press('Home');
+    await page.keyboard.press('Shift+End');
+    await page.keyboard.type('(');
+    await expect(line(page, '(End.)')).toBeVisible();
+    await page.keyboard.press('End');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('```');
+    await page.keyboard.type('js');
+    await page.keyboard.press('Control+S');
+    const text = () => readFileSync(path.join(workspace, 'budget.md'), 'utf8');
+    await expect.poll(text).toContain('(End.)\n```js\n```');
+  });
+});
+
 test.describe('charts', () => {
   test('a pie chart fed by variables draws; one fed by a percentage shows that problem', async ({ page }) => {
     await openFile(page, 'charts.md');
