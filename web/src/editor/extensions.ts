@@ -35,6 +35,7 @@ import { sourceDrops } from './sourceDrop';
 import { codeCards } from './codeCards/codeCards';
 import { pictures } from './images/images';
 import { hostPathFacet } from './hostPathFacet';
+import { tables } from '../tables/tables';
 
 /** Whether `mermaid` code blocks are drawn as diagrams (read by the code-block widgets). */
 export const renderMermaidFacet = Facet.define<boolean, boolean>({ combine: (values) => values[values.length - 1] ?? true });
@@ -123,6 +124,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     revealedSpans(),
     liveRendering(),
     codeCards(),
+    tables(callbacks.navigateLink),
     hostPathFacet.of(options.hostPath ?? null),
     pictures(),
     liveAtomicRanges(),
