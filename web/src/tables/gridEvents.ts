@@ -5,6 +5,7 @@
 import { redo, undo } from '@codemirror/commands';
 import { EditorSelection } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
+import { writeClipboardText } from '../chat/clipboard';
 import { useTableLayoutsStore, type ColumnWidths } from '../documents/tableLayoutsStore';
 import { hostPathFacet } from '../editor/hostPathFacet';
 import { isEditorContextMenuOpen, openEditorContextMenu, type ContextMenuItem, type ContextMenuSection } from '../editor/contextMenu/contextMenuStore';
@@ -162,7 +163,7 @@ function editableCell(view: EditorView, target: EventTarget | null): { wrapper: 
 function insertText(view: EditorView, cell: NonNullable<ReturnType<typeof editableCell>>, raw: string, pasted: boolean): void {
   const selection = renderedSelection(cell.text) ?? { from: 0, to: 0 };
   const map = mapOf(cell.entry.data, cell.address);
-  const atEnd = selection.from === selection.to && selection.from === map.rendered.length;
+  const atEnd = selection.from === selection.to && selection.from >= map.rendered.length;
   const insert = pasted ? pastedCellText(raw) : escapeCellText(raw);
   if (!pasted && insert.trim() === '' && insert !== '') {
     // A space at the start of a cell is dropped; one at its end waits for the text after it.
@@ -497,16 +498,16 @@ function cellMenu(view: EditorView, wrapper: HTMLElement, event: MouseEvent): vo
     {
       key: 'clipboard',
       items: [
-        { key: 'copy', label: 'Copy', icon: 'copy', disabled: false, danger: false, run: () => void navigator.clipboard.writeText(copyText(view, cell, entry.data)).catch(() => undefined) },
+        { key: 'copy', label: 'Copy', icon: 'clipboard-check', disabled: false, danger: false, run: () => void writeClipboardText(copyText(view, cell, entry.data)).catch(() => undefined) },
         {
           key: 'cut',
           label: 'Cut',
-          icon: 'scissors',
+          icon: 'eraser',
           disabled: !hasSelection || view.state.readOnly,
           danger: false,
           run: () => {
             if (cell === null) return;
-            void navigator.clipboard.writeText(document.getSelection()?.toString() ?? '').catch(() => undefined);
+            void writeClipboardText(document.getSelection()?.toString() ?? '').catch(() => undefined);
             deleteInCell(view, cell, 'range');
           },
         },
