@@ -36,6 +36,7 @@ import { codeCards } from './codeCards/codeCards';
 import { pictures } from './images/images';
 import { hostPathFacet } from './hostPathFacet';
 import { tables } from '../tables/tables';
+import { insertMenu } from '../insertMenu/insertMenuExtension';
 
 /** Whether `mermaid` code blocks are drawn as diagrams (read by the code-block widgets). */
 export const renderMermaidFacet = Facet.define<boolean, boolean>({ combine: (values) => values[values.length - 1] ?? true });
@@ -125,6 +126,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     liveRendering(),
     codeCards(),
     tables(callbacks.navigateLink),
+    insertMenu(),
     hostPathFacet.of(options.hostPath ?? null),
     pictures(),
     liveAtomicRanges(),
