@@ -2,7 +2,8 @@ import { expect, test, type Page } from '@playwright/test';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { makeFolders, removeFolders, startBackend, type Backend } from './backend';
+import { invokeCommand, makeFolders, removeFolders, startBackend, type Backend } from './backend';
+import { installTinyModel, TINY_ENDING_ANSWER } from './tinyModel';
 
 // Tables as grids, the editor's right-click menu and the insert menu, through `ostrel serve` on
 // real files of a workspace.
@@ -85,4 +86,129 @@ test('right-click in the text shows the clipboard entries and the sections, and 
   await expect(menu).toHaveCount(0);
   await expect(line(page, 'pasted words the table.')).toBeVisible();
   await save(page, 'prices.md', TABLE_DOC.replace('After the table.', 'pasted words the table.'));
+});
+
+const PLAIN_DOC = ['# Notes', '', 'Intro line.', '', '## Later', '', 'End.', ''].join('\n');
+
+/** Types "/" and a query on a new line after "Intro line.". */
+async function slashAfterIntro(page: Page, query: string): Promise<void> {
+  await line(page, 'Intro line.').click();
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type(`/${query}`);
+  await expect(page.getByTestId('insert-menu')).toBeVisible();
+}
+
+test('"/" inserts a table, code, a table of contents and a chart that draws once the caret leaves it', async ({ page }) => {
+  writeFileSync(path.join(workspace, 'notes.md'), PLAIN_DOC);
+  await openFile(page, 'notes.md', 'End.');
+  const menu = page.getByTestId('insert-menu');
+
+  await slashAfterIntro(page, 'ta');
+  await expect(menu.getByRole('menuitem')).toHaveText(['Table', 'Table of contents']);
+  await page.keyboard.press('Enter');
+  await expect(menu.getByRole('grid', { name: 'Table size' })).toBeVisible();
+  await menu.getByRole('gridcell', { name: '2 by 2' }).click();
+  await expect(menu).toHaveCount(0);
+  await expect(page.locator('.cm-table-widget')).toHaveCount(1);
+  await page.keyboard.type('A');
+  await expect(cell(page, 'header', 0)).toHaveText('A');
+
+  await line(page, 'End.').click();
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('/code');
+  await page.keyboard.press('Enter');
+  await menu.getByRole('textbox', { name: 'Code language' }).fill('C++ ');
+  await menu.getByRole('textbox', { name: 'Code language' }).press('Enter');
+  await page.keyboard.type('int x;');
+
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('/toc');
+  await page.keyboard.press('Enter');
+  await menu.getByRole('radio', { name: 'Two levels' }).click();
+
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('/pie');
+  await page.keyboard.press('Enter');
+  await menu.getByRole('option', { name: 'Pie' }).click();
+  // "Title" is selected in the chart's open source: typing replaces it.
+  await page.keyboard.type('Fruit');
+  await expect(page.locator('.cm-line', { hasText: 'pie title Fruit' })).toBeVisible();
+  await line(page, 'Intro line.').click();
+  await expect(page.locator('.cm-codeblock-widget svg')).toHaveCount(1, { timeout: 20_000 });
+
+  await save(
+    page,
+    'notes.md',
+    [
+      '# Notes',
+      '',
+      'Intro line.',
+      '',
+      '| A |   |',
+      '| --- | --- |',
+      '|   |   |',
+      // The table ends with a line break of its own, before the blank line that stood there.
+      '',
+      '',
+      '## Later',
+      '',
+      'End.',
+      '',
+      '```c++',
+      'int x;',
+      '```',
+      '',
+      // The heading the list stands under is left out.
+      '- [Notes](#notes)',
+      '',
+      '```mermaid',
+      'pie title Fruit',
+      '  "First" : 1',
+      '  "Second" : 1',
+      '```',
+      '',
+    ].join('\n'),
+  );
+});
+
+test('"Ask AI" stages the tiny local model\'s text where the "/" stood, and Escape then closes a new menu and keeps the staged edit', async ({ page }) => {
+  test.setTimeout(150_000);
+  installTinyModel(backend.folders, { id: 'tiny-chat', role: 'chat', contextLength: 4096, endsAnswers: true });
+  await invokeCommand(backend, 'set_setting', { key: 'local_chat_model', value: 'tiny-chat' });
+  writeFileSync(path.join(workspace, 'notes.md'), PLAIN_DOC);
+  await openFile(page, 'notes.md', 'End.');
+  const menu = page.getByTestId('insert-menu');
+  await slashAfterIntro(page, 'ask');
+  await expect(menu.getByRole('menuitem')).toHaveText(['Ask AI']);
+  await page.keyboard.press('Enter');
+  const field = menu.getByRole('textbox', { name: 'Describe what to write here…' });
+  await field.fill('Write one sentence');
+  await field.press('Enter');
+  await expect(menu.getByRole('status')).toHaveText('Writing…');
+  await expect(page.getByTestId('staged-edits-bar')).toBeVisible({ timeout: 120_000 });
+  await expect(menu).toHaveCount(0);
+  const content = page.locator('.cm-content');
+  await expect(content).toContainText(TINY_ENDING_ANSWER);
+  await expect(content).not.toContainText('/ask');
+  const text = await content.innerText();
+  expect(text.indexOf('Intro line.')).toBeLessThan(text.indexOf(TINY_ENDING_ANSWER));
+  expect(text.indexOf(TINY_ENDING_ANSWER)).toBeLessThan(text.indexOf('Later'));
+
+  await line(page, 'End.').click();
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('/');
+  await expect(menu).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(menu).toHaveCount(0);
+  await expect(page.getByTestId('staged-edits-bar')).toBeVisible();
+  await expect(content).toContainText(TINY_ENDING_ANSWER);
 });

@@ -103,7 +103,7 @@ export function InsertMenu({ open }: { readonly open: OpenInsertMenu }) {
 
   const rootEntries = useMemo<RootEntry[]>(() => {
     if (request.tableContext) {
-      const entries: RootEntry[] = TABLE_OPERATIONS.map((entry) => ({ key: entry.key, label: entry.label, icon: entry.icon, danger: entry.danger, choose: () => (close(false), runTableOperation(view, entry.op)) }));
+      const entries: RootEntry[] = TABLE_OPERATIONS.map((entry) => ({ key: entry.key, label: entry.label, icon: entry.icon, danger: entry.danger, choose: () => (runTableOperation(view, entry.op), close(false)) }));
       if (request.resetColumnWidths !== undefined) entries.push({ key: 'reset-widths', label: 'Reset column widths', icon: 'table', choose: () => (request.resetColumnWidths?.(), close()) });
       return entries;
     }
@@ -143,7 +143,7 @@ export function InsertMenu({ open }: { readonly open: OpenInsertMenu }) {
   // The popup went away: the request is cleared without taking the focus.
   useEffect(() => () => forgetInsertMenu(view), [view]);
 
-  const insertChosenTable = () => (close(false), insertTable(view, range(), rows, cols));
+  const insertChosenTable = () => (insertTable(view, range(), rows, cols), close(false));
   const insertChartAt = (index: number) => {
     const template = chartTemplates[index];
     if (template !== undefined) (insertChart(view, range(), template), close(false));
@@ -264,7 +264,7 @@ export function InsertMenu({ open }: { readonly open: OpenInsertMenu }) {
           {Array.from({ length: 8 }, (_, r) => (
             <div key={r} role="row" className={styles.gridRow}>
               {Array.from({ length: 8 }, (_, c) => (
-                <button key={c} type="button" role="gridcell" aria-label={`${r + 1} by ${c + 1}`} className={styles.gridCell} data-on={(r < rows && c < cols) || undefined} onMouseEnter={() => (setRows(r + 1), setCols(c + 1))} onClick={() => (close(false), insertTable(view, range(), r + 1, c + 1))} />
+                <button key={c} type="button" role="gridcell" aria-label={`${r + 1} by ${c + 1}`} className={styles.gridCell} data-on={(r < rows && c < cols) || undefined} onMouseEnter={() => (setRows(r + 1), setCols(c + 1))} onClick={() => (insertTable(view, range(), r + 1, c + 1), close(false))} />
               ))}
             </div>
           ))}

@@ -142,6 +142,15 @@ function writeCellEdit(view: EditorView, entry: TableEntry, address: CellAddress
     if (change === null) return;
     const next = parseTableLines(after.split('\n'), data.from);
     view.dispatch({ changes: change, selection: EditorSelection.cursor(cellStart(next, address.row, address.col) + caret), userEvent });
+  } else if (source === '' && edit.insert !== '') {
+    // An empty cell's blanks give way to the text, so that it reads `| text |`.
+    const line = view.state.doc.lineAt(start);
+    const rest = line.text.slice(start - line.from);
+    let end = 0;
+    while (end < rest.length && rest[end] !== '|') end += rest[end] === '\\' ? 2 : 1;
+    const pieceFrom = start > line.from && view.state.sliceDoc(start - 1, start) === ' ' ? start - 1 : start;
+    const insert = `${pieceFrom < start ? ' ' : ''}${edit.insert} `;
+    view.dispatch({ changes: { from: pieceFrom, to: start + end, insert }, selection: EditorSelection.cursor(start + edit.insert.length), userEvent });
   } else {
     const from = start + edit.from;
     view.dispatch({ changes: { from, to: start + edit.to, insert: edit.insert }, selection: EditorSelection.cursor(from + edit.insert.length), userEvent });
