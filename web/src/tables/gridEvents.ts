@@ -10,6 +10,9 @@ import { useTableLayoutsStore, type ColumnWidths } from '../documents/tableLayou
 import { hostPathFacet } from '../editor/hostPathFacet';
 import { isEditorContextMenuOpen, openEditorContextMenu, type ContextMenuItem, type ContextMenuSection } from '../editor/contextMenu/contextMenuStore';
 import { openInsertMenu } from '../insertMenu/insertMenuStore';
+import { markerTooltipContent } from '../markers/display/markerHover';
+import { hidePopup, openPopups, showPopup } from '../popups/popupField';
+import { popupRegistry } from '../popups/popupRegistry';
 import { cellMapOf } from './cellInline';
 import { cellsAsTsv, deleteAt, escapeCellText, pastedCellText, renderedPosition, replaceRendered, toggleMarks, type CellMap, type DeleteKind, type SourceEdit } from './cellEdits';
 import { applyWidths, cellAt, cellOf, cellRange, cellStart, MIN_COLUMN_WIDTH, textElementOf } from './gridDom';
@@ -616,6 +619,39 @@ function showKebab(view: EditorView, wrapper: HTMLElement, cellElement: HTMLElem
   button.style.top = `${(rowBox?.top ?? box.top) - box.top + ((rowBox?.height ?? 24) - 20) / 2}px`;
 }
 
+export const TABLE_MARKER_POPUP = 'table-marker-tooltip';
+
+/** The grid whose cell owns the marker tooltip now. */
+let tooltipOwner: HTMLElement | null = null;
+
+function showMarkerTooltip(view: EditorView, wrapper: HTMLElement, element: HTMLElement | null): void {
+  const widget = widgetOf(wrapper);
+  const ids = element?.dataset.markerIds?.split(' ') ?? [];
+  const records = widget?.spec.markers.filter((record) => ids.includes(record.id)) ?? [];
+  // Another popup over the same markers covers them.
+  const others = openPopups(view.state).filter((popup) => popup.id !== TABLE_MARKER_POPUP);
+  const shown = records.filter((record) => !others.some((popup) => popup.pos < record.to && (popup.end ?? popup.pos) >= record.from));
+  if (element === null || shown.length === 0) {
+    if (tooltipOwner === wrapper) {
+      tooltipOwner = null;
+      hidePopup(view, TABLE_MARKER_POPUP);
+    }
+    return;
+  }
+  tooltipOwner = wrapper;
+  const stop = popupRegistry.subscribe((state) => {
+    const entry = state.popups.find((popup) => popup.id === TABLE_MARKER_POPUP);
+    if (entry === undefined || entry.container.childElementCount > 0) return;
+    entry.container.className += ' cm-marker-tooltip';
+    entry.container.style.pointerEvents = 'none';
+    entry.container.append(markerTooltipContent(shown));
+    stop();
+  });
+  hidePopup(view, TABLE_MARKER_POPUP);
+  const cell = element.closest<HTMLElement>('[data-cell-row]') ?? element;
+  showPopup(view, { id: TABLE_MARKER_POPUP, kind: TABLE_MARKER_POPUP, pos: shown[0]!.from, above: true, getAnchorRect: () => cell.getBoundingClientRect() });
+}
+
 /** Attaches the grid's events to its wrapper (once; the handlers read the widget shown now). */
 export function attachGridEvents(wrapper: HTMLElement, view: EditorView): void {
   let dragStart: CellAddress | null = null;
@@ -691,6 +727,17 @@ export function attachGridEvents(wrapper: HTMLElement, view: EditorView): void {
     if (a >= 0 && b >= 0) view.dispatch({ selection: EditorSelection.range(a, b) });
   });
   wrapper.addEventListener('pointerup', () => void (dragStart = null));
+  let hovered: HTMLElement | null = null;
+  wrapper.addEventListener('mouseover', (event) => {
+    const element = event.target instanceof Element ? event.target.closest<HTMLElement>('[data-marker-ids]') : null;
+    if (element === hovered) return;
+    hovered = element;
+    showMarkerTooltip(view, wrapper, element);
+  });
+  wrapper.addEventListener('mouseleave', () => {
+    hovered = null;
+    showMarkerTooltip(view, wrapper, null);
+  });
   wrapper.addEventListener('dblclick', (event) => {
     const target = event.target instanceof HTMLElement ? event.target : null;
     if (target?.classList.contains('cm-table-col-resize') !== true) return;
