@@ -1,6 +1,6 @@
 // The block widget of one table. An equal widget (same text, place, markers and chips) is not
-// redrawn; a changed one patches the drawn grid where it can (one cell's text, or only the chips)
-// and rebuilds it otherwise. The events of the grid are attached once per wrapper and always act
+// redrawn; a changed one keeps the drawn grid where it can (a table that only moved, one cell's
+// text, or only the chips) and rebuilds it otherwise. The events of the grid are attached once per wrapper and always act
 // on the widget the wrapper shows now.
 
 import { EditorView, WidgetType } from '@codemirror/view';
@@ -100,10 +100,11 @@ export class TableWidget extends WidgetType {
     }
     const grid = dom.querySelector('.cm-table-widget');
     const patch = singleChangedCell(before.spec, this.spec);
-    if (patch === null || grid === null || !grid.contains(document.activeElement)) {
+    if (patch === null || grid === null) {
       this.draw(dom, view);
       return true;
     }
+    // The same cells (the table only moved, or one cell changed): the drawn grid stays.
     shown.set(dom, this);
     if (patch !== 'none') {
       const cell = cellAt(dom, patch.row, patch.col);
