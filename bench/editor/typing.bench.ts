@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pageAddress } from '../../tests/e2e/pageAddress';
 import { openInRunningBackend, sharedFolders } from '../../tests/e2e/backend';
+import { build } from 'esbuild';
 import { keystrokeFrameTimes, summary } from '../frameTimes';
 
 // How long one typed character takes to reach the screen in the editor (key press to the next
@@ -89,6 +90,88 @@ test('typing in a document with no, a few hundred and a few thousand markers', a
       const drawn = await page.locator('.cm-marker-annotation, .cm-marker-assessment').count();
       console.log(`${summary(`typing, 200 kB document, ${count} markers`, times, 'keystrokes')} (${drawn} marks drawn in view)`);
       await context.close();
+    }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+const LARGE_TABLE_ROWS = 1000;
+const CHARTS = 6;
+const CALCULATION_LINES = 3000;
+const TABLE_KEYSTROKES = 100;
+
+/** Large tables, several charts and a few thousand calculation lines (the first chart and the large table on the first screen). */
+function tablesDocument(): string {
+  const chart = (n: number) => `## Chart ${n}\n\n\`\`\`mermaid\npie title Share ${n}\n  "First" : ${n}\n  "Second" : ${n + 1}\n\`\`\`\n\nBeside chart ${n}.\n\n`;
+  let text = `# Tables\n\n${chart(1)}| Item | Amount | Note |\n|---|---:|---|\n`;
+  for (let row = 1; row <= LARGE_TABLE_ROWS; row += 1) text += `| item ${row} | ${row * 3} | **note** ${row} |\n`;
+  text += '\n';
+  for (let n = 2; n <= CHARTS; n += 1) text += `${chart(n)}| a | b |\n|---|---|\n| ${n} | x |\n| ${n + 1} | y |\n\n`;
+  text += '## Calculations\n\n';
+  for (let line = 1; line <= CALCULATION_LINES; line += 1) text += line === 1 ? '$v1 = 1\n' : `$v${line} = $v${line - 1} + ${line}\n`;
+  return `${text}$ $v${CALCULATION_LINES} * 2`;
+}
+
+const PLACES = [
+  { label: 'beside a chart', needle: 'Beside chart 1.' },
+  { label: `in a cell of the ${LARGE_TABLE_ROWS}-row table`, needle: '| item 1' },
+  { label: 'in a calculation line', needle: `$ $v${CALCULATION_LINES} * 2` },
+] as const;
+
+test('typing beside a chart, in a cell of a large table and in a calculation line, beside CodeMirror 6 alone', async ({ browser }) => {
+  test.setTimeout(900_000);
+  const folder = mkdtempSync(path.join(tmpdir(), 'ostrel-bench-tables-'));
+  try {
+    const text = tablesDocument();
+    const file = path.join(folder, 'tables.md');
+    const results: { label: string; ostrel: number[]; plain: number[] }[] = [];
+    for (const place of PLACES) {
+      writeFileSync(file, text);
+      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      const page = await context.newPage();
+      await page.goto(await pageAddress());
+      await expect(page.getByTestId('empty-state')).toBeVisible();
+      openInRunningBackend(sharedFolders(), [file]);
+      await expect(page.locator('.cm-table-widget').first()).toBeVisible();
+      if (place.needle.startsWith('| item')) {
+        await page.locator('.cm-table-widget [data-cell-row="0"][data-cell-col="0"]').first().click();
+        await page.keyboard.press('End');
+      } else if (place.needle.startsWith('$')) {
+        await page.locator('.cm-content').click();
+        await page.keyboard.press('Control+End');
+      } else {
+        await page.locator('.cm-line', { hasText: place.needle }).first().click();
+        await page.keyboard.press('End');
+      }
+      const ostrel = await keystrokeFrameTimes(page, TABLE_KEYSTROKES);
+      await context.close();
+
+      const bareContext = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      const bare = await bareContext.newPage();
+      await bare.setContent('<!doctype html><html><body style="margin:0"><div id="host" style="height:800px;display:flex"></div></body></html>');
+      await bare.addStyleTag({ content: '#host .cm-editor { flex: 1; height: 800px; } #host .cm-content { max-width: 760px; margin: 0 auto; }' });
+      const script = await build({
+        entryPoints: [path.join(__dirname, 'bareEditor', 'entry.ts')],
+        bundle: true,
+        write: false,
+        format: 'iife',
+        target: 'es2022',
+        nodePaths: [path.join(__dirname, '..', '..', 'web', 'node_modules')],
+      });
+      await bare.addScriptTag({ content: script.outputFiles[0]!.text });
+      await bare.evaluate((doc) => window.startBareEditor(doc, true), text);
+      await bare.evaluate((needle) => window.placeBareCaret(needle), place.needle);
+      const plain = await keystrokeFrameTimes(bare, TABLE_KEYSTROKES);
+      await bareContext.close();
+      results.push({ label: place.label, ostrel, plain });
+    }
+    const median = (times: readonly number[]) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)]!;
+    const p95 = (times: readonly number[]) => [...times].sort((a, b) => a - b)[Math.min(times.length - 1, Math.floor(times.length * 0.95))]!;
+    for (const { label, ostrel, plain } of results) {
+      console.log(summary(`typing ${label}, Ostrel editor`, ostrel, 'keystrokes'));
+      console.log(summary(`typing ${label}, CodeMirror 6 alone`, plain, 'keystrokes'));
+      console.log(`ratio Ostrel / CodeMirror 6 alone (${label}): median ${(median(ostrel) / median(plain)).toFixed(2)}, p95 ${(p95(ostrel) / p95(plain)).toFixed(2)}`);
     }
   } finally {
     rmSync(folder, { recursive: true, force: true });

@@ -50,6 +50,7 @@ import { handleMarkerClick, openFindingCard as openFindingCardInView } from '../
 import { setHoveredMarker as setHoveredMarkerInView } from '../markers/display/markerFields';
 import { applyMutations as applyMutationsToView } from '../stagedEdits/editorOperations';
 import { EditorPopups } from '../popups/EditorPopups';
+import { EditorContextMenu } from './contextMenu/EditorContextMenu';
 import { SelectionToolbarHost } from '../selectionToolbar/SelectionToolbarHost';
 import { openGoToLine } from '../selectionToolbar/toolbarStore';
 import styles from './OstrelEditor.module.css';
@@ -573,6 +574,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
       )}
       {markdownDocument && mountedView !== null && containerRef.current !== null && <SectionLabels view={mountedView} host={containerRef.current} />}
       {mountedView !== null && <EditorPopups />}
+      {mountedView !== null && <EditorContextMenu view={mountedView} />}
       {mountedView !== null && <SelectionToolbarHost view={mountedView} documentId={props.documentId ?? null} filePath={filePath} markdown={markdownDocument} />}
       {documentView.isLoading && <div className={styles.overlay}>Loading...</div>}
       {documentView.loadFailed && notice !== null && (

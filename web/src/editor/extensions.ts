@@ -37,6 +37,8 @@ import { pictures } from './images/images';
 import { hostPathFacet } from './hostPathFacet';
 import { renderMermaidFacet } from './renderMermaidFacet';
 import { calculations } from '../calculations/editor/calculations';
+import { tables } from '../tables/tables';
+import { insertMenu } from '../insertMenu/insertMenuExtension';
 
 export { renderMermaidFacet };
 
@@ -125,6 +127,8 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     liveRendering(),
     calculations(),
     codeCards(),
+    tables(callbacks.navigateLink),
+    insertMenu(),
     hostPathFacet.of(options.hostPath ?? null),
     pictures(),
     liveAtomicRanges(),

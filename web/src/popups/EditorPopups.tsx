@@ -7,6 +7,7 @@ import { FindingCard } from '../playbookCheck/findingCard/FindingCard';
 import type { RegisteredPopup } from './popupRegistry';
 import { SelectionToolbar } from '../selectionToolbar/SelectionToolbar';
 import { SelectionRewriteInput } from '../selectionToolbar/SelectionRewriteInput';
+import { InsertMenuPopup } from '../insertMenu/InsertMenu';
 
 function popupContent(popup: RegisteredPopup) {
   switch (popup.id) {
@@ -18,6 +19,8 @@ function popupContent(popup: RegisteredPopup) {
       return <NoteEditor />;
     case 'floating-toolbar':
       return <SelectionToolbar />;
+    case 'insert-menu':
+      return <InsertMenuPopup />;
     case 'finding-card':
       return <FindingCard />;
     default:

@@ -1,0 +1,144 @@
+// A pipe table read from its source lines: header and body cell texts (trimmed), the column
+// alignments of the delimiter row, and where each cell's text stands in the document. Rows are
+// padded to the widest row so that every row has one cell per column.
+
+export type Alignment = 'left' | 'center' | 'right';
+
+/** Where a cell's trimmed text stands in the document; an empty cell has 0..0. */
+export interface CellRange {
+  readonly from: number;
+  readonly to: number;
+}
+
+export interface TableData {
+  readonly headers: readonly string[];
+  readonly alignments: readonly Alignment[];
+  readonly rows: readonly (readonly string[])[];
+  readonly from: number;
+  readonly to: number;
+  readonly headerOffsets: readonly CellRange[];
+  readonly rowOffsets: readonly (readonly CellRange[])[];
+  /** Where typing into each cell inserts when it is empty; -1 for a cell the row's source lacks. */
+  readonly headerSlots: readonly number[];
+  readonly rowSlots: readonly (readonly number[])[];
+  /** Where each source line starts: the header line, the delimiter line (or -1), then the body lines. */
+  readonly lineStarts: readonly number[];
+}
+
+interface SplitCell {
+  readonly text: string;
+  readonly from: number;
+  readonly to: number;
+  /** Where text typed into the cell goes while it is empty. */
+  readonly slot: number;
+}
+
+const EMPTY_RANGE: CellRange = { from: 0, to: 0 };
+
+/** Whether `text` holds a `|` that no backslash escapes. */
+export function hasUnescapedPipe(text: string): boolean {
+  for (let index = 0; index < text.length; index += 1) {
+    if (text[index] === '\\') index += 1;
+    else if (text[index] === '|') return true;
+  }
+  return false;
+}
+
+/** The cells of one row line: split at unescaped `|`, the outer pipes optional; offsets from `lineFrom`. */
+export function splitRow(line: string, lineFrom = 0): SplitCell[] {
+  const bounds: number[] = [];
+  for (let index = 0; index < line.length; index += 1) {
+    if (line[index] === '\\') index += 1;
+    else if (line[index] === '|') bounds.push(index);
+  }
+  const pieces: { start: number; end: number }[] = [];
+  let start = 0;
+  for (const bound of bounds) {
+    pieces.push({ start, end: bound });
+    start = bound + 1;
+  }
+  pieces.push({ start, end: line.length });
+  // A leading pipe leaves an empty first piece, a trailing one an empty last piece.
+  if (pieces.length > 1 && line.slice(0, pieces[0]!.end).trim() === '') pieces.shift();
+  if (pieces.length > 1) {
+    const last = pieces[pieces.length - 1]!;
+    if (line.slice(last.start, last.end).trim() === '') pieces.pop();
+  }
+  return pieces.map(({ start: from, end: to }) => {
+    const raw = line.slice(from, to);
+    const lead = raw.length - raw.trimStart().length;
+    const text = raw.trim();
+    const slot = lineFrom + from + (text === '' ? Math.min(1, raw.length) : lead);
+    return { text, from: lineFrom + from + lead, to: lineFrom + from + lead + text.length, slot };
+  });
+}
+
+/** Whether a line is a delimiter row: only `|`, spaces, `:`, `*`, `-`, with at least one `-`. */
+export function isDelimiterRow(line: string): boolean {
+  return /^[|\s:*-]*$/.test(line) && line.includes('-');
+}
+
+export function alignmentOf(cell: string): Alignment {
+  const text = cell.trim();
+  if (text.length > 1 && text.startsWith(':') && text.endsWith(':')) return 'center';
+  if (text.endsWith(':')) return 'right';
+  return 'left';
+}
+
+/** Parses the lines of a table (the first being its header), `from` being where the first line starts. */
+export function parseTableLines(lines: readonly string[], from: number): TableData {
+  const lineStarts: number[] = [];
+  let at = from;
+  for (const line of lines) {
+    lineStarts.push(at);
+    at += line.length + 1;
+  }
+  const header = splitRow(lines[0] ?? '', from);
+  const hasDelimiter = lines.length > 1 && isDelimiterRow(lines[1]!);
+  const delimiter = hasDelimiter ? splitRow(lines[1]!).map((cell) => alignmentOf(cell.text)) : [];
+  const bodyStart = hasDelimiter ? 2 : 1;
+  const body = lines.slice(bodyStart).map((line, index) => splitRow(line, lineStarts[bodyStart + index]!));
+  const width = Math.max(header.length, ...body.map((row) => row.length));
+  const pad = (cells: SplitCell[]) => Array.from({ length: width }, (_, index) => cells[index] ?? null);
+  const texts = (cells: (SplitCell | null)[]) => cells.map((cell) => cell?.text ?? '');
+  const ranges = (cells: (SplitCell | null)[]) => cells.map((cell) => (cell === null || cell.text === '' ? EMPTY_RANGE : { from: cell.from, to: cell.to }));
+  const slots = (cells: (SplitCell | null)[]) => cells.map((cell) => (cell === null ? -1 : cell.text === '' ? cell.slot : cell.from));
+  const paddedHeader = pad(header);
+  const paddedBody = body.map(pad);
+  const starts = hasDelimiter ? lineStarts : [lineStarts[0]!, -1, ...lineStarts.slice(1)];
+  return {
+    headers: texts(paddedHeader),
+    alignments: Array.from({ length: width }, (_, index) => delimiter[index] ?? 'left'),
+    rows: paddedBody.map(texts),
+    from,
+    to: at - 1,
+    headerOffsets: ranges(paddedHeader),
+    rowOffsets: paddedBody.map(ranges),
+    headerSlots: slots(paddedHeader),
+    rowSlots: paddedBody.map(slots),
+    lineStarts: starts,
+  };
+}
+
+/** The key a table's stored widths are kept under: the column count, the same-header count before it and the headers. */
+export function tableKey(headers: readonly string[], earlierSame: number): string {
+  return `${headers.length}|${earlierSame}|${headers.map((header) => header.trim()).join('\u0000')}`;
+}
+
+/** The keys of the tables of a document, in order (tables with the same headers counted apart). */
+export function tableKeys(tables: readonly { readonly headers: readonly string[] }[]): string[] {
+  const seen = new Map<string, number>();
+  return tables.map((table) => {
+    const base = tableKey(table.headers, 0);
+    const count = seen.get(base) ?? 0;
+    seen.set(base, count + 1);
+    return tableKey(table.headers, count);
+  });
+}
+
+/** A cell address as the chips and the DOM use it: "header" or the body row index, and the column. */
+export type CellRow = 'header' | number;
+
+export function cellText(table: TableData, row: CellRow, col: number): string {
+  return row === 'header' ? (table.headers[col] ?? '') : (table.rows[row]?.[col] ?? '');
+}

@@ -1,0 +1,137 @@
+// The block widget of one table. An equal widget (same text, place, markers and chips) is not
+// redrawn; a changed one keeps the drawn grid where it can (a table that only moved, one cell's
+// text, or only the chips) and rebuilds it otherwise. The events of the grid are attached once per wrapper and always act
+// on the widget the wrapper shows now.
+
+import { EditorView, WidgetType } from '@codemirror/view';
+import { useTableLayoutsStore } from '../documents/tableLayoutsStore';
+import { hostPathFacet } from '../editor/hostPathFacet';
+import { cachedHeight, measureInto } from '../editor/widgetHeights';
+import { markersKey } from '../editor/codeCards/codeMarkers';
+import { attachGridEvents } from './gridEvents';
+import { applyWidths, cellAt, chipAddress, drawGrid, fillCell, fitNarrowGrid, type GridSpec } from './gridDom';
+import type { CellRow } from './tableData';
+
+const shown = new WeakMap<HTMLElement, TableWidget>();
+
+/** The widget a drawn wrapper shows now. */
+export function widgetOf(wrapper: HTMLElement): TableWidget | undefined {
+  return shown.get(wrapper);
+}
+
+const chipsKey = (spec: GridSpec): string => [...spec.chips].map(([address, chip]) => `${address}=${chip.isError ? '!' : ''}${chip.text}`).join('\n');
+
+/** The stored widths of a table in the document the view shows (none in a read-only grid). */
+export function storedWidths(view: EditorView, key: string, editable: boolean) {
+  const documentKey = view.state.facet(hostPathFacet);
+  if (!editable || documentKey === null) return null;
+  return useTableLayoutsStore.getState().getWidths(documentKey, key);
+}
+
+/** The one cell whose text differs between two grids of the same shape, or null. */
+function singleChangedCell(before: GridSpec, after: GridSpec): { row: CellRow; col: number } | null | 'none' {
+  const a = before.data;
+  const b = after.data;
+  if (a.headers.length !== b.headers.length || a.rows.length !== b.rows.length || a.alignments.join() !== b.alignments.join()) return null;
+  if (markersKey(before.markers) !== markersKey(after.markers) || before.editable !== after.editable) return null;
+  let changed: { row: CellRow; col: number } | null = null;
+  const compare = (left: readonly string[], right: readonly string[], row: CellRow): boolean => {
+    for (let col = 0; col < left.length; col += 1) {
+      if (left[col] === right[col]) continue;
+      if (changed !== null) return false;
+      changed = { row, col };
+    }
+    return true;
+  };
+  if (!compare(a.headers, b.headers, 'header')) return null;
+  for (let row = 0; row < a.rows.length; row += 1) if (!compare(a.rows[row]!, b.rows[row]!, row)) return null;
+  return changed ?? 'none';
+}
+
+export class TableWidget extends WidgetType {
+  constructor(
+    readonly spec: GridSpec,
+    readonly source: string,
+  ) {
+    super();
+  }
+
+  override eq(other: TableWidget): boolean {
+    return other.source === this.source && other.spec.data.from === this.spec.data.from && markersKey(other.spec.markers) === markersKey(this.spec.markers) && chipsKey(other.spec) === chipsKey(this.spec) && other.spec.editable === this.spec.editable;
+  }
+
+  private heightKey(widths: unknown): string {
+    return `table:${this.source}:${JSON.stringify(widths)}`;
+  }
+
+  override get estimatedHeight(): number {
+    return cachedHeight(this.heightKey(null)) ?? 37 + 34 * this.spec.data.rows.length;
+  }
+
+  override toDOM(view: EditorView): HTMLElement {
+    const wrapper = document.createElement('div');
+    this.draw(wrapper, view);
+    attachGridEvents(wrapper, view);
+    return wrapper;
+  }
+
+  private draw(wrapper: HTMLElement, view: EditorView): void {
+    const widths = storedWidths(view, this.spec.key, this.spec.editable);
+    drawGrid(wrapper, this.spec, widths);
+    shown.set(wrapper, this);
+    const grid = wrapper.firstElementChild as HTMLElement;
+    const table = grid.querySelector('table')!;
+    view.requestMeasure({
+      read: () => grid.clientWidth,
+      write: () => {
+        if (this.spec.editable && widths === null) fitNarrowGrid(grid, table, this.spec.data.headers.length);
+      },
+    });
+    measureInto(view, wrapper, this.heightKey(null));
+  }
+
+  override updateDOM(dom: HTMLElement, view: EditorView): boolean {
+    const before = shown.get(dom);
+    if (before === undefined) return false;
+    const documentKey = view.state.facet(hostPathFacet);
+    // A header edit changes the key; the widths stay with the table.
+    if (before.spec.key !== this.spec.key && before.spec.data.headers.length === this.spec.data.headers.length && documentKey !== null) {
+      useTableLayoutsStore.getState().renameTable(documentKey, before.spec.key, this.spec.key);
+    }
+    const grid = dom.querySelector('.cm-table-widget');
+    const patch = singleChangedCell(before.spec, this.spec);
+    if (patch === null || grid === null) {
+      this.draw(dom, view);
+      return true;
+    }
+    // The same cells (the table only moved, or one cell changed): the drawn grid stays.
+    shown.set(dom, this);
+    if (patch !== 'none') {
+      const cell = cellAt(dom, patch.row, patch.col);
+      if (cell === null) {
+        this.draw(dom, view);
+        return true;
+      }
+      fillCell(cell, this.spec, patch.row, patch.col);
+    } else if (chipsKey(before.spec) !== chipsKey(this.spec)) {
+      for (const cell of dom.querySelectorAll<HTMLElement>('[data-cell-row]')) {
+        const row = cell.dataset.cellRow === 'header' ? 'header' : Number(cell.dataset.cellRow);
+        const col = Number(cell.dataset.cellCol);
+        const had = before.spec.chips.get(chipAddress(row, col));
+        const has = this.spec.chips.get(chipAddress(row, col));
+        if (had?.text !== has?.text || had?.isError !== has?.isError) fillCell(cell, this.spec, row, col);
+      }
+    }
+    return true;
+  }
+
+  /** Applies the stored widths again (after a reset or a cancelled drag). */
+  reapplyWidths(wrapper: HTMLElement, view: EditorView): void {
+    const table = wrapper.querySelector('table');
+    if (table !== null) applyWidths(table, storedWidths(view, this.spec.key, this.spec.editable), this.spec.editable, this.spec.data.headers.length);
+  }
+
+  override ignoreEvent(): boolean {
+    return true;
+  }
+}
