@@ -230,7 +230,8 @@ export interface ExportRequest {
 export const exportApi = {
   toHtml: (request: ExportRequest) =>
     commands.export_to_html({ content: request.content, title: request.title, includeMetadata: request.includeMetadata, fontFamily: request.fontFamily }),
-  toPdf: (request: ExportRequest & { images: object }) =>
+  /** `fontFamily` one of the embeddable keys, or absent for Liberation Sans; `images` absent when there are none. */
+  toPdf: (request: Omit<ExportRequest, 'fontFamily'> & { fontFamily?: string | undefined; images?: readonly object[] | undefined }) =>
     commands.export_to_pdf({
       content: request.content,
       title: request.title,

@@ -1,0 +1,69 @@
+// The export of a generated document (filled placeholders, templates): the filled Markdown to the
+// file's bytes, never with title and date. The editor settings are read once and reused until the
+// caller asks for a fresh read at the start of a generation.
+
+import { editorSettings as editorSettingsApi, exportApi } from '../ipc/api';
+import { bytesFromJson } from '../ipc/bytes';
+import type { EditorSettings } from '../editor/settings/editorSettings';
+import { DEFAULT_PROSE_FAMILY, exportHelpers } from './exportHelpers';
+import { withoutFrontmatter } from './frontmatterCut';
+import { pdfFontKey } from './proseFonts';
+import { prePass, type ExportFormat, type PreparedExport } from './prePass';
+
+export const GENERATED_DOCUMENT_ID = 'document-template-output';
+
+interface GeneratedSettings {
+  readonly proseFont: string;
+  readonly renderMermaid: boolean;
+  readonly proseFontFamily: string;
+}
+
+let cached: Promise<GeneratedSettings> | null = null;
+
+async function readSettings(): Promise<GeneratedSettings> {
+  let settings: EditorSettings | null = null;
+  try {
+    settings = (await editorSettingsApi.get()) as EditorSettings | null;
+  } catch (error) {
+    console.warn('[templates] editor settings could not be read; exporting with the defaults', error);
+  }
+  return {
+    proseFont: typeof settings?.font_prose === 'string' && settings.font_prose !== '' ? settings.font_prose : 'system',
+    renderMermaid: settings?.render_mermaid !== false,
+    proseFontFamily: typeof settings?.prose_font_family === 'string' && settings.prose_font_family !== '' ? settings.prose_font_family : DEFAULT_PROSE_FAMILY,
+  };
+}
+
+/** Forgets the settings read for generated documents; the next export reads them again. */
+export function forgetGeneratedExportSettings(): void {
+  cached = null;
+}
+
+/** The file's bytes of a generated document; throws the command's error text. */
+export async function exportGeneratedDocument(format: ExportFormat, text: string, title: string, sourcePath: string | null): Promise<Uint8Array> {
+  cached ??= readSettings();
+  const settings = await cached;
+  const body = withoutFrontmatter(text);
+  let ready: PreparedExport;
+  try {
+    const helpers = exportHelpers({ filePath: sourcePath, proseFont: settings.proseFont, proseFontFamily: settings.proseFontFamily });
+    ready = await prePass({ content: body, documentId: GENERATED_DOCUMENT_ID, renderMermaid: settings.renderMermaid }, format, helpers);
+  } catch (error) {
+    console.warn('[templates] export pre-pass failed', error);
+    ready = { markdown: body, images: [] };
+  }
+  if (format === 'html') {
+    const html = await exportApi.toHtml({ content: ready.markdown, title, includeMetadata: false, fontFamily: settings.proseFont });
+    if (typeof html !== 'string') throw new Error('The HTML export gave no page.');
+    return new TextEncoder().encode(html);
+  }
+  return bytesFromJson(
+    await exportApi.toPdf({
+      content: ready.markdown,
+      title,
+      includeMetadata: false,
+      fontFamily: pdfFontKey(settings.proseFont),
+      images: ready.images.length > 0 ? ready.images : undefined,
+    }),
+  );
+}
