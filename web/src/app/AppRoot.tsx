@@ -46,6 +46,7 @@ import { PreviewContainer } from '../previews/PreviewContainer';
 import { ConvertCallToAction, offersConversion, usePairingSync } from '../conversion/ConversionActions';
 import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
 import { ExportDialog, installExportCommand, openExportDialog } from '../export';
+import { FillDialog } from '../placeholders';
 import styles from './App.module.css';
 
 interface DocumentStats {
@@ -168,6 +169,7 @@ export function AppRoot() {
           <PageSelectionMenu />
           <PlaybookCheckDialog />
           <ExportDialog />
+          <FillDialog />
           <UpdateBanner />
         </>
       }
