@@ -68,10 +68,10 @@ export function OutputControls(props: OutputControlsProps) {
           {series ? `First file: ${filledName}` : `→ ${filledName}`}
         </span>
       )}
-      <label className={styles.section}>
+      <div className={styles.section}>
         <span>Output folder</span>
         <span className={styles.inline}>
-          <input className={styles.input} list={listId} value={folder} disabled={props.disabled} onChange={(event) => props.onFolderChange(event.target.value)} />
+          <input className={styles.input} aria-label="Output folder" list={listId} value={folder} disabled={props.disabled} onChange={(event) => props.onFolderChange(event.target.value)} />
           <datalist id={listId}>
             {roots.map((root) => (
               <option key={root} value={root} />
@@ -81,7 +81,7 @@ export function OutputControls(props: OutputControlsProps) {
             <Icon name="folder-open" size={16} />
           </button>
         </span>
-      </label>
+      </div>
       {error !== null && (
         <span className={styles.error} role="alert">
           {error}
