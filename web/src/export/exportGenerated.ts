@@ -8,7 +8,7 @@ import type { EditorSettings } from '../editor/settings/editorSettings';
 import { DEFAULT_PROSE_FAMILY, exportHelpers } from './exportHelpers';
 import { withoutFrontmatter } from './frontmatterCut';
 import { pdfFontKey } from './proseFonts';
-import { prePass, type ExportFormat, type PreparedExport } from './prePass';
+import { prePass, type ExportFormat, type PreparedExport, type PrePassHelpers } from './prePass';
 
 export const GENERATED_DOCUMENT_ID = 'document-template-output';
 
@@ -19,6 +19,30 @@ interface GeneratedSettings {
 }
 
 let cached: Promise<GeneratedSettings> | null = null;
+
+// A series fills the same text again and again: a diagram whose filled code did not change is drawn
+// and rasterised once per generation. Both memos are dropped with the settings, and kept small.
+const MEMO_LIMIT = 16;
+const diagramSvgs = new Map<string, Promise<string | null>>();
+const diagramPngs = new Map<string, Promise<Uint8Array>>();
+
+function memo<T>(table: Map<string, Promise<T>>, key: string, make: () => Promise<T>): Promise<T> {
+  const known = table.get(key);
+  if (known !== undefined) return known;
+  if (table.size >= MEMO_LIMIT) table.clear();
+  const made = make();
+  table.set(key, made);
+  made.catch(() => table.delete(key));
+  return made;
+}
+
+function memoised(helpers: PrePassHelpers): PrePassHelpers {
+  return {
+    ...helpers,
+    renderDiagram: (code, colours) => memo(diagramSvgs, JSON.stringify([code, colours]), () => helpers.renderDiagram(code, colours)),
+    rasterise: (svg) => memo(diagramPngs, svg, () => helpers.rasterise(svg)),
+  };
+}
 
 async function readSettings(): Promise<GeneratedSettings> {
   let settings: EditorSettings | null = null;
@@ -37,6 +61,8 @@ async function readSettings(): Promise<GeneratedSettings> {
 /** Forgets the settings read for generated documents; the next export reads them again. */
 export function forgetGeneratedExportSettings(): void {
   cached = null;
+  diagramSvgs.clear();
+  diagramPngs.clear();
 }
 
 /** The file's bytes of a generated document; throws the command's error text. */
@@ -46,7 +72,7 @@ export async function exportGeneratedDocument(format: ExportFormat, text: string
   const body = withoutFrontmatter(text);
   let ready: PreparedExport;
   try {
-    const helpers = exportHelpers({ filePath: sourcePath, proseFont: settings.proseFont, proseFontFamily: settings.proseFontFamily });
+    const helpers = memoised(exportHelpers({ filePath: sourcePath, proseFont: settings.proseFont, proseFontFamily: settings.proseFontFamily }));
     ready = await prePass({ content: body, documentId: GENERATED_DOCUMENT_ID, renderMermaid: settings.renderMermaid }, format, helpers);
   } catch (error) {
     console.warn('[templates] export pre-pass failed', error);

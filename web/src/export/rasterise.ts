@@ -4,6 +4,10 @@ import { rasterSize, svgSize } from './rasterSize';
 
 export const SVG_LOAD_TIMEOUT_MS = 15_000;
 
+/** A mark per canvas drawn, its detail the bytes of the canvases alive at that moment (the benchmarks read it). */
+export const CANVAS_MARK = 'export:canvas';
+let liveCanvasBytes = 0;
+
 /** The SVG text with its size written back and the font rule at its start; throws the reason otherwise. */
 export function preparedSvg(svgText: string, fontFace: string | null): { readonly text: string; readonly width: number; readonly height: number } {
   const parsed = new DOMParser().parseFromString(svgText, 'image/svg+xml');
@@ -50,6 +54,9 @@ export async function rasteriseSvg(svgText: string, fontFace: string | null, tim
   const canvas = document.createElement('canvas');
   canvas.width = canvasSize.width;
   canvas.height = canvasSize.height;
+  const bytes = canvas.width * canvas.height * 4;
+  liveCanvasBytes += bytes;
+  performance.mark(CANVAS_MARK, { detail: { bytes: liveCanvasBytes } });
   try {
     const context = canvas.getContext('2d');
     if (context === null) throw new Error('Canvas produced no PNG');
@@ -61,6 +68,7 @@ export async function rasteriseSvg(svgText: string, fontFace: string | null, tim
     return new Uint8Array(await blob.arrayBuffer());
   } finally {
     // Releases the canvas's pixels at once; a series draws hundreds of them.
+    liveCanvasBytes -= bytes;
     canvas.width = 0;
     canvas.height = 0;
   }

@@ -89,6 +89,10 @@ export async function generateOne(request: SingleRequest): Promise<string | null
   }
 }
 
+/** Each row of a PDF or HTML series is measured under this name (the benchmarks read it). */
+export const ROW_MEASURE = 'placeholders:series-row';
+const ROW_MARK = 'placeholders:series-row-start';
+
 export interface SeriesRequest {
   readonly sourceText: string;
   readonly rows: readonly Values[];
@@ -145,6 +149,7 @@ export async function generateSeries(request: SeriesRequest): Promise<SeriesOutc
         break;
       }
       const filename = request.filenames[rowIndex]!;
+      performance.mark(ROW_MARK);
       try {
         const filled = await placeholdersApi.apply(body, request.rows[rowIndex]!);
         const bytes = await exportGeneratedDocument(request.format, typeof filled === 'string' ? filled : '', titleOf(filename), request.sourcePath);
@@ -156,6 +161,8 @@ export async function generateSeries(request: SeriesRequest): Promise<SeriesOutc
         if (isWriteGuardRefusal(message)) return { message: OUTSIDE_WORKSPACE };
         failed.push({ filename, error: message });
       }
+      performance.measure(ROW_MEASURE, ROW_MARK);
+      performance.clearMarks(ROW_MARK);
       request.onProgress(rowIndex + 1, total);
     }
     if (request.withCopy && createdRows.length > 0) {
