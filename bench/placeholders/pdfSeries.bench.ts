@@ -80,6 +80,8 @@ test('a 100-row PDF series beside the back end alone', async ({ browser }) => {
     const pageTotal = Date.now() - started;
     const measures = await page.evaluate(() => ({
       rows: performance.getEntriesByName('placeholders:series-row').map((entry) => entry.duration),
+      prePass: performance.getEntriesByName('export:pre-pass').map((entry) => entry.duration),
+      command: performance.getEntriesByName('export:command').map((entry) => entry.duration),
       canvasPeak: Math.max(0, ...performance.getEntriesByName('export:canvas').map((entry) => ((entry as PerformanceMark).detail as { bytes: number }).bytes)),
       heap: (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory?.usedJSHeapSize ?? null,
     }));
@@ -101,6 +103,8 @@ test('a 100-row PDF series beside the back end alone', async ({ browser }) => {
 
     console.log(`PDF series of ${ROWS} rows (one chart, one formula block), page end to end: ${(pageTotal / 1000).toFixed(1)} s`);
     console.log(summary('PDF series, page, per row', measures.rows, 'rows'));
+    console.log(summary('  of which the pre-pass (chart drawn and rasterised once, then reused)', measures.prePass, 'rows'));
+    console.log(summary('  of which export_to_pdf with the chart as a picture', measures.command, 'rows'));
     console.log(`peak canvas bytes alive at once: ${(measures.canvasPeak / 1024 / 1024).toFixed(1)} MiB; JS heap after the series: ${measures.heap === null ? 'unknown' : `${(measures.heap / 1024 / 1024).toFixed(1)} MiB`}`);
     console.log(`the back end alone (apply_placeholders, export_to_pdf, write_filled_output), end to end: ${(floorTotal / 1000).toFixed(1)} s`);
     console.log(summary('the back end alone, per row', floorRows, 'rows'));

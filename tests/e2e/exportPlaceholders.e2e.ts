@@ -204,6 +204,16 @@ test('filling by hand writes a new file and opens it as a tab', async ({ page })
   await dialog.getByPlaceholder('START').fill('2027-03-01');
   await dialog.getByRole('textbox', { name: 'File name' }).fill('Offer {{CLIENT_NAME}}.md');
   await expect(dialog.getByText('→ Offer Acme.md')).toBeVisible();
+
+  // A folder outside the workspaces, typed, is refused with the sentence that names the folder button.
+  const outside = path.join(scratch, 'outside');
+  mkdirSync(outside);
+  const folderField = dialog.getByRole('combobox', { name: 'Output folder' });
+  await folderField.fill(outside);
+  await dialog.getByRole('button', { name: 'Generate file' }).click();
+  await expect(dialog.getByText('This folder is outside your workspaces. To save there, pick it with the folder button next to the output folder field.')).toBeVisible();
+  expect(readdirSync(outside)).toEqual([]);
+  await folderField.fill(workspace);
   await dialog.getByRole('button', { name: 'Generate file' }).click();
   await expect(dialog).toBeHidden();
   const created = path.join(workspace, 'Offer Acme.md');
@@ -235,27 +245,28 @@ test('a series from a CSV renames a taken name, and Stop ends a PDF series after
   await dialog.getByRole('button', { name: 'Done' }).click();
   await expect(dialog).toBeHidden();
 
-  // A long PDF series, stopped after its first rows.
+  // A long PDF series into a folder outside the workspaces, chosen with the folder button, stopped
+  // after its first rows.
   const many = path.join(scratch, 'many.csv');
-  writeFileSync(many, ['CLIENT_NAME', ...Array.from({ length: 60 }, (_, index) => `Client ${index + 1}`)].join('\n'));
-  const out = path.join(workspace, 'pdfs');
+  writeFileSync(many, ['CLIENT_NAME', ...Array.from({ length: 200 }, (_, index) => `Client ${index + 1}`)].join('\n'));
+  const out = path.join(scratch, 'pdfs');
   mkdirSync(out);
   answerDialogs([many, out]);
   await page.getByRole('button', { name: 'Fill placeholders' }).click();
   await dialog.getByRole('button', { name: 'From a CSV file' }).click();
   await dialog.getByRole('button', { name: 'Choose a CSV file…' }).click();
-  await expect(dialog.getByText('many.csv · 60 rows')).toBeVisible();
+  await expect(dialog.getByText('many.csv · 200 rows')).toBeVisible();
   await dialog.getByRole('button', { name: 'PDF', exact: true }).click();
   await expect(dialog.getByRole('textbox', { name: 'File names' })).toHaveValue('offer — filled - {{CLIENT_NAME}}.pdf');
   await dialog.getByRole('button', { name: 'Pick folder' }).click();
   await expect(dialog.getByRole('combobox', { name: 'Output folder' })).toHaveValue(out);
-  await dialog.getByRole('button', { name: 'Generate 60 files' }).click();
-  await expect(dialog.getByTestId('series-progress')).toContainText(/[1-9]\d* of 60/);
+  await dialog.getByRole('button', { name: 'Generate 200 files' }).click();
+  await expect(dialog.getByTestId('series-progress')).toContainText(/[1-9]\d* of 200/);
   await dialog.getByRole('button', { name: 'Stop' }).click();
   await expect(dialog.getByTestId('series-result')).toContainText('Stopped before the end of the table.');
   const pdfs = readdirSync(out).filter((name) => name.endsWith('.pdf'));
   expect(pdfs.length).toBeGreaterThanOrEqual(1);
-  expect(pdfs.length).toBeLessThan(60);
+  expect(pdfs.length).toBeLessThan(200);
   await expect(dialog.getByTestId('series-result')).toContainText(`Created ${pdfs.length} file`);
   expect(readFileSync(path.join(out, pdfs[0]!)).subarray(0, 5).toString('latin1')).toBe('%PDF-');
 });

@@ -12,6 +12,10 @@ import { prePass, type ExportFormat, type PreparedExport, type PrePassHelpers } 
 
 export const GENERATED_DOCUMENT_ID = 'document-template-output';
 
+/** The two stages of each generated export are measured under these names (the benchmarks read them). */
+export const PRE_PASS_MEASURE = 'export:pre-pass';
+export const COMMAND_MEASURE = 'export:command';
+
 interface GeneratedSettings {
   readonly proseFont: string;
   readonly renderMermaid: boolean;
@@ -70,6 +74,7 @@ export async function exportGeneratedDocument(format: ExportFormat, text: string
   cached ??= readSettings();
   const settings = await cached;
   const body = withoutFrontmatter(text);
+  const started = performance.now();
   let ready: PreparedExport;
   try {
     const helpers = memoised(exportHelpers({ filePath: sourcePath, proseFont: settings.proseFont, proseFontFamily: settings.proseFontFamily }));
@@ -78,6 +83,16 @@ export async function exportGeneratedDocument(format: ExportFormat, text: string
     console.warn('[templates] export pre-pass failed', error);
     ready = { markdown: body, images: [] };
   }
+  performance.measure(PRE_PASS_MEASURE, { start: started });
+  const commandStarted = performance.now();
+  try {
+    return await exportCommand(format, ready, title, settings);
+  } finally {
+    performance.measure(COMMAND_MEASURE, { start: commandStarted });
+  }
+}
+
+async function exportCommand(format: ExportFormat, ready: PreparedExport, title: string, settings: GeneratedSettings): Promise<Uint8Array> {
   if (format === 'html') {
     const html = await exportApi.toHtml({ content: ready.markdown, title, includeMetadata: false, fontFamily: settings.proseFont });
     if (typeof html !== 'string') throw new Error('The HTML export gave no page.');

@@ -9,6 +9,8 @@ import { combineFrontmatter, extractFrontmatter } from '../files/frontmatter';
 import { splitFileName } from '../files/pathHelpers';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { exportGeneratedDocument, forgetGeneratedExportSettings } from '../export';
+import { COMMAND_MEASURE, PRE_PASS_MEASURE } from '../export/exportGenerated';
+import { CANVAS_MARK } from '../export/rasterise';
 import { GENERATE_FAILED, OUTSIDE_WORKSPACE, SERIES_FAILED, isWriteGuardRefusal, withFormatExtension, type OutputFormat, type SeriesOutcome } from './outputNames';
 import { withoutFrontmatter } from '../export/frontmatterCut';
 
@@ -137,6 +139,9 @@ export async function generateSeries(request: SeriesRequest): Promise<SeriesOutc
     }
     const body = withoutFrontmatter(request.sourceText);
     forgetGeneratedExportSettings();
+    // The measures of the previous series are dropped, so that they do not pile up in a long session.
+    for (const name of [ROW_MEASURE, PRE_PASS_MEASURE, COMMAND_MEASURE]) performance.clearMeasures(name);
+    performance.clearMarks(CANVAS_MARK);
     const created: CreatedEntry[] = [];
     const createdRows: number[] = [];
     const failed: FailedEntry[] = [];
