@@ -45,6 +45,8 @@ import { useCsvStatsStore } from '../csv/csvStatsStore';
 import { PreviewContainer } from '../previews/PreviewContainer';
 import { ConvertCallToAction, offersConversion, usePairingSync } from '../conversion/ConversionActions';
 import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
+import { ExportDialog, installExportCommand, openExportDialog } from '../export';
+import { FillDialog } from '../placeholders';
 import styles from './App.module.css';
 
 interface DocumentStats {
@@ -80,6 +82,7 @@ export function AppRoot() {
   useEffect(() => runStartupSteps(startupSteps()), []);
   useEffect(() => installChat(), []);
   useEffect(() => installSearchCommand(), []);
+  useEffect(() => installExportCommand(), []);
   useEffect(() => installSupport(), []);
   useEffect(() => installUpdater(), []);
   useEffect(() => setStats(INITIAL_STATS), [selectedPath]);
@@ -94,6 +97,7 @@ export function AppRoot() {
       },
       'file.save': saveActive,
       'file.saveAs': saveActiveAs,
+      'file.export': openExportDialog,
       'view.settings': () => openSettings(),
       'help.openDocs': toggleManual,
       'help.reportProblem': reportProblemFromMenu,
@@ -164,6 +168,8 @@ export function AppRoot() {
           <BlockerPopover />
           <PageSelectionMenu />
           <PlaybookCheckDialog />
+          <ExportDialog />
+          <FillDialog />
           <UpdateBanner />
         </>
       }

@@ -53,6 +53,7 @@ import { EditorPopups } from '../popups/EditorPopups';
 import { EditorContextMenu } from './contextMenu/EditorContextMenu';
 import { SelectionToolbarHost } from '../selectionToolbar/SelectionToolbarHost';
 import { openGoToLine } from '../selectionToolbar/toolbarStore';
+import { FillPlaceholdersPill } from '../placeholders/FillPlaceholdersPill';
 import styles from './OstrelEditor.module.css';
 
 export const SCROLL_MARGIN_PX = 110;
@@ -575,6 +576,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
       {markdownDocument && mountedView !== null && containerRef.current !== null && <SectionLabels view={mountedView} host={containerRef.current} />}
       {mountedView !== null && <EditorPopups />}
       {mountedView !== null && <EditorContextMenu view={mountedView} />}
+      {markdownDocument && loaded && props.documentId !== null && props.documentId !== undefined && <FillPlaceholdersPill documentId={props.documentId} text={documentView.content} />}
       {mountedView !== null && <SelectionToolbarHost view={mountedView} documentId={props.documentId ?? null} filePath={filePath} markdown={markdownDocument} />}
       {documentView.isLoading && <div className={styles.overlay}>Loading...</div>}
       {documentView.loadFailed && notice !== null && (

@@ -42,7 +42,8 @@ describe('wrappers against the command table', () => {
       expect(call, `${name} made no call`).toBeDefined();
       const keys = table.get(call!.command);
       expect(keys, `${name} calls unknown ${call!.command}`).toBeDefined();
-      if (call!.command !== 'save_chat_attachment') {
+      // The raw-body commands are checked on their own below.
+      if (call!.command !== 'save_chat_attachment' && call!.command !== 'write_filled_output') {
         expect(call!.headers['content-type'], `${name} content type`).toBe('application/json');
         for (const key of Object.keys(call!.args as object)) {
           expect(keys, `${name} sends ${key} to ${call!.command}`).toContain(key);
@@ -85,6 +86,17 @@ describe('argument shapes', () => {
   it('a byte answer of another shape is a failure, not an empty file', async () => {
     installFakeBackend({ read_binary_file: () => ({ data: 'abc' }) });
     await expect(files.readBinaryFile('/a.png')).rejects.toThrow('The answer is not a list of bytes.');
+  });
+
+  it('filled output goes as the raw body with its folder and name percent-encoded in headers', async () => {
+    const { calls } = installFakeBackend({ write_filled_output: () => ({ createdPath: '/w/a.pdf', filename: 'a.pdf' }) });
+    await api.placeholders.writeOutput('/w/Dossiers ł', 'Offer — a%b.pdf', new Uint8Array([37, 80, 68, 70]));
+    expect(calls[0]?.headers).toMatchObject({
+      'content-type': 'application/octet-stream',
+      'x-output-directory': '%2Fw%2FDossiers%20%C5%82',
+      'x-output-filename': 'Offer%20%E2%80%94%20a%25b.pdf',
+    });
+    expect(calls[0]?.args).toEqual(new Uint8Array([37, 80, 68, 70]));
   });
 
   it('chat attachments go as the raw body with their type header', async () => {

@@ -7,7 +7,7 @@
 import { commands } from './commands';
 import { invoke, listen } from './client';
 import type { EventHandler, Unlisten } from './events';
-import { bytesFromJson, bytesToJson } from './bytes';
+import { bytesFromJson } from './bytes';
 import { tokenizerSample } from './tokenizerSample';
 import type {
   ConfigRecoveryState,
@@ -230,7 +230,8 @@ export interface ExportRequest {
 export const exportApi = {
   toHtml: (request: ExportRequest) =>
     commands.export_to_html({ content: request.content, title: request.title, includeMetadata: request.includeMetadata, fontFamily: request.fontFamily }),
-  toPdf: (request: ExportRequest & { images: object }) =>
+  /** `fontFamily` one of the embeddable keys, or absent for Liberation Sans; `images` absent when there are none. */
+  toPdf: (request: Omit<ExportRequest, 'fontFamily'> & { fontFamily?: string | undefined; images?: readonly object[] | undefined }) =>
     commands.export_to_pdf({
       content: request.content,
       title: request.title,
@@ -350,8 +351,9 @@ export const placeholders = {
   apply: (text: string, values: object) => commands.apply_placeholders<string>({ text, values }),
   generate: (sourceText: string, values: object, directory: string, filename: string) =>
     commands.generate_filled_document({ sourceText, values, directory, filename }),
+  /** The bytes go as the raw body (a JSON list of numbers would be four to five times their size), the folder and name as headers. */
   writeOutput: (directory: string, filename: string, contents: Uint8Array) =>
-    commands.write_filled_output({ directory, filename, contents: bytesToJson(contents) }),
+    invoke('write_filled_output', contents, { headers: { 'x-output-directory': encodeURIComponent(directory), 'x-output-filename': encodeURIComponent(filename) } }),
   planSeries: (directory: string, filename: string, rows: object[]) => commands.plan_filled_documents({ directory, filename, rows }),
   generateSeries: (sourceText: string, rows: object[], directory: string, filenames: string[]) =>
     commands.generate_filled_documents({ sourceText, rows, directory, filenames }),

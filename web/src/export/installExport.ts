@@ -1,0 +1,23 @@
+// "/export" in the omnibox: "pdf" or "html" exports at once with title and date; anything else opens
+// the "Export Document" dialog. A failure is shown as a notification by the export itself.
+
+import { registerSlashCommand } from '../chat/omnibox/runCommand';
+import { getActiveEditor } from '../saving/activeEditor';
+import { exportActiveDocument } from './ExportDialog';
+import { useExportStore } from './exportStore';
+
+/** Opens the export dialog when a document is open in the editor. */
+export function openExportDialog(): void {
+  if (getActiveEditor() !== null) useExportStore.getState().openDialog();
+}
+
+export function runExportCommand(args: string): void {
+  const format = args.trim().toLowerCase();
+  if (format === 'pdf' || format === 'html') void exportActiveDocument(format, true);
+  else openExportDialog();
+}
+
+/** Offers "/export" in the omnibox; the answer withdraws it. */
+export function installExportCommand(): () => void {
+  return registerSlashCommand('export', runExportCommand);
+}
