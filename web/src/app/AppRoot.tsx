@@ -41,6 +41,8 @@ import { installChat } from '../chat/installChat';
 import { installSearchCommand } from '../search/slashCommand';
 import { PageSelectionMenu } from '../chat/views/PageSelectionMenu';
 import { PlaybookCheckDialog } from '../playbookCheck/dialog/PlaybookCheckDialog';
+import { TemplatePicker } from '../templateLibrary/TemplatePicker';
+import { installTemplateSlashCommands, openPickerForActiveTab, saveActiveAsTemplate } from '../templateLibrary/templateCommands';
 import { useCsvStatsStore } from '../csv/csvStatsStore';
 import { PreviewContainer } from '../previews/PreviewContainer';
 import { ConvertCallToAction, offersConversion, usePairingSync } from '../conversion/ConversionActions';
@@ -80,6 +82,7 @@ export function AppRoot() {
   useEffect(() => runStartupSteps(startupSteps()), []);
   useEffect(() => installChat(), []);
   useEffect(() => installSearchCommand(), []);
+  useEffect(() => installTemplateSlashCommands(), []);
   useEffect(() => installSupport(), []);
   useEffect(() => installUpdater(), []);
   useEffect(() => setStats(INITIAL_STATS), [selectedPath]);
@@ -94,6 +97,8 @@ export function AppRoot() {
       },
       'file.save': saveActive,
       'file.saveAs': saveActiveAs,
+      'file.newFromTemplate': openPickerForActiveTab,
+      'file.saveAsTemplate': saveActiveAsTemplate,
       'view.settings': () => openSettings(),
       'help.openDocs': toggleManual,
       'help.reportProblem': reportProblemFromMenu,
@@ -164,6 +169,7 @@ export function AppRoot() {
           <BlockerPopover />
           <PageSelectionMenu />
           <PlaybookCheckDialog />
+          <TemplatePicker />
           <UpdateBanner />
         </>
       }
