@@ -186,3 +186,34 @@ test('"New from Template" of a PDF template without placeholders hands it to the
   await expect.poll(() => handedOver).toEqual([expect.stringContaining(`template:${created.id}`)]);
   expect(await page.getByRole('tab').count()).toBe(tabsBefore);
 });
+
+test('"Save as Document Template" from the top bar makes a template of the open document and opens it in the library', async ({ page }) => {
+  await openWithWorkspace(page);
+  await page.locator(`[data-root="${workspace}"]`).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'New Document', exact: true }).click();
+  const editor = page.locator('.cm-content');
+  await expect(editor).toBeVisible();
+  await editor.click();
+  await page.keyboard.type('Dear {{CLIENT_NAME}},');
+  const saved = path.join(workspace, 'welcome letter.md');
+  scriptDialogs(saved);
+  await page.keyboard.press('Control+S');
+  await expect.poll(() => existsSync(saved)).toBe(true);
+
+  // The New button of a document inside the workspace has its drop-down with the library's templates.
+  await page.getByRole('button', { name: 'More ways to start a document' }).click();
+  const startMenu = page.getByRole('menu', { name: 'More ways to start a document' });
+  await expect(startMenu.getByRole('menuitem', { name: 'New Playbook' })).toBeVisible();
+  await expect(startMenu.getByRole('menuitem', { name: 'Manage Templates…' })).toBeVisible();
+  await page.keyboard.press('Escape');
+
+  await page.getByRole('button', { name: 'More ways to save' }).click();
+  await page.getByRole('menuitem', { name: 'Save as Document Template' }).click();
+  await expect(page.getByText('Saved as a Document Template.')).toBeVisible();
+  const templateEditor = page.getByTestId('template-editor');
+  await expect(templateEditor.getByRole('textbox', { name: 'Name' })).toHaveValue('welcome letter');
+  await expect(page.getByRole('textbox', { name: 'Template text' })).toContainText('Dear {{CLIENT_NAME}},');
+  await expect(templateEditor.getByRole('complementary', { name: 'Placeholders' }).getByRole('button', { name: 'CLIENT_NAME' })).toBeVisible();
+  const list = (await invokeCommand(backend, 'doc_templates_list')) as { name: string; kind: string }[];
+  expect(list.filter((entry) => !entry.name.includes('Agreement') && entry.kind === 'document').map((entry) => entry.name)).toEqual(['welcome letter']);
+});
