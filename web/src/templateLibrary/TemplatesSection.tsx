@@ -148,6 +148,7 @@ export function TemplatesSection() {
   if (editing !== null) {
     return (
       <TemplateEditor
+        key={editing}
         id={editing}
         onClose={() => {
           setEditing(null);
