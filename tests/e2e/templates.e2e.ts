@@ -217,3 +217,21 @@ test('"Save as Document Template" from the top bar makes a template of the open 
   const list = (await invokeCommand(backend, 'doc_templates_list')) as { name: string; kind: string }[];
   expect(list.filter((entry) => !entry.name.includes('Agreement') && entry.kind === 'document').map((entry) => entry.name)).toEqual(['welcome letter']);
 });
+
+test('"Generate Documents from This Table…" opens the picker for the table, and a template without placeholders is refused', async ({ page }) => {
+  await invokeCommand(backend, 'doc_templates_create', { kind: 'document', name: 'Meeting minutes', body: '# Minutes\n' });
+  writeFileSync(path.join(workspace, 'clients.csv'), 'CLIENT_NAME\nAda\n');
+  await openWithWorkspace(page);
+  await page.getByRole('treeitem', { name: 'clients.csv', exact: true }).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Generate Documents from This Table…' }).click();
+  const picker = page.getByRole('dialog', { name: 'Generate Documents from a Table' });
+  await expect(picker).toContainText('One document per row of clients.csv. Choose the template to fill.');
+  // A series takes a document template only: no playbooks are offered.
+  await expect(picker.getByRole('list', { name: 'Playbooks' })).toHaveCount(0);
+  const choice = picker.getByRole('button', { name: /Meeting minutes/ });
+  await expect(choice).toBeFocused();
+  await choice.click();
+  await expect(picker).toHaveCount(0);
+  await expect(page.getByText('This template has no placeholders to fill from a table.')).toBeVisible();
+  await expect(page.getByRole('tab')).toHaveCount(0);
+});

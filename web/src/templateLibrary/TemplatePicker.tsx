@@ -44,11 +44,21 @@ export function TemplatePicker() {
     };
   }, [open]);
 
-  // The first enabled choice takes the focus once the rows are there.
+  // The first enabled choice takes the focus, and again once the list arrives, unless the user has
+  // moved it meanwhile.
+  const autoFocused = useRef<HTMLElement | null>(null);
   useEffect(() => {
-    if (!open) return;
-    const first = body.current?.querySelector<HTMLButtonElement>('button:not([disabled])');
-    if (first !== null && first !== undefined && !body.current?.contains(document.activeElement)) first.focus();
+    if (!open) {
+      autoFocused.current = null;
+      return;
+    }
+    const first = body.current?.querySelector<HTMLButtonElement>('button:not([disabled])') ?? null;
+    if (first === null) return;
+    const untouched = !body.current?.contains(document.activeElement) || document.activeElement === autoFocused.current;
+    if (untouched && document.activeElement !== first) {
+      first.focus();
+      autoFocused.current = first;
+    }
   }, [open, templates]);
 
   if (picker === null) return null;
