@@ -41,6 +41,8 @@ import { installChat } from '../chat/installChat';
 import { installSearchCommand } from '../search/slashCommand';
 import { PageSelectionMenu } from '../chat/views/PageSelectionMenu';
 import { PlaybookCheckDialog } from '../playbookCheck/dialog/PlaybookCheckDialog';
+import { TemplatePicker } from '../templateLibrary/TemplatePicker';
+import { installTemplateSlashCommands, openPickerForActiveTab, saveActiveAsTemplate } from '../templateLibrary/templateCommands';
 import { useCsvStatsStore } from '../csv/csvStatsStore';
 import { PreviewContainer } from '../previews/PreviewContainer';
 import { ConvertCallToAction, offersConversion, usePairingSync } from '../conversion/ConversionActions';
@@ -83,6 +85,7 @@ export function AppRoot() {
   useEffect(() => installChat(), []);
   useEffect(() => installSearchCommand(), []);
   useEffect(() => installExportCommand(), []);
+  useEffect(() => installTemplateSlashCommands(), []);
   useEffect(() => installSupport(), []);
   useEffect(() => installUpdater(), []);
   useEffect(() => setStats(INITIAL_STATS), [selectedPath]);
@@ -98,6 +101,8 @@ export function AppRoot() {
       'file.save': saveActive,
       'file.saveAs': saveActiveAs,
       'file.export': openExportDialog,
+      'file.newFromTemplate': openPickerForActiveTab,
+      'file.saveAsTemplate': saveActiveAsTemplate,
       'view.settings': () => openSettings(),
       'help.openDocs': toggleManual,
       'help.reportProblem': reportProblemFromMenu,
@@ -170,6 +175,7 @@ export function AppRoot() {
           <PlaybookCheckDialog />
           <ExportDialog />
           <FillDialog />
+          <TemplatePicker />
           <UpdateBanner />
         </>
       }

@@ -88,7 +88,15 @@ export function FloatingSurface(props: FloatingSurfaceProps) {
     return () => document.removeEventListener('keydown', onKey);
   }, [shown, onClose, onEscape]);
 
-  useClickOutside(ref, onClose, { enabled: shown, delay: 10 });
+  // A submenu's flyout is drawn outside the surface (in a portal) but belongs to it: a press there is not outside.
+  useClickOutside(
+    ref,
+    (event) => {
+      if (event.target instanceof Element && event.target.closest('[data-menu-flyout]') !== null) return;
+      onClose();
+    },
+    { enabled: shown, delay: 10 },
+  );
 
   if (!shown) return null;
   const surface = (

@@ -143,6 +143,7 @@ function Sub({ label, icon, disabled, checked, onClick, hoverOpenDelay = 0, chil
           <div
             ref={flyoutRef}
             role="menu"
+            data-menu-flyout=""
             className={`${styles.menu} ${styles.flyout}`}
             style={{ top: placement?.top ?? 0, left: placement?.left ?? 0, visibility: placement === null ? 'hidden' : 'visible' }}
             onPointerEnter={() => window.clearTimeout(closeTimer.current)}

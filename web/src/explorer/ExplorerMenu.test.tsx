@@ -77,3 +77,58 @@ describe('the Explorer\'s file menu', () => {
     expect(chat.getMessages('doc-contract').at(-1)).toMatchObject({ messageType: 'text_result', textResult: { text: 'Short.' } });
   });
 });
+
+describe('the template items of the Explorer\'s menus', () => {
+  const LIBRARY = [
+    { id: 'memo.md', name: 'Memo', description: 'A short memo', kind: 'document', output: 'md', builtin: true, metadata_error: false, path: '/t/memo.md' },
+    { id: 'broken.md', name: 'Broken', description: '', kind: 'document', output: 'md', builtin: false, metadata_error: true, path: '/t/broken.md' },
+    { id: 'letter.md', name: 'Letter', description: '', kind: 'document', output: 'md', builtin: false, metadata_error: false, path: '/t/letter.md' },
+    { id: 'nda.playbook.md', name: 'NDA', description: '', kind: 'playbook', output: 'md', builtin: true, metadata_error: false, path: '/t/nda.playbook.md' },
+  ];
+  const pause = async () => {
+    for (let turn = 0; turn < 20; turn += 1) await new Promise((resolve) => setTimeout(resolve, 0));
+  };
+
+  it('lists the document templates of a folder, the user\'s first, and starts one in that folder by a press inside the flyout', async () => {
+    const fake = installFakeBackend({
+      doc_templates_list: () => LIBRARY,
+      doc_templates_instantiate: () => ({ name: 'Letter', kind: 'document', output: 'md', extra_frontmatter: null, body: 'Dear' }),
+      has_placeholders: () => false,
+    });
+    const closed = vi.fn();
+    render(<ExplorerMenu request={{ target: { kind: 'folder', path: '/ws/inbox', name: 'inbox' }, x: 0, y: 0 }} onClose={closed} />);
+    await act(async () => {
+      fireEvent.click(screen.getByRole('menuitem', { name: 'New from Template' }));
+      await pause();
+    });
+    const items = screen.getAllByRole('menuitem').map((item) => item.textContent);
+    expect(items.slice(items.indexOf('New from Template') + 1)).toEqual(expect.arrayContaining(['Broken', 'Letter', 'Memo', 'New Playbook', 'Manage Templates…']));
+    expect(items.indexOf('Letter')).toBeLessThan(items.indexOf('Memo'));
+    expect(items).not.toContain('NDA');
+    expect(screen.getByRole('menuitem', { name: 'Broken' }).getAttribute('title')).toBe("The properties at the top of this template can't be read.");
+    expect(screen.getByRole('menuitem', { name: 'Memo' }).getAttribute('title')).toBe('A short memo');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    const letter = screen.getByRole('menuitem', { name: 'Letter' });
+    await act(async () => {
+      fireEvent.mouseDown(letter);
+      fireEvent.click(letter);
+      await pause();
+    });
+    expect(fake.calls.find((call) => call.command === 'doc_templates_instantiate')?.args).toEqual({ id: 'letter.md' });
+    expect(closed).toHaveBeenCalledTimes(1);
+  });
+
+  it('offers "Generate Documents from This Table…" for a CSV file, which opens the picker with the table', async () => {
+    const { useTemplateLibraryStore } = await import('../templateLibrary/templateLibraryStore');
+    useTemplateLibraryStore.setState({ picker: null });
+    render(<ExplorerMenu request={{ target: { kind: 'file', path: '/ws/data/clients.csv', name: 'clients.csv' }, x: 0, y: 0 }} onClose={() => undefined} />);
+    await act(async () => {
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Generate Documents from This Table…' }));
+      await pause();
+    });
+    expect(useTemplateLibraryStore.getState().picker).toEqual({ targetFolder: '/ws/data', csvPath: '/ws/data/clients.csv' });
+    cleanup();
+    open('/ws/contract.md');
+    expect(screen.queryByRole('menuitem', { name: 'Generate Documents from This Table…' })).toBeNull();
+  });
+});

@@ -3,7 +3,10 @@
 
 import type { ReactNode } from 'react';
 import { Menu } from '../components/Menu';
-import { isConvertibleFile, isDocumentPath, isPlaybookPath, isPreviewableFile, isVirtualPath } from '../files/fileKinds';
+import { extensionOf, isConvertibleFile, isDocumentPath, isPlaybookPath, isPreviewableFile, isVirtualPath } from '../files/fileKinds';
+import { parentFolder } from '../files/roots';
+import { TemplateMenuItems } from '../templateLibrary/TemplateMenuItems';
+import { useTemplateLibraryStore } from '../templateLibrary/templateLibraryStore';
 import { convertFile, reconvertFile } from '../conversion/pageConversion';
 import { REVEAL_ACTION_LABEL } from '../files/platform';
 import { getFileLabel } from '../files/pathHelpers';
@@ -105,6 +108,10 @@ function fileActions(path: string, name: string, close: () => void, withReveal: 
     else if (isConvertibleFile(path)) items.push(item('convert', 'Convert to Markdown', () => convertFile(path)));
     items.push(<Menu.Separator key="sep-preview" />);
   }
+  if (!draft && extensionOf(path) === 'csv') {
+    items.push(item('generate', 'Generate Documents from This Table…', () => useTemplateLibraryStore.getState().openPicker(parentFolder(path), path)));
+    items.push(<Menu.Separator key="sep-generate" />);
+  }
   if (!draft) items.push(item('rename', 'Rename', () => renameItem(path)));
   if (!draft && withReveal) items.push(item('reveal', REVEAL_ACTION_LABEL, () => revealItem(path)));
   const source = draft ? undefined : sourceOfConverted(path);
@@ -114,6 +121,15 @@ function fileActions(path: string, name: string, close: () => void, withReveal: 
   items.push(<Menu.Separator key="sep-delete" />);
   items.push(item('delete', draft ? 'Discard' : 'Delete', () => deleteItem({ path, name, type: 'file' }), true));
   return items;
+}
+
+/** The "New from Template" sub-menu for documents in `folder`. */
+function newFromTemplate(folder: string, close: () => void): ReactNode {
+  return (
+    <Menu.Sub key="new-from-template" label="New from Template">
+      <TemplateMenuItems folder={folder} limit={8} offerPlaybook close={close} />
+    </Menu.Sub>
+  );
 }
 
 export function ExplorerMenu({ request, onClose }: { readonly request: MenuRequest; readonly onClose: () => void }) {
@@ -127,6 +143,7 @@ export function ExplorerMenu({ request, onClose }: { readonly request: MenuReque
   if (target.kind === 'root') {
     items = [
       item('new-doc', 'New Document', () => newDocument(target.root)),
+      newFromTemplate(target.root, onClose),
       item('new-folder', 'New Folder', () => newFolder(target.root)),
       <Menu.Separator key="sep-1" />,
       item('reveal', REVEAL_ACTION_LABEL, () => revealItem(target.root)),
@@ -136,6 +153,7 @@ export function ExplorerMenu({ request, onClose }: { readonly request: MenuReque
   } else if (target.kind === 'folder') {
     items = [
       item('new-doc', 'New Document', () => newDocument(target.path)),
+      newFromTemplate(target.path, onClose),
       item('new-folder', 'New Folder', () => newFolder(target.path)),
       <Menu.Separator key="sep-1" />,
       item('reveal', REVEAL_ACTION_LABEL, () => revealItem(target.path)),

@@ -279,7 +279,8 @@ export const playbooks = {
 export const documentTemplates = {
   list: () => commands.doc_templates_list(),
   get: (id: string) => commands.doc_templates_get({ id }),
-  save: (id: string, update: object, expectedModifiedMs: number) => commands.doc_templates_save({ id, update, expectedModifiedMs }),
+  /** `expectedModifiedMs` only if given: without it the back end saves without the on-disk check. */
+  save: (id: string, update: object, expectedModifiedMs: number | null) => commands.doc_templates_save({ id, update, expectedModifiedMs: onlyIfGiven(expectedModifiedMs) }),
   create: (kind: string, name: string, body?: string | null) => commands.doc_templates_create({ kind, name, body: body ?? null }),
   duplicate: (id: string) => commands.doc_templates_duplicate({ id }),
   remove: (id: string) => commands.doc_templates_delete({ id }),

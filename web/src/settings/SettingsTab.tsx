@@ -13,6 +13,7 @@ import { ModelsSection } from '../models/ModelsSection';
 import { OstrelsSection } from './ostrels/OstrelsSection';
 import { PersonalizationSection } from './PersonalizationSection';
 import { PromptsSection } from './prompts/PromptsSection';
+import { TemplatesSection } from '../templateLibrary/TemplatesSection';
 import { requestSettingsSection, SETTINGS_GROUPS, SETTINGS_SECTIONS, useSettingsNavigation } from './settingsSections';
 import styles from './Settings.module.css';
 
@@ -24,6 +25,7 @@ const SECTION_BODIES: Readonly<Record<string, () => ReactNode>> = {
   personalization: () => <PersonalizationSection />,
   ostrels: () => <OstrelsSection />,
   prompts: () => <PromptsSection />,
+  templates: () => <TemplatesSection />,
   account: () => <AccountSection />,
   support: () => <SupportSection />,
   about: () => <AboutSection />,

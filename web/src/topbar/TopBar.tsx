@@ -26,6 +26,11 @@ import { openSettings } from '../settings/openSettings';
 import { requestCloseTab } from '../saving/closeFlows';
 import { PropertiesPanel } from './PropertiesPanel';
 import { TopBarConversionActions } from '../conversion/ConversionActions';
+import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
+import { folderForNewDocuments } from '../templateLibrary/libraryRules';
+import { newPlaybook } from '../templateLibrary/templateActions';
+import { canSaveAsTemplate, ONLY_MARKDOWN_AS_TEMPLATE, saveActiveAsTemplate } from '../templateLibrary/templateCommands';
+import { TemplateMenuItems } from '../templateLibrary/TemplateMenuItems';
 import styles from './TopBar.module.css';
 
 export interface TopBarProps {
@@ -51,6 +56,11 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
   const [panelOpen, setPanelOpen] = useState(false);
   const [titleMenu, setTitleMenu] = useState<{ x: number; y: number } | null>(null);
   const [saveMenu, setSaveMenu] = useState<HTMLElement | null>(null);
+  const [newMenu, setNewMenu] = useState<HTMLElement | null>(null);
+  const newChevron = useRef<HTMLButtonElement | null>(null);
+  const newMenuByKeyboard = useRef(false);
+  const roots = useWorkspaceRootsStore((state) => state.roots);
+  const newFolder = folderForNewDocuments(path, roots.map((root) => root.path));
   const titleRef = useRef<HTMLButtonElement | null>(null);
   const saveChevron = useRef<HTMLButtonElement | null>(null);
   // A save menu opened with the keyboard gives its first item the focus, and the chevron gets it back.
@@ -67,7 +77,19 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
     setPanelOpen(false);
     setTitleMenu(null);
     setSaveMenu(null);
+    setNewMenu(null);
   }, [path]);
+
+  useEffect(() => {
+    if (newMenu === null || !newMenuByKeyboard.current) return;
+    requestAnimationFrame(() => document.querySelector<HTMLElement>('[role="menu"][aria-label="More ways to start a document"] [role="menuitem"]:not([disabled])')?.focus());
+  }, [newMenu]);
+
+  const closeNewMenu = () => {
+    setNewMenu(null);
+    if (newMenuByKeyboard.current) newChevron.current?.focus();
+    newMenuByKeyboard.current = false;
+  };
 
   useEffect(() => {
     if (saveMenu === null || !saveMenuByKeyboard.current) return;
@@ -100,9 +122,34 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
       >
         <Icon name="sidebar" size={18} />
       </button>
-      <button type="button" className={styles.iconButton} title={withShortcut('New document', newBinding)} aria-label="New document" onClick={() => newDocument()}>
-        <Icon name="file-plus" size={18} />
-      </button>
+      <span className={styles.split}>
+        <button
+          type="button"
+          className={styles.iconButton}
+          title={withShortcut('New document', newBinding)}
+          aria-label="New document"
+          onClick={() => newDocument()}
+          onContextMenu={(event) => {
+            if (newFolder === '') return;
+            event.preventDefault();
+            newMenuByKeyboard.current = false;
+            setNewMenu(newChevron.current);
+          }}
+        >
+          <Icon name="file-plus" size={18} />
+        </button>
+        {newFolder !== '' && (
+          <button ref={newChevron} type="button" className={styles.chevron} title="More ways to start a document" aria-label="More ways to start a document" aria-haspopup="menu"
+            aria-expanded={newMenu !== null}
+            onClick={(event) => {
+              newMenuByKeyboard.current = event.detail === 0;
+              setNewMenu(event.currentTarget);
+            }}
+          >
+            <Icon name="chevron-down" size={12} />
+          </button>
+        )}
+      </span>
       <button
         type="button"
         className={styles.iconButton}
@@ -213,6 +260,43 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
           >
             Save As…
           </Menu.Item>
+        )}
+        {saveMenu !== null && (
+          <Menu.Item
+            disabled={!canSaveAsTemplate(path)}
+            title={canSaveAsTemplate(path) ? undefined : ONLY_MARKDOWN_AS_TEMPLATE}
+            onClick={() => {
+              closeSaveMenu();
+              saveActiveAsTemplate();
+            }}
+          >
+            Save as Document Template
+          </Menu.Item>
+        )}
+      </Menu>
+      <Menu anchor={newMenu} onClose={closeNewMenu} portal aria-label="More ways to start a document">
+        {newMenu !== null && (
+          <>
+            <Menu.Item
+              shortcut={newBinding ?? undefined}
+              onClick={() => {
+                closeNewMenu();
+                newDocument(newFolder);
+              }}
+            >
+              New Document
+            </Menu.Item>
+            <Menu.Item
+              onClick={() => {
+                closeNewMenu();
+                void newPlaybook(newFolder);
+              }}
+            >
+              New Playbook
+            </Menu.Item>
+            <Menu.Separator />
+            <TemplateMenuItems folder={newFolder} limit={8} offerPlaybook={false} close={closeNewMenu} />
+          </>
         )}
       </Menu>
       <Menu position={titleMenu} onClose={() => setTitleMenu(null)} portal aria-label="Document">

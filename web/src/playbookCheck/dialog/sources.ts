@@ -13,6 +13,7 @@ import type { ExecutionEstimate } from '../../ostrels/run';
 import { HELP_ARTICLE, HELP_SECTIONS } from './inspection';
 import { filePlaybooks, withLibrary, type LibraryTemplate, type PlaybookEntry } from './playbookList';
 import { openManualArticle } from '../../docs/openManual';
+import { requestEditDocumentTemplate } from '../../templateLibrary/editRequests';
 
 async function rootFiles(): Promise<{ root: string; files: string[] }[]> {
   let roots = useWorkspaceRootsStore.getState().roots;
@@ -109,21 +110,28 @@ export function existingCopy(builtinId: string, templates: readonly LibraryTempl
   return best?.template ?? null;
 }
 
+/** Opens the template library's editor on template `id`. */
+function openTemplateEditor(id: string): void {
+  requestEditDocumentTemplate(id);
+  openSettings('templates');
+}
+
 /** Opens a library playbook for editing: the user's own, else their copy of a built-in, else a new copy. */
 export async function customizeTemplate(entry: NonNullable<PlaybookEntry['library']>): Promise<void> {
   if (!entry.builtin) {
-    openSettings('templates');
+    openTemplateEditor(entry.templateId);
     return;
   }
   const copy = existingCopy(entry.templateId, await listLibrary());
   if (copy !== null) {
-    openSettings('templates');
+    openTemplateEditor(copy.id);
     toast.info(`Opened your copy, "${copy.name}". To start over, use Duplicate in Settings.`);
     return;
   }
   try {
-    const created = (await documentTemplates.duplicate(entry.templateId)) as { name?: unknown } | null;
-    openSettings('templates');
+    const created = (await documentTemplates.duplicate(entry.templateId)) as { id?: unknown; name?: unknown } | null;
+    if (typeof created?.id === 'string') openTemplateEditor(created.id);
+    else openSettings('templates');
     toast.info(`"${typeof created?.name === 'string' ? created.name : entry.name}" is in your Document Templates.`);
   } catch (error) {
     console.warn('[playbook] template not duplicated:', error);
