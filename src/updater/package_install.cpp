@@ -29,11 +29,14 @@ const char* const kSharedFolders[] = {"/",         "/bin",     "/sbin",      "/u
 
 auto install_logger() { return log::get("ostrel_lib::updater"); }
 
-Unexpected cannot_change(const fs::path& folder, int error_number)
+Unexpected cannot_change(const fs::path& folder, const char* which, int error_number)
 {
-    return fail("The program's folder ", folder.string(), " cannot be changed by this user (",
-                os_error_text(error_number), "); update it as the folder's owner or download the new version manually.");
+    return fail(which, folder.string(), " cannot be changed by this user (", os_error_text(error_number),
+                "); update the program as the folder's owner or download the new version manually.");
 }
+
+constexpr const char* kProgramFolder = "The program's folder ";
+constexpr const char* kParentFolder = "The folder that holds the program's folder, ";
 
 // Removes the unpacked folder unless it was put in place.
 class UnpackedFolder {
@@ -165,16 +168,16 @@ Result<void> install_update_package(const fs::path& package, const fs::path& pro
                         "; install the new version with the system's package manager instead.");
     const fs::path parent = folder.parent_path();
     if (::access(folder.c_str(), W_OK) != 0)
-        return cannot_change(folder, errno);
+        return cannot_change(folder, kProgramFolder, errno);
     if (::access(parent.c_str(), W_OK) != 0)
-        return cannot_change(parent, errno);
+        return cannot_change(parent, kParentFolder, errno);
 
     std::string pattern = (parent / str_cat(".", folder.filename().string(), ".update-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
-        return cannot_change(parent, errno);
+        return cannot_change(parent, kParentFolder, errno);
     UnpackedFolder unpacked{fs::path(pattern)};
     if (::chmod(unpacked.path().c_str(), 0755) != 0)
-        return cannot_change(parent, errno);
+        return cannot_change(parent, kParentFolder, errno);
     OSTREL_TRY_VOID(unpack_package(package, unpacked.path()));
     const fs::path program = unpacked.path() / program_name;
     if (!fs::is_regular_file(program, error))
