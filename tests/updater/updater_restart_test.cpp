@@ -4,7 +4,6 @@
 // installed program, not the old deleted file, and answers again on the same port.
 
 #include <unistd.h>
-#include <zip.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/update_package.hpp"
 #include "support/child_process.hpp"
 #include "support/served_program.hpp"
 #include "updater/updater_rig.hpp"
@@ -30,23 +30,6 @@ std::string encoded_operation(const std::string& name)
     return out;
 }
 
-// A zip of the program file at `program` (stored, not compressed) and a marker.
-std::string program_package(const fs::path& program, const std::string& name)
-{
-    testing::TempDir scratch;
-    const auto path = scratch / "package.zip";
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    zip_int64_t index = zip_file_add(archive, name.c_str(), zip_source_file(archive, program.c_str(), 0, -1), 0);
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-    zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, 0100755u << 16);
-    const std::string marker = "installed by the update";
-    zip_file_add(archive, "UPDATED.txt", zip_source_buffer(archive, marker.data(), marker.size(), 0), 0);
-    if (zip_close(archive) != 0)
-        throw std::runtime_error("cannot write the program's package");
-    return testing::read_text(path);
-}
-
 TEST(UpdaterRestartTest, InstallAndRestartRunTheNewProgramOnTheSamePort)
 {
     const fs::path built = testing::ostrel_binary();
@@ -57,7 +40,7 @@ TEST(UpdaterRestartTest, InstallAndRestartRunTheNewProgramOnTheSamePort)
 
     fakes::FakeUpdateFeed feed;
     fakes::MinisignTestSigner signer;
-    const std::string package = program_package(built, built.filename().string());
+    const std::string package = fakes::program_update_package(built, built.filename().string());
     feed.set_package(package, fakes::PackageDelivery::Chunked);
     feed.answer("/updates/linux/" + updater::machine_arch() + "/1.6.1", 200, feed.api_manifest("1.7.0", signer.sign(package)));
 
@@ -77,7 +60,7 @@ TEST(UpdaterRestartTest, InstallAndRestartRunTheNewProgramOnTheSamePort)
     ASSERT_EQ(download.status, 200) << download.body;
     auto install = served.post(encoded_operation("plugin:updater|install"), Json{{"rid", rid}}.dump());
     ASSERT_EQ(install.status, 200) << install.body;
-    EXPECT_EQ(testing::read_text(program.parent_path() / "UPDATED.txt"), "installed by the update");
+    EXPECT_EQ(testing::read_text(program.parent_path() / fakes::kUpdateMarkerName), fakes::kUpdateMarkerText);
 
     auto restart = served.post(encoded_operation("plugin:process|restart"), "{}");
     ASSERT_EQ(restart.status, 200) << restart.body;
