@@ -78,6 +78,17 @@ Result<void> receive_body(net::HttpStream& stream, int fd, const DownloadListene
     return ok();
 }
 
+// A download that a crash or a power cut ended leaves its ".part" file: never verified, it goes.
+void remove_abandoned_downloads(const std::filesystem::path& staging_folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(staging_folder, error)) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with("update-") && name.ends_with(".part"))
+            std::filesystem::remove(entry.path(), error);
+    }
+}
+
 } // namespace
 
 Result<std::filesystem::path> download_update(const UpdaterConfig& config, const UpdateOffer& offer,
@@ -96,6 +107,7 @@ Result<std::filesystem::path> download_update(const UpdaterConfig& config, const
     if (error)
         return fail("The update's staging folder ", config.staging_folder.string(), " could not be made: ",
                     os_error_text(error));
+    remove_abandoned_downloads(config.staging_folder);
     const auto final_path = config.staging_folder / str_cat("update-", offer.version, ".zip");
     PartialFile partial(config.staging_folder / str_cat("update-", offer.version, ".zip.part"));
     std::filesystem::remove(final_path, error);

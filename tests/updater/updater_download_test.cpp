@@ -47,6 +47,8 @@ TEST(UpdaterDownloadTest, AGoodPackageIsStagedWithItsThreeEvents)
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         UpdaterRig rig;
+        // What an earlier run that ended mid-download left behind.
+        rig.home.write("staging/update-1.6.9.zip.part", "half a package");
         const std::string bytes = package_bytes();
         rig.feed.set_package(bytes, test_case.delivery);
         const auto rid = rig.offer(rig.signer.sign(bytes, test_case.prehashed));
