@@ -42,6 +42,22 @@ private:
     bool m_kept = false;
 };
 
+// A failed transfer in words that say it was the network: the page tells the user to check the
+// connection then.
+std::string network_failure(const net::HttpFailure& failure)
+{
+    switch (failure.kind) {
+    case net::HttpFailureKind::Connect:
+        return str_cat("no network connection to the update server (", failure.message, ")");
+    case net::HttpFailureKind::TimedOut:
+        return str_cat("the network timeout passed (", failure.message, ")");
+    case net::HttpFailureKind::Transfer:
+        return str_cat("the connection failed (", failure.message, ")");
+    default:
+        return failure.message;
+    }
+}
+
 // A disk that filled up says so in the words the page maps to its disk-space message.
 Error write_failure(int error_number)
 {
@@ -59,8 +75,7 @@ Result<void> receive_body(net::HttpStream& stream, int fd, const DownloadListene
     for (;;) {
         auto piece = stream.read(std::chrono::seconds(1));
         if (!piece)
-            return fail("The update download failed: the connection ended after ", received, " bytes (",
-                        piece.error().message, ").");
+            return fail("The update download failed after ", received, " bytes: ", network_failure(piece.error()), ".");
         if (piece->kind == net::BodyPiece::Kind::Idle)
             continue;
         if (piece->kind == net::BodyPiece::Kind::End)
@@ -128,7 +143,7 @@ Result<std::filesystem::path> download_update(const UpdaterConfig& config, const
         request.headers = {{"Accept", "application/octet-stream"}, {"User-Agent", std::string(net::kProductUserAgent)}};
         auto stream = client.open(request, stop);
         if (!stream)
-            return fail("The update download failed: ", stream.error().message);
+            return fail("The update download failed: ", network_failure(stream.error()), ".");
         if (stream->status() != 200)
             return fail("The update download failed: ", offer.url, " answered ", stream->status_text(), ".");
         OSTREL_TRY_VOID(receive_body(*stream, fd.get(), listener));

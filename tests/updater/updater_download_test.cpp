@@ -88,6 +88,7 @@ TEST(UpdaterDownloadTest, NothingUnverifiedIsKept)
         {"a trusted comment changed after signing", "signature"},
         {"not a signature at all", "signature"},
         {"cut off halfway", "network"},
+        {"the package's server is unreachable", "network"},
         {"no key in this build", "signature"},
     };
     for (const auto& test_case : cases) {
@@ -128,7 +129,18 @@ TEST(UpdaterDownloadTest, NothingUnverifiedIsKept)
             delivery = fakes::PackageDelivery::CutOff;
         }
         rig.feed.set_package(bytes, delivery);
-        const auto rid = rig.offer(signature);
+        auto rid = rig.offer(signature);
+        if (name == "the package's server is unreachable") {
+            std::string closed_origin;
+            {
+                fakes::FakeUpdateFeed gone;
+                closed_origin = gone.origin();
+            }
+            auto manifest = nlohmann::json::parse(rig.feed.api_manifest("1.7.0", signature));
+            manifest["url"] = closed_origin + "/package.zip";
+            rig.feed.answer(rig.api_path(), 200, manifest.dump());
+            rid = rig.call("check", {{"timeout", 10000}}).value["rid"].get<std::int64_t>();
+        }
 
         auto answer = rig.call("download", {{"rid", rid}});
         ASSERT_FALSE(answer.ok);
