@@ -14,8 +14,7 @@ struct Group {
     std::initializer_list<const char*> operations;
 };
 
-// The operations granted to the main window, by group. The updater's operations are left out
-// until the program has an updater: a grant with nothing behind it would only look like a feature.
+// The operations granted to the main window, by group.
 const Group kGrantedGroups[] = {
     {"plugin:app",
      {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "shell_version",
@@ -34,6 +33,7 @@ const Group kGrantedGroups[] = {
     {"plugin:tray",
      {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template", "set_menu",
       "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+    {"plugin:updater", {"check", "download", "download_and_install", "install"}},
     {"plugin:webview", {"get_all_webviews", "internal_toggle_devtools", "print", "webview_position", "webview_size"}},
     {"plugin:window",
      {"activity_name", "available_monitors", "close", "current_monitor", "cursor_position", "destroy",

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/plugin_access.hpp"
+#include "updater/updater.hpp"
 #include "util/log.hpp"
 
 extern char** environ;
@@ -126,7 +127,6 @@ std::string plugin_unavailable(const std::string& operation)
 
 void run_plugin_operation(App& app, const PluginHooks& hooks, Invocation invocation)
 {
-    (void)app;
     const std::string& name = invocation.name;
     auto& responder = *invocation.responder;
     if (auto allowed = check_plugin_access(plugin_access_table(), name, invocation.caller); !allowed) {
@@ -162,6 +162,8 @@ void run_plugin_operation(App& app, const PluginHooks& hooks, Invocation invocat
             responder.resolve(nullptr);
         else
             responder.reject(opened.error().message());
+    } else if (updater::is_updater_operation(name)) {
+        updater::run_updater_operation(app, std::move(invocation));
     } else if (name == "plugin:clipboard-manager|read_text" && hooks.read_clipboard_text) {
         responder.resolve(hooks.read_clipboard_text());
     } else if (name == "plugin:process|restart" && hooks.restart) {

@@ -45,7 +45,7 @@ std::vector<std::string> restart_command_line(const std::string& program, bool s
     return {program, "serve", "--port", std::to_string(bridge_port)};
 }
 
-Result<void> exec_program(const std::vector<std::string>& command_line)
+Result<void> exec_program(const std::filesystem::path& executable, const std::vector<std::string>& command_line)
 {
     if (command_line.empty())
         return fail("The program could not be restarted: no command line.");
@@ -54,7 +54,7 @@ Result<void> exec_program(const std::vector<std::string>& command_line)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     close_inherited_descriptors();
-    ::execv("/proc/self/exe", argv.data());
+    ::execv(executable.c_str(), argv.data());
     return fail("The program could not be restarted: ", std::strerror(errno));
 }
 

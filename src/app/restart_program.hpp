@@ -3,6 +3,7 @@
 // Starting the program again in place of this process, after it has shut down: the same executable,
 // the same mode, and for the browser bridge the same port, so that an open page reconnects to it.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@ namespace ostrel {
 // or the bridge on `bridge_port`.
 std::vector<std::string> restart_command_line(const std::string& program, bool serve, int bridge_port);
 
-// Replaces this process by `command_line` (every descriptor but the standard ones closed first).
-// Returns only when that fails.
-Result<void> exec_program(const std::vector<std::string>& command_line);
+// Replaces this process by `executable` run with `command_line` (every descriptor but the standard
+// ones closed first). The path is the one the program was started from, read at start-up: after an
+// update has replaced the program's folder it names the new program, where /proc/self/exe would
+// still name the old, deleted one. Returns only when that fails.
+Result<void> exec_program(const std::filesystem::path& executable, const std::vector<std::string>& command_line);
 
 } // namespace ostrel

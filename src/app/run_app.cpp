@@ -26,11 +26,13 @@
 #include "app/second_launch.hpp"
 #include "app/session_restore.hpp"
 #include "app/single_instance.hpp"
+#include "app/updater_setup.hpp"
 #include "app/setup_app.hpp"
 #include "app/shell_context.hpp"
 #include "database/vector_extension.hpp"
 #include "indexing/indexing_worker.hpp"
 #include "platform/child_process.hpp"
+#include "platform/process_table.hpp"
 #include "settings/ostrel_config.hpp"
 #include "filesystem/write_guard.hpp"
 #include "shell/app_window.hpp"
@@ -189,6 +191,9 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     // program's threads mostly wait on files, sockets and the database; two heaps serve them.
     mallopt(M_ARENA_MAX, 2);
 
+    // Read now: a restart after an update must start the program that is at this path then.
+    const auto executable = platform::current_executable().value_or("/proc/self/exe");
+
     int parse_exit = 0;
     auto options = parse_command_line(argc, argv, parse_exit);
     if (!options)
@@ -237,6 +242,8 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     App app(std::move(loop), AppPaths::from_environment(), options->paths, working_dir);
     app.services().manage(std::make_shared<net::RemoteOrigins>(std::move(origins)));
     app.services().manage(std::make_shared<TestHooks>(std::move(hooks)));
+    if (context && distribution_channel() == DistributionChannel::Direct)
+        register_updater(app, *context, *app.services().try_get<net::RemoteOrigins>(), executable);
     Dispatcher dispatcher(app, std::move(handlers));
     auto invoke_handler = [&dispatcher](Invocation invocation) { dispatcher.deliver(std::move(invocation)); };
     if (single_instance)
@@ -390,7 +397,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         logger()->info("restarting");
         logger()->flush();
         auto command_line = restart_command_line(argc > 0 ? argv[0] : "ostrel", options->mode == Mode::Serve, bridge_port);
-        auto restarted = exec_program(command_line);
+        auto restarted = exec_program(executable, command_line);
         std::cerr << restarted.error().message() << std::endl;
         return 1;
     }

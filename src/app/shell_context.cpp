@@ -14,6 +14,10 @@ namespace {
 constexpr const char* kApiHost = "https://api.ostrel.app";
 constexpr const char* kWebSite = "https://ostrel.app";
 constexpr const char* kCdnHost = "https://cdn.ostrel.app";
+// The public key update packages must be signed with: Base64 of a minisign public-key file. The
+// release key is the maker's and is set when a release is built; without it the updater refuses
+// every package.
+constexpr const char* kUpdatePublicKey = "";
 // The authentication backend's publishable key: a public client key, safe to ship in the page.
 constexpr const char* kAuthPublishableKey = "sb_publishable_Q7vLx2mR9tKc4HwN8pZa_3fYdE6uBsJ";
 
@@ -25,6 +29,20 @@ std::string socket_origin(const std::string& origin)
     if (origin.starts_with("http://"))
         return str_cat("ws://", origin.substr(7));
     return origin;
+}
+
+// The update endpoints in the order they are tried: the maker's API answers for one platform and
+// version, the web site and the CDN hold the static manifest. A test build's loopback feed takes
+// their places, the first origin the API's endpoint.
+nlohmann::ordered_json update_endpoints(const net::RemoteOrigins& origins)
+{
+    const char* const kApiPath = "/updates/{{target}}/{{arch}}/{{current_version}}";
+    if (origins.update_feeds.empty())
+        return {str_cat(kApiHost, kApiPath), str_cat(kWebSite, "/latest.json"), str_cat(kCdnHost, "/latest.json")};
+    auto endpoints = nlohmann::ordered_json::array();
+    for (std::size_t index = 0; index < origins.update_feeds.size(); ++index)
+        endpoints.push_back(str_cat(origins.update_feeds[index], index == 0 ? kApiPath : "/latest.json"));
+    return endpoints;
 }
 
 std::string content_security_policy(const net::RemoteOrigins& origins)
@@ -70,9 +88,9 @@ ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table, const n
         {"deep-link", {{"desktop", {{"schemes", {"ostrel"}}}}, {"mobile", nlohmann::ordered_json::array()}}},
         {"shell", {{"open", "^https://.+"}}},
         {"updater",
-         {{"endpoints",
-           {str_cat(kApiHost, "/updates/{{target}}/{{arch}}/{{current_version}}"), str_cat(kWebSite, "/latest.json"),
-            str_cat(kCdnHost, "/latest.json")}}}},
+         {{"endpoints", update_endpoints(origins)},
+          {"pubkey", kUpdatePublicKey},
+          {"windows", {{"installMode", "passive"}}}}},
     };
     context.assets = std::make_unique<EmbeddedAssets>(std::move(asset_table));
     if (!context.assets->add_generated(kDeploymentScriptPath, "text/javascript", deployment_script(origins)))

@@ -87,6 +87,16 @@ Result<RemoteOrigins> test_remote_origins(const EnvironmentLookup& lookup)
     const std::string auth_variable(kTestAuthOriginVariable);
     if (const char* value = lookup(auth_variable.c_str()); value != nullptr && *value != '\0')
         origins.auth = OSTREL_TRY_CTX(loopback_origin(value), auth_variable);
+    const std::string update_variable(kTestUpdateOriginsVariable);
+    if (const char* value = lookup(update_variable.c_str()); value != nullptr && *value != '\0') {
+        std::string_view list(value);
+        while (!list.empty()) {
+            auto comma = list.find(',');
+            auto item = list.substr(0, comma);
+            origins.update_feeds.push_back(OSTREL_TRY_CTX(loopback_origin(item), update_variable));
+            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        }
+    }
     const std::string ca_variable(kTestHubCaFileVariable);
     if (const char* value = lookup(ca_variable.c_str()); value != nullptr && *value != '\0')
         origins.hub_ca_file = value;

@@ -8,7 +8,9 @@
 // an origin on a loopback address, so a test build can talk to a loopback fake and to nothing
 // else. The fake hub speaks TLS with a CA of its own: the test flavour alone reads
 // OSTREL_TEST_HUB_CA_FILE, a PEM file whose roots the hub clients add to the system's (their
-// certificate checks stay on).
+// certificate checks stay on). OSTREL_TEST_UPDATE_ORIGINS, a comma-separated list of loopback
+// origins, moves the update feed: the first takes the maker's API endpoint, the others the static
+// manifests.
 //
 // Start-up registers the one RemoteOrigins value among the shared services; the provider
 // factory takes the cloud proxy's origin from it.
@@ -16,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/result.hpp"
 
@@ -31,12 +34,15 @@ inline constexpr std::string_view kTestHubCaFileVariable = "OSTREL_TEST_HUB_CA_F
 // content-security policy that names it).
 inline constexpr std::string_view kAuthOrigin = "https://auth.ostrel.app";
 inline constexpr std::string_view kTestAuthOriginVariable = "OSTREL_TEST_AUTH_ORIGIN";
+inline constexpr std::string_view kTestUpdateOriginsVariable = "OSTREL_TEST_UPDATE_ORIGINS";
 
 struct RemoteOrigins {
     std::string cloud; // an origin without a trailing slash
     std::string hub = std::string(kModelHubOrigin); // https, without a trailing slash
     std::string hub_ca_file;                        // empty: the system's roots alone
     std::string auth = std::string(kAuthOrigin);    // without a trailing slash
+    // The update feed's origins in the order they are tried; empty: the built-in endpoints.
+    std::vector<std::string> update_feeds;
 
     bool operator==(const RemoteOrigins&) const = default;
 };

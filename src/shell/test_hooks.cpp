@@ -15,6 +15,8 @@ TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lo
         hooks.deeplink_host = std::string(host);
     if (const char* ca_file = lookup(kDeeplinkCaFileVariable); ca_file && *ca_file)
         hooks.deeplink_ca_file = std::string(ca_file);
+    if (const char* key = lookup(kUpdatePublicKeyVariable); key && *key)
+        hooks.update_public_key = std::string(key);
     return hooks;
 }
 

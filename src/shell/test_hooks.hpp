@@ -22,6 +22,7 @@ inline constexpr const char* kDialogScriptVariable = "OSTREL_DIALOG_SCRIPT";
 inline constexpr const char* kRevealProgramVariable = "OSTREL_REVEAL_PROGRAM";
 inline constexpr const char* kDeeplinkHostVariable = "OSTREL_TEST_DEEPLINK_HOST";
 inline constexpr const char* kDeeplinkCaFileVariable = "OSTREL_TEST_DEEPLINK_CA_FILE";
+inline constexpr const char* kUpdatePublicKeyVariable = "OSTREL_TEST_UPDATE_PUBKEY";
 
 struct TestHooks {
     // The answer script of the scripted file dialogs; they replace the real ones when set.
@@ -32,6 +33,9 @@ struct TestHooks {
     // of the fake's CA.
     std::optional<std::string> deeplink_host;
     std::optional<std::string> deeplink_ca_file;
+    // The public key update packages are checked against in place of the deployment's (Base64 of
+    // a minisign public-key file): a test's own key.
+    std::optional<std::string> update_public_key;
 };
 
 // The hooks named by the environment: each variable that is set and not empty.

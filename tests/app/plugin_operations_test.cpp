@@ -56,8 +56,6 @@ const std::vector<Case>& shell_cases()
         {"plugin:clipboard-manager|write_text", {{"text", "x"}}, Expect::Refused, nullptr},
         {"plugin:dialog|open", Json::object(), Expect::Refused, nullptr},
         {"plugin:deep-link|get_current", Json::object(), Expect::Refused, nullptr},
-        // There is no updater yet: its operations are not granted.
-        {"plugin:updater|check", Json::object(), Expect::Refused, nullptr},
         // Unknown operations.
         {"plugin:window|no_such_thing", Json::object(), Expect::Refused, nullptr},
         {"plugin:nothing|here", Json::object(), Expect::Refused, nullptr},
@@ -160,7 +158,8 @@ TEST(PluginOperationsTest, OnlyHttpsLinksOpenInTheBrowser)
 TEST(PluginOperationsTest, TheTableGrantsTheMainWindowOnly)
 {
     const auto& table = plugin_access_table();
-    EXPECT_EQ(table.size(), 99u); // the 103 granted operations less the updater's four
+    EXPECT_EQ(table.size(), 103u);
+    EXPECT_EQ(table.count("plugin:updater|download_and_install"), 1u);
     EXPECT_EQ(table.at("plugin:process|restart").size(), 2u);
     for (const auto& [operation, grants] : table) {
         ASSERT_FALSE(grants.empty()) << operation;

@@ -34,6 +34,22 @@ TEST(ShellContextTest, ThePageLearnsItsServicesFromTheDeploymentFileAndThePolicy
     EXPECT_NE(deployment_file(testing).find(R"("apiUrl":"http://127.0.0.1:5","authUrl":"http://127.0.0.1:6")"), std::string::npos);
 }
 
+TEST(ShellContextTest, TheUpdaterGetsItsEndpointsInOrderAndNoBuiltInKey)
+{
+    using Json = nlohmann::ordered_json;
+    const ShellContext shipped = build_shell_context({}, net::built_in_remote_origins());
+    const auto& updater = shipped.plugin_settings.at("updater");
+    EXPECT_EQ(updater.at("endpoints"), Json::array({"https://api.ostrel.app/updates/{{target}}/{{arch}}/{{current_version}}",
+                                                    "https://ostrel.app/latest.json", "https://cdn.ostrel.app/latest.json"}));
+    // The release key is the maker's: this build has none, so every package is refused.
+    EXPECT_EQ(updater.at("pubkey"), "");
+
+    net::RemoteOrigins moved = net::built_in_remote_origins();
+    moved.update_feeds = {"http://127.0.0.1:7", "http://127.0.0.1:8"};
+    EXPECT_EQ(build_shell_context({}, moved).plugin_settings.at("updater").at("endpoints"),
+              Json::array({"http://127.0.0.1:7/updates/{{target}}/{{arch}}/{{current_version}}", "http://127.0.0.1:8/latest.json"}));
+}
+
 TEST(ShellContextTest, AGeneratedFileTakesThePlaceOfABuiltOneAndKeepsTheOthersFound)
 {
     EmbeddedAssets assets({});

@@ -97,12 +97,14 @@ export interface StartOptions {
    * page opens the application; false leaves them pending for the tests of the acceptance itself.
    */
   readonly acceptLegal?: boolean;
+  /** The program to run in place of the binary under test (a copy of it, for the updater's tests). */
+  readonly binary?: string;
 }
 
 /** Starts `ostrel serve` on `port` (0 picks a free one) with the given folders. */
 export async function startBackend(folders: BackendFolders = makeFolders(), port = 0, options: StartOptions = {}): Promise<Backend> {
   const log: string[] = [];
-  const child = spawn(resolveBinary(), ['serve', '--port', String(port)], { env: environment(folders, options.env), stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(options.binary ?? resolveBinary(), ['serve', '--port', String(port)], { env: environment(folders, options.env), stdio: ['ignore', 'pipe', 'pipe'] });
   child.stderr!.on('data', (chunk: Buffer) => {
     log.push(chunk.toString());
     if (process.env.OSTREL_E2E_VERBOSE === '1') process.stderr.write(chunk);

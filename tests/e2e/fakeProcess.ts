@@ -9,7 +9,7 @@ import { createInterface } from 'node:readline';
 import { resolveBinary } from './backend';
 
 /** The fake `name` in the build folder of the binary under test; `what` names it in the error. */
-function fakeBinary(name: string, what: string): string {
+export function fakeBinary(name: string, what: string): string {
   const binary = path.join(path.dirname(resolveBinary()), 'tests/fakes', name);
   if (!existsSync(binary)) throw new Error(`The ${what} was not found at ${binary}; build ${name}.`);
   return binary;

@@ -63,6 +63,12 @@ TEST(RemoteOrigins, OnlyLoopbackOriginsAreAcceptedForTests)
                     .error().message().starts_with("OSTREL_TEST_AUTH_ORIGIN: an http or https origin on a loopback address"));
     EXPECT_EQ(test_remote_origins(lookup({{"OSTREL_TEST_HUB_ORIGIN", "http://127.0.0.1:7"}})).error().message(),
               "OSTREL_TEST_HUB_ORIGIN: the hub is reached over https only, not \"http://127.0.0.1:7\"");
+
+    EXPECT_TRUE(shipped->update_feeds.empty());
+    EXPECT_EQ(test_remote_origins(lookup({{"OSTREL_TEST_UPDATE_ORIGINS", "http://127.0.0.1:9/,http://127.0.0.1:10"}}))->update_feeds,
+              (std::vector<std::string>{"http://127.0.0.1:9", "http://127.0.0.1:10"}));
+    EXPECT_TRUE(test_remote_origins(lookup({{"OSTREL_TEST_UPDATE_ORIGINS", "http://127.0.0.1:9,https://updates.example"}}))
+                    .error().message().starts_with("OSTREL_TEST_UPDATE_ORIGINS: an http or https origin on a loopback address"));
 }
 
 // Only the test flavour reads the variable; the program as shipped starts the same either way.

@@ -25,7 +25,9 @@ Result<void> fill(Library& f)
                      look_up_symbol(handle, "zip_stat_index", f.stat_index, missing) &&
                      look_up_symbol(handle, "zip_error_init_with_code", f.error_init_with_code, missing) &&
                      look_up_symbol(handle, "zip_error_strerror", f.error_strerror, missing) &&
-                     look_up_symbol(handle, "zip_error_fini", f.error_fini, missing);
+                     look_up_symbol(handle, "zip_error_fini", f.error_fini, missing) &&
+                     look_up_symbol(handle, "zip_get_num_entries", f.get_num_entries, missing) &&
+                     look_up_symbol(handle, "zip_file_get_external_attributes", f.file_get_external_attributes, missing);
     if (!all)
         return fail(platform::missing_symbol_error(kWhat, missing));
     return ok();

@@ -24,6 +24,8 @@ struct Library {
     decltype(&::zip_error_init_with_code) error_init_with_code = nullptr;
     decltype(&::zip_error_strerror) error_strerror = nullptr;
     decltype(&::zip_error_fini) error_fini = nullptr;
+    decltype(&::zip_get_num_entries) get_num_entries = nullptr;
+    decltype(&::zip_file_get_external_attributes) file_get_external_attributes = nullptr;
 };
 
 // The opened library, once per process; every later call answers the first one's outcome. Fails

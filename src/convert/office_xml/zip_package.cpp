@@ -65,6 +65,38 @@ ZipEntry ZipPackage::open_entry(std::string_view name) const
     return entry;
 }
 
+std::uint64_t ZipPackage::entry_count() const
+{
+    const zip_int64_t count = m_library->get_num_entries(m_archive.get(), 0);
+    return count > 0 ? static_cast<std::uint64_t>(count) : 0;
+}
+
+std::optional<ZipEntryInfo> ZipPackage::entry_info(std::uint64_t index) const
+{
+    zip_stat_t stat;
+    m_library->stat_init(&stat);
+    if (m_library->stat_index(m_archive.get(), index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0)
+        return std::nullopt;
+    ZipEntryInfo info;
+    info.name = stat.name;
+    if ((stat.valid & ZIP_STAT_SIZE) != 0)
+        info.size = stat.size;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (m_library->file_get_external_attributes(m_archive.get(), index, 0, &system, &attributes) == 0 &&
+        system == ZIP_OPSYS_UNIX)
+        info.unix_mode = attributes >> 16;
+    return info;
+}
+
+ZipEntry ZipPackage::open_index(std::uint64_t index) const
+{
+    ZipEntry entry;
+    entry.file = std::unique_ptr<zip_file, ZipEntryCloser>(m_library->fopen_index(m_archive.get(), index, 0),
+                                                           ZipEntryCloser{m_library});
+    return entry;
+}
+
 std::optional<std::string> read_zip_entry_limited(ZipEntry entry, std::uint64_t limit)
 {
     if (!entry.file)

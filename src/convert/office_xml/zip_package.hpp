@@ -41,6 +41,13 @@ struct ZipEntry {
     std::uint64_t claimed_size = 0; // the directory's word for it, trusted only to reserve memory
 };
 
+// What the archive's directory says of one entry.
+struct ZipEntryInfo {
+    std::string name;          // as stored, not decoded
+    std::uint64_t size = 0;    // the directory's word for it
+    std::optional<std::uint32_t> unix_mode; // when the entry was made on a Unix system
+};
+
 // An archive opened for reading. Not for use by two threads at once.
 class ZipPackage {
 public:
@@ -55,6 +62,11 @@ public:
     // The entry of exactly this name opened for reading; its `file` is null when there is none or
     // it cannot be opened (an encrypted entry, an unknown compression method).
     ZipEntry open_entry(std::string_view name) const;
+
+    // The entries by index, 0 to entry_count() - 1.
+    std::uint64_t entry_count() const;
+    std::optional<ZipEntryInfo> entry_info(std::uint64_t index) const;
+    ZipEntry open_index(std::uint64_t index) const;
 
 private:
     ZipPackage(zip* archive, const zip_library::Library* library) : m_archive(archive, ZipArchiveCloser{library}), m_library(library) {}

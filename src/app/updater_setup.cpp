@@ -1,0 +1,36 @@
+#include "app/updater_setup.hpp"
+
+#include "updater/updater.hpp"
+
+namespace ostrel {
+
+updater::UpdaterConfig updater_config(const ShellContext& context, const net::RemoteOrigins& origins,
+                                      const TestHooks& hooks, const std::filesystem::path& executable,
+                                      const std::filesystem::path& staging_folder)
+{
+    updater::UpdaterConfig config;
+    const auto& settings = context.plugin_settings.at("updater");
+    for (const auto& endpoint : settings.at("endpoints"))
+        config.endpoints.push_back(endpoint.get<std::string>());
+    config.public_key = hooks.update_public_key ? *hooks.update_public_key : settings.value("pubkey", std::string());
+    config.current_version = context.version;
+    config.arch = updater::machine_arch();
+    config.program_folder = executable.parent_path();
+    config.program_name = executable.filename().string();
+    config.staging_folder = staging_folder;
+    // Only the test flavour fills these in, with loopback origins alone.
+    config.allow_loopback_http = !origins.update_feeds.empty();
+    return config;
+}
+
+void register_updater(App& app, const ShellContext& context, const net::RemoteOrigins& origins,
+                      const std::filesystem::path& executable)
+{
+    std::error_code ignored;
+    auto data_dir = app.app_data_dir();
+    const auto staging = data_dir ? *data_dir / "updates" : std::filesystem::temp_directory_path(ignored) / "ostrel-updates";
+    auto config = updater_config(context, origins, registered_test_hooks(app), executable, staging);
+    app.services().manage(std::make_shared<updater::Updater>(std::move(config)));
+}
+
+} // namespace ostrel

@@ -1,0 +1,71 @@
+import { expect, test } from '@playwright/test';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { makeFolders, openInRunningBackend, removeFolders, resolveBinary, startBackend, type Backend } from './backend';
+import { startUpdateFeedFake, type UpdateFeedFake } from './updateFeedFake';
+
+// The updater on a copy of the program: the loopback feed offers a newer version, the banner offers
+// the download, shows its progress and then Restart; Restart installs the package over the copy's
+// folder and starts the program again on the same port, and the open page reconnects to it.
+
+let appFolder: string;
+
+/** How many processes run the program at `program` itself (not a deleted file once there). */
+function processesRunning(program: string): number {
+  let count = 0;
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) === program) count += 1;
+    } catch {
+      // a process that ended, or one of another user
+    }
+  }
+  return count;
+}
+let feed: UpdateFeedFake;
+let backend: Backend;
+
+test.beforeEach(async () => {
+  appFolder = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-update-'));
+  mkdirSync(path.join(appFolder, 'app'));
+  copyFileSync(resolveBinary(), path.join(appFolder, 'app', 'ostrel-testing'), 0);
+  feed = await startUpdateFeedFake(resolveBinary(), '1.7.0');
+  backend = await startBackend(makeFolders(), 0, {
+    binary: path.join(appFolder, 'app', 'ostrel-testing'),
+    env: { OSTREL_TEST_UPDATE_ORIGINS: feed.origin, OSTREL_TEST_UPDATE_PUBKEY: feed.publicKey },
+  });
+});
+
+test.afterEach(async () => {
+  await backend.stop();
+  await feed.stop();
+  removeFolders(backend.folders);
+  rmSync(appFolder, { recursive: true, force: true });
+});
+
+test('the banner offers the newer version, downloads it with progress and restarts into it', async ({ page }) => {
+  test.setTimeout(120_000);
+  await page.goto(await backend.pageAddress());
+  const banner = page.getByTestId('update-banner');
+  await expect(banner).toContainText('New version 1.7.0', { timeout: 30_000 });
+  await banner.getByRole('button', { name: 'Download' }).click();
+  await expect(banner).toContainText(/Downloading 1\.7\.0 · \d+%|Version 1\.7\.0 ready/);
+  await expect(banner).toContainText('Version 1.7.0 ready', { timeout: 60_000 });
+  await expect(banner.getByRole('button', { name: 'Restart' })).toBeVisible();
+
+  await banner.getByRole('button', { name: 'Restart' }).click();
+  await expect.poll(() => existsSync(path.join(appFolder, 'app', 'UPDATED.txt')), { timeout: 30_000 }).toBe(true);
+  expect(readFileSync(path.join(appFolder, 'app', 'UPDATED.txt'), 'utf8')).toBe('installed by the update');
+  // The process started again from the installed program (the old one's file is gone).
+  await expect.poll(() => processesRunning(path.join(appFolder, 'app', 'ostrel-testing')), { timeout: 30_000 }).toBe(1);
+  // The restarted program serves the page that stayed open: a file handed to it reaches the page
+  // over the event stream, which the page opened again, and the page reads it through a command.
+  const file = path.join(appFolder, 'after-update.md');
+  writeFileSync(file, '---\nid: doc_0123456789c1\n---\nOpened after the update.\n');
+  await expect(async () => {
+    openInRunningBackend(backend.folders, [file]);
+    await expect(page.locator('.cm-content')).toContainText('Opened after the update.', { timeout: 5_000 });
+  }).toPass({ timeout: 60_000 });
+});

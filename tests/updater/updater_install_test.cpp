@@ -1,0 +1,172 @@
+// Installing a downloaded update through the dispatcher into a copy of a program's folder: the
+// folder becomes the package's content at once; a package that cannot be installed (no program in
+// it, an entry reaching outside, damage) leaves the old program whole; and a folder that cannot be
+// changed is refused before anything is written. The refusal must hold even for root, which the
+// tests run as: the parent folder is made immutable (root cannot create or rename in it either).
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "updater/updater_rig.hpp"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::UpdaterRig;
+
+// Every file below `folder` by relative path, with its bytes.
+std::map<std::string, std::string> folder_files(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = testing::read_text(entry.path());
+    return files;
+}
+
+// The names beside the program's folder (an unpacked or old folder left there would show).
+std::vector<std::string> siblings(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void make_old_program(UpdaterRig& rig)
+{
+    rig.home.write("program/ostrel", "old program");
+    rig.home.write("program/lib/old.so", "old library");
+    fs::permissions(rig.home / "program/ostrel", fs::perms(0755));
+}
+
+std::int64_t downloaded(UpdaterRig& rig, const std::string& package)
+{
+    rig.feed.set_package(package);
+    const auto rid = rig.offer(rig.signer.sign(package));
+    auto answer = rig.call("download", {{"rid", rid}});
+    if (!answer.ok)
+        throw std::runtime_error("download failed: " + answer.refusal());
+    return rid;
+}
+
+TEST(UpdaterInstallTest, ReplacesACopyOfTheProgramsFolder)
+{
+    UpdaterRig rig;
+    make_old_program(rig);
+    const auto rid = downloaded(rig, testing::zip_of({{"ostrel", "new program"}, {"lib/new.so", "new library"}, {"docs/readme.txt", "hi"}}));
+    const auto before = siblings(rig.config().program_folder);
+
+    auto answer = rig.call("install", {{"rid", rid}});
+    ASSERT_TRUE(answer.ok) << answer.refusal();
+    const auto& folder = rig.config().program_folder;
+    EXPECT_EQ(folder_files(folder), (std::map<std::string, std::string>{
+                                        {"docs/readme.txt", "hi"}, {"lib/new.so", "new library"}, {"ostrel", "new program"}}));
+    EXPECT_NE(fs::status(folder / "ostrel").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(siblings(folder), before) << "nothing is left beside the program's folder";
+    EXPECT_TRUE(rig.staged_files().empty()) << "the installed package is removed";
+    // The same update cannot be installed twice from a package that is gone.
+    EXPECT_FALSE(rig.call("install", {{"rid", rid}}).ok);
+}
+
+TEST(UpdaterInstallTest, APackageThatCannotBeInstalledLeavesTheOldProgramWhole)
+{
+    struct BadPackage {
+        const char* name;
+        std::map<std::string, std::string> files;
+        const char* refusal;
+    };
+    const BadPackage cases[] = {
+        {"no program in it", {{"lib/new.so", "new library"}}, "does not hold the program ostrel"},
+        {"an entry reaching outside", {{"ostrel", "new"}, {"../escaped.txt", "x"}}, "unsafe name"},
+        {"an absolute entry", {{"ostrel", "new"}, {"/tmp/absolute.txt", "x"}}, "unsafe name"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        UpdaterRig rig;
+        make_old_program(rig);
+        const auto rid = downloaded(rig, testing::zip_of(test_case.files));
+        const auto before = siblings(rig.config().program_folder);
+        auto answer = rig.call("install", {{"rid", rid}});
+        ASSERT_FALSE(answer.ok);
+        EXPECT_NE(answer.refusal().find(test_case.refusal), std::string::npos) << answer.refusal();
+        EXPECT_EQ(folder_files(rig.config().program_folder),
+                  (std::map<std::string, std::string>{{"lib/old.so", "old library"}, {"ostrel", "old program"}}));
+        EXPECT_EQ(siblings(rig.config().program_folder), before);
+        EXPECT_FALSE(fs::exists(rig.home / "escaped.txt"));
+    }
+}
+
+// Sets or clears the immutable flag of `folder`; false when the file system or the user cannot.
+bool set_immutable(const fs::path& folder, bool on)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+TEST(UpdaterInstallTest, AFolderThatCannotBeChangedIsRefused)
+{
+    UpdaterRig rig;
+    make_old_program(rig);
+    const auto rid = downloaded(rig, testing::zip_of({{"ostrel", "new program"}}));
+    const auto parent = rig.config().program_folder.parent_path() / "locked";
+    // The program's folder sits in a parent nobody may change: immutable (refuses root too), or,
+    // where the flag cannot be set, read-only to a user who is not root.
+    fs::create_directories(parent);
+    fs::rename(rig.config().program_folder, parent / "program");
+    fs::create_directory_symlink(parent / "program", rig.config().program_folder);
+    bool immutable = set_immutable(parent, true);
+    if (!immutable) {
+        ASSERT_NE(::geteuid(), 0u) << "root, and the immutable flag cannot be set: nothing here refuses a change";
+        fs::permissions(parent, fs::perms(0555));
+    }
+    auto answer = rig.call("install", {{"rid", rid}});
+    if (immutable)
+        set_immutable(parent, false);
+    else
+        fs::permissions(parent, fs::perms(0755));
+
+    ASSERT_FALSE(answer.ok);
+    EXPECT_NE(answer.refusal().find("cannot be changed by this user"), std::string::npos) << answer.refusal();
+    // Not a disk-space message on the page: "Update failed. Try again later.".
+    for (const char* word : {"disk", "space", "write", "network", "connection", "signature"})
+        EXPECT_EQ(answer.refusal().find(word), std::string::npos) << word << " in " << answer.refusal();
+    EXPECT_EQ(folder_files(parent / "program"),
+              (std::map<std::string, std::string>{{"lib/old.so", "old library"}, {"ostrel", "old program"}}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(parent), fs::directory_iterator()), 1);
+    // The package stays staged for a later try.
+    EXPECT_EQ(rig.staged_files(), std::vector<std::string>{"update-1.7.0.zip"});
+}
+
+TEST(UpdaterInstallTest, WithoutAnUpdaterTheOperationsSayThePlatformHasNone)
+{
+    App app(std::make_unique<QueueMainLoop>(), AppPaths{}, {}, fs::current_path());
+    Dispatcher dispatcher(app, {});
+    PluginHooks hooks;
+    dispatcher.set_plugin_handler([&](Invocation invocation) { run_plugin_operation(app, hooks, std::move(invocation)); });
+    auto answer = testing::dispatch_and_wait(dispatcher, "plugin:updater|check", {{"timeout", 1000}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.refusal(), plugin_unavailable("plugin:updater|check"));
+    app.runtime().shutdown();
+}
+
+} // namespace
+} // namespace ostrel
