@@ -483,7 +483,7 @@ function HeaderCell({ text, renamable, renaming, menuOpen, onStartRename, onRena
       }}
     >
       <span className={styles.headerText}>{text}</span>
-      <span className={styles.dots}>⋮</span>
+      <span className={styles.dots} aria-hidden="true">⋮</span>
     </div>
   );
 }
