@@ -103,3 +103,37 @@ test('a CSV of 100,000 rows keeps only the rows in view (and ten on each side) i
   expect(await drawnRows()).toBeLessThanOrEqual((await visibleRows()) + 21);
   await expect(grid.getByRole('gridcell', { name: 'item 1', exact: true })).toHaveCount(0);
 });
+
+test('a row dragged by its handle moves, the cell menu deletes a row, and Tab goes on renaming the next header', async ({ page }) => {
+  const file = writeCsv('rows.csv', 'name,n\nr1,1\nr2,2\nr3,3\n');
+  const grid = await openCsv(page, file);
+  const firstRow = grid.locator('[role="row"][data-row="0"]');
+  await firstRow.hover();
+  const handle = grid.getByLabel('Drag row 1');
+  await expect(handle).toHaveAttribute('title', 'Drag to reorder');
+  const box = (await handle.boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2 + 64, { steps: 6 });
+  await expect(grid.getByTestId('csv-drop-line')).toBeVisible();
+  await page.mouse.up();
+  await expect(grid.getByTestId('csv-drop-line')).toHaveCount(0);
+  await expect(grid.locator('[role="row"][data-row="2"]').getByRole('gridcell').first()).toHaveText('r1');
+
+  await grid.getByRole('gridcell', { name: 'r2', exact: true }).click({ button: 'right' });
+  const cellMenu = page.getByRole('menu', { name: 'Cell' });
+  await expect(cellMenu.getByRole('menuitem')).toHaveText(['Insert row above', 'Insert row below', 'Delete row']);
+  await cellMenu.getByRole('menuitem', { name: 'Delete row' }).click();
+  await expect(grid.getByRole('gridcell', { name: 'r2', exact: true })).toHaveCount(0);
+
+  await grid.getByRole('columnheader', { name: 'name', exact: true }).dblclick();
+  await expect(grid.getByRole('textbox', { name: 'Column name' })).toHaveValue('name');
+  await page.keyboard.type('label');
+  await page.keyboard.press('Tab');
+  await expect(grid.getByRole('textbox', { name: 'Column name' })).toHaveValue('n');
+  await page.keyboard.type('count');
+  await page.keyboard.press('Enter');
+  await expect(grid.getByRole('columnheader', { name: 'count', exact: true })).toBeVisible();
+  await page.keyboard.press('Control+S');
+  await expect.poll(() => readFileSync(file, 'utf8')).toBe('label,count\nr3,3\nr1,1\n');
+});
