@@ -5,7 +5,7 @@
 import { useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Menu } from '../components/Menu';
-import { columnLetter, csvTextFromGrid } from './csvText';
+import { columnLetter, csvTextFromGrid, type RowLineCache } from './csvText';
 import { deleteColumn, deleteRow, gridOf, insertColumn, insertRow, moveColumn, moveRow, parseCsvContent, renameHeader, setCell, withHeaderRow, type Grid } from './csvGrid';
 import { GridHistory } from './gridHistory';
 import { useCsvViewStore } from './csvViewStore';
@@ -83,8 +83,15 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange, r
 
   const reportHistory = () => onHistoryChange?.(history.current.canUndo, history.current.canRedo);
 
+  // The grid's operations replace only the rows they change, so the others are written once.
+  const lineCache = useRef<{ delimiter: string; lines: RowLineCache } | null>(null);
+  const linesFor = (delimiter: string): RowLineCache => {
+    if (lineCache.current === null || lineCache.current.delimiter !== delimiter) lineCache.current = { delimiter, lines: new WeakMap() };
+    return lineCache.current.lines;
+  };
+
   const writeBack = (next: Sheet) => {
-    const text = csvTextFromGrid(contentRef.current, next.grid.rows, next.grid.headers, next.hasHeaderRow, next.delimiter);
+    const text = csvTextFromGrid(contentRef.current, next.grid.rows, next.grid.headers, next.hasHeaderRow, next.delimiter, linesFor(next.delimiter));
     if (text === null) return;
     ownOutput.current = text;
     const store = useCsvViewStore.getState();

@@ -32,6 +32,18 @@ describe('CSV text', () => {
     expect(writeCsv(['h;1', 'h2'], [['a"b', 'c\nd'], ['x', 'y']], ';')).toBe('"h;1";h2\n"a""b";"c\nd"\nx;y');
   });
 
+  it('writes from its row cache the same text, and writes only the replaced rows again', () => {
+    const cache = new WeakMap<readonly string[], string>();
+    const grid = { headers: ['h', 'v'], rows: [['a', '1'], ['b;c', '2'], ['d', '"q"']] };
+    const plain = writeCsv(grid.headers, grid.rows, ';');
+    expect(writeCsv(grid.headers, grid.rows, ';', cache)).toBe(plain);
+    expect(cache.get(grid.rows[1]!)).toBe('"b;c";2');
+    const changed = setCell(grid, 0, 1, 'x;y');
+    expect(changed.rows[1]).toBe(grid.rows[1]);
+    expect(writeCsv(changed.headers, changed.rows, ';', cache)).toBe(writeCsv(changed.headers, changed.rows, ';'));
+    expect(csvTextFromGrid('h;v\r\na;1\r\n', changed.rows, changed.headers, true, ';', cache)).toBe('h;v\r\na;"x;y"\r\n"b;c";2\r\nd;"""q"""\r\n');
+  });
+
   it('names columns in bijective base 26', () => {
     expect(columnLetters(28).slice(24)).toEqual(['Y', 'Z', 'AA', 'AB']);
   });
