@@ -1,10 +1,11 @@
 import { expect, test, type Page } from '@playwright/test';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pageAddress } from './pageAddress';
 import { openInRunningBackend, sharedFolders } from './backend';
 import { fixmeWithout } from './backendCommands';
+import { docxPackage, docxParagraph, docxPicture, pdfWithPages } from './documentFixtures';
 
 // Foreign files open in a read-only preview: HTML inside a sandboxed frame that runs no script and
 // loads nothing, pictures up to their size limit, and a notice for the legacy Word format.
@@ -158,4 +159,68 @@ test('re-converting a copy from its source keeps its id, title and category', as
   expect(text).not.toContain('Old text.');
   await expect(page.getByText('Re-converted from notes.html')).toBeVisible();
   await expect(page.locator('.cm-content')).toContainText('New text.');
+});
+
+test('a PDF reopens at the scroll offset where it was left', async ({ page }) => {
+  const pdf = writeFile('long.pdf', pdfWithPages(30));
+  const other = writeFile('other.md', '# Other\n');
+  await openPreview(page, pdf);
+  const preview = page.getByTestId('file-preview');
+  await expect(preview.getByText('30 pages')).toBeVisible();
+  await expect(preview.locator('[data-page="1"] .react-pdf__Page__textContent')).toContainText('Page 1');
+  await preview.evaluate((element) => element.scrollTo({ top: 6000 }));
+  // The offset is kept half a second after the last scroll.
+  await page.waitForTimeout(900);
+  openInRunningBackend(sharedFolders(), [other]);
+  await expect(page.locator('.cm-content')).toContainText('Other');
+  openInRunningBackend(sharedFolders(), [pdf]);
+  await expect(preview.getByText('30 pages')).toBeVisible();
+  await expect.poll(() => preview.evaluate((element) => Math.round(element.scrollTop)), { timeout: 5_000 }).toBe(6000);
+});
+
+test('a DOCX whose style name holds markup shows it as style text, not as elements of the preview', async ({ page }) => {
+  const breakout = 'x&lt;/style&gt;&lt;h1&gt;Injected&lt;/h1&gt;&lt;style&gt;';
+  const docx = writeFile(
+    'styled.docx',
+    await docxPackage({
+      styles: `<w:style w:type="paragraph" w:styleId="${breakout}"><w:name w:val="${breakout}"/><w:rPr><w:b/></w:rPr></w:style>`,
+      body: docxParagraph('Visible paragraph', breakout),
+    }),
+  );
+  await openPreview(page, docx);
+  await expect(page.getByTestId('preview-frame')).toHaveAttribute('title', 'DOCX preview');
+  const frame = page.frameLocator('[data-testid="preview-frame"]');
+  await expect(frame.getByText('Visible paragraph')).toBeVisible();
+  // The style's markup stays inside its style element, defused, and became no element of its own.
+  await expect(frame.locator('h1')).toHaveCount(0);
+  const styleTexts = await frame.locator('style').evaluateAll((styles) => styles.map((style) => style.textContent ?? ''));
+  expect(styleTexts.some((text) => text.includes('<\\/style><h1>injected<\\/h1>'))).toBe(true);
+  expect(styleTexts.some((text) => /<\/style/i.test(text))).toBe(false);
+});
+
+test('converting a DOCX with a picture writes the copy, puts the picture in its assets and opens it', async ({ page }) => {
+  const docx = writeFile(
+    'report.docx',
+    await docxPackage({
+      body: docxParagraph('Quarterly report') + docxPicture('rIdImage1', 'A chart') + docxParagraph('After the picture.'),
+      media: [{ name: 'chart.png', bytes: PIXEL }],
+    }),
+  );
+  await openPreview(page, docx);
+  await fixmeWithout(page, ['convert_for_import', 'save_document_file', 'commit_import_assets']);
+  await expect(page.frameLocator('[data-testid="preview-frame"]').getByText('Quarterly report')).toBeVisible();
+  await page.getByTestId('convert-call-to-action').getByRole('button', { name: 'Convert to Markdown' }).click();
+  const copy = path.join(folder, 'report.md');
+  await expect.poll(() => existsSync(copy)).toBe(true);
+  await expect(page.getByText('Converted to report.md')).toBeVisible();
+  const text = readFileSync(copy, 'utf8');
+  expect(text).toContain('Quarterly report');
+  expect(text).toContain('After the picture.');
+  const reference = /!\[[^\]]*\]\(assets\/([^)]+)\)/.exec(text);
+  expect(reference, text).not.toBeNull();
+  const assets = path.join(folder, 'assets');
+  await expect.poll(() => (existsSync(assets) ? readdirSync(assets) : [])).toContain(reference![1]);
+  expect(readFileSync(path.join(assets, reference![1]!))).toEqual(PIXEL);
+  await expect(page.getByRole('tab', { name: /report\.md/ })).toHaveAttribute('aria-selected', 'true');
+  await expect(page.locator('.cm-content')).toContainText('After the picture.');
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { convertToMarkdown, reconvertFromSource, sourceOfCopy } from './convertFlow';
-import type { ConversionServices } from './conversionServices';
+import type { ConversionServices, ToastAction } from './conversionServices';
 import { keptValueScalar, keptValues, mergeKeptFrontmatter } from './reconvertMerge';
 import { createPairingStore } from './pairingStore';
 import { createDrainChain, type WebImportServices } from './webImport';
@@ -71,6 +71,7 @@ function fakeConversion(overrides: Partial<ConversionServices> = {}) {
   const files = new Map<string, string>();
   const existing = new Set<string>();
   const answers: unknown[] = [];
+  const actions: ToastAction[] = [];
   const base: ConversionServices = {
     convertForImport: async (path) => {
       log.push(`convert:${path}`);
@@ -92,11 +93,15 @@ function fakeConversion(overrides: Partial<ConversionServices> = {}) {
       dismiss: (id) => void log.push(`dismiss:${id}`),
       success: (text) => void log.push(`success:${text}`),
       warning: (text) => void log.push(`warning:${text}`),
-      error: (text, options) => void log.push(`error:${text}${options?.description ? `|${options.description}` : ''}`),
+      error: (text, options) => {
+        log.push(`error:${text}${options?.description ? `|${options.description}` : ''}`);
+        if (options?.action !== undefined) actions.push(options.action);
+      },
     },
+    reportImportError: () => void log.push('report-form:import_error'),
     ...overrides,
   };
-  return { base, log, files, existing, answers };
+  return { base, log, files, existing, answers, actions };
 }
 
 describe('convertToMarkdown', () => {
@@ -212,6 +217,7 @@ describe('pairing', () => {
 describe('web import drains', () => {
   function fakeWebImport(queue: unknown[][], answers: Record<string, boolean>, overrides: Partial<WebImportServices> = {}) {
     const log: string[] = [];
+    const actions: ToastAction[] = [];
     const services: WebImportServices = {
       drain: async () => queue.shift() ?? [],
       confirmImport: async (id, approved) => {
@@ -227,11 +233,15 @@ describe('web import drains', () => {
       toasts: {
         loading: (text) => void log.push(`loading:${text}`),
         success: (text) => void log.push(`success:${text}`),
-        error: (text, options) => void log.push(`error:${text}${options.description ? `|${options.description}` : ''}`),
+        error: (text, options) => {
+          log.push(`error:${text}${options.description ? `|${options.description}` : ''}`);
+          if (options.action !== undefined) actions.push(options.action);
+        },
       },
+      reportImportError: () => void log.push('report-form:import_error'),
       ...overrides,
     };
-    return { services, log };
+    return { services, log, actions };
   }
   const ask = (url: string) => `ask:A link wants Ostrel to import a document from: ${url}. Only continue if you trust this source.`;
 
@@ -254,7 +264,7 @@ describe('web import drains', () => {
 
   it('reports an expired request, a failed import, and still handles the next request', async () => {
     const queue = [[{ request_id: 'gone', display_url: 'u1' }, { request_id: 'bad', display_url: 'u2' }, { request_id: 'ok', display_url: 'u3' }]];
-    const { services, log } = fakeWebImport(queue, { [ask('u1').slice(4)]: true, [ask('u2').slice(4)]: true, [ask('u3').slice(4)]: true }, {
+    const { services, log, actions } = fakeWebImport(queue, { [ask('u1').slice(4)]: true, [ask('u2').slice(4)]: true, [ask('u3').slice(4)]: true }, {
       confirmImport: async (id) => {
         if (id === 'gone') return null;
         if (id === 'bad') throw 'Download timed out';
@@ -268,6 +278,10 @@ describe('web import drains', () => {
       'draft:/tmp/ok.md',
       'success:Document imported',
     ]);
+    // Only the failed download offers "Report", which opens the form about the import.
+    expect(actions.map((action) => action.label)).toEqual(['Report']);
+    actions[0]!.onClick();
+    expect(log.at(-1)).toBe('report-form:import_error');
   });
 
   it('asks the back end at once when no drain runs, and goes on after a failed drain', async () => {
@@ -323,5 +337,29 @@ describe('importAsDraft', () => {
     await downloadAsDraft('/tmp/i/a.md', md.services);
     expect(md.log).toEqual(['select:virtual://draft']);
     expect(md.drafts).toEqual([{ title: 'Web page', frontmatter: '---\ntitle: Web page\n---\n', initialContent: 'Hello\n' }]);
+  });
+});
+
+describe('the "Report" action of a failed import', () => {
+  const failing = (message: string) => async () => Promise.reject(message);
+
+  it.each([
+    ['a conversion', (services: ConversionServices) => convertToMarkdown('/w/a.pdf', services), 'Conversion failed: broken'],
+    ['a re-conversion', (services: ConversionServices) => reconvertFromSource('/w/a.md', '/w/a.pdf', { ...services, fileExists: async () => true }), 'Re-conversion failed: broken'],
+  ])('%s offers it, and it opens the report form about the import', async (_name, run, text) => {
+    const { base, log, actions } = fakeConversion({ convertForImport: failing('broken') });
+    await run(base);
+    expect(log).toContain(`error:${text}`);
+    expect(actions.map((action) => action.label)).toEqual(['Report']);
+    actions[0]!.onClick();
+    expect(log.at(-1)).toBe('report-form:import_error');
+  });
+
+  it('a missing source and a successful conversion offer none', async () => {
+    const missing = fakeConversion({ fileExists: async () => false });
+    await reconvertFromSource('/w/a.md', '/w/a.pdf', missing.base);
+    const fine = fakeConversion();
+    await convertToMarkdown('/w/a.pdf', fine.base);
+    expect([...missing.actions, ...fine.actions]).toEqual([]);
   });
 });

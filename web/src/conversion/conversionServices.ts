@@ -7,10 +7,18 @@ import { useDocumentsStore } from '../stores/documentsStore';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
 import { currentAccessToken } from '../auth/authStore';
 import { getActiveEditor } from '../saving/activeEditor';
+import { openSupportForm } from '../support/openSupportForm';
+import { makeContext } from '../support/supportContext';
+
+export interface ToastAction {
+  readonly label: string;
+  readonly onClick: () => void;
+}
 
 export interface ToastOptions {
   readonly id?: string;
   readonly description?: string;
+  readonly action?: ToastAction;
 }
 
 export interface ConversionToasts {
@@ -36,7 +44,14 @@ export interface ConversionServices {
   readonly cloudToken: () => string | null;
   readonly frontmatterChanged: (path: string) => void;
   readonly toasts: ConversionToasts;
+  /** Opens the problem report form about a failed import or conversion. */
+  readonly reportImportError: () => void;
 }
+
+/** The "Report" action of a failed import's notification. */
+export const reportAction = (report: () => void): ToastAction => ({ label: 'Report', onClick: report });
+
+export const reportImportErrorInForm = (): void => openSupportForm({ kind: 'problem', context: makeContext('import_error') });
 
 export const pageToasts: ConversionToasts = {
   loading: (text, options) => void toast.loading(text, options),
@@ -66,5 +81,6 @@ export function pageConversionServices(): ConversionServices {
     cloudToken: () => (useAiSettingsStore.getState().llmMode === 'cloud' ? currentAccessToken() : null),
     frontmatterChanged: (path) => void window.dispatchEvent(new CustomEvent('ostrel:frontmatter-changed', { detail: { path } })),
     toasts: pageToasts,
+    reportImportError: reportImportErrorInForm,
   };
 }

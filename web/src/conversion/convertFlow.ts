@@ -4,7 +4,7 @@
 import { errorText } from '../ipc/answer';
 import { lastSegment } from '../files/fileKinds';
 import { parentFolder } from '../files/roots';
-import type { ConversionServices } from './conversionServices';
+import { reportAction, type ConversionServices } from './conversionServices';
 import { importMarkdown, readImportPreview, type ImportPreview } from './importPreview';
 import { keptValues, mergeKeptFrontmatter } from './reconvertMerge';
 
@@ -64,7 +64,7 @@ export async function convertToMarkdown(sourcePath: string, services: Conversion
     return target;
   } catch (error) {
     toasts.dismiss(CONVERT_TOAST_ID);
-    toasts.error(`Conversion failed: ${errorText(error)}`);
+    toasts.error(`Conversion failed: ${errorText(error)}`, { action: reportAction(services.reportImportError) });
     return null;
   }
 }
@@ -99,7 +99,7 @@ export async function reconvertFromSource(copyPath: string, sourcePath: string, 
     return true;
   } catch (error) {
     toasts.dismiss(RECONVERT_TOAST_ID);
-    toasts.error(`Re-conversion failed: ${errorText(error)}`);
+    toasts.error(`Re-conversion failed: ${errorText(error)}`, { action: reportAction(services.reportImportError) });
     return false;
   }
 }

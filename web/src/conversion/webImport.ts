@@ -4,6 +4,7 @@
 // document is kept.
 
 import { errorText } from '../ipc/answer';
+import { reportAction, type ToastAction } from './conversionServices';
 
 export interface PendingWebImport {
   readonly requestId: string;
@@ -19,8 +20,10 @@ export interface WebImportServices {
   readonly toasts: {
     loading(text: string, options: { id: string }): void;
     success(text: string, options: { id: string }): void;
-    error(text: string, options: { id: string; description?: string }): void;
+    error(text: string, options: { id: string; description?: string; action?: ToastAction }): void;
   };
+  /** Opens the problem report form about a failed import. */
+  readonly reportImportError: () => void;
 }
 
 export const WEB_IMPORT_TOAST_ID = 'web-import';
@@ -62,7 +65,7 @@ async function handleRequest(request: PendingWebImport, services: WebImportServi
     await services.openAsDraft(path);
     toasts.success('Document imported', { id: WEB_IMPORT_TOAST_ID });
   } catch (error) {
-    toasts.error('Import failed', { id: WEB_IMPORT_TOAST_ID, description: errorText(error) });
+    toasts.error('Import failed', { id: WEB_IMPORT_TOAST_ID, description: errorText(error), action: reportAction(services.reportImportError) });
   }
 }
 

@@ -6,7 +6,7 @@ import { listen } from '../ipc/client';
 import { confirm } from '../dialogs/dialogStore';
 import { downloadAsDraft } from './importAsDraft';
 import { createDrainChain, type WebImportServices } from './webImport';
-import { pageToasts } from './conversionServices';
+import { pageToasts, reportImportErrorInForm } from './conversionServices';
 
 export function pageWebImportServices(): WebImportServices {
   return {
@@ -15,6 +15,7 @@ export function pageWebImportServices(): WebImportServices {
     confirm,
     openAsDraft: async (path) => void (await downloadAsDraft(path)),
     toasts: pageToasts,
+    reportImportError: reportImportErrorInForm,
   };
 }
 

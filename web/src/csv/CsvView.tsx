@@ -2,22 +2,30 @@
 // its own delimiter and line ends) and hands it to the hosting editor, which saves it like any
 // document. Only the visible rows and ten on each side are in the page.
 
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Menu } from '../components/Menu';
-import { columnLetter, csvTextFromGrid } from './csvText';
+import { columnLetter, csvTextFromGrid, type RowLineCache } from './csvText';
 import { deleteColumn, deleteRow, gridOf, insertColumn, insertRow, moveColumn, moveRow, parseCsvContent, renameHeader, setCell, withHeaderRow, type Grid } from './csvGrid';
 import { GridHistory } from './gridHistory';
 import { useCsvViewStore } from './csvViewStore';
 import { useCsvStatsStore } from './csvStatsStore';
 import { columnWidths } from './columnWidths';
+import { dragTargetRow, dropLineTop, nextHeaderToRename, ROW_HEIGHT, selectionAfterColumnDelete, selectionAfterColumnMove, selectionAfterRowDelete, selectionAfterRowMove, tabTarget, type CellPosition } from './gridMoves';
 import styles from './CsvView.module.css';
+
+export interface CsvViewHandle {
+  undo(): boolean;
+  redo(): boolean;
+}
 
 export interface CsvViewProps {
   readonly filePath: string;
   readonly content: string;
   readonly onContentChange: (text: string) => void;
   readonly onHistoryChange?: (canUndo: boolean, canRedo: boolean) => void;
+  /** The view's own undo and redo, for the host's buttons. */
+  readonly ref?: Ref<CsvViewHandle>;
 }
 
 interface Sheet {
@@ -26,12 +34,17 @@ interface Sheet {
   readonly delimiter: string;
 }
 
-interface Cell {
-  readonly row: number;
-  readonly column: number;
+interface Editing extends CellPosition {
+  /** Started by a double-click, Enter or F2 (the whole text selected) rather than by a typed character. */
+  readonly selectAll: boolean;
 }
 
-const ROW_HEIGHT = 32;
+interface RowDrag {
+  readonly from: number;
+  readonly startY: number;
+  readonly target: number;
+}
+
 const SIDE_WIDTH = 64;
 
 function sheetFrom(content: string, path: string): Sheet {
@@ -39,16 +52,24 @@ function sheetFrom(content: string, path: string): Sheet {
   return { grid: gridOf(parsed), hasHeaderRow: parsed.hasHeaderRow, delimiter: parsed.delimiter };
 }
 
-export function CsvView({ filePath, content, onContentChange, onHistoryChange }: CsvViewProps) {
+const clampSelection = (selected: CellPosition | null, grid: Grid): CellPosition | null =>
+  selected === null || selected.row >= grid.rows.length || selected.column >= grid.headers.length ? null : selected;
+
+export function CsvView({ filePath, content, onContentChange, onHistoryChange, ref }: CsvViewProps) {
   const [sheet, setSheet] = useState<Sheet>(() => sheetFrom(content, filePath));
-  const [selected, setSelected] = useState<Cell | null>(null);
-  const [editing, setEditing] = useState<Cell | null>(null);
+  const [selected, setSelected] = useState<CellPosition | null>(null);
+  const [editing, setEditing] = useState<Editing | null>(null);
+  const [renaming, setRenaming] = useState<number | null>(null);
   const [columnMenu, setColumnMenu] = useState<{ column: number; anchor: HTMLElement } | null>(null);
   const [rowMenu, setRowMenu] = useState<{ row: number; x: number; y: number } | null>(null);
-  const history = useRef(new GridHistory<Grid>());
+  const [cellMenu, setCellMenu] = useState<{ row: number; x: number; y: number } | null>(null);
+  const [drag, setDrag] = useState<RowDrag | null>(null);
+  const history = useRef(new GridHistory<Sheet>());
   const ownOutput = useRef<string>(content);
   const contentRef = useRef(content);
   contentRef.current = content;
+  const sheetRef = useRef(sheet);
+  sheetRef.current = sheet;
   const scroller = useRef<HTMLDivElement | null>(null);
   const { grid, hasHeaderRow, delimiter } = sheet;
 
@@ -62,8 +83,15 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
 
   const reportHistory = () => onHistoryChange?.(history.current.canUndo, history.current.canRedo);
 
+  // The grid's operations replace only the rows they change, so the others are written once.
+  const lineCache = useRef<{ delimiter: string; lines: RowLineCache } | null>(null);
+  const linesFor = (delimiter: string): RowLineCache => {
+    if (lineCache.current === null || lineCache.current.delimiter !== delimiter) lineCache.current = { delimiter, lines: new WeakMap() };
+    return lineCache.current.lines;
+  };
+
   const writeBack = (next: Sheet) => {
-    const text = csvTextFromGrid(contentRef.current, next.grid.rows, next.grid.headers, next.hasHeaderRow, next.delimiter);
+    const text = csvTextFromGrid(contentRef.current, next.grid.rows, next.grid.headers, next.hasHeaderRow, next.delimiter, linesFor(next.delimiter));
     if (text === null) return;
     ownOutput.current = text;
     const store = useCsvViewStore.getState();
@@ -72,20 +100,32 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
   };
 
   const change = (next: Grid, header: boolean = hasHeaderRow) => {
-    history.current.change(grid);
-    const updated = { grid: next, hasHeaderRow: header, delimiter };
+    const before = sheetRef.current;
+    history.current.change(before);
+    const updated = { grid: next, hasHeaderRow: header, delimiter: before.delimiter };
+    sheetRef.current = updated;
     setSheet(updated);
     writeBack(updated);
     reportHistory();
   };
 
-  const restore = (target: Grid | null) => {
-    if (target === null) return;
-    const updated = { ...sheet, grid: target };
+  const restore = (target: Sheet | null): boolean => {
+    if (target === null) return false;
+    const updated = { ...target, delimiter: sheetRef.current.delimiter };
+    if (updated.hasHeaderRow !== sheetRef.current.hasHeaderRow) useCsvViewStore.getState().setHeaderRow(filePath, updated.hasHeaderRow);
+    sheetRef.current = updated;
     setSheet(updated);
+    setEditing(null);
+    setRenaming(null);
+    setSelected((current) => clampSelection(current, updated.grid));
     writeBack(updated);
     reportHistory();
+    return true;
   };
+
+  const undo = () => restore(history.current.undo(sheetRef.current));
+  const redo = () => restore(history.current.redo(sheetRef.current));
+  useImperativeHandle(ref, () => ({ undo, redo }));
 
   const columns = grid.headers.length;
   const rows = grid.rows.length;
@@ -97,34 +137,75 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
   }, [filePath, rows, columns, selected]);
   useEffect(() => () => useCsvStatsStore.getState().set(null), []);
 
-  const move = (cell: Cell) => {
+  // A dragged row follows the pointer anywhere in the window; releasing it on another row moves it there.
+  const dragRef = useRef<RowDrag | null>(null);
+  dragRef.current = drag;
+  const dropRow = useRef<(ended: RowDrag) => void>(() => undefined);
+  dropRow.current = (ended) => {
+    if (ended.target === ended.from) return;
+    setSelected((current) => selectionAfterRowMove(current, ended.from, ended.target));
+    change(moveRow(sheetRef.current.grid, ended.from, ended.target));
+  };
+  const dragging = drag !== null;
+  useEffect(() => {
+    if (!dragging) return undefined;
+    const onMove = (event: PointerEvent) => {
+      const current = dragRef.current;
+      if (current === null) return;
+      const next = { ...current, target: dragTargetRow(current.from, event.clientY - current.startY, sheetRef.current.grid.rows.length) };
+      dragRef.current = next;
+      setDrag(next);
+    };
+    const onUp = () => {
+      const ended = dragRef.current;
+      dragRef.current = null;
+      setDrag(null);
+      if (ended !== null) dropRow.current(ended);
+    };
+    window.addEventListener('pointermove', onMove);
+    window.addEventListener('pointerup', onUp);
+    window.addEventListener('pointercancel', onUp);
+    return () => {
+      window.removeEventListener('pointermove', onMove);
+      window.removeEventListener('pointerup', onUp);
+      window.removeEventListener('pointercancel', onUp);
+    };
+  }, [dragging]);
+
+  const move = (cell: CellPosition) => {
     const next = { row: Math.min(rows - 1, Math.max(0, cell.row)), column: Math.min(columns - 1, Math.max(0, cell.column)) };
     setSelected(next);
     virtualizer.scrollToIndex(next.row);
   };
 
-  const tab = (cell: Cell, back: boolean) => {
-    if (!back) move(cell.column + 1 < columns ? { row: cell.row, column: cell.column + 1 } : { row: Math.min(rows - 1, cell.row + 1), column: cell.row + 1 < rows ? 0 : cell.column });
-    else move(cell.column > 0 ? { row: cell.row, column: cell.column - 1 } : { row: Math.max(0, cell.row - 1), column: cell.row > 0 ? columns - 1 : 0 });
+  const startEditing = (cell: CellPosition, selectAll: boolean) => {
+    setSelected(cell);
+    setEditing({ ...cell, selectAll });
   };
 
   const onGridKey = (event: KeyboardEvent<HTMLDivElement>) => {
     const mod = event.ctrlKey || event.metaKey;
     if (mod && event.key.toLowerCase() === 'z') {
       event.preventDefault();
-      restore(event.shiftKey ? history.current.redo(grid) : history.current.undo(grid));
+      if (event.shiftKey) redo();
+      else undo();
       return;
     }
-    if (editing !== null || selected === null) return;
+    if (mod && event.key.toLowerCase() === 'y') {
+      event.preventDefault();
+      redo();
+      return;
+    }
+    if (editing !== null || renaming !== null || selected === null) return;
     const { row, column } = selected;
     const keys: Record<string, () => void> = {
       ArrowUp: () => move({ row: row - 1, column }),
       ArrowDown: () => move({ row: row + 1, column }),
       ArrowLeft: () => move({ row, column: column - 1 }),
       ArrowRight: () => move({ row, column: column + 1 }),
-      Tab: () => tab(selected, event.shiftKey),
-      Enter: () => setEditing(selected),
-      F2: () => setEditing(selected),
+      Tab: () => move(tabTarget(selected, event.shiftKey, rows, columns)),
+      Enter: () => startEditing(selected, true),
+      F2: () => startEditing(selected, true),
       Delete: () => change(setCell(grid, row, column, '')),
       Backspace: () => change(setCell(grid, row, column, '')),
     };
@@ -132,22 +213,37 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
     if (action !== undefined) {
       event.preventDefault();
       action();
-    } else if (event.key.length === 1 && !mod) {
+    } else if (event.key.length === 1 && !mod && !event.altKey) {
       event.preventDefault();
       change(setCell(grid, row, column, event.key));
-      setEditing(selected);
+      startEditing(selected, false);
     }
   };
 
-  const onEditKey = (event: KeyboardEvent<HTMLInputElement>, cell: Cell) => {
+  const onEditKey = (event: KeyboardEvent<HTMLInputElement>, cell: CellPosition) => {
     if (event.key === 'Enter' || event.key === 'Tab' || event.key === 'Escape') {
       event.preventDefault();
       event.stopPropagation();
       setEditing(null);
       if (event.key === 'Enter') move({ row: cell.row + 1, column: cell.column });
-      else if (event.key === 'Tab') tab(cell, event.shiftKey);
+      else if (event.key === 'Tab') move(tabTarget(cell, event.shiftKey, rows, columns));
       scroller.current?.focus();
     }
+  };
+
+  const finishRename = (column: number, name: string | null, tab: 'next' | 'previous' | null) => {
+    if (name !== null && name !== grid.headers[column]) change(renameHeader(grid, column, name));
+    setRenaming(tab === null ? null : nextHeaderToRename(column, tab === 'previous', columns));
+    if (tab === null) scroller.current?.focus();
+  };
+
+  const deleteRowAt = (row: number) => {
+    setSelected((current) => selectionAfterRowDelete(current, row));
+    change(deleteRow(grid, row));
+  };
+  const moveRowTo = (from: number, to: number) => {
+    setSelected((current) => selectionAfterRowMove(current, from, to));
+    change(moveRow(grid, from, to));
   };
 
   const width = widths.reduce((sum, value) => sum + value, 0) + SIDE_WIDTH;
@@ -173,8 +269,11 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
               key={column}
               text={header}
               renamable={hasHeaderRow}
-              onRename={(name) => change(renameHeader(grid, column, name))}
-              onMenu={(anchor) => setColumnMenu({ column, anchor })}
+              renaming={renaming === column}
+              menuOpen={columnMenu?.column === column}
+              onStartRename={() => setRenaming(column)}
+              onRenameDone={(name, tab) => finishRename(column, name, tab)}
+              onMenu={(anchor) => setColumnMenu((current) => (current?.column === column ? null : { column, anchor }))}
             />
           ))}
           <div />
@@ -182,15 +281,30 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
         <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
           {virtualizer.getVirtualItems().map((item) => {
             const cells = grid.rows[item.index] ?? [];
+            const number = item.index + 1;
             return (
               <div
                 key={item.key}
-                className={`${styles.row} ${item.index % 2 === 1 ? styles.odd : ''}`}
+                className={`${styles.row} ${item.index % 2 === 1 ? styles.odd : ''} ${drag?.from === item.index ? styles.dragged : ''}`}
                 style={{ gridTemplateColumns: template, transform: `translateY(${item.start}px)` }}
                 role="row"
                 data-row={item.index}
               >
-                <div className={styles.rowNumber}>{item.index + 1}</div>
+                <div className={styles.rowNumber}>
+                  <span className={styles.rowIndex}>{number}</span>
+                  <span
+                    className={styles.dragHandle}
+                    title="Drag to reorder"
+                    aria-label={`Drag row ${number}`}
+                    onPointerDown={(event) => {
+                      if (event.button !== 0) return;
+                      event.preventDefault();
+                      setDrag({ from: item.index, startY: event.clientY, target: item.index });
+                    }}
+                  >
+                    ⠿
+                  </span>
+                </div>
                 {cells.map((text, column) => {
                   const cell = { row: item.index, column };
                   const isSelected = selected?.row === item.index && selected.column === column;
@@ -203,9 +317,11 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
                       title={text}
                       aria-selected={isSelected}
                       onClick={() => setSelected(cell)}
-                      onDoubleClick={() => {
+                      onDoubleClick={() => startEditing(cell, true)}
+                      onContextMenu={(event) => {
+                        event.preventDefault();
                         setSelected(cell);
-                        setEditing(cell);
+                        setCellMenu({ row: item.index, x: event.clientX, y: event.clientY });
                       }}
                     >
                       {isEditing ? (
@@ -213,8 +329,12 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
                           className={styles.input}
                           autoFocus
                           value={text}
-                          onFocus={(event) => event.currentTarget.select()}
-                          onChange={(event) => change(setCell(grid, cell.row, cell.column, event.target.value))}
+                          onFocus={(event) => {
+                            const input = event.currentTarget;
+                            if (editing.selectAll) input.select();
+                            else input.setSelectionRange(input.value.length, input.value.length);
+                          }}
+                          onChange={(event) => change(setCell(sheetRef.current.grid, cell.row, cell.column, event.target.value))}
                           onKeyDown={(event) => onEditKey(event, cell)}
                           onBlur={() => setEditing(null)}
                         />
@@ -224,7 +344,7 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
                     </div>
                   );
                 })}
-                <button type="button" className={styles.rowActions} title="Row actions" aria-label={`Actions for row ${item.index + 1}`}
+                <button type="button" className={styles.rowActions} title="Row actions" aria-label={`Actions for row ${number}`}
                   onClick={(event) => {
                     const box = event.currentTarget.getBoundingClientRect();
                     setRowMenu({ row: item.index, x: box.right - 160, y: box.bottom + 2 });
@@ -235,6 +355,7 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
               </div>
             );
           })}
+          {drag !== null && drag.target !== drag.from && <div className={styles.dropLine} style={{ top: dropLineTop(drag.from, drag.target) - 1 }} data-testid="csv-drop-line" />}
         </div>
         <button type="button" className={styles.addRow} title="Add row" onClick={() => change(insertRow(grid, rows))}>
           + Add Row
@@ -247,6 +368,7 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
             columns={columns}
             hasHeaderRow={hasHeaderRow}
             close={() => setColumnMenu(null)}
+            onRename={() => setRenaming(columnMenu.column)}
             onToggleHeader={() => {
               const next = !hasHeaderRow;
               useCsvViewStore.getState().setHeaderRow(filePath, next);
@@ -254,9 +376,12 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
               change(withHeaderRow(grid, next), next);
             }}
             onInsert={(at) => change(insertColumn(grid, at))}
-            onMove={(to) => change(moveColumn(grid, columnMenu.column, to))}
+            onMove={(to) => {
+              setSelected((current) => selectionAfterColumnMove(current, columnMenu.column, to));
+              change(moveColumn(grid, columnMenu.column, to));
+            }}
             onDelete={() => {
-              setSelected(null);
+              setSelected((current) => selectionAfterColumnDelete(current, columnMenu.column));
               change(deleteColumn(grid, columnMenu.column));
             }}
           />
@@ -268,10 +393,19 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
             <Menu.Item onClick={() => (setRowMenu(null), change(insertRow(grid, rowMenu.row)))}>Insert row above</Menu.Item>
             <Menu.Item onClick={() => (setRowMenu(null), change(insertRow(grid, rowMenu.row + 1)))}>Insert row below</Menu.Item>
             <Menu.Separator />
-            <Menu.Item disabled={rowMenu.row === 0} onClick={() => (setRowMenu(null), change(moveRow(grid, rowMenu.row, rowMenu.row - 1)))}>Move up</Menu.Item>
-            <Menu.Item disabled={rowMenu.row === rows - 1} onClick={() => (setRowMenu(null), change(moveRow(grid, rowMenu.row, rowMenu.row + 1)))}>Move down</Menu.Item>
+            <Menu.Item disabled={rowMenu.row === 0} onClick={() => (setRowMenu(null), moveRowTo(rowMenu.row, rowMenu.row - 1))}>Move up</Menu.Item>
+            <Menu.Item disabled={rowMenu.row === rows - 1} onClick={() => (setRowMenu(null), moveRowTo(rowMenu.row, rowMenu.row + 1))}>Move down</Menu.Item>
             <Menu.Separator />
-            <Menu.Item danger disabled={rows <= 1} onClick={() => (setRowMenu(null), setSelected(null), change(deleteRow(grid, rowMenu.row)))}>Delete row</Menu.Item>
+            <Menu.Item danger disabled={rows <= 1} onClick={() => (setRowMenu(null), deleteRowAt(rowMenu.row))}>Delete row</Menu.Item>
+          </>
+        )}
+      </Menu>
+      <Menu position={cellMenu === null ? null : { x: cellMenu.x, y: cellMenu.y }} onClose={() => setCellMenu(null)} portal aria-label="Cell">
+        {cellMenu !== null && (
+          <>
+            <Menu.Item onClick={() => (setCellMenu(null), change(insertRow(grid, cellMenu.row)))}>Insert row above</Menu.Item>
+            <Menu.Item onClick={() => (setCellMenu(null), change(insertRow(grid, cellMenu.row + 1)))}>Insert row below</Menu.Item>
+            {rows > 1 && <Menu.Item danger onClick={() => (setCellMenu(null), deleteRowAt(cellMenu.row))}>Delete row</Menu.Item>}
           </>
         )}
       </Menu>
@@ -279,24 +413,47 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange }:
   );
 }
 
-function HeaderCell({ text, renamable, onRename, onMenu }: { readonly text: string; readonly renamable: boolean; readonly onRename: (name: string) => void; readonly onMenu: (anchor: HTMLElement) => void }) {
-  const [renaming, setRenaming] = useState(false);
+interface HeaderCellProps {
+  readonly text: string;
+  readonly renamable: boolean;
+  readonly renaming: boolean;
+  readonly menuOpen: boolean;
+  readonly onStartRename: () => void;
+  /** The new name (null when dropped) and where renaming goes on: the next or previous header, or nowhere. */
+  readonly onRenameDone: (name: string | null, tab: 'next' | 'previous' | null) => void;
+  readonly onMenu: (anchor: HTMLElement) => void;
+}
+
+function HeaderCell({ text, renamable, renaming, menuOpen, onStartRename, onRenameDone, onMenu }: HeaderCellProps) {
   const clickTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const openAtPress = useRef(false);
+  // A key that ended renaming has settled it: the blur that follows as the field goes keeps nothing more.
+  const settled = useRef(false);
+  useEffect(() => () => void (clickTimer.current !== null && clearTimeout(clickTimer.current)), []);
   if (renaming)
     return (
       <div className={styles.header} role="columnheader">
         <input
           className={styles.input}
           autoFocus
+          aria-label="Column name"
           defaultValue={text}
-          onFocus={(event) => event.currentTarget.select()}
+          onFocus={(event) => {
+            settled.current = false;
+            event.currentTarget.select();
+          }}
           onKeyDown={(event) => {
-            if (event.key === 'Enter') onRename(event.currentTarget.value);
-            if (event.key === 'Enter' || event.key === 'Escape') setRenaming(false);
+            const end = ({ Enter: 'keep', Escape: 'drop', Tab: 'tab' } as const)[event.key as 'Enter' | 'Escape' | 'Tab'];
+            if (end === undefined) return;
+            event.preventDefault();
+            event.stopPropagation();
+            settled.current = true;
+            if (end === 'drop') onRenameDone(null, null);
+            else onRenameDone(event.currentTarget.value, end === 'tab' ? (event.shiftKey ? 'previous' : 'next') : null);
           }}
           onBlur={(event) => {
-            if (renaming) onRename(event.currentTarget.value);
-            setRenaming(false);
+            if (!settled.current) onRenameDone(event.currentTarget.value, null);
+            settled.current = true;
           }}
         />
       </div>
@@ -306,21 +463,34 @@ function HeaderCell({ text, renamable, onRename, onMenu }: { readonly text: stri
       className={styles.header}
       role="columnheader"
       title={text}
+      onPointerDown={() => void (openAtPress.current = menuOpen)}
       onClick={(event) => {
         const anchor = event.currentTarget;
-        clickTimer.current = setTimeout(() => onMenu(anchor), 200);
+        // The second click of a double-click renames instead of toggling the menu.
+        if (clickTimer.current !== null) {
+          clearTimeout(clickTimer.current);
+          clickTimer.current = null;
+          return;
+        }
+        const wasOpen = openAtPress.current;
+        clickTimer.current = setTimeout(() => {
+          clickTimer.current = null;
+          // The press itself closed an open menu (it fell outside it); the click only closes.
+          if (!wasOpen) onMenu(anchor);
+        }, 200);
       }}
       onDoubleClick={() => {
         if (clickTimer.current !== null) clearTimeout(clickTimer.current);
-        if (renamable) setRenaming(true);
+        clickTimer.current = null;
+        if (renamable) onStartRename();
       }}
       onContextMenu={(event) => {
         event.preventDefault();
-        onMenu(event.currentTarget);
+        if (!menuOpen) onMenu(event.currentTarget);
       }}
     >
       <span className={styles.headerText}>{text}</span>
-      <span className={styles.dots}>⋮</span>
+      <span className={styles.dots} aria-hidden="true">⋮</span>
     </div>
   );
 }
@@ -330,19 +500,21 @@ interface ColumnMenuProps {
   readonly columns: number;
   readonly hasHeaderRow: boolean;
   readonly close: () => void;
+  readonly onRename: () => void;
   readonly onToggleHeader: () => void;
   readonly onInsert: (at: number) => void;
   readonly onMove: (to: number) => void;
   readonly onDelete: () => void;
 }
 
-function ColumnMenuItems({ column, columns, hasHeaderRow, close, onToggleHeader, onInsert, onMove, onDelete }: ColumnMenuProps) {
+function ColumnMenuItems({ column, columns, hasHeaderRow, close, onRename, onToggleHeader, onInsert, onMove, onDelete }: ColumnMenuProps) {
   const run = (action: () => void) => () => {
     close();
     action();
   };
   return (
     <>
+      {hasHeaderRow && <Menu.Item onClick={run(onRename)}>Rename…</Menu.Item>}
       <Menu.Item onClick={run(onToggleHeader)}>{hasHeaderRow ? 'Turn header row into data' : 'Use first row as header'}</Menu.Item>
       <Menu.Separator />
       <Menu.Item onClick={run(() => onInsert(column))}>Insert before</Menu.Item>

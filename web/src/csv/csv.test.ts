@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { columnLetters, csvTextFromGrid, headerRowLikely, parseCsv, sniffDelimiter, splitHeaderRow, writeCsv } from './csvText';
 import { deleteColumn, deleteRow, gridOf, insertColumn, moveColumn, parseCsvContent, setCell, withHeaderRow } from './csvGrid';
 import { GridHistory, type HistoryClock } from './gridHistory';
+import { dragTargetRow, dropLineTop, indexAfterMove, nextHeaderToRename, selectionAfterColumnDelete, selectionAfterColumnMove, selectionAfterRowDelete, selectionAfterRowMove, tabTarget } from './gridMoves';
 import { createCsvViewStore, CSV_VIEW_STORAGE_KEY } from './csvViewStore';
 
 describe('CSV text', () => {
@@ -29,6 +30,18 @@ describe('CSV text', () => {
 
   it('quotes fields that hold the delimiter, a quote or a line break', () => {
     expect(writeCsv(['h;1', 'h2'], [['a"b', 'c\nd'], ['x', 'y']], ';')).toBe('"h;1";h2\n"a""b";"c\nd"\nx;y');
+  });
+
+  it('writes from its row cache the same text, and writes only the replaced rows again', () => {
+    const cache = new WeakMap<readonly string[], string>();
+    const grid = { headers: ['h', 'v'], rows: [['a', '1'], ['b;c', '2'], ['d', '"q"']] };
+    const plain = writeCsv(grid.headers, grid.rows, ';');
+    expect(writeCsv(grid.headers, grid.rows, ';', cache)).toBe(plain);
+    expect(cache.get(grid.rows[1]!)).toBe('"b;c";2');
+    const changed = setCell(grid, 0, 1, 'x;y');
+    expect(changed.rows[1]).toBe(grid.rows[1]);
+    expect(writeCsv(changed.headers, changed.rows, ';', cache)).toBe(writeCsv(changed.headers, changed.rows, ';'));
+    expect(csvTextFromGrid('h;v\r\na;1\r\n', changed.rows, changed.headers, true, ';', cache)).toBe('h;v\r\na;"x;y"\r\n"b;c";2\r\nd;"""q"""\r\n');
   });
 
   it('names columns in bijective base 26', () => {
@@ -165,5 +178,71 @@ describe('csvViewStore', () => {
     const reopened = createCsvViewStore(storage);
     expect(reopened.getState().getHeaderRow('/w/b.csv')).toBe(true);
     expect(reopened.getState().getHeaderRow('/w/a.csv')).toBeNull();
+  });
+});
+
+describe('moving rows, columns and the selection', () => {
+  it.each([
+    // start, pointer travel in px, rows, landing row
+    [2, 0, 10, 2],
+    [2, 15, 10, 2],
+    [2, 16, 10, 3],
+    [2, -50, 10, 0],
+    [2, 64, 10, 4],
+    [2, -1000, 10, 0],
+    [8, 1000, 10, 9],
+  ])('a row dragged from %i by %i px among %i rows lands on %i', (start, delta, rows, target) => {
+    expect(dragTargetRow(start, delta, rows)).toBe(target);
+  });
+
+  it('draws the drop line below the target when moving down and above it when moving up', () => {
+    expect(dropLineTop(1, 3)).toBe(4 * 32);
+    expect(dropLineTop(3, 1)).toBe(1 * 32);
+  });
+
+  it.each([
+    // index, from, to, index after the move
+    [1, 1, 4, 4],
+    [2, 1, 4, 1],
+    [4, 1, 4, 3],
+    [5, 1, 4, 5],
+    [0, 1, 4, 0],
+    [4, 4, 1, 1],
+    [1, 4, 1, 2],
+    [3, 4, 1, 4],
+    [0, 4, 1, 0],
+  ])('item %i after moving %i to %i is at %i', (index, from, to, after) => {
+    expect(indexAfterMove(index, from, to)).toBe(after);
+    expect(selectionAfterRowMove({ row: index, column: 7 }, from, to)).toEqual({ row: after, column: 7 });
+    expect(selectionAfterColumnMove({ row: 7, column: index }, from, to)).toEqual({ row: 7, column: after });
+  });
+
+  it.each([
+    ['on the deleted one', 3, null],
+    ['above it', 1, 1],
+    ['below it', 5, 4],
+  ] as const)('a selection %s after deleting row or column 3', (_name, index, after) => {
+    expect(selectionAfterRowDelete({ row: index, column: 0 }, 3)).toEqual(after === null ? null : { row: after, column: 0 });
+    expect(selectionAfterColumnDelete({ row: 0, column: index }, 3)).toEqual(after === null ? null : { row: 0, column: after });
+    expect(selectionAfterRowDelete(null, 3)).toBeNull();
+  });
+
+  it.each([
+    [{ row: 0, column: 0 }, false, { row: 0, column: 1 }],
+    [{ row: 0, column: 2 }, false, { row: 1, column: 0 }],
+    [{ row: 1, column: 2 }, false, { row: 1, column: 2 }],
+    [{ row: 1, column: 0 }, true, { row: 0, column: 2 }],
+    [{ row: 0, column: 0 }, true, { row: 0, column: 0 }],
+  ])('Tab from %j (back %s) in a 2×3 grid goes to %j', (cell, back, target) => {
+    expect(tabTarget(cell, back, 2, 3)).toEqual(target);
+  });
+
+  it.each([
+    [0, false, 1],
+    [2, false, null],
+    [2, true, 1],
+    [0, true, null],
+  ])('Tab while renaming header %i (back %s) of three goes on renaming %s', (column, back, next) => {
+    expect(nextHeaderToRename(column, back, 3)).toBe(next);
   });
 });

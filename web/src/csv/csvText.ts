@@ -72,9 +72,24 @@ export function parseCsv(text: string, delimiter: string): string[][] {
 
 const quoteField = (field: string, delimiter: string) => (field.includes(delimiter) || /["\n\r]/.test(field) ? `"${field.replace(/"/g, '""')}"` : field);
 
-export function writeCsv(headers: readonly string[], rows: readonly (readonly string[])[], delimiter: string): string {
-  const lines = headers.length > 0 ? [headers, ...rows] : rows;
-  return lines.map((line) => line.map((field) => quoteField(field, delimiter)).join(delimiter)).join('\n');
+/**
+ * Written lines of rows that are never changed in place, by row, for one delimiter: a grid that
+ * replaces only the rows it changes writes the others from here.
+ */
+export type RowLineCache = WeakMap<readonly string[], string>;
+
+export function writeCsv(headers: readonly string[], rows: readonly (readonly string[])[], delimiter: string, cache?: RowLineCache): string {
+  const write = (line: readonly string[]) => line.map((field) => quoteField(field, delimiter)).join(delimiter);
+  const cached = (line: readonly string[]) => {
+    let text = cache?.get(line);
+    if (text === undefined) {
+      text = write(line);
+      cache?.set(line, text);
+    }
+    return text;
+  };
+  const body = rows.map(cache === undefined ? write : cached);
+  return (headers.length > 0 ? [write(headers), ...body] : body).join('\n');
 }
 
 /** The letters of column `index` (0-based): A … Z, AA, AB, … */
@@ -114,10 +129,10 @@ export const gridIsEmpty = (rows: readonly (readonly string[])[]): boolean => ro
  * The file's new text for a grid, in the content's own line ends and final line break; null when
  * there is nothing to write or the text would not change.
  */
-export function csvTextFromGrid(content: string, rows: readonly (readonly string[])[], headers: readonly string[], hasHeaderRow: boolean, delimiter: string): string | null {
+export function csvTextFromGrid(content: string, rows: readonly (readonly string[])[], headers: readonly string[], hasHeaderRow: boolean, delimiter: string, cache?: RowLineCache): string | null {
   if (headers.length === 0 && rows.length === 0) return null;
   if (content.trim() === '' && gridIsEmpty(rows) && (!hasHeaderRow || headers.every((header) => header === ''))) return null;
-  let text = writeCsv(hasHeaderRow ? headers : [], rows, delimiter);
+  let text = writeCsv(hasHeaderRow ? headers : [], rows, delimiter, cache);
   if (/\r\n/.test(content)) text = text.replace(/\n/g, '\r\n');
   if (/\r?\n$/.test(content)) text += /\r\n/.test(content) ? '\r\n' : '\n';
   return text === content ? null : text;

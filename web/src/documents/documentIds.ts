@@ -15,6 +15,7 @@ import { useOpenFilesStore } from './openFilesStore';
 import { useTabSnapshotsStore } from './tabSnapshotsStore';
 import { useReadingPositionsStore } from './readingPositionsStore';
 import { useTableLayoutsStore } from './tableLayoutsStore';
+import { useCsvViewStore } from '../csv/csvViewStore';
 
 export { canHaveFrontmatterId, isDocumentPath, supportsDocumentChrome };
 
@@ -146,6 +147,7 @@ export function syncPathChange(oldPath: string, newPath: string): void {
   useTabSnapshotsStore.getState().replaceKey(oldPath, newPath);
   useReadingPositionsStore.getState().replaceKey(oldPath, newPath);
   useTableLayoutsStore.getState().replaceKey(oldPath, newPath);
+  useCsvViewStore.getState().syncPathChange(oldPath, newPath);
   updateDocumentIdCache(oldPath, newPath);
   const documents = useDocumentsStore.getState();
   if (documents.selectedPath === oldPath) documents.selectDocument(newPath);

@@ -9,7 +9,7 @@
 // snapshot, the undo history and the reading position. Every timer belongs to one view and checks
 // that it is still the mounted one before it acts.
 
-import { CsvView } from '../csv/CsvView';
+import { CsvView, type CsvViewHandle } from '../csv/CsvView';
 import { historyField, redo as redoCommand, redoDepth, undo as undoCommand, undoDepth } from '@codemirror/commands';
 import { Annotation, EditorSelection, EditorState, Transaction, type Extension } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
@@ -115,6 +115,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
   propsRef.current = props;
   const markdownDocument = isMarkdownViewPath(filePath);
   const csvDocument = /\.csv$/i.test(filePath);
+  const csvViewRef = useRef<CsvViewHandle | null>(null);
   const { state: documentState, view: documentView } = useEditorState(filePath, {
     onSaved: () => propsRef.current.onSave?.(),
   });
@@ -237,7 +238,8 @@ export function OstrelEditor(props: OstrelEditorProps) {
           }, SECTIONS_DELAY_MS);
         }
       }
-      propsRef.current.onHistoryChange?.(undoDepth(update.state) > 0, redoDepth(update.state) > 0);
+      // A CSV file's history is the grid's own, which reports it.
+      if (!csvDocument) propsRef.current.onHistoryChange?.(undoDepth(update.state) > 0, redoDepth(update.state) > 0);
       if (update.selectionSet || update.docChanged) {
         const head = update.state.selection.main.head;
         const line = update.state.doc.lineAt(head);
@@ -316,7 +318,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
       for (const type of ['keydown', 'mousedown', 'touchstart', 'wheel'] as const) view.dom.addEventListener(type, markInteraction, { passive: true });
 
       reportSections(view);
-      propsRef.current.onHistoryChange?.(undoDepth(view.state) > 0, redoDepth(view.state) > 0);
+      if (!csvDocument) propsRef.current.onHistoryChange?.(undoDepth(view.state) > 0, redoDepth(view.state) > 0);
       if (carry !== null && hadFocus.current) {
         // A rebuild keeps the caret where it was and the keyboard in the text.
         view.focus();
@@ -495,8 +497,8 @@ export function OstrelEditor(props: OstrelEditorProps) {
       reload: () => documentState.reload(),
       reloadFrontmatter: () => documentState.reloadFrontmatter(),
       getDocText: () => viewRef.current?.state.doc.toString() ?? documentState.getView().content,
-      undo: () => (viewRef.current === null ? false : undoCommand(viewRef.current)),
-      redo: () => (viewRef.current === null ? false : redoCommand(viewRef.current)),
+      undo: () => (csvDocument ? (csvViewRef.current?.undo() ?? false) : viewRef.current === null ? false : undoCommand(viewRef.current)),
+      redo: () => (csvDocument ? (csvViewRef.current?.redo() ?? false) : viewRef.current === null ? false : redoCommand(viewRef.current)),
       focus: () => viewRef.current?.focus(),
       appendContent: (text: string) => {
         const view = viewRef.current;
@@ -565,10 +567,12 @@ export function OstrelEditor(props: OstrelEditorProps) {
         <CsvView
           filePath={filePath}
           content={documentView.content}
+          ref={csvViewRef}
           onContentChange={(text) => {
-            // The grid's text goes through the editor's document, so it saves like any edit.
+            // The grid's text goes through the editor's document, so it saves like any edit; the grid
+            // keeps the undo history itself.
             const view = viewRef.current;
-            if (view !== null) view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+            if (view !== null) view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, annotations: Transaction.addToHistory.of(false) });
           }}
           onHistoryChange={props.onHistoryChange}
         />

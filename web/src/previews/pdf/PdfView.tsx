@@ -1,5 +1,6 @@
 // A PDF drawn by pdf.js in its module worker, 800 px wide, each page with its text and link layers.
-// Pages are drawn as they come near the view, so a long file does not hold every canvas at once.
+// Pages are drawn as they come near the view and let go when they are far from it again, so a long
+// file holds only the canvases around the view.
 
 import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { Document, Page, pdfjs } from 'react-pdf';
@@ -19,6 +20,8 @@ pdfjs.GlobalWorkerOptions.workerSrc = new URL('pdfjs-dist/build/pdf.worker.min.m
 export const PAGE_WIDTH = 800;
 /** The height a page takes before it is drawn (an A4 page at the page width). */
 const PLACEHOLDER_HEIGHT = Math.round(PAGE_WIDTH * 1.414);
+/** How far beyond the view pages are drawn: about a page and a half on each side. */
+const NEAR_MARGIN_PX = 1200;
 
 // Font programs are never compiled into script (the page's policy forbids it anyway).
 const PDF_OPTIONS = { isEvalSupported: false } as const;
@@ -28,16 +31,33 @@ const readPdf = async (path: string) => ({ data: await readBinaryFile(path) });
 function LazyPage({ pageNumber }: { readonly pageNumber: number }) {
   const host = useRef<HTMLDivElement | null>(null);
   const [near, setNear] = useState(false);
+  // The height of the page once drawn: it keeps its place while it is away or drawn again.
+  const [height, setHeight] = useState<number | null>(null);
   useEffect(() => {
     const element = host.current;
-    if (element === null || near) return;
-    const observer = new IntersectionObserver((entries) => entries.some((entry) => entry.isIntersecting) && setNear(true), { rootMargin: '1200px 0px' });
+    if (element === null) return undefined;
+    const observer = new IntersectionObserver((entries) => {
+      const entry = entries[entries.length - 1];
+      if (entry !== undefined) setNear(entry.isIntersecting);
+    }, { rootMargin: `${NEAR_MARGIN_PX}px 0px` });
     observer.observe(element);
     return () => observer.disconnect();
-  }, [near]);
+  }, []);
+  const style = near ? (height === null ? undefined : { minHeight: height }) : { height: height ?? PLACEHOLDER_HEIGHT, width: PAGE_WIDTH };
   return (
-    <div ref={host} className={styles.page} style={near ? undefined : { height: PLACEHOLDER_HEIGHT, width: PAGE_WIDTH }} data-page={pageNumber}>
-      {near && <Page pageNumber={pageNumber} width={PAGE_WIDTH} renderTextLayer renderAnnotationLayer />}
+    <div ref={host} className={styles.page} style={style} data-page={pageNumber}>
+      {near && (
+        <Page
+          pageNumber={pageNumber}
+          width={PAGE_WIDTH}
+          renderTextLayer
+          renderAnnotationLayer
+          onRenderSuccess={() => {
+            const drawn = host.current?.offsetHeight ?? 0;
+            if (drawn > 0) setHeight(drawn);
+          }}
+        />
+      )}
     </div>
   );
 }

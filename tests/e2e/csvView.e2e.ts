@@ -1,0 +1,139 @@
+import { expect, test, type Page } from '@playwright/test';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pageAddress } from './pageAddress';
+import { openInRunningBackend, sharedFolders } from './backend';
+import { fixmeWithout } from './backendCommands';
+
+// The CSV grid over a real file: its header choice follows the file through a rename, quick typing in
+// a cell is one undo step of the top bar, and a very long file keeps only the rows in view in the page.
+
+let folder: string;
+
+test.beforeEach(() => {
+  folder = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-csv-'));
+});
+
+test.afterEach(() => {
+  rmSync(folder, { recursive: true, force: true });
+});
+
+function writeCsv(name: string, content: string): string {
+  const file = path.join(folder, name);
+  writeFileSync(file, content);
+  return file;
+}
+
+async function openCsv(page: Page, file: string) {
+  await page.goto(await pageAddress());
+  await fixmeWithout(page, ['read_document_file', 'save_document_file', 'rename_file']);
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  openInRunningBackend(sharedFolders(), [file]);
+  const grid = page.getByTestId('csv-view');
+  await expect(grid).toBeVisible();
+  return grid;
+}
+
+test('the header choice for a file is kept across a rename and a reopening', async ({ page }) => {
+  // All numbers: the first row is taken as data until the user says otherwise.
+  const file = writeCsv('numbers.csv', '1,2\n3,4\n');
+  const grid = await openCsv(page, file);
+  await expect(grid.getByRole('columnheader', { name: 'A' })).toBeVisible();
+  await grid.getByRole('columnheader', { name: 'A' }).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Use first row as header' }).click();
+  await expect(grid.getByRole('columnheader', { name: '1', exact: true })).toBeVisible();
+
+  await page.getByTestId('window-title').first().click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Rename…' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Rename' });
+  await dialog.getByRole('textbox').fill('renamed.csv');
+  await dialog.getByRole('textbox').press('Enter');
+  const renamed = path.join(folder, 'renamed.csv');
+  await expect(page.getByRole('tab', { name: /renamed\.csv/ })).toBeVisible();
+  expect(readFileSync(renamed, 'utf8')).toBe('1,2\n3,4\n');
+
+  // A fresh page reads the remembered choice under the new path.
+  await page.reload();
+  await expect(page.getByTestId('empty-state').or(page.getByTestId('csv-view'))).toBeVisible();
+  openInRunningBackend(sharedFolders(), [renamed]);
+  const reopened = page.getByTestId('csv-view');
+  await expect(reopened.getByRole('columnheader', { name: '1', exact: true })).toBeVisible();
+  await expect(reopened.getByRole('columnheader', { name: '2', exact: true })).toBeVisible();
+  await expect(reopened.getByRole('columnheader', { name: 'A', exact: true })).toHaveCount(0);
+});
+
+test('five quick keystrokes in a cell are undone and redone by the top bar in one step', async ({ page }) => {
+  const file = writeCsv('words.csv', 'name,value\nfirst,1\n');
+  const grid = await openCsv(page, file);
+  const undo = page.getByRole('button', { name: 'Undo', exact: true });
+  const redo = page.getByRole('button', { name: 'Redo', exact: true });
+  await expect(undo).toBeDisabled();
+  await grid.getByRole('gridcell', { name: '1', exact: true }).dblclick();
+  await page.keyboard.type('hello');
+  await page.keyboard.press('Enter');
+  await expect(grid.getByRole('gridcell', { name: 'hello', exact: true })).toBeVisible();
+  await expect(undo).toBeEnabled();
+  // Let the burst end: the five changes are one recorded step.
+  await page.waitForTimeout(600);
+  await undo.click();
+  await expect(grid.getByRole('gridcell', { name: '1', exact: true })).toBeVisible();
+  await expect(grid.getByRole('gridcell', { name: 'hello', exact: true })).toHaveCount(0);
+  await expect(undo).toBeDisabled();
+  await redo.click();
+  await expect(grid.getByRole('gridcell', { name: 'hello', exact: true })).toBeVisible();
+  await expect(redo).toBeDisabled();
+  await page.keyboard.press('Control+S');
+  await expect.poll(() => readFileSync(file, 'utf8')).toBe('name,value\nfirst,hello\n');
+});
+
+test('a CSV of 100,000 rows keeps only the rows in view (and ten on each side) in the page', async ({ page }) => {
+  test.setTimeout(90_000);
+  const lines = ['id,name,amount'];
+  for (let row = 1; row <= 100_000; row += 1) lines.push(`${row},item ${row},${(row * 7) % 1000}`);
+  const file = writeCsv('large.csv', `${lines.join('\n')}\n`);
+  const grid = await openCsv(page, file);
+  await expect(grid).toHaveAttribute('aria-rowcount', '100001');
+  await expect(grid.getByRole('gridcell', { name: 'item 1', exact: true })).toBeVisible({ timeout: 30_000 });
+  const drawnRows = () => grid.locator('[role="row"][data-row]').count();
+  const visibleRows = async () => Math.ceil((await grid.evaluate((element) => element.clientHeight)) / 32);
+  expect(await drawnRows()).toBeLessThanOrEqual((await visibleRows()) + 21);
+  await grid.evaluate((element) => element.scrollTo({ top: element.scrollHeight }));
+  await expect(grid.getByRole('gridcell', { name: 'item 100000', exact: true })).toBeVisible();
+  expect(await drawnRows()).toBeLessThanOrEqual((await visibleRows()) + 21);
+  await expect(grid.getByRole('gridcell', { name: 'item 1', exact: true })).toHaveCount(0);
+});
+
+test('a row dragged by its handle moves, the cell menu deletes a row, and Tab goes on renaming the next header', async ({ page }) => {
+  const file = writeCsv('rows.csv', 'name,n\nr1,1\nr2,2\nr3,3\n');
+  const grid = await openCsv(page, file);
+  const firstRow = grid.locator('[role="row"][data-row="0"]');
+  await firstRow.hover();
+  const handle = grid.getByLabel('Drag row 1');
+  await expect(handle).toHaveAttribute('title', 'Drag to reorder');
+  const box = (await handle.boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2 + 64, { steps: 6 });
+  await expect(grid.getByTestId('csv-drop-line')).toBeVisible();
+  await page.mouse.up();
+  await expect(grid.getByTestId('csv-drop-line')).toHaveCount(0);
+  await expect(grid.locator('[role="row"][data-row="2"]').getByRole('gridcell').first()).toHaveText('r1');
+
+  await grid.getByRole('gridcell', { name: 'r2', exact: true }).click({ button: 'right' });
+  const cellMenu = page.getByRole('menu', { name: 'Cell' });
+  await expect(cellMenu.getByRole('menuitem')).toHaveText(['Insert row above', 'Insert row below', 'Delete row']);
+  await cellMenu.getByRole('menuitem', { name: 'Delete row' }).click();
+  await expect(grid.getByRole('gridcell', { name: 'r2', exact: true })).toHaveCount(0);
+
+  await grid.getByRole('columnheader', { name: 'name', exact: true }).dblclick();
+  await expect(grid.getByRole('textbox', { name: 'Column name' })).toHaveValue('name');
+  await page.keyboard.type('label');
+  await page.keyboard.press('Tab');
+  await expect(grid.getByRole('textbox', { name: 'Column name' })).toHaveValue('n');
+  await page.keyboard.type('count');
+  await page.keyboard.press('Enter');
+  await expect(grid.getByRole('columnheader', { name: 'count', exact: true })).toBeVisible();
+  await page.keyboard.press('Control+S');
+  await expect.poll(() => readFileSync(file, 'utf8')).toBe('label,count\nr3,3\nr1,1\n');
+});
