@@ -11,8 +11,10 @@
 // files, hidden entries skipped, the three extensions in any case, files up to 10 MiB, depth 21).
 // Then, best of 5 with the tree in the page cache:
 // - no hits: a query found nowhere, so the whole tree is walked and read;
-// - early stop: a common word, our search stopping at 20 hits, ripgrep at its first (-q);
-// - non-ASCII: "ärger" over the whole tree (ours lower-cases such lines through ICU).
+// - early stop: a common word, our search stopping at 30 hits, ripgrep at its first (-q);
+// - rare and common: a word on one line in 400, and one on most lines, every hit;
+// - accented: "ärger" over the whole tree, every hit;
+// - Greek: a Greek word with hits, and one found nowhere (every Greek note lower-cased).
 // Printed: seconds, MB/s over the searchable bytes, our time over ripgrep's (default threads and
 // -j1), and the processor time of both (all threads, user and system) with its ratio, which
 // varies far less than the wall time when the machine is busy.
@@ -173,8 +175,13 @@ struct Scenario {
 
 const Scenario kScenarios[] = {
     {"no hits", "none", "zzqxv", 20, {"-q"}},
-    {"early stop", "early", "payment", 20, {"-q"}},
-    {"non-ASCII", "intl", "\xC3\xA4rger", UINT64_MAX, {"-c"}},
+    {"early stop", "early", "payment", 30, {"-q"}},
+    {"rare", "rare", "quarterly", UINT64_MAX, {"-c"}},
+    {"common", "common", "payment", UINT64_MAX, {"-c"}},
+    {"accented", "intl", "\xC3\xA4rger", UINT64_MAX, {"-c"}},
+    // "σήμερα" is in the Greek lines; "λόγος" in none.
+    {"Greek", "greek", "\xCF\x83\xCE\xAE\xCE\xBC\xCE\xB5\xCF\x81\xCE\xB1", UINT64_MAX, {"-c"}},
+    {"Greek, none", "greek-none", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", UINT64_MAX, {"-q"}},
 };
 
 int run_ours_only(const std::string& short_name, int runs)
@@ -193,7 +200,7 @@ int run_ours_only(const std::string& short_name, int runs)
         }
         return 0;
     }
-    std::printf("no scenario \"%s\" (none, early, intl)\n", short_name.c_str());
+    std::printf("no scenario \"%s\" (none, early, rare, common, intl, greek, greek-none)\n", short_name.c_str());
     return 2;
 }
 

@@ -9,8 +9,8 @@ namespace ostrel {
 
 void bind_document_indexing_commands(CommandHandlers& handlers)
 {
-    // Synchronous: the page calls it right after a save and the re-chunking is local work; the
-    // embedding is left to the worker.
+    // Asynchronous: the page calls it after every save, and reading and re-chunking a large note
+    // must not hold the window; the embedding is left to the worker.
     handlers.bind("notify_document_saved", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));

@@ -9,7 +9,7 @@ namespace ostrel {
 
 void bind_workspace_search_commands(CommandHandlers& handlers)
 {
-    // Synchronous. Every configured root is searched, whatever its indexing flag; a root that no
+    // Asynchronous: a search of the whole workspace reads every note. Every configured root is searched, whatever its indexing flag; a root that no
     // longer resolves (a folder gone, "~" without a home) is left out without a word.
     handlers.bind("search_workspace_files", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));

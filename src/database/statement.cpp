@@ -223,6 +223,22 @@ Result<bool> Statement::get<bool>(int column) const
     return OSTREL_TRY(get<std::int64_t>(column)) != 0;
 }
 
+Result<std::span<const std::byte>> Statement::blob_view(int column) const
+{
+    if (column < 0 || column >= column_count())
+        return fail(column_type_error(column));
+    const int type = sqlite3_column_type(m_statement, column);
+    if (type == SQLITE_NULL)
+        return std::span<const std::byte>();
+    if (type != SQLITE_BLOB && type != SQLITE_TEXT)
+        return fail(column_type_error(column));
+    const auto* data = static_cast<const std::byte*>(sqlite3_column_blob(m_statement, column));
+    const int size = sqlite3_column_bytes(m_statement, column);
+    if (data == nullptr || size <= 0)
+        return std::span<const std::byte>();
+    return std::span<const std::byte>(data, static_cast<std::size_t>(size));
+}
+
 template <>
 Result<std::vector<std::byte>> Statement::get<std::vector<std::byte>>(int column) const
 {

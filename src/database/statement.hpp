@@ -73,6 +73,10 @@ public:
     template <class T>
     Result<T> get(int column) const;
 
+    // The bytes of a blob (or text) column of the current row without a copy: valid until the
+    // next step, reset or binding of this statement. Empty for NULL or an empty value.
+    Result<std::span<const std::byte>> blob_view(int column) const;
+
     // Column `column` converted to text the way SQLite converts (numbers in decimal, NULL as
     // empty text); for diagnostics and pragmas, not for typed record fields.
     std::string converted_text(int column) const;

@@ -7,6 +7,7 @@
 
 #include <unicode/ucasemap.h>
 
+#include "search/lower_case_table.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::search {
@@ -25,6 +26,30 @@ UCaseMap* root_case_map()
         return std::unique_ptr<UCaseMap, CaseMapClose>(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
     }();
     return map.get();
+}
+
+// ICU's case map on a line that is not well-formed UTF-8 (its ill-formed bytes as ICU leaves them),
+// at the start of `buffer` as below.
+std::size_t icu_lowercase_at_start(std::string_view text, std::string& buffer)
+{
+    UCaseMap* map = root_case_map();
+    if (buffer.size() < text.size() + 16)
+        buffer.resize(text.size() + 16);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = ucasemap_utf8ToLower(map, buffer.data(), static_cast<int32_t>(buffer.size()),
+                                                    text.data(), static_cast<int32_t>(text.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            buffer.resize(static_cast<std::size_t>(length));
+            continue;
+        }
+        if (U_SUCCESS(status))
+            return static_cast<std::size_t>(length);
+        break;
+    }
+    // ICU refused: the text stays as it is, as for a character without a lower case.
+    std::memcpy(buffer.data(), text.data(), text.size());
+    return text.size();
 }
 
 bool is_ascii(std::string_view text)
@@ -70,27 +95,13 @@ void lowercase_ascii_into_impl(std::string_view text, char* out)
 
 // Lower-cases valid UTF-8 at the start of `buffer`, growing it when needed but never shrinking it,
 // and answers the length written. A buffer kept from one text to the next is then neither cleared
-// nor reallocated again.
+// nor reallocated again. The mapping is ICU's (see lower_case_table.hpp), at table speed: ICU's
+// case map took most of a search through Greek or Cyrillic notes.
 std::size_t lowercase_at_start(std::string_view valid, std::string& buffer)
 {
-    UCaseMap* map = root_case_map();
-    if (buffer.size() < valid.size() + 16)
-        buffer.resize(valid.size() + 16);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = ucasemap_utf8ToLower(map, buffer.data(), static_cast<int32_t>(buffer.size()),
-                                                    valid.data(), static_cast<int32_t>(valid.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            buffer.resize(static_cast<std::size_t>(length));
-            continue;
-        }
-        if (U_SUCCESS(status))
-            return static_cast<std::size_t>(length);
-        break;
-    }
-    // ICU refused: the text stays as it is, as for a character without a lower case.
-    std::memcpy(buffer.data(), valid.data(), valid.size());
-    return valid.size();
+    if (buffer.size() < max_lowered_size(valid.size()))
+        buffer.resize(max_lowered_size(valid.size()));
+    return lower_case_valid_utf8(valid, buffer.data());
 }
 
 void lowercase_into(std::string_view valid, std::string& out)
@@ -255,7 +266,10 @@ bool LineMatcher::matches(std::string_view line) const
         return false;
     }
     thread_local std::string lowered;
-    lowercase_into(line, lowered);
+    if (utf8::is_valid(line))
+        lowercase_into(line, lowered);
+    else
+        lowered.resize(icu_lowercase_at_start(line, lowered));
     return std::string_view(lowered).find(m_query) != std::string_view::npos;
 }
 

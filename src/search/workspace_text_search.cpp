@@ -280,6 +280,25 @@ nlohmann::ordered_json to_json(const std::vector<WorkspaceSearchHit>& hits)
     return out;
 }
 
+nlohmann::ordered_json to_json(std::vector<WorkspaceSearchHit>&& hits)
+{
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    out.get_ref<nlohmann::ordered_json::array_t&>().reserve(hits.size());
+    for (WorkspaceSearchHit& hit : hits) {
+        nlohmann::ordered_json one = nlohmann::ordered_json::object();
+        one["filePath"] = std::move(hit.file_path);
+        one["fileName"] = std::move(hit.file_name);
+        one["lineNumber"] = hit.line_number;
+        one["lineContent"] = std::move(hit.line_content);
+        one["contextBefore"] = std::move(hit.context_before);
+        one["contextAfter"] = std::move(hit.context_after);
+        one["score"] = hit.score;
+        out.push_back(std::move(one));
+    }
+    hits.clear();
+    return out;
+}
+
 bool is_searchable_file(const fs::path& path)
 {
     return is_searchable_name(path.filename().native());

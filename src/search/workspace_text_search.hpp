@@ -43,6 +43,9 @@ struct WorkspaceSearchHit {
 // `filePath`, `fileName`, `lineNumber`, `lineContent`, `contextBefore`, `contextAfter`, `score`.
 nlohmann::ordered_json to_json(const WorkspaceSearchHit& hit);
 nlohmann::ordered_json to_json(const std::vector<WorkspaceSearchHit>& hits);
+// The same, the hits' texts moved into the answer rather than copied: a search with many hits
+// then holds its lines once, not once in the hits and again in the answer.
+nlohmann::ordered_json to_json(std::vector<WorkspaceSearchHit>&& hits);
 
 // The extension test: the text after the file name's last ".", lower-cased, is "md", "markdown"
 // or "txt"; a name whose only "." is its first character has none.

@@ -26,7 +26,7 @@ TEST(CommandTableTest, HasEveryCommandOnceWithItsMode)
         EXPECT_EQ(find_command_row(row.name), &row);
     }
     EXPECT_EQ(table.size(), 226u);
-    EXPECT_EQ(sync, 65u);
+    EXPECT_EQ(sync, 63u);
     EXPECT_EQ(longest, 35u);
     EXPECT_EQ(shortest, 4u);
     EXPECT_EQ(find_command_row("Chat"), nullptr);

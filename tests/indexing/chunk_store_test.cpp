@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -137,6 +138,60 @@ TEST_F(ChunkStore, AOneParagraphEditKeepsEveryRowButOne)
     EXPECT_TRUE(moved.new_ids.empty() && moved.deleted_ids.empty());
     EXPECT_EQ(testing::scalar(*m_db, "SELECT chunk_index FROM chunks WHERE id = " + std::to_string(first.new_ids[2])), 0);
     EXPECT_EQ(testing::scalar(*m_db, "SELECT start_offset FROM chunks WHERE id = " + std::to_string(first.new_ids[2])), 0);
+}
+
+// A sync of the text the last sync stored is answered without chunking; whatever another writer
+// did to the rows in between, the rows end as a sync from nothing would leave them.
+TEST_F(ChunkStore, TheSameTextAgainAfterAnotherWriterLeavesTheRowsOfAFreshSync)
+{
+    const std::string one = paragraph("alpha", 80), two = paragraph("beta", 80);
+    const std::string text = one + "\n\n# Two\n\n" + two + "\n";
+    // The same chunks' contents at other offsets and under another title (with it, another
+    // section path for the text before the first heading).
+    const std::string moved = "\n\n\n\n" + one + "\n\n# Two\n\n" + two + "\n";
+    const std::string rows_sql = "SELECT chunk_index || ' ' || content_hash || ' ' || section_path || ' ' || "
+                                 "start_offset || ' ' || end_offset || ' ' || token_count FROM chunks "
+                                 "WHERE document_id = 'd1' ORDER BY chunk_index";
+    add_document("d1", "/ws/d1.md");
+    sync("d1", text);
+    const std::vector<std::string> fresh = testing::column(*m_db, rows_sql);
+    ASSERT_EQ(fresh.size(), 2u);
+
+    struct Case {
+        const char* name;
+        std::function<void()> other_writer;
+    };
+    const std::vector<Case> cases = {
+        {"nothing in between", [] {}},
+        {"every row deleted", [&] { ASSERT_TRUE(delete_document_chunks(*m_db, "d1")); }},
+        // Deleting the rows and inserting the moved text's takes the same ids again.
+        {"re-chunked from other text", [&] { ASSERT_TRUE(rechunk_document(*m_db, "d1", moved, "Other")); }},
+        {"synced from other text", [&] { ASSERT_TRUE(sync_document_chunks(*m_db, "d1", moved, "Other")); }},
+        {"rows moved to another document", [&] {
+             add_document("d2", "/ws/d2.md");
+             testing::exec(*m_db, "UPDATE chunks SET document_id = 'd2' WHERE document_id = 'd1'");
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        sync("d1", text);
+        each.other_writer();
+        const ChunkSyncResult again = sync("d1", text);
+        EXPECT_EQ(again.total_chunks, 2u);
+        EXPECT_EQ(again.unchanged_ids.size() + again.new_ids.size(), 2u);
+        EXPECT_EQ(testing::column(*m_db, rows_sql), fresh);
+        EXPECT_EQ(testing::column(*m_db, "SELECT id FROM chunks WHERE document_id = 'd1' ORDER BY chunk_index"),
+                  [&] {
+                      std::vector<std::string> ids;
+                      for (std::int64_t id : again.unchanged_ids)
+                          ids.push_back(std::to_string(id));
+                      return again.new_ids.empty() ? ids : testing::column(*m_db, "SELECT id FROM chunks WHERE "
+                                                                                  "document_id = 'd1' ORDER BY chunk_index");
+                  }());
+        const ChunkSyncResult unchanged = sync("d1", text);
+        EXPECT_TRUE(unchanged.new_ids.empty() && unchanged.deleted_ids.empty());
+        EXPECT_EQ(unchanged.unchanged_ids.size(), 2u);
+    }
 }
 
 TEST_F(ChunkStore, EqualChunksClaimOneRowEach)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <system_error>
@@ -212,6 +213,29 @@ void auto_chunk(Database& database, CallSettings& settings, std::string_view pat
         (void)indexing::enqueue_indexing_job(database, row_id, "embed", kBackgroundPriority, std::nullopt);
 }
 
+// The temporary folder as resolved, once for each value of it (TMPDIR) in this process: resolving
+// it walked every component of it again for each indexed note. Empty when it cannot be resolved
+// (tried again next time).
+std::string resolved_temp_folder_text(const fs::path& temp)
+{
+    static std::mutex mutex;
+    static fs::path resolved_for;
+    static std::string resolved;
+    {
+        std::lock_guard lock(mutex);
+        if (!resolved.empty() && resolved_for == temp)
+            return resolved;
+    }
+    std::error_code error;
+    std::string text = path_text(fs::weakly_canonical(temp, error));
+    if (error || text.empty())
+        return {};
+    std::lock_guard lock(mutex);
+    resolved_for = temp;
+    resolved = text;
+    return text;
+}
+
 } // namespace
 
 bool is_excluded_from_auto_chunking(std::string_view path)
@@ -222,8 +246,8 @@ bool is_excluded_from_auto_chunking(std::string_view path)
     const fs::path temp = fs::temp_directory_path(error);
     if (error || temp.empty())
         return false;
-    const std::string temp_text = path_text(fs::weakly_canonical(temp, error));
-    if (error || temp_text.empty())
+    const std::string temp_text = resolved_temp_folder_text(temp);
+    if (temp_text.empty())
         return false;
     if (path_starts_with(path, temp_text) || path_starts_with(path, path_text(temp)))
         return true;

@@ -1,6 +1,7 @@
 #include "indexing/chunk_store/chunk_statements.hpp"
 
 #include "database/database.hpp"
+#include "indexing/chunk_store/chunk_sync.hpp"
 #include "util/content_hash.hpp"
 
 namespace ostrel::indexing {
@@ -34,12 +35,18 @@ std::int32_t to_stored_int(std::uint64_t value)
 Result<ChunkHashIndex> load_chunk_hash_index(Connection& connection, std::string_view document_id)
 {
     ChunkHashIndex index;
-    auto rows = OSTREL_TRY(connection.prepare("SELECT id, chunk_index, content_hash FROM chunks WHERE document_id = ?1"));
+    auto rows = OSTREL_TRY(connection.prepare("SELECT id, chunk_index, content_hash, section_path, start_offset, "
+                                              "end_offset, token_count FROM chunks WHERE document_id = ?1"));
     OSTREL_TRY_VOID(rows.bind(1, document_id));
     while (OSTREL_TRY(rows.step())) {
-        const auto id = OSTREL_TRY(rows.get<std::int64_t>(0));
-        const auto chunk_index = OSTREL_TRY(rows.get<std::int64_t>(1));
-        index[OSTREL_TRY(rows.get<std::string>(2))].push_back({id, chunk_index});
+        StoredChunkRef row;
+        row.id = OSTREL_TRY(rows.get<std::int64_t>(0));
+        row.chunk_index = OSTREL_TRY(rows.get<std::int64_t>(1));
+        row.section_path = OSTREL_TRY(rows.get<std::optional<std::string>>(3));
+        row.start_offset = OSTREL_TRY(rows.get<std::optional<std::int64_t>>(4));
+        row.end_offset = OSTREL_TRY(rows.get<std::optional<std::int64_t>>(5));
+        row.token_count = OSTREL_TRY(rows.get<std::optional<std::int64_t>>(6));
+        index[OSTREL_TRY(rows.get<std::string>(2))].push_back(std::move(row));
     }
     return index;
 }
@@ -53,6 +60,8 @@ Result<ChunkHashIndex> load_chunk_hash_index(Database& database, std::string_vie
 Result<std::int64_t> insert_chunk_row(Connection& connection, std::string_view document_id, std::int64_t chunk_index,
                                       const Chunk& chunk, std::string_view content_hash)
 {
+    // The document's rows change: a sync must not take them for the ones it left.
+    forget_last_sync(document_id);
     auto insert = OSTREL_TRY(connection.prepare(kInsertChunk));
     OSTREL_TRY_VOID(insert.bind_all(document_id, static_cast<std::int64_t>(to_stored_int(chunk_index)), chunk.content,
                                     content_hash, static_cast<std::int64_t>(to_stored_int(chunk.token_count)),

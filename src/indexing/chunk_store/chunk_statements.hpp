@@ -33,9 +33,15 @@ nlohmann::ordered_json to_json(const std::vector<DocumentChunk>& chunks);
 // The 64 lowercase hexadecimal digits of the SHA-256 of the text's bytes, without a prefix.
 std::string chunk_content_hash(std::string_view text);
 
+// A stored row with the columns a sync may rewrite (none where the column is NULL), so that a kept
+// row whose values are already right is not written again.
 struct StoredChunkRef {
     std::int64_t id = 0;
     std::int64_t chunk_index = 0;
+    std::optional<std::string> section_path;
+    std::optional<std::int64_t> start_offset;
+    std::optional<std::int64_t> end_offset;
+    std::optional<std::int64_t> token_count;
 };
 
 // The document's stored rows by content hash, each list in the order the database gave the rows.

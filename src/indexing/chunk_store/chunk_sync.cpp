@@ -1,6 +1,8 @@
 #include "indexing/chunk_store/chunk_sync.hpp"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <unordered_set>
 
 #include "database/database.hpp"
@@ -8,6 +10,7 @@
 #include "filesystem/frontmatter_block.hpp"
 #include "embeddings/active_vec_table.hpp"
 #include "indexing/chunking/chunk_markdown.hpp"
+#include "util/content_hash.hpp"
 #include "util/workspace_path.hpp"
 
 namespace ostrel::indexing {
@@ -27,39 +30,185 @@ Result<bool> skip_playbook_document(Database& database, std::string_view documen
     return true;
 }
 
-Result<ChunkSyncResult> write_chunk_sync(Connection& connection, std::string_view document_id,
-                                         const std::vector<Chunk>& chunks, const ChunkHashIndex& index,
-                                         const std::optional<VecTableName>& vec_table)
+namespace {
+
+// A kept row takes the new chunk's place, section path, offsets and token count; content and hash
+// are equal already and the kind is not rewritten. Only what differs is written: a row already
+// right costs no statement, and one whose section path stays is updated without touching that
+// column, so the full-text index's update trigger (which deletes and inserts the row's whole
+// content) does not run for it.
+Result<void> rewrite_kept_row(Connection& connection, const StoredChunkRef& row, std::size_t chunk_idx,
+                              const Chunk& chunk)
 {
+    const auto position = static_cast<std::int64_t>(to_stored_int(chunk_idx));
+    const auto start = static_cast<std::int64_t>(to_stored_int(chunk.start_offset));
+    const auto end = static_cast<std::int64_t>(to_stored_int(chunk.end_offset));
+    const auto tokens = static_cast<std::int64_t>(to_stored_int(chunk.token_count));
+    const bool same_section = row.section_path == chunk.section_path;
+    if (same_section && row.chunk_index == position && row.start_offset == start && row.end_offset == end &&
+        row.token_count == tokens)
+        return ok();
+    if (same_section) {
+        auto update = OSTREL_TRY(connection.prepare(
+            "UPDATE chunks SET chunk_index = ?1, start_offset = ?2, end_offset = ?3, token_count = ?4 WHERE id = ?5"));
+        OSTREL_TRY_VOID(update.bind_all(position, start, end, tokens, row.id));
+        OSTREL_TRY(update.execute());
+        return ok();
+    }
+    auto update = OSTREL_TRY(connection.prepare(
+        "UPDATE chunks SET chunk_index = ?1, section_path = ?2, start_offset = ?3, end_offset = ?4, "
+        "token_count = ?5 WHERE id = ?6"));
+    OSTREL_TRY_VOID(update.bind_all(position, chunk.section_path, start, end, tokens, row.id));
+    OSTREL_TRY(update.execute());
+    return ok();
+}
+
+// What the last sync of a document in this process left: the digest of the text and title it
+// chunked, the rows' ids in place order, and a fingerprint of the rows' ids and content hashes
+// (read from the index on document and hash, without touching the rows themselves). A later sync
+// of the same text over the same rows would match every chunk to the row in its place and write
+// nothing, so it is answered without chunking the text again (chunking is most of a save's cost).
+// Every other change to the rows changes the fingerprint: rows inserted, deleted or moved to
+// another document, an id taken again by a row of other content. Only a sync rewrites a kept
+// row's place, section path, offsets or token count, and every sync forgets the document's memo
+// first (and only `sync_document_chunks` records it again, after its commit).
+struct LastSync {
+    const Database* database = nullptr;
+    std::string text_digest;
+    std::uint64_t rows_fingerprint = 0;
+    std::vector<std::int64_t> ids_in_place_order;
+};
+
+struct LastSyncMemo {
+    std::mutex mutex;
+    std::map<std::string, LastSync, std::less<>> entries;
+    // Counts every forgetting: a sync records its memo only when nothing was forgotten between its
+    // commit and the recording, so a writer running in between cannot be missed.
+    std::uint64_t generation = 0;
+};
+
+LastSyncMemo& last_syncs()
+{
+    static LastSyncMemo memo;
+    return memo;
+}
+
+// Enough for every note of a large workspace; past it the memo starts again empty.
+constexpr std::size_t kMaxRememberedSyncs = 50'000;
+
+std::string text_digest(std::string_view text, std::string_view title)
+{
+    // 0xFF never occurs in UTF-8: no other split of the same bytes gives the same input.
+    Sha256 hash;
+    hash.update(text);
+    hash.update("\xFF");
+    hash.update(title);
+    return hash.finish_hex();
+}
+
+// FNV-1a over a row's id and content hash, spread over all bits (splitmix64's finaliser), the
+// rows' values summed: the rows are read in the index's order, without a sort.
+std::uint64_t row_hash(std::int64_t id, std::string_view content_hash)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    auto bits = static_cast<std::uint64_t>(id);
+    for (int byte = 0; byte < 8; ++byte, bits >>= 8) {
+        hash ^= bits & 0xFF;
+        hash *= 0x100000001b3ULL;
+    }
+    for (unsigned char byte : content_hash) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebULL;
+    return hash ^ (hash >> 31);
+}
+
+Result<std::uint64_t> stored_rows_fingerprint(Connection& connection, std::string_view document_id)
+{
+    auto statement = OSTREL_TRY(
+        connection.prepare("SELECT id, content_hash FROM chunks INDEXED BY idx_chunks_doc_hash WHERE document_id = ?1"));
+    OSTREL_TRY_VOID(statement.bind(1, document_id));
+    std::uint64_t sum = 0;
+    std::uint64_t count = 0;
+    while (OSTREL_TRY(statement.step())) {
+        sum += row_hash(OSTREL_TRY(statement.get<std::int64_t>(0)), OSTREL_TRY(statement.get<std::string>(1)));
+        ++count;
+    }
+    return sum ^ row_hash(static_cast<std::int64_t>(count), "rows");
+}
+
+std::optional<LastSync> remembered_sync(const Database& database, std::string_view document_id)
+{
+    std::lock_guard lock(last_syncs().mutex);
+    const auto found = last_syncs().entries.find(document_id);
+    if (found == last_syncs().entries.end() || found->second.database != &database)
+        return std::nullopt;
+    return found->second;
+}
+
+std::uint64_t memo_generation()
+{
+    std::lock_guard lock(last_syncs().mutex);
+    return last_syncs().generation;
+}
+
+void remember_sync(std::string_view document_id, LastSync sync, std::uint64_t generation)
+{
+    std::lock_guard lock(last_syncs().mutex);
+    if (last_syncs().generation != generation)
+        return;
+    if (last_syncs().entries.size() >= kMaxRememberedSyncs)
+        last_syncs().entries.clear();
+    last_syncs().entries[std::string(document_id)] = std::move(sync);
+}
+
+} // namespace
+
+void forget_last_sync(std::string_view document_id)
+{
+    std::lock_guard lock(last_syncs().mutex);
+    ++last_syncs().generation;
+    if (const auto found = last_syncs().entries.find(document_id); found != last_syncs().entries.end())
+        last_syncs().entries.erase(found);
+}
+
+namespace {
+
+// The sync below; `place_ids`, when given, receives each chunk's row (kept or inserted) in chunk
+// order.
+Result<ChunkSyncResult> write_chunk_sync_placing(Connection& connection, std::string_view document_id,
+                                                 const std::vector<Chunk>& chunks, const ChunkHashIndex& index,
+                                                 const std::optional<VecTableName>& vec_table,
+                                                 std::vector<std::int64_t>* place_ids)
+{
+    forget_last_sync(document_id);
     ChunkSyncResult result;
     std::unordered_set<std::int64_t> claimed;
     for (std::size_t chunk_idx = 0; chunk_idx < chunks.size(); ++chunk_idx) {
         const Chunk& chunk = chunks[chunk_idx];
         const std::string hash = chunk_content_hash(chunk.content);
-        std::optional<std::int64_t> kept;
+        const StoredChunkRef* kept = nullptr;
         if (const auto rows = index.find(hash); rows != index.end()) {
             for (const StoredChunkRef& row : rows->second)
                 if (!claimed.contains(row.id)) {
-                    kept = row.id;
+                    kept = &row;
                     break;
                 }
         }
         if (!kept) {
             result.new_ids.push_back(
                 OSTREL_TRY(insert_chunk_row(connection, document_id, static_cast<std::int64_t>(chunk_idx), chunk, hash)));
+            if (place_ids)
+                place_ids->push_back(result.new_ids.back());
             continue;
         }
-        claimed.insert(*kept);
-        // Content and hash are equal already; the kind is not rewritten.
-        auto update = OSTREL_TRY(connection.prepare(
-            "UPDATE chunks SET chunk_index = ?1, section_path = ?2, start_offset = ?3, end_offset = ?4, "
-            "token_count = ?5 WHERE id = ?6"));
-        OSTREL_TRY_VOID(update.bind_all(static_cast<std::int64_t>(to_stored_int(chunk_idx)), chunk.section_path,
-                                        static_cast<std::int64_t>(to_stored_int(chunk.start_offset)),
-                                        static_cast<std::int64_t>(to_stored_int(chunk.end_offset)),
-                                        static_cast<std::int64_t>(to_stored_int(chunk.token_count)), *kept));
-        OSTREL_TRY(update.execute());
-        result.unchanged_ids.push_back(*kept);
+        claimed.insert(kept->id);
+        OSTREL_TRY_VOID(rewrite_kept_row(connection, *kept, chunk_idx, chunk));
+        result.unchanged_ids.push_back(kept->id);
+        if (place_ids)
+            place_ids->push_back(kept->id);
     }
 
     for (const auto& [hash, rows] : index)
@@ -84,6 +233,15 @@ Result<ChunkSyncResult> write_chunk_sync(Connection& connection, std::string_vie
     return result;
 }
 
+} // namespace
+
+Result<ChunkSyncResult> write_chunk_sync(Connection& connection, std::string_view document_id,
+                                         const std::vector<Chunk>& chunks, const ChunkHashIndex& index,
+                                         const std::optional<VecTableName>& vec_table)
+{
+    return write_chunk_sync_placing(connection, document_id, chunks, index, vec_table, nullptr);
+}
+
 Result<ChunkSyncResult> write_chunk_sync(Database& database, std::string_view document_id,
                                          const std::vector<Chunk>& chunks, const ChunkHashIndex& index,
                                          const std::optional<VecTableName>& vec_table)
@@ -98,12 +256,37 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
 {
     if (OSTREL_TRY(skip_playbook_document(database, document_id)))
         return ChunkSyncResult{};
+    std::string digest = text_digest(text, title);
+    if (const auto last = remembered_sync(database, document_id); last && last->text_digest == digest) {
+        if (OSTREL_TRY(stored_rows_fingerprint(*database.lock(), document_id)) == last->rows_fingerprint) {
+            ChunkSyncResult unchanged;
+            unchanged.unchanged_ids = last->ids_in_place_order;
+            unchanged.total_chunks = unchanged.unchanged_ids.size();
+            return unchanged;
+        }
+    }
     const std::vector<Chunk> chunks = chunk_file_text(text, title);
     const ChunkHashIndex index = OSTREL_TRY(load_chunk_hash_index(database, document_id));
     std::optional<VecTableName> vec_table;
     if (auto resolved = embeddings::resolve_active_vec_table(database))
         vec_table = std::move(*resolved);
-    return write_chunk_sync(database, document_id, chunks, index, vec_table);
+    std::optional<std::uint64_t> fingerprint;
+    std::uint64_t generation = 0;
+    std::vector<std::int64_t> place_ids; // each chunk's row, in chunk order
+    ChunkSyncResult synced = OSTREL_TRY(database.transaction([&](Connection& connection) -> Result<ChunkSyncResult> {
+        ChunkSyncResult written =
+            OSTREL_TRY(write_chunk_sync_placing(connection, document_id, chunks, index, vec_table, &place_ids));
+        // Read in the same hold of the lock, so that it is what this sync left.
+        if (auto rows = stored_rows_fingerprint(connection, document_id))
+            fingerprint = *rows;
+        generation = memo_generation();
+        return written;
+    }));
+    if (fingerprint && place_ids.size() == chunks.size()) {
+        LastSync last{&database, std::move(digest), *fingerprint, std::move(place_ids)};
+        remember_sync(document_id, std::move(last), generation);
+    }
+    return synced;
 }
 
 Result<std::vector<DocumentChunk>> rechunk_document(Database& database, std::string_view document_id,

@@ -37,6 +37,10 @@ struct ChunkSyncResult {
     std::uint64_t total_chunks = 0;          // the number of chunks the document has now
 };
 
+// Forgets what the last sync of the document left (see `sync_document_chunks`): called by every
+// statement of the chunk store that inserts a row.
+void forget_last_sync(std::string_view document_id);
+
 // The chunks of a whole file text (front matter included): the body after the front matter, cut
 // with the sizes every caller uses; `title` is the section path outside every heading. Offsets are
 // relative to the body.
@@ -65,6 +69,9 @@ Result<ChunkSyncResult> write_chunk_sync(Database& database, std::string_view do
 // The whole sync of one document's file text: the playbook test, the chunking (outside the
 // lock), the stored rows' hash index, the active vector table (none when it cannot be resolved),
 // then `write_chunk_sync` in one transaction. A playbook gives three empty lists and 0 chunks.
+// The same text over the rows the last sync of the document in this process left (their ids and
+// content hashes unchanged, no row inserted since) is answered without chunking it again: every
+// row kept, nothing written.
 // Fails with the database's text; a failed sync changes nothing (a playbook's removal aside).
 Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_view document_id, std::string_view text,
                                              std::string_view title);

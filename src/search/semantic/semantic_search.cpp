@@ -9,6 +9,7 @@
 #include "embeddings/embedding_text.hpp"
 #include "engine/embedding_server.hpp"
 #include "indexing/indexing_switch.hpp"
+#include "search/semantic/vector_scan.hpp"
 #include "util/log.hpp"
 
 namespace ostrel::search {
@@ -22,6 +23,9 @@ std::string placeholders(std::size_t count)
         list += i == 0 ? "?" : ",?";
     return list;
 }
+
+// sqlite-vec's largest k; a larger limit is refused by sqlite-vec itself.
+constexpr std::uint64_t kMaxScannedNeighbours = 4096;
 
 // A limit beyond SQLite's integers is refused by sqlite-vec like any limit above 4096.
 std::int64_t bound_limit(std::uint64_t limit)
@@ -80,6 +84,29 @@ Result<std::vector<NearestChunk>> vector_search_chunks(Database& database, const
     auto any = OSTREL_TRY(connection->prepare(str_cat("SELECT EXISTS(SELECT 1 FROM ", table.quoted(), " LIMIT 1)")));
     if (!OSTREL_TRY(any.step()) || !OSTREL_TRY(any.get<bool>(0)))
         return std::vector<NearestChunk>{};
+
+    // Without a document filter, the table's stored vectors are scanned here, in place: sqlite-vec
+    // copies every chunk of vectors for each query. The answer is the one its search gives (see
+    // vector_scan.hpp); a table this scan cannot read is left to sqlite-vec.
+    if (!document_id && limit >= 1 && limit <= kMaxScannedNeighbours) {
+        auto counted = OSTREL_TRY(connection->prepare("SELECT chunk_id FROM chunk_embeddings WHERE vec_table = ?1"));
+        OSTREL_TRY_VOID(counted.bind(1, table.text()));
+        std::vector<std::int64_t> allowed;
+        while (OSTREL_TRY(counted.step()))
+            allowed.push_back(OSTREL_TRY(counted.get<std::int64_t>(0)));
+        std::sort(allowed.begin(), allowed.end());
+        auto scanned = OSTREL_TRY(scan_nearest_vectors(*connection, table, query_vector, limit, allowed));
+        if (scanned) {
+            std::vector<NearestChunk> pairs;
+            for (const ScannedNeighbour& neighbour : *scanned) {
+                // NaN (a zero vector) is what sqlite-vec answers as NULL: skipped, as below.
+                if (!(neighbour.distance <= kMaxMatchDistance))
+                    continue;
+                pairs.push_back({neighbour.row_id, neighbour.distance});
+            }
+            return pairs;
+        }
+    }
 
     auto nearest = OSTREL_TRY(connection->prepare(str_cat("SELECT chunk_id, distance\nFROM ", table.quoted(),
                                                           "\nWHERE embedding MATCH ?1\n", counted_chunks(document_id.has_value()),

@@ -55,7 +55,7 @@ describe('wrappers against the command table', () => {
   it('the table has the 226 commands with unique names', () => {
     expect(COMMAND_TABLE).toHaveLength(226);
     expect(new Set(COMMAND_TABLE.map((row) => row.name)).size).toBe(226);
-    expect(COMMAND_TABLE.filter((row) => row.mode === 'sync')).toHaveLength(65);
+    expect(COMMAND_TABLE.filter((row) => row.mode === 'sync')).toHaveLength(63);
   });
 });
 
