@@ -7,6 +7,10 @@
 // - Launch_InvokeAgain: the same on the data folder an earlier launch made.
 // - Launch_Sqlite3: `sqlite3 <new file> 'select 1'`, the same way (skipped without the sqlite3
 //   program).
+// - Launch_InvokeWithRoot/<n>: `ostrel invoke get_ostrels_ui_settings` (an answer after the whole
+//   start-up) on a data folder whose settings name a generated workspace of n notes, against the
+//   same launch on a data folder without a root, launched in turns: with_root_ms, empty_ms and
+//   their ratio (goal: flat, about 1; a start that walks or watches the root grows with it).
 //
 // OSTREL_BENCH_PROGRAM names another build of the program to launch in place of this tree's, so
 // two builds can be compared on the same machine at the same load.
@@ -23,6 +27,10 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+
+#include "filesystem/workspace_fixture.hpp"
 
 namespace ostrel::bench {
 namespace {
@@ -174,9 +182,71 @@ void Launch_Sqlite3(benchmark::State& state)
     totals.report(state);
 }
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+Environment environment_of(const fs::path& home, const char* log_level = "error")
+{
+    return {{"OSTREL_DATA_DIR", (home / "data").string()},
+            {"OSTREL_CONFIG_DIR", (home / "config").string()},
+            {"OSTREL_LOG", log_level}};
+}
+
+void write_text(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+// A launch that answers after every service has started.
+const std::vector<std::string> kAfterStartUp = {"invoke", "get_ostrels_ui_settings"};
+
+std::vector<std::string> after_start_up()
+{
+    std::vector<std::string> argv = {program()};
+    argv.insert(argv.end(), kAfterStartUp.begin(), kAfterStartUp.end());
+    return argv;
+}
+
+void Launch_InvokeWithRoot(benchmark::State& state)
+{
+    const auto notes = static_cast<std::size_t>(state.range(0));
+    const fs::path root = generated_workspace(notes);
+    auto with_root = fresh_folder(-2);
+    auto empty = fresh_folder(-3);
+    write_text(with_root / "data" / "settings.yaml", "workspaces:\n  roots:\n    - path: \"" + root.string() +
+                                                         "\"\n      indexing: false\n");
+    LaunchTotals first;
+    if (!run_to_answer(nullptr, after_start_up(), environment_of(with_root), first) ||
+        !run_to_answer(nullptr, after_start_up(), environment_of(empty), first)) {
+        state.SkipWithError("invoke failed");
+        return;
+    }
+    LaunchTotals rooted;
+    LaunchTotals bare;
+    for (auto _ : state) {
+        bool answered = run_to_answer(&state, after_start_up(), environment_of(with_root), rooted);
+        answered = run_to_answer(nullptr, after_start_up(), environment_of(empty), bare) && answered;
+        state.ResumeTiming();
+        if (!answered) {
+            state.SkipWithError("invoke failed");
+            return;
+        }
+    }
+    const double runs = static_cast<double>(rooted.runs);
+    state.counters["with_root_ms"] = rooted.to_exit_ms / runs;
+    state.counters["empty_ms"] = bare.to_exit_ms / runs;
+    state.counters["ratio"] = rooted.to_exit_ms / bare.to_exit_ms;
+    state.counters["cpu_ms"] = rooted.cpu_ms / runs;
+    state.counters["empty_cpu_ms"] = bare.cpu_ms / runs;
+    state.counters["notes"] = static_cast<double>(notes);
+    fs::remove_all(with_root);
+    fs::remove_all(empty);
+}
+
 BENCHMARK(Launch_Invoke)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_InvokeAgain)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_Sqlite3)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Launch_InvokeWithRoot)->Arg(1000)->Arg(10000)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace ostrel::bench

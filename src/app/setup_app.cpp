@@ -90,7 +90,7 @@ Result<void> setup_app_settings(App& app)
     return ok();
 }
 
-Result<void> setup_app_services(App& app)
+Result<void> setup_app_services(App& app, WorkspaceWatch watch)
 {
     auto config = app.services().try_get<OstrelConfig>();
     if (!config)
@@ -146,9 +146,9 @@ Result<void> setup_app_services(App& app)
     app.services().manage(OSTREL_TRY_CTX(deeplink::load_deeplink_security(app.config_dir() ? std::optional(*app.config_dir()) : std::nullopt),
                                          "Failed to initialize deeplink security"));
 
-    // FileWatcher and the change dispatch; the roots' stale temporary files go once it watches.
-    start_workspace_watcher(app, *config);
-    start_workspace_temporary_sweep(app, *config);
+    // FileWatcher and the change dispatch.
+    if (watch == WorkspaceWatch::On)
+        start_workspace_watcher(app, *config);
 
     // The workspace's way into the document index, for switching semantic search on.
     app.services().manage(make_workspace_document_intake(app.services().try_get<Database>(), config,
