@@ -5,6 +5,7 @@
 
 #include "app/background_tasks.hpp"
 #include "app/cancel_registry.hpp"
+#include "app/database_rest.hpp"
 #include "app/distribution_channel.hpp"
 #include "app/launch_paths.hpp"
 #include "app/local_engine_startup.hpp"
@@ -121,8 +122,9 @@ Result<void> setup_app_services(App& app, WorkspaceWatch watch)
     // Launch paths queued as pending opens.
     queue_primary_launch_paths(app);
 
-    // Database (fatal, with its own text).
+    // Database (fatal, with its own text), and its memory given back whenever a burst of writes settles.
     app.services().manage(OSTREL_TRY(open_database(config->database_path())));
+    start_database_rest(app, app.services().try_get<Database>());
 
     // Model servers that an earlier run left behind, their owner gone.
     engine::reap_orphaned_sidecars(app);
