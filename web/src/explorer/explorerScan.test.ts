@@ -51,6 +51,7 @@ describe('the Explorer following file-system changes', () => {
     expect(rescans).toBe(1);
     // The id writes that the watcher reports late ask for nothing more; anything else does.
     emit([modified('/w/c.md')]);
+    emit([created('/w/b.md')]);
     vi.advanceTimersByTime(FS_CHANGES_SETTLE_MS * 3);
     expect(rescans).toBe(1);
     emit([modified('/w/c.md'), created('/w/new.md')]);

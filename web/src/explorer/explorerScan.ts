@@ -121,11 +121,15 @@ export const useExplorerScan = create<ExplorerScanState>()((set, get) => ({
   },
 }));
 
-/** Whether a change of an "fs:changes" batch is only the rewrite of a file the running or last sync indexed. */
+/**
+ * Whether a change of an "fs:changes" batch is only the rewrite of a file the running or last sync
+ * indexed: its id written in place, or a new version renamed over it (which the watcher may report
+ * as the file's creation; the sync found it, so it was there before).
+ */
 function isSyncWrite(change: unknown, written: ReadonlySet<string>): boolean {
   if (typeof change !== 'object' || change === null) return false;
   const { change_type: type, path } = change as { change_type?: unknown; path?: unknown };
-  return type === 'modified' && typeof path === 'string' && written.has(path);
+  return (type === 'modified' || type === 'created') && typeof path === 'string' && written.has(path);
 }
 
 /**
