@@ -8,6 +8,11 @@
 // section for a plan of 40 positions in one group (the cloud's plan), every quote distinct; the
 // "one position" case puts every finding on the same position, so its evidence list grows with
 // the number of sections and a quote comparison against the whole list would show.
+//
+// Each merge benchmark also parses its answers in turns with the merge and prints floor_ms,
+// merge_ms (processor time per pass) and their ratio: the number to read across the section counts.
+
+#include <time.h>
 
 #include <string>
 #include <vector>
@@ -125,13 +130,59 @@ void BM_ParseFloor(benchmark::State& state, std::vector<std::string> answers)
     set_counters(state, answers);
 }
 
+// The processor time of this thread, in milliseconds: a loaded machine disturbs it less than the
+// wall clock.
+double thread_cpu_ms()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The floor measured in the same run, in turns with the merge: floor_ms, merge_ms (processor
+// time per pass) and ratio, merge over floor, which stays flat with the sections when the merge
+// is linear.
+struct FloorRatio {
+    double floor_ms = 0;
+    double merge_ms = 0;
+    int passes = 0;
+
+    void floor_pass(const std::vector<std::string>& answers)
+    {
+        const double start = thread_cpu_ms();
+        for (const auto& answer : answers)
+            benchmark::DoNotOptimize(nlohmann::json::parse(answer));
+        floor_ms += thread_cpu_ms() - start;
+    }
+    template <class Merge>
+    void merge_pass(Merge&& merge)
+    {
+        const double start = thread_cpu_ms();
+        merge();
+        merge_ms += thread_cpu_ms() - start;
+        ++passes;
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["floor_ms"] = passes ? floor_ms / passes : 0;
+        state.counters["merge_ms"] = passes ? merge_ms / passes : 0;
+        state.counters["ratio"] = floor_ms > 0 ? merge_ms / floor_ms : 0;
+    }
+};
+
 void BM_TypedMerge(benchmark::State& state, OutputType type)
 {
     const auto answers = typed_answers(type, static_cast<std::size_t>(state.range(0)));
     const auto results = as_results(answers);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(merge_typed_results(type, results));
+    FloorRatio ratio;
+    for (auto _ : state) {
+        ratio.merge_pass([&] { benchmark::DoNotOptimize(merge_typed_results(type, results)); });
+        state.PauseTiming();
+        ratio.floor_pass(answers);
+        state.ResumeTiming();
+    }
     set_counters(state, answers);
+    ratio.report(state);
 }
 
 void BM_TypedFloor(benchmark::State& state, OutputType type)
@@ -144,17 +195,24 @@ void BM_ReducePlaybook(benchmark::State& state, bool one_position)
 {
     const auto plan = forty_positions();
     const auto answers = playbook_answers(static_cast<std::size_t>(state.range(0)), one_position);
+    FloorRatio ratio;
     for (auto _ : state) {
-        std::vector<PlaybookCallRecord> records;
-        records.reserve(answers.size());
-        for (std::size_t idx = 0; idx < answers.size(); ++idx) {
-            auto classified = classify_call_answer(SectionOutcome::succeeded(answers[idx]));
-            records.push_back({check_group_coverage(plan, plan.groups[0], classified.status, classified.findings),
-                               std::move(classified.findings), plan.groups[0], static_cast<std::uint32_t>(idx)});
-        }
-        benchmark::DoNotOptimize(reduce_playbook(plan, "0123456789abcdef", records));
+        ratio.merge_pass([&] {
+            std::vector<PlaybookCallRecord> records;
+            records.reserve(answers.size());
+            for (std::size_t idx = 0; idx < answers.size(); ++idx) {
+                auto classified = classify_call_answer(SectionOutcome::succeeded(answers[idx]));
+                records.push_back({check_group_coverage(plan, plan.groups[0], classified.status, classified.findings),
+                                   std::move(classified.findings), plan.groups[0], static_cast<std::uint32_t>(idx)});
+            }
+            benchmark::DoNotOptimize(reduce_playbook(plan, "0123456789abcdef", records));
+        });
+        state.PauseTiming();
+        ratio.floor_pass(answers);
+        state.ResumeTiming();
     }
     set_counters(state, answers);
+    ratio.report(state);
 }
 
 void BM_PlaybookFloor(benchmark::State& state, bool one_position)

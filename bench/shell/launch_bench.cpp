@@ -7,6 +7,15 @@
 // - Launch_InvokeAgain: the same on the data folder an earlier launch made.
 // - Launch_Sqlite3: `sqlite3 <new file> 'select 1'`, the same way (skipped without the sqlite3
 //   program).
+// - Launch_InvokeWithRoot/<n>: `ostrel invoke get_ostrels_ui_settings` (an answer after the whole
+//   start-up) on a data folder whose settings name a generated workspace of n notes, against the
+//   same launch on a data folder without a root, launched in turns: with_root_ms, empty_ms and
+//   their ratio (goal: flat, about 1; a start that walks or watches the root grows with it).
+// - Launch_InvokeIndexed: the same launch on a database of 10,000 indexed notes with their chunks.
+//   The program logs the time of its own integrity check (check_ms); beside it sqlite3's
+//   `PRAGMA integrity_check` of the same file (sqlite3_check_ms), the launch less the check
+//   (without_check_ms, goal 150 ms: goal_without_check_ms) and `sqlite3 'select 1'` (floor_ms),
+//   all to the answer.
 //
 // OSTREL_BENCH_PROGRAM names another build of the program to launch in place of this tree's, so
 // two builds can be compared on the same machine at the same load.
@@ -24,6 +33,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "database/bench_fixture.hpp"
+#include "filesystem/workspace_fixture.hpp"
+
 namespace ostrel::bench {
 namespace {
 
@@ -39,6 +54,7 @@ std::string program()
 
 // What the launches of one benchmark took beyond its timed part, summed.
 struct LaunchTotals {
+    double answer_ms = 0;
     double to_exit_ms = 0;
     double cpu_ms = 0;
     int runs = 0;
@@ -83,6 +99,7 @@ bool run_to_answer(benchmark::State* state, const std::vector<std::string>& argv
     }
     if (state)
         state->PauseTiming();
+    totals.answer_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     while (::read(out[0], &c, 1) == 1) {
     }
     ::close(out[0]);
@@ -174,9 +191,138 @@ void Launch_Sqlite3(benchmark::State& state)
     totals.report(state);
 }
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+Environment environment_of(const fs::path& home, const char* log_level = "error")
+{
+    return {{"OSTREL_DATA_DIR", (home / "data").string()},
+            {"OSTREL_CONFIG_DIR", (home / "config").string()},
+            {"OSTREL_LOG", log_level}};
+}
+
+void write_text(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+// A launch that answers after every service has started.
+const std::vector<std::string> kAfterStartUp = {"invoke", "get_ostrels_ui_settings"};
+
+std::vector<std::string> after_start_up()
+{
+    std::vector<std::string> argv = {program()};
+    argv.insert(argv.end(), kAfterStartUp.begin(), kAfterStartUp.end());
+    return argv;
+}
+
+void Launch_InvokeWithRoot(benchmark::State& state)
+{
+    const auto notes = static_cast<std::size_t>(state.range(0));
+    const fs::path root = generated_workspace(notes);
+    auto with_root = fresh_folder(-2);
+    auto empty = fresh_folder(-3);
+    write_text(with_root / "data" / "settings.yaml", "workspaces:\n  roots:\n    - path: \"" + root.string() +
+                                                         "\"\n      indexing: false\n");
+    LaunchTotals first;
+    if (!run_to_answer(nullptr, after_start_up(), environment_of(with_root), first) ||
+        !run_to_answer(nullptr, after_start_up(), environment_of(empty), first)) {
+        state.SkipWithError("invoke failed");
+        return;
+    }
+    LaunchTotals rooted;
+    LaunchTotals bare;
+    for (auto _ : state) {
+        bool answered = run_to_answer(&state, after_start_up(), environment_of(with_root), rooted);
+        answered = run_to_answer(nullptr, after_start_up(), environment_of(empty), bare) && answered;
+        state.ResumeTiming();
+        if (!answered) {
+            state.SkipWithError("invoke failed");
+            return;
+        }
+    }
+    const double runs = static_cast<double>(rooted.runs);
+    state.counters["with_root_ms"] = rooted.to_exit_ms / runs;
+    state.counters["empty_ms"] = bare.to_exit_ms / runs;
+    state.counters["ratio"] = rooted.to_exit_ms / bare.to_exit_ms;
+    state.counters["cpu_ms"] = rooted.cpu_ms / runs;
+    state.counters["empty_cpu_ms"] = bare.cpu_ms / runs;
+    state.counters["notes"] = static_cast<double>(notes);
+    fs::remove_all(with_root);
+    fs::remove_all(empty);
+}
+
+// The last "integrity verified OK in <ms> ms" of the log in `data`, or -1.
+double logged_check_ms(const fs::path& data)
+{
+    std::ifstream log(data / "ostrel.log");
+    std::string line;
+    double found = -1;
+    const std::string marker = "integrity verified OK in ";
+    while (std::getline(log, line))
+        if (auto at = line.find(marker); at != std::string::npos)
+            found = std::atof(line.c_str() + at + marker.size());
+    return found;
+}
+
+double timed_run_ms(const std::vector<std::string>& argv, const Environment& env, LaunchTotals& totals)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!run_to_answer(nullptr, argv, env, totals))
+        return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Launch_InvokeIndexed(benchmark::State& state)
+{
+    const FixtureSize size{"launch-10k", 10'000, 40'000, false};
+    const fs::path fixture = current_version_fixture(size);
+    auto home = fresh_folder(-4);
+    fs::create_directories(home / "data");
+    copy_database(fixture, home / "data" / "ostrel.db");
+    const Environment env = environment_of(home, "info");
+    LaunchTotals first;
+    if (!run_to_answer(nullptr, after_start_up(), env, first)) {
+        state.SkipWithError("invoke failed");
+        return;
+    }
+    LaunchTotals launches;
+    LaunchTotals sqlite3_checks;
+    LaunchTotals floors;
+    double check_ms = 0;
+    double sqlite3_check_ms = 0;
+    double floor_ms = 0;
+    const bool with_sqlite3 = fs::exists(kSqlite3);
+    for (auto _ : state) {
+        bool answered = run_to_answer(&state, after_start_up(), env, launches);
+        check_ms += logged_check_ms(home / "data");
+        if (with_sqlite3) {
+            sqlite3_check_ms += timed_run_ms({kSqlite3, (home / "data" / "ostrel.db").string(), "PRAGMA integrity_check"}, {},
+                                             sqlite3_checks);
+            floor_ms += timed_run_ms({kSqlite3, (home / "floor.db").string(), "select 1"}, {}, floors);
+        }
+        state.ResumeTiming();
+        if (!answered) {
+            state.SkipWithError("invoke failed");
+            return;
+        }
+    }
+    const double runs = static_cast<double>(launches.runs);
+    state.counters["launch_ms"] = launches.answer_ms / runs;
+    state.counters["check_ms"] = check_ms / runs;
+    state.counters["without_check_ms"] = (launches.answer_ms - check_ms) / runs;
+    state.counters["goal_without_check_ms"] = 150;
+    state.counters["sqlite3_check_ms"] = with_sqlite3 ? sqlite3_check_ms / runs : 0;
+    state.counters["floor_ms"] = with_sqlite3 ? floor_ms / runs : 0;
+    state.counters["file_mb"] = static_cast<double>(fs::file_size(home / "data" / "ostrel.db")) / (1024.0 * 1024.0);
+    fs::remove_all(home);
+}
+
 BENCHMARK(Launch_Invoke)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_InvokeAgain)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_Sqlite3)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Launch_InvokeWithRoot)->Arg(1000)->Arg(10000)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Launch_InvokeIndexed)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace ostrel::bench

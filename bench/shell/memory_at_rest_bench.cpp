@@ -4,7 +4,9 @@
 //   1000 unless set) runs the scripted first start of the page, then idles for 3 s with the
 //   page's event stream open, as a page left open does. Counters: rss_mb and anon_mb at rest;
 //   floor_rss_mb and floor_anon_mb, the same program just started, before any call; the goal of
-//   60 MB at rest beside them (goal_mb).
+//   30 MB at rest beside them (goal_mb), which holds at 10,000 notes too.
+//
+// OSTREL_BENCH_PROGRAM names another build of the program to serve in place of this tree's.
 
 #include <chrono>
 #include <thread>
@@ -37,7 +39,7 @@ void MemoryAtRest(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::seconds(3));
         state.counters["rss_mb"] = process_memory_mib(program.pid(), "VmRSS");
         state.counters["anon_mb"] = process_memory_mib(program.pid(), "RssAnon");
-        state.counters["goal_mb"] = 60;
+        state.counters["goal_mb"] = 30;
         events.stop();
         stream.join();
         if (!start.ok) {

@@ -27,6 +27,9 @@ ServedOstrel::ServedOstrel(const std::string& settings)
     int out[2];
     if (::pipe(out) != 0)
         return;
+    // OSTREL_BENCH_PROGRAM: another build to serve, so that two builds compare at the same load.
+    const char* other = std::getenv("OSTREL_BENCH_PROGRAM");
+    const std::string program = other && *other ? other : OSTREL_PROGRAM;
     m_pid = ::fork();
     if (m_pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
@@ -34,7 +37,7 @@ ServedOstrel::ServedOstrel(const std::string& settings)
         ::setenv("OSTREL_DATA_DIR", (m_home / "data").c_str(), 1);
         ::setenv("OSTREL_CONFIG_DIR", (m_home / "config").c_str(), 1);
         ::setenv("OSTREL_LOG", "error", 1);
-        ::execl(OSTREL_PROGRAM, OSTREL_PROGRAM, "serve", "--port", "0", static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);

@@ -345,7 +345,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         // vector tables and functions.
         if (auto registered = register_vector_extension(); !registered)
             logger()->warn("vector search extension not registered: {}", registered.error().message());
-        if (auto services = setup_app_services(app); !services)
+        if (auto services = setup_app_services(app, invoke ? WorkspaceWatch::Off : WorkspaceWatch::On); !services)
             setup_failed(services.error());
         switch (options->mode) {
         case Mode::Window:

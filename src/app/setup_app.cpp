@@ -5,6 +5,7 @@
 
 #include "app/background_tasks.hpp"
 #include "app/cancel_registry.hpp"
+#include "app/database_rest.hpp"
 #include "app/distribution_channel.hpp"
 #include "app/launch_paths.hpp"
 #include "app/local_engine_startup.hpp"
@@ -90,7 +91,7 @@ Result<void> setup_app_settings(App& app)
     return ok();
 }
 
-Result<void> setup_app_services(App& app)
+Result<void> setup_app_services(App& app, WorkspaceWatch watch)
 {
     auto config = app.services().try_get<OstrelConfig>();
     if (!config)
@@ -121,8 +122,9 @@ Result<void> setup_app_services(App& app)
     // Launch paths queued as pending opens.
     queue_primary_launch_paths(app);
 
-    // Database (fatal, with its own text).
+    // Database (fatal, with its own text), and its memory given back whenever a burst of writes settles.
     app.services().manage(OSTREL_TRY(open_database(config->database_path())));
+    start_database_rest(app, app.services().try_get<Database>());
 
     // Model servers that an earlier run left behind, their owner gone.
     engine::reap_orphaned_sidecars(app);
@@ -146,9 +148,9 @@ Result<void> setup_app_services(App& app)
     app.services().manage(OSTREL_TRY_CTX(deeplink::load_deeplink_security(app.config_dir() ? std::optional(*app.config_dir()) : std::nullopt),
                                          "Failed to initialize deeplink security"));
 
-    // FileWatcher and the change dispatch; the roots' stale temporary files go once it watches.
-    start_workspace_watcher(app, *config);
-    start_workspace_temporary_sweep(app, *config);
+    // FileWatcher and the change dispatch.
+    if (watch == WorkspaceWatch::On)
+        start_workspace_watcher(app, *config);
 
     // The workspace's way into the document index, for switching semantic search on.
     app.services().manage(make_workspace_document_intake(app.services().try_get<Database>(), config,

@@ -8,14 +8,10 @@
 
 namespace ostrel {
 
-class App;
-class OstrelConfig;
-
-// The data folder and the secrets folder, at once: both are small and read before anything else
-// writes there.
+// Starts this process's journal of temporary files (util/temporary_journal.hpp) and removes what the
+// journal's entries of dead writers name, wherever it is; then sweeps the data folder and the secrets
+// folder themselves, which are small. No workspace root is read: a killed writer's file there is
+// named by its entry.
 void sweep_own_folders(const std::filesystem::path& app_data_dir, const std::optional<std::filesystem::path>& config_dir);
-
-// Every configured workspace root, walked on the blocking pool as the Markdown scan walks it.
-void start_workspace_temporary_sweep(App& app, const OstrelConfig& config);
 
 } // namespace ostrel

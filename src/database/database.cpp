@@ -28,11 +28,16 @@
 //   5. run the pending migrations in one transaction (migrations/migration_runner.hpp);
 //   6. with the vector extension only, create the default model's vector table and record it as
 //      `active_vec_table` (vec_tables.hpp);
-//   7. `PRAGMA integrity_check`, first row only: anything but "ok" fails the open.
+//   7. `PRAGMA integrity_check`, first row only: anything but "ok" fails the open. It runs on a
+//      short-lived read-only connection without the memory map, so that the pages it reads do not
+//      stay in this process.
 // The connection then stays open for the life of the process.
 
 #include "database/database.hpp"
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cstdlib>
 
 #include "database/log_targets.hpp"
@@ -56,6 +61,17 @@ constexpr std::string_view k_connection_settings =
     "PRAGMA mmap_size = 268435456;"
     "PRAGMA busy_timeout = 5000;";
 
+// The memory map dropped and made again at the size above.
+constexpr std::string_view k_map_reset = "PRAGMA mmap_size = 0; PRAGMA mmap_size = 268435456;";
+
+constexpr int k_check_flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+// 2 MB of page cache: the check reads each page once, a larger cache would only hold more of it.
+constexpr std::string_view k_check_settings =
+    "PRAGMA mmap_size = 0;"
+    "PRAGMA cache_size = -2000;"
+    "PRAGMA busy_timeout = 5000;";
+
 bool probe_vector_extension(Connection& connection)
 {
     auto logger = log::get(k_database_log_target);
@@ -69,12 +85,25 @@ bool probe_vector_extension(Connection& connection)
     return false;
 }
 
-Result<void> check_integrity(Connection& connection)
+// The check reads every page of the file once. It runs on a connection of its own, read-only,
+// without the memory map and with a small page cache, closed right after: what it read stays in
+// the system's file cache, not in this process. Through the main connection the pages would stay
+// mapped and resident for the life of the process.
+Result<void> check_integrity(const std::filesystem::path& path)
 {
     auto logger = log::get(k_database_log_target);
-    auto report = OSTREL_TRY(connection.query_text("PRAGMA integrity_check")).value_or("");
+    const auto started = std::chrono::steady_clock::now();
+    std::string report;
+    {
+        auto checker = OSTREL_TRY(Connection::open(path, k_check_flags));
+        OSTREL_TRY_VOID(checker->execute_batch(k_check_settings));
+        report = OSTREL_TRY(checker->query_text("PRAGMA integrity_check")).value_or("");
+    }
+    // The check's page cache went back to the allocator; give it back to the system.
+    ::malloc_trim(0);
+    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
     if (report == "ok") {
-        logger->info("Database integrity verified OK");
+        logger->info("Database integrity verified OK in {:.1f} ms", elapsed.count());
         return ok();
     }
     logger->error("Database integrity check failed: {}", report);
@@ -128,6 +157,25 @@ Database::Database(std::unique_ptr<Connection> connection, std::filesystem::path
 {
 }
 
+std::int64_t Database::total_changes()
+{
+    auto locked = lock();
+    return ::sqlite3_total_changes64(locked->handle());
+}
+
+void Database::release_memory()
+{
+    {
+        auto locked = lock();
+        ::sqlite3_db_release_memory(locked->handle());
+        // A new size unmaps the file (when no page of the map is in use, as at rest); the map is
+        // made again at its full size without any page read.
+        if (auto reset = locked->execute_batch(k_map_reset); !reset)
+            log::get(k_database_log_target)->warn("The memory map was not dropped: {}", reset.error().message());
+    }
+    ::malloc_trim(0);
+}
+
 Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& database_file)
 {
     auto logger = log::get(k_database_log_target);
@@ -155,10 +203,7 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
     }
     if (vec_enabled)
         OSTREL_TRY_VOID(create_vec_tables(*database));
-    {
-        auto locked = database->lock();
-        OSTREL_TRY_VOID(check_integrity(*locked));
-    }
+    OSTREL_TRY_VOID(check_integrity(path));
     logger->info("Database initialized at {} (vec_enabled: {})", path.string(), vec_enabled);
     return database;
 }

@@ -54,6 +54,14 @@ public:
     // The database file this service was opened on.
     const std::filesystem::path& path() const { return m_path; }
 
+    // Changes made through the connection since it was opened (every INSERT, UPDATE and DELETE row).
+    std::int64_t total_changes();
+
+    // Lets go of what the connection holds of the file: its page cache and the pages of its memory
+    // map (the map is dropped and made again, empty), then hands the freed heap back to the system.
+    // For a moment of rest after heavy work; the next statements read their pages back in.
+    void release_memory();
+
 private:
     friend Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& database_file);
     Database(std::unique_ptr<Connection> connection, std::filesystem::path path);

@@ -1,6 +1,7 @@
 #include "filesystem/atomic_write.hpp"
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,7 +11,7 @@
 #include "util/decode_messages.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
-#include "util/temporary_files.hpp"
+#include "util/temporary_journal.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel {
@@ -127,21 +128,27 @@ void sync_folder(const fs::path& folder)
 struct TempFile {
     Descriptor fd;
     fs::path path;
+    // Recorded in the journal of temporary files until the write ends, whichever way.
+    std::optional<JournaledTemporary> journaled;
 };
 
 tl::expected<void, AtomicWriteError> create_temp(const fs::path& folder, const fs::path& file_name, mode_t mode,
                                                  TempFile& temp)
 {
     for (std::size_t attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
-        fs::path candidate = temporary_path_beside(folder / file_name);
+        temp.journaled.emplace(folder / file_name);
+        const fs::path& candidate = temp.journaled->path();
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             temp.fd.adopt(fd);
-            temp.path = std::move(candidate);
+            temp.path = candidate;
             return {};
         }
-        if (errno != EEXIST)
-            return tl::unexpected(AtomicWriteError{AtomicWriteStage::TempCreate, errno, folder, candidate});
+        const int error = errno;
+        const fs::path failed = candidate;
+        temp.journaled.reset(); // the name is someone else's, or nothing was made
+        if (error != EEXIST)
+            return tl::unexpected(AtomicWriteError{AtomicWriteStage::TempCreate, error, folder, failed});
     }
     return tl::unexpected(AtomicWriteError{AtomicWriteStage::TempCreate, EEXIST, folder, {}});
 }

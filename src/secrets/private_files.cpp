@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "secrets/secrets_log.hpp"
-#include "util/temporary_files.hpp"
+#include "util/temporary_journal.hpp"
 #include "util/os_error.hpp"
 #include "util/unique_fd.hpp"
 
@@ -100,7 +100,8 @@ Result<std::optional<std::string>> read_private_file(const std::filesystem::path
 
 Result<bool> create_private_file_exclusively(const std::filesystem::path& file, const std::string& content)
 {
-    const auto temporary = temporary_path_beside(file);
+    const JournaledTemporary journaled(file);
+    const auto& temporary = journaled.path();
     ::unlink(temporary.c_str());
     {
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -12,7 +12,7 @@
 #include "settings/settings_log.hpp"
 #include "settings/user_config_yaml.hpp"
 #include "settings/workspace_roots.hpp"
-#include "util/temporary_files.hpp"
+#include "util/temporary_journal.hpp"
 #include "util/text.hpp"
 #include "util/workspace_path.hpp"
 
@@ -27,9 +27,6 @@ std::recursive_mutex& settings_writer_lock()
     return lock;
 }
 
-// Saves never share a temporary file: each name carries the process id and a fresh value, in the
-// one form a start-up sweep recognises.
-std::filesystem::path temp_path_for(const OstrelConfig& config) { return temporary_path_beside(config.settings_path()); }
 
 std::string first_line(std::string_view text)
 {
@@ -156,7 +153,10 @@ Result<void> save_user_config(const OstrelConfig& config, const UserConfig& sett
 {
     auto text = OSTREL_TRY(serialize_user_config(settings));
     std::lock_guard writer(settings_writer_lock());
-    return replace_file_durably(config.settings_path(), temp_path_for(config), text);
+    // Saves never share a temporary file: each name carries the process id and a fresh value, in the
+    // one form the start-up clean-up recognises, and is journaled until the save ends.
+    const JournaledTemporary temporary(config.settings_path());
+    return replace_file_durably(config.settings_path(), temporary.path(), text);
 }
 
 Result<UserConfig> update_user_config_if_changed(const OstrelConfig& config,

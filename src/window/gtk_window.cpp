@@ -9,7 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "window/file_drag_tracker.hpp"
-#include "util/temporary_files.hpp"
+#include "util/temporary_journal.hpp"
 #include "util/log.hpp"
 #include "util/json/json_parse.hpp"
 
@@ -56,7 +56,8 @@ void write_window_state(const std::filesystem::path& file, const WindowState& st
         record["x"] = state.x;
         record["y"] = state.y;
     }
-    const auto temporary = temporary_path_beside(file);
+    const JournaledTemporary journaled(file);
+    const auto& temporary = journaled.path();
     bool written = false;
     {
         std::ofstream out(temporary, std::ios::trunc);

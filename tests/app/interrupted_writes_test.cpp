@@ -1,9 +1,11 @@
 // The program killed again and again in the middle of document saves and settings writes: the
 // next start leaves no temporary file of a dead writer behind, in the workspace or the data
 // folder, and every file is whole. A user's own file of a similar name, and a file of a live
-// process, stay.
+// process, stay. The start finds a workspace's debris through the journal of temporary files, and
+// opens no workspace folder to do so.
 
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +17,10 @@
 
 #include "support/served_program.hpp"
 #include "support/temp_dir.hpp"
+#include "filesystem/atomic_write.hpp"
+#include "support/child_process.hpp"
 #include "util/temporary_files.hpp"
+#include "util/temporary_journal.hpp"
 
 namespace ostrel {
 namespace {
@@ -89,9 +94,12 @@ TEST(InterruptedWritesTest, TheNextStartLeavesNoDebrisAndEveryFileWhole)
         settings.join();
     }
 
-    // Debris of a writer that is gone, and two files that are not ours to remove.
-    const std::string dead = ".big.md." + std::to_string(dead_pid()) + ".3.tmp";
+    // Debris of a writer that is gone, with the entry it journaled before it made the file, and two
+    // files that are not ours to remove.
+    const pid_t killed = dead_pid();
+    const std::string dead = ".big.md." + std::to_string(killed) + ".3.tmp";
     home.write("ws/" + dead, "left by a killed save");
+    record_temporary_entry(home / "data" / kTemporaryJournalFolder, killed, workspace / dead);
     home.write("data/.settings.yaml." + std::to_string(dead_pid()) + ".9.tmp", "left by a killed settings save");
     const std::string live = ".big.md." + std::to_string(::getpid()) + ".1.tmp";
     home.write("ws/" + live, "a writer that is still at work");
@@ -118,6 +126,68 @@ TEST(InterruptedWritesTest, TheNextStartLeavesNoDebrisAndEveryFileWhole)
     EXPECT_EQ(settings.status, 200) << settings.body;
     EXPECT_FALSE(fs::exists(home / "data" / "settings.yaml.backup"));
     EXPECT_EQ(next.process().stop(SIGTERM), 0);
+}
+
+// A writer killed between writing its temporary file and renaming it: the next start removes the
+// file through the journal entry the writer left, and opens no folder of the workspace on the way
+// (an `invoke` run watches nothing either). A stale temporary file that no entry names stays for the
+// scans to meet.
+TEST(InterruptedWritesTest, TheNextStartRemovesAKilledWritesFileThroughTheJournalAlone)
+{
+    TempDir home;
+    const fs::path workspace = home / "ws";
+    const fs::path notes = workspace / "notes";
+    fs::create_directories(notes);
+    fs::create_directories(home / "data");
+    home.write("data/settings.yaml",
+               "workspaces:\n  roots:\n    - path: \"" + workspace.string() + "\"\n      indexing: false\n");
+    home.write("ws/notes/a.md", "the old text");
+    const std::string unjournaled = ".a.md." + std::to_string(dead_pid()) + ".1.tmp";
+    home.write("ws/notes/" + unjournaled, "no entry names this one");
+
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        set_temporary_journal_folder(home / "data" / kTemporaryJournalFolder);
+        AtomicWriteOptions options;
+        options.before_rename = [](const fs::path&) { ::raise(SIGKILL); };
+        (void)atomic_write(notes / "a.md", "the new text", options);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string left;
+    for (const std::string& name : temporaries_in(notes))
+        if (parse_temporary_name(name)->pid == writer)
+            left = name;
+    ASSERT_FALSE(left.empty()) << "the killed writer left no temporary file";
+
+    // Every opening of the root or of its folder shows here.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, workspace.c_str(), IN_OPEN), 0);
+    ASSERT_GE(::inotify_add_watch(watch, notes.c_str(), IN_OPEN), 0);
+
+    const auto answer = testing::invoke(home.path().string(), "get_ostrels_ui_settings", nlohmann::json::object());
+    EXPECT_EQ(answer.exit_code, 0) << answer.err;
+
+    EXPECT_FALSE(fs::exists(notes / left));
+    EXPECT_TRUE(fs::exists(notes / unjournaled));
+    EXPECT_TRUE(fs::is_empty(home / "data" / kTemporaryJournalFolder));
+
+    std::vector<std::string> opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            opened.push_back(event->len > 0 ? std::string(event->name) : std::string("(the folder itself)"));
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(testing::read_text(notes / "a.md"), "the old text");
+    EXPECT_TRUE(opened.empty()) << "start-up opened " << opened.size() << " item(s) of the workspace, first "
+                                << (opened.empty() ? "" : opened.front());
 }
 
 } // namespace

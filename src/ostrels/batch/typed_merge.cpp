@@ -1,7 +1,8 @@
 #include "ostrels/batch/typed_merge.hpp"
 
 #include <algorithm>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -12,9 +13,12 @@
 namespace ostrel::batch {
 namespace {
 
-struct UsableSection {
-    const SectionResult* result = nullptr;
-    nlohmann::json value;
+struct PairHash {
+    std::size_t operator()(const std::pair<std::string, std::string>& key) const
+    {
+        const std::size_t first = std::hash<std::string>{}(key.first);
+        return first ^ (std::hash<std::string>{}(key.second) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
+    }
 };
 
 std::string section_label(const SectionResult& result)
@@ -75,43 +79,71 @@ int status_rank(const nlohmann::json* status)
 
 const char* status_name(int rank) { return rank == 2 ? "red" : rank == 1 ? "yellow" : "green"; }
 
-nlohmann::json merge_traffic_light(const std::vector<UsableSection>& usable)
-{
-    int worst = 0;
-    std::string summary;
-    nlohmann::json assessments = nlohmann::json::array();
-    std::map<std::pair<std::string, std::string>, std::size_t> positions;
-    for (const auto& section : usable) {
-        if (const auto* overall = member(section.value, "overall_status"); overall && overall->is_string())
-            worst = std::max(worst, status_rank(overall));
-        if (const auto* text = string_member(section.value, "summary")) {
+// Each merge takes the usable answers one at a time, in document order, and keeps only what its
+// result needs: the answer itself is dropped as soon as its items are merged. The item merges
+// write each kept item out as compact JSON at once, so that the merge's memory, and with it its
+// cost per section, does not grow with the sections before.
+
+// The items of an array written one by one: "[" item "," item ... "]", as the array's own dump.
+class ArrayWriter {
+public:
+    void add(std::string_view compact_item)
+    {
+        m_text += m_text.empty() ? '[' : ',';
+        m_text += compact_item;
+    }
+    std::string finish() { return m_text.empty() ? std::string("[]") : std::move(m_text) + "]"; }
+
+private:
+    std::string m_text;
+};
+
+class TrafficLightMerge {
+public:
+    void add(const SectionResult& result, const nlohmann::json& value)
+    {
+        if (const auto* overall = member(value, "overall_status"); overall && overall->is_string())
+            m_worst = std::max(m_worst, status_rank(overall));
+        if (const auto* text = string_member(value, "summary")) {
             std::string_view trimmed = trim_white_space(*text);
             if (!trimmed.empty()) {
-                if (!summary.empty())
-                    summary += '\n';
-                summary += "\u00ab" + section_label(*section.result) + "\u00bb: ";
-                summary += trimmed;
+                if (!m_summary.empty())
+                    m_summary += '\n';
+                m_summary += "\u00ab" + section_label(result) + "\u00bb: ";
+                m_summary += trimmed;
             }
         }
-        const auto* elements = array_member(section.value, "assessments");
+        const auto* elements = array_member(value, "assessments");
         if (!elements)
-            continue;
+            return;
         for (const auto& element : *elements) {
             const nlohmann::json* target = member(element, "target");
             const std::string* type = target ? string_member(*target, "type") : nullptr;
             const std::string* text = target ? string_member(*target, "text") : nullptr;
             std::pair<std::string, std::string> key{type ? *type : "pattern", text ? *text : ""};
-            auto [found, inserted] = positions.try_emplace(std::move(key), assessments.size());
+            auto [found, inserted] = m_positions.try_emplace(std::move(key), m_assessments.size());
             if (inserted) {
-                assessments.push_back(element);
+                m_assessments.push_back(element);
             } else if (status_rank(member(element, "status")) >
-                       status_rank(member(assessments[found->second], "status"))) {
-                assessments[found->second] = element;
+                       status_rank(member(m_assessments[found->second], "status"))) {
+                m_assessments[found->second] = element;
             }
         }
     }
-    return {{"assessments", std::move(assessments)}, {"overall_status", status_name(worst)}, {"summary", summary}};
-}
+
+    std::string finish()
+    {
+        return compact_sorted_json(nlohmann::json{{"assessments", std::move(m_assessments)},
+                                                  {"overall_status", status_name(m_worst)},
+                                                  {"summary", m_summary}});
+    }
+
+private:
+    int m_worst = 0;
+    std::string m_summary;
+    nlohmann::json m_assessments = nlohmann::json::array();
+    std::unordered_map<std::pair<std::string, std::string>, std::size_t, PairHash> m_positions;
+};
 
 // The key of an annotation: its target's "text", else its target's "pattern", when a string.
 std::optional<std::string> annotation_key(const nlohmann::json& element)
@@ -127,57 +159,103 @@ std::optional<std::string> annotation_key(const nlohmann::json& element)
     return keyed->get<std::string>();
 }
 
-nlohmann::json merge_annotations(const std::vector<UsableSection>& usable)
-{
-    nlohmann::json merged = nlohmann::json::array();
-    std::unordered_set<std::string> seen;
-    for (const auto& section : usable) {
-        const auto* items = item_list(section.value, true);
+class AnnotationsMerge {
+public:
+    void add(const SectionResult& result, nlohmann::json& value)
+    {
+        // The answer is this merge's own: its items take their ids in place.
+        auto* items = const_cast<nlohmann::json*>(item_list(std::as_const(value), true));
         if (!items)
-            continue;
+            return;
         for (std::size_t item_idx = 0; item_idx < items->size(); ++item_idx) {
-            const nlohmann::json& element = (*items)[item_idx];
-            if (auto key = annotation_key(element); key && !seen.insert(std::move(*key)).second)
+            nlohmann::json& element = (*items)[item_idx];
+            if (auto key = annotation_key(element); key && !m_seen.insert(std::move(*key)).second)
                 continue;
-            nlohmann::json kept = element;
-            if (kept.is_object())
-                kept["id"] = "a" + std::to_string(section.result->index) + "_" + std::to_string(item_idx);
-            merged.push_back(std::move(kept));
+            if (element.is_object())
+                element["id"] = "a" + std::to_string(result.index) + "_" + std::to_string(item_idx);
+            m_items.add(compact_sorted_json(element));
         }
     }
-    return merged;
-}
+    std::string finish() { return m_items.finish(); }
 
-nlohmann::json merge_json_items(const std::vector<UsableSection>& usable)
-{
-    nlohmann::json merged = nlohmann::json::array();
-    std::unordered_set<std::string> seen;
-    for (const auto& section : usable) {
-        const auto* items = item_list(section.value, false);
+private:
+    std::unordered_set<std::string> m_seen;
+    ArrayWriter m_items;
+};
+
+class JsonItemsMerge {
+public:
+    void add(const SectionResult&, const nlohmann::json& value)
+    {
+        const auto* items = item_list(value, false);
         if (!items)
-            continue;
+            return;
         for (const auto& element : *items)
-            if (seen.insert(compact_sorted_json(element)).second)
-                merged.push_back(element);
+            if (auto [kept, inserted] = m_seen.insert(compact_sorted_json(element)); inserted)
+                m_items.add(*kept);
     }
-    return merged;
-}
+    std::string finish() { return m_items.finish(); }
 
-nlohmann::json merge_list(const std::vector<UsableSection>& usable)
-{
-    nlohmann::json merged = nlohmann::json::array();
-    std::unordered_set<std::string> seen;
-    for (const auto& section : usable) {
-        const auto* items = item_list(section.value, false);
+private:
+    std::unordered_set<std::string> m_seen;
+    ArrayWriter m_items;
+};
+
+class ListMerge {
+public:
+    void add(const SectionResult&, const nlohmann::json& value)
+    {
+        const auto* items = item_list(value, false);
         if (!items)
-            continue;
+            return;
         for (const auto& element : *items) {
             std::string text = element.is_string() ? element.get<std::string>() : compact_sorted_json(element);
-            if (seen.insert(text).second)
-                merged.push_back(std::move(text));
+            if (auto [kept, inserted] = m_seen.insert(std::move(text)); inserted)
+                m_items.add(compact_sorted_json(nlohmann::json(*kept)));
         }
     }
-    return merged;
+    std::string finish() { return m_items.finish(); }
+
+private:
+    std::unordered_set<std::string> m_seen;
+    ArrayWriter m_items;
+};
+
+// Answers of types merged elsewhere: only whether any section is usable counts.
+struct NoMerge {
+    void add(const SectionResult&, const nlohmann::json&) {}
+    std::string finish() { return {}; }
+};
+
+// Feeds every usable answer to `merge` and lists the other sections as failed; false when no
+// section was usable.
+template <class Merge>
+bool merge_usable(const std::vector<SectionResult>& results, Merge& merge, MergeOutcome& outcome)
+{
+    bool any = false;
+    for (const auto& result : results) {
+        if (result.outcome.ok()) {
+            if (auto value = parse_json_answer(result.outcome.text)) {
+                merge.add(result, *value);
+                any = true;
+                continue;
+            }
+        }
+        outcome.failed_sections.push_back(result.index);
+    }
+    return any;
+}
+
+template <class Merge>
+Result<MergeOutcome> run_merge(const std::vector<SectionResult>& results)
+{
+    MergeOutcome outcome;
+    Merge merge;
+    if (!merge_usable(results, merge, outcome))
+        return fail(kNothingToMerge);
+    std::sort(outcome.failed_sections.begin(), outcome.failed_sections.end());
+    outcome.content = merge.finish();
+    return outcome;
 }
 
 } // namespace
@@ -206,33 +284,21 @@ Result<JoinedSections> join_section_texts(const std::vector<SectionResult>& resu
 
 Result<MergeOutcome> merge_typed_results(OutputType type, const std::vector<SectionResult>& results)
 {
-    MergeOutcome outcome;
-    std::vector<UsableSection> usable;
-    for (const auto& result : results) {
-        if (result.outcome.ok()) {
-            if (auto value = parse_json_answer(result.outcome.text)) {
-                usable.push_back({&result, std::move(*value)});
-                continue;
-            }
-        }
-        outcome.failed_sections.push_back(result.index);
-    }
-    if (usable.empty())
-        return fail(kNothingToMerge);
-
-    nlohmann::json merged;
     switch (type) {
-    case OutputType::TrafficLight: merged = merge_traffic_light(usable); break;
-    case OutputType::Annotations: merged = merge_annotations(usable); break;
-    case OutputType::Json: merged = merge_json_items(usable); break;
-    case OutputType::List: merged = merge_list(usable); break;
-    case OutputType::Text: return fail("Text output must be merged by the LLM reduce path, not deterministically.");
+    case OutputType::TrafficLight: return run_merge<TrafficLightMerge>(results);
+    case OutputType::Annotations: return run_merge<AnnotationsMerge>(results);
+    case OutputType::Json: return run_merge<JsonItemsMerge>(results);
+    case OutputType::List: return run_merge<ListMerge>(results);
+    case OutputType::Text:
+        if (auto usable = run_merge<NoMerge>(results); !usable)
+            return usable;
+        return fail("Text output must be merged by the LLM reduce path, not deterministically.");
     case OutputType::PlaybookVerdicts:
+        if (auto usable = run_merge<NoMerge>(results); !usable)
+            return usable;
         return fail("Playbook verdicts are merged with their run plan (reduce_playbook), not by type.");
     }
-    std::sort(outcome.failed_sections.begin(), outcome.failed_sections.end());
-    outcome.content = compact_sorted_json(merged);
-    return outcome;
+    return fail(kNothingToMerge);
 }
 
 } // namespace ostrel::batch

@@ -11,6 +11,7 @@ import { checkPathsAreDirectories, listSourcePairs, scanDirectoriesForRoot, scan
 import { listen } from '../ipc/client';
 import type { Unlisten } from '../ipc/events';
 import type { WorkspaceRoot } from '../ipc/types';
+import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { filesFromAnswer, foldersFromAnswer, sourcePairsFromAnswer, type RootScan } from './fileTree';
 import { rootName } from './treeRules';
@@ -121,14 +122,45 @@ export const useExplorerScan = create<ExplorerScanState>()((set, get) => ({
 }));
 
 /**
+ * Whether a change of an "fs:changes" batch is only the rewrite of a file the running or last sync
+ * indexed: its id written in place, or a new version renamed over it (which the watcher may report
+ * as the file's creation; the sync found it, so it was there before).
+ */
+function isSyncWrite(change: unknown, written: ReadonlySet<string>): boolean {
+  if (typeof change !== 'object' || change === null) return false;
+  const { change_type: type, path } = change as { change_type?: unknown; path?: unknown };
+  return (type === 'modified' || type === 'created') && typeof path === 'string' && written.has(path);
+}
+
+/**
  * Rescans 500 ms after the last of a run of file-system notices; also on "ostrel:workspace-changed".
- * Answers the removal of both listeners.
+ * While the documents are synchronised, notices are held and answered by one rescan once the sync
+ * has ended and the notices have settled; a batch that only rewrites files the sync indexed (the ids
+ * it writes) asks for nothing more. Answers the removal of the listeners.
  */
 export function followWorkspaceChanges(onWorkspaceChanged: (newRoot: string | null) => void): Unlisten {
   let timer: ReturnType<typeof setTimeout> | undefined;
-  const stopFs = listen('fs:changes', () => {
+  let heldDuringSync = false;
+  const settle = () => {
     clearTimeout(timer);
-    timer = setTimeout(() => void useExplorerScan.getState().rescan(), FS_CHANGES_SETTLE_MS);
+    timer = setTimeout(() => {
+      if (useDocumentsStore.getState().isSyncing) {
+        heldDuringSync = true;
+        return;
+      }
+      void useExplorerScan.getState().rescan();
+    }, FS_CHANGES_SETTLE_MS);
+  };
+  const stopFs = listen('fs:changes', (payload) => {
+    const { isSyncing, syncWrites } = useDocumentsStore.getState();
+    const changes = Array.isArray(payload) ? payload : null;
+    if (!isSyncing && changes !== null && changes.length > 0 && changes.every((change) => isSyncWrite(change, syncWrites))) return;
+    settle();
+  });
+  const stopSync = useDocumentsStore.subscribe((state, previous) => {
+    if (!previous.isSyncing || state.isSyncing || !heldDuringSync) return;
+    heldDuringSync = false;
+    settle();
   });
   const onChanged = (event: Event) => {
     const newRoot = (event as CustomEvent<{ newRoot?: unknown } | null>).detail?.newRoot;
@@ -139,6 +171,7 @@ export function followWorkspaceChanges(onWorkspaceChanged: (newRoot: string | nu
   return () => {
     clearTimeout(timer);
     stopFs();
+    stopSync();
     window.removeEventListener('ostrel:workspace-changed', onChanged);
   };
 }

@@ -6,7 +6,7 @@ import { useOpenFilesStore } from '../documents/openFilesStore';
 import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
 import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
 import { resetVirtualCounter, useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
-import { useDocumentsStore } from '../stores/documentsStore';
+import { INDEX_CALLS_IN_FLIGHT, useDocumentsStore } from '../stores/documentsStore';
 import { closeTab } from '../documents/tabClose';
 import { notSavedMessage, requestCloseTab, saveDirtyPathsForClose } from './closeFlows';
 import { answerUnsavedChanges, unsavedName, unsavedVerb, useUnsavedChangesStore } from './unsavedChangesStore';
@@ -258,5 +258,34 @@ describe('workspace synchronisation', () => {
     expect(disk.count('remove_from_index')).toBe(1);
     expect(disk.count('notify_document_saved')).toBe(0);
     expect(useDocumentsStore.getState().isSyncing).toBe(false);
+  });
+
+  it('keeps a few index calls in flight, never more, and finishes every one before the list is read', async () => {
+    const paths = Array.from({ length: 11 }, (_, n) => `/w/note-${n}.md`);
+    let inFlight = 0;
+    let most = 0;
+    let done = 0;
+    let doneWhenListed = -1;
+    installFakeDisk({}, {
+      sync_document_index: () => ({ newFiles: paths, changedFiles: [], deletedFiles: [] }),
+      list_workspace_roots: () => [{ path: '/w', indexing: false }],
+      index_file: async () => {
+        inFlight += 1;
+        most = Math.max(most, inFlight);
+        await new Promise((resolve) => setTimeout(resolve, 1));
+        inFlight -= 1;
+        done += 1;
+        return null;
+      },
+      list_indexed_documents: () => {
+        doneWhenListed = done;
+        return [];
+      },
+      get_indexing_enabled: () => false,
+    });
+    await useDocumentsStore.getState().syncWithFilesystem();
+    expect(most).toBe(INDEX_CALLS_IN_FLIGHT);
+    expect(doneWhenListed).toBe(paths.length);
+    expect(useDocumentsStore.getState().syncWrites).toEqual(new Set(paths));
   });
 });

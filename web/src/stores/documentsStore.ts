@@ -2,7 +2,9 @@
 // editor, and the synchronisation of the index with the disk.
 //
 // Selecting a path that is not a tab opens it as one and marks it the most recently active tab.
-// Two synchronisations never overlap: a second one while the first runs is skipped.
+// Two synchronisations never overlap: a second one while the first runs is skipped. A sync keeps a
+// few index calls in flight at once and remembers the files it indexed (`syncWrites`), whose id
+// writes the Explorer does not rescan for.
 
 import { create } from 'zustand';
 import { indexFile, listDocuments, removeFromIndex, syncIndex } from '../ipc/files';
@@ -26,12 +28,29 @@ export interface DocumentsState {
   pendingScrollTarget: ScrollTarget | null;
   isLoading: boolean;
   isSyncing: boolean;
+  /** The files the last (or running) synchronisation indexed, whose ids it may have written. */
+  syncWrites: ReadonlySet<string>;
   error: string | null;
   fetchDocuments(): Promise<void>;
   selectDocument(path: string | null): void;
   selectDocumentAt(path: string, target: ScrollTarget): void;
   clearPendingScrollTarget(): void;
   syncWithFilesystem(): Promise<SyncResult>;
+}
+
+export const INDEX_CALLS_IN_FLIGHT = 4;
+
+/** Runs `task` for every item, at most `limit` at a time, each started in the items' order. */
+export async function inTurns<T>(items: readonly T[], limit: number, task: (item: T) => Promise<void>): Promise<void> {
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const item = items[next] as T;
+      next += 1;
+      await task(item);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
 }
 
 const EMPTY_SYNC: SyncResult = { newFiles: [], changedFiles: [], deletedFiles: [] };
@@ -61,6 +80,7 @@ export const useDocumentsStore = create<DocumentsState>()((set, get) => ({
   pendingScrollTarget: null,
   isLoading: false,
   isSyncing: false,
+  syncWrites: new Set(),
   error: null,
   fetchDocuments: async () => {
     set({ isLoading: true });
@@ -89,15 +109,25 @@ export const useDocumentsStore = create<DocumentsState>()((set, get) => ({
         changedFiles: pathList(answer?.changedFiles),
         deletedFiles: pathList(answer?.deletedFiles),
       };
-      for (const path of result.newFiles) {
-        const owner = findOwningRoot(path, rootList.map((root) => root.path));
-        const mint = rootList.find((root) => root.path === owner)?.indexing === true;
-        await indexFile(path, mint).catch((error: unknown) => console.warn(`[Sync] Skipping new file ${path}:`, error));
-      }
-      for (const path of result.changedFiles) {
-        await indexFile(path, false).catch((error: unknown) => console.warn(`[Sync] Skipping changed file ${path}:`, error));
-      }
       const touched = [...result.newFiles, ...result.changedFiles];
+      // The files whose ids this sync may write: the Explorer does not rescan for their changes.
+      set({ syncWrites: new Set(touched) });
+      const rootPaths = rootList.map((root) => root.path);
+      const calls = [
+        ...result.newFiles.map((path) => {
+          const owner = findOwningRoot(path, rootPaths);
+          return { path, mint: rootList.find((root) => root.path === owner)?.indexing === true, kind: 'new' };
+        }),
+        ...result.changedFiles.map((path) => ({ path, mint: false, kind: 'changed' })),
+      ];
+      // A few calls in flight, started in order: the back end works on the next file while the
+      // answer of the last one travels back, instead of waiting for the page between files.
+      await inTurns(calls, INDEX_CALLS_IN_FLIGHT, ({ path, mint, kind }) =>
+        indexFile(path, mint).then(
+          () => undefined,
+          (error: unknown) => console.warn(`[Sync] Skipping ${kind} file ${path}:`, error),
+        ),
+      );
       if (touched.length > 0 && (await indexingEnabled())) {
         for (const path of touched) void commands.notify_document_saved({ filePath: path }).catch(() => undefined);
       }
