@@ -106,8 +106,8 @@ async function waitForFile(file: string): Promise<Buffer> {
   return readFileSync(file);
 }
 
-/** Counts of strongly red and of blue-violet pixels of a PNG, counted in the page's canvas. */
-async function colourCounts(page: Page, png: Buffer): Promise<{ red: number; violet: number }> {
+/** Counts of strongly red pixels and of other coloured (not grey) pixels of a PNG, counted in the page's canvas. */
+async function colourCounts(page: Page, png: Buffer): Promise<{ red: number; coloured: number }> {
   return page.evaluate(async (data) => {
     const image = new Image();
     image.src = `data:image/png;base64,${data}`;
@@ -119,13 +119,13 @@ async function colourCounts(page: Page, png: Buffer): Promise<{ red: number; vio
     context.drawImage(image, 0, 0);
     const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
     let red = 0;
-    let violet = 0;
+    let coloured = 0;
     for (let index = 0; index < pixels.length; index += 4) {
       const [r, g, b] = [pixels[index]!, pixels[index + 1]!, pixels[index + 2]!];
       if (r > 190 && g < 70 && b < 70) red += 1;
-      if (b > r + 30 && b > g + 50) violet += 1;
+      else if (Math.max(r, g, b) - Math.min(r, g, b) > 40) coloured += 1;
     }
-    return { red, violet };
+    return { red, coloured };
   }, png.toString('base64'));
 }
 
@@ -146,9 +146,9 @@ test('a document with a chart, formulas and a local picture exports to PDF and t
   const drawn = readdirSync(scratch).filter((name) => name.startsWith('pages') && name.endsWith('.png'));
   expect(drawn.length).toBeGreaterThanOrEqual(1);
   const counts = await Promise.all(drawn.map((name) => colourCounts(page, readFileSync(path.join(scratch, name)))));
-  // The picture is embedded (red), and the chart is drawn as a picture in its own colours.
+  // The picture is embedded (red), and the chart is drawn as a picture in its chart colours.
   expect(counts.reduce((sum, count) => sum + count.red, 0)).toBeGreaterThan(100);
-  expect(counts.reduce((sum, count) => sum + count.violet, 0)).toBeGreaterThan(100);
+  expect(counts.reduce((sum, count) => sum + count.coloured, 0)).toBeGreaterThan(100);
 
   // The dialog: HTML without title and date.
   answerDialogs([html]);
@@ -164,6 +164,9 @@ test('a document with a chart, formulas and a local picture exports to PDF and t
   const page_ = (await waitForFile(html)).toString('utf8');
   expect(page_).toContain('<figure class="chart">');
   expect(page_).toMatch(/<figure class="chart">\s*<svg/);
+  // The calculation lines are one formula block.
+  expect(page_).toContain('<div class="formula"><code>$rate = 5</code><span class="formula-result">5</span></div>');
+  expect(page_).toContain('<span class="formula-result formula-result-error">#unresolved</span>');
   expect(page_).toContain('alt="Logo" width="120"');
   expect(page_).toContain('alt="x&quot; onerror=&quot;alert(1)" width="300"');
   expect(page_).not.toContain('onerror="alert');

@@ -175,15 +175,12 @@ test('"New from Template" of a PDF template without placeholders hands it to the
   const created = (await invokeCommand(backend, 'doc_templates_create', { kind: 'document', name: 'Invoice', body: 'Total due.\n' })) as { id: string };
   const loaded = (await invokeCommand(backend, 'doc_templates_get', { id: created.id })) as { modified_ms: number };
   await invokeCommand(backend, 'doc_templates_save', { id: created.id, update: { name: 'Invoice', body: 'Total due.\n', description: null, output: 'pdf' }, expectedModifiedMs: loaded.modified_ms });
-  const handedOver: string[] = [];
-  page.on('console', (message) => {
-    if (message.text().startsWith('[templates] the fill dialog')) handedOver.push(message.text());
-  });
   await openWithWorkspace(page);
   const tabsBefore = await page.getByRole('tab').count();
   await newFromTemplateMenu(page, 'Invoice');
-  // Until the fill dialog is wired in, the hand-over is the seam's console line.
-  await expect.poll(() => handedOver).toEqual([expect.stringContaining(`template:${created.id}`)]);
+  const dialog = page.getByRole('dialog', { name: 'Fill placeholders' });
+  await expect(dialog).toBeVisible();
+  await expect(dialog).toContainText('From the template Invoice');
   expect(await page.getByRole('tab').count()).toBe(tabsBefore);
 });
 

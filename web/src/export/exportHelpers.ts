@@ -4,7 +4,7 @@
 import { readBinaryFile } from '../ipc/files';
 import { resolveImage } from '../editor/images/imageResolver';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
-import { createExportRenderer } from './calculationsSeam';
+import { createExportRenderer } from '../charts/api';
 import { fontFaceRule } from './proseFonts';
 import { rasteriseSvg } from './rasterise';
 import type { PrePassHelpers } from './prePass';

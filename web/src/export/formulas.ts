@@ -1,7 +1,7 @@
 // A run of calculation lines as the export shows it: an HTML block of formulas with their results,
 // or, for PDF, a two-column Markdown table.
 
-import type { CalculationLine } from './calculationsSeam';
+import type { CalculationLine } from '../calculations/api';
 
 /** The four characters that change meaning in HTML text and attribute values. */
 export function escapeHtml(text: string): string {

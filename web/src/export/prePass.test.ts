@@ -6,7 +6,7 @@ import { prePass, type PrePassHelpers } from './prePass';
 import { rasterSize, svgSize } from './rasterSize';
 import { withoutFrontmatter } from './frontmatterCut';
 import { exportTitle } from './exportDocument';
-import type { CalculationLine } from './calculationsSeam';
+import type { CalculationLine } from '../calculations/api';
 
 const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3]);
 const JPEG = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 9]);

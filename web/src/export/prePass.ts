@@ -2,7 +2,8 @@
 // become formula blocks with their results, mermaid diagrams become figures (HTML) or PNG export
 // images (PDF), and local pictures are embedded. Whatever cannot be prepared stays as its text.
 
-import { calculateDocument, chartColoursForDiagrams, substituteVariables, type CalculationLine, type ChartColours } from './calculationsSeam';
+import { calculateDocument, type CalculationLine } from '../calculations/api';
+import { chartColoursForDiagrams, substituteVariables, type ChartColours } from '../charts/api';
 import { newImageId, bytesToBase64 } from './base64';
 import { formulasHtml, formulasTable } from './formulas';
 import { embedLinePictures, type ExportImage, type PictureReader } from './pictures';

@@ -8,7 +8,7 @@ import { openSourceEffect } from '../editor/codeCards/codeCards';
 import { fullOutline } from '../editor/headings';
 import { imageMarkdown } from '../editor/images/imageReference';
 import { blockInsertion } from '../editor/viewMath';
-import { chartTemplates, type ChartTemplate } from '../tables/calculationsSeam';
+import { chartTemplates, type ChartTemplate } from '../charts/api';
 import { placeCaretInCell } from '../tables/gridEvents';
 import { applyTableOperation } from '../tables/tableCommands';
 import type { TableOperation } from '../tables/tableOperations';

@@ -4,7 +4,7 @@
 
 import { EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 import { isInCodeBlock } from '../editor/markdown/codeBlocks';
-import { isCalculationLineAt } from '../tables/calculationsSeam';
+import { isCalculationLineAt } from '../calculations/api';
 import { hasUnescapedPipe } from '../tables/tableData';
 import { tableAt } from '../tables/tableField';
 import { hasCustomWidths, resetColumnWidths } from '../tables/tableCommands';

@@ -2,7 +2,7 @@
 // and the text of a table of contents.
 
 import { LANGUAGE_LIST } from '../editor/languages';
-import { chartTemplates } from '../tables/calculationsSeam';
+import { chartTemplates } from '../charts/api';
 
 export type InsertItemId = 'table' | 'chart' | 'toc' | 'code' | 'image' | 'inline-ai' | 'ostrel';
 

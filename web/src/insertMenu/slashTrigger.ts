@@ -6,7 +6,7 @@
 import { Prec, StateEffect, StateField, type EditorState, type Extension } from '@codemirror/state';
 import { EditorView, keymap, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 import { isInCodeBlock } from '../editor/markdown/codeBlocks';
-import { isCalculationLineAt } from '../tables/calculationsSeam';
+import { isCalculationLineAt } from '../calculations/api';
 import { tableAt } from '../tables/tableField';
 import { hasUnescapedPipe } from '../tables/tableData';
 

@@ -4,7 +4,7 @@
 
 import type { MarkerDisplayRecord } from '../markers/display/displayRecords';
 import { cellMapOf, drawInline } from './cellInline';
-import type { LineResult } from './calculationsSeam';
+import type { LineResult } from '../calculations/api';
 import { cellText, type CellRange, type CellRow, type TableData } from './tableData';
 import type { ColumnWidths } from '../documents/tableLayoutsStore';
 

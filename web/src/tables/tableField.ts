@@ -7,7 +7,7 @@ import { type EditorState, type Range, StateField, type Transaction } from '@cod
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
 import { recordsField } from '../markers/display/markerFields';
 import type { MarkerDisplayRecord } from '../markers/display/displayRecords';
-import { calculationScopeOf, evaluateCellText, type LineResult } from './calculationsSeam';
+import { calculationScopeOf, evaluateCellText, type LineResult } from '../calculations/api';
 import { chipAddress } from './gridDom';
 import { hasUnescapedPipe, parseTableLines, tableKeys, type TableData } from './tableData';
 import { TableWidget } from './tableWidget';

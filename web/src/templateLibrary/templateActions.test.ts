@@ -5,12 +5,12 @@ import { installFakeBackend } from '../ipc/testing';
 import { resetVirtualCounter, useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
 import { useOpenFilesStore } from '../documents/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { openFillDialog, readTableFile } from './placeholdersSeam';
+import { openFillDialog, readTableFile } from './placeholderServices';
 import { newFromTemplate, newPlaybook, NO_PLACEHOLDERS_FOR_TABLE } from './templateActions';
 import { useTemplateLibraryStore } from './templateLibraryStore';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));
-vi.mock('./placeholdersSeam', () => ({ openFillDialog: vi.fn(), readTableFile: vi.fn() }));
+vi.mock('./placeholderServices', () => ({ openFillDialog: vi.fn(), readTableFile: vi.fn() }));
 
 beforeEach(() => {
   resetVirtualCounter();

@@ -19,7 +19,7 @@ import {
   templateTitle,
 } from './libraryRules';
 import { readTemplateInstance } from './templateTypes';
-import { openFillDialog, readTableFile, type TemplateFillSource } from './placeholdersSeam';
+import { openFillDialog, readTableFile, type TemplateFillSource } from './placeholderServices';
 import { requestEditDocumentTemplate } from './editRequests';
 import { useTemplateLibraryStore } from './templateLibraryStore';
 
