@@ -54,6 +54,14 @@ TEST(BridgeSessions, LapsedDamagedAndSurplusEntriesAreDropped)
         many.redeem(many.new_code());
     EXPECT_FALSE(many.accepts(oldest)) << "the least recently opened session goes first";
 
+    // A session in use between the openings stays, however many open after it.
+    BridgeSessions busy_bridge("", nullptr);
+    std::string busy = *busy_bridge.redeem(busy_bridge.new_code());
+    for (std::size_t i = 0; i < 2 * BridgeSessions::k_most_sessions; ++i) {
+        busy_bridge.redeem(busy_bridge.new_code());
+        ASSERT_TRUE(busy_bridge.accepts(busy)) << "pushed out after " << i + 1 << " newer sessions";
+    }
+
     std::string first_code = many.new_code();
     for (std::size_t i = 0; i < BridgeSessions::k_most_codes; ++i)
         many.new_code();

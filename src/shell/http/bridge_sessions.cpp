@@ -123,11 +123,13 @@ bool BridgeSessions::accepts(const std::string& token)
         persist_locked();
         return false;
     }
-    if (found->last_used < now - k_use_resolution_seconds) {
-        found->last_used = now;
-        std::rotate(m_sessions.begin(), found, found + 1);
+    // The order is kept exact in memory, so that a session in use is never the one a burst of new
+    // sessions pushes out; only the stored time waits for the resolution.
+    const bool stored_use_is_old = found->last_used < now - k_use_resolution_seconds;
+    found->last_used = now;
+    std::rotate(m_sessions.begin(), found, found + 1);
+    if (stored_use_is_old)
         persist_locked();
-    }
     return true;
 }
 
