@@ -2,7 +2,7 @@ import { expect, test } from '@playwright/test';
 import { makeFolders, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
 
 // The manual through `ostrel serve`: it opens from its shortcut, search finds an article, an
-// article link lands on its heading, and an action opens Settings.
+// article link lands on its heading, an action opens Settings, and an article's picture loads.
 
 let folders: BackendFolders;
 let backend: Backend;
@@ -61,4 +61,34 @@ test('a help link opens the article at its heading in a tab titled by the articl
   await contents.getByLabel('Search documentation').fill('playbook');
   await contents.getByRole('button', { name: 'Playbook Check' }).click({ modifiers: ['Shift'] });
   await expect(page.getByRole('tab', { name: /Playbook Check/ })).toBeVisible();
+});
+
+test('an article shows its picture from the page\'s files at the width its alt text asks, within the column', async ({ page }) => {
+  await page.goto(await backend.pageAddress());
+  await page.evaluate(() =>
+    localStorage.setItem(
+      'ostrel-docs-tabs',
+      JSON.stringify({ 'docs://getting-started/interface-overview': { currentArticleId: 'getting-started/interface-overview', scrollTop: 0, tocExpanded: [] } }),
+    ),
+  );
+  await page.reload();
+  await expect(page.getByRole('button', { name: 'Open Folder' })).toBeVisible();
+  await expect(async () => {
+    await page.locator('body').click();
+    await page.keyboard.press('Control+Shift+Slash');
+    await expect(page.getByTestId('docs-tab')).toBeVisible({ timeout: 2_000 });
+  }).toPass({ timeout: 30_000 });
+  const article = page.getByTestId('docs-tab').getByTestId('docs-article');
+  const contents = page.getByTestId('docs-tab').getByRole('navigation', { name: 'Documentation' });
+  await contents.getByLabel('Search documentation').fill('interface');
+  await contents.getByRole('button', { name: 'Interface Overview' }).click();
+  const picture = article.locator('.cm-docs-media img');
+  await expect(picture).toHaveAttribute('alt', /^The Ostrel window with the explorer/);
+  await picture.scrollIntoViewIfNeeded();
+  await expect.poll(() => picture.evaluate((image: HTMLImageElement) => image.complete && image.naturalWidth)).toBe(1000);
+  expect(await picture.evaluate((image: HTMLImageElement) => image.style.width)).toBe('640px');
+  const [shown, column] = await picture.evaluate((image: HTMLImageElement) => [image.getBoundingClientRect().width, image.closest('.cm-content')!.getBoundingClientRect().width]);
+  expect(shown).toBeGreaterThan(0);
+  expect(shown).toBeLessThanOrEqual(Math.min(640, column!));
+  await expect(article.locator('.cm-media-error')).toHaveCount(0);
 });

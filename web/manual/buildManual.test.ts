@@ -6,6 +6,7 @@ import { buildManualIndex, ManualError } from './buildManual';
 import { programVersion } from './manualPlugin';
 
 const articles = resolve(__dirname, 'articles');
+const pagePublic = resolve(__dirname, '../public');
 
 function copyWith(file: string, text: string): string {
   const root = mkdtempSync(join(tmpdir(), 'manual-'));
@@ -43,6 +44,14 @@ describe('the manual', () => {
     const root = copyWith('ai/broken.md', article(body));
     expect(() => buildManualIndex(root, '1.0.0')).toThrow(ManualError);
     expect(() => buildManualIndex(root, '1.0.0')).toThrow(message);
+  });
+
+  it('finds every picture the articles show among the page\'s files, and fails on one that is missing', () => {
+    const index = buildManualIndex(articles, '1.0.0', new Date(), pagePublic);
+    const shown = index.categories.flatMap((category) => category.articles).flatMap((item) => [...item.content.matchAll(/\]\((\/docs\/assets\/[^)]+\.png)\)/g)]);
+    expect(shown.length).toBeGreaterThanOrEqual(3);
+    const root = copyWith('ai/broken.md', article('![The missing window|640](/docs/assets/ai/broken--window.png)'));
+    expect(() => buildManualIndex(root, '1.0.0', new Date(), pagePublic)).toThrow(/shows \/docs\/assets\/ai\/broken--window\.png, which is not in the page's files/);
   });
 
   it('accepts links inside code and web links', () => {

@@ -1,7 +1,8 @@
 // Builds the manual's index from the article files: articles/categories.json names the categories
 // in order, articles/<category>/<name>.md holds each article with a small front matter. The build
-// stops on a link to an article that does not exist, a link to a heading the article lacks, an
-// icon the page's icon set does not have, or an action the viewer does not know.
+// stops on a link to an article that does not exist, a link to a heading the article lacks, a
+// picture that is not under public/docs/assets/, an icon the page's icon set does not have, or an
+// action the viewer does not know.
 
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -55,8 +56,10 @@ export function articleHeadings(content: string): { titles: string[]; anchors: s
 }
 
 const LINK = /(?<!!)\[[^\]]*\]\(([^)\s]+)(?:\s+"[^"]*")?\)/g;
+const ASSET = /\]\((\/docs\/assets\/[^)\s?#]+)/g;
 
-export function buildManualIndex(articlesRoot: string, version: string, now: Date = new Date()): ManualIndex {
+/** `publicRoot` is the page's folder of served files; given, every picture an article names must be in it. */
+export function buildManualIndex(articlesRoot: string, version: string, now: Date = new Date(), publicRoot?: string): ManualIndex {
   const categoryList = JSON.parse(readFileSync(join(articlesRoot, 'categories.json'), 'utf8')) as { id: string; title: string; order: number }[];
   const categories: ManualCategory[] = categoryList.map((category) => {
     const folder = join(articlesRoot, category.id);
@@ -73,11 +76,19 @@ export function buildManualIndex(articlesRoot: string, version: string, now: Dat
   });
   const all = categories.flatMap((category) => category.articles);
   const anchorsOf = new Map(all.map((article) => [article.id, new Set(articleHeadings(article.content).anchors)]));
-  for (const article of all) checkArticle(article, anchorsOf);
+  for (const article of all) {
+    checkArticle(article, anchorsOf);
+    if (publicRoot !== undefined) checkPictures(article, publicRoot);
+  }
   const searchIndex: SearchEntry[] = all
     .map((article) => ({ id: article.id, title: article.title, tags: article.tags, headings: articleHeadings(article.content).titles, description: article.description }))
     .sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
   return { version, locale: 'en', generatedAt: now.toISOString(), categories, searchIndex };
+}
+
+function checkPictures(article: ManualArticle, publicRoot: string): void {
+  for (const picture of article.content.matchAll(ASSET))
+    if (!existsSync(join(publicRoot, picture[1]!))) throw new ManualError(`The article ${article.id} shows ${picture[1]}, which is not in the page's files.`);
 }
 
 function checkArticle(article: ManualArticle, anchorsOf: ReadonlyMap<string, ReadonlySet<string>>): void {

@@ -16,7 +16,7 @@ export function manualPlugin(webRoot: string): Plugin {
   return {
     name: 'ostrel-manual',
     generateBundle() {
-      const index = buildManualIndex(join(webRoot, 'manual', 'articles'), programVersion(join(webRoot, '..')));
+      const index = buildManualIndex(join(webRoot, 'manual', 'articles'), programVersion(join(webRoot, '..')), new Date(), join(webRoot, 'public'));
       this.emitFile({ type: 'asset', fileName: 'docs/index.json', source: JSON.stringify(index) });
     },
   };

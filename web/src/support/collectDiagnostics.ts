@@ -1,10 +1,13 @@
 // The technical details of a report, read when the form opens: the machine (from the back end), the
-// graphics-card setting, the AI mode, the default embedding model and the webview's language.
+// graphics-card setting, the local engine, the AI mode, the default embedding model and the webview's
+// language.
 // What cannot be read is left out.
 
-import { indexing, support } from '../ipc/api';
+import { indexing, localEngine, support } from '../ipc/api';
 import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { readEngineStatus } from '../statusBar/engineStatus';
 import { appVersion } from '../updater/updaterShell';
+import { engineDiagnostics } from './engineDiagnostics';
 import type { Diagnostics } from './supportReport';
 
 export interface CollectedDiagnostics {
@@ -16,8 +19,9 @@ export interface CollectedDiagnostics {
 const text = (value: unknown): string | null => (typeof value === 'string' && value.trim() !== '' ? value : null);
 
 export async function collectDiagnostics(): Promise<CollectedDiagnostics> {
-  const [machine, embedding, shellVersion] = await Promise.all([
+  const [machine, engine, embedding, shellVersion] = await Promise.all([
     support.diagnostics().catch(() => null),
+    localEngine.status().catch(() => null),
     indexing.getDefaultEmbeddingModel().catch(() => null),
     appVersion().catch(() => null),
   ]);
@@ -31,6 +35,8 @@ export async function collectDiagnostics(): Promise<CollectedDiagnostics> {
   if (typeof ram === 'number' && ram > 0) diagnostics['ram_gb'] = Math.round(ram);
   const settings = useAiSettingsStore.getState();
   diagnostics['runtime_device'] = settings.localGpuAcceleration ? 'auto' : 'cpu';
+  const engineStatus = readEngineStatus(engine);
+  if (engineStatus !== null) diagnostics['engine'] = engineDiagnostics(engineStatus);
   const embeddingName = text(embedding);
   if (embeddingName !== null) diagnostics['embedding_model'] = embeddingName;
   if (text(settings.llmMode) !== null) diagnostics['mode'] = settings.llmMode;
