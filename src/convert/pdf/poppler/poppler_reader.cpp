@@ -93,9 +93,9 @@ public:
         PopplerRectangle* rects = nullptr;
         guint rect_count = 0;
         if (poppler_page_get_text_layout(page.get(), &rects, &rect_count)) {
-            out.char_boxes.reserve(rect_count);
+            out.char_boxes.resize(rect_count);
             for (guint i = 0; i < rect_count; ++i)
-                out.char_boxes.push_back(from_poppler(rects[i]));
+                out.char_boxes[i] = from_poppler(rects[i]);
         }
         g_free(rects);
 
