@@ -11,7 +11,8 @@
 //   256 MB, the picture file's below 512 MB;
 // - two conversions of the 300-page file started together: the second waits for the PDF lock.
 //
-// `bench_convert_pdf ours FILE [RUNS]` converts one file RUNS times, for perf.
+// `bench_convert_pdf ours FILE [RUNS]` converts one file RUNS times, for perf;
+// `bench_convert_pdf markdown FILE` prints its Markdown, pictures and warnings.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -201,6 +202,18 @@ int main(int argc, char** argv)
         return measure(std::vector<std::string>(argv + 2, argv + argc));
     if (mode == "peak" && argc > 2) {
         convert_once(argv[2]);
+        return 0;
+    }
+    if (mode == "markdown" && argc > 2) {
+        // The Markdown and the pictures' names, to compare two builds' output byte for byte.
+        auto result = ostrel::convert::convert_file_to_markdown(argv[2], ostrel::convert::new_cancel_flag());
+        if (!result)
+            return 1;
+        std::fwrite(result->markdown.data(), 1, result->markdown.size(), stdout);
+        for (const auto& image : result->images)
+            std::printf("\n%s %zu", image.name.c_str(), image.bytes.size());
+        for (const auto& warning : result->warnings)
+            std::printf("\n%s", warning.c_str());
         return 0;
     }
     if (mode == "ours" && argc > 2) {

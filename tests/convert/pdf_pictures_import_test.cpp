@@ -122,6 +122,34 @@ TEST_F(PdfPicturesTest, LogosOnEveryPageAndThinRulesAreLeftOut)
     EXPECT_EQ(convert(pages).images.size(), 2u);
 }
 
+// The pages' pictures are listed apart from their text (beside it, on a thread of its own): each
+// page still gets its own pictures, in their place between its lines, and text pages none.
+TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
+{
+    std::vector<PdfPageSpec> pages(6);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        pages[i].texts = pdf_lines({"Text of page " + std::to_string(i + 1) + "."}, 72, 100);
+    for (const auto& run : pdf_lines({"Below the picture."}, 72, 520))
+        pages[1].texts.push_back(run);
+    pages[1].pictures.push_back(PdfPicture{100, 300, 200, 150, 0x2255AA});
+    pages[4].pictures.push_back(PdfPicture{100, 300, 200, 150, 0x55AA22});
+    pages[4].pictures.push_back(PdfPicture{100, 600, 100, 100, 0xAA2255});
+    const ConversionResult result = convert(pages);
+    ASSERT_EQ(result.images.size(), 3u);
+    const auto link = [&](std::size_t i) { return "![](assets/" + result.images[i].name + ")"; };
+    EXPECT_EQ(result.markdown, "Text of page 1.\n\nText of page 2.\n\n" + link(0) +
+                                   "\n\nBelow the picture.\n\nText of page 3.\n\nText of page 4.\n\nText of page 5.\n\n" +
+                                   link(1) + "\n\n" + link(2) + "\n\nText of page 6.");
+    EXPECT_EQ(result.warnings, std::vector<std::string>{});
+
+    // The same document converted again gives the same Markdown and the same pictures.
+    const ConversionResult again = convert(pages);
+    EXPECT_EQ(again.markdown, result.markdown);
+    ASSERT_EQ(again.images.size(), result.images.size());
+    for (std::size_t i = 0; i < result.images.size(); ++i)
+        EXPECT_EQ(again.images[i].bytes, result.images[i].bytes) << i;
+}
+
 TEST_F(PdfPicturesTest, PicturesBeyondTheLimitAreLeftOutWithAComment)
 {
     std::vector<PdfPageSpec> pages(10);

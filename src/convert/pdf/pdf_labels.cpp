@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "convert/pdf/pdf_char_classes.hpp"
+#include "util/utf8.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel::convert {
@@ -24,11 +25,16 @@ constexpr std::u32string_view kBulletStarts = U"\u00A7\u00B7\u2022\u2023\u25A0\u
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_ascii_capital(char32_t c) { return c >= U'A' && c <= U'Z'; }
 
-std::vector<std::u32string> tokens_of(std::u32string_view text)
+// The first `wanted` white-space separated tokens of UTF-8 text (invalid bytes read as U+FFFD);
+// the rest of the text is not read.
+std::vector<std::u32string> first_tokens_of(std::string_view text, std::size_t wanted)
 {
     std::vector<std::u32string> tokens;
     std::u32string current;
-    for (const char32_t c : text) {
+    for (std::size_t at = 0; at < text.size() && tokens.size() < wanted;) {
+        const auto decoded = utf8::decode_at(text, at);
+        at += decoded.length;
+        const char32_t c = decoded.valid ? decoded.code_point : U'\uFFFD';
         if (is_white_space(c)) {
             if (!current.empty())
                 tokens.push_back(std::move(current));
@@ -37,7 +43,7 @@ std::vector<std::u32string> tokens_of(std::u32string_view text)
             current.push_back(c);
         }
     }
-    if (!current.empty())
+    if (!current.empty() && tokens.size() < wanted)
         tokens.push_back(std::move(current));
     return tokens;
 }
@@ -118,7 +124,8 @@ bool is_numbering_label(std::string_view token)
 
 bool starts_numbered_item(std::string_view text)
 {
-    const auto tokens = tokens_of(code_points(text));
+    // Only the first two tokens decide.
+    const auto tokens = first_tokens_of(text, 2);
     if (tokens.empty())
         return false;
     const std::u32string& t1 = tokens[0];

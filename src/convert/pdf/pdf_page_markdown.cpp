@@ -84,18 +84,30 @@ bool ends_sentence(char32_t c) { return c == U'.' || c == U'!' || c == U'?' || c
 // After a sentence end, only a line that begins in lower case continues the sentence.
 bool continues_sentence(const TextLine& previous, const TextLine& current)
 {
-    std::u32string p = pdf_chars::code_points(previous.text);
-    while (!p.empty() && is_closing_mark(p.back()))
-        p.pop_back();
-    if (p.empty() || !ends_sentence(p.back()))
+    // The previous line's last character before its closing marks, and the current line's first
+    // after its opening marks, read straight from the UTF-8 (invalid bytes as U+FFFD).
+    const auto point_at = [](std::string_view text, std::size_t& at) {
+        const auto decoded = utf8::decode_at(text, at);
+        at += decoded.length;
+        return decoded.valid ? decoded.code_point : U'\uFFFD';
+    };
+    bool found = false;
+    char32_t last = 0;
+    for (std::size_t at = 0; at < previous.text.size();) {
+        const char32_t c = point_at(previous.text, at);
+        if (!is_closing_mark(c)) {
+            found = true;
+            last = c;
+        }
+    }
+    if (!found || !ends_sentence(last))
         return true;
-    const std::u32string c = pdf_chars::code_points(current.text);
-    std::size_t at = 0;
-    while (at < c.size() && is_opening_mark(c[at]))
-        ++at;
-    if (at == c.size())
-        return false;
-    return (c[at] >= U'a' && c[at] <= U'z') || pdf_chars::is_lowercase(c[at]);
+    for (std::size_t at = 0; at < current.text.size();) {
+        const char32_t c = point_at(current.text, at);
+        if (!is_opening_mark(c))
+            return (c >= U'a' && c <= U'z') || pdf_chars::is_lowercase(c);
+    }
+    return false;
 }
 
 bool joins(const TextLine& p, const TextLine& c, const PageMeasures& page)

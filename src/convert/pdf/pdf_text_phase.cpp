@@ -61,7 +61,7 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
         if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || is_poppler_line_end(c))
             continue;
         const PdfReaderRect& box = page.char_boxes[i];
-        PdfTextChar stored;
+        PdfTextChar& stored = out.chars.emplace_back();
         stored.ch = is_white_space(c) ? U' ' : c;
         stored.left = static_cast<float>(std::min(box.x1, box.x2));
         stored.right = static_cast<float>(std::max(box.x1, box.x2));
@@ -72,7 +72,6 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
                            i + 1 < points.size() && is_poppler_line_end(points[i + 1]);
         if (stored.ch != U' ')
             ++out.info.nonspace_chars;
-        out.chars.push_back(stored);
     }
 }
 

@@ -9,9 +9,11 @@
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <limits>
 #include <memory>
 
 #include "convert/pdf/pdf_reader.hpp"
+#include "poppler_image_pass.hpp"
 
 namespace ostrel::convert {
 namespace {
@@ -22,6 +24,11 @@ struct GObjectDeleter {
 };
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+struct GBytesDeleter {
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
 
 std::string take_message(GError* error, const char* otherwise)
 {
@@ -55,9 +62,14 @@ void quiet(const std::string&, void*) {}
 
 class PopplerReaderDocument final : public PdfReaderDocument {
 public:
-    PopplerReaderDocument(GObjectPtr<::PopplerDocument> document, std::unique_ptr<poppler::document> turned)
-        : m_document(std::move(document)), m_turned(std::move(turned))
+    PopplerReaderDocument(GBytesPtr bytes, GObjectPtr<::PopplerDocument> document,
+                          std::unique_ptr<poppler::document> turned)
+        : m_bytes(std::move(bytes)), m_document(std::move(document)), m_turned(std::move(turned))
     {
+        // The image pass reads a document of its own; without one, the pages' images are listed
+        // here, page by page.
+        if (::PopplerDocument* own = poppler_document_new_from_bytes(m_bytes.get(), nullptr, nullptr))
+            m_images = std::make_unique<PopplerImagePass>(own);
     }
 
     int page_count() override { return poppler_document_get_n_pages(m_document.get()); }
@@ -81,9 +93,9 @@ public:
         PopplerRectangle* rects = nullptr;
         guint rect_count = 0;
         if (poppler_page_get_text_layout(page.get(), &rects, &rect_count)) {
-            out.char_boxes.reserve(rect_count);
+            out.char_boxes.resize(rect_count);
             for (guint i = 0; i < rect_count; ++i)
-                out.char_boxes.push_back(from_poppler(rects[i]));
+                out.char_boxes[i] = from_poppler(rects[i]);
         }
         g_free(rects);
 
@@ -97,6 +109,11 @@ public:
         const int degrees = turned_degrees(index);
         out.rotated = degrees != 0;
         // Every drawn image, in drawing order, those inside form objects included.
+        if (auto areas = m_images ? m_images->areas(index) : std::nullopt) {
+            for (const PopplerRectangle& area : *areas)
+                out.image_areas.push_back(image_area(area, degrees));
+            return ok();
+        }
         GList* images = poppler_page_get_image_mapping(page.get());
         for (GList* item = images; item != nullptr; item = item->next)
             out.image_areas.push_back(image_area(static_cast<PopplerImageMapping*>(item->data)->area, degrees));
@@ -174,27 +191,37 @@ private:
         }
     }
 
+    GBytesPtr m_bytes; // the whole file, read by both readers
     GObjectPtr<::PopplerDocument> m_document;
     std::unique_ptr<poppler::document> m_turned; // the same file through the C++ reader
+    std::unique_ptr<PopplerImagePass> m_images;  // last: it stops before the rest goes
 };
 
 class PopplerReaderModule final : public PdfReaderModule {
 public:
     Result<std::unique_ptr<PdfReaderDocument>> open(const std::filesystem::path& path) override
     {
+        // The file is read whole: poppler reads a file on disk in small pieces, one system call
+        // each, which costs about a tenth of the text phase. (A mapping of the file would crash
+        // the program if the file were cut short during the import.)
         GError* error = nullptr;
-        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
-        if (uri == nullptr)
-            return fail(take_message(error, "the file name cannot be read"));
-        ::PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, &error);
-        g_free(uri);
+        gchar* contents = nullptr;
+        gsize length = 0;
+        if (!g_file_get_contents(path.c_str(), &contents, &length, &error))
+            return fail(take_message(error, "the file cannot be read"));
+        GBytesPtr bytes(g_bytes_new_take(contents, length));
+        ::PopplerDocument* document = poppler_document_new_from_bytes(bytes.get(), nullptr, &error);
         // poppler's own sentence, such as "PDF document is damaged" or the one for a password.
         if (document == nullptr)
             return fail(take_message(error, "PDF document is damaged"));
         poppler::set_debug_error_function(quiet, nullptr);
-        std::unique_ptr<poppler::document> turned(poppler::document::load_from_file(path.string()));
-        return std::unique_ptr<PdfReaderDocument>(
-            std::make_unique<PopplerReaderDocument>(GObjectPtr<::PopplerDocument>(document), std::move(turned)));
+        std::unique_ptr<poppler::document> turned(
+            length <= static_cast<gsize>(std::numeric_limits<int>::max())
+                ? poppler::document::load_from_raw_data(static_cast<const char*>(g_bytes_get_data(bytes.get(), nullptr)),
+                                                        static_cast<int>(length))
+                : poppler::document::load_from_file(path.string()));
+        return std::unique_ptr<PdfReaderDocument>(std::make_unique<PopplerReaderDocument>(
+            std::move(bytes), GObjectPtr<::PopplerDocument>(document), std::move(turned)));
     }
 };
 
