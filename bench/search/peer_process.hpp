@@ -33,10 +33,10 @@ struct Timing {
 };
 Timing best_timing(int runs, bool peer, const std::function<void()>& work);
 
-// The peak resident memory, in MB, of a child process that runs `work` (forked from this one, so
-// it starts with this process's pages), or of `argv` run with its output read and dropped.
-double peak_megabytes_of(const std::function<void()>& work);
+// The peak resident memory, in MB, of `argv` run with its output read and dropped. The program
+// that calls it must run print_peak_megabytes(ARGS) when started as "PROGRAM peak-of ARGS...".
 double peer_peak_megabytes(const std::vector<std::string>& argv);
+int print_peak_megabytes(const std::vector<std::string>& argv);
 
 // $OSTREL_BENCH_CACHE/<name>, else $XDG_CACHE_HOME/ostrel-bench/<name>, else
 // ~/.cache/ostrel-bench/<name>.

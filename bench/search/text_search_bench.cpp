@@ -197,6 +197,13 @@ std::string answer_through_tree(const fs::path& tree, const std::string& query)
     return hits ? search::to_json(std::move(*hits)).dump() : std::string();
 }
 
+// The answer as the command builds it now: JSON text written as the hits are found.
+std::string answer_as_text(const fs::path& tree, const std::string& query)
+{
+    auto answer = search::search_workspace_json({tree}, query, UINT64_MAX);
+    return answer ? std::move(*answer) : std::string();
+}
+
 struct AnswerWay {
     const char* name;
     std::string (*build)(const fs::path& tree, const std::string& query);
@@ -204,6 +211,7 @@ struct AnswerWay {
 
 const AnswerWay kAnswerWays[] = {
     {"tree", answer_through_tree},
+    {"text", answer_as_text},
 };
 
 void compare_answers(const fs::path& tree)
@@ -215,15 +223,19 @@ void compare_answers(const fs::path& tree)
     const auto rg = rg_args(query, tree, {"-n", "--no-heading", "--with-filename"});
     const double rg_seconds = best_seconds(runs, [&] { (void)run_peer(rg, true); });
     const double rg_peak = peer_peak_megabytes(rg);
-    const double idle_peak = peak_megabytes_of([] {});
+    const double idle_peak = peer_peak_megabytes({"/proc/self/exe", "answer-once", "none"});
+    const bool same = answer_through_tree(tree, query) == answer_as_text(tree, query);
+    std::printf("the two ways' answers: %s\n", same ? "same bytes" : "DIFFERENT");
     for (const AnswerWay& way : kAnswerWays) {
         std::size_t answer_bytes = 0;
         const double seconds = best_seconds(runs, [&] { answer_bytes = way.build(tree, query).size(); });
-        const double peak = peak_megabytes_of([&] { (void)way.build(tree, query); });
+        // A fresh process of this program builds the answer once: a forked child would count the
+        // pages this one kept from the runs above.
+        const double peak = peer_peak_megabytes({"/proc/self/exe", "answer-once", way.name});
         std::printf("%-12s %8.1f %8.3f %8.3f %6.2f %8.1f %8.1f\n", way.name, static_cast<double>(answer_bytes) / 1e6,
                     seconds, rg_seconds, seconds / rg_seconds, peak, rg_peak);
     }
-    std::printf("(a forked child that does nothing peaks at %.1f MB)\n", idle_peak);
+    std::printf("(this program, starting and building no answer, peaks at %.1f MB)\n", idle_peak);
 }
 
 int run_ours_only(const std::string& short_name, int runs)
@@ -254,6 +266,15 @@ int main(int argc, char** argv)
     using namespace ostrel::bench;
     if (argc >= 2 && std::string(argv[1]) == "answer") {
         compare_answers(generated_tree(env_size("OSTREL_BENCH_SEARCH_FILES", 20000)));
+        return 0;
+    }
+    if (argc >= 3 && std::string(argv[1]) == "peak-of")
+        return print_peak_megabytes(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc >= 3 && std::string(argv[1]) == "answer-once") {
+        const fs::path tree = generated_tree(env_size("OSTREL_BENCH_SEARCH_FILES", 20000));
+        for (const AnswerWay& way : kAnswerWays)
+            if (way.name == std::string(argv[2]))
+                (void)way.build(tree, "payment");
         return 0;
     }
     if (argc >= 3 && std::string(argv[1]) == "ours")
