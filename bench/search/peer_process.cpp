@@ -1,5 +1,8 @@
 #include "search/peer_process.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -82,6 +85,47 @@ Timing best_timing(int runs, bool peer, const std::function<void()>& work)
         best.cpu = std::min(best.cpu, cpu_seconds() - cpu_start);
     }
     return best;
+}
+
+double peer_peak_megabytes(const std::vector<std::string>& argv)
+{
+    // Measured by a fresh process of this program, which forks (not spawns) the command: the peak
+    // a process reports counts the memory of the one it was started from, and this one may hold
+    // hundreds of MB by now.
+    std::vector<std::string> measured = {"/proc/self/exe", "peak-of"};
+    measured.insert(measured.end(), argv.begin(), argv.end());
+    const auto printed = run_peer(measured, true, 0);
+    return printed ? std::strtod(printed->c_str(), nullptr) : 0.0;
+}
+
+int print_peak_megabytes(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    int pipe_fds[2] = {-1, -1};
+    if (args.size() < 2 || ::pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return 1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe_fds[1], STDOUT_FILENO);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    char buffer[65536];
+    while (child > 0 && ::read(pipe_fds[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(pipe_fds[0]);
+    if (child < 0)
+        return 1;
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(child, &status, 0, &usage) < 0) {
+    }
+    std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0); // kilobytes on Linux
+    return 0;
 }
 
 std::filesystem::path bench_cache_folder(const std::string& name)

@@ -33,6 +33,11 @@ struct Timing {
 };
 Timing best_timing(int runs, bool peer, const std::function<void()>& work);
 
+// The peak resident memory, in MB, of `argv` run with its output read and dropped. The program
+// that calls it must run print_peak_megabytes(ARGS) when started as "PROGRAM peak-of ARGS...".
+double peer_peak_megabytes(const std::vector<std::string>& argv);
+int print_peak_megabytes(const std::vector<std::string>& argv);
+
 // $OSTREL_BENCH_CACHE/<name>, else $XDG_CACHE_HOME/ostrel-bench/<name>, else
 // ~/.cache/ostrel-bench/<name>.
 std::filesystem::path bench_cache_folder(const std::string& name);

@@ -19,6 +19,12 @@
 // -j1), and the processor time of both (all threads, user and system) with its ratio, which
 // varies far less than the wall time when the machine is busy.
 //
+// Then the answer the page receives for a common word without a limit ("payment", every hit), as
+// JSON text: its time and the peak resident memory of a process that builds it once, beside
+// ripgrep printing the same lines (-n, with file names) into a pipe that is read and dropped.
+//
+// `bench_search answer` prints only that table.
+//
 // `bench_search ours SCENARIO [RUNS]` (SCENARIO "none", "early" or "intl") runs only our search of
 // that scenario, RUNS times (20 by default), and prints each time: for perf stat and perf record.
 
@@ -184,6 +190,54 @@ const Scenario kScenarios[] = {
     {"Greek, none", "greek-none", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", UINT64_MAX, {"-q"}},
 };
 
+// The answer as the command built it first: the hits, their JSON tree, its text.
+std::string answer_through_tree(const fs::path& tree, const std::string& query)
+{
+    auto hits = search::search_workspace_text({tree}, query, UINT64_MAX);
+    return hits ? search::to_json(std::move(*hits)).dump() : std::string();
+}
+
+// The answer as the command builds it now: JSON text written as the hits are found.
+std::string answer_as_text(const fs::path& tree, const std::string& query)
+{
+    auto answer = search::search_workspace_json({tree}, query, UINT64_MAX);
+    return answer ? std::move(*answer) : std::string();
+}
+
+struct AnswerWay {
+    const char* name;
+    std::string (*build)(const fs::path& tree, const std::string& query);
+};
+
+const AnswerWay kAnswerWays[] = {
+    {"tree", answer_through_tree},
+    {"text", answer_as_text},
+};
+
+void compare_answers(const fs::path& tree)
+{
+    const std::string query = "payment";
+    const int runs = 5;
+    std::printf("\nanswer for \"%s\", no limit\n%-12s %8s %8s %8s %6s %8s %8s\n", query.c_str(), "way", "answer MB",
+                "ours s", "rg s", "ratio", "ours MB", "rg MB");
+    const auto rg = rg_args(query, tree, {"-n", "--no-heading", "--with-filename"});
+    const double rg_seconds = best_seconds(runs, [&] { (void)run_peer(rg, true); });
+    const double rg_peak = peer_peak_megabytes(rg);
+    const double idle_peak = peer_peak_megabytes({"/proc/self/exe", "answer-once", "none"});
+    const bool same = answer_through_tree(tree, query) == answer_as_text(tree, query);
+    std::printf("the two ways' answers: %s\n", same ? "same bytes" : "DIFFERENT");
+    for (const AnswerWay& way : kAnswerWays) {
+        std::size_t answer_bytes = 0;
+        const double seconds = best_seconds(runs, [&] { answer_bytes = way.build(tree, query).size(); });
+        // A fresh process of this program builds the answer once: a forked child would count the
+        // pages this one kept from the runs above.
+        const double peak = peer_peak_megabytes({"/proc/self/exe", "answer-once", way.name});
+        std::printf("%-12s %8.1f %8.3f %8.3f %6.2f %8.1f %8.1f\n", way.name, static_cast<double>(answer_bytes) / 1e6,
+                    seconds, rg_seconds, seconds / rg_seconds, peak, rg_peak);
+    }
+    std::printf("(this program, starting and building no answer, peaks at %.1f MB)\n", idle_peak);
+}
+
 int run_ours_only(const std::string& short_name, int runs)
 {
     const fs::path tree = generated_tree(env_size("OSTREL_BENCH_SEARCH_FILES", 20000));
@@ -210,6 +264,19 @@ int run_ours_only(const std::string& short_name, int runs)
 int main(int argc, char** argv)
 {
     using namespace ostrel::bench;
+    if (argc >= 2 && std::string(argv[1]) == "answer") {
+        compare_answers(generated_tree(env_size("OSTREL_BENCH_SEARCH_FILES", 20000)));
+        return 0;
+    }
+    if (argc >= 3 && std::string(argv[1]) == "peak-of")
+        return print_peak_megabytes(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc >= 3 && std::string(argv[1]) == "answer-once") {
+        const fs::path tree = generated_tree(env_size("OSTREL_BENCH_SEARCH_FILES", 20000));
+        for (const AnswerWay& way : kAnswerWays)
+            if (way.name == std::string(argv[2]))
+                (void)way.build(tree, "payment");
+        return 0;
+    }
     if (argc >= 3 && std::string(argv[1]) == "ours")
         return run_ours_only(argv[2], argc >= 4 ? std::atoi(argv[3]) : 20);
     if (!peer_available("rg")) {
@@ -237,5 +304,6 @@ int main(int argc, char** argv)
                     megabytes / ours.wall, rg.wall, rg1, ours.wall / rg.wall, ours.wall / rg1, ours.cpu, rg.cpu,
                     ours.cpu / rg.cpu);
     }
+    compare_answers(tree);
     return agreed ? 0 : 1;
 }

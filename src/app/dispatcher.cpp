@@ -12,6 +12,16 @@ namespace ostrel {
 
 void CommandHandlers::bind(std::string_view name, CommandHandler handler)
 {
+    bind_handler(name, BoundHandler{std::move(handler), {}});
+}
+
+void CommandHandlers::bind_json_text(std::string_view name, JsonTextHandler handler)
+{
+    bind_handler(name, BoundHandler{{}, std::move(handler)});
+}
+
+void CommandHandlers::bind_handler(std::string_view name, BoundHandler handler)
+{
     const CommandRow* row = find_command_row(name);
     if (!row) {
         std::fprintf(stderr, "fatal: handler bound to unknown command %.*s\n", static_cast<int>(name.size()), name.data());
@@ -23,7 +33,7 @@ void CommandHandlers::bind(std::string_view name, CommandHandler handler)
     }
 }
 
-const CommandHandler* CommandHandlers::find(std::string_view name) const
+const BoundHandler* CommandHandlers::find(std::string_view name) const
 {
     auto found = m_handlers.find(name);
     return found == m_handlers.end() ? nullptr : &found->second;
@@ -43,15 +53,23 @@ namespace {
 
 // Runs the handler and answers. A handler that throws is a bug; the page gets a plain refusal and the
 // program goes on.
-void run_and_answer(App& app, const CommandRow& row, const CommandHandler& handler, const Invocation& invocation)
+template <class Answer>
+void answer_with(const Invocation& invocation, Result<Answer> result)
+{
+    if (result)
+        invocation.responder->resolve(std::move(*result));
+    else // a refusal that quotes a value of megabytes quotes its beginning only
+        invocation.responder->reject(clip_text(result.error().message(), kMaxMessageBytes));
+}
+
+void run_and_answer(App& app, const CommandRow& row, const BoundHandler& handler, const Invocation& invocation)
 {
     CommandCall call(app, row, invocation);
     try {
-        auto result = handler(call);
-        if (result)
-            invocation.responder->resolve(*result);
-        else // a refusal that quotes a value of megabytes quotes its beginning only
-            invocation.responder->reject(clip_text(result.error().message(), kMaxMessageBytes));
+        if (handler.text)
+            answer_with(invocation, handler.text(call));
+        else
+            answer_with(invocation, handler.value(call));
     } catch (const std::exception& error) {
         log::get("ostrel_lib")->error("command {} failed unexpectedly: {}", row.name, error.what());
         invocation.responder->reject(str_cat("Internal error in ", row.name, ": ", error.what()));
@@ -63,7 +81,7 @@ void run_and_answer(App& app, const CommandRow& row, const CommandHandler& handl
 bool Dispatcher::dispatch_command(Invocation& invocation)
 {
     const CommandRow* row = find_command_row(invocation.name);
-    const CommandHandler* handler = row ? m_handlers.find(row->name) : nullptr;
+    const BoundHandler* handler = row ? m_handlers.find(row->name) : nullptr;
     if (!handler)
         return false;
     log::get("ostrel_lib")->debug("command {}", row->name);
@@ -75,7 +93,7 @@ bool Dispatcher::dispatch_command(Invocation& invocation)
     return true;
 }
 
-void Dispatcher::spawn_on_pool(const CommandRow& row, const CommandHandler& handler, Invocation invocation)
+void Dispatcher::spawn_on_pool(const CommandRow& row, const BoundHandler& handler, Invocation invocation)
 {
     auto owned = std::make_shared<Invocation>(std::move(invocation));
     m_app.runtime().spawn([this, &row, &handler, owned] { run_and_answer(m_app, row, handler, *owned); });
@@ -98,7 +116,7 @@ void Dispatcher::deliver(Invocation invocation)
     // wait behind whatever the main thread is doing.
     if (!(m_plugin_handler && invocation.name.starts_with("plugin:"))) {
         const CommandRow* row = find_command_row(invocation.name);
-        const CommandHandler* handler = row ? m_handlers.find(row->name) : nullptr;
+        const BoundHandler* handler = row ? m_handlers.find(row->name) : nullptr;
         if (handler && row->mode == CommandMode::Async) {
             log::get("ostrel_lib")->debug("command {}", row->name);
             spawn_on_pool(*row, *handler, std::move(invocation));

@@ -19,6 +19,15 @@
 namespace ostrel {
 
 using CommandHandler = std::function<Result<nlohmann::ordered_json>(CommandCall&)>;
+// A handler that writes its result as JSON text itself: for answers too large to hold as a tree
+// and again as its text.
+using JsonTextHandler = std::function<Result<JsonText>(CommandCall&)>;
+
+// What is bound to one command: exactly one of the two.
+struct BoundHandler {
+    CommandHandler value;
+    JsonTextHandler text;
+};
 
 // The handlers each feature binds to its rows of the command table.
 class CommandHandlers {
@@ -26,11 +35,14 @@ public:
     // Binds `handler` to the command `name`. Binding a name that is not in the table, or binding it
     // twice, is a programming error and ends the program.
     void bind(std::string_view name, CommandHandler handler);
-    const CommandHandler* find(std::string_view name) const;
+    void bind_json_text(std::string_view name, JsonTextHandler handler);
+    const BoundHandler* find(std::string_view name) const;
     std::vector<std::string_view> bound_names() const;
 
 private:
-    std::map<std::string_view, CommandHandler> m_handlers;
+    void bind_handler(std::string_view name, BoundHandler handler);
+
+    std::map<std::string_view, BoundHandler> m_handlers;
 };
 
 // "Command <name> not found", the name as sent.
@@ -58,7 +70,7 @@ public:
     void set_plugin_handler(std::function<void(Invocation)> handler) { m_plugin_handler = std::move(handler); }
 
 private:
-    void spawn_on_pool(const CommandRow& row, const CommandHandler& handler, Invocation invocation);
+    void spawn_on_pool(const CommandRow& row, const BoundHandler& handler, Invocation invocation);
 
     App& m_app;
     CommandHandlers m_handlers;

@@ -74,6 +74,9 @@ void InvokeCommand::call()
     invocation.responder = std::make_shared<Responder>([this](bool ok, const nlohmann::ordered_json& value) {
         print_answer(ok, value);
         m_main_loop.post([this, ok] { answered(ok ? 0 : 1); });
+    }, [this](std::string&& json_text) {
+        std::cout << json_text << std::endl;
+        m_main_loop.post([this] { answered(0); });
     });
     m_dispatcher.handle(std::move(invocation));
 }

@@ -11,7 +11,9 @@ void bind_workspace_search_commands(CommandHandlers& handlers)
 {
     // Asynchronous: a search of the whole workspace reads every note. Every configured root is searched, whatever its indexing flag; a root that no
     // longer resolves (a folder gone, "~" without a home) is left out without a word.
-    handlers.bind("search_workspace_files", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+    // The answer is written as JSON text while the hits are found: a common word over a large
+    // workspace gives hundreds of MB of hits, held once rather than as hits, a tree and its text.
+    handlers.bind_json_text("search_workspace_files", [](CommandCall& call) -> Result<JsonText> {
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
         auto query = OSTREL_TRY(call.arg<std::string>("query"));
         auto limit = OSTREL_TRY(call.optional_arg<std::uint64_t>("limit")).value_or(search::kDefaultSearchLimit);
@@ -20,7 +22,7 @@ void bind_workspace_search_commands(CommandHandlers& handlers)
         for (const WorkspaceRoot& root : settings.workspaces.roots)
             if (auto resolved = resolve_root_path(root.path))
                 roots.emplace_back(*resolved);
-        return search::to_json(OSTREL_TRY(search::search_workspace_text(roots, query, limit)));
+        return JsonText{OSTREL_TRY(search::search_workspace_json(roots, query, limit))};
     });
 }
 

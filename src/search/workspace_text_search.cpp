@@ -11,6 +11,7 @@
 
 #include "search/body_search.hpp"
 #include "search/folder_walk.hpp"
+#include "search/hit_json_text.hpp"
 #include "search/line_match.hpp"
 #include "search/searchable_file_read.hpp"
 #include "util/text.hpp"
@@ -45,6 +46,96 @@ void search_file_hits(const std::string& path, std::string_view name, bool liste
     }
 }
 
+// The hits of one file as JSON text: the objects to_json gives, dumped, joined by ",", and where
+// each ends (so that they can be cut at a limit). The JSON answer of a search is built of these,
+// each file's written by the reader that searched it.
+struct HitsText {
+    std::string text;
+    std::vector<std::size_t> ends; // one a hit: the offset just after its object
+
+    std::size_t size() const { return ends.size(); }
+    bool empty() const { return ends.empty(); }
+};
+
+void search_file_hits(const std::string& path, std::string_view name, bool listed_regular, const LineMatcher& matcher,
+                      std::uint64_t limit, ReadBuffer& buffer, HitsText& out)
+{
+    thread_local Hits hits;
+    hits.clear();
+    search_file_hits(path, name, listed_regular, matcher, limit, buffer, hits);
+    if (hits.empty())
+        return;
+    std::string path_json, name_json;
+    append_json_string(path_json, hits.front().file_path);
+    append_json_string(name_json, hits.front().file_name);
+    out.ends.reserve(hits.size());
+    for (const WorkspaceSearchHit& hit : hits) {
+        if (!out.text.empty())
+            out.text += ',';
+        append_hit_json(out.text, path_json, name_json, hit);
+        out.ends.push_back(out.text.size());
+    }
+    hits.clear();
+}
+
+// The files' hits, taken in walk order up to the limit, as one list. They are kept as the readers
+// made them and moved into one list only at the end, once their number is known: growing that
+// list as they came moved every hit again at each growth, into fresh memory, on the caller's
+// thread alone.
+class HitListCollector {
+public:
+    void take(Hits&& file_hits, std::uint64_t room)
+    {
+        if (file_hits.size() > room)
+            file_hits.resize(room);
+        m_total += file_hits.size();
+        m_taken.push_back(std::move(file_hits));
+    }
+
+    Hits finish()
+    {
+        if (m_taken.size() == 1)
+            return std::move(m_taken.front());
+        Hits hits;
+        hits.reserve(m_total);
+        for (Hits& file_hits : m_taken)
+            for (WorkspaceSearchHit& hit : file_hits)
+                hits.push_back(std::move(hit));
+        return hits;
+    }
+
+private:
+    std::vector<Hits> m_taken;
+    std::size_t m_total = 0;
+};
+
+// The files' hits, taken in walk order up to the limit, as one JSON text that begins with "[" (the
+// offsets in `ends` count it). Each file's text is appended as it is taken and then dropped, so
+// the readers' texts waiting to be taken stay within the walk's window, whatever the answer's size.
+class HitTextCollector {
+public:
+    HitTextCollector() { m_all.text = "["; }
+
+    void take(HitsText&& file_hits, std::uint64_t room)
+    {
+        const std::size_t count = std::min<std::uint64_t>(file_hits.size(), room);
+        if (count == 0)
+            return;
+        if (!m_all.empty())
+            m_all.text += ',';
+        const std::size_t base = m_all.text.size();
+        m_all.text.append(file_hits.text, 0, file_hits.ends[count - 1]);
+        for (std::size_t hit_idx = 0; hit_idx < count; ++hit_idx)
+            m_all.ends.push_back(base + file_hits.ends[hit_idx]);
+        file_hits = {};
+    }
+
+    HitsText finish() { return std::move(m_all); }
+
+private:
+    HitsText m_all;
+};
+
 // The search of one root with the files read in parallel, and the result exactly that of reading
 // them one after another in the walk's order.
 //
@@ -59,21 +150,22 @@ void search_file_hits(const std::string& path, std::string_view name, bool liste
 // while the others had nothing left to do. A listing error ends the walk at its place in the
 // order: it fails the search only when the caller reaches that place, as the walk one file after
 // another would have.
+//
+// `FileHits` is what a reader makes of one file (Hits or HitsText), `Collector` what the caller makes
+// of them in order (HitListCollector or HitTextCollector).
+template <class FileHits, class Collector>
 class ParallelSearch {
 public:
     ParallelSearch(const LineMatcher& matcher, std::uint64_t limit) : m_matcher(matcher), m_limit(limit) {}
 
-    Result<Hits> run(const fs::path& root)
+    auto run(const fs::path& root) -> Result<decltype(std::declval<Collector&>().finish())>
     {
         std::thread walker([&] { walk(root); });
         std::vector<std::thread> readers;
         for (unsigned reader = 0; reader < reader_count(); ++reader)
             readers.emplace_back([&] { read_files(); });
 
-        // The files' hits are kept as the readers made them, in walk order, and moved into one
-        // list only at the end, once their number is known: growing that list as they came moved
-        // every hit again at each growth, into fresh memory, and the caller's thread did it alone.
-        std::vector<Hits> taken;
+        Collector collector;
         std::uint64_t found = 0;
         bool reached_end = false;
         for (std::size_t batch_idx = 0; found < m_limit; ++batch_idx) {
@@ -93,13 +185,14 @@ public:
             }
             m_space.notify_one();
             // A done batch is no longer touched by its reader.
-            for (Hits& file_hits : batch->hits) {
+            for (FileHits& file_hits : batch->hits) {
                 if (found >= m_limit)
                     break;
                 if (file_hits.empty())
                     continue;
-                found += file_hits.size();
-                taken.push_back(std::move(file_hits));
+                const std::size_t count = file_hits.size();
+                collector.take(std::move(file_hits), m_limit - found);
+                found += count;
             }
             batch->hits = {}; // the files stay: a reader may still look at their number
         }
@@ -114,7 +207,7 @@ public:
             reader.join();
         if (reached_end && m_walk_error)
             return fail(*m_walk_error);
-        return joined(std::move(taken));
+        return collector.finish();
     }
 
 private:
@@ -128,29 +221,6 @@ private:
     // out of files; 256 (16,384 files, a few MB of paths) let the walk run on.
     static constexpr std::size_t kWindow = 256;
 
-    // The files' hits as one list, cut at the limit.
-    Hits joined(std::vector<Hits> taken) const
-    {
-        Hits hits;
-        if (taken.size() == 1)
-            hits = std::move(taken.front());
-        else {
-            std::size_t total = 0;
-            for (const Hits& file_hits : taken)
-                total += file_hits.size();
-            hits.reserve(std::min<std::uint64_t>(total, m_limit));
-            for (Hits& file_hits : taken)
-                for (WorkspaceSearchHit& hit : file_hits) {
-                    if (hits.size() >= m_limit)
-                        break;
-                    hits.push_back(std::move(hit));
-                }
-        }
-        if (hits.size() > m_limit)
-            hits.resize(m_limit);
-        return hits;
-    }
-
     struct Batch {
         explicit Batch(std::vector<FoundFile> found)
             : files(std::move(found)), hits(files.size()), files_left(files.size())
@@ -158,7 +228,7 @@ private:
         }
 
         const std::vector<FoundFile> files;
-        std::vector<Hits> hits;                   // one entry a file, in the files' order
+        std::vector<FileHits> hits;               // one entry a file, in the files' order
         std::atomic<std::size_t> next_file = 0;   // the first file no reader has claimed
         std::atomic<std::size_t> files_left;      // files not yet searched
         bool done = false;                        // every file searched (under the mutex)
@@ -257,6 +327,26 @@ private:
     std::optional<Error> m_walk_error;
 };
 
+// How many hits of each root the answer keeps: `limit` shared among the roots in passes, one more
+// hit for each root that has one, round after round, in root order.
+template <class RootHits>
+std::vector<std::size_t> shared_quotas(const std::vector<RootHits>& per_root, std::uint64_t limit)
+{
+    std::vector<std::size_t> quotas(per_root.size(), 0);
+    std::uint64_t slots = limit;
+    for (bool raised = true; slots > 0 && raised;) {
+        raised = false;
+        for (std::size_t root_idx = 0; root_idx < per_root.size() && slots > 0; ++root_idx) {
+            if (quotas[root_idx] < per_root[root_idx].size()) {
+                ++quotas[root_idx];
+                --slots;
+                raised = true;
+            }
+        }
+    }
+    return quotas;
+}
+
 } // namespace
 
 nlohmann::ordered_json to_json(const WorkspaceSearchHit& hit)
@@ -312,28 +402,49 @@ Result<std::vector<WorkspaceSearchHit>> search_workspace_text(const std::vector<
     const LineMatcher matcher(lowercase_text(query));
     std::vector<Hits> per_root(roots.size());
     for (std::size_t root_idx = 0; root_idx < roots.size(); ++root_idx)
-        per_root[root_idx] = OSTREL_TRY(ParallelSearch(matcher, limit).run(roots[root_idx]));
+        per_root[root_idx] =
+            OSTREL_TRY((ParallelSearch<Hits, HitListCollector>(matcher, limit).run(roots[root_idx])));
 
     if (roots.size() == 1)
         return std::move(per_root.front()); // one root keeps every hit its walk found
 
-    std::vector<std::size_t> quotas(roots.size(), 0);
-    std::uint64_t slots = limit;
-    for (bool raised = true; slots > 0 && raised;) {
-        raised = false;
-        for (std::size_t root_idx = 0; root_idx < roots.size() && slots > 0; ++root_idx) {
-            if (quotas[root_idx] < per_root[root_idx].size()) {
-                ++quotas[root_idx];
-                --slots;
-                raised = true;
-            }
-        }
-    }
+    const std::vector<std::size_t> quotas = shared_quotas(per_root, limit);
     Hits shared;
     for (std::size_t root_idx = 0; root_idx < roots.size(); ++root_idx)
         for (std::size_t hit_idx = 0; hit_idx < quotas[root_idx]; ++hit_idx)
             shared.push_back(std::move(per_root[root_idx][hit_idx]));
     return shared;
+}
+
+Result<std::string> search_workspace_json(const std::vector<fs::path>& roots, std::string_view query,
+                                          std::uint64_t limit)
+{
+    if (roots.empty() || limit == 0)
+        return std::string("[]");
+    const LineMatcher matcher(lowercase_text(query));
+    std::vector<HitsText> per_root(roots.size());
+    for (std::size_t root_idx = 0; root_idx < roots.size(); ++root_idx)
+        per_root[root_idx] =
+            OSTREL_TRY((ParallelSearch<HitsText, HitTextCollector>(matcher, limit).run(roots[root_idx])));
+
+    if (roots.size() == 1) {
+        std::string answer = std::move(per_root.front().text); // "[" and every hit its walk found
+        answer += ']';
+        return answer;
+    }
+
+    const std::vector<std::size_t> quotas = shared_quotas(per_root, limit);
+    std::string answer = "[";
+    for (std::size_t root_idx = 0; root_idx < roots.size(); ++root_idx) {
+        if (quotas[root_idx] == 0)
+            continue;
+        if (answer.size() > 1)
+            answer += ',';
+        const HitsText& root_hits = per_root[root_idx];
+        answer.append(root_hits.text, 1, root_hits.ends[quotas[root_idx] - 1] - 1);
+    }
+    answer += ']';
+    return answer;
 }
 
 std::vector<WorkspaceSearchHit> search_file_text(const fs::path& path, std::string_view query, std::uint64_t limit)

@@ -17,6 +17,12 @@
 
 namespace ostrel {
 
+// A result already written as JSON text by its command (an answer of hundreds of MB is then never a
+// JSON tree and a copy of it as text besides). It is sent as it is.
+struct JsonText {
+    std::string text;
+};
+
 // A one-shot answer channel. The first resolve or reject is delivered; later ones are ignored. A
 // responder dropped without an answer rejects the call, so the page never waits forever.
 class Responder {
@@ -24,12 +30,20 @@ public:
     // `ok` true: `value` is the result; false: `value` is the rejection text as a JSON string.
     using Callback = std::function<void(bool ok, const nlohmann::ordered_json& value)>;
 
-    explicit Responder(Callback callback) : m_callback(std::move(callback)) {}
+    // Given a result written as JSON text (JsonText), taking it over.
+    using TextCallback = std::function<void(std::string&& json_text)>;
+
+    // Without `text_callback`, a result given as JSON text is parsed and goes to `callback`.
+    explicit Responder(Callback callback, TextCallback text_callback = {})
+        : m_callback(std::move(callback)), m_text_callback(std::move(text_callback))
+    {
+    }
     ~Responder();
     Responder(const Responder&) = delete;
     Responder& operator=(const Responder&) = delete;
 
     void resolve(const nlohmann::ordered_json& value) { answer(true, value); }
+    void resolve(JsonText result);
     void reject(const std::string& message) { answer(false, nlohmann::ordered_json(message)); }
     bool answered() const { return m_used.load(); }
 
@@ -37,6 +51,7 @@ private:
     void answer(bool ok, const nlohmann::ordered_json& value);
 
     Callback m_callback;
+    TextCallback m_text_callback;
     std::atomic<bool> m_used{false};
 };
 

@@ -99,9 +99,12 @@ std::optional<std::string> read_request_body(WebKitURISchemeRequest* request)
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
                     const std::map<std::string, std::string>& headers)
 {
-    auto* bytes = g_bytes_new(body.data(), body.size());
+    // The bytes take the body over: an answer of hundreds of MB is not copied once more.
+    auto* owned = new std::string(std::move(body));
+    auto* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     // WebKit takes this value as the bare MIME type: with its "; charset=..." a stylesheet is not
     // recognised as text/css and is dropped. The charset goes in the response's own header.
@@ -226,6 +229,13 @@ struct MainWindow::Impl {
             auto text = bytes ? std::string(value.get_binary().begin(), value.get_binary().end()) : value.dump();
             app_ptr->main_loop().post([request, ok, bytes, text] {
                 finish_request(request, ok ? 200 : 400, bytes ? "application/octet-stream" : "application/json", text, {});
+                g_object_unref(request);
+            });
+        }, [request, app_ptr](std::string&& json_text) {
+            // The JSON text its command wrote goes to the page as it is, moved rather than copied.
+            auto text = std::make_shared<std::string>(std::move(json_text));
+            app_ptr->main_loop().post([request, text] {
+                finish_request(request, 200, "application/json", std::move(*text), {});
                 g_object_unref(request);
             });
         });

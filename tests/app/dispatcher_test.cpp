@@ -220,6 +220,38 @@ TEST_F(DispatcherTest, AnAsynchronousCallDoesNotWaitForTheMainThread)
     EXPECT_TRUE(main_thread_result.get());
 }
 
+TEST_F(DispatcherTest, AHandlerMayWriteItsResultAsJsonText)
+{
+    CommandHandlers handlers;
+    handlers.bind_json_text("search_workspace_files", [](CommandCall& call) -> Result<JsonText> {
+        auto query = OSTREL_TRY(call.arg<std::string>("query"));
+        if (query.empty())
+            return fail("Nothing to search for.");
+        return JsonText{"[{\"b\":1,\"a\":\"" + query + "\"}]"};
+    });
+    Dispatcher dispatcher(app, std::move(handlers));
+    // Through a responder that takes values only, the text arrives parsed, its keys in order.
+    const auto found = call(dispatcher, "search_workspace_files", nlohmann::ordered_json{{"query", "x"}});
+    EXPECT_TRUE(found.ok);
+    EXPECT_EQ(found.value.dump(), "[{\"b\":1,\"a\":\"x\"}]");
+    const auto refused = call(dispatcher, "search_workspace_files", nlohmann::ordered_json{{"query", ""}});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.value, "Nothing to search for.");
+    const auto missing = call(dispatcher, "search_workspace_files", nlohmann::ordered_json::object());
+    EXPECT_FALSE(missing.ok);
+
+    // Through one that takes text, it arrives as written.
+    auto text = std::make_shared<std::promise<std::string>>();
+    auto text_future = text->get_future();
+    Invocation invocation;
+    invocation.name = "search_workspace_files";
+    invocation.payload = nlohmann::ordered_json{{"query", "y"}};
+    invocation.responder = std::make_shared<Responder>([text](bool, const nlohmann::ordered_json& value) { text->set_value("value " + value.dump()); },
+                                                       [text](std::string&& json_text) { text->set_value(std::move(json_text)); });
+    dispatcher.handle(std::move(invocation));
+    EXPECT_EQ(text_future.get(), "[{\"b\":1,\"a\":\"y\"}]");
+}
+
 TEST(CommandHandlersTest, BindingOutsideTheTableIsAProgrammingError)
 {
     CommandHandlers handlers;
@@ -244,6 +276,29 @@ TEST(ResponderTest, AnswersOnceAndRejectsWhenDropped)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], (std::pair<bool, nlohmann::ordered_json>{true, 1}));
     EXPECT_FALSE(seen[1].first);
+}
+
+TEST(ResponderTest, JsonTextIsAnAnswerLikeAnyOther)
+{
+    std::vector<std::string> seen;
+    {
+        Responder responder([&](bool ok, const nlohmann::ordered_json& value) { seen.push_back((ok ? "value " : "refusal ") + value.dump()); },
+                            [&](std::string&& text) { seen.push_back("text " + text); });
+        responder.resolve(JsonText{"[1,2]"});
+        responder.resolve(3);
+        responder.reject("late");
+    }
+    {
+        Responder responder([&](bool ok, const nlohmann::ordered_json& value) { seen.push_back((ok ? "value " : "refusal ") + value.dump()); },
+                            [&](std::string&& text) { seen.push_back("text " + text); });
+        responder.resolve(4);
+        responder.resolve(JsonText{"[5]"});
+    }
+    {
+        Responder values_only([&](bool ok, const nlohmann::ordered_json& value) { seen.push_back((ok ? "value " : "refusal ") + value.dump()); });
+        values_only.resolve(JsonText{"{\"z\": 1, \"a\": [true]}"});
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"text [1,2]", "value 4", "value {\"z\":1,\"a\":[true]}"}));
 }
 
 } // namespace

@@ -59,6 +59,10 @@ protected:
                 invocation.responder->resolve(nlohmann::json::binary({0, 10, 255}));
                 return;
             }
+            if (invocation.name == "search_workspace_files") {
+                invocation.responder->resolve(JsonText{"[ {\"z\":1,  \"a\":\"as written\"} ]"});
+                return;
+            }
             invocation.responder->resolve({{"name", invocation.name}, {"args", args}});
         }, options);
         ASSERT_TRUE(started) << started.error().message();
@@ -131,6 +135,15 @@ TEST_F(BridgeServerTest, AByteAnswerIsTheBodyItself)
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->get_header_value("Content-Type"), "application/octet-stream");
     EXPECT_EQ(res->body, std::string("\x00\x0a\xff", 3));
+}
+
+TEST_F(BridgeServerTest, AnAnswerWrittenAsJsonTextIsSentAsItIs)
+{
+    auto res = client->Post("/ipc/search_workspace_files", good_headers(), R"({"query":"x"})", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(res->body, "[ {\"z\":1,  \"a\":\"as written\"} ]");
 }
 
 TEST_F(BridgeServerTest, RefusesCallsWithoutTokenFromOtherOriginsOrHosts)

@@ -227,17 +227,26 @@ struct BridgeServer::Impl {
             }
             invocation.payload = std::move(*parsed);
         }
-        auto answer = std::make_shared<std::promise<std::pair<bool, nlohmann::ordered_json>>>();
+        // The answer as a value, or as the JSON text its command wrote (taken over, not copied).
+        struct Answer {
+            bool ok = false;
+            nlohmann::ordered_json value;
+            std::optional<std::string> text;
+        };
+        auto answer = std::make_shared<std::promise<Answer>>();
         auto future = answer->get_future();
         invocation.responder = std::make_shared<Responder>(
-            [answer](bool ok, const nlohmann::ordered_json& value) { answer->set_value({ok, value}); });
+            [answer](bool ok, const nlohmann::ordered_json& value) { answer->set_value({ok, value, {}}); },
+            [answer](std::string&& text) { answer->set_value({true, nullptr, std::move(text)}); });
         handler(std::move(invocation));
-        auto [ok, value] = future.get();
+        auto [ok, value, text] = future.get();
         res.status = ok ? 200 : 400;
         // A byte answer (a file's bytes) travels as the body itself, not as JSON.
         const bool bytes_answer = ok && value.is_binary();
         std::string body;
-        if (bytes_answer) {
+        if (text) {
+            body = std::move(*text);
+        } else if (bytes_answer) {
             const auto& bytes = value.get_binary();
             body.assign(bytes.begin(), bytes.end());
         } else {

@@ -1,0 +1,114 @@
+#include "search/hit_json_text.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "util/utf8.hpp"
+
+namespace ostrel::search {
+
+namespace {
+
+// True for a byte that is copied as it is when it is ASCII: not a control character, not a quote,
+// not a backslash.
+constexpr bool plain_ascii(unsigned char byte) { return byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x80; }
+
+// The length of the run of plain ASCII bytes at the start of `text`, eight bytes at a time.
+std::size_t plain_run(std::string_view text)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::size_t pos = 0;
+    for (; pos + 8 <= text.size(); pos += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + pos, 8);
+        // A byte below 0x20, equal to '"' (0x22) or '\' (0x5C), or with its high bit set.
+        const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
+        const std::uint64_t quote = word ^ (kOnes * '"');
+        const std::uint64_t backslash = word ^ (kOnes * '\\');
+        const std::uint64_t special =
+            below_space | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | word;
+        if (special & kHighs)
+            break;
+    }
+    while (pos < text.size() && plain_ascii(static_cast<unsigned char>(text[pos])))
+        ++pos;
+    return pos;
+}
+
+void append_escaped_control(std::string& out, unsigned char byte)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const char escaped[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+    out.append(escaped, sizeof escaped);
+}
+
+} // namespace
+
+void append_json_string(std::string& out, std::string_view text)
+{
+    out += '"';
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t run = plain_run(text.substr(pos));
+        out.append(text.data() + pos, run);
+        pos += run;
+        if (pos == text.size())
+            break;
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte >= 0x80) {
+            const utf8::DecodedChar decoded = utf8::decode_at(text, pos);
+            if (!decoded.valid) {
+                // dump() refuses the text; its own words tell where.
+                (void)nlohmann::ordered_json(std::string(text)).dump();
+                return; // not reached: the text is not UTF-8
+            }
+            out.append(text.data() + pos, decoded.length);
+            pos += decoded.length;
+            continue;
+        }
+        switch (byte) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default: append_escaped_control(out, byte); break;
+        }
+        ++pos;
+    }
+    out += '"';
+}
+
+void append_hit_json(std::string& out, std::string_view path_json, std::string_view name_json,
+                     const WorkspaceSearchHit& hit)
+{
+    out += "{\"filePath\":";
+    out += path_json;
+    out += ",\"fileName\":";
+    out += name_json;
+    out += ",\"lineNumber\":";
+    char number[24];
+    const auto written = std::to_chars(number, number + sizeof number, hit.line_number);
+    out.append(number, written.ptr);
+    out += ",\"lineContent\":";
+    append_json_string(out, hit.line_content);
+    out += ",\"contextBefore\":";
+    append_json_string(out, hit.context_before);
+    out += ",\"contextAfter\":";
+    append_json_string(out, hit.context_after);
+    out += ",\"score\":";
+    // Every hit of the plain search scores 1; any other score is written as dump() writes a number.
+    if (hit.score == 1.0f)
+        out += "1.0";
+    else
+        out += nlohmann::ordered_json(hit.score).dump();
+    out += '}';
+}
+
+} // namespace ostrel::search
