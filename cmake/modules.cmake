@@ -56,7 +56,9 @@ set(OSTREL_SOURCES_COMPILED_ALONE
   src/filesystem/watch/file_watcher.cpp
   src/filesystem/watch/fs_dispatch.cpp
   src/filesystem/write_guard.cpp
+  src/indexing/document_indexing.cpp
   src/indexing/embed_on_open.cpp
+  src/indexing/embedding_maintenance.cpp
   src/indexing/indexing_worker.cpp
   src/indexing/semantic_search_switch.cpp
   src/models/curated_model_decode.cpp

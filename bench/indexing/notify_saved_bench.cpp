@@ -1,9 +1,9 @@
 // A save as the page reports it: notify_document_saved on a 1 MB and a 20 MB document, end to end
-// (the read, the chunking, the chunks' hashes and the one transaction that stores them), since it
-// runs on the thread that dispatches the page's commands. Beside it the floor: reading and hashing
-// the same file, which any save check must do. Each iteration is a first save (the document's
-// chunks are deleted, untimed, before it), and then a save of the unchanged text, which keeps
-// every chunk and writes none.
+// (the read, the chunking, the chunks' hashes and the one transaction that stores them). Beside it
+// the floor: reading and hashing the same file, which any save check must do. Each iteration is a
+// first save (the document's chunks are deleted, untimed, before it); then a save of the unchanged
+// text, which keeps every chunk and writes none; then saves after an edit in the middle (one
+// sentence added, then taken out again, in turns), which must cost what the edit touched.
 
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +125,37 @@ void BM_UnchangedSave(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_UnchangedSave)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The document with one sentence added to the paragraph in its middle.
+std::string edited_document(std::size_t megabytes)
+{
+    std::string text = make_document(megabytes * 1024 * 1024);
+    const std::size_t middle = text.find(" within thirty days", text.size() / 2);
+    text.insert(middle, " (or the day named in the order, if later)");
+    return text;
+}
+
+void BM_ChangedSave(benchmark::State& state)
+{
+    const auto megabytes = static_cast<std::size_t>(state.range(0));
+    const std::string path = home().document_path(megabytes).string();
+    const std::string texts[2] = {make_document(megabytes * 1024 * 1024), edited_document(megabytes)};
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << texts[0];
+    if (!indexing::notify_document_saved(*home().database, *home().config, path))
+        std::abort();
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        turn ^= 1;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << texts[turn];
+        state.ResumeTiming();
+        if (!indexing::notify_document_saved(*home().database, *home().config, path))
+            std::abort();
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << texts[0];
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_ChangedSave)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndHashFloor(benchmark::State& state)
 {

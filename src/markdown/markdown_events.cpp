@@ -100,7 +100,7 @@ std::string quote_kind(std::string_view text)
 
 class EventBuilder {
 public:
-    explicit EventBuilder(const Document& document) : m_document(document) {}
+    EventBuilder(const Document& document, EventsFollow follows) : m_document(document), m_follows(follows) {}
 
     std::vector<Event> build()
     {
@@ -247,9 +247,12 @@ private:
     // Whether a run beginning now starts a line that follows a line of paragraph text.
     bool starts_definition_line() const
     {
-        if (m_events.size() < 2)
+        if (m_events.empty())
             return false;
         const Event& last = m_events.back();
+        if (m_events.size() == 1) // what stood before the text takes the place of the event before
+            return last.kind == EventKind::Start && last.element == NodeKind::Paragraph &&
+                   m_follows == EventsFollow::Paragraph;
         const Event& before = m_events[m_events.size() - 2];
         if (last.kind == EventKind::SoftBreak)
             return before.kind == EventKind::Text || before.kind == EventKind::Code || before.kind == EventKind::End;
@@ -283,6 +286,7 @@ private:
     void emit_end(const Node& node) { push(Event{EventKind::End, node.kind, &node, node.start, node.end, {}}); }
 
     const Document& m_document;
+    EventsFollow m_follows;
     std::vector<Event> m_events;
     std::optional<Event> m_run;
     std::optional<std::size_t> m_open_quote; // index of the innermost open block quote's start
@@ -292,9 +296,9 @@ private:
 
 } // namespace
 
-std::vector<Event> document_events(const Document& document)
+std::vector<Event> document_events(const Document& document, EventsFollow follows)
 {
-    return EventBuilder(document).build();
+    return EventBuilder(document, follows).build();
 }
 
 std::string_view event_kind_name(EventKind kind)

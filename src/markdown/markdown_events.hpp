@@ -55,9 +55,14 @@ struct Event {
     std::string text;
 };
 
+// What stood before the text that was parsed, for a reader that parses a long text a stretch at a
+// time: a stretch that begins after a paragraph reads a definition marker on its first line as
+// the whole text would.
+enum class EventsFollow : std::uint8_t { Nothing, Paragraph };
+
 // The events of `document` in document order (the Document element itself gives none). Never
 // fails.
-std::vector<Event> document_events(const Document& document);
+std::vector<Event> document_events(const Document& document, EventsFollow follows = EventsFollow::Nothing);
 
 // "start", "end", "text", ... for diagnostics and tests.
 std::string_view event_kind_name(EventKind kind);

@@ -72,6 +72,37 @@ Result<std::int64_t> insert_chunk_row(Connection& connection, std::string_view d
     return connection.last_insert_rowid();
 }
 
+// A kept row takes the new chunk's place, section path, offsets and token count; content and hash
+// are equal already and the kind is not rewritten. Only what differs is written: a row already
+// right costs no statement, and one whose section path stays is updated without touching that
+// column, so the full-text index's update trigger (which deletes and inserts the row's whole
+// content) does not run for it.
+Result<void> rewrite_kept_row(Connection& connection, const StoredChunkRef& row, std::size_t chunk_idx,
+                              const Chunk& chunk)
+{
+    const auto position = static_cast<std::int64_t>(to_stored_int(chunk_idx));
+    const auto start = static_cast<std::int64_t>(to_stored_int(chunk.start_offset));
+    const auto end = static_cast<std::int64_t>(to_stored_int(chunk.end_offset));
+    const auto tokens = static_cast<std::int64_t>(to_stored_int(chunk.token_count));
+    const bool same_section = row.section_path == chunk.section_path;
+    if (same_section && row.chunk_index == position && row.start_offset == start && row.end_offset == end &&
+        row.token_count == tokens)
+        return ok();
+    if (same_section) {
+        auto update = OSTREL_TRY(connection.prepare(
+            "UPDATE chunks SET chunk_index = ?1, start_offset = ?2, end_offset = ?3, token_count = ?4 WHERE id = ?5"));
+        OSTREL_TRY_VOID(update.bind_all(position, start, end, tokens, row.id));
+        OSTREL_TRY(update.execute());
+        return ok();
+    }
+    auto update = OSTREL_TRY(connection.prepare(
+        "UPDATE chunks SET chunk_index = ?1, section_path = ?2, start_offset = ?3, end_offset = ?4, "
+        "token_count = ?5 WHERE id = ?6"));
+    OSTREL_TRY_VOID(update.bind_all(position, chunk.section_path, start, end, tokens, row.id));
+    OSTREL_TRY(update.execute());
+    return ok();
+}
+
 Result<std::vector<DocumentChunk>> insert_document_chunks(Database& database, std::string_view document_id,
                                                           const std::vector<Chunk>& chunks)
 {

@@ -62,6 +62,11 @@ Result<std::vector<DocumentChunk>> insert_document_chunks(Database& database, st
 Result<std::int64_t> insert_chunk_row(Connection& connection, std::string_view document_id, std::int64_t chunk_index,
                                       const Chunk& chunk, std::string_view content_hash);
 
+// A row a sync keeps takes its new chunk's place `chunk_idx`, section path, offsets and token
+// count, each written only where it differs (none at all when the row is right already).
+Result<void> rewrite_kept_row(Connection& connection, const StoredChunkRef& row, std::size_t chunk_idx,
+                              const Chunk& chunk);
+
 // The document's rows with every column, by `chunk_index`.
 Result<std::vector<DocumentChunk>> load_document_chunks(Database& database, std::string_view document_id);
 

@@ -1,7 +1,9 @@
 #include "indexing/chunk_store/chunk_sync.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -9,6 +11,8 @@
 #include "database/neighbours/embedding_rollback.hpp"
 #include "filesystem/frontmatter_block.hpp"
 #include "embeddings/active_vec_table.hpp"
+#include "indexing/chunk_store/chunk_edit_write.hpp"
+#include "indexing/chunking/incremental_chunking.hpp"
 #include "indexing/chunking/chunk_markdown.hpp"
 #include "util/content_hash.hpp"
 #include "util/workspace_path.hpp"
@@ -32,37 +36,6 @@ Result<bool> skip_playbook_document(Database& database, std::string_view documen
 
 namespace {
 
-// A kept row takes the new chunk's place, section path, offsets and token count; content and hash
-// are equal already and the kind is not rewritten. Only what differs is written: a row already
-// right costs no statement, and one whose section path stays is updated without touching that
-// column, so the full-text index's update trigger (which deletes and inserts the row's whole
-// content) does not run for it.
-Result<void> rewrite_kept_row(Connection& connection, const StoredChunkRef& row, std::size_t chunk_idx,
-                              const Chunk& chunk)
-{
-    const auto position = static_cast<std::int64_t>(to_stored_int(chunk_idx));
-    const auto start = static_cast<std::int64_t>(to_stored_int(chunk.start_offset));
-    const auto end = static_cast<std::int64_t>(to_stored_int(chunk.end_offset));
-    const auto tokens = static_cast<std::int64_t>(to_stored_int(chunk.token_count));
-    const bool same_section = row.section_path == chunk.section_path;
-    if (same_section && row.chunk_index == position && row.start_offset == start && row.end_offset == end &&
-        row.token_count == tokens)
-        return ok();
-    if (same_section) {
-        auto update = OSTREL_TRY(connection.prepare(
-            "UPDATE chunks SET chunk_index = ?1, start_offset = ?2, end_offset = ?3, token_count = ?4 WHERE id = ?5"));
-        OSTREL_TRY_VOID(update.bind_all(position, start, end, tokens, row.id));
-        OSTREL_TRY(update.execute());
-        return ok();
-    }
-    auto update = OSTREL_TRY(connection.prepare(
-        "UPDATE chunks SET chunk_index = ?1, section_path = ?2, start_offset = ?3, end_offset = ?4, "
-        "token_count = ?5 WHERE id = ?6"));
-    OSTREL_TRY_VOID(update.bind_all(position, chunk.section_path, start, end, tokens, row.id));
-    OSTREL_TRY(update.execute());
-    return ok();
-}
-
 // What the last sync of a document in this process left: the digest of the text and title it
 // chunked, the rows' ids in place order, and a fingerprint of the rows' ids and content hashes
 // (read from the index on document and hash, without touching the rows themselves). A later sync
@@ -72,11 +45,18 @@ Result<void> rewrite_kept_row(Connection& connection, const StoredChunkRef& row,
 // another document, an id taken again by a row of other content. Only a sync rewrites a kept
 // row's place, section path, offsets or token count, and every sync forgets the document's memo
 // first (and only `sync_document_chunks` records it again, after its commit).
+//
+// For a long body the memo also keeps the chunking's record (incremental_chunking.hpp), so that a
+// save after an edit chunks only around the edit and writes only the rows it touched
+// (chunk_edit_write.hpp). Records are large (about a tenth of their body): only the most recent
+// ones are kept, up to `kMaxRecordBytes` in all.
 struct LastSync {
     const Database* database = nullptr;
     std::string text_digest;
     std::uint64_t rows_fingerprint = 0;
     std::vector<std::int64_t> ids_in_place_order;
+    std::shared_ptr<const ChunkingRecord> chunking;
+    std::uint64_t recorded_at = 0; // the memo's clock when the record was kept
 };
 
 struct LastSyncMemo {
@@ -85,7 +65,10 @@ struct LastSyncMemo {
     // Counts every forgetting: a sync records its memo only when nothing was forgotten between its
     // commit and the recording, so a writer running in between cannot be missed.
     std::uint64_t generation = 0;
+    std::uint64_t clock = 0;
 };
+
+std::atomic<std::size_t> g_edit_syncs{0};
 
 LastSyncMemo& last_syncs()
 {
@@ -95,6 +78,27 @@ LastSyncMemo& last_syncs()
 
 // Enough for every note of a large workspace; past it the memo starts again empty.
 constexpr std::size_t kMaxRememberedSyncs = 50'000;
+// The chunking records kept for all documents together.
+constexpr std::size_t kMaxRecordBytes = 32 * 1024 * 1024;
+
+// Drops the oldest records until those left weigh no more than the limit (the memo's lock held).
+void trim_records(LastSyncMemo& memo)
+{
+    for (;;) {
+        std::size_t total = 0;
+        LastSync* oldest = nullptr;
+        for (auto& [id, entry] : memo.entries) {
+            if (!entry.chunking)
+                continue;
+            total += entry.chunking->weight();
+            if (!oldest || entry.recorded_at < oldest->recorded_at)
+                oldest = &entry;
+        }
+        if (total <= kMaxRecordBytes || !oldest)
+            return;
+        oldest->chunking.reset();
+    }
+}
 
 std::string text_digest(std::string_view text, std::string_view title)
 {
@@ -104,39 +108,6 @@ std::string text_digest(std::string_view text, std::string_view title)
     hash.update("\xFF");
     hash.update(title);
     return hash.finish_hex();
-}
-
-// FNV-1a over a row's id and content hash, spread over all bits (splitmix64's finaliser), the
-// rows' values summed: the rows are read in the index's order, without a sort.
-std::uint64_t row_hash(std::int64_t id, std::string_view content_hash)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    auto bits = static_cast<std::uint64_t>(id);
-    for (int byte = 0; byte < 8; ++byte, bits >>= 8) {
-        hash ^= bits & 0xFF;
-        hash *= 0x100000001b3ULL;
-    }
-    for (unsigned char byte : content_hash) {
-        hash ^= byte;
-        hash *= 0x100000001b3ULL;
-    }
-    hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebULL;
-    return hash ^ (hash >> 31);
-}
-
-Result<std::uint64_t> stored_rows_fingerprint(Connection& connection, std::string_view document_id)
-{
-    auto statement = OSTREL_TRY(
-        connection.prepare("SELECT id, content_hash FROM chunks INDEXED BY idx_chunks_doc_hash WHERE document_id = ?1"));
-    OSTREL_TRY_VOID(statement.bind(1, document_id));
-    std::uint64_t sum = 0;
-    std::uint64_t count = 0;
-    while (OSTREL_TRY(statement.step())) {
-        sum += row_hash(OSTREL_TRY(statement.get<std::int64_t>(0)), OSTREL_TRY(statement.get<std::string>(1)));
-        ++count;
-    }
-    return sum ^ row_hash(static_cast<std::int64_t>(count), "rows");
 }
 
 std::optional<LastSync> remembered_sync(const Database& database, std::string_view document_id)
@@ -161,7 +132,11 @@ void remember_sync(std::string_view document_id, LastSync sync, std::uint64_t ge
         return;
     if (last_syncs().entries.size() >= kMaxRememberedSyncs)
         last_syncs().entries.clear();
+    sync.recorded_at = ++last_syncs().clock;
+    const bool has_record = sync.chunking != nullptr;
     last_syncs().entries[std::string(document_id)] = std::move(sync);
+    if (has_record)
+        trim_records(last_syncs());
 }
 
 } // namespace
@@ -257,7 +232,8 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
     if (OSTREL_TRY(skip_playbook_document(database, document_id)))
         return ChunkSyncResult{};
     std::string digest = text_digest(text, title);
-    if (const auto last = remembered_sync(database, document_id); last && last->text_digest == digest) {
+    const std::optional<LastSync> last = remembered_sync(database, document_id);
+    if (last && last->text_digest == digest) {
         if (OSTREL_TRY(stored_rows_fingerprint(*database.lock(), document_id)) == last->rows_fingerprint) {
             ChunkSyncResult unchanged;
             unchanged.unchanged_ids = last->ids_in_place_order;
@@ -265,14 +241,48 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
             return unchanged;
         }
     }
-    const std::vector<Chunk> chunks = chunk_file_text(text, title);
-    const ChunkHashIndex index = OSTREL_TRY(load_chunk_hash_index(database, document_id));
-    std::optional<VecTableName> vec_table;
-    if (auto resolved = embeddings::resolve_active_vec_table(database))
-        vec_table = std::move(*resolved);
+    const std::string_view body = body_with_offset(text).body;
     std::optional<std::uint64_t> fingerprint;
     std::uint64_t generation = 0;
     std::vector<std::int64_t> place_ids; // each chunk's row, in chunk order
+    std::optional<VecTableName> vec_table;
+    if (auto resolved = embeddings::resolve_active_vec_table(database))
+        vec_table = std::move(*resolved);
+    const auto remember = [&](std::shared_ptr<const ChunkingRecord> record, std::size_t chunk_count) {
+        if (!fingerprint || place_ids.size() != chunk_count)
+            return;
+        LastSync sync{&database, std::move(digest), *fingerprint, std::move(place_ids), std::move(record)};
+        remember_sync(document_id, std::move(sync), generation);
+    };
+
+    // After an edit of a long body, only the chunks around the edit are made and written again.
+    if (last && last->chunking) {
+        if (std::optional<ChunkingEdit> edit = rechunk_markdown_edit(*last->chunking, body, title)) {
+            const RememberedRows rows{last->rows_fingerprint, last->ids_in_place_order};
+            std::optional<ChunkSyncResult> edited =
+                OSTREL_TRY(database.transaction([&](Connection& connection) -> Result<std::optional<ChunkSyncResult>> {
+                    forget_last_sync(document_id);
+                    RememberedRows left;
+                    auto written = OSTREL_TRY(write_chunk_edit(connection, document_id, rows, *edit, vec_table, left));
+                    if (written) {
+                        fingerprint = left.fingerprint;
+                        place_ids = std::move(left.ids_in_place_order);
+                        generation = memo_generation();
+                    }
+                    return written;
+                }));
+            if (edited) {
+                ++g_edit_syncs;
+                remember(std::make_shared<const ChunkingRecord>(std::move(edit->record)), edited->total_chunks);
+                return std::move(*edited);
+            }
+            place_ids.clear();
+        }
+    }
+
+    RecordedChunking chunking = chunk_markdown_recorded(body, title);
+    const std::vector<Chunk>& chunks = chunking.chunks;
+    const ChunkHashIndex index = OSTREL_TRY(load_chunk_hash_index(database, document_id));
     ChunkSyncResult synced = OSTREL_TRY(database.transaction([&](Connection& connection) -> Result<ChunkSyncResult> {
         ChunkSyncResult written =
             OSTREL_TRY(write_chunk_sync_placing(connection, document_id, chunks, index, vec_table, &place_ids));
@@ -282,11 +292,16 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
         generation = memo_generation();
         return written;
     }));
-    if (fingerprint && place_ids.size() == chunks.size()) {
-        LastSync last{&database, std::move(digest), *fingerprint, std::move(place_ids)};
-        remember_sync(document_id, std::move(last), generation);
-    }
+    std::shared_ptr<const ChunkingRecord> record;
+    if (chunking.record)
+        record = std::make_shared<const ChunkingRecord>(std::move(*chunking.record));
+    remember(std::move(record), chunks.size());
     return synced;
+}
+
+std::size_t edit_syncs()
+{
+    return g_edit_syncs.load();
 }
 
 Result<std::vector<DocumentChunk>> rechunk_document(Database& database, std::string_view document_id,

@@ -71,10 +71,16 @@ Result<ChunkSyncResult> write_chunk_sync(Database& database, std::string_view do
 // then `write_chunk_sync` in one transaction. A playbook gives three empty lists and 0 chunks.
 // The same text over the rows the last sync of the document in this process left (their ids and
 // content hashes unchanged, no row inserted since) is answered without chunking it again: every
-// row kept, nothing written.
+// row kept, nothing written. An edited long text over those rows is chunked again only around the
+// edit, and only the rows that differ are written (chunk_edit_write.hpp); the rows and the answer
+// are those of a sync from the whole text.
 // Fails with the database's text; a failed sync changes nothing (a playbook's removal aside).
 Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_view document_id, std::string_view text,
                                              std::string_view title);
+
+// How many syncs since the process started wrote an edit of the stored chunks instead of
+// chunking the whole text: the evidence that a save after an edit took that way.
+std::size_t edit_syncs();
 
 // Replaces every chunk row of the document by the chunks of `text`: a delete, then one insert per
 // chunk, not one transaction (a failure after the delete leaves the document with fewer chunks,
