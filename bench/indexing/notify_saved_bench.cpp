@@ -3,8 +3,11 @@
 // the floor: reading and hashing the same file, which any save check must do. Each iteration is a
 // first save (the document's chunks are deleted, untimed, before it); then a save of the unchanged
 // text, which keeps every chunk and writes none; then saves after an edit in the middle (one
-// sentence added, then taken out again, in turns), which must cost what the edit touched.
+// sentence added, or one word replaced by one of its length; then undone, in turns), which chunk
+// only around the edit; the added sentence also moves the offsets of every chunk after it, and
+// those rows are written again.
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -126,20 +129,27 @@ void BM_UnchangedSave(benchmark::State& state)
 }
 BENCHMARK(BM_UnchangedSave)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 
-// The document with one sentence added to the paragraph in its middle.
-std::string edited_document(std::size_t megabytes)
+// The document with an edit of the paragraph in its middle: a sentence added, which moves every
+// chunk after it, or a word replaced by one of the same length, which moves none.
+enum class Edit : std::uint8_t { AddSentence, SameLengthWord };
+
+std::string edited_document(std::size_t megabytes, Edit edit)
 {
     std::string text = make_document(megabytes * 1024 * 1024);
     const std::size_t middle = text.find(" within thirty days", text.size() / 2);
-    text.insert(middle, " (or the day named in the order, if later)");
+    if (edit == Edit::AddSentence)
+        text.insert(middle, " (or the day named in the order, if later)");
+    else
+        text.replace(middle, 14, " within ninety");
     return text;
 }
 
-void BM_ChangedSave(benchmark::State& state)
+// Saves after the edit and after its undoing, in turns: each save is a change.
+void run_changed_saves(benchmark::State& state, Edit edit)
 {
     const auto megabytes = static_cast<std::size_t>(state.range(0));
     const std::string path = home().document_path(megabytes).string();
-    const std::string texts[2] = {make_document(megabytes * 1024 * 1024), edited_document(megabytes)};
+    const std::string texts[2] = {make_document(megabytes * 1024 * 1024), edited_document(megabytes, edit)};
     std::ofstream(path, std::ios::binary | std::ios::trunc) << texts[0];
     if (!indexing::notify_document_saved(*home().database, *home().config, path))
         std::abort();
@@ -155,7 +165,18 @@ void BM_ChangedSave(benchmark::State& state)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << texts[0];
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
 }
+
+void BM_ChangedSave(benchmark::State& state)
+{
+    run_changed_saves(state, Edit::AddSentence);
+}
 BENCHMARK(BM_ChangedSave)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_ChangedSaveSameLength(benchmark::State& state)
+{
+    run_changed_saves(state, Edit::SameLengthWord);
+}
+BENCHMARK(BM_ChangedSaveSameLength)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndHashFloor(benchmark::State& state)
 {

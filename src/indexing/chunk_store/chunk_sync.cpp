@@ -48,8 +48,9 @@ namespace {
 //
 // For a long body the memo also keeps the chunking's record (incremental_chunking.hpp), so that a
 // save after an edit chunks only around the edit and writes only the rows it touched
-// (chunk_edit_write.hpp). Records are large (about a tenth of their body): only the most recent
-// ones are kept, up to `kMaxRecordBytes` in all.
+// (chunk_edit_write.hpp); the record also tells an unchanged body, so an entry with one keeps no
+// digest (one whose record is dropped then chunks whole once). Records are large (about a tenth of
+// their body): only the most recent ones are kept, up to `kMaxRecordBytes` in all.
 struct LastSync {
     const Database* database = nullptr;
     std::string text_digest;
@@ -231,15 +232,23 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
 {
     if (OSTREL_TRY(skip_playbook_document(database, document_id)))
         return ChunkSyncResult{};
-    std::string digest = text_digest(text, title);
     const std::optional<LastSync> last = remembered_sync(database, document_id);
-    if (last && last->text_digest == digest) {
-        if (OSTREL_TRY(stored_rows_fingerprint(*database.lock(), document_id)) == last->rows_fingerprint) {
-            ChunkSyncResult unchanged;
-            unchanged.unchanged_ids = last->ids_in_place_order;
-            unchanged.total_chunks = unchanged.unchanged_ids.size();
-            return unchanged;
-        }
+    const auto unchanged_answer = [&]() -> Result<std::optional<ChunkSyncResult>> {
+        if (OSTREL_TRY(stored_rows_fingerprint(*database.lock(), document_id)) != last->rows_fingerprint)
+            return std::optional<ChunkSyncResult>();
+        ChunkSyncResult unchanged;
+        unchanged.unchanged_ids = last->ids_in_place_order;
+        unchanged.total_chunks = unchanged.unchanged_ids.size();
+        return std::optional<ChunkSyncResult>(std::move(unchanged));
+    };
+    // A remembered chunking record compares the body stretch by stretch, which tells an unchanged
+    // body as well; without one, the digest of the whole text does.
+    std::string digest;
+    if (last && !last->chunking) {
+        digest = text_digest(text, title);
+        if (last->text_digest == digest)
+            if (std::optional<ChunkSyncResult> unchanged = OSTREL_TRY(unchanged_answer()))
+                return std::move(*unchanged);
     }
     const std::string_view body = body_with_offset(text).body;
     std::optional<std::uint64_t> fingerprint;
@@ -257,7 +266,11 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
 
     // After an edit of a long body, only the chunks around the edit are made and written again.
     if (last && last->chunking) {
-        if (std::optional<ChunkingEdit> edit = rechunk_markdown_edit(*last->chunking, body, title)) {
+        std::optional<ChunkingEdit> edit = rechunk_markdown_edit(*last->chunking, body, title);
+        if (edit && edit->body_unchanged && edit->first_chunk == last->ids_in_place_order.size()) {
+            if (std::optional<ChunkSyncResult> unchanged = OSTREL_TRY(unchanged_answer()))
+                return std::move(*unchanged);
+        } else if (edit) {
             const RememberedRows rows{last->rows_fingerprint, last->ids_in_place_order};
             std::optional<ChunkSyncResult> edited =
                 OSTREL_TRY(database.transaction([&](Connection& connection) -> Result<std::optional<ChunkSyncResult>> {
@@ -280,6 +293,8 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
         }
     }
 
+    if (digest.empty())
+        digest = text_digest(text, title);
     RecordedChunking chunking = chunk_markdown_recorded(body, title);
     const std::vector<Chunk>& chunks = chunking.chunks;
     const ChunkHashIndex index = OSTREL_TRY(load_chunk_hash_index(database, document_id));

@@ -263,7 +263,7 @@ std::optional<ChunkingEdit> rechunk_markdown_edit(const ChunkingRecord& old, std
     if (matched == count && body.size() == old.body_size) {
         ChunkingEdit unchanged;
         unchanged.first_chunk = unchanged.old_chunk_end = old.chunk_count;
-        unchanged.record = old;
+        unchanged.body_unchanged = true;
         return unchanged;
     }
     // The restart point's own line lies in a stretch known to be unchanged (the first point needs

@@ -84,6 +84,9 @@ struct ChunkingEdit {
     std::size_t old_chunk_end = 0;
     std::vector<Chunk> chunks; // UTF-16 offsets
     std::int64_t unit_shift = 0;
+    // The body is the old one byte for byte: every old chunk stays, and the old record serves on
+    // (`record` is then left empty).
+    bool body_unchanged = false;
     ChunkingRecord record;     // for the new body
 };
 
