@@ -41,7 +41,7 @@ namespace ostrel::indexing {
 // Bodies at least this long keep a record; shorter ones chunk whole in a few milliseconds.
 inline constexpr std::size_t kRecordedChunkingMinBytes = 256 * 1024;
 // The distance between two recorded points, at least.
-inline constexpr std::size_t kSnapshotSpacing = 32 * 1024;
+inline constexpr std::size_t kSnapshotSpacing = 16 * 1024;
 // A state holding more text than this is not recorded (a run of small pieces merging into one
 // chunk of the whole body, say): such a point would cost more to keep than a chunking from the
 // point before it.
