@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <unordered_set>
 
 #include "database/database.hpp"
@@ -113,7 +114,10 @@ Result<std::uint64_t> stored_rows_fingerprint(Connection& connection, std::strin
     std::uint64_t sum = 0;
     std::uint64_t count = 0;
     while (OSTREL_TRY(statement.step())) {
-        sum += row_hash(OSTREL_TRY(statement.get<std::int64_t>(0)), OSTREL_TRY(statement.get<std::string>(1)));
+        // The hash's bytes as SQLite holds them: a long document has tens of thousands of rows.
+        const std::span<const std::byte> content_hash = OSTREL_TRY(statement.blob_view(1));
+        sum += row_hash(OSTREL_TRY(statement.get<std::int64_t>(0)),
+                        std::string_view(reinterpret_cast<const char*>(content_hash.data()), content_hash.size()));
         ++count;
     }
     return sum ^ rows_count_hash(count);
