@@ -37,6 +37,13 @@ CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int fl
     attach(options.strikethrough, "strikethrough");
     attach(options.task_lists, "tasklist");
     cmark_parser_feed(parser.get(), source.data(), source.size());
+    // cmark-gfm 0.29 keeps the characters that open an extension's inlines ("~" of strikethrough)
+    // in one table for the whole process, which each parser fills when its inline pass begins and
+    // empties when it ends: a parse ending on another thread meanwhile empties it under this one,
+    // whose struck text then stays "~~text~~". So the inline passes, which cmark_parser_finish
+    // runs, run one at a time.
+    static std::mutex inline_pass;
+    const std::lock_guard lock(inline_pass);
     return CmarkTree(cmark_parser_finish(parser.get()));
 }
 
