@@ -13,9 +13,7 @@ struct CmarkParserFree {
     void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
 };
 
-} // namespace
-
-CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int flags)
+cmark_node* parse_with(cmark_mem* mem, std::string_view source, const ParseOptions& options, int flags)
 {
     // Registration fills cmark-gfm's global list of extensions; it must happen once, before any
     // parser looks an extension up.
@@ -26,7 +24,7 @@ CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int fl
         flags |= CMARK_OPT_SMART;
     if (options.footnotes)
         flags |= CMARK_OPT_FOOTNOTES;
-    std::unique_ptr<cmark_parser, CmarkParserFree> parser(cmark_parser_new(flags));
+    std::unique_ptr<cmark_parser, CmarkParserFree> parser(cmark_parser_new_with_mem(flags, mem));
     const auto attach = [&](bool wanted, const char* name) {
         if (!wanted)
             return;
@@ -44,7 +42,19 @@ CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int fl
     // runs, run one at a time.
     static std::mutex inline_pass;
     const std::lock_guard lock(inline_pass);
-    return CmarkTree(cmark_parser_finish(parser.get()));
+    return cmark_parser_finish(parser.get());
+}
+
+} // namespace
+
+CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int flags)
+{
+    return CmarkTree(parse_with(cmark_get_default_mem_allocator(), source, options, flags));
+}
+
+cmark_node* run_cmark(std::string_view source, const ParseOptions& options, int flags, CmarkArena& /*arena*/)
+{
+    return parse_with(CmarkArena::mem(), source, options, flags);
 }
 
 RawPosition raw_position(cmark_node* node)
