@@ -13,9 +13,7 @@ struct CmarkParserFree {
     void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
 };
 
-} // namespace
-
-CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int flags)
+cmark_node* parse_with(cmark_mem* mem, std::string_view source, const ParseOptions& options, int flags)
 {
     // Registration fills cmark-gfm's global list of extensions; it must happen once, before any
     // parser looks an extension up.
@@ -26,7 +24,7 @@ CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int fl
         flags |= CMARK_OPT_SMART;
     if (options.footnotes)
         flags |= CMARK_OPT_FOOTNOTES;
-    std::unique_ptr<cmark_parser, CmarkParserFree> parser(cmark_parser_new(flags));
+    std::unique_ptr<cmark_parser, CmarkParserFree> parser(cmark_parser_new_with_mem(flags, mem));
     const auto attach = [&](bool wanted, const char* name) {
         if (!wanted)
             return;
@@ -37,7 +35,26 @@ CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int fl
     attach(options.strikethrough, "strikethrough");
     attach(options.task_lists, "tasklist");
     cmark_parser_feed(parser.get(), source.data(), source.size());
-    return CmarkTree(cmark_parser_finish(parser.get()));
+    // cmark-gfm 0.29 keeps the characters that open an extension's inlines ("~" of strikethrough)
+    // in one table for the whole process, which each parser fills when its inline pass begins and
+    // empties when it ends: a parse ending on another thread meanwhile empties it under this one,
+    // whose struck text then stays "~~text~~". So the inline passes, which cmark_parser_finish
+    // runs, run one at a time.
+    static std::mutex inline_pass;
+    const std::lock_guard lock(inline_pass);
+    return cmark_parser_finish(parser.get());
+}
+
+} // namespace
+
+CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int flags)
+{
+    return CmarkTree(parse_with(cmark_get_default_mem_allocator(), source, options, flags));
+}
+
+cmark_node* run_cmark(std::string_view source, const ParseOptions& options, int flags, CmarkArena& /*arena*/)
+{
+    return parse_with(CmarkArena::mem(), source, options, flags);
 }
 
 RawPosition raw_position(cmark_node* node)

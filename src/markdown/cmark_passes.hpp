@@ -16,6 +16,7 @@
 #include <cmark-gfm.h>
 
 #include "markdown/atx_heading_line.hpp"
+#include "markdown/cmark_arena.hpp"
 #include "markdown/line_map.hpp"
 #include "markdown/math_spans.hpp"
 #include "markdown/parse_options.hpp"
@@ -37,6 +38,10 @@ using CmarkTree = std::unique_ptr<cmark_node, CmarkNodeFree>;
 // Blocks always carry their lines and columns; CMARK_OPT_SOURCEPOS adds those of inline nodes,
 // which the HTML writer has no use for.
 CmarkTree run_cmark(std::string_view source, const ParseOptions& options, int flags);
+
+// The same tree made in `arena` (the calling thread's): it lives as long as the arena and is never
+// freed on its own.
+cmark_node* run_cmark(std::string_view source, const ParseOptions& options, int flags, CmarkArena& arena);
 
 struct RawPosition {
     int start_line = 0;

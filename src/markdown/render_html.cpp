@@ -14,8 +14,9 @@
 // its one text node loses the block. So a document with many such headings is parsed about once,
 // not twice.
 //
-// The nodes taken out of the tree, and the trees of the single lines, are kept until the page is
-// written: the text of an inline node may be a view into its parse's buffers.
+// Every tree of one render, and every node made for it, lives in one arena (cmark_arena.hpp), which
+// goes when the page is written: the nodes taken out of the tree need no freeing, and the text of
+// an inline node, which may be a view into its parse's buffers, stays valid while it is written.
 
 #include "markdown/render_html.hpp"
 
@@ -33,8 +34,7 @@ namespace ostrel::markdown {
 namespace {
 
 using detail::ByteRange;
-using detail::CmarkIterFree;
-using detail::CmarkTree;
+using detail::CmarkArena;
 using detail::LineMap;
 
 void append_attribute_escaped(std::string& out, std::string_view value)
@@ -114,9 +114,18 @@ struct AttributedHeading {
     ByteRange block;
 };
 
-bool is_block_node(cmark_node* node)
+// The blocks that hold blocks: a heading stands nowhere else (never in a table, never among
+// inlines), so the walk for headings reads no other node's children.
+bool may_hold_headings(cmark_node* node)
 {
-    return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK;
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_DOCUMENT:
+    case CMARK_NODE_BLOCK_QUOTE:
+    case CMARK_NODE_LIST:
+    case CMARK_NODE_ITEM:
+    case CMARK_NODE_FOOTNOTE_DEFINITION: return true;
+    default: return false;
+    }
 }
 
 // Where a heading's line is: found going forward from the last heading, since the headings come
@@ -155,8 +164,7 @@ private:
     std::size_t m_line_start = 0;
 };
 
-// The headings of `root` whose line ends with an attribute block, in document order. Only blocks
-// are walked: a heading never stands among inlines.
+// The headings of `root` whose line ends with an attribute block, in document order.
 std::vector<AttributedHeading> attributed_headings(cmark_node* root, std::string_view text)
 {
     std::vector<AttributedHeading> found;
@@ -170,8 +178,7 @@ std::vector<AttributedHeading> attributed_headings(cmark_node* root, std::string
             if (heading && heading->attribute_block)
                 found.push_back({node, start, line_end, heading->content, *heading->attribute_block});
         }
-        cmark_node* child = cmark_node_first_child(node);
-        if (child && is_block_node(child)) {
+        if (cmark_node* child = may_hold_headings(node) ? cmark_node_first_child(node) : nullptr) {
             node = child;
             continue;
         }
@@ -183,16 +190,16 @@ std::vector<AttributedHeading> attributed_headings(cmark_node* root, std::string
 }
 
 // Puts the custom block and inline with the heading's tags where `heading` stood, holding the
-// inline nodes of `inlines_of` (the heading itself or its twin from another parse); `heading`
-// leaves the tree and goes to `kept`.
-void write_heading_tag(cmark_node* heading, cmark_node* inlines_of, std::string_view text, ByteRange block,
-                       std::vector<CmarkTree>& kept)
+// inline nodes of `inlines_of` (the heading itself or its twin from another parse of the same
+// arena); `heading` leaves the tree.
+void write_heading_tag(cmark_node* heading, cmark_node* inlines_of, std::string_view text, ByteRange block)
 {
     const int level = cmark_node_get_heading_level(heading);
     const std::string open = opening_tag(level, text.substr(block.start + 1, block.end - block.start - 2));
     const std::string close = str_cat("</h", level, ">");
-    cmark_node* wrapper = cmark_node_new(CMARK_NODE_CUSTOM_BLOCK);
-    cmark_node* tag = cmark_node_new(CMARK_NODE_CUSTOM_INLINE);
+    // Of the tree's arena: cmark-gfm links only nodes of one allocator.
+    cmark_node* wrapper = cmark_node_new_with_mem(CMARK_NODE_CUSTOM_BLOCK, CmarkArena::mem());
+    cmark_node* tag = cmark_node_new_with_mem(CMARK_NODE_CUSTOM_INLINE, CmarkArena::mem());
     cmark_node_set_on_enter(tag, open.c_str());
     cmark_node_set_on_exit(tag, close.c_str());
     while (cmark_node* child = cmark_node_first_child(inlines_of)) {
@@ -201,7 +208,6 @@ void write_heading_tag(cmark_node* heading, cmark_node* inlines_of, std::string_
     }
     cmark_node_append_child(wrapper, tag);
     cmark_node_replace(heading, wrapper);
-    kept.emplace_back(heading);
 }
 
 // True when the heading's text and block hold no character that could start markup, an escape or
@@ -217,9 +223,11 @@ bool is_plain_heading_line(std::string_view text, const AttributedHeading& headi
 
 void append_rendered(cmark_node* root, std::string& out)
 {
-    char* rendered = cmark_render_html(root, CMARK_OPT_UNSAFE, nullptr);
+    // The page is the caller's, so it is written with malloc, not into the arena.
+    cmark_mem* malloc_mem = cmark_get_default_mem_allocator();
+    char* rendered = cmark_render_html_with_mem(root, CMARK_OPT_UNSAFE, nullptr, malloc_mem);
     out.append(rendered);
-    cmark_get_default_mem_allocator()->free(rendered);
+    malloc_mem->free(rendered);
 }
 
 std::string masked_copy(std::string_view text, std::size_t from, std::size_t to, ByteRange block)
@@ -237,10 +245,10 @@ void append_html(std::string_view text, const HtmlRenderOptions& html, std::stri
                                .strikethrough = html.strikethrough,
                                .task_lists = html.task_lists,
                                .heading_attributes = html.heading_attributes};
-    CmarkTree tree = detail::run_cmark(text, options, CMARK_OPT_UNSAFE);
-    std::vector<CmarkTree> kept;
+    CmarkArena arena;
+    cmark_node* tree = detail::run_cmark(text, options, CMARK_OPT_UNSAFE, arena);
     if (html.heading_attributes && text.find('{') != std::string_view::npos) {
-        std::vector<AttributedHeading> headings = attributed_headings(tree.get(), text);
+        std::vector<AttributedHeading> headings = attributed_headings(tree, text);
         const bool any_reference = std::any_of(headings.begin(), headings.end(), [&](const AttributedHeading& heading) {
             return text.substr(heading.start, heading.block.start - heading.start).find('[') != std::string_view::npos;
         });
@@ -248,11 +256,11 @@ void append_html(std::string_view text, const HtmlRenderOptions& html, std::stri
             std::string masked(text);
             for (const AttributedHeading& heading : headings)
                 detail::mask(masked, heading.block, ' ');
-            tree = detail::run_cmark(masked, options, CMARK_OPT_UNSAFE);
+            tree = detail::run_cmark(masked, options, CMARK_OPT_UNSAFE, arena);
             // Masking within heading lines leaves every block where it was.
-            headings = attributed_headings(tree.get(), text);
+            headings = attributed_headings(tree, text);
             for (const AttributedHeading& heading : headings)
-                write_heading_tag(heading.node, heading.node, text, heading.block, kept);
+                write_heading_tag(heading.node, heading.node, text, heading.block);
         } else if (!headings.empty()) {
             std::vector<AttributedHeading> parsed_alone;
             std::string alone;
@@ -263,7 +271,7 @@ void append_html(std::string_view text, const HtmlRenderOptions& html, std::stri
                     const std::string content(
                         text.substr(heading.content.start, heading.content.end - heading.content.start));
                     cmark_node_set_literal(only, content.c_str());
-                    write_heading_tag(heading.node, heading.node, text, heading.block, kept);
+                    write_heading_tag(heading.node, heading.node, text, heading.block);
                     continue;
                 }
                 parsed_alone.push_back(heading);
@@ -274,20 +282,19 @@ void append_html(std::string_view text, const HtmlRenderOptions& html, std::stri
             // The other masked lines, a blank line between each two, parsed as one text: each
             // stays a heading of its own, in the same order.
             if (headings.empty())
-                return append_rendered(tree.get(), out);
-            CmarkTree lines_tree = detail::run_cmark(alone, options, CMARK_OPT_UNSAFE);
+                return append_rendered(tree, out);
+            cmark_node* lines_tree = detail::run_cmark(alone, options, CMARK_OPT_UNSAFE, arena);
             std::vector<cmark_node*> twins;
-            for (cmark_node* twin = cmark_node_first_child(lines_tree.get()); twin; twin = cmark_node_next(twin))
+            for (cmark_node* twin = cmark_node_first_child(lines_tree); twin; twin = cmark_node_next(twin))
                 twins.push_back(twin);
             // Always one heading per line; anything else leaves the headings as parsed.
             if (twins.size() == headings.size())
                 for (std::size_t heading_idx = 0; heading_idx < headings.size(); ++heading_idx)
                     write_heading_tag(headings[heading_idx].node, twins[heading_idx], text,
-                                      headings[heading_idx].block, kept);
-            kept.push_back(std::move(lines_tree));
+                                      headings[heading_idx].block);
         }
     }
-    append_rendered(tree.get(), out);
+    append_rendered(tree, out);
 }
 
 std::string render_html(std::string_view text, const HtmlRenderOptions& options)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "markdown/render_html.hpp"
@@ -97,6 +98,30 @@ TEST(RenderHtml, AHeadingWithAttributesIsWrittenAsTheSameHeadingWithout)
         wanted.insert(heading + 3, " id=\"x\"");
         EXPECT_EQ(render_html(with_block, kExportOptions), wanted) << with_block;
     }
+}
+
+// Renders on several threads at once come out as one render alone: cmark-gfm's table of the
+// characters that open strikethrough is one for the whole process.
+TEST(RenderHtml, RendersOnSeveralThreadsAtOnceComeOutAsOneAlone)
+{
+    std::string text;
+    for (int line_idx = 0; line_idx < 20000; ++line_idx)
+        text += "Some ~~struck~~ and *kept* words " + std::to_string(line_idx) + ".\n\n";
+    const std::string alone = render_html(text, kExportOptions);
+    constexpr int kThreads = 4;
+    std::vector<std::string> rendered(kThreads);
+    std::vector<std::thread> threads;
+    for (int thread_idx = 0; thread_idx < kThreads; ++thread_idx)
+        threads.emplace_back([&, thread_idx] {
+            for (int run = 0; run < 3; ++run)
+                if (const std::string html = render_html(text, kExportOptions); html != alone)
+                    rendered[thread_idx] = html;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int thread_idx = 0; thread_idx < kThreads; ++thread_idx)
+        EXPECT_TRUE(rendered[thread_idx].empty())
+            << "thread " << thread_idx << " wrote " << rendered[thread_idx].size() << " bytes, not " << alone.size();
 }
 
 } // namespace
