@@ -8,6 +8,8 @@
 
 #include <sys/mman.h>
 
+#include "util/kept_memory.hpp"
+
 namespace ostrel::markdown::detail {
 namespace {
 
@@ -75,6 +77,24 @@ public:
         ::munmap(slab, CmarkArena::kSlabBytes);
     }
 
+    // Unmaps every kept slab; the slabs of arenas alive now come back later and are kept again.
+    void release_kept()
+    {
+        std::vector<std::byte*> kept;
+        {
+            const std::lock_guard lock(m_mutex);
+            kept.swap(m_free);
+        }
+        for (std::byte* slab : kept)
+            ::munmap(slab, CmarkArena::kSlabBytes);
+    }
+
+    std::size_t kept_count()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_free.size();
+    }
+
 private:
     // Enough for the tree of a text of about 6 MB (a tree takes about twenty times its text).
     static constexpr std::size_t kKeptSlabs = 128;
@@ -86,7 +106,10 @@ private:
 SlabPool& slab_pool()
 {
     // Never destroyed: an arena may end on a thread that outlives static destruction.
-    static auto* pool = new SlabPool;
+    static auto* pool = [] {
+        register_kept_memory([] { slab_pool().release_kept(); });
+        return new SlabPool;
+    }();
     return *pool;
 }
 
@@ -114,6 +137,8 @@ cmark_mem* CmarkArena::mem()
     static cmark_mem arena_mem{zeroed_for_cmark, resized_for_cmark, freed_by_cmark};
     return &arena_mem;
 }
+
+std::size_t CmarkArena::kept_slab_count() { return slab_pool().kept_count(); }
 
 std::size_t CmarkArena::reserved_bytes() const
 {

@@ -51,6 +51,9 @@ public:
     // What the arena holds now, slabs and large blocks together, for tests and measurements.
     std::size_t reserved_bytes() const;
 
+    // How many slabs of ended arenas are kept for the next ones (util/kept_memory releases them).
+    static std::size_t kept_slab_count();
+
 private:
     struct Header {
         std::size_t size; // the bytes after the header that the block may use

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "util/kept_memory.hpp"
+
 namespace ostrel {
 
 namespace {
@@ -25,6 +27,7 @@ void release_memory_if_due()
     if (!lock.owns_lock())
         return;
     g_noted.store(0, std::memory_order_relaxed);
+    release_kept_memory();
     malloc_trim(0);
 }
 

@@ -16,6 +16,7 @@
 
 #include "markdown/cmark_arena.hpp"
 #include "markdown/render_html.hpp"
+#include "util/kept_memory.hpp"
 
 namespace ostrel::markdown {
 namespace {
@@ -143,6 +144,26 @@ TEST(CmarkArena, LongTextsRenderAsCmarkGfmRendersThemOnSeveralThreads)
                                    << ", first difference at " << at << ": \"" << got.substr(at, 60) << "\" for \""
                                    << wanted.substr(at, 60) << "\"";
     }
+}
+
+// The slabs an ended arena leaves for the next one go back to the system when kept memory is
+// released, as the memory release after large answers does; a later arena still works.
+TEST(CmarkArena, ReleasingKeptMemoryGivesBackTheSlabsOfEndedArenas)
+{
+    {
+        CmarkArena arena;
+        cmark_mem* mem = CmarkArena::mem();
+        for (int block = 0; block < 3; ++block)
+            mem->calloc(1, CmarkArena::kLargeBlockBytes - 64);
+        EXPECT_GE(arena.reserved_bytes(), CmarkArena::kSlabBytes);
+    }
+    EXPECT_GT(CmarkArena::kept_slab_count(), 0U);
+    release_kept_memory();
+    EXPECT_EQ(CmarkArena::kept_slab_count(), 0U);
+
+    const std::string text = "# Title\n\nSome *text* and ~~struck~~ words.\n";
+    EXPECT_FALSE(render_html(text, {}).empty());
+    EXPECT_GT(CmarkArena::kept_slab_count(), 0U);
 }
 
 } // namespace
