@@ -193,12 +193,14 @@ bool root_indexing_on(CallSettings& settings, std::string_view path)
 void auto_chunk(Database& database, CallSettings& settings, std::string_view path, std::string_view text,
                 const std::string& row_id, const std::string& title)
 {
-    if (is_excluded_from_auto_chunking(path))
-        return;
+    // The cheapest test first: the switch is one read of the database, the exclusion resolves the
+    // path again.
     auto switched_on = read_indexing_switch(database);
     if (!switched_on || !*switched_on)
         return;
     if (!root_indexing_on(settings, path))
+        return;
+    if (is_excluded_from_auto_chunking(path))
         return;
     if (text.size() > indexing::kMaxChunkedFileBytes || trim_white_space(text).empty())
         return;
