@@ -1,12 +1,19 @@
 // The page's first index of a workspace, beside its floor.
 //
-// - FirstIndex_Bridge/<n>: a new program on the generated workspace of n notes (OSTREL_BENCH_NOTES,
-//   1000 unless set) runs the scripted first start of the page (sync_document_index, then one
-//   index_file per note). Counters: sync_ms, index_ms, per_note_ms, notes.
-// - FirstIndex_Floor/<n>: what `find` and `cmark-gfm` do on the same files: walk the tree, read
-//   every note and parse it with the cmark-gfm library.
+// - FirstIndex_Bridge/<n>/<case>: a new program on the generated workspace of n notes
+//   (OSTREL_BENCH_NOTES, 1000 unless set) runs the scripted first start of the page
+//   (sync_document_index, then one index_file per note). Counters: sync_ms, index_ms, per_note_ms,
+//   cpu_per_note_ms (the program's processor time over the sync and the calls, per note), notes.
+//   The cases (the page asks for missing ids to be minted in a root with indexing on):
+//   0 notes with ids, root indexing off: nothing is minted or chunked;
+//   1 notes with ids, root indexing on, automatic indexing off: nothing is chunked;
+//   2 notes with ids, root indexing on, automatic indexing on: every note is chunked (no
+//     embedding model, so the queued embedding jobs wait);
+//   3 notes without ids, root indexing on, automatic indexing off: every note gets an id
+//     written into it (a durable replacement of the file) before its row.
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <benchmark/benchmark.h>
@@ -20,16 +27,44 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct FirstIndexCase {
+    const char* name;
+    bool ids;
+    bool root_indexing;
+    bool chunks;
+};
+
+constexpr FirstIndexCase kCases[] = {
+    {"ids, root indexing off", true, false, false},
+    {"ids, no chunks", true, true, false},
+    {"ids, chunked", true, true, true},
+    {"ids minted, no chunks", false, true, false},
+};
+
 void FirstIndex_Bridge(benchmark::State& state)
 {
     const auto notes = static_cast<std::size_t>(state.range(0));
+    const FirstIndexCase& index_case = kCases[state.range(1)];
     for (auto _ : state) {
-        ServedOstrel program(page_start_settings(notes));
+        std::optional<WorkspaceWithoutIds> fresh;
+        if (!index_case.ids)
+            fresh.emplace(notes);
+        const fs::path root = fresh ? fresh->root() : generated_workspace(notes);
+        ServedOstrel program(root_settings(root, index_case.root_indexing));
         if (!program.started()) {
             state.SkipWithError("the server did not start");
             return;
         }
-        auto start = run_page_start(program, notes);
+        if (index_case.chunks) {
+            httplib::Client client("127.0.0.1", program.target().port);
+            std::string refusal;
+            call(client, program.target(), "set_setting", {{"key", "indexing_enabled"}, {"value", "true"}}, &refusal);
+            if (!refusal.empty()) {
+                state.SkipWithError("automatic indexing could not be switched on");
+                return;
+            }
+        }
+        auto start = run_page_start(program, root, index_case.root_indexing);
         if (!start.ok) {
             state.SkipWithError("the page's first start failed");
             return;
@@ -40,9 +75,12 @@ void FirstIndex_Bridge(benchmark::State& state)
         state.counters["index_ms"] = start.index_ms;
         state.counters["notes"] = static_cast<double>(start.new_files);
         state.counters["skipped"] = static_cast<double>(start.skipped);
+        // The program's processor time per note: steadier than the wall time on a loaded machine.
+        state.counters["cpu_per_note_ms"] =
+            start.new_files ? start.server_cpu_ms / static_cast<double>(start.new_files) : 0;
         state.counters["per_note_ms"] = start.new_files ? start.index_ms / static_cast<double>(start.new_files) : 0;
     }
-    state.SetLabel(std::to_string(notes) + " notes");
+    state.SetLabel(std::to_string(notes) + " notes, " + index_case.name);
 }
 
 void FirstIndex_Floor(benchmark::State& state)
@@ -74,7 +112,9 @@ void FirstIndex_Floor(benchmark::State& state)
     state.SetLabel(std::to_string(notes) + " notes");
 }
 
-BENCHMARK(FirstIndex_Bridge)->Arg(static_cast<int64_t>(bench_notes()))->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(FirstIndex_Bridge)
+    ->ArgsProduct({{static_cast<int64_t>(bench_notes())}, {0, 1, 2, 3}})
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(FirstIndex_Floor)->Arg(static_cast<int64_t>(bench_notes()))->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "shell/page_start.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "filesystem/workspace_fixture.hpp"
 
@@ -23,21 +27,29 @@ std::size_t bench_notes()
     return 1000;
 }
 
-std::string page_start_settings(std::size_t notes)
+std::string root_settings(const std::filesystem::path& root, bool indexing)
 {
-    return "workspaces:\n  roots:\n    - path: " + nlohmann::json(generated_workspace(notes).string()).dump() +
-           "\n      indexing: false\n";
+    return "workspaces:\n  roots:\n    - path: " + nlohmann::json(root.string()).dump() + "\n      indexing: " +
+           (indexing ? "true" : "false") + "\n";
 }
+
+std::string page_start_settings(std::size_t notes) { return root_settings(generated_workspace(notes), false); }
 
 PageStart run_page_start(const ServedOstrel& program, std::size_t notes)
 {
+    return run_page_start(program, generated_workspace(notes), false);
+}
+
+PageStart run_page_start(const ServedOstrel& program, const std::filesystem::path& root_path, bool mint)
+{
     PageStart result;
-    const auto root = generated_workspace(notes).string();
+    const auto root = root_path.string();
     httplib::Client client("127.0.0.1", program.target().port);
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     client.set_read_timeout(600, 0);
 
+    const double cpu_before = process_cpu_ms(program.pid());
     auto start = Clock::now();
     std::string refusal;
     auto sync = call(client, program.target(), "sync_document_index", nlohmann::json::object(), &refusal);
@@ -50,10 +62,11 @@ PageStart run_page_start(const ServedOstrel& program, std::size_t notes)
     // A file the page cannot index (a plain-text note without an id) is skipped, as the page does.
     start = Clock::now();
     for (const auto& path : sync.value("newFiles", nlohmann::json::array())) {
-        auto indexed = call(client, program.target(), "index_file", {{"filePath", path}, {"mintIfMissing", false}});
+        auto indexed = call(client, program.target(), "index_file", {{"filePath", path}, {"mintIfMissing", mint}});
         ++(indexed.is_discarded() ? result.skipped : result.new_files);
     }
     result.index_ms = since(start);
+    result.server_cpu_ms = process_cpu_ms(program.pid()) - cpu_before;
 
     start = Clock::now();
     auto listed = call(client, program.target(), "list_indexed_documents", nlohmann::json::object(), &refusal);
@@ -65,6 +78,43 @@ PageStart run_page_start(const ServedOstrel& program, std::size_t notes)
     result.rest_ms = since(start);
     result.ok = listed.is_array() && !scanned.is_discarded() && result.new_files > 0;
     return result;
+}
+
+WorkspaceWithoutIds::WorkspaceWithoutIds(std::size_t notes)
+{
+    namespace fs = std::filesystem;
+    static int copies = 0;
+    // Beside the generated workspaces rather than in the system's temporary folder, whose files
+    // the program never chunks.
+    m_root = workspace_cache_folder() /
+             ("copy-without-ids-" + std::to_string(::getpid()) + "-" + std::to_string(copies++));
+    fs::remove_all(m_root);
+    const fs::path source = generated_workspace(notes);
+    fs::copy(source, m_root, fs::copy_options::recursive);
+    for (auto entry = fs::recursive_directory_iterator(m_root); entry != fs::recursive_directory_iterator(); ++entry) {
+        const auto name = entry->path().filename().string();
+        if (entry->is_directory() && (name == "node_modules" || name.starts_with("."))) {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        if (!entry->is_regular_file() || entry->path().extension() != ".md")
+            continue;
+        std::stringstream text;
+        text << std::ifstream(entry->path(), std::ios::binary).rdbuf();
+        std::string body = text.str();
+        // The generated notes begin "---\nid: doc_...\n".
+        if (body.starts_with("---\nid: ")) {
+            const auto line_end = body.find('\n', 4);
+            body.erase(4, line_end - 3);
+        }
+        std::ofstream(entry->path(), std::ios::binary | std::ios::trunc) << body;
+    }
+}
+
+WorkspaceWithoutIds::~WorkspaceWithoutIds()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
 }
 
 } // namespace ostrel::bench

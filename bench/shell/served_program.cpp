@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace ostrel::bench {
@@ -121,6 +122,24 @@ double process_memory_mib(pid_t pid, const std::string& field)
         }
     }
     return 0;
+}
+
+double process_cpu_ms(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's name (which may hold spaces) in its parentheses: utime and
+    // stime are the 12th and 13th of them.
+    const auto after_name = text.rfind(')');
+    if (after_name == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(after_name + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 1; index <= 13 && fields >> field; ++index)
+        if (index >= 12)
+            ticks += std::atof(field.c_str());
+    return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 double percentile(std::vector<double> values, double share)

@@ -65,6 +65,9 @@ private:
 // Figures of a process from /proc/<pid>/status, in MiB: "VmRSS" (resident) or "RssAnon".
 double process_memory_mib(pid_t pid, const std::string& field);
 
+// The processor time a process has used so far (user and system, all its threads), in ms.
+double process_cpu_ms(pid_t pid);
+
 double percentile(std::vector<double> values, double share);
 
 } // namespace ostrel::bench

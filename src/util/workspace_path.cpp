@@ -1,5 +1,10 @@
 #include "util/workspace_path.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
 #include <system_error>
 
 #include "util/os_error.hpp"
@@ -98,8 +103,42 @@ bool path_starts_with(std::string_view path, std::string_view prefix) { return s
 
 bool paths_equal(std::string_view a, std::string_view b) { return normalize_path_string(a) == normalize_path_string(b); }
 
+namespace {
+
+// The path the kernel reached when it opened `path`: the file is opened without being read
+// (O_PATH), and its descriptor's entry in /proc names it, links, "." and ".." resolved. That is
+// three system calls, where resolving it component by component reads every component's link
+// again (a dozen or more calls for a note a few folders deep). Each call asks the kernel anew, so
+// nothing goes stale when another process renames or replaces a folder on the way. Nothing when
+// the path cannot be opened, or when /proc does not give an absolute path for it (not mounted, a
+// file outside this process's root, a file deleted meanwhile): the caller then resolves it as
+// before, with the same errors.
+std::optional<std::filesystem::path> opened_path(const std::filesystem::path& path)
+{
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.empty())
+        return std::nullopt;
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::array<char, 4097> buffer{};
+    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    ::close(fd);
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size() || buffer[0] != '/')
+        return std::nullopt;
+    std::string resolved(buffer.data(), static_cast<std::size_t>(length));
+    if (resolved.ends_with(kDeleted))
+        return std::nullopt;
+    return std::filesystem::path(std::move(resolved));
+}
+
+} // namespace
+
 Result<std::filesystem::path> canonicalize_path(const std::filesystem::path& path)
 {
+    if (auto opened = opened_path(path))
+        return std::move(*opened);
     std::error_code error;
     std::filesystem::path canonical = std::filesystem::canonical(path, error);
     if (error)

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "support/temp_dir.hpp"
+#include "util/os_error.hpp"
 #include "util/workspace_path.hpp"
 
 namespace ostrel {
@@ -219,6 +220,61 @@ TEST(WorkspacePath, CanonicalizeAndGuardPaths)
     EXPECT_FALSE(resolve_guard_path(base / "docs" / "new" / ".." / ".." / "x.md"));
     EXPECT_FALSE(resolve_guard_path("no-such-folder-here/child/x.md"));
     EXPECT_EQ(resolve_guard_path("/no-such-top-folder/x.md"), std::filesystem::path("/no-such-top-folder/x.md"));
+}
+
+// canonicalize_path gives what the system's own resolution gives, answer and error, for every
+// spelling of a path: links (absolute, relative, chained, looping, dangling), ".", "..", doubled
+// and trailing separators, a file used as a folder; and it sees a folder renamed after an earlier
+// answer.
+TEST(WorkspacePath, CanonicalizeAgreesWithTheSystemsResolution)
+{
+    testing::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    std::filesystem::create_directories(base / "docs" / "deep");
+    dir.write("docs/a.md", "x");
+    dir.write("docs/deep/b.md", "y");
+    std::filesystem::create_symlink(base / "docs", base / "link");
+    std::filesystem::create_symlink("docs/deep", base / "relative");
+    std::filesystem::create_symlink("link", base / "chain");
+    std::filesystem::create_symlink("a.md", base / "docs" / "file-link.md");
+    std::filesystem::create_symlink("loop-b", base / "loop-a");
+    std::filesystem::create_symlink("loop-a", base / "loop-b");
+    std::filesystem::create_symlink("gone", base / "dangling");
+
+    const std::vector<std::string> spellings = {
+        "docs/a.md",          "link/a.md",           "relative/b.md",     "chain/deep/b.md",
+        "docs/file-link.md",  "docs/./deep/../a.md", "docs//deep///b.md", "docs/deep/",
+        "link/deep/..",       "loop-a",              "dangling",          "docs/a.md/x.md",
+        "docs/a.md/..",       "nope/../docs/a.md",   "docs/missing.md",   "",
+    };
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        const std::filesystem::path path = spelling.empty() ? std::filesystem::path() : base / spelling;
+        std::error_code error;
+        const std::filesystem::path expected = std::filesystem::canonical(path, error);
+        auto resolved = canonicalize_path(path);
+        if (error) {
+            ASSERT_FALSE(resolved);
+            EXPECT_EQ(resolved.error().message(), os_error_text(error));
+        } else {
+            ASSERT_TRUE(resolved) << resolved.error().message();
+            EXPECT_EQ(*resolved, expected);
+        }
+    }
+
+    // A relative path is resolved against the working folder.
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(base / "docs");
+    auto relative = canonicalize_path("deep/../a.md");
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(*relative, base / "docs" / "a.md");
+
+    // Nothing is kept between calls: a folder renamed meanwhile is seen at once.
+    ASSERT_EQ(*canonicalize_path(base / "link" / "deep" / "b.md"), base / "docs" / "deep" / "b.md");
+    std::filesystem::rename(base / "docs" / "deep", base / "docs" / "moved");
+    std::filesystem::create_symlink("moved", base / "docs" / "deep");
+    EXPECT_EQ(*canonicalize_path(base / "link" / "deep" / "b.md"), base / "docs" / "moved" / "b.md");
 }
 
 } // namespace

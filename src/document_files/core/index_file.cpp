@@ -193,12 +193,14 @@ bool root_indexing_on(CallSettings& settings, std::string_view path)
 void auto_chunk(Database& database, CallSettings& settings, std::string_view path, std::string_view text,
                 const std::string& row_id, const std::string& title)
 {
-    if (is_excluded_from_auto_chunking(path))
-        return;
+    // The cheapest test first: the switch is one read of the database, the exclusion resolves the
+    // path again.
     auto switched_on = read_indexing_switch(database);
     if (!switched_on || !*switched_on)
         return;
     if (!root_indexing_on(settings, path))
+        return;
+    if (is_excluded_from_auto_chunking(path))
         return;
     if (text.size() > indexing::kMaxChunkedFileBytes || trim_white_space(text).empty())
         return;
@@ -280,18 +282,14 @@ Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& co
 
     const FileSnapshot read = OSTREL_TRY(read_indexed_file(file));
     const IndexedDocumentValues values = indexed_values(path, file.path, read, id);
-    OSTREL_TRY_VOID(upsert_indexed_document(database, values));
-    const std::string row_id = OSTREL_TRY(read_indexed_id(database, path));
-    if (auto disk_id = document_id_in_text(read.bytes); disk_id && *disk_id != row_id)
-        return fail("index row of ", display_file_name(path), " keeps id '", row_id, "' while the file carries '",
+    // The row is written and read back in one transaction; chunking writes no column of it.
+    DocumentIndexEntry entry = OSTREL_TRY(write_indexed_document(database, values));
+    if (auto disk_id = document_id_in_text(read.bytes); disk_id && *disk_id != entry.id)
+        return fail("index row of ", display_file_name(path), " keeps id '", entry.id, "' while the file carries '",
                     *disk_id, "'; not indexed");
 
-    auto_chunk(database, *settings, path, read.bytes, row_id, values.title);
-
-    auto entry = OSTREL_TRY(find_document_by_path(database, path));
-    if (!entry)
-        return fail("Failed to retrieve indexed document");
-    return std::move(*entry);
+    auto_chunk(database, *settings, path, read.bytes, entry.id, values.title);
+    return entry;
 }
 
 } // namespace ostrel::document_files

@@ -17,8 +17,9 @@
 //    version read last.
 // 5. With automatic indexing on for the file, its text is chunked again and an embedding job is
 //    queued for new chunks.
-// Every statement takes the database lock for itself only; what a failed call wrote before its
-// failure stays written. Every write into the file is preceded by the write guard's check.
+// Every statement takes the database lock for itself only (the row's write and its reading back
+// share one transaction); what a failed call wrote before its failure stays written. Every write
+// into the file is preceded by the write guard's check.
 
 #include <cstdint>
 #include <string_view>
@@ -47,7 +48,7 @@ enum class MintIfMissing : std::uint8_t { No, Yes };
 //   "index row of <name> keeps id '<row id>' while the file carries '<file id>'; not indexed"
 //   the read error of the file ("stream did not contain valid UTF-8" for bytes that are not
 //   UTF-8), SQLite's message
-//   "Failed to retrieve indexed document"
+//   "Failed to retrieve indexed document" (the row is not there after its write)
 Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& config, const WriteGuard& guard,
                                       std::string_view path, MintIfMissing mint);
 // The same within a call that checks other paths too (the command's read check): the guard's

@@ -40,17 +40,32 @@ Result<std::optional<std::string>> first_text(Database& database, std::string_vi
     return std::optional<std::string>(OSTREL_TRY(statement.get<std::string>(0)));
 }
 
-} // namespace
-
-Result<std::optional<DocumentIndexEntry>> find_document_by_path(Database& database, std::string_view path)
+Result<std::optional<DocumentIndexEntry>> find_row_by_path(Connection& connection, std::string_view path)
 {
     const std::string sql = str_cat("SELECT ", DOCUMENT_INDEX_COLUMNS, " FROM document_index WHERE file_path = ?1");
-    auto locked = database.lock();
-    auto statement = OSTREL_TRY(locked->prepare(sql));
+    auto statement = OSTREL_TRY(connection.prepare(sql));
     OSTREL_TRY_VOID(statement.bind(1, path));
     if (!OSTREL_TRY(statement.step()))
         return std::optional<DocumentIndexEntry>();
     return std::optional<DocumentIndexEntry>(OSTREL_TRY(document_index_row_from_sql(statement)));
+}
+
+Result<void> upsert_row(Connection& connection, const IndexedDocumentValues& values)
+{
+    auto statement = OSTREL_TRY(connection.prepare(kUpsertIndexedDocument));
+    OSTREL_TRY_VOID(statement.bind_all(values.id, values.file_path, values.file_name, values.file_hash,
+                                       values.file_size, values.file_modified_at, values.title, values.category,
+                                       values.tags, values.summary, values.word_count, values.now));
+    OSTREL_TRY(statement.execute());
+    return ok();
+}
+
+} // namespace
+
+Result<std::optional<DocumentIndexEntry>> find_document_by_path(Database& database, std::string_view path)
+{
+    auto locked = database.lock();
+    return find_row_by_path(*locked, path);
 }
 
 Result<std::optional<std::string>> select_indexed_id(Database& database, std::string_view path)
@@ -73,23 +88,15 @@ Result<void> rebind_document_path(Database& database, std::string_view path, std
     return ok();
 }
 
-Result<void> upsert_indexed_document(Database& database, const IndexedDocumentValues& values)
+Result<DocumentIndexEntry> write_indexed_document(Database& database, const IndexedDocumentValues& values)
 {
-    auto locked = database.lock();
-    auto statement = OSTREL_TRY(locked->prepare(kUpsertIndexedDocument));
-    OSTREL_TRY_VOID(statement.bind_all(values.id, values.file_path, values.file_name, values.file_hash,
-                                       values.file_size, values.file_modified_at, values.title, values.category,
-                                       values.tags, values.summary, values.word_count, values.now));
-    OSTREL_TRY(statement.execute());
-    return ok();
-}
-
-Result<std::string> read_indexed_id(Database& database, std::string_view path)
-{
-    auto id = OSTREL_TRY(first_text(database, kSelectIndexedId, path));
-    if (!id)
-        return fail("Query returned no rows");
-    return std::move(*id);
+    return database.transaction([&](Connection& connection) -> Result<DocumentIndexEntry> {
+        OSTREL_TRY_VOID(upsert_row(connection, values));
+        auto entry = OSTREL_TRY(find_row_by_path(connection, values.file_path));
+        if (!entry)
+            return fail("Failed to retrieve indexed document");
+        return std::move(*entry);
+    });
 }
 
 Result<bool> read_indexing_switch(Database& database)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The statements of indexing one file, each one prepared statement run under the database lock
-// for its own duration; no transaction spans two of them, so other writers interleave.
+// for its own duration, but for the row's write, which reads the row back in the same
+// transaction; other writers interleave between them.
 
 #include <cstdint>
 #include <optional>
@@ -48,11 +49,11 @@ struct IndexedDocumentValues {
 };
 
 // Inserts the row, or refreshes the row of the same path, which keeps its id, file name and
-// creation time. `index_status` becomes "indexed"; `embed_status` of a new row is the default.
-Result<void> upsert_indexed_document(Database& database, const IndexedDocumentValues& values);
-
-// The id of the row of `path`; no row is an error ("Query returned no rows").
-Result<std::string> read_indexed_id(Database& database, std::string_view path);
+// creation time (`index_status` becomes "indexed"; `embed_status` of a new row is the default),
+// and gives the row of the path as read back in the same transaction: one hold of the lock and
+// one commit. Fails with SQLite's error, or with "Failed to retrieve indexed document" when the
+// row is not there afterwards; either way nothing of it is written.
+Result<DocumentIndexEntry> write_indexed_document(Database& database, const IndexedDocumentValues& values);
 
 // True only when the setting `indexing_enabled` is exactly "true"; no row and NULL are false.
 Result<bool> read_indexing_switch(Database& database);

@@ -3,6 +3,8 @@
 #include <string>
 #include <system_error>
 
+#include "util/workspace_path.hpp"
+
 namespace ostrel {
 
 namespace {
@@ -30,8 +32,8 @@ bool may_write_document_id(const std::filesystem::path& path)
     const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
     if (error)
         return false;
-    const std::filesystem::path canonical = std::filesystem::canonical(absolute, error);
-    return !error && canonical == absolute;
+    const auto canonical = canonicalize_path(absolute);
+    return canonical && *canonical == absolute;
 }
 
 } // namespace ostrel

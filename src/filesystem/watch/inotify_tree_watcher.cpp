@@ -27,6 +27,12 @@ namespace {
 
 constexpr std::uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
                                       IN_DELETE_SELF | IN_ONLYDIR;
+// A single folder's watch reports a file's new content once, when its writer closes it, instead
+// of at every write: the folder watched alone is the application data folder, where the
+// database's write-ahead log takes a dozen writes for every indexed note and would wake the
+// reader for each of them (a file kept open is never reported; the files such a watch is
+// for are written and closed, or replaced by a rename).
+constexpr std::uint32_t kSingleFolderMask = (kFolderMask & ~IN_MODIFY) | IN_CLOSE_WRITE;
 
 // How long a "from" notice waits for its "to" notice.
 constexpr std::chrono::milliseconds kMovePairingWait{20};
@@ -120,7 +126,8 @@ private:
     // meanwhile is passed over; the watch limit, or any failure on the root itself, fails.
     Result<void> add_tree(const std::filesystem::path& folder, std::vector<int>& added, bool is_root)
     {
-        const int wd = ::inotify_add_watch(m_inotify, folder.c_str(), kFolderMask);
+        const int wd = ::inotify_add_watch(m_inotify, folder.c_str(),
+                                           m_depth == WatchDepth::FolderOnly ? kSingleFolderMask : kFolderMask);
         if (wd < 0) {
             const int error = errno;
             if (is_root || error == ENOSPC || error == ENOMEM)
@@ -270,7 +277,7 @@ private:
                 watch_new_folder(path, out);
             return;
         }
-        if (event.mask & IN_MODIFY)
+        if (event.mask & (IN_MODIFY | IN_CLOSE_WRITE))
             out.emplace_back(WatchEvent{WatchEventKind::ModifyData, {path}});
         if (event.mask & IN_ATTRIB)
             out.emplace_back(WatchEvent{WatchEventKind::ModifyMetadata, {path}});

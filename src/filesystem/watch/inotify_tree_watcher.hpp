@@ -37,7 +37,9 @@ enum class WatchDepth { Tree, FolderOnly };
 // the per-user limit of inotify instances is reached).
 Result<std::unique_ptr<TreeWatcher>> create_inotify_tree_watcher(NotificationHandler handler);
 
-// The same backend watching each folder given to `watch` without the folders below it.
+// The same backend watching each folder given to `watch` without the folders below it. A file's
+// new content is reported when its writer closes it (once, however many writes came before), so
+// a file kept open while written, such as the database's log, is not reported.
 Result<std::unique_ptr<TreeWatcher>> create_inotify_folder_watcher(NotificationHandler handler);
 
 } // namespace ostrel
