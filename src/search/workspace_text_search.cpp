@@ -519,18 +519,21 @@ Result<std::vector<std::string>> search_workspace_json(const std::vector<fs::pat
         per_root[root_idx] =
             OSTREL_TRY((ParallelSearch<HitsText, HitTextCollector>(matcher, limit).run(roots[root_idx])));
 
-    // One root keeps every hit its walk found: its quota is all of them.
+    // One root keeps every hit its walk found: its quota is all of them. Only the pieces go on;
+    // each root's hit ends go as soon as its pieces are cut.
     const std::vector<std::size_t> quotas = shared_quotas(per_root, limit);
-    HitsText shared;
+    Pieces answer;
     for (std::size_t root_idx = 0; root_idx < roots.size(); ++root_idx) {
         per_root[root_idx].keep_first(quotas[root_idx]);
-        shared.append(std::move(per_root[root_idx]));
+        for (std::string& piece : per_root[root_idx].pieces)
+            answer.push_back(std::move(piece));
+        per_root[root_idx] = {};
     }
-    if (shared.empty())
+    if (answer.empty())
         return Pieces{"[]"};
-    shared.pieces.front().front() = '['; // the first hit's ","
-    shared.pieces.back() += ']';
-    return std::move(shared.pieces);
+    answer.front().front() = '['; // the first hit's ","
+    answer.back() += ']';
+    return answer;
 }
 
 std::vector<WorkspaceSearchHit> search_file_text(const fs::path& path, std::string_view query, std::uint64_t limit)
