@@ -104,7 +104,7 @@ Fetched BridgeFetch::fetch(const std::string& query, std::uint64_t limit, bool h
     // On the heap: a thread_local buffer would be set up in every thread the program starts,
     // the search's readers among them.
     const std::size_t buffer_size = std::size_t{1} << 20;
-    const auto buffer = std::make_unique<char[]>(buffer_size);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
     for (ssize_t got; (got = ::recv(socket_fd, buffer.get(), buffer_size, 0)) > 0;) {
         std::string_view chunk(buffer.get(), static_cast<std::size_t>(got));
         if (!in_body) {
