@@ -17,16 +17,24 @@
 // - Greek: a Greek word with hits, and one found nowhere (every Greek note lower-cased).
 // Printed: seconds, MB/s over the searchable bytes, our time over ripgrep's (default threads and
 // -j1), and the processor time of both (all threads, user and system) with its ratio, which
-// varies far less than the wall time when the machine is busy.
+// varies far less than the wall time when the machine is busy; then the same search as the page
+// makes it, through the bridge with its answer as JSON text, and its time over ripgrep's, and
+// where ripgrep only counted, over ripgrep printing the same lines ("rg -n s"; the same as "rg s"
+// elsewhere).
 //
 // Then the answer the page receives for a common word without a limit ("payment", every hit), as
-// JSON text: its time and the peak resident memory of a process that builds it once, beside
-// ripgrep printing the same lines (-n, with file names) into a pipe that is read and dropped.
+// JSON text: built through the hits' tree, written in pieces by the search, and fetched through
+// the bridge as the page fetches it (the body read and dropped as it arrives): its time and the
+// peak resident memory of a process that builds it once, beside ripgrep printing the same lines
+// (-n, with file names) into a pipe that is read and dropped. "same" says the answer has the bytes
+// of the first way's.
 //
 // `bench_search answer` prints only that table.
 //
 // `bench_search ours SCENARIO [RUNS]` (SCENARIO "none", "early" or "intl") runs only our search of
 // that scenario, RUNS times (20 by default), and prints each time: for perf stat and perf record.
+// `bench_search text ...` does the same with the answer as JSON text, `bench_search bridge ...`
+// through the bridge.
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "search/bridge_fetch.hpp"
 #include "search/peer_process.hpp"
 #include "search/workspace_text_search.hpp"
 
@@ -171,6 +180,9 @@ bool check_agreement(const fs::path& tree)
     return our_lines == their_lines;
 }
 
+// Ripgrep printing every hit's line with its file and number.
+const std::vector<std::string> kRgLines = {"-n", "--no-heading", "--with-filename"};
+
 struct Scenario {
     const char* name;
     const char* short_name;
@@ -197,48 +209,102 @@ std::string answer_through_tree(const fs::path& tree, const std::string& query)
     return hits ? search::to_json(std::move(*hits)).dump() : std::string();
 }
 
-// The answer as the command builds it now: JSON text written as the hits are found.
-std::string answer_as_text(const fs::path& tree, const std::string& query)
+// The answer as the command builds it now: JSON text written in pieces as the hits are found.
+std::vector<std::string> answer_as_text(const fs::path& tree, const std::string& query,
+                                        std::uint64_t limit = UINT64_MAX)
 {
-    auto answer = search::search_workspace_json({tree}, query, UINT64_MAX);
-    return answer ? std::move(*answer) : std::string();
+    auto answer = search::search_workspace_json({tree}, query, limit);
+    return answer ? std::move(*answer) : std::vector<std::string>();
+}
+
+// An answer's length, and its hash when it was asked for (hashing hundreds of MB takes longer
+// than some of the ways take to build them, so the timed runs leave it out).
+struct Answered {
+    std::size_t bytes = 0;
+    std::uint64_t hash = kTextHashStart;
+};
+
+Answered answered_through_tree(const fs::path& tree, const std::string& query, bool hash)
+{
+    const std::string text = answer_through_tree(tree, query);
+    return {text.size(), hash ? text_hash(text) : 0};
+}
+
+Answered answered_as_text(const fs::path& tree, const std::string& query, bool hash)
+{
+    Answered answered;
+    for (const std::string& piece : answer_as_text(tree, query)) {
+        answered.bytes += piece.size();
+        if (hash)
+            answered.hash = text_hash(piece, answered.hash);
+    }
+    return answered;
+}
+
+// A bridge that searches `tree`, started at the first call.
+BridgeFetch* bridge_for(const fs::path& tree)
+{
+    static std::unique_ptr<BridgeFetch> bridge = BridgeFetch::start(tree);
+    return bridge.get();
+}
+
+// The page's way: the same search through the bridge, on a server started once; the body is read
+// and dropped as it arrives.
+Answered answered_through_bridge(const fs::path& tree, const std::string& query, bool hash)
+{
+    BridgeFetch* bridge = bridge_for(tree);
+    if (!bridge)
+        return {};
+    const Fetched fetched = bridge->fetch(query, UINT64_MAX, hash);
+    return fetched.ok ? Answered{fetched.body_bytes, fetched.hash} : Answered{};
 }
 
 struct AnswerWay {
     const char* name;
-    std::string (*build)(const fs::path& tree, const std::string& query);
+    Answered (*build)(const fs::path& tree, const std::string& query, bool hash);
 };
 
 const AnswerWay kAnswerWays[] = {
-    {"tree", answer_through_tree},
-    {"text", answer_as_text},
+    {"tree", answered_through_tree},
+    {"text", answered_as_text},
+    {"bridge", answered_through_bridge},
 };
 
 void compare_answers(const fs::path& tree)
 {
     const std::string query = "payment";
     const int runs = 5;
-    std::printf("\nanswer for \"%s\", no limit\n%-12s %8s %8s %8s %6s %8s %8s\n", query.c_str(), "way", "answer MB",
-                "ours s", "rg s", "ratio", "ours MB", "rg MB");
+    std::printf("\nanswer for \"%s\", no limit\n%-12s %8s %8s %8s %6s %8s %8s  %s\n", query.c_str(), "way",
+                "answer MB", "ours s", "rg s", "ratio", "ours MB", "rg MB", "bytes");
     const auto rg = rg_args(query, tree, {"-n", "--no-heading", "--with-filename"});
     const double rg_seconds = best_seconds(runs, [&] { (void)run_peer(rg, true); });
     const double rg_peak = peer_peak_megabytes(rg);
     const double idle_peak = peer_peak_megabytes({"/proc/self/exe", "answer-once", "none"});
-    const bool same = answer_through_tree(tree, query) == answer_as_text(tree, query);
-    std::printf("the two ways' answers: %s\n", same ? "same bytes" : "DIFFERENT");
+    // Over a tree of GBs the first way's answer would need several times its size in memory:
+    // OSTREL_BENCH_SEARCH_NO_TREE=1 leaves it out (the others are then checked against "text").
+    const bool without_tree = env_size("OSTREL_BENCH_SEARCH_NO_TREE", 0) != 0;
+    std::uint64_t first_hash = 0;
     for (const AnswerWay& way : kAnswerWays) {
-        std::size_t answer_bytes = 0;
-        const double seconds = best_seconds(runs, [&] { answer_bytes = way.build(tree, query).size(); });
+        if (without_tree && way.build == answered_through_tree)
+            continue;
+        Answered answered;
+        const double seconds = best_seconds(runs, [&] { answered = way.build(tree, query, false); });
+        const std::uint64_t hash = way.build(tree, query, true).hash;
+        if (first_hash == 0)
+            first_hash = hash;
         // A fresh process of this program builds the answer once: a forked child would count the
         // pages this one kept from the runs above.
         const double peak = peer_peak_megabytes({"/proc/self/exe", "answer-once", way.name});
-        std::printf("%-12s %8.1f %8.3f %8.3f %6.2f %8.1f %8.1f\n", way.name, static_cast<double>(answer_bytes) / 1e6,
-                    seconds, rg_seconds, seconds / rg_seconds, peak, rg_peak);
+        std::printf("%-12s %8.1f %8.3f %8.3f %6.2f %8.1f %8.1f  %s\n", way.name,
+                    static_cast<double>(answered.bytes) / 1e6, seconds, rg_seconds, seconds / rg_seconds, peak,
+                    rg_peak, hash == first_hash && answered.bytes > 0 ? "same" : "DIFFERENT");
     }
     std::printf("(this program, starting and building no answer, peaks at %.1f MB)\n", idle_peak);
 }
 
-int run_ours_only(const std::string& short_name, int runs)
+// `way` "ours" (the hits as records), "text" (the JSON text in pieces) or "bridge" (the JSON text
+// through the bridge).
+int run_ours_only(const std::string& way, const std::string& short_name, int runs)
 {
     const fs::path tree = generated_tree(env_size("OSTREL_BENCH_SEARCH_FILES", 20000));
     for (const Scenario& scenario : kScenarios) {
@@ -247,10 +313,19 @@ int run_ours_only(const std::string& short_name, int runs)
         for (int run = 0; run < runs; ++run) {
             std::size_t found = 0;
             const double took = best_seconds(1, [&] {
-                auto hits = search::search_workspace_text({tree}, scenario.query, scenario.limit);
-                found = hits ? hits->size() : 0;
+                if (way == "bridge") {
+                    BridgeFetch* bridge = bridge_for(tree);
+                    found = bridge ? bridge->fetch(scenario.query, scenario.limit, false).body_bytes : 0;
+                } else if (way == "text") {
+                    found = 0;
+                    for (const std::string& piece : answer_as_text(tree, scenario.query, scenario.limit))
+                        found += piece.size();
+                } else {
+                    auto hits = search::search_workspace_text({tree}, scenario.query, scenario.limit);
+                    found = hits ? hits->size() : 0;
+                }
             });
-            std::printf("%s: %.3f s, %zu hits\n", scenario.name, took, found);
+            std::printf("%s: %.3f s, %zu %s\n", scenario.name, took, found, way == "ours" ? "hits" : "bytes");
         }
         return 0;
     }
@@ -274,11 +349,12 @@ int main(int argc, char** argv)
         const fs::path tree = generated_tree(env_size("OSTREL_BENCH_SEARCH_FILES", 20000));
         for (const AnswerWay& way : kAnswerWays)
             if (way.name == std::string(argv[2]))
-                (void)way.build(tree, "payment");
+                (void)way.build(tree, "payment", false);
         return 0;
     }
-    if (argc >= 3 && std::string(argv[1]) == "ours")
-        return run_ours_only(argv[2], argc >= 4 ? std::atoi(argv[3]) : 20);
+    if (argc >= 3 && (std::string(argv[1]) == "ours" || std::string(argv[1]) == "text" ||
+                      std::string(argv[1]) == "bridge"))
+        return run_ours_only(argv[1], argv[2], argc >= 4 ? std::atoi(argv[3]) : 20);
     if (!peer_available("rg")) {
         std::printf("ripgrep is not installed (scripts/setup installs it): nothing measured\n");
         return 0;
@@ -288,21 +364,35 @@ int main(int argc, char** argv)
     std::printf("tree %s: %.0f MB searchable\n", tree.c_str(), megabytes);
     const bool agreed = check_agreement(tree);
 
-    std::printf("%-12s %8s %9s %8s %8s %6s %6s %8s %8s %6s\n", "scenario", "ours s", "ours MB/s", "rg s", "rg -j1 s",
-                "ratio", "ratio1", "ours cpu", "rg cpu", "cpu r");
+    std::printf("%-12s %8s %9s %8s %8s %6s %6s %8s %8s %6s %8s %7s %8s %7s\n", "scenario", "ours s", "ours MB/s", "rg s",
+                "rg -j1 s", "ratio", "ratio1", "ours cpu", "rg cpu", "cpu r", "bridge s", "ratio b", "rg -n s",
+                "ratio n");
+    BridgeFetch* bridge = bridge_for(tree);
     for (const Scenario& scenario : kScenarios) {
         const int runs = 5;
         const Timing ours = best_timing(runs, false, [&] {
             (void)ostrel::search::search_workspace_text({tree}, scenario.query, scenario.limit);
+        });
+        // As the page searches: through the bridge, the answer as JSON text.
+        bool bridge_ok = bridge != nullptr;
+        const double through_bridge = best_seconds(runs, [&] {
+            bridge_ok = bridge_ok && bridge->fetch(scenario.query, scenario.limit, false).ok;
         });
         const Timing rg =
             best_timing(runs, true, [&] { (void)run_peer(rg_args(scenario.query, tree, scenario.rg_extra), false); });
         auto single = scenario.rg_extra;
         single.push_back("-j1");
         const double rg1 = best_seconds(runs, [&] { (void)run_peer(rg_args(scenario.query, tree, single), false); });
-        std::printf("%-12s %8.3f %9.0f %8.3f %8.3f %6.2f %6.2f %8.3f %8.3f %6.2f\n", scenario.name, ours.wall,
-                    megabytes / ours.wall, rg.wall, rg1, ours.wall / rg.wall, ours.wall / rg1, ours.cpu, rg.cpu,
-                    ours.cpu / rg.cpu);
+        // The page receives every hit's line: beside it, ripgrep printing them (into a pipe that is
+        // read; into /dev/null it would stop at the first hit) where it only counted them above.
+        const bool counted = scenario.rg_extra == std::vector<std::string>{"-c"};
+        const double rg_lines =
+            counted ? best_seconds(runs, [&] { (void)run_peer(rg_args(scenario.query, tree, kRgLines), true); })
+                    : rg.wall;
+        std::printf("%-12s %8.3f %9.0f %8.3f %8.3f %6.2f %6.2f %8.3f %8.3f %6.2f %8.3f %7.2f %8.3f %7.2f%s\n",
+                    scenario.name, ours.wall, megabytes / ours.wall, rg.wall, rg1, ours.wall / rg.wall,
+                    ours.wall / rg1, ours.cpu, rg.cpu, ours.cpu / rg.cpu, through_bridge, through_bridge / rg.wall,
+                    rg_lines, through_bridge / rg_lines, bridge_ok ? "" : " (bridge FAILED)");
     }
     compare_answers(tree);
     return agreed ? 0 : 1;

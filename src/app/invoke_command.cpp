@@ -74,8 +74,10 @@ void InvokeCommand::call()
     invocation.responder = std::make_shared<Responder>([this](bool ok, const nlohmann::ordered_json& value) {
         print_answer(ok, value);
         m_main_loop.post([this, ok] { answered(ok ? 0 : 1); });
-    }, [this](std::string&& json_text) {
-        std::cout << json_text << std::endl;
+    }, [this](JsonText&& json_text) {
+        for (const std::string& piece : json_text.pieces)
+            std::cout << piece;
+        std::cout << std::endl;
         m_main_loop.post([this] { answered(0); });
     });
     m_dispatcher.handle(std::move(invocation));

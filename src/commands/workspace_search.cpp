@@ -22,7 +22,7 @@ void bind_workspace_search_commands(CommandHandlers& handlers)
         for (const WorkspaceRoot& root : settings.workspaces.roots)
             if (auto resolved = resolve_root_path(root.path))
                 roots.emplace_back(*resolved);
-        return JsonText{OSTREL_TRY(search::search_workspace_json(roots, query, limit))};
+        return JsonText(OSTREL_TRY(search::search_workspace_json(roots, query, limit)));
     });
 }
 

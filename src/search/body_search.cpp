@@ -12,18 +12,44 @@ namespace ostrel::search {
 
 namespace {
 
-using Hits = std::vector<WorkspaceSearchHit>;
+// The hits given so far to a sink, up to the limit.
+class HitCount {
+public:
+    HitCount(LineHitSink& sink, std::uint64_t limit) : m_sink(sink), m_limit(limit) {}
 
-WorkspaceSearchHit make_hit(std::size_t line_idx, std::string_view line, std::string_view before,
-                            std::string_view after)
-{
-    WorkspaceSearchHit hit;
-    hit.line_number = line_idx + 1;
-    hit.line_content = std::string(line);
-    hit.context_before = std::string(before);
-    hit.context_after = std::string(after);
-    return hit;
-}
+    bool full() const { return m_given >= m_limit; }
+    std::uint64_t given() const { return m_given; }
+
+    void give(std::size_t line_idx, std::string_view line, std::string_view before, std::string_view after)
+    {
+        m_sink.take(LineHit{line_idx + 1, line, before, after});
+        ++m_given;
+    }
+
+private:
+    LineHitSink& m_sink;
+    std::uint64_t m_limit;
+    std::uint64_t m_given = 0;
+};
+
+// Keeps the hits as WorkspaceSearchHit records, their texts copied.
+class HitListSink final : public LineHitSink {
+public:
+    explicit HitListSink(std::vector<WorkspaceSearchHit>& hits) : m_hits(hits) {}
+
+    void take(const LineHit& found) override
+    {
+        WorkspaceSearchHit hit;
+        hit.line_number = found.line_number;
+        hit.line_content = std::string(found.line);
+        hit.context_before = std::string(found.before);
+        hit.context_after = std::string(found.after);
+        m_hits.push_back(std::move(hit));
+    }
+
+private:
+    std::vector<WorkspaceSearchHit>& m_hits;
+};
 
 // Lines split at LF, a CR before the LF dropped; a final LF makes no empty last line.
 std::vector<std::string_view> split_lines(std::string_view body)
@@ -46,16 +72,16 @@ std::vector<std::string_view> split_lines(std::string_view body)
 
 // The search as the rule states it: all lines collected, each tested on its own. For the queries
 // the faster forms below cannot take (empty, or holding a line end).
-void search_each_line(std::string_view body, const LineMatcher& matcher, std::uint64_t limit, Hits& hits)
+void search_each_line(std::string_view body, const LineMatcher& matcher, HitCount& hits)
 {
     const std::vector<std::string_view> lines = split_lines(body);
     for (std::size_t line_idx = 0; line_idx < lines.size(); ++line_idx) {
-        if (hits.size() >= limit)
+        if (hits.full())
             return;
         if (!matcher.matches(lines[line_idx]))
             continue;
-        hits.push_back(make_hit(line_idx, lines[line_idx], line_idx > 0 ? lines[line_idx - 1] : std::string_view(),
-                                line_idx + 1 < lines.size() ? lines[line_idx + 1] : std::string_view()));
+        hits.give(line_idx, lines[line_idx], line_idx > 0 ? lines[line_idx - 1] : std::string_view(),
+                  line_idx + 1 < lines.size() ? lines[line_idx + 1] : std::string_view());
     }
 }
 
@@ -124,20 +150,19 @@ private:
 // match. For an ASCII query the run is the query, and the line matches; otherwise only that line
 // is lower-cased in full and tested. The run holds no line end, so an occurrence lies within one
 // line. `first` is where the run first occurs.
-void search_by_ascii_run(std::string_view body, const LineMatcher& matcher, std::size_t first, std::uint64_t limit,
-                         Hits& hits)
+void search_by_ascii_run(std::string_view body, const LineMatcher& matcher, std::size_t first, HitCount& hits)
 {
     const bool run_is_query = matcher.query_is_ascii();
     thread_local std::string line_buffer;
     CaselessFinder finder(body, matcher.ascii_run());
     LineCursor cursor(body);
     std::optional<std::size_t> found = first;
-    while (found && hits.size() < limit) {
+    while (found && !hits.full()) {
         cursor.advance_to(*found);
         const std::string_view line = cursor.text();
         if (run_is_query ||
             lowercase_text_view(line, line_buffer).find(matcher.query()) != std::string_view::npos)
-            hits.push_back(make_hit(cursor.index(), line, cursor.before(), cursor.after()));
+            hits.give(cursor.index(), line, cursor.before(), cursor.after());
         if (cursor.is_last())
             return;
         const std::size_t next = cursor.line().next;
@@ -149,7 +174,7 @@ void search_by_ascii_run(std::string_view body, const LineMatcher& matcher, std:
 // The search of any other body: it is lower-cased whole through ICU, searched for the query, and
 // only the lines where it occurs are cut out. Lower-casing keeps the line ends and never looks
 // across one, so line k of the lowered body is line k of the body lower-cased.
-void search_lowered_body(std::string_view body, const LineMatcher& matcher, std::uint64_t limit, Hits& hits)
+void search_lowered_body(std::string_view body, const LineMatcher& matcher, HitCount& hits)
 {
     const std::string_view query = matcher.query();
     thread_local std::string lowered_buffer;
@@ -157,7 +182,7 @@ void search_lowered_body(std::string_view body, const LineMatcher& matcher, std:
     // The line being looked at, in both texts.
     LineCursor low(lowered);
     LineCursor original(body);
-    for (std::size_t from = 0; hits.size() < limit && from < lowered.size();) {
+    for (std::size_t from = 0; !hits.full() && from < lowered.size();) {
         const void* hit = ::memmem(lowered.data() + from, lowered.size() - from, query.data(), query.size());
         if (!hit)
             return;
@@ -170,7 +195,7 @@ void search_lowered_body(std::string_view body, const LineMatcher& matcher, std:
             from = found + 1; // reaches into the line's CR: not within the line
             continue;
         }
-        hits.push_back(make_hit(original.index(), original.text(), original.before(), original.after()));
+        hits.give(original.index(), original.text(), original.before(), original.after());
         if (low.is_last())
             return;
         from = low.line().next;
@@ -200,11 +225,12 @@ bool may_hold_chars_lowering_to_ascii(std::string_view text)
 
 } // namespace
 
-void search_body_lines(std::string_view text, bool utf8_only, const LineMatcher& matcher, std::uint64_t limit,
-                       Hits& hits)
+std::uint64_t search_body_lines(std::string_view text, bool utf8_only, const LineMatcher& matcher, std::uint64_t limit,
+                                LineHitSink& sink)
 {
-    if (hits.size() >= limit)
-        return;
+    HitCount hits(sink, limit);
+    if (hits.full())
+        return 0;
     const BodyView view = body_with_offset(text);
     const std::string_view body = view.body;
     const std::string_view query = matcher.query();
@@ -219,23 +245,33 @@ void search_body_lines(std::string_view text, bool utf8_only, const LineMatcher&
         // Without the run, only a character that lower-cases to ASCII could still make a hit;
         // whether the text is UTF-8 does not matter then (it would only take hits away).
         if (!first && (!finder.saw_other_bytes() || !may_hold_chars_lowering_to_ascii(body)))
-            return;
+            return 0;
     }
     const TextTraits traits = scan_text(text);
     if (utf8_only && !traits.valid)
-        return;
+        return 0;
     if (whole_lines) {
-        search_each_line(body, matcher, limit, hits);
-        return;
+        search_each_line(body, matcher, hits);
+        return hits.given();
     }
     if (traits.ascii && !matcher.query_is_ascii())
-        return; // an ASCII line lower-cases byte by byte, so it cannot hold other bytes
+        return 0; // an ASCII line lower-cases byte by byte, so it cannot hold other bytes
     if (traits.valid && !traits.lowers_to_ascii && !matcher.ascii_run().empty()) {
         if (first)
-            search_by_ascii_run(body, matcher, *first, limit, hits);
-        return;
+            search_by_ascii_run(body, matcher, *first, hits);
+        return hits.given();
     }
-    search_lowered_body(body, matcher, limit, hits);
+    search_lowered_body(body, matcher, hits);
+    return hits.given();
+}
+
+void search_body_lines(std::string_view text, bool utf8_only, const LineMatcher& matcher, std::uint64_t limit,
+                       std::vector<WorkspaceSearchHit>& hits)
+{
+    if (hits.size() >= limit)
+        return;
+    HitListSink sink(hits);
+    (void)search_body_lines(text, utf8_only, matcher, limit - hits.size(), sink);
 }
 
 } // namespace ostrel::search

@@ -85,8 +85,11 @@ void append_json_string(std::string& out, std::string_view text)
     out += '"';
 }
 
-void append_hit_json(std::string& out, std::string_view path_json, std::string_view name_json,
-                     const WorkspaceSearchHit& hit)
+namespace {
+
+void append_hit_fields(std::string& out, std::string_view path_json, std::string_view name_json,
+                       std::uint64_t line_number, std::string_view line, std::string_view before,
+                       std::string_view after, float score)
 {
     out += "{\"filePath\":";
     out += path_json;
@@ -94,21 +97,35 @@ void append_hit_json(std::string& out, std::string_view path_json, std::string_v
     out += name_json;
     out += ",\"lineNumber\":";
     char number[24];
-    const auto written = std::to_chars(number, number + sizeof number, hit.line_number);
+    const auto written = std::to_chars(number, number + sizeof number, line_number);
     out.append(number, written.ptr);
     out += ",\"lineContent\":";
-    append_json_string(out, hit.line_content);
+    append_json_string(out, line);
     out += ",\"contextBefore\":";
-    append_json_string(out, hit.context_before);
+    append_json_string(out, before);
     out += ",\"contextAfter\":";
-    append_json_string(out, hit.context_after);
+    append_json_string(out, after);
     out += ",\"score\":";
     // Every hit of the plain search scores 1; any other score is written as dump() writes a number.
-    if (hit.score == 1.0f)
+    if (score == 1.0f)
         out += "1.0";
     else
-        out += nlohmann::ordered_json(hit.score).dump();
+        out += nlohmann::ordered_json(score).dump();
     out += '}';
+}
+
+} // namespace
+
+void append_hit_json(std::string& out, std::string_view path_json, std::string_view name_json,
+                     const WorkspaceSearchHit& hit)
+{
+    append_hit_fields(out, path_json, name_json, hit.line_number, hit.line_content, hit.context_before,
+                      hit.context_after, hit.score);
+}
+
+void append_hit_json(std::string& out, std::string_view path_json, std::string_view name_json, const LineHit& hit)
+{
+    append_hit_fields(out, path_json, name_json, hit.line_number, hit.line, hit.before, hit.after, 1.0f);
 }
 
 } // namespace ostrel::search

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "search/body_search.hpp"
 #include "search/workspace_text_search.hpp"
 
 namespace ostrel::search {
@@ -22,5 +23,8 @@ void append_json_string(std::string& out, std::string_view text);
 // share them).
 void append_hit_json(std::string& out, std::string_view path_json, std::string_view name_json,
                      const WorkspaceSearchHit& hit);
+
+// The same for a hit as the search finds it, with the score of every plain search hit (1).
+void append_hit_json(std::string& out, std::string_view path_json, std::string_view name_json, const LineHit& hit);
 
 } // namespace ostrel::search

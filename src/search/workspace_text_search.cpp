@@ -25,6 +25,13 @@ namespace fs = std::filesystem;
 
 using Hits = std::vector<WorkspaceSearchHit>;
 
+// The `fileName` of a file's hits: its own name, or "unknown" for a name that is none or not UTF-8.
+std::string_view hit_file_name(std::string_view name)
+{
+    const bool usable = !name.empty() && name != "." && name != ".." && utf8::is_valid(name);
+    return usable ? name : std::string_view("unknown");
+}
+
 // The hits of one file, named by `path` (its text as walked) and `name` (its own name).
 void search_file_hits(const std::string& path, std::string_view name, bool listed_regular, const LineMatcher& matcher,
                       std::uint64_t limit, ReadBuffer& buffer, Hits& hits)
@@ -37,45 +44,141 @@ void search_file_hits(const std::string& path, std::string_view name, bool liste
     if (hits.size() == first_new)
         return;
     const std::string file_path = display_path(fs::path(path));
-    const std::string file_name = name.empty() || name == "." || name == ".." || !utf8::is_valid(name)
-                                      ? std::string("unknown")
-                                      : std::string(name);
+    const std::string file_name(hit_file_name(name));
     for (std::size_t hit_idx = first_new; hit_idx < hits.size(); ++hit_idx) {
         hits[hit_idx].file_path = file_path;
         hits[hit_idx].file_name = file_name;
     }
 }
 
-// The hits of one file as JSON text: the objects to_json gives, dumped, joined by ",", and where
-// each ends (so that they can be cut at a limit). The JSON answer of a search is built of these,
-// each file's written by the reader that searched it.
-struct HitsText {
+// What a reader keeps from one file to the next: the buffer the file is read into, and the text
+// its hits are written into before they are kept.
+struct ReaderBuffers {
+    ReadBuffer file;
     std::string text;
+};
+
+void search_file_hits(const std::string& path, std::string_view name, bool listed_regular, const LineMatcher& matcher,
+                      std::uint64_t limit, ReaderBuffers& buffers, Hits& hits)
+{
+    search_file_hits(path, name, listed_regular, matcher, limit, buffers.file, hits);
+}
+
+// The JSON text of hits is kept in pieces of about this size, each allocated at its final size:
+// an answer of hundreds of MB is then never copied into a larger string as it grows, and the
+// bridge sends the pieces one after another.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+// Text kept as pieces, in order: the text is their concatenation.
+using Pieces = std::vector<std::string>;
+
+// Keeps the first `length` bytes of `pieces`.
+void cut_pieces(Pieces& pieces, std::size_t length)
+{
+    std::size_t kept = 0;
+    for (std::size_t piece_idx = 0; piece_idx < pieces.size(); ++piece_idx) {
+        if (kept + pieces[piece_idx].size() >= length) {
+            pieces[piece_idx].resize(length - kept);
+            pieces.resize(piece_idx + 1);
+            return;
+        }
+        kept += pieces[piece_idx].size();
+    }
+}
+
+// Hits as JSON text: each the object to_json gives, dumped, with a "," before it, and where each
+// ends (an offset into the pieces' text, so that they can be cut at a limit). The JSON answer of a
+// search is built of these, each file's written by the reader that searched it; the answer's
+// first "," becomes its "[".
+struct HitsText {
+    Pieces pieces;
     std::vector<std::size_t> ends; // one a hit: the offset just after its object
 
     std::size_t size() const { return ends.size(); }
     bool empty() const { return ends.empty(); }
+    std::size_t bytes() const { return ends.empty() ? 0 : ends.back(); }
+
+    // Keeps the first `count` hits.
+    void keep_first(std::size_t count)
+    {
+        if (count >= ends.size())
+            return;
+        cut_pieces(pieces, count == 0 ? 0 : ends[count - 1]);
+        if (count == 0)
+            pieces.clear();
+        ends.resize(count);
+    }
+
+    // Appends `other`'s hits.
+    void append(HitsText&& other)
+    {
+        const std::size_t base = bytes();
+        for (const std::size_t end : other.ends)
+            ends.push_back(base + end);
+        for (std::string& piece : other.pieces)
+            pieces.push_back(std::move(piece));
+        other = {};
+    }
+};
+
+// Writes the hits of one file as JSON text: first into the reader's text buffer, then, each time it
+// holds a piece's worth and at the file's end, copied into a piece of its own size. The file's
+// path and name are written as JSON once, at its first hit.
+class HitTextWriter final : public LineHitSink {
+public:
+    HitTextWriter(const std::string& path, std::string_view name, std::string& buffer, HitsText& out)
+        : m_path(path), m_name(name), m_buffer(buffer), m_out(out)
+    {
+        m_buffer.clear();
+    }
+
+    void take(const LineHit& hit) override
+    {
+        if (m_path_json.empty())
+            name_the_file();
+        m_buffer += ',';
+        append_hit_json(m_buffer, m_path_json, m_name_json, hit);
+        m_out.ends.push_back(m_kept + m_buffer.size());
+        if (m_buffer.size() >= kPieceBytes)
+            keep_buffer();
+    }
+
+    void finish() { keep_buffer(); }
+
+private:
+    void name_the_file()
+    {
+        append_json_string(m_path_json, display_path(fs::path(m_path)));
+        append_json_string(m_name_json, hit_file_name(m_name));
+    }
+
+    void keep_buffer()
+    {
+        if (m_buffer.empty())
+            return;
+        m_kept += m_buffer.size();
+        m_out.pieces.emplace_back(m_buffer);
+        m_buffer.clear();
+    }
+
+    const std::string& m_path;
+    std::string_view m_name;
+    std::string& m_buffer;
+    HitsText& m_out;
+    std::string m_path_json;
+    std::string m_name_json;
+    std::size_t m_kept = 0; // bytes already in pieces
 };
 
 void search_file_hits(const std::string& path, std::string_view name, bool listed_regular, const LineMatcher& matcher,
-                      std::uint64_t limit, ReadBuffer& buffer, HitsText& out)
+                      std::uint64_t limit, ReaderBuffers& buffers, HitsText& out)
 {
-    thread_local Hits hits;
-    hits.clear();
-    search_file_hits(path, name, listed_regular, matcher, limit, buffer, hits);
-    if (hits.empty())
+    const std::optional<std::string_view> text = read_searchable_file(path, listed_regular, buffers.file);
+    if (!text)
         return;
-    std::string path_json, name_json;
-    append_json_string(path_json, hits.front().file_path);
-    append_json_string(name_json, hits.front().file_name);
-    out.ends.reserve(hits.size());
-    for (const WorkspaceSearchHit& hit : hits) {
-        if (!out.text.empty())
-            out.text += ',';
-        append_hit_json(out.text, path_json, name_json, hit);
-        out.ends.push_back(out.text.size());
-    }
-    hits.clear();
+    HitTextWriter writer(path, name, buffers.text, out);
+    (void)search_body_lines(*text, true, matcher, limit, writer);
+    writer.finish();
 }
 
 // The files' hits, taken in walk order up to the limit, as one list. They are kept as the readers
@@ -109,25 +212,14 @@ private:
     std::size_t m_total = 0;
 };
 
-// The files' hits, taken in walk order up to the limit, as one JSON text that begins with "[" (the
-// offsets in `ends` count it). Each file's text is appended as it is taken and then dropped, so
-// the readers' texts waiting to be taken stay within the walk's window, whatever the answer's size.
+// The files' hits, taken in walk order up to the limit, as JSON text. Each file's pieces are moved
+// in as they are taken, never copied.
 class HitTextCollector {
 public:
-    HitTextCollector() { m_all.text = "["; }
-
     void take(HitsText&& file_hits, std::uint64_t room)
     {
-        const std::size_t count = std::min<std::uint64_t>(file_hits.size(), room);
-        if (count == 0)
-            return;
-        if (!m_all.empty())
-            m_all.text += ',';
-        const std::size_t base = m_all.text.size();
-        m_all.text.append(file_hits.text, 0, file_hits.ends[count - 1]);
-        for (std::size_t hit_idx = 0; hit_idx < count; ++hit_idx)
-            m_all.ends.push_back(base + file_hits.ends[hit_idx]);
-        file_hits = {};
+        file_hits.keep_first(static_cast<std::size_t>(std::min<std::uint64_t>(file_hits.size(), room)));
+        m_all.append(std::move(file_hits));
     }
 
     HitsText finish() { return std::move(m_all); }
@@ -278,7 +370,7 @@ private:
 
     void read_files()
     {
-        ReadBuffer buffer;
+        ReaderBuffers buffers;
         Batch* batch = nullptr;
         for (;;) {
             if (!batch) {
@@ -300,7 +392,7 @@ private:
             if (m_stop.load(std::memory_order_relaxed))
                 return;
             const FoundFile& file = batch->files[file_idx];
-            search_file_hits(file.path, file.name(), file.listed_regular, m_matcher, m_limit, buffer,
+            search_file_hits(file.path, file.name(), file.listed_regular, m_matcher, m_limit, buffers,
                              batch->hits[file_idx]);
             // The last reader of a batch sees every other reader's hits (acquire) and hands them on.
             if (batch->files_left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
@@ -416,34 +508,31 @@ Result<std::vector<WorkspaceSearchHit>> search_workspace_text(const std::vector<
     return shared;
 }
 
-Result<std::string> search_workspace_json(const std::vector<fs::path>& roots, std::string_view query,
-                                          std::uint64_t limit)
+Result<std::vector<std::string>> search_workspace_json(const std::vector<fs::path>& roots, std::string_view query,
+                                                       std::uint64_t limit)
 {
     if (roots.empty() || limit == 0)
-        return std::string("[]");
+        return Pieces{"[]"};
     const LineMatcher matcher(lowercase_text(query));
     std::vector<HitsText> per_root(roots.size());
     for (std::size_t root_idx = 0; root_idx < roots.size(); ++root_idx)
         per_root[root_idx] =
             OSTREL_TRY((ParallelSearch<HitsText, HitTextCollector>(matcher, limit).run(roots[root_idx])));
 
-    if (roots.size() == 1) {
-        std::string answer = std::move(per_root.front().text); // "[" and every hit its walk found
-        answer += ']';
-        return answer;
-    }
-
+    // One root keeps every hit its walk found: its quota is all of them. Only the pieces go on;
+    // each root's hit ends go as soon as its pieces are cut.
     const std::vector<std::size_t> quotas = shared_quotas(per_root, limit);
-    std::string answer = "[";
+    Pieces answer;
     for (std::size_t root_idx = 0; root_idx < roots.size(); ++root_idx) {
-        if (quotas[root_idx] == 0)
-            continue;
-        if (answer.size() > 1)
-            answer += ',';
-        const HitsText& root_hits = per_root[root_idx];
-        answer.append(root_hits.text, 1, root_hits.ends[quotas[root_idx] - 1] - 1);
+        per_root[root_idx].keep_first(quotas[root_idx]);
+        for (std::string& piece : per_root[root_idx].pieces)
+            answer.push_back(std::move(piece));
+        per_root[root_idx] = {};
     }
-    answer += ']';
+    if (answer.empty())
+        return Pieces{"[]"};
+    answer.front().front() = '['; // the first hit's ","
+    answer.back() += ']';
     return answer;
 }
 

@@ -60,10 +60,11 @@ Result<std::vector<WorkspaceSearchHit>> search_workspace_text(const std::vector<
                                                               std::string_view query, std::uint64_t limit);
 
 // The same search, its answer written as JSON text while the hits are found: exactly the bytes of
-// to_json(search_workspace_text(roots, query, limit)).dump(), without the hits, their tree and
-// the text being held at once (an answer of hundreds of MB is held about once).
-Result<std::string> search_workspace_json(const std::vector<std::filesystem::path>& roots, std::string_view query,
-                                          std::uint64_t limit);
+// to_json(search_workspace_text(roots, query, limit)).dump(), one piece after another (none
+// empty). The pieces are written once and kept as they were written, about a MB each at most,
+// never joined: an answer of hundreds of MB is held once, without the hits or their tree.
+Result<std::vector<std::string>> search_workspace_json(const std::vector<std::filesystem::path>& roots,
+                                                       std::string_view query, std::uint64_t limit);
 
 // Searches the one file at `path` when it is searchable (no name test, no walk). Never fails.
 std::vector<WorkspaceSearchHit> search_file_text(const std::filesystem::path& path, std::string_view query,

@@ -2,6 +2,28 @@
 
 namespace ostrel {
 
+std::size_t JsonText::size() const
+{
+    std::size_t bytes = 0;
+    for (const std::string& piece : pieces)
+        bytes += piece.size();
+    return bytes;
+}
+
+std::string JsonText::joined() &&
+{
+    if (pieces.size() == 1)
+        return std::move(pieces.front());
+    std::string text;
+    text.reserve(size());
+    for (std::string& piece : pieces) {
+        text += piece;
+        piece = std::string(); // each piece goes as soon as it is copied
+    }
+    pieces.clear();
+    return text;
+}
+
 Responder::~Responder()
 {
     if (!m_used.load())
@@ -20,13 +42,13 @@ void Responder::answer(bool ok, const nlohmann::ordered_json& value)
 void Responder::resolve(JsonText result)
 {
     if (!m_text_callback) {
-        answer(true, nlohmann::ordered_json::parse(result.text));
+        answer(true, nlohmann::ordered_json::parse(std::move(result).joined()));
         return;
     }
     bool expected = false;
     if (!m_used.compare_exchange_strong(expected, true))
         return;
-    m_text_callback(std::move(result.text));
+    m_text_callback(std::move(result));
 }
 
 } // namespace ostrel

@@ -17,10 +17,20 @@
 
 namespace ostrel {
 
-// A result already written as JSON text by its command (an answer of hundreds of MB is then never a
-// JSON tree and a copy of it as text besides). It is sent as it is.
+// A result already written as JSON text by its command, in the pieces it was written in: the text
+// is their concatenation. An answer of hundreds of MB is then never a JSON tree and a copy of it as
+// text besides, nor copied into one string: it is sent as it is, piece after piece.
 struct JsonText {
-    std::string text;
+    JsonText() = default;
+    explicit JsonText(std::string text) { pieces.push_back(std::move(text)); }
+    explicit JsonText(std::vector<std::string> written) : pieces(std::move(written)) {}
+
+    std::vector<std::string> pieces;
+
+    std::size_t size() const;
+    // The pieces as one string (a copy of them all, which a transport that sends them one after
+    // another never needs).
+    std::string joined() &&;
 };
 
 // A one-shot answer channel. The first resolve or reject is delivered; later ones are ignored. A
@@ -30,8 +40,8 @@ public:
     // `ok` true: `value` is the result; false: `value` is the rejection text as a JSON string.
     using Callback = std::function<void(bool ok, const nlohmann::ordered_json& value)>;
 
-    // Given a result written as JSON text (JsonText), taking it over.
-    using TextCallback = std::function<void(std::string&& json_text)>;
+    // Given a result written as JSON text, taking it over.
+    using TextCallback = std::function<void(JsonText&& json_text)>;
 
     // Without `text_callback`, a result given as JSON text is parsed and goes to `callback`.
     explicit Responder(Callback callback, TextCallback text_callback = {})

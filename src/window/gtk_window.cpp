@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -96,15 +98,24 @@ std::optional<std::string> read_request_body(WebKitURISchemeRequest* request)
     return body;
 }
 
-void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
-                    const std::map<std::string, std::string>& headers)
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+                    std::vector<std::string> pieces, const std::map<std::string, std::string>& headers)
 {
-    // The bytes take the body over: an answer of hundreds of MB is not copied once more.
-    auto* owned = new std::string(std::move(body));
-    auto* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    // The stream reads the body's pieces one after another, each taken over by its bytes: an answer
+    // of hundreds of MB is neither copied once more nor joined into one string.
+    GInputStream* stream = g_memory_input_stream_new();
+    gint64 length = 0;
+    for (std::string& piece : pieces) {
+        if (piece.empty())
+            continue;
+        length += static_cast<gint64>(piece.size());
+        auto* owned = new std::string(std::move(piece));
+        GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                                   [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+        g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(stream), bytes);
+        g_bytes_unref(bytes);
+    }
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     // WebKit takes this value as the bare MIME type: with its "; charset=..." a stylesheet is not
     // recognised as text/css and is dropped. The charset goes in the response's own header.
@@ -119,7 +130,14 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
-    g_bytes_unref(bytes);
+}
+
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
+                    const std::map<std::string, std::string>& headers)
+{
+    std::vector<std::string> pieces;
+    pieces.push_back(std::move(body));
+    finish_request(request, status, content_type, std::move(pieces), headers);
 }
 
 } // namespace
@@ -231,11 +249,11 @@ struct MainWindow::Impl {
                 finish_request(request, ok ? 200 : 400, bytes ? "application/octet-stream" : "application/json", text, {});
                 g_object_unref(request);
             });
-        }, [request, app_ptr](std::string&& json_text) {
+        }, [request, app_ptr](JsonText&& json_text) {
             // The JSON text its command wrote goes to the page as it is, moved rather than copied.
-            auto text = std::make_shared<std::string>(std::move(json_text));
+            auto text = std::make_shared<JsonText>(std::move(json_text));
             app_ptr->main_loop().post([request, text] {
-                finish_request(request, 200, "application/json", std::move(*text), {});
+                finish_request(request, 200, "application/json", std::move(text->pieces), {});
                 g_object_unref(request);
             });
         });

@@ -227,7 +227,8 @@ TEST_F(DispatcherTest, AHandlerMayWriteItsResultAsJsonText)
         auto query = OSTREL_TRY(call.arg<std::string>("query"));
         if (query.empty())
             return fail("Nothing to search for.");
-        return JsonText{"[{\"b\":1,\"a\":\"" + query + "\"}]"};
+        // In pieces, as a long answer is written: they arrive as one text.
+        return JsonText(std::vector<std::string>{"[{\"b\":1,", "\"a\":\"" + query, "\"}]"});
     });
     Dispatcher dispatcher(app, std::move(handlers));
     // Through a responder that takes values only, the text arrives parsed, its keys in order.
@@ -247,7 +248,7 @@ TEST_F(DispatcherTest, AHandlerMayWriteItsResultAsJsonText)
     invocation.name = "search_workspace_files";
     invocation.payload = nlohmann::ordered_json{{"query", "y"}};
     invocation.responder = std::make_shared<Responder>([text](bool, const nlohmann::ordered_json& value) { text->set_value("value " + value.dump()); },
-                                                       [text](std::string&& json_text) { text->set_value(std::move(json_text)); });
+                                                       [text](JsonText&& json_text) { text->set_value(std::move(json_text).joined()); });
     dispatcher.handle(std::move(invocation));
     EXPECT_EQ(text_future.get(), "[{\"b\":1,\"a\":\"y\"}]");
 }
@@ -283,20 +284,20 @@ TEST(ResponderTest, JsonTextIsAnAnswerLikeAnyOther)
     std::vector<std::string> seen;
     {
         Responder responder([&](bool ok, const nlohmann::ordered_json& value) { seen.push_back((ok ? "value " : "refusal ") + value.dump()); },
-                            [&](std::string&& text) { seen.push_back("text " + text); });
-        responder.resolve(JsonText{"[1,2]"});
+                            [&](JsonText&& text) { seen.push_back("text " + std::move(text).joined()); });
+        responder.resolve(JsonText(std::vector<std::string>{"[1", ",2]"}));
         responder.resolve(3);
         responder.reject("late");
     }
     {
         Responder responder([&](bool ok, const nlohmann::ordered_json& value) { seen.push_back((ok ? "value " : "refusal ") + value.dump()); },
-                            [&](std::string&& text) { seen.push_back("text " + text); });
+                            [&](JsonText&& text) { seen.push_back("text " + std::move(text).joined()); });
         responder.resolve(4);
         responder.resolve(JsonText{"[5]"});
     }
     {
         Responder values_only([&](bool ok, const nlohmann::ordered_json& value) { seen.push_back((ok ? "value " : "refusal ") + value.dump()); });
-        values_only.resolve(JsonText{"{\"z\": 1, \"a\": [true]}"});
+        values_only.resolve(JsonText(std::vector<std::string>{"{\"z\": 1, ", "\"a\": [true]}"}));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"text [1,2]", "value 4", "value {\"z\":1,\"a\":[true]}"}));
 }

@@ -25,6 +25,17 @@ std::string written(const std::string& text)
     return out.substr(1);
 }
 
+// The answer's pieces one after another; none of them may be empty.
+std::string joined(const std::vector<std::string>& pieces)
+{
+    std::string text;
+    for (const std::string& piece : pieces) {
+        EXPECT_FALSE(piece.empty()) << "an empty piece";
+        text += piece;
+    }
+    return text;
+}
+
 TEST(HitJsonText, StringsAreEscapedAsDumpEscapesThem)
 {
     std::vector<std::string> texts = {
@@ -112,7 +123,33 @@ TEST(HitJsonText, SearchAnswerEqualsTheDumpOfItsHits)
             auto hits = search_workspace_text(roots, "needle", limit);
             auto text = search_workspace_json(roots, "needle", limit);
             ASSERT_TRUE(hits && text);
-            EXPECT_EQ(*text, to_json(*hits).dump()) << "limit " << limit << ", roots " << roots.size();
+            EXPECT_EQ(joined(*text), to_json(*hits).dump()) << "limit " << limit << ", roots " << roots.size();
+        }
+    }
+}
+
+// An answer of many MB is written in pieces of about a MB: the same bytes, cut at any limit, with
+// the cut inside a file's later pieces, at a file's end, or between roots.
+TEST(HitJsonText, LongAnswersInPiecesEqualTheDumpOfTheirHits)
+{
+    testing::TempDir one, two;
+    std::string long_note;
+    for (int line_idx = 0; line_idx < 12000; ++line_idx)
+        long_note += "the needle of line " + std::to_string(line_idx) + (line_idx % 7 ? " \"quoted\"\n" : " \t\n");
+    one.write("long.md", long_note);
+    one.write("short.md", "needle\n");
+    two.write("long too.md", long_note);
+    for (const std::uint64_t limit : {std::uint64_t{1}, std::uint64_t{4000}, std::uint64_t{11999},
+                                      std::uint64_t{12000}, std::uint64_t{12001}, std::uint64_t{18000}, UINT64_MAX}) {
+        for (const std::vector<fs::path>& roots :
+             {std::vector<fs::path>{one.path()}, std::vector<fs::path>{one.path(), two.path()}}) {
+            auto hits = search_workspace_text(roots, "NEEDLE", limit);
+            auto text = search_workspace_json(roots, "NEEDLE", limit);
+            ASSERT_TRUE(hits && text);
+            EXPECT_EQ(joined(*text), to_json(*hits).dump()) << "limit " << limit << ", roots " << roots.size();
+            if (hits->size() > 8000) {
+                EXPECT_GT(text->size(), 3u) << "written in pieces";
+            }
         }
     }
 }

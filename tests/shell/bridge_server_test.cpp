@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -37,6 +39,22 @@ std::string gzip(const std::string& text)
     return out;
 }
 
+// The pieces a command wrote its JSON answer in: a few, one of them empty; or for "long" some
+// thousands of pieces of every size up to a few hundred KB (about 30 MB in all), so that the body
+// takes many writes, some ending inside a piece.
+std::vector<std::string> json_text_pieces(const std::string& query)
+{
+    if (query != "long")
+        return {"[ {\"z\":1,", "", "  \"a\":\"as written\"} ]"};
+    std::vector<std::string> pieces = {"["};
+    for (std::size_t piece_idx = 0; piece_idx < 2000; ++piece_idx) {
+        const std::size_t length = (piece_idx * 7919) % 30000 + (piece_idx % 100 == 0 ? 300000 : 0);
+        pieces.push_back((piece_idx == 0 ? "" : ",") + ("\"" + std::string(length, static_cast<char>('a' + piece_idx % 26)) + "\""));
+    }
+    pieces.push_back("]");
+    return pieces;
+}
+
 class BridgeServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -60,7 +78,7 @@ protected:
                 return;
             }
             if (invocation.name == "search_workspace_files") {
-                invocation.responder->resolve(JsonText{"[ {\"z\":1,  \"a\":\"as written\"} ]"});
+                invocation.responder->resolve(JsonText(json_text_pieces(args.value("query", ""))));
                 return;
             }
             invocation.responder->resolve({{"name", invocation.name}, {"args", args}});
@@ -144,6 +162,15 @@ TEST_F(BridgeServerTest, AnAnswerWrittenAsJsonTextIsSentAsItIs)
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
     EXPECT_EQ(res->body, "[ {\"z\":1,  \"a\":\"as written\"} ]");
+
+    auto long_answer = client->Post("/ipc/search_workspace_files", good_headers(), R"({"query":"long"})", "application/json");
+    ASSERT_TRUE(long_answer);
+    EXPECT_EQ(long_answer->status, 200);
+    std::string joined;
+    for (const std::string& piece : json_text_pieces("long"))
+        joined += piece;
+    EXPECT_EQ(long_answer->get_header_value("Content-Length"), std::to_string(joined.size()));
+    EXPECT_TRUE(long_answer->body == joined) << "the pieces arrive one after another, whole and in order";
 }
 
 TEST_F(BridgeServerTest, RefusesCallsWithoutTokenFromOtherOriginsOrHosts)

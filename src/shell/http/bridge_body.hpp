@@ -8,6 +8,7 @@
 // gzip bytes they are kept in.
 
 #include <string>
+#include <vector>
 
 #include <httplib.h>
 
@@ -15,5 +16,9 @@ namespace ostrel {
 
 // `body` sent as it is, with `content_type`; never compressed by the library.
 void set_body_as_is(httplib::Response& res, std::string body, const std::string& content_type);
+
+// The concatenation of `pieces` sent as it is, one piece after another: the pieces are never
+// joined into one string first, so a body of hundreds of MB is held once while it is sent.
+void set_body_as_is(httplib::Response& res, std::vector<std::string> pieces, const std::string& content_type);
 
 } // namespace ostrel

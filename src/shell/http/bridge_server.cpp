@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <httplib.h>
@@ -231,22 +232,26 @@ struct BridgeServer::Impl {
         struct Answer {
             bool ok = false;
             nlohmann::ordered_json value;
-            std::optional<std::string> text;
+            std::optional<JsonText> text;
         };
         auto answer = std::make_shared<std::promise<Answer>>();
         auto future = answer->get_future();
         invocation.responder = std::make_shared<Responder>(
             [answer](bool ok, const nlohmann::ordered_json& value) { answer->set_value({ok, value, {}}); },
-            [answer](std::string&& text) { answer->set_value({true, nullptr, std::move(text)}); });
+            [answer](JsonText&& text) { answer->set_value({true, nullptr, std::move(text)}); });
         handler(std::move(invocation));
         auto [ok, value, text] = future.get();
         res.status = ok ? 200 : 400;
+        if (text) {
+            // Sent piece after piece, as its command wrote it.
+            note_work(req.body.size() + text->size());
+            set_body_as_is(res, std::move(text->pieces), "application/json");
+            return;
+        }
         // A byte answer (a file's bytes) travels as the body itself, not as JSON.
         const bool bytes_answer = ok && value.is_binary();
         std::string body;
-        if (text) {
-            body = std::move(*text);
-        } else if (bytes_answer) {
+        if (bytes_answer) {
             const auto& bytes = value.get_binary();
             body.assign(bytes.begin(), bytes.end());
         } else {
