@@ -92,6 +92,11 @@ Result<std::vector<NearestChunk>> vector_search_chunks(Database& database, const
         while (OSTREL_TRY(counted.step()))
             allowed.push_back(OSTREL_TRY(counted.get<std::int64_t>(0)));
         std::sort(allowed.begin(), allowed.end());
+        // The scan reads every vector's page; through a map of the whole file instead of a read
+        // of the file each (until the database's next rest). Without the map it is only slower.
+        if (auto mapped = map_whole_file(*connection); !mapped)
+            log::get("ostrel_lib::services::search")->warn("The database file was not mapped for the vector scan: {}",
+                                                           mapped.error().message());
         auto scanned = OSTREL_TRY(scan_nearest_vectors(*connection, table, query_vector, limit, allowed));
         if (scanned) {
             std::vector<NearestChunk> pairs;
