@@ -131,6 +131,10 @@ target_compile_definitions(ostrel_sqlite PUBLIC
   SQLITE_ENABLE_STAT4
   SQLITE_USE_URI=1
   SQLITE_TEMP_STORE=1)
+# The memory map may cover a whole database however large it is (SQLite's own bound is 2 GB): the
+# vector scan reads the file through the map (database.hpp, map_whole_file); each connection still
+# chooses its own size. Only SQLite's own file reads it, so it is not passed on to its users.
+target_compile_definitions(ostrel_sqlite PRIVATE SQLITE_MAX_MMAP_SIZE=0x10000000000)
 target_compile_options(ostrel_sqlite PRIVATE -w)
 set_target_properties(ostrel_sqlite PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(ostrel_sqlite PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)

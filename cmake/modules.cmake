@@ -99,9 +99,9 @@ set(OSTREL_TESTS_COMPILED_ALONE
 
 # ostrel_batch_sources(<target> <batch folder> <file pattern> <files left alone>...): replaces the
 # target's files that match the pattern by batch files of eight that include them. A file with
-# definitions of its own, or named among the files left alone, stays on its own. The batch files name
-# their files by relative paths, so that they read the same in every checkout and the compile cache
-# hits them there too.
+# definitions or compiler options of its own, or named among the files left alone, stays on its
+# own. The batch files name their files by relative paths, so that they read the same in every
+# checkout and the compile cache hits them there too.
 function(ostrel_batch_sources target folder pattern)
   set(alone ${ARGN})
   get_target_property(sources ${target} SOURCES)
@@ -109,8 +109,9 @@ function(ostrel_batch_sources target folder pattern)
   set(batched)
   foreach(source IN LISTS sources)
     get_source_file_property(definitions ${source} TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+    get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
-    if(source MATCHES "${pattern}" AND NOT definitions AND NOT relative IN_LIST alone)
+    if(source MATCHES "${pattern}" AND NOT definitions AND NOT options AND NOT relative IN_LIST alone)
       list(APPEND batched ${source})
     else()
       list(APPEND kept ${source})

@@ -1,10 +1,10 @@
 // Semantic search's vector stage on a real database file: `vector_search_chunks` asking the vector
 // table (sqlite-vec's brute force over `vec0`) for the 10 nearest of 100,000 or 500,000 vectors of
-// 1024 floats, without and with the document filter, and after churn (half the rows deleted and
-// written again, as re-embedding does), beside the floor: a plain scan of the same floats held in
-// memory (one dot product per vector and a top-10 selection), which is what reading the vectors
-// once costs. Also the removal of one document's 100 vectors from the 100,000-row table, by one
-// IN-list delete and by point deletes.
+// 1024 floats, without and with the document filter, after churn (half the rows deleted and
+// written again, as re-embedding does) and as the first search after the database's rest, beside
+// the floor: a plain scan of the same floats held in memory (one dot product per vector and a
+// top-10 selection), which is what reading the vectors once costs. Also the removal of one
+// document's 100 vectors from the 100,000-row table, by one IN-list delete and by point deletes.
 //
 // OSTREL_BENCH_VECTORS=100000 (or 500000) limits the run to one size; the database is built once
 // per size in a temporary folder (about 0.5 GB per 100,000 vectors) and removed at the end.
@@ -150,7 +150,7 @@ const VecTableName& table()
     return name;
 }
 
-void search(benchmark::State& state, bool one_document, bool after_churn)
+void search(benchmark::State& state, bool one_document, bool after_churn, bool after_rest = false)
 {
     const auto count = static_cast<std::size_t>(state.range(0));
     if (!size_wanted(count)) {
@@ -162,6 +162,11 @@ void search(benchmark::State& state, bool one_document, bool after_churn)
         home.churn();
     const std::optional<std::string> document = one_document ? std::optional<std::string>("d7") : std::nullopt;
     for (auto _ : state) {
+        if (after_rest) {
+            state.PauseTiming();
+            home.database->release_memory();
+            state.ResumeTiming();
+        }
         auto found = search::vector_search_chunks(*home.database, table(), home.query, kTop, document);
         if (!found)
             state.SkipWithError(found.error().message().c_str());
@@ -173,6 +178,9 @@ void search(benchmark::State& state, bool one_document, bool after_churn)
 void BM_VectorSearch(benchmark::State& state) { search(state, false, false); }
 void BM_VectorSearchOneDocument(benchmark::State& state) { search(state, true, false); }
 void BM_VectorSearchAfterChurn(benchmark::State& state) { search(state, false, true); }
+// The first search after the database let go of its memory at rest (its page cache and the pages
+// of its memory map): what the first search after a burst of indexing costs.
+void BM_VectorSearchAfterRest(benchmark::State& state) { search(state, false, false, true); }
 
 // The floor: every vector read once from memory, its dot product with the query (the vectors are
 // unit length, so this orders them as cosine distance does), and the 10 best kept.
@@ -240,12 +248,14 @@ void BM_RemovalPointDeletes(benchmark::State& state) { removal(state, true); }
 BENCHMARK(BM_MemoryScanFloor)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorSearch)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorSearchOneDocument)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorSearchAfterRest)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemovalInList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemovalPointDeletes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorSearchAfterChurn)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryScanFloor)->Arg(500'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorSearch)->Arg(500'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorSearchOneDocument)->Arg(500'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorSearchAfterRest)->Arg(500'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorSearchAfterChurn)->Arg(500'000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -64,6 +64,10 @@ constexpr std::string_view k_connection_settings =
 // The memory map dropped and made again at the size above.
 constexpr std::string_view k_map_reset = "PRAGMA mmap_size = 0; PRAGMA mmap_size = 268435456;";
 
+// A map of the whole file: 1 TiB, the most this build of SQLite maps (it maps no more than the
+// file holds). The same size again changes nothing, so the pages already mapped stay.
+constexpr std::string_view k_whole_file_map = "PRAGMA mmap_size = 1099511627776;";
+
 constexpr int k_check_flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
 // 2 MB of page cache: the check reads each page once, a larger cache would only hold more of it.
@@ -174,6 +178,11 @@ void Database::release_memory()
             log::get(k_database_log_target)->warn("The memory map was not dropped: {}", reset.error().message());
     }
     ::malloc_trim(0);
+}
+
+Result<void> map_whole_file(Connection& connection)
+{
+    return connection.execute_batch(k_whole_file_map);
 }
 
 Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& database_file)

@@ -72,6 +72,13 @@ private:
     std::atomic<std::thread::id> m_owner{}; // the thread holding the lock, to catch re-entry
 };
 
+// Widens `connection`'s memory map (the main connection's, locked) to the whole file, from now
+// until the next `release_memory`, which maps at most the first 256 MiB again, as at the open.
+// For a scan of every stored vector: through the map a page read is a copy, from the file it is
+// a system call, which costs more than the arithmetic over the page. The pages a scan touches stay
+// mapped until then; they are the system's file cache's own pages, not a copy of them.
+Result<void> map_whole_file(Connection& connection);
+
 // Opens (creating it if needed) the database file `database_file`, configures the connection,
 // brings the schema to version 27, sets up the vector table of the default embedding model when
 // the vector extension answers, and checks the file's integrity. Register the vector extension

@@ -34,6 +34,25 @@ TEST(OpenDatabase, AppliesTheConnectionSettings)
     EXPECT_EQ(connection->query_text("SELECT vec_version()").value(), "v0.1.6");
 }
 
+// A scan of every vector widens the map to the whole file (SQLite is built to map up to 1 TiB);
+// the rest brings it back to the size it was opened with.
+TEST(OpenDatabase, MapsTheWholeFileUntilTheRestAndThenItsFirst256MiBAgain)
+{
+    TempDir dir;
+    auto db = open_or_die(dir / "ostrel.db");
+    ASSERT_TRUE(db);
+    {
+        auto connection = db->lock();
+        ASSERT_TRUE(map_whole_file(*connection));
+        EXPECT_EQ(scalar(*connection, "PRAGMA mmap_size"), 1099511627776);
+        ASSERT_TRUE(map_whole_file(*connection));
+        EXPECT_EQ(scalar(*connection, "PRAGMA mmap_size"), 1099511627776);
+    }
+    db->release_memory();
+    auto connection = db->lock();
+    EXPECT_EQ(scalar(*connection, "PRAGMA mmap_size"), 268435456);
+}
+
 TEST(OpenDatabase, FailsOnAFileThatIsNotADatabase)
 {
     TempDir dir;

@@ -1,7 +1,8 @@
 // Semantic search's vector stage, scanned from the table's stored chunks, against sqlite-vec's own
 // exact search on the same real database: the same ids with the same distances in the same order,
 // with many equal distances (within a chunk and across chunks), zero vectors, deleted slots and rows
-// without an embedding row.
+// without an embedding row; at a width the scan's groups of four components divide and at one
+// they do not.
 
 #include <random>
 #include <string>
@@ -17,8 +18,6 @@
 namespace ostrel::search {
 namespace {
 
-constexpr std::size_t kWidth = 8;
-
 std::string vector_json(const std::vector<float>& vector)
 {
     std::string text = "[";
@@ -28,12 +27,14 @@ std::string vector_json(const std::vector<float>& vector)
 }
 
 // sqlite-vec's search as the statement without the scan asks it.
-std::vector<NearestChunk> sqlite_vec_nearest(Database& database, const std::vector<float>& query, std::int64_t limit)
+std::vector<NearestChunk> sqlite_vec_nearest(Database& database, const VecTableName& table,
+                                             const std::vector<float>& query, std::int64_t limit)
 {
     auto connection = database.lock();
-    auto nearest = connection->prepare(
-        "SELECT chunk_id, distance FROM vec_chunks_8 WHERE embedding MATCH ?1 AND chunk_id IN (SELECT chunk_id FROM "
-        "chunk_embeddings WHERE vec_table = 'vec_chunks_8') ORDER BY distance LIMIT ?2");
+    auto nearest = connection->prepare("SELECT chunk_id, distance FROM " + table.text() +
+                                       " WHERE embedding MATCH ?1 AND chunk_id IN (SELECT chunk_id FROM "
+                                       "chunk_embeddings WHERE vec_table = '" +
+                                       table.text() + "') ORDER BY distance LIMIT ?2");
     EXPECT_TRUE(nearest) << nearest.error().message();
     EXPECT_TRUE(nearest->bind_floats(1, query));
     EXPECT_TRUE(nearest->bind(2, limit));
@@ -53,16 +54,14 @@ std::vector<NearestChunk> sqlite_vec_nearest(Database& database, const std::vect
     return pairs;
 }
 
-TEST(VectorScan, GivesSqliteVecsHitsInItsOrderWithTiesZeroVectorsAndHoles)
+void check_scan_against_sqlite_vec(Database& database, const VecTableName& table, std::size_t width)
 {
-    testing::require_vector_extension();
-    testing::TempDir home;
-    auto database = testing::open_or_die(home / "ostrel.db");
     const std::size_t rows = 3000; // three of sqlite-vec's chunks of 1024
-    testing::exec(*database,
-                  "CREATE VIRTUAL TABLE vec_chunks_8 USING vec0(chunk_id INTEGER PRIMARY KEY, embedding FLOAT[8] "
-                  "distance_metric=cosine);"
-                  "INSERT INTO document_index (id, file_path, file_name, file_hash, file_modified_at, title) "
+    testing::exec(database,
+                  "CREATE VIRTUAL TABLE " + table.text() +
+                      " USING vec0(chunk_id INTEGER PRIMARY KEY, embedding FLOAT[" + std::to_string(width) +
+                      "] distance_metric=cosine);"
+                      "INSERT INTO document_index (id, file_path, file_name, file_hash, file_modified_at, title) "
                   "VALUES ('d', '/w/d.md', 'd.md', 'h', 't', 'T');"
                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                       std::to_string(rows) +
@@ -72,17 +71,17 @@ TEST(VectorScan, GivesSqliteVecsHitsInItsOrderWithTiesZeroVectorsAndHoles)
     // repeated all over, and every 97th row a zero vector.
     std::mt19937 random(11);
     std::uniform_real_distribution<float> component(0.0F, 1.0F);
-    std::vector<std::vector<float>> pool(20, std::vector<float>(kWidth));
+    std::vector<std::vector<float>> pool(20, std::vector<float>(width));
     for (auto& vector : pool)
         for (float& value : vector)
             value = component(random);
     {
-        auto connection = database->lock();
+        auto connection = database.lock();
         testing::exec(*connection, "BEGIN");
-        auto insert = connection->prepare("INSERT INTO vec_chunks_8 (chunk_id, embedding) VALUES (?1, ?2)");
+        auto insert = connection->prepare("INSERT INTO " + table.text() + " (chunk_id, embedding) VALUES (?1, ?2)");
         ASSERT_TRUE(insert);
         for (std::size_t row = 1; row <= rows; ++row) {
-            const std::vector<float> vector = row % 97 == 0 ? std::vector<float>(kWidth, 0.0F) : pool[random() % 20];
+            const std::vector<float> vector = row % 97 == 0 ? std::vector<float>(width, 0.0F) : pool[random() % 20];
             ASSERT_TRUE(insert->bind(1, static_cast<std::int64_t>(row)) && insert->bind_floats(2, vector) &&
                         insert->execute());
         }
@@ -90,17 +89,16 @@ TEST(VectorScan, GivesSqliteVecsHitsInItsOrderWithTiesZeroVectorsAndHoles)
     }
     // Holes in the chunks (deleted rows, some written again at the end), and rows without an
     // embedding row, which do not count.
-    testing::exec(*database, "DELETE FROM vec_chunks_8 WHERE chunk_id % 13 = 0;"
-                             "INSERT INTO vec_chunks_8 (chunk_id, embedding) VALUES (26, '" +
+    testing::exec(database, "DELETE FROM " + table.text() + " WHERE chunk_id % 13 = 0;"
+                             "INSERT INTO " + table.text() + " (chunk_id, embedding) VALUES (26, '" +
                                  vector_json(pool[3]) + "'), (1300, '" + vector_json(pool[3]) +
                                  "');"
                                  "INSERT INTO chunk_embeddings (chunk_id, model_id, vec_table) SELECT id, 1, "
-                                 "'vec_chunks_8' FROM chunks WHERE id % 7 <> 0;");
-    const VecTableName table = VecTableName::parse("vec_chunks_8").value();
+                                 "'" + table.text() + "' FROM chunks WHERE id % 7 <> 0;");
 
-    std::vector<std::vector<float>> queries = {pool[0], pool[3], std::vector<float>(kWidth, 0.0F)};
+    std::vector<std::vector<float>> queries = {pool[0], pool[3], std::vector<float>(width, 0.0F)};
     for (int extra = 0; extra < 5; ++extra) {
-        std::vector<float> query(kWidth);
+        std::vector<float> query(width);
         for (float& value : query)
             value = component(random);
         queries.push_back(query);
@@ -108,16 +106,28 @@ TEST(VectorScan, GivesSqliteVecsHitsInItsOrderWithTiesZeroVectorsAndHoles)
     for (std::size_t query_idx = 0; query_idx < queries.size(); ++query_idx) {
         for (std::uint64_t limit : {1, 10, 150, 4096}) {
             SCOPED_TRACE("query " + std::to_string(query_idx) + ", limit " + std::to_string(limit));
-            auto scanned = vector_search_chunks(*database, table, queries[query_idx], limit, std::nullopt);
+            auto scanned = vector_search_chunks(database, table, queries[query_idx], limit, std::nullopt);
             ASSERT_TRUE(scanned) << scanned.error().message();
             const std::vector<NearestChunk> expected =
-                sqlite_vec_nearest(*database, queries[query_idx], static_cast<std::int64_t>(limit));
+                sqlite_vec_nearest(database, table, queries[query_idx], static_cast<std::int64_t>(limit));
             ASSERT_EQ(scanned->size(), expected.size());
             for (std::size_t idx = 0; idx < expected.size(); ++idx) {
                 EXPECT_EQ((*scanned)[idx].chunk_id, expected[idx].chunk_id) << "at " << idx;
                 EXPECT_EQ((*scanned)[idx].distance, expected[idx].distance) << "at " << idx;
             }
         }
+    }
+}
+
+TEST(VectorScan, GivesSqliteVecsHitsInItsOrderWithTiesZeroVectorsAndHoles)
+{
+    testing::require_vector_extension();
+    for (const std::size_t width : {8, 11}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        testing::TempDir home;
+        auto database = testing::open_or_die(home / "ostrel.db");
+        const VecTableName table = VecTableName::parse("vec_chunks_" + std::to_string(width)).value();
+        check_scan_against_sqlite_vec(*database, table, width);
     }
 }
 

@@ -81,13 +81,10 @@ Result<std::vector<NearestChunk>> vector_search_chunks(Database& database, const
                                                        const std::optional<std::string>& document_id)
 {
     auto connection = database.lock();
-    auto any = OSTREL_TRY(connection->prepare(str_cat("SELECT EXISTS(SELECT 1 FROM ", table.quoted(), " LIMIT 1)")));
-    if (!OSTREL_TRY(any.step()) || !OSTREL_TRY(any.get<bool>(0)))
-        return std::vector<NearestChunk>{};
-
     // Without a document filter, the table's stored vectors are scanned here, in place: sqlite-vec
     // copies every chunk of vectors for each query. The answer is the one its search gives (see
-    // vector_scan.hpp); a table this scan cannot read is left to sqlite-vec.
+    // vector_scan.hpp), an empty table's included; a table this scan cannot read is left to
+    // sqlite-vec.
     if (!document_id && limit >= 1 && limit <= kMaxScannedNeighbours) {
         auto counted = OSTREL_TRY(connection->prepare("SELECT chunk_id FROM chunk_embeddings WHERE vec_table = ?1"));
         OSTREL_TRY_VOID(counted.bind(1, table.text()));
@@ -95,6 +92,11 @@ Result<std::vector<NearestChunk>> vector_search_chunks(Database& database, const
         while (OSTREL_TRY(counted.step()))
             allowed.push_back(OSTREL_TRY(counted.get<std::int64_t>(0)));
         std::sort(allowed.begin(), allowed.end());
+        // The scan reads every vector's page; through a map of the whole file instead of a read
+        // of the file each (until the database's next rest). Without the map it is only slower.
+        if (auto mapped = map_whole_file(*connection); !mapped)
+            log::get("ostrel_lib::services::search")->warn("The database file was not mapped for the vector scan: {}",
+                                                           mapped.error().message());
         auto scanned = OSTREL_TRY(scan_nearest_vectors(*connection, table, query_vector, limit, allowed));
         if (scanned) {
             std::vector<NearestChunk> pairs;
@@ -107,6 +109,13 @@ Result<std::vector<NearestChunk>> vector_search_chunks(Database& database, const
             return pairs;
         }
     }
+
+    // An empty table has no neighbours. The check comes after the scan, which answers an empty
+    // table itself: sqlite-vec starts a full scan of the table, even for its first row, by sorting
+    // every row id it holds.
+    auto any = OSTREL_TRY(connection->prepare(str_cat("SELECT EXISTS(SELECT 1 FROM ", table.quoted(), " LIMIT 1)")));
+    if (!OSTREL_TRY(any.step()) || !OSTREL_TRY(any.get<bool>(0)))
+        return std::vector<NearestChunk>{};
 
     auto nearest = OSTREL_TRY(connection->prepare(str_cat("SELECT chunk_id, distance\nFROM ", table.quoted(),
                                                           "\nWHERE embedding MATCH ?1\n", counted_chunks(document_id.has_value()),

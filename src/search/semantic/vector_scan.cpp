@@ -1,30 +1,15 @@
 #include "search/semantic/vector_scan.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "database/connection.hpp"
+#include "search/semantic/cosine_distances.hpp"
 #include "util/text.hpp"
 
 namespace ostrel::search {
 
 namespace {
-
-// sqlite-vec's cosine distance: three single-precision sums in order, the quotient in double.
-float cosine_distance(const float* vector, const float* query, std::size_t width)
-{
-    float dot = 0;
-    float vector_norm = 0;
-    float query_norm = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        dot += vector[i] * query[i];
-        vector_norm += vector[i] * vector[i];
-        query_norm += query[i] * query[i];
-    }
-    return static_cast<float>(1.0 - (static_cast<double>(dot) / (std::sqrt(static_cast<double>(vector_norm)) *
-                                                                 std::sqrt(static_cast<double>(query_norm)))));
-}
 
 bool bit_set(std::span<const std::byte> bitmap, std::size_t index)
 {
@@ -88,6 +73,10 @@ Result<std::optional<std::vector<ScannedNeighbour>>> scan_nearest_vectors(Connec
     std::vector<float> distances;
     std::vector<char> candidate;
     std::vector<std::size_t> chunk_top;
+    std::vector<std::size_t> candidate_slots;
+    std::vector<const std::byte*> candidate_vectors;
+    std::vector<float> candidate_distances;
+    const CosineQuery cosine(query);
     const std::size_t width = query.size();
     for (const StoredChunk& chunk : stored) {
         OSTREL_TRY_VOID(vectors_of->bind(1, chunk.id));
@@ -102,7 +91,8 @@ Result<std::optional<std::vector<ScannedNeighbour>>> scan_nearest_vectors(Connec
             return Answer();
         distances.assign(slots, 0.0F);
         candidate.assign(slots, 0);
-        bool any = false;
+        candidate_slots.clear();
+        candidate_vectors.clear();
         for (std::size_t slot = 0; slot < slots; ++slot) {
             if (!bit_set(validity, slot))
                 continue;
@@ -110,23 +100,16 @@ Result<std::optional<std::vector<ScannedNeighbour>>> scan_nearest_vectors(Connec
             std::memcpy(&row_id, rowids.data() + slot * sizeof(std::int64_t), sizeof(row_id));
             if (!std::binary_search(allowed.begin(), allowed.end(), row_id))
                 continue;
-            // The blob's floats are read in place; memcpy only where SQLite's buffer is not aligned.
-            const std::byte* at = vectors.data() + slot * width * sizeof(float);
-            thread_local std::vector<float> unaligned;
-            const float* vector = nullptr;
-            if (reinterpret_cast<std::uintptr_t>(at) % alignof(float) == 0) {
-                vector = reinterpret_cast<const float*>(at);
-            } else {
-                unaligned.resize(width);
-                std::memcpy(unaligned.data(), at, width * sizeof(float));
-                vector = unaligned.data();
-            }
-            distances[slot] = cosine_distance(vector, query.data(), width);
             candidate[slot] = 1;
-            any = true;
+            candidate_slots.push_back(slot);
+            candidate_vectors.push_back(vectors.data() + slot * width * sizeof(float));
         }
-        if (!any)
+        if (candidate_slots.empty())
             continue;
+        candidate_distances.resize(candidate_slots.size());
+        cosine.distances(candidate_vectors, candidate_distances);
+        for (std::size_t candidate_idx = 0; candidate_idx < candidate_slots.size(); ++candidate_idx)
+            distances[candidate_slots[candidate_idx]] = candidate_distances[candidate_idx];
         chunk_best(distances, candidate, std::min(k, slots), chunk_top);
         // The running list and the chunk's best, merged: of equal distances the running list's first.
         merged.clear();
