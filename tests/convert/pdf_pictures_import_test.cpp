@@ -124,10 +124,10 @@ TEST_F(PdfPicturesTest, LogosOnEveryPageAndThinRulesAreLeftOut)
 
 // The pages are read ahead on several threads, a few pages at a time, each page by one of them:
 // every page still gets its own text and its own pictures, in their place between its lines, and
-// text pages none. Twelve pages go round the pages read ahead more than once.
+// text pages none. Twenty pages are more than twice the pages read ahead.
 TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
 {
-    std::vector<PdfPageSpec> pages(12);
+    std::vector<PdfPageSpec> pages(20);
     for (std::size_t i = 0; i < pages.size(); ++i)
         pages[i].texts = pdf_lines({"Text of page " + std::to_string(i + 1) + "."}, 72, 100);
     for (const auto& run : pdf_lines({"Below the picture."}, 72, 520))
@@ -135,7 +135,7 @@ TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
     pages[1].pictures.push_back(PdfPicture{100, 300, 200, 150, 0x2255AA});
     pages[4].pictures.push_back(PdfPicture{100, 300, 200, 150, 0x55AA22});
     pages[4].pictures.push_back(PdfPicture{100, 600, 100, 100, 0xAA2255});
-    pages[9].pictures.push_back(PdfPicture{100, 300, 150, 200, 0x22AA55});
+    pages[17].pictures.push_back(PdfPicture{100, 300, 150, 200, 0x22AA55});
     const ConversionResult result = convert(pages);
     ASSERT_EQ(result.images.size(), 4u);
     const auto link = [&](std::size_t i) { return "![](assets/" + result.images[i].name + ")"; };
@@ -146,7 +146,7 @@ TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
             expected += "\n\n" + link(0) + "\n\nBelow the picture.";
         if (i == 4)
             expected += "\n\n" + link(1) + "\n\n" + link(2);
-        if (i == 9)
+        if (i == 17)
             expected += "\n\n" + link(3);
     }
     EXPECT_EQ(result.markdown, expected);

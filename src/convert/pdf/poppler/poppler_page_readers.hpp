@@ -28,7 +28,7 @@ namespace ostrel::convert {
 class PopplerPageReaders {
 public:
     // Pages read ahead of the last page taken, over all readers.
-    static constexpr int kPagesAhead = 4;
+    static constexpr int kPagesAhead = 8;
 
     // Starts one reader per document (documents of the same file, taken over; at least one).
     explicit PopplerPageReaders(std::vector<::PopplerDocument*> documents);
