@@ -47,6 +47,13 @@ bool PopplerPageReaders::take_next(PdfReaderPage& out)
 
 void PopplerPageReaders::run(std::size_t reader)
 {
+    // poppler keeps every page it has loaded, and loading a page loads the ones before it. Loading
+    // the last page first puts all of them together at the start of this thread's memory, instead
+    // of one among each page's short-lived allocations: interleaved, they made allocation slow
+    // down as the document grew (29,000 pages read on two threads: 46 s against 29 s).
+    if (m_page_count > 0)
+        if (PopplerPage* last = poppler_document_get_page(m_documents[reader], m_page_count - 1))
+            g_object_unref(last);
     const int step = static_cast<int>(m_documents.size());
     for (int index = static_cast<int>(reader); index < m_page_count; index += step) {
         {
