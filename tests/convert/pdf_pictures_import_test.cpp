@@ -122,11 +122,12 @@ TEST_F(PdfPicturesTest, LogosOnEveryPageAndThinRulesAreLeftOut)
     EXPECT_EQ(convert(pages).images.size(), 2u);
 }
 
-// The pages' pictures are listed apart from their text (beside it, on a thread of its own): each
-// page still gets its own pictures, in their place between its lines, and text pages none.
+// The pages are read ahead on several threads, a few pages at a time, each page by one of them:
+// every page still gets its own text and its own pictures, in their place between its lines, and
+// text pages none. Twenty pages are more than twice the pages read ahead.
 TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
 {
-    std::vector<PdfPageSpec> pages(6);
+    std::vector<PdfPageSpec> pages(20);
     for (std::size_t i = 0; i < pages.size(); ++i)
         pages[i].texts = pdf_lines({"Text of page " + std::to_string(i + 1) + "."}, 72, 100);
     for (const auto& run : pdf_lines({"Below the picture."}, 72, 520))
@@ -134,12 +135,21 @@ TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
     pages[1].pictures.push_back(PdfPicture{100, 300, 200, 150, 0x2255AA});
     pages[4].pictures.push_back(PdfPicture{100, 300, 200, 150, 0x55AA22});
     pages[4].pictures.push_back(PdfPicture{100, 600, 100, 100, 0xAA2255});
+    pages[17].pictures.push_back(PdfPicture{100, 300, 150, 200, 0x22AA55});
     const ConversionResult result = convert(pages);
-    ASSERT_EQ(result.images.size(), 3u);
+    ASSERT_EQ(result.images.size(), 4u);
     const auto link = [&](std::size_t i) { return "![](assets/" + result.images[i].name + ")"; };
-    EXPECT_EQ(result.markdown, "Text of page 1.\n\nText of page 2.\n\n" + link(0) +
-                                   "\n\nBelow the picture.\n\nText of page 3.\n\nText of page 4.\n\nText of page 5.\n\n" +
-                                   link(1) + "\n\n" + link(2) + "\n\nText of page 6.");
+    std::string expected;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        expected += (i == 0 ? "" : "\n\n") + std::string("Text of page ") + std::to_string(i + 1) + ".";
+        if (i == 1)
+            expected += "\n\n" + link(0) + "\n\nBelow the picture.";
+        if (i == 4)
+            expected += "\n\n" + link(1) + "\n\n" + link(2);
+        if (i == 17)
+            expected += "\n\n" + link(3);
+    }
+    EXPECT_EQ(result.markdown, expected);
     EXPECT_EQ(result.warnings, std::vector<std::string>{});
 
     // The same document converted again gives the same Markdown and the same pictures.

@@ -23,6 +23,7 @@ bool is_uppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(
 std::u32string code_points(std::string_view text)
 {
     std::u32string out;
+    out.reserve(text.size()); // a code point takes at least one byte
     for (std::size_t at = 0; at < text.size();) {
         const auto decoded = utf8::decode_at(text, at);
         out.push_back(decoded.valid ? decoded.code_point : U'\uFFFD');

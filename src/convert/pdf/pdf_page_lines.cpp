@@ -74,19 +74,26 @@ bool is_leader(char32_t c, int& weight)
 
 bool has_leader_run(std::string_view text)
 {
-    const std::u32string points = pdf_chars::code_points(text);
+    // Read straight from the UTF-8, one code point ahead.
+    const auto decode = [&](std::size_t at) {
+        const auto decoded = utf8::decode_at(text, at);
+        return std::pair{decoded.valid ? decoded.code_point : U'\uFFFD', decoded.length};
+    };
     int count = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [c, length] = decode(at);
+        const std::size_t next = at + length;
         int weight = 0;
-        if (is_leader(points[i], weight)) {
+        if (is_leader(c, weight)) {
             count += weight;
-        } else if (points[i] == U' ' && i + 1 < points.size() && is_leader(points[i + 1], weight)) {
+        } else if (c == U' ' && next < text.size() && is_leader(decode(next).first, weight)) {
             // the space itself adds nothing
         } else {
             count = 0;
         }
         if (count >= 4)
             return true;
+        at = next;
     }
     return false;
 }
@@ -96,14 +103,24 @@ struct BuiltLine {
     std::vector<Gap> gaps; // gaps wider than 0.8 font sizes
 };
 
-std::optional<BuiltLine> build_line(const std::vector<PdfTextChar>& chars, const std::vector<std::size_t>& members)
+// Buffers one page's lines are built in, so that a kept line's text takes one allocation of
+// exactly its size.
+struct LineScratch {
+    std::string text;
+    std::vector<float> sizes;
+};
+
+std::optional<BuiltLine> build_line(const std::vector<PdfTextChar>& chars, const std::vector<std::size_t>& members,
+                                    LineScratch& scratch)
 {
     BuiltLine built;
     TextLine& line = built.line;
     line.bottom = chars[members.front()].bottom;
     line.top = chars[members.front()].top;
-    std::vector<float> sizes;
-    sizes.reserve(members.size());
+    std::string& text = scratch.text;
+    std::vector<float>& sizes = scratch.sizes;
+    text.clear();
+    sizes.clear();
     const PdfTextChar* previous = nullptr;
     bool spaces_between = false;
     bool space_inserted = false;
@@ -128,22 +145,22 @@ std::optional<BuiltLine> build_line(const std::vector<PdfTextChar>& chars, const
                 if (!space_inserted)
                     line.first_word_width = previous->right - line.start_x;
                 space_inserted = true;
-                line.text.push_back(' ');
+                text.push_back(' ');
             }
             if (s > 0.0f && d > 2.5f * s)
                 line.tabular = true;
             if (s > 0.0f && d > 0.8f * s)
                 built.gaps.push_back(Gap{previous->right, c.left});
         }
-        utf8::append(line.text, c.ch);
+        utf8::append(text, c.ch);
         line.end_x = c.right;
         line.ends_with_hyphen = c.is_hyphen;
         previous = &c;
         spaces_between = false;
     }
-    if (line.text.empty())
+    if (text.empty())
         return std::nullopt;
-    line.text.shrink_to_fit();
+    line.text = std::string(text.data(), text.size());
     if (!space_inserted)
         line.first_word_width = line.end_x - line.start_x;
     line.font_size = median_of(sizes);
@@ -200,10 +217,11 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars)
     std::stable_sort(grouped.begin(), grouped.end(),
                      [](const GroupedLine& a, const GroupedLine& b) { return a.bottom + a.top > b.bottom + b.top; });
     std::vector<std::vector<Gap>> gaps;
+    LineScratch scratch;
     for (GroupedLine& group : grouped) {
         std::stable_sort(group.members.begin(), group.members.end(),
                          [&](std::size_t a, std::size_t b) { return chars[a].left < chars[b].left; });
-        auto built = build_line(chars, group.members);
+        auto built = build_line(chars, group.members, scratch);
         if (!built)
             continue;
         layout.lines.push_back(std::move(built->line));

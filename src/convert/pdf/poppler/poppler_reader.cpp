@@ -9,11 +9,14 @@
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "convert/pdf/pdf_reader.hpp"
-#include "poppler_image_pass.hpp"
+#include "poppler_page_read.hpp"
+#include "poppler_page_readers.hpp"
 
 namespace ostrel::convert {
 namespace {
@@ -38,15 +41,13 @@ std::string take_message(GError* error, const char* otherwise)
     return message;
 }
 
-PdfReaderRect from_poppler(const PopplerRectangle& rect) { return {rect.x1, rect.y1, rect.x2, rect.y2}; }
-
 // poppler's image areas take the image's sides from the singular values of its matrix and put the
 // box at the corner where the image's first row begins, assuming an unturned page. On a page
 // turned by 90 or 270 degrees that gives the sides swapped and the box beside the image (a
 // full-page scan lands entirely off the page); turned back here. (Its sides are also swapped for
 // an image whose pixels are laid out against the shape it is drawn in, such as a square picture
 // stretched wide; that cannot be told from what poppler-glib reports.)
-PdfReaderRect image_area(const PopplerRectangle& rect, int degrees)
+PdfReaderRect image_area(const PdfReaderRect& rect, int degrees)
 {
     const double width = rect.x2 - rect.x1;
     const double height = rect.y2 - rect.y1;
@@ -54,11 +55,15 @@ PdfReaderRect image_area(const PopplerRectangle& rect, int degrees)
         return {rect.x1 - height, rect.y1, rect.x1, rect.y1 + width};
     if (degrees == 270)
         return {rect.x1, rect.y1 - width, rect.x1 + height, rect.y1};
-    return from_poppler(rect);
+    return rect;
 }
 
 // poppler's C++ reader prints its complaints about a damaged file; the glib reader already says it.
 void quiet(const std::string&, void*) {}
+
+// Threads reading pages ahead, each on a document of its own: poppler's work on the pages is most
+// of the text phase, and two threads of it outpace the layout of the pages they read.
+constexpr int kPageReaders = 2;
 
 class PopplerReaderDocument final : public PdfReaderDocument {
 public:
@@ -66,58 +71,35 @@ public:
                           std::unique_ptr<poppler::document> turned)
         : m_bytes(std::move(bytes)), m_document(std::move(document)), m_turned(std::move(turned))
     {
-        // The image pass reads a document of its own; without one, the pages' images are listed
-        // here, page by page.
-        if (::PopplerDocument* own = poppler_document_new_from_bytes(m_bytes.get(), nullptr, nullptr))
-            m_images = std::make_unique<PopplerImagePass>(own);
+        // The pages are read ahead on documents of their own; without any (or for a single page),
+        // each page is read here when it is asked for.
+        const int page_count = poppler_document_get_n_pages(m_document.get());
+        std::vector<::PopplerDocument*> readers;
+        for (int reader = 0; page_count > 1 && reader < std::min(kPageReaders, page_count); ++reader)
+            if (::PopplerDocument* own = poppler_document_new_from_bytes(m_bytes.get(), nullptr, nullptr))
+                readers.push_back(own);
+        if (!readers.empty())
+            m_readers = std::make_unique<PopplerPageReaders>(std::move(readers));
     }
 
     int page_count() override { return poppler_document_get_n_pages(m_document.get()); }
 
     Result<void> read_page(int index, PdfReaderPage& out) override
     {
-        GObjectPtr<PopplerPage> page(poppler_document_get_page(m_document.get(), index));
-        if (!page)
-            return fail("page ", index + 1, " could not be loaded");
-        out.text.clear();
-        out.char_boxes.clear();
-        out.font_runs.clear();
-        out.image_areas.clear();
-        poppler_page_get_size(page.get(), &out.width, &out.height);
-
-        gchar* text = poppler_page_get_text(page.get());
-        if (text != nullptr) {
-            out.text = text;
-            g_free(text);
+        // The converter asks for the pages in order; any other page is read here.
+        if (m_readers && index == m_readers->next_index()) {
+            if (!m_readers->take_next(out))
+                return fail("page ", index + 1, " could not be loaded");
+        } else {
+            GObjectPtr<PopplerPage> page(poppler_document_get_page(m_document.get(), index));
+            if (!page)
+                return fail("page ", index + 1, " could not be loaded");
+            read_poppler_page(page.get(), out);
         }
-        PopplerRectangle* rects = nullptr;
-        guint rect_count = 0;
-        if (poppler_page_get_text_layout(page.get(), &rects, &rect_count)) {
-            out.char_boxes.resize(rect_count);
-            for (guint i = 0; i < rect_count; ++i)
-                out.char_boxes[i] = from_poppler(rects[i]);
-        }
-        g_free(rects);
-
-        GList* attributes = poppler_page_get_text_attributes(page.get());
-        for (GList* item = attributes; item != nullptr; item = item->next) {
-            const auto* run = static_cast<PopplerTextAttributes*>(item->data);
-            out.font_runs.push_back(PdfFontRun{run->start_index, run->end_index, run->font_size});
-        }
-        poppler_page_free_text_attributes(attributes);
-
         const int degrees = turned_degrees(index);
         out.rotated = degrees != 0;
-        // Every drawn image, in drawing order, those inside form objects included.
-        if (auto areas = m_images ? m_images->areas(index) : std::nullopt) {
-            for (const PopplerRectangle& area : *areas)
-                out.image_areas.push_back(image_area(area, degrees));
-            return ok();
-        }
-        GList* images = poppler_page_get_image_mapping(page.get());
-        for (GList* item = images; item != nullptr; item = item->next)
-            out.image_areas.push_back(image_area(static_cast<PopplerImageMapping*>(item->data)->area, degrees));
-        poppler_page_free_image_mapping(images);
+        for (PdfReaderRect& area : out.image_areas)
+            area = image_area(area, degrees);
         return ok();
     }
 
@@ -194,7 +176,7 @@ private:
     GBytesPtr m_bytes; // the whole file, read by both readers
     GObjectPtr<::PopplerDocument> m_document;
     std::unique_ptr<poppler::document> m_turned; // the same file through the C++ reader
-    std::unique_ptr<PopplerImagePass> m_images;  // last: it stops before the rest goes
+    std::unique_ptr<PopplerPageReaders> m_readers; // last: they stop before the rest goes
 };
 
 class PopplerReaderModule final : public PdfReaderModule {
