@@ -12,9 +12,7 @@
 //   3 notes without ids, root indexing on, automatic indexing off: every note gets an id
 //     written into it (a durable replacement of the file) before its row.
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <benchmark/benchmark.h>
 #include <cmark-gfm.h>
@@ -89,24 +87,13 @@ void FirstIndex_Floor(benchmark::State& state)
     const auto root = generated_workspace(notes);
     for (auto _ : state) {
         std::size_t parsed = 0;
-        // As `find <root> -name node_modules -prune -o -name '.*' -prune -o -name '*.md'`: the
-        // folders the program's scan passes over are left out here too.
-        for (auto entry = fs::recursive_directory_iterator(root); entry != fs::recursive_directory_iterator(); ++entry) {
-            const auto name = entry->path().filename().string();
-            if (entry->is_directory() && (name == "node_modules" || name.starts_with("."))) {
-                entry.disable_recursion_pending();
-                continue;
-            }
-            if (!entry->is_regular_file() || entry->path().extension() != ".md")
-                continue;
-            std::ifstream in(entry->path(), std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            const std::string body = text.str();
+        // As `find` lists the notes, each parsed as cmark-gfm parses it.
+        for_each_note(root, [&](const fs::path& note) {
+            const std::string body = read_note(note);
             cmark_node* document = cmark_parse_document(body.data(), body.size(), CMARK_OPT_DEFAULT);
             cmark_node_free(document);
             ++parsed;
-        }
+        });
         state.counters["notes"] = static_cast<double>(parsed);
     }
     state.SetLabel(std::to_string(notes) + " notes");

@@ -80,6 +80,27 @@ PageStart run_page_start(const ServedOstrel& program, const std::filesystem::pat
     return result;
 }
 
+void for_each_note(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& visit)
+{
+    namespace fs = std::filesystem;
+    for (auto entry = fs::recursive_directory_iterator(root); entry != fs::recursive_directory_iterator(); ++entry) {
+        const auto name = entry->path().filename().string();
+        if (entry->is_directory() && (name == "node_modules" || name.starts_with("."))) {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        if (entry->is_regular_file() && entry->path().extension() == ".md")
+            visit(entry->path());
+    }
+}
+
+std::string read_note(const std::filesystem::path& path)
+{
+    std::stringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
 WorkspaceWithoutIds::WorkspaceWithoutIds(std::size_t notes)
 {
     namespace fs = std::filesystem;
@@ -91,24 +112,15 @@ WorkspaceWithoutIds::WorkspaceWithoutIds(std::size_t notes)
     fs::remove_all(m_root);
     const fs::path source = generated_workspace(notes);
     fs::copy(source, m_root, fs::copy_options::recursive);
-    for (auto entry = fs::recursive_directory_iterator(m_root); entry != fs::recursive_directory_iterator(); ++entry) {
-        const auto name = entry->path().filename().string();
-        if (entry->is_directory() && (name == "node_modules" || name.starts_with("."))) {
-            entry.disable_recursion_pending();
-            continue;
-        }
-        if (!entry->is_regular_file() || entry->path().extension() != ".md")
-            continue;
-        std::stringstream text;
-        text << std::ifstream(entry->path(), std::ios::binary).rdbuf();
-        std::string body = text.str();
+    for_each_note(m_root, [](const fs::path& note) {
+        std::string body = read_note(note);
         // The generated notes begin "---\nid: doc_...\n".
         if (body.starts_with("---\nid: ")) {
             const auto line_end = body.find('\n', 4);
             body.erase(4, line_end - 3);
         }
-        std::ofstream(entry->path(), std::ios::binary | std::ios::trunc) << body;
-    }
+        std::ofstream(note, std::ios::binary | std::ios::trunc) << body;
+    });
 }
 
 WorkspaceWithoutIds::~WorkspaceWithoutIds()

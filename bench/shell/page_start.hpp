@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "shell/served_program.hpp"
@@ -38,6 +39,13 @@ PageStart run_page_start(const ServedOstrel& program, const std::filesystem::pat
 
 // settings.yaml with `root` as the one root, its indexing switch as given.
 std::string root_settings(const std::filesystem::path& root, bool indexing);
+
+// Calls `visit` with every note under `root` as `find <root> -name node_modules -prune -o -name '.*'
+// -prune -o -name '*.md'` lists them: the folders the program's scan passes over are left out.
+void for_each_note(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& visit);
+
+// A file's bytes.
+std::string read_note(const std::filesystem::path& path);
 
 // A copy of the generated workspace of `notes` notes (beside it) whose notes have no "id" line in
 // their front matter, as a workspace looks before its first index; removed with the object.

@@ -83,22 +83,6 @@ Result<std::int64_t> count_rows_from(Connection& connection, std::string_view do
     return statement.get<std::int64_t>(0);
 }
 
-Result<void> delete_row(Connection& connection, std::int64_t id, const std::optional<VecTableName>& vec_table)
-{
-    if (vec_table) {
-        // A statement that fails in SQLite does not end the transaction around it, so a missing
-        // vector table only leaves the vector for garbage collection.
-        if (auto remove = connection.prepare("DELETE FROM " + vec_table->quoted() + " WHERE chunk_id = ?1")) {
-            if (remove->bind(1, id))
-                (void)remove->execute();
-        }
-    }
-    auto remove = OSTREL_TRY(connection.prepare("DELETE FROM chunks WHERE id = ?1"));
-    OSTREL_TRY_VOID(remove.bind(1, id));
-    OSTREL_TRY(remove.execute());
-    return ok();
-}
-
 } // namespace
 
 std::uint64_t rows_count_hash(std::size_t count)
@@ -239,7 +223,7 @@ Result<std::optional<ChunkSyncResult>> write_chunk_edit(Connection& connection, 
             result.deleted_ids.push_back(row.row.id);
     std::sort(result.deleted_ids.begin(), result.deleted_ids.end());
     for (std::int64_t id : result.deleted_ids)
-        OSTREL_TRY_VOID(delete_row(connection, id, vec_table));
+        OSTREL_TRY_VOID(delete_chunk_row(connection, id, vec_table));
     result.total_chunks = place_ids.size();
 
     // The fingerprint is a sum over the rows: the rows that went leave it, the new ones join it.

@@ -183,6 +183,22 @@ Result<void> delete_document_chunks(Database& database, std::string_view documen
     return ok();
 }
 
+Result<void> delete_chunk_row(Connection& connection, std::int64_t id, const std::optional<VecTableName>& vec_table)
+{
+    if (vec_table) {
+        // A statement that fails in SQLite does not end the transaction around it, so a missing
+        // vector table only leaves the vector for garbage collection.
+        if (auto remove = connection.prepare("DELETE FROM " + vec_table->quoted() + " WHERE chunk_id = ?1")) {
+            if (remove->bind(1, id))
+                (void)remove->execute();
+        }
+    }
+    auto remove = OSTREL_TRY(connection.prepare("DELETE FROM chunks WHERE id = ?1"));
+    OSTREL_TRY_VOID(remove.bind(1, id));
+    OSTREL_TRY(remove.execute());
+    return ok();
+}
+
 Result<std::optional<std::string>> load_document_file_path(Database& database, std::string_view document_id)
 {
     auto locked = database.lock();

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "database/records/document_chunk.hpp"
+#include "database/vec_tables.hpp"
 #include "indexing/chunking/chunk.hpp"
 #include "util/result.hpp"
 
@@ -76,6 +77,9 @@ Result<bool> is_chunked(Database& database, std::string_view document_id);
 Result<ChunkHashCounts> load_chunk_hashes(Database& database, std::string_view document_id);
 
 Result<void> delete_document_chunks(Database& database, std::string_view document_id);
+
+// One chunk row and its vector in `vec_table` (when given), inside the caller's transaction.
+Result<void> delete_chunk_row(Connection& connection, std::int64_t id, const std::optional<VecTableName>& vec_table);
 
 // The document's `file_path`; none when the index has no row for it.
 Result<std::optional<std::string>> load_document_file_path(Database& database, std::string_view document_id);

@@ -192,19 +192,8 @@ Result<ChunkSyncResult> write_chunk_sync_placing(Connection& connection, std::st
             if (!claimed.contains(row.id))
                 result.deleted_ids.push_back(row.id);
     std::sort(result.deleted_ids.begin(), result.deleted_ids.end());
-    for (std::int64_t id : result.deleted_ids) {
-        if (vec_table) {
-            // A statement that fails in SQLite does not end the transaction around it, so a missing
-            // vector table only leaves the vector for garbage collection.
-            if (auto remove = connection.prepare("DELETE FROM " + vec_table->quoted() + " WHERE chunk_id = ?1")) {
-                if (remove->bind(1, id))
-                    (void)remove->execute();
-            }
-        }
-        auto remove = OSTREL_TRY(connection.prepare("DELETE FROM chunks WHERE id = ?1"));
-        OSTREL_TRY_VOID(remove.bind(1, id));
-        OSTREL_TRY(remove.execute());
-    }
+    for (std::int64_t id : result.deleted_ids)
+        OSTREL_TRY_VOID(delete_chunk_row(connection, id, vec_table));
     result.total_chunks = chunks.size();
     return result;
 }
