@@ -113,13 +113,17 @@ void Dispatcher::deliver(Invocation invocation)
 {
     // An asynchronous command goes straight to the worker pool: passing it through the main thread
     // would only add two thread hand-offs to every call, wake the window's thread, and make the call
-    // wait behind whatever the main thread is doing.
+    // wait behind whatever the main thread is doing. A caller whose thread only waits for the
+    // answer has the command run on that thread, which spares the hand-off to the pool as well.
     if (!(m_plugin_handler && invocation.name.starts_with("plugin:"))) {
         const CommandRow* row = find_command_row(invocation.name);
         const BoundHandler* handler = row ? m_handlers.find(row->name) : nullptr;
         if (handler && row->mode == CommandMode::Async) {
             log::get("ostrel_lib")->debug("command {}", row->name);
-            spawn_on_pool(*row, *handler, std::move(invocation));
+            if (invocation.delivered_by_waiting_thread)
+                run_and_answer(m_app, *row, *handler, invocation);
+            else
+                spawn_on_pool(*row, *handler, std::move(invocation));
             return;
         }
     }

@@ -89,6 +89,10 @@ struct Invocation {
     std::map<std::string, std::string> headers; // names in lower case
     std::shared_ptr<Responder> responder;
     InvocationCaller caller;
+    // The thread that delivers the call does nothing but wait for its answer (a connection thread
+    // of the browser bridge): an asynchronous command runs on it rather than on the worker pool,
+    // which would add two thread hand-offs to the call and nothing else.
+    bool delivered_by_waiting_thread = false;
 };
 
 } // namespace ostrel

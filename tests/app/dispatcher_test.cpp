@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -218,6 +219,37 @@ TEST_F(DispatcherTest, AnAsynchronousCallDoesNotWaitForTheMainThread)
     invocation.responder = std::make_shared<Responder>([answered](bool, const nlohmann::ordered_json&) { answered->set_value(); });
     dispatcher.deliver(std::move(invocation));
     EXPECT_TRUE(main_thread_result.get());
+}
+
+TEST_F(DispatcherTest, AnAsynchronousCallRunsOnTheDeliveringThreadOnlyWhenThatThreadWaitsForIt)
+{
+    RunningLoop loop(app);
+    CommandHandlers handlers;
+    handlers.bind("get_file_info", [](CommandCall&) -> Result<nlohmann::ordered_json> {
+        std::ostringstream id;
+        id << std::this_thread::get_id();
+        return id.str();
+    });
+    Dispatcher dispatcher(app, std::move(handlers));
+    std::ostringstream own_id;
+    own_id << std::this_thread::get_id();
+    for (bool waiting : {true, false}) {
+        auto ran_on = std::make_shared<std::promise<std::string>>();
+        Invocation invocation;
+        invocation.name = "get_file_info";
+        invocation.delivered_by_waiting_thread = waiting;
+        invocation.responder = std::make_shared<Responder>(
+            [ran_on](bool, const nlohmann::ordered_json& value) { ran_on->set_value(value.get<std::string>()); });
+        auto answer = ran_on->get_future();
+        dispatcher.deliver(std::move(invocation));
+        if (waiting) {
+            // Answered before deliver returned, on this very thread: no hand-off to the pool.
+            ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+            EXPECT_EQ(answer.get(), own_id.str());
+        } else {
+            EXPECT_NE(answer.get(), own_id.str()) << "a caller that does not wait has it run on the pool";
+        }
+    }
 }
 
 TEST_F(DispatcherTest, AHandlerMayWriteItsResultAsJsonText)

@@ -239,6 +239,7 @@ struct BridgeServer::Impl {
         invocation.responder = std::make_shared<Responder>(
             [answer](bool ok, const nlohmann::ordered_json& value) { answer->set_value({ok, value, {}}); },
             [answer](JsonText&& text) { answer->set_value({true, nullptr, std::move(text)}); });
+        invocation.delivered_by_waiting_thread = true;
         handler(std::move(invocation));
         auto [ok, value, text] = future.get();
         res.status = ok ? 200 : 400;
