@@ -72,13 +72,15 @@ Result<void> notify_document_saved(Database& database, const OstrelConfig& confi
     const std::string text = OSTREL_TRY(read_saved_text(file_path));
     if (trim_white_space(text).empty())
         return ok();
-    const ChunkSyncResult synced = OSTREL_TRY(sync_document_chunks(database, document.id, text, document.title));
+    // A save that only kept or removed chunks leaves nothing to embed. The job of new chunks is
+    // queued in the sync's own commit; a failure to queue it leaves them for the next scheduling.
+    const ChunkSyncResult synced = OSTREL_TRY(sync_document_chunks(
+        database, document.id, text, document.title, [&](Connection& connection, const ChunkSyncResult&) {
+            (void)enqueue_indexing_job(connection, document.id, "embed", priority_value(JobPriority::Modified),
+                                       std::nullopt);
+        }));
     logger()->info("Document saved: {} — {} unchanged, {} new, {} deleted chunks", file_path,
                    synced.unchanged_ids.size(), synced.new_ids.size(), synced.deleted_ids.size());
-    // A save that only kept or removed chunks leaves nothing to embed. The worker finds the job;
-    // a failure to queue it leaves the new chunks for the next scheduling.
-    if (!synced.new_ids.empty())
-        (void)schedule_indexing_job(database, document.id, "embed", JobPriority::Modified, std::nullopt);
     return ok();
 }
 

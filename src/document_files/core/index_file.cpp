@@ -205,14 +205,16 @@ void auto_chunk(Database& database, CallSettings& settings, std::string_view pat
     if (text.size() > indexing::kMaxChunkedFileBytes || trim_white_space(text).empty())
         return;
     auto logger = log::get(kFileFirstLogTarget);
-    auto synced = indexing::sync_document_chunks(database, row_id, text, title);
+    // New chunks get their embedding job in the sync's own commit; a failure to queue it is ignored.
+    auto synced = indexing::sync_document_chunks(
+        database, row_id, text, title, [&](Connection& connection, const indexing::ChunkSyncResult&) {
+            (void)indexing::enqueue_indexing_job(connection, row_id, "embed", kBackgroundPriority, std::nullopt);
+        });
     if (!synced) {
         logger->warn("Auto-chunk failed for {}: {}", path, synced.error().message());
         return;
     }
     logger->info("Auto-chunked {}: {} chunks ({} new)", path, synced->total_chunks, synced->new_ids.size());
-    if (!synced->new_ids.empty())
-        (void)indexing::enqueue_indexing_job(database, row_id, "embed", kBackgroundPriority, std::nullopt);
 }
 
 // The temporary folder as resolved, once for each value of it (TMPDIR) in this process: resolving

@@ -219,6 +219,16 @@ Result<ChunkSyncResult> write_chunk_sync(Database& database, std::string_view do
 Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_view document_id, std::string_view text,
                                              std::string_view title)
 {
+    return sync_document_chunks(database, document_id, text, title, {});
+}
+
+Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_view document_id, std::string_view text,
+                                             std::string_view title, const AfterNewChunks& after_new_chunks)
+{
+    const auto after_write = [&](Connection& connection, const ChunkSyncResult& written) {
+        if (after_new_chunks && !written.new_ids.empty())
+            after_new_chunks(connection, written);
+    };
     if (OSTREL_TRY(skip_playbook_document(database, document_id)))
         return ChunkSyncResult{};
     const std::optional<LastSync> last = remembered_sync(database, document_id);
@@ -270,6 +280,7 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
                         fingerprint = left.fingerprint;
                         place_ids = std::move(left.ids_in_place_order);
                         generation = memo_generation();
+                        after_write(connection, *written);
                     }
                     return written;
                 }));
@@ -294,6 +305,7 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
         if (auto rows = stored_rows_fingerprint(connection, document_id))
             fingerprint = *rows;
         generation = memo_generation();
+        after_write(connection, written);
         return written;
     }));
     std::shared_ptr<const ChunkingRecord> record;

@@ -14,6 +14,7 @@
 // vectors: every operation here that writes removes them instead.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,15 @@ Result<ChunkSyncResult> write_chunk_sync(Database& database, std::string_view do
 // Fails with the database's text; a failed sync changes nothing (a playbook's removal aside).
 Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_view document_id, std::string_view text,
                                              std::string_view title);
+
+// Work that follows a sync that inserted rows (queueing the embedding of the new chunks), run in
+// the sync's own transaction so that both take one commit. It handles its own failures: a failed
+// statement inside a transaction undoes that statement only.
+using AfterNewChunks = std::function<void(Connection&, const ChunkSyncResult&)>;
+
+// The same, with `after_new_chunks` run as said when the sync inserted rows.
+Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_view document_id, std::string_view text,
+                                             std::string_view title, const AfterNewChunks& after_new_chunks);
 
 // How many syncs since the process started wrote an edit of the stored chunks instead of
 // chunking the whole text: the evidence that a save after an edit took that way.

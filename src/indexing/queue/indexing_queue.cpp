@@ -89,8 +89,14 @@ Result<std::int64_t> enqueue_indexing_job(Database& database, std::string_view d
                                           std::string_view operation, std::int64_t priority,
                                           std::optional<std::int64_t> model_id)
 {
-    auto connection = database.lock();
-    auto statement = OSTREL_TRY(connection->prepare(kEnqueue));
+    return enqueue_indexing_job(*database.lock(), document_id, operation, priority, model_id);
+}
+
+Result<std::int64_t> enqueue_indexing_job(Connection& connection, std::string_view document_id,
+                                          std::string_view operation, std::int64_t priority,
+                                          std::optional<std::int64_t> model_id)
+{
+    auto statement = OSTREL_TRY(connection.prepare(kEnqueue));
     OSTREL_TRY_VOID(statement.bind_all(document_id, operation, priority, model_id));
     if (!OSTREL_TRY(statement.step()))
         return fail("Query returned no rows");

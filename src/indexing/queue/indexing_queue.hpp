@@ -18,8 +18,9 @@
 #include "util/result.hpp"
 
 namespace ostrel {
+class Connection;
 class Database;
-}
+} // namespace ostrel
 
 namespace ostrel::indexing {
 
@@ -67,6 +68,12 @@ struct QueueStats {
 // now stands for the request, inserted or merged into. A document without an index row, or a
 // model id without a model row, is refused by the foreign keys.
 Result<std::int64_t> enqueue_indexing_job(Database& database, std::string_view document_id,
+                                          std::string_view operation, std::int64_t priority,
+                                          std::optional<std::int64_t> model_id);
+
+// The same on a connection whose lock the caller holds, inside the caller's transaction when it
+// has one (a chunk sync queues the embedding of its new chunks in its own commit this way).
+Result<std::int64_t> enqueue_indexing_job(Connection& connection, std::string_view document_id,
                                           std::string_view operation, std::int64_t priority,
                                           std::optional<std::int64_t> model_id);
 
