@@ -2,14 +2,19 @@
 // then the file's id minted and stamped, its row written and its text chunked), over notes that
 // carry no id yet. Every iteration indexes a fresh set of notes (written, untimed, before it).
 //
-// - FirstIndexFiles/<n>: n notes of about 3 KiB with a heading and a few paragraphs in 20 folders,
-//   under a root with indexing on. The counter per_note is the time of one index_file.
+// - FirstIndexFiles/<n>/<case>: n notes of about 3 KiB with a heading and a few paragraphs in 20
+//   folders, under a root with indexing on. The counter per_note is the time of one index_file.
+//   Case 0: the notes carry ids and automatic indexing is off (a row written, nothing chunked);
+//   case 1: ids, automatic indexing on (chunked too); case 2: no ids, automatic indexing on (every
+//   note also gets an id written into it).
 //   `strace -f -c` on this benchmark gives the system calls per note.
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -29,10 +34,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string note_text(std::size_t note)
+std::string note_text(std::size_t note, std::size_t round, bool with_id)
 {
     const std::string n = std::to_string(note);
-    std::string text = "# Note " + n + "\n\n";
+    std::string text = with_id ? "---\nid: doc_bench_" + std::to_string(round) + "_" + n + "\n---\n" : "";
+    text += "# Note " + n + "\n\n";
     for (int paragraph = 0; paragraph < 8; ++paragraph)
         text += "Paragraph " + std::to_string(paragraph) + " of note " + n +
                 " names the parties, the goods and the dates, and says who pays for the delivery, "
@@ -41,12 +47,14 @@ std::string note_text(std::size_t note)
 }
 
 struct IndexHome {
-    IndexHome()
+    explicit IndexHome(bool chunks)
     {
         log::init_from_environment(); // OSTREL_LOG=warn keeps the per-note lines out
         // Outside the system's temporary folder as the benchmark sees it: files there are never
         // chunked, and the notes of a real workspace are.
-        home = fs::temp_directory_path() / ("ostrel-first-index-bench-" + std::to_string(::getpid()));
+        // The folder as it was before the first home changed TMPDIR.
+        static const fs::path base = fs::temp_directory_path();
+        home = base / ("ostrel-first-index-bench-" + std::to_string(::getpid()));
         fs::remove_all(home);
         fs::create_directories(home / "data");
         fs::create_directories(home / "systmp");
@@ -56,8 +64,9 @@ struct IndexHome {
         config = std::make_shared<OstrelConfig>(new_app_config(home / "data"));
         std::ofstream(config->settings_path())
             << "workspaces:\n  roots:\n    - path: \"" << (home / "ws").string() << "\"\n      indexing: true\n";
-        (void)database->lock()->execute_batch(
-            "INSERT OR REPLACE INTO settings (key, value) VALUES ('indexing_enabled', 'true')");
+        if (chunks)
+            (void)database->lock()->execute_batch(
+                "INSERT OR REPLACE INTO settings (key, value) VALUES ('indexing_enabled', 'true')");
         guard = start_write_guard(config, home / "config");
     }
     ~IndexHome()
@@ -69,7 +78,7 @@ struct IndexHome {
     }
 
     // `notes` new notes in a folder of their own; gives their paths.
-    std::vector<std::string> write_notes(std::size_t notes, std::size_t round)
+    std::vector<std::string> write_notes(std::size_t notes, std::size_t round, bool with_ids)
     {
         std::vector<std::string> paths;
         for (std::size_t note = 0; note < notes; ++note) {
@@ -77,7 +86,7 @@ struct IndexHome {
                 home / "ws" / ("round-" + std::to_string(round)) / ("folder-" + std::to_string(note % 20));
             fs::create_directories(folder);
             const fs::path file = folder / ("note-" + std::to_string(note) + ".md");
-            std::ofstream(file) << note_text(note);
+            std::ofstream(file) << note_text(note, round, with_ids);
             paths.push_back(file.string());
         }
         return paths;
@@ -89,20 +98,26 @@ struct IndexHome {
     std::unique_ptr<WriteGuard> guard;
 };
 
+// One index_file as the command runs it: the read check, then the command's body.
+bool index_note(IndexHome& home, const std::string& path)
+{
+    WriteGuardCall checks(*home.guard);
+    return checks.check_read_allowed(path) &&
+           document_files::index_file(*home.database, *home.config, checks, path, document_files::MintIfMissing::Yes);
+}
+
 void FirstIndexFiles(benchmark::State& state)
 {
     const auto notes = static_cast<std::size_t>(state.range(0));
-    IndexHome home;
+    const bool ids = state.range(1) < 2;
+    IndexHome home(state.range(1) > 0);
     std::size_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::vector<std::string> paths = home.write_notes(notes, round++);
+        const std::vector<std::string> paths = home.write_notes(notes, round++, ids);
         state.ResumeTiming();
         for (const std::string& path : paths) {
-            WriteGuardCall checks(*home.guard);
-            if (!checks.check_read_allowed(path) ||
-                !document_files::index_file(*home.database, *home.config, checks, path,
-                                            document_files::MintIfMissing::Yes)) {
+            if (!index_note(home, path)) {
                 state.SkipWithError("index_file failed");
                 return;
             }
@@ -113,7 +128,40 @@ void FirstIndexFiles(benchmark::State& state)
                                                         benchmark::Counter::kInvert);
 }
 
-BENCHMARK(FirstIndexFiles)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The same calls, four at a time from as many threads, as the page keeps them in flight.
+void FirstIndexFilesInFlight(benchmark::State& state)
+{
+    const auto notes = static_cast<std::size_t>(state.range(0));
+    const bool ids = state.range(1) < 2;
+    IndexHome home(state.range(1) > 0);
+    std::size_t round = 0;
+    std::atomic<bool> failed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<std::string> paths = home.write_notes(notes, round++, ids);
+        state.ResumeTiming();
+        std::atomic<std::size_t> next = 0;
+        std::vector<std::thread> callers;
+        for (int caller = 0; caller < 4; ++caller)
+            callers.emplace_back([&] {
+                for (std::size_t i = next++; i < paths.size(); i = next++)
+                    if (!index_note(home, paths[i]))
+                        failed = true;
+            });
+        for (auto& caller : callers)
+            caller.join();
+        if (failed) {
+            state.SkipWithError("index_file failed");
+            return;
+        }
+    }
+    state.counters["per_note"] = benchmark::Counter(static_cast<double>(notes),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
+BENCHMARK(FirstIndexFiles)->ArgsProduct({{1000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(FirstIndexFilesInFlight)->ArgsProduct({{1000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

@@ -11,6 +11,12 @@
 //     embedding model, so the queued embedding jobs wait);
 //   3 notes without ids, root indexing on, automatic indexing off: every note gets an id
 //     written into it (a durable replacement of the file) before its row.
+//   The page keeps four index_file calls in flight, and so does the script.
+// - FirstIndex_Floor/<n>: walking the same notes and parsing each with the cmark-gfm library, in
+//   this process: the least any first index must do.
+// - FirstIndex_FindCmarkGfm/<n>: the same as whole programs, `find` listing the notes and
+//   Debian's `cmark-gfm` tool rendering them (`find ... -print0 | xargs -0 cmark-gfm`); skipped
+//   when the tool is not installed (`scripts/setup bench` installs it).
 
 #include <optional>
 
@@ -18,6 +24,7 @@
 #include <cmark-gfm.h>
 
 #include "filesystem/workspace_fixture.hpp"
+#include "search/peer_process.hpp"
 #include "shell/page_start.hpp"
 
 namespace ostrel::bench {
@@ -99,10 +106,31 @@ void FirstIndex_Floor(benchmark::State& state)
     state.SetLabel(std::to_string(notes) + " notes");
 }
 
+void FirstIndex_FindCmarkGfm(benchmark::State& state)
+{
+    const auto notes = static_cast<std::size_t>(state.range(0));
+    if (!peer_available("cmark-gfm")) {
+        state.SkipWithError("cmark-gfm is not installed");
+        return;
+    }
+    const auto root = generated_workspace(notes).string();
+    // The folders the program's scan passes over are left out here too.
+    const std::string script = "find \"$0\" -name node_modules -prune -o -name '.*' -prune -o -name '*.md' -print0 | "
+                               "xargs -0 cmark-gfm";
+    for (auto _ : state) {
+        if (!run_peer({"sh", "-c", script, root}, false, 0)) {
+            state.SkipWithError("find | cmark-gfm failed");
+            return;
+        }
+    }
+    state.SetLabel(std::to_string(notes) + " notes");
+}
+
 BENCHMARK(FirstIndex_Bridge)
     ->ArgsProduct({{static_cast<int64_t>(bench_notes())}, {0, 1, 2, 3}})
     ->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(FirstIndex_Floor)->Arg(static_cast<int64_t>(bench_notes()))->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FirstIndex_FindCmarkGfm)->Arg(static_cast<int64_t>(bench_notes()))->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace ostrel::bench

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "filesystem/workspace_fixture.hpp"
 
@@ -15,6 +18,9 @@ namespace ostrel::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The page's INDEX_CALLS_IN_FLIGHT.
+constexpr std::size_t kIndexCallsInFlight = 4;
 
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
@@ -59,13 +65,31 @@ PageStart run_page_start(const ServedOstrel& program, const std::filesystem::pat
         return result;
     }
 
-    // A file the page cannot index (a plain-text note without an id) is skipped, as the page does.
+    // As the page does: a few calls in flight, each on a kept-alive connection of its own, taken
+    // in order; a file the page cannot index (a plain-text note without an id) is skipped.
+    const auto new_files = sync.value("newFiles", nlohmann::json::array());
+    std::atomic<std::size_t> next = 0;
+    std::atomic<std::size_t> indexed_files = 0;
+    std::atomic<std::size_t> skipped_files = 0;
     start = Clock::now();
-    for (const auto& path : sync.value("newFiles", nlohmann::json::array())) {
-        auto indexed = call(client, program.target(), "index_file", {{"filePath", path}, {"mintIfMissing", mint}});
-        ++(indexed.is_discarded() ? result.skipped : result.new_files);
+    std::vector<std::thread> callers;
+    for (std::size_t caller = 0; caller < kIndexCallsInFlight; ++caller) {
+        callers.emplace_back([&] {
+            httplib::Client own("127.0.0.1", program.target().port);
+            own.set_keep_alive(true);
+            own.set_tcp_nodelay(true);
+            own.set_read_timeout(600, 0);
+            for (std::size_t i = next++; i < new_files.size(); i = next++) {
+                auto indexed = call(own, program.target(), "index_file", {{"filePath", new_files[i]}, {"mintIfMissing", mint}});
+                ++(indexed.is_discarded() ? skipped_files : indexed_files);
+            }
+        });
     }
+    for (auto& caller : callers)
+        caller.join();
     result.index_ms = since(start);
+    result.new_files = indexed_files;
+    result.skipped = skipped_files;
     result.server_cpu_ms = process_cpu_ms(program.pid()) - cpu_before;
 
     start = Clock::now();

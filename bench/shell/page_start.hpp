@@ -1,7 +1,7 @@
 #pragma once
 
 // The page's first start on a workspace, scripted as the page runs it: sync_document_index, then
-// index_file for every new note (one call after another on one kept-alive connection),
+// index_file for every new note (four calls in flight, each on a kept-alive connection of its own),
 // list_indexed_documents and scan_files_for_root. The workspace is the generated one of
 // bench/filesystem (notes with front matter and ids, in folders of 50, beside ignored folders), or
 // a copy of it whose notes carry no id yet.
