@@ -83,12 +83,13 @@ Result<std::int64_t> count_rows_from(Connection& connection, std::string_view do
     return statement.get<std::int64_t>(0);
 }
 
-} // namespace
-
+// What the number of rows adds to the fingerprint.
 std::uint64_t rows_count_hash(std::size_t count)
 {
     return row_hash(static_cast<std::int64_t>(count), "rows");
 }
+
+} // namespace
 
 Result<std::uint64_t> stored_rows_fingerprint(Connection& connection, std::string_view document_id)
 {

@@ -130,7 +130,6 @@ void ChunkStream::start_element(const Event& event, std::size_t s)
             flush(st.kind, st.start, s);
             st.start = s;
         }
-        st.in_code = false;
         st.kind = ChunkType::List;
         return;
     case NodeKind::Item:
@@ -164,7 +163,6 @@ void ChunkStream::end_element(const Event& event, std::size_t e)
         if (st.in_code)
             return;
         flush(ChunkType::List, st.start, e);
-        st.in_code = false;
         st.kind = ChunkType::Text;
         st.start = e;
         return;
