@@ -384,8 +384,15 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     // A normal end removes the session-restore marker: only a run that ended abnormally leaves it.
     if (auto config = app.services().try_get<OstrelConfig>())
         clear_restore_marker(config->app_data_dir());
-    if (single_instance)
-        single_instance->stop();
+    // A restart keeps the instance's claim until the new program holds it: a launch in between
+    // would otherwise take it, and the restarted program would hand itself over to that launch.
+    int handed_down_lock = -1;
+    if (single_instance) {
+        if (restart_requested)
+            handed_down_lock = single_instance->hand_down_claim();
+        else
+            single_instance->stop();
+    }
 
     int bridge_port = bridge ? bridge->port() : options->port;
     if (bridge)
@@ -397,7 +404,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         logger()->info("restarting");
         logger()->flush();
         auto command_line = restart_command_line(argc > 0 ? argv[0] : "ostrel", options->mode == Mode::Serve, bridge_port);
-        auto restarted = exec_program(executable, command_line);
+        auto restarted = exec_program(executable, command_line, handed_down_lock);
         std::cerr << restarted.error().message() << std::endl;
         return 1;
     }

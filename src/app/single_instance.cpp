@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -176,11 +177,38 @@ private:
 
 enum class ConnectOutcome { Connected, NobodyListens, Failed };
 
+// Whether `fd` is an open descriptor of the file at `path` (the same file, not only the same name).
+bool is_descriptor_of(int fd, const std::filesystem::path& path)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// The lock descriptor the program this one replaced handed down, taken out of the environment so
+// that no program this one starts sees it; -1 when there is none or the value is not a descriptor
+// number beyond the standard three.
+int take_inherited_lock()
+{
+    const char* named = std::getenv(kInheritedLockVariable);
+    if (!named)
+        return -1;
+    const std::string text = named;
+    ::unsetenv(kInheritedLockVariable);
+    int fd = -1;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+    if (error != std::errc() || end != text.data() + text.size() || fd < 3)
+        return -1;
+    return fd;
+}
+
 } // namespace
 
 // Claiming, as a friend of SingleInstance so that only a successful claim makes one.
 struct InstanceClaimer {
-    static Result<InstanceClaim> claim(const std::filesystem::path& app_data_dir, const LaunchHandover& launch);
+    static Result<InstanceClaim> claim(const std::filesystem::path& app_data_dir, const LaunchHandover& launch,
+                                       int inherited_lock);
     static Result<std::unique_ptr<SingleInstance>> listen(Fd& lock, const std::filesystem::path& socket_path);
     static Result<void> hand_over(int fd, const LaunchHandover& launch);
 };
@@ -217,7 +245,8 @@ Result<void> InstanceClaimer::hand_over(int fd, const LaunchHandover& launch)
     return ok();
 }
 
-Result<InstanceClaim> InstanceClaimer::claim(const std::filesystem::path& app_data_dir, const LaunchHandover& launch)
+Result<InstanceClaim> InstanceClaimer::claim(const std::filesystem::path& app_data_dir, const LaunchHandover& launch,
+                                             int inherited_lock)
 {
     InstanceClaim claim;
     auto folder = single_instance_folder();
@@ -234,6 +263,26 @@ Result<InstanceClaim> InstanceClaimer::claim(const std::filesystem::path& app_da
         return claim;
     }
 
+    // Holding the lock, this process is the instance once it listens.
+    auto become_instance = [&claim, &socket_path](Fd& held) -> Result<InstanceClaim> {
+        auto listening = listen(held, socket_path);
+        if (!listening) {
+            logger()->warn("Single-instance: unavailable ({}); this instance runs alone", listening.error().message());
+            return std::move(claim);
+        }
+        claim.instance = std::move(*listening);
+        return std::move(claim);
+    };
+
+    // A restart: the claim came down with the descriptor, whose lock is held already. It is closed
+    // at the next exec again, like every other descriptor of the program.
+    if (inherited_lock >= 0 && is_descriptor_of(inherited_lock, lock_path)) {
+        Fd held(inherited_lock);
+        ::fcntl(held.get(), F_SETFD, FD_CLOEXEC);
+        if (::flock(held.get(), LOCK_EX | LOCK_NB) == 0)
+            return become_instance(held);
+    }
+
     Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0) {
         logger()->warn("Single-instance: unavailable (cannot open {}: {}); this instance runs alone", lock_path.string(),
@@ -245,15 +294,8 @@ Result<InstanceClaim> InstanceClaimer::claim(const std::filesystem::path& app_da
     // trying both the lock and the socket for a while.
     auto deadline = std::chrono::steady_clock::now() + kConnectPatience;
     while (true) {
-        if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-            auto listening = listen(lock, socket_path);
-            if (!listening) {
-                logger()->warn("Single-instance: unavailable ({}); this instance runs alone", listening.error().message());
-                return claim;
-            }
-            claim.instance = std::move(*listening);
-            return claim;
-        }
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0)
+            return become_instance(lock);
         if (errno != EWOULDBLOCK && errno != EINTR) {
             logger()->warn("Single-instance: unavailable (cannot lock {}: {}); this instance runs alone",
                            lock_path.string(), errno_text(errno));
@@ -316,6 +358,15 @@ void SingleInstance::stop()
     }
 }
 
+int SingleInstance::hand_down_claim()
+{
+    // Still closed by any exec until the restart's own clears that (a child started meanwhile must
+    // not keep the claim alive).
+    int lock_fd = std::exchange(m_lock_fd, -1);
+    stop();
+    return lock_fd;
+}
+
 void SingleInstance::serve()
 {
     while (true) {
@@ -349,13 +400,15 @@ void SingleInstance::serve()
     }
 }
 
-Result<InstanceClaim> claim_single_instance(const std::filesystem::path& app_data_dir, const LaunchHandover& launch)
+Result<InstanceClaim> claim_single_instance(const std::filesystem::path& app_data_dir, const LaunchHandover& launch,
+                                           int inherited_lock)
 {
-    return InstanceClaimer::claim(app_data_dir, launch);
+    return InstanceClaimer::claim(app_data_dir, launch, inherited_lock);
 }
 
 std::unique_ptr<SingleInstance> claim_single_instance_or_exit(std::vector<std::string> arguments)
 {
+    const int inherited_lock = take_inherited_lock();
     auto paths = AppPaths::from_environment();
     if (!paths.data_dir) {
         logger()->warn("Single-instance: unavailable ({}); this instance runs alone", paths.error);
@@ -365,7 +418,7 @@ std::unique_ptr<SingleInstance> claim_single_instance_or_exit(std::vector<std::s
     launch.arguments = std::move(arguments);
     std::error_code cwd_error;
     launch.working_dir = std::filesystem::current_path(cwd_error);
-    auto claim = claim_single_instance(*paths.data_dir, launch);
+    auto claim = claim_single_instance(*paths.data_dir, launch, inherited_lock);
     if (!claim) {
         std::string message = str_cat("Ostrel is already running but did not take this launch: ", claim.error().message());
         logger()->error("{}", message);

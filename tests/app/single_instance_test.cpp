@@ -1,6 +1,7 @@
 // The single-instance claim in-process: one instance per data folder, launches handed over whole,
 // and a socket folder that another user could reach is never used.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -93,6 +94,51 @@ TEST(SingleInstanceTest, AStoppedOrDeadInstanceLeavesTheClaimFree)
     auto again = claim_single_instance(data.path(), {});
     ASSERT_TRUE(again) << again.error().message();
     EXPECT_TRUE(again->instance);
+}
+
+TEST(SingleInstanceTest, AClaimHandedDownToARestartIsNeverTakenByALaunchInBetween)
+{
+    TempDir runtime;
+    RuntimeDirOverride override_runtime(runtime.path());
+    TempDir data;
+    auto first = claim_single_instance(data.path(), {});
+    ASSERT_TRUE(first && first->instance);
+    first->instance->start([](LaunchHandover) {});
+    auto socket_path = first->instance->socket_path();
+    const int handed_down = first->instance->hand_down_claim();
+    ASSERT_GE(handed_down, 3);
+    EXPECT_FALSE(std::filesystem::exists(socket_path)) << "nothing listens while the program is replaced";
+
+    // A launch while the program restarts waits for the restarted one rather than taking the claim.
+    LaunchHandover launch;
+    launch.arguments = {"/usr/bin/ostrel", "notes.md"};
+    auto in_between = std::async(std::launch::async, [&] { return claim_single_instance(data.path(), launch); });
+    EXPECT_EQ(in_between.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+
+    // A descriptor that is not the lock file is left alone and gives no claim.
+    TempDir other_data;
+    std::ofstream(other_data / "unrelated.txt") << "x";
+    const int unrelated = ::open((other_data / "unrelated.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(unrelated, 0);
+    auto elsewhere = claim_single_instance(other_data.path(), {}, unrelated);
+    ASSERT_TRUE(elsewhere && elsewhere->instance);
+    EXPECT_NE(::fcntl(unrelated, F_GETFD), -1) << "a descriptor that is not the lock stays open";
+    ::close(unrelated);
+
+    auto restarted = claim_single_instance(data.path(), {}, handed_down);
+    ASSERT_TRUE(restarted) << restarted.error().message();
+    ASSERT_TRUE(restarted->instance) << "the restarted program holds the claim it was handed";
+    EXPECT_EQ(::fcntl(handed_down, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << "no later exec passes the claim on";
+    std::promise<LaunchHandover> received;
+    restarted->instance->start([&received](LaunchHandover got) { received.set_value(std::move(got)); });
+
+    auto waited = in_between.get();
+    ASSERT_TRUE(waited) << waited.error().message();
+    EXPECT_TRUE(waited->handed_over);
+    EXPECT_FALSE(waited->instance);
+    auto future = received.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(future.get().arguments, launch.arguments);
 }
 
 TEST(SingleInstanceTest, AFolderOthersCouldReachIsNotUsed)
