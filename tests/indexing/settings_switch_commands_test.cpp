@@ -209,6 +209,9 @@ TEST_F(SettingsSwitchCommands, EnableQueuesWhatIsMissingUnderTheIndexingRoots)
     EXPECT_EQ(switch_events(), std::vector<nlohmann::json>{true});
     ASSERT_TRUE(eventually([&] { return worker->is_running(); }));
     EXPECT_TRUE(logs.contains("Semantic search enabled: model=bge-m3, 0 chunk + 0 embed jobs scheduled"));
+    // Held from here on, so that the queue shows what the switch queued and not what the running
+    // worker took of it meanwhile; a switch that is turned on again does not resume it.
+    worker->pause();
 
     // Two roots, one indexing; documents already in the index under each.
     auto docs = home / "docs";
