@@ -3,6 +3,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, sharedFolders, startBackend } from './backend';
+import { holdCalls } from './heldCalls';
 import { installTinyModel } from './tinyModel';
 import { pageAddress } from './pageAddress';
 
@@ -138,6 +139,8 @@ test('the range a toolbar recipe runs on pulses, stays when the caret moves away
     await page.mouse.down();
     await page.mouse.move(line.x + 120, line.y + line.height / 2, { steps: 6 });
     await page.mouse.up();
+    // The run's model call waits until the running range was looked at.
+    const releaseChat = await holdCalls(page, 'chat');
     await page.getByRole('toolbar', { name: 'Text formatting' }).getByRole('button', { name: 'Run Short Fix' }).click();
 
     const loading = page.locator('.cm-ostrelSelectionLayer .cm-ostrelSelection--loading');
@@ -151,6 +154,7 @@ test('the range a toolbar recipe runs on pulses, stays when the caret moves away
     await expect(loading).toHaveCSS('animation-name', 'none');
     await expect(loading).toHaveCSS('opacity', '1');
     await expect(loading.locator('path.cm-ostrelSelection-stroke')).toHaveCSS('stroke-width', '2px');
+    releaseChat();
 
     await expect(page.getByTestId('staged-edits-bar')).toBeVisible({ timeout: 120_000 });
     await expect(loading).toHaveCount(0);

@@ -3,6 +3,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, sharedFolders, startBackend, type Backend, type BackendFolders } from './backend';
+import { holdCalls } from './heldCalls';
 import { pageAddress } from './pageAddress';
 import { installTinyModel, TINY_ENDING_ANSWER } from './tinyModel';
 
@@ -190,6 +191,8 @@ test.describe('a toolbar recipe on the tiny local model', () => {
     await invokeCommand(backend, 'set_setting', { key: 'local_chat_model', value: 'tiny-chat' });
     await invokeCommand(backend, 'update_ostrels_ui_placement', { placement: 'selection_toolbar', settings: { enabled: true, items: ['short-fix'] } });
     const { content } = await openFile(page, await backend.pageAddress(), folders);
+    // The run's model call waits until the busy toolbar was seen.
+    const releaseChat = await holdCalls(page, 'chat');
 
     const late = await wordPoint(page, 'late');
     await page.mouse.dblclick(late.x, late.y);
@@ -198,6 +201,7 @@ test.describe('a toolbar recipe on the tiny local model', () => {
     // Asked again while it runs, the toolbar shows the recipe busy.
     await page.mouse.dblclick(late.x, late.y);
     await expect(toolbar(page).getByRole('button', { name: 'Run Short Fix' })).toHaveAttribute('aria-busy', 'true');
+    releaseChat();
 
     await expect(page.getByTestId('staged-edits-bar')).toBeVisible({ timeout: 120_000 });
     await expect(page.locator('.cm-ostrelSelection--loading')).toHaveCount(0);
