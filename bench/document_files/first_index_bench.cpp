@@ -106,50 +106,35 @@ bool index_note(IndexHome& home, const std::string& path)
            document_files::index_file(*home.database, *home.config, checks, path, document_files::MintIfMissing::Yes);
 }
 
-void FirstIndexFiles(benchmark::State& state)
+// Indexes a fresh set of notes in every iteration with `callers` calls at a time: one runs them one
+// after another on the benchmark's thread, more run them from as many threads, as the page keeps
+// them in flight.
+void index_fresh_notes(benchmark::State& state, std::size_t callers)
 {
     const auto notes = static_cast<std::size_t>(state.range(0));
     const bool ids = state.range(1) < 2;
     IndexHome home(state.range(1) > 0);
     std::size_t round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::vector<std::string> paths = home.write_notes(notes, round++, ids);
-        state.ResumeTiming();
-        for (const std::string& path : paths) {
-            if (!index_note(home, path)) {
-                state.SkipWithError("index_file failed");
-                return;
-            }
-        }
-    }
-    state.counters["per_note"] = benchmark::Counter(static_cast<double>(notes),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
-}
-
-// The same calls, four at a time from as many threads, as the page keeps them in flight.
-void FirstIndexFilesInFlight(benchmark::State& state)
-{
-    const auto notes = static_cast<std::size_t>(state.range(0));
-    const bool ids = state.range(1) < 2;
-    IndexHome home(state.range(1) > 0);
-    std::size_t round = 0;
-    std::atomic<bool> failed = false;
     for (auto _ : state) {
         state.PauseTiming();
         const std::vector<std::string> paths = home.write_notes(notes, round++, ids);
         state.ResumeTiming();
         std::atomic<std::size_t> next = 0;
-        std::vector<std::thread> callers;
-        for (int caller = 0; caller < 4; ++caller)
-            callers.emplace_back([&] {
-                for (std::size_t i = next++; i < paths.size(); i = next++)
-                    if (!index_note(home, paths[i]))
-                        failed = true;
-            });
-        for (auto& caller : callers)
-            caller.join();
+        std::atomic<bool> failed = false;
+        const auto take_notes = [&] {
+            for (std::size_t i = next++; i < paths.size() && !failed; i = next++)
+                if (!index_note(home, paths[i]))
+                    failed = true;
+        };
+        if (callers == 1) {
+            take_notes();
+        } else {
+            std::vector<std::thread> threads;
+            for (std::size_t caller = 0; caller < callers; ++caller)
+                threads.emplace_back(take_notes);
+            for (auto& thread : threads)
+                thread.join();
+        }
         if (failed) {
             state.SkipWithError("index_file failed");
             return;
@@ -159,6 +144,11 @@ void FirstIndexFilesInFlight(benchmark::State& state)
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
 }
+
+void FirstIndexFiles(benchmark::State& state) { index_fresh_notes(state, 1); }
+
+// The same calls, four at a time.
+void FirstIndexFilesInFlight(benchmark::State& state) { index_fresh_notes(state, 4); }
 
 BENCHMARK(FirstIndexFiles)->ArgsProduct({{1000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(FirstIndexFilesInFlight)->ArgsProduct({{1000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

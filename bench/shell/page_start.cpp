@@ -24,6 +24,14 @@ constexpr std::size_t kIndexCallsInFlight = 4;
 
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
+// A connection to the program kept alive between calls, as the page's are.
+void keep_alive(httplib::Client& client)
+{
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    client.set_read_timeout(600, 0);
+}
+
 } // namespace
 
 std::size_t bench_notes()
@@ -51,9 +59,7 @@ PageStart run_page_start(const ServedOstrel& program, const std::filesystem::pat
     PageStart result;
     const auto root = root_path.string();
     httplib::Client client("127.0.0.1", program.target().port);
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    client.set_read_timeout(600, 0);
+    keep_alive(client);
 
     const double cpu_before = process_cpu_ms(program.pid());
     auto start = Clock::now();
@@ -76,9 +82,7 @@ PageStart run_page_start(const ServedOstrel& program, const std::filesystem::pat
     for (std::size_t caller = 0; caller < kIndexCallsInFlight; ++caller) {
         callers.emplace_back([&] {
             httplib::Client own("127.0.0.1", program.target().port);
-            own.set_keep_alive(true);
-            own.set_tcp_nodelay(true);
-            own.set_read_timeout(600, 0);
+            keep_alive(own);
             for (std::size_t i = next++; i < new_files.size(); i = next++) {
                 auto indexed = call(own, program.target(), "index_file", {{"filePath", new_files[i]}, {"mintIfMissing", mint}});
                 ++(indexed.is_discarded() ? skipped_files : indexed_files);
