@@ -25,7 +25,7 @@ $(BUILD_DIR)/build.ninja:
 configure: setup-test
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DOSTREL_BUILD_TESTS=ON $(CMAKE_FLAGS)
 
-# The whole tree: the program, its modules, the tests and the benchmarks.
+# The whole tree but the benchmarks: the program, its modules and the tests.
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
@@ -44,7 +44,7 @@ test: build
 
 bench: setup-bench
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DOSTREL_BUILD_TESTS=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target all benchmarks
 	scripts/run-benchmarks $(BUILD_DIR)
 
 clean:
