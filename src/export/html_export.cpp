@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "export/html_sanitiser.hpp"
 #include "export/prepare_pdf_markdown.hpp"
 #include "markdown/render_html.hpp"
 #include "util/base64.hpp"
@@ -125,8 +126,12 @@ std::string export_markdown_to_html(std::string_view content, std::string_view t
         page.append("</p></div>");
     }
     page.append("\n");
+    // The writer's markup and the document's raw HTML alike: nothing live leaves the program.
+    std::string body;
+    body.reserve(content.size() + content.size() / 4);
     markdown::append_html(content, {.tables = true, .strikethrough = true, .task_lists = true, .heading_attributes = true},
-                          page);
+                          body);
+    page.append(without_active_content(body));
     page.append("\n</body>\n</html>");
     return page;
 }
