@@ -25,7 +25,8 @@ constexpr EmbeddedFamily embedded_family(ExportFont font)
     case ExportFont::Lexend: return {"Lexend", "font/ttf", "truetype"};
     case ExportFont::Atkinson: return {"Atkinson Hyperlegible", "font/ttf", "truetype"};
     case ExportFont::OpenDyslexic: return {"OpenDyslexic", "font/otf", "opentype"};
-    case ExportFont::LiberationSans: break;
+    case ExportFont::LiberationSans:
+    case ExportFont::LiberationMono: break;
     }
     return {};
 }
@@ -89,8 +90,8 @@ std::string escape_html_title(std::string_view title)
 const std::string& font_face_text(ExportFont font)
 {
     // Encoding the font files is the costly part of a page, so each family's text is made once.
-    static std::array<std::once_flag, 4> built;
-    static std::array<std::string, 4> texts;
+    static std::array<std::once_flag, 5> built;
+    static std::array<std::string, 5> texts;
     const auto index = static_cast<std::size_t>(font);
     std::call_once(built[index], [&] { texts[index] = build_font_face_text(font); });
     return texts[index];
