@@ -452,7 +452,8 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
 TEST_F(PdfExportCommandTest, CharactersNoFontHasAreNamed)
 {
     // Two code points of the last private use plane, which no font has, and one drawn character.
-    const auto answer = export_pdf(json{{"content", "Drawn a, then \U0010FFFD and \U0010FFFC."}, {"title", "t"},
+    // Controls, format characters and white space are no letters and never counted.
+    const auto answer = export_pdf(json{{"content", "Drawn a, then \U0010FFFD and \U0010FFFC.\x01\u00ad\u2028\u2060\ufeff\u0085\u200b"}, {"title", "t"},
                                         {"includeMetadata", false}});
     ASSERT_FALSE(answer.ok);
     EXPECT_EQ(answer.refusal(), "PDF generation failed: no installed font has the characters U+10FFFC "

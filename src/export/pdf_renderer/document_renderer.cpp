@@ -176,9 +176,11 @@ void DocumentRenderer::note_missing_characters(PangoLayout* layout) const
             const PangoGlyph glyph = run->glyphs->glyphs[glyph_idx].glyph;
             if ((glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0)
                 continue;
-            const auto character = static_cast<char32_t>(glyph & ~PANGO_GLYPH_UNKNOWN_FLAG);
-            if (character >= 0x20 && !g_unichar_isspace(character))
-                m_missing.insert(character);
+            // Controls and format characters are no letters to draw.
+            const auto character = static_cast<gunichar>(glyph & ~PANGO_GLYPH_UNKNOWN_FLAG);
+            const GUnicodeType type = g_unichar_type(character);
+            if (type != G_UNICODE_CONTROL && type != G_UNICODE_FORMAT && !g_unichar_isspace(character))
+                m_missing.insert(static_cast<char32_t>(character));
         }
     } while (pango_layout_iter_next_run(iter));
     pango_layout_iter_free(iter);
