@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <string>
 
@@ -110,6 +111,18 @@ TEST_F(PdfRendererTest, CharactersTheFamilyLacksComeFromASystemFont)
         EXPECT_TRUE(font.embedded) << font.name;
     EXPECT_NE(without_spaces(rendered.pdf.all_text()).find("emphasisand\xe6\xbc\xa2\xe5\xad\x97."), std::string::npos)
         << rendered.pdf.all_text();
+}
+
+TEST_F(PdfRendererTest, WithoutSystemFontsWhatTheFamilyLacksIsNamed)
+{
+    // A font configuration that names no font folder: the family and the code face are all there is.
+    const auto config = m_dir / "empty-fonts.conf";
+    testing::write_bytes(config, std::vector<std::uint8_t>{'<', 'f', 'o', 'n', 't', 'c', 'o', 'n', 'f', 'i', 'g', '/', '>'});
+    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    const auto rendered = render("Plain and \xe6\xbc\xa2.\n", testing::liberation_sans_fixture(m_dir / "alone"));
+    ::unsetenv("FONTCONFIG_FILE");
+    ASSERT_FALSE(rendered.ok);
+    EXPECT_EQ(rendered.error, "no installed font has the character U+6F22 \"\xe6\xbc\xa2\"");
 }
 
 TEST_F(PdfRendererTest, ARenderPastItsDeadlineStopsWithTheReason)

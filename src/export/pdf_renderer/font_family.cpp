@@ -51,10 +51,14 @@ Result<std::shared_ptr<FontFamily>> FontFamily::for_files(const std::filesystem:
     if (auto found = families.find(key); found != families.end())
         return found->second;
 
-    // The system's configuration and fonts: where the fallback for other scripts comes from.
+    // The system's configuration and fonts: where the fallback for other scripts comes from. Without
+    // them (no configuration readable) the family and the code face are all there is, and any
+    // character they lack is named by the render.
     std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
     if (!config)
-        return fail("the system's font configuration could not be read");
+        config.reset(FcConfigCreate());
+    if (!config)
+        return fail("the font configuration could not be made");
     std::shared_ptr<FontFamily> family(new FontFamily());
     const auto add_faces = [&](const std::filesystem::path& file, std::initializer_list<std::pair<const char*, bool*>> siblings,
                                std::string& name) -> Result<void> {

@@ -28,7 +28,7 @@ public:
     // The family of `regular` ("<dir>/Lexend.ttf"; its siblings "<dir>/Lexend-Bold.ttf" and
     // "<dir>/Lexend-Italic.ttf" join it when they exist) with the code face `code` ("-Bold" sibling
     // likewise), made once per pair of paths. Fails when a regular file is missing or is no font
-    // fontconfig can read, or when the system's font configuration cannot be read.
+    // fontconfig can read.
     static Result<std::shared_ptr<FontFamily>> for_files(const std::filesystem::path& regular,
                                                          const std::filesystem::path& code);
 
