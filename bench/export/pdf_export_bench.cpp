@@ -198,10 +198,13 @@ double floor_once(const std::string& workload)
     const fs::path fonts = folder() / "floor-fonts";
     fs::create_directories(fonts);
     const auto& family = exporting::resolve_export_font(std::nullopt);
-    for (const auto& face : family.faces)
-        if (!fs::exists(fonts / family.file_name(face)))
-            write_text(fonts / family.file_name(face), std::string(face.bytes));
-    auto fonts_family = pdf::FontFamily::for_regular_file(fonts / family.file_name(family.faces.front()));
+    const auto& code = exporting::export_font_family(exporting::ExportFont::LiberationMono);
+    for (const auto* faces : {&family, &code})
+        for (const auto& face : faces->faces)
+            if (!fs::exists(fonts / faces->file_name(face)))
+                write_text(fonts / faces->file_name(face), std::string(face.bytes));
+    auto fonts_family = pdf::FontFamily::for_files(fonts / family.file_name(family.faces.front()),
+                                                   fonts / code.file_name(code.faces.front()));
     std::vector<unsigned char> bytes;
     const double width = 595.276;
     const double height = 841.89;

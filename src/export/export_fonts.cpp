@@ -13,6 +13,7 @@ struct FontTable {
     std::array<ExportFontFace, 2> atkinson;
     std::array<ExportFontFace, 2> open_dyslexic;
     std::array<ExportFontFace, 3> liberation_sans;
+    std::array<ExportFontFace, 2> liberation_mono;
 };
 
 const FontTable& font_table()
@@ -27,21 +28,24 @@ const FontTable& font_table()
             .liberation_sans = {{{kRegularSuffix, bundled::liberationsans_regular_ttf()},
                                  {kBoldSuffix, bundled::liberationsans_bold_ttf()},
                                  {kItalicSuffix, bundled::liberationsans_italic_ttf()}}},
+            .liberation_mono = {{{kRegularSuffix, bundled::liberationmono_regular_ttf()},
+                                 {kBoldSuffix, bundled::liberationmono_bold_ttf()}}},
         };
         return built;
     }();
     return table;
 }
 
-const std::array<ExportFontFamily, 4>& families()
+const std::array<ExportFontFamily, 5>& families()
 {
-    static const std::array<ExportFontFamily, 4> rows = [] {
+    static const std::array<ExportFontFamily, 5> rows = [] {
         const FontTable& table = font_table();
-        return std::array<ExportFontFamily, 4>{{
+        return std::array<ExportFontFamily, 5>{{
             {ExportFont::Lexend, "Lexend", "ttf", table.lexend},
             {ExportFont::Atkinson, "Atkinson", "ttf", table.atkinson},
             {ExportFont::OpenDyslexic, "OpenDyslexic", "otf", table.open_dyslexic},
             {ExportFont::LiberationSans, "LiberationSans", "ttf", table.liberation_sans},
+            {ExportFont::LiberationMono, "LiberationMono", "ttf", table.liberation_mono},
         }};
     }();
     return rows;

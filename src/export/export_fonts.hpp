@@ -1,9 +1,11 @@
 #pragma once
 
 // The fonts compiled into the program for the exports: the regular and bold faces of Lexend Deca,
-// Atkinson Hyperlegible and OpenDyslexic, and the regular, bold and italic faces of Liberation
-// Sans, with each family's licence text. The PDF export writes a family's faces as files named
-// after the family; the HTML export embeds the regular and bold faces of the first three.
+// Atkinson Hyperlegible and OpenDyslexic, the regular, bold and italic faces of Liberation Sans,
+// and the regular and bold faces of Liberation Mono, the PDF export's code face, with each
+// family's licence text (Liberation Sans's covers Liberation Mono: one package, one licence). The
+// PDF export writes a family's faces as files named after the family; the HTML export embeds the
+// regular and bold faces of the first three.
 
 #include <optional>
 #include <span>
@@ -12,7 +14,7 @@
 
 namespace ostrel::exporting {
 
-enum class ExportFont { Lexend, Atkinson, OpenDyslexic, LiberationSans };
+enum class ExportFont { Lexend, Atkinson, OpenDyslexic, LiberationSans, LiberationMono };
 
 // One face of a family: its file-name suffix ("" for the regular face, "-Bold", "-Italic") and
 // the font file's bytes, which live as long as the program.
@@ -24,7 +26,7 @@ struct ExportFontFace {
 // One row of the font table. The faces are in file order, the regular face first.
 struct ExportFontFamily {
     ExportFont font = ExportFont::LiberationSans;
-    std::string_view name;      // "Lexend", "Atkinson", "OpenDyslexic", "LiberationSans"
+    std::string_view name;      // "Lexend", "Atkinson", "OpenDyslexic", "LiberationSans", "LiberationMono"
     std::string_view extension; // "ttf" or "otf" (OpenType with CFF outlines)
     std::span<const ExportFontFace> faces;
 
@@ -41,7 +43,7 @@ inline constexpr std::string_view kItalicSuffix = "-Italic";
 const ExportFontFamily& export_font_family(ExportFont font);
 
 // The family a `fontFamily` key selects, compared exactly: "lexend", "atkinson" and
-// "opendyslexic" their own; anything else, no key included, Liberation Sans.
+// "opendyslexic" their own; anything else, no key included, Liberation Sans. Never the code face.
 const ExportFontFamily& resolve_export_font(const std::optional<std::string>& font_family);
 
 // The licence of one family's compiled-in faces, as shipped with the font.

@@ -85,6 +85,7 @@ Result<pdf::PdfStyle> built_in_style(pdf::PdfRendererModule& renderer)
 
 Result<std::vector<std::uint8_t>> export_markdown_to_pdf(ExportRequest request)
 {
+    const auto started = std::chrono::steady_clock::now();
     // 1. Pictures.
     std::vector<PreparedImage> pictures = OSTREL_TRY(validate_export_images(std::move(request.images)));
 
@@ -110,7 +111,10 @@ Result<std::vector<std::uint8_t>> export_markdown_to_pdf(ExportRequest request)
     auto private_folder = platform::private_temp_folder();
     if (!private_folder)
         return fail("Font dir error: ", private_folder.error().message());
-    const auto regular_font = OSTREL_TRY(install_export_font_files(*private_folder / kExportFontsFolder, family));
+    const auto fonts_folder = *private_folder / kExportFontsFolder;
+    const auto regular_font = OSTREL_TRY(install_export_font_files(fonts_folder, family));
+    const auto code_font =
+        OSTREL_TRY(install_export_font_files(fonts_folder, export_font_family(ExportFont::LiberationMono)));
 
     // 4. Style, from the renderer's module.
     auto renderer = load_pdf_renderer();
@@ -128,7 +132,10 @@ Result<std::vector<std::uint8_t>> export_markdown_to_pdf(ExportRequest request)
     std::vector<std::string> allowed;
     for (const auto& picture : picture_paths)
         allowed.push_back(picture.path);
-    auto rendered = (*renderer)->render(pdf::RenderRequest{markdown, &document, &style, regular_font, allowed});
+    pdf::RenderRequest render_request{markdown, &document, &style, regular_font, code_font, allowed};
+    render_request.deadline = started + kPdfExportTimeLimit;
+    render_request.time_limit_seconds = static_cast<int>(kPdfExportTimeLimit.count());
+    auto rendered = (*renderer)->render(render_request);
     if (!rendered)
         return fail("PDF generation failed: ", rendered.error().message());
 

@@ -5,11 +5,12 @@
 //   1. the pictures are checked (validate_export_images);
 //   2. with pictures, a picture folder "ostrel-export-XXXXXX" is made (mkdtemp) in the user's
 //      private temporary folder and each picture written there as id + "." + extension;
-//   3. the family's faces are put in the fonts folder (export_font_files.hpp);
+//   3. the family's faces and the code face are put in the fonts folder (export_font_files.hpp);
 //   4. the built-in page style is read, once per process: its configuration, or its failure, is
 //      kept until the process ends; each export sets the metadata title on its own copy;
 //   5. the Markdown is prepared (prepare_pdf_markdown);
-//   6. the renderer lays it out (the module ostrel-pdf-export.so, opened at the first export);
+//   6. the renderer lays it out (the module ostrel-pdf-export.so, opened at the first export),
+//      with a deadline kPdfExportTimeLimit after the export began;
 //   7. the picture folder is removed, whatever the outcome (a failed removal is ignored);
 //   8. the cross-reference data is completed (append_xref_section);
 //   9. the bytes are handed back.
@@ -20,13 +21,15 @@
 //   the fonts folder cannot be made        "Font dir error: <cause>"
 //   a font file cannot be put in place     "Font write error: <cause>"
 //   the built-in style does not read       "PDF style config error: <cause>"
-//   the renderer fails (or does not load)  "PDF generation failed: <cause>"
+//   the renderer fails (or does not load)  "PDF generation failed: <cause>", among the causes
+//                                          characters no installed font has and the time limit
 // The first two also log a warning with the cause (target "ostrel_lib::commands::export"); nothing
 // else is logged. Files of a failed export remain only in the fonts folder.
 //
 // Renders that share a font family wait for each other (the renderer's font maps are not safe to
 // share between threads); everything else may run on several threads at once.
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +37,10 @@
 #include "util/result.hpp"
 
 namespace ostrel::exporting {
+
+// The longest a PDF export may take: far above what any real document needs (a hundred pages lay
+// out in well under a second), so that only a pathological one is stopped.
+inline constexpr std::chrono::seconds kPdfExportTimeLimit{120};
 
 Result<std::vector<std::uint8_t>> export_markdown_to_pdf(ExportRequest request);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "export/html_sanitiser.hpp"
 #include "export/prepare_pdf_markdown.hpp"
 #include "markdown/render_html.hpp"
 #include "util/base64.hpp"
@@ -24,7 +25,8 @@ constexpr EmbeddedFamily embedded_family(ExportFont font)
     case ExportFont::Lexend: return {"Lexend", "font/ttf", "truetype"};
     case ExportFont::Atkinson: return {"Atkinson Hyperlegible", "font/ttf", "truetype"};
     case ExportFont::OpenDyslexic: return {"OpenDyslexic", "font/otf", "opentype"};
-    case ExportFont::LiberationSans: break;
+    case ExportFont::LiberationSans:
+    case ExportFont::LiberationMono: break;
     }
     return {};
 }
@@ -88,8 +90,8 @@ std::string escape_html_title(std::string_view title)
 const std::string& font_face_text(ExportFont font)
 {
     // Encoding the font files is the costly part of a page, so each family's text is made once.
-    static std::array<std::once_flag, 4> built;
-    static std::array<std::string, 4> texts;
+    static std::array<std::once_flag, 5> built;
+    static std::array<std::string, 5> texts;
     const auto index = static_cast<std::size_t>(font);
     std::call_once(built[index], [&] { texts[index] = build_font_face_text(font); });
     return texts[index];
@@ -125,8 +127,12 @@ std::string export_markdown_to_html(std::string_view content, std::string_view t
         page.append("</p></div>");
     }
     page.append("\n");
+    // The writer's markup and the document's raw HTML alike: nothing live leaves the program.
+    std::string body;
+    body.reserve(content.size() + content.size() / 4);
     markdown::append_html(content, {.tables = true, .strikethrough = true, .task_lists = true, .heading_attributes = true},
-                          page);
+                          body);
+    page.append(without_active_content(body));
     page.append("\n</body>\n</html>");
     return page;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The standalone HTML page of a document: the Markdown rendered by cmark-gfm's HTML writer
-// (tables, strikethrough, task lists and heading attributes; raw HTML kept; no footnotes, no smart
-// punctuation), an inline stylesheet, and for the three embeddable families the regular and bold
+// (tables, strikethrough, task lists and heading attributes; raw HTML kept, without its active
+// content (html_sanitiser.hpp); no footnotes, no smart punctuation), an inline stylesheet, and for the three embeddable families the regular and bold
 // font files as data URLs, so the page looks the same on a machine without those fonts.
 
 #include <optional>

@@ -80,9 +80,12 @@ TEST(ExportFonts, EachFaceIsTheFontItIsNamedFor)
         {ExportFont::LiberationSans, "LiberationSans.ttf", true_type, "Liberation Sans", "Regular"},
         {ExportFont::LiberationSans, "LiberationSans-Bold.ttf", true_type, "Liberation Sans", "Bold"},
         {ExportFont::LiberationSans, "LiberationSans-Italic.ttf", true_type, "Liberation Sans", "Italic"},
+        {ExportFont::LiberationMono, "LiberationMono.ttf", true_type, "Liberation Mono", "Regular"},
+        {ExportFont::LiberationMono, "LiberationMono-Bold.ttf", true_type, "Liberation Mono", "Bold"},
     };
     std::size_t row_idx = 0;
-    for (ExportFont font : {ExportFont::Lexend, ExportFont::Atkinson, ExportFont::OpenDyslexic, ExportFont::LiberationSans}) {
+    for (ExportFont font : {ExportFont::Lexend, ExportFont::Atkinson, ExportFont::OpenDyslexic, ExportFont::LiberationSans,
+                            ExportFont::LiberationMono}) {
         const ExportFontFamily& family = export_font_family(font);
         EXPECT_EQ(family.font, font);
         for (const ExportFontFace& face : family.faces) {
@@ -119,6 +122,8 @@ TEST(ExportFonts, DebianFacesAreCompiledInUnchanged)
               read_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf"));
     EXPECT_EQ(export_font_family(ExportFont::OpenDyslexic).face(kBoldSuffix)->bytes,
               read_file("/usr/share/fonts/opentype/opendyslexic/OpenDyslexic-Bold.otf"));
+    EXPECT_EQ(export_font_family(ExportFont::LiberationMono).face(kRegularSuffix)->bytes,
+              read_file("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"));
 }
 
 TEST(ExportFonts, KeySelectsItsFamilyExactlyAndEverythingElseLiberationSans)
@@ -134,6 +139,8 @@ TEST(ExportFonts, KeySelectsItsFamilyExactlyAndEverythingElseLiberationSans)
         {"arial", "LiberationSans"},
         {"lexend ", "LiberationSans"},
         {"OPENDYSLEXIC", "LiberationSans"},
+        {"liberation-mono", "LiberationSans"},
+        {"LiberationMono", "LiberationSans"},
     };
     for (const auto& [key, name] : cases)
         EXPECT_EQ(resolve_export_font(key).name, name) << key.value_or("(none)");

@@ -278,7 +278,7 @@ TEST_F(HtmlExportCommand, EachFontKeyGivesItsStackAndOnlyTheThreeFamiliesEmbedTh
     }
 }
 
-TEST_F(HtmlExportCommand, BodyIsTheMarkdownAsWrittenWithRawHtmlKept)
+TEST_F(HtmlExportCommand, BodyIsTheMarkdownAsWrittenWithInertRawHtmlKept)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},
@@ -290,13 +290,36 @@ TEST_F(HtmlExportCommand, BodyIsTheMarkdownAsWrittenWithRawHtmlKept)
         {"A note[^1] \"quoted\" -- it's...", "<p>A note[^1] &quot;quoted&quot; -- it's...</p>\n"},
         {"<div class=\"formulas\"><div class=\"formula\"><code>a = 1</code></div></div>\n\nText <kbd>K</kbd>",
          "<div class=\"formulas\"><div class=\"formula\"><code>a = 1</code></div></div>\n<p>Text <kbd>K</kbd></p>\n"},
-        {"<script>alert(1)</script>", "<script>alert(1)</script>\n"},
+        {"<script>alert(1)</script>", "\n"},
         {"## Part {#part .wide}", "<h2 id=\"part\" class=\"wide\">Part</h2>\n"},
         {"$x$ and $$y$$", "<p>$x$ and $$y$$</p>\n"},
     };
     for (const auto& [content, body] : cases) {
         const std::string text = page({{"content", content}, {"title", "T"}, {"includeMetadata", false}});
         // Without the header the body follows the line feed after <body> and the empty header's.
+        EXPECT_EQ(body_of(text), "\n" + body) << content;
+    }
+}
+
+TEST_F(HtmlExportCommand, NothingLiveLeavesInTheBody)
+{
+    // Raw HTML and Markdown alike; the page's own formula blocks and chart figures stay.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Text <img src=\"x.png\" onerror=\"alert(1)\"> here", "<p>Text <img src=\"x.png\"> here</p>\n"},
+        {"<iframe src=\"https://example.com/\"></iframe>\n\nafter", "\n<p>after</p>\n"},
+        {"[click](javascript:alert(1)) and [web](https://example.com/a)",
+         "<p><a>click</a> and <a href=\"https://example.com/a\">web</a></p>\n"},
+        {"![pic](javascript:alert(1))", "<p><img alt=\"pic\" /></p>\n"},
+        {"<a href=\"jav&#x61;script:alert(1)\" onclick=\"x()\">a</a>", "<p><a>a</a></p>\n"},
+        {"<div class=\"formulas\"><div class=\"formula\"><code>$a = 1</code><span class=\"formula-result\">1</span></div></div>",
+         "<div class=\"formulas\"><div class=\"formula\"><code>$a = 1</code><span class=\"formula-result\">1</span></div></div>\n"},
+        {"<figure class=\"chart\">\n<svg viewBox=\"0 0 10 10\"><style>#c>g{fill:red}</style><g onload=\"x()\"><text>t</text></g></svg>\n</figure>",
+         "<figure class=\"chart\">\n<svg viewBox=\"0 0 10 10\"><style>#c>g{fill:red}</style><g><text>t</text></g></svg>\n</figure>\n"},
+        {"<form action=\"https://example.com/\"><input name=\"q\"></form>", "<input name=\"q\">\n"},
+        {"<!-- note --><meta http-equiv=\"refresh\" content=\"0;url=https://example.com/\">", "\n"},
+    };
+    for (const auto& [content, body] : cases) {
+        const std::string text = page({{"content", content}, {"title", "T"}, {"includeMetadata", false}});
         EXPECT_EQ(body_of(text), "\n" + body) << content;
     }
 }

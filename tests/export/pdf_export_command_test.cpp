@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -150,7 +151,7 @@ TEST_F(PdfExportCommandTest, EachFamilyUsesOnlyItsOwnFaces)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key.dump());
-        const auto pdf = testing::read_pdf(exported(json{{"content", "Plain, **bold** and *italic* \xe6\xbc\xa2."},
+        const auto pdf = testing::read_pdf(exported(json{{"content", "Plain, **bold** and *italic* words."},
                                                          {"title", "t"}, {"includeMetadata", false},
                                                          {"fontFamily", c.key}}));
         EXPECT_EQ(font_names(pdf), c.faces);
@@ -298,6 +299,165 @@ TEST_F(PdfExportCommandTest, ExportsAtTheSameTimeEachGetTheirWholeDocument)
         EXPECT_EQ(read[idx].title, "t" + std::to_string(idx));
         EXPECT_NE(read[idx].all_text().find("Export " + std::to_string(idx) + " paragraph 59."), std::string::npos);
     }
+}
+
+// What poppler-utils' `pdffonts` or `pdftotext` print for the PDF at `path`; null when the tool
+// is not installed.
+std::optional<std::string> poppler_tool(const std::string& tool, const std::string& arguments)
+{
+    if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0)
+        return std::nullopt;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((tool + " " + arguments + " 2>&1").c_str(), "r"), ::pclose);
+    if (!pipe)
+        return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe.get()))
+        out.append(buffer, got);
+    return out;
+}
+
+// `text` without white space and without the marks of direction that readers put around
+// right-to-left text (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+std::string without_white_space(const std::string& text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\f')
+            continue;
+        if (text.compare(at, 2, "\xe2\x80") == 0 && at + 2 < text.size()) {
+            const auto third = static_cast<unsigned char>(text[at + 2]);
+            if (third == 0x8e || third == 0x8f || (third >= 0xaa && third <= 0xae)) {
+                at += 2;
+                continue;
+            }
+        }
+        if (text.compare(at, 2, "\xe2\x81") == 0 && at + 2 < text.size()) {
+            const auto third = static_cast<unsigned char>(text[at + 2]);
+            if (third >= 0xa6 && third <= 0xa9) {
+                at += 2;
+                continue;
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// True when `text` begins with a Hebrew or Arabic letter.
+bool is_right_to_left(const std::string& text)
+{
+    if (text.size() < 2)
+        return false;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    return lead >= 0xd6 && lead <= 0xdb; // U+0580 to U+06FF, Hebrew and Arabic among them
+}
+
+TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
+{
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> text;          // comes back from the PDF, in the order given
+        std::vector<std::string> fonts;         // among the embedded fonts' names
+        bool other_fonts = false;               // a font beside the family and the code face too
+        std::vector<std::string> never_in_file; // neither in the text nor anywhere in the bytes
+    };
+    const std::string long_word(100'000, 'w');
+    const std::vector<Case> cases = {
+        {"every script is drawn",
+         "Greek \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac, Russian \u0420\u0443\u0441\u0441\u043a\u0438\u0439.\n\n"
+         "Hebrew \u05e2\u05d1\u05e8\u05d9\u05ea\n\nArabic \u0627\u0644\u0639\u0631\u0628\u064a\u0629\n\n"
+         "Chinese \u4e2d\u6587\u6c49\u5b57\n\nDevanagari \u0939\u093f\u0928\u094d\u0926\u0940\n",
+         {"Greek\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac", "Russian\u0420\u0443\u0441\u0441\u043a\u0438\u0439",
+          "\u05e2\u05d1\u05e8\u05d9\u05ea", "\u0627\u0644\u0639\u0631\u0628\u064a\u0629",
+          "Chinese\u4e2d\u6587\u6c49\u5b57", "\u0939\u093f\u0928\u094d\u0926\u0940"},
+         {"LiberationSans"},
+         true,
+         {}},
+        {"code is set in the code face",
+         "Run `make build` first.\n\n```\nfor (int i = 0; i < 3; ++i)\n    go(i);\n```\n",
+         {"Runmakebuildfirst.", "for(inti=0;i<3;++i)go(i);"},
+         {"LiberationSans", "LiberationMono"},
+         false,
+         {}},
+        {"nothing live is carried over",
+         "<script>alert('script ran')</script>\n\n[run me](javascript:alert(1)) and [web](https://example.com/page)\n\n"
+         "<img src=\"https://example.org/tracker.png\" alt=\"remote picture\">\n\n"
+         "<iframe src=\"https://example.net/frame\"></iframe>\n\nThe end.\n",
+         {"runmeandweb", "remotepicture", "Theend."},
+         {"LiberationSans"},
+         false,
+         {"script ran", "javascript", "/JavaScript", "/JS ", "/Launch", "example.org", "example.net"}},
+        {"a long word breaks within the text width", "# " + long_word + "\n\n" + long_word + " tail\n",
+         {long_word, long_word + "tail"},
+         {"LiberationSans", "LiberationSans-Bold"},
+         false,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes = exported(json{{"content", c.content}, {"title", "t"}, {"includeMetadata", false}});
+        const auto pdf = testing::read_pdf(bytes);
+        ASSERT_TRUE(pdf.valid) << pdf.error;
+        const auto path = m_home / "case.pdf";
+        testing::write_bytes(path, bytes);
+        // pdftotext where it is installed, poppler's own reading beside it in any case.
+        // poppler-glib gives right-to-left text in the order it is drawn, so only pdftotext, which
+        // gives it back in reading order, is asked for it.
+        struct Reading {
+            std::string text;
+            bool reads_right_to_left = false;
+        };
+        std::vector<Reading> texts = {{without_white_space(pdf.all_text()), false}};
+        if (auto extracted = poppler_tool("pdftotext", "'" + path.string() + "' -"))
+            texts.push_back({without_white_space(*extracted), true});
+        for (const auto& [text, reads_right_to_left] : texts) {
+            std::size_t at = 0;
+            for (const auto& expected : c.text) {
+                if (is_right_to_left(expected) && !reads_right_to_left)
+                    continue;
+                const auto found = text.find(without_white_space(expected), at);
+                EXPECT_NE(found, std::string::npos) << expected.substr(0, 80) << " in " << text.substr(0, 400);
+                if (found != std::string::npos)
+                    at = found + 1;
+            }
+            for (const auto& never : c.never_in_file)
+                EXPECT_EQ(text.find(without_white_space(never)), std::string::npos) << never;
+        }
+        const std::string raw(bytes.begin(), bytes.end());
+        for (const auto& never : c.never_in_file)
+            EXPECT_EQ(raw.find(never), std::string::npos) << never;
+        EXPECT_TRUE(pdf.pictures.empty());
+        // The fonts: each embedded; pdffonts names the same ones.
+        const auto names = font_names(pdf);
+        for (const auto& font : pdf.fonts)
+            EXPECT_TRUE(font.embedded) << font.name;
+        for (const auto& font : c.fonts)
+            EXPECT_NE(std::find(names.begin(), names.end(), font), names.end()) << font;
+        const bool has_other = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+            return !name.starts_with("LiberationSans") && !name.starts_with("LiberationMono");
+        });
+        EXPECT_EQ(has_other, c.other_fonts) << ::testing::PrintToString(names);
+        if (auto listed = poppler_tool("pdffonts", "'" + path.string() + "'")) {
+            for (const auto& name : names)
+                EXPECT_NE(listed->find(name), std::string::npos) << name << " in " << *listed;
+        }
+        // No line reaches past the right margin.
+        EXPECT_LE(pdf.text_right, pdf.page_width - 20 * 72 / 25.4 + 1.0);
+    }
+}
+
+TEST_F(PdfExportCommandTest, CharactersNoFontHasAreNamed)
+{
+    // Two code points of the last private use plane, which no font has, and one drawn character.
+    // Controls, format characters and white space are no letters and never counted.
+    const auto answer = export_pdf(json{{"content", "Drawn a, then \U0010FFFD and \U0010FFFC.\x01\u00ad\u2028\u2060\ufeff\u0085\u200b"}, {"title", "t"},
+                                        {"includeMetadata", false}});
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(answer.refusal(), "PDF generation failed: no installed font has the characters U+10FFFC "
+                                "\"\U0010FFFC\" and U+10FFFD \"\U0010FFFD\"");
 }
 
 TEST_F(PdfExportCommandTest, ArgumentsAreCheckedBeforeAnything)

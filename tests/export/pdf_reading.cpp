@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -43,6 +44,22 @@ ReadPdf read_pdf(const std::vector<std::uint8_t>& bytes)
         PopplerPage* page = poppler_document_get_page(document, page_idx);
         gchar* text = poppler_page_get_text(page);
         read.pages.emplace_back(text != nullptr ? text : "");
+        // The right edge of the page's printed characters: one rectangle per character of its text.
+        PopplerRectangle* boxes = nullptr;
+        guint box_count = 0;
+        if (text != nullptr && poppler_page_get_text_layout(page, &boxes, &box_count)) {
+            const gchar* character = text;
+            for (guint box_idx = 0; box_idx < box_count && *character != '\0'; ++box_idx) {
+                if (!g_unichar_isspace(g_utf8_get_char(character)))
+                    read.text_right = std::max(read.text_right, boxes[box_idx].x2);
+                character = g_utf8_next_char(character);
+            }
+            g_free(boxes);
+        }
+        double page_width = 0;
+        double page_height = 0;
+        poppler_page_get_size(page, &page_width, &page_height);
+        read.page_width = std::max(read.page_width, page_width);
         g_free(text);
         GList* mappings = poppler_page_get_image_mapping(page);
         for (GList* item = mappings; item != nullptr; item = item->next) {
@@ -85,6 +102,13 @@ void copy_font_fixture_face(const std::filesystem::path& from, const std::filesy
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
 }
 
+void copy_code_face(const std::filesystem::path& folder)
+{
+    const std::filesystem::path source = "/usr/share/fonts/truetype/liberation2";
+    copy_font_fixture_face(source / "LiberationMono-Regular.ttf", folder / "LiberationMono.ttf");
+    copy_font_fixture_face(source / "LiberationMono-Bold.ttf", folder / "LiberationMono-Bold.ttf");
+}
+
 } // namespace
 
 FontFixture liberation_sans_fixture(const std::filesystem::path& folder)
@@ -93,7 +117,9 @@ FontFixture liberation_sans_fixture(const std::filesystem::path& folder)
     copy_font_fixture_face(source / "LiberationSans-Regular.ttf", folder / "LiberationSans.ttf");
     copy_font_fixture_face(source / "LiberationSans-Bold.ttf", folder / "LiberationSans-Bold.ttf");
     copy_font_fixture_face(source / "LiberationSans-Italic.ttf", folder / "LiberationSans-Italic.ttf");
-    return FontFixture{folder / "LiberationSans.ttf", "LiberationSans-Bold", "LiberationSans-Italic", "LiberationSans"};
+    copy_code_face(folder);
+    return FontFixture{folder / "LiberationSans.ttf", "LiberationSans-Bold", "LiberationSans-Italic", "LiberationSans",
+                       folder / "LiberationMono.ttf", "LiberationMono"};
 }
 
 FontFixture opendyslexic_fixture(const std::filesystem::path& folder)
@@ -101,7 +127,9 @@ FontFixture opendyslexic_fixture(const std::filesystem::path& folder)
     const std::filesystem::path source = "/usr/share/fonts/opentype/opendyslexic";
     copy_font_fixture_face(source / "OpenDyslexic-Regular.otf", folder / "OpenDyslexic.otf");
     copy_font_fixture_face(source / "OpenDyslexic-Bold.otf", folder / "OpenDyslexic-Bold.otf");
-    return FontFixture{folder / "OpenDyslexic.otf", "OpenDyslexic-Bold", "", "OpenDyslexic-Regular"};
+    copy_code_face(folder);
+    return FontFixture{folder / "OpenDyslexic.otf", "OpenDyslexic-Bold", "", "OpenDyslexic-Regular",
+                       folder / "LiberationMono.ttf", "LiberationMono"};
 }
 
 std::vector<std::uint8_t> make_png(std::uint32_t width, std::uint32_t height, bool alpha)

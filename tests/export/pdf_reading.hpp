@@ -1,7 +1,7 @@
 #pragma once
 
-// What a test sees of a PDF, read back with poppler-glib: the metadata title, each page's text,
-// the fonts with their embedding, and the pictures drawn on each page.
+// What a test sees of a PDF, read back with poppler-glib: the metadata title, each page's text
+// and how far right it reaches, the fonts with their embedding, and the pictures drawn on each page.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +29,9 @@ struct ReadPdf {
     std::vector<std::string> pages; // the text of each page
     std::vector<PdfFont> fonts;
     std::vector<PdfPicture> pictures;
+    // The rightmost edge of any printed character on any page, and the widest page, in points.
+    double text_right = 0;
+    double page_width = 0;
 
     std::string all_text() const;
 };
@@ -36,12 +39,16 @@ struct ReadPdf {
 ReadPdf read_pdf(const std::vector<std::uint8_t>& bytes);
 
 // The faces a test lays out beside each other under the names the exports use, copied from the
-// machine's font packages: "<dir>/<family>.<ext>", "-Bold" and, where the family has one, "-Italic".
+// machine's font packages: "<dir>/<family>.<ext>", "-Bold" and, where the family has one, "-Italic",
+// and Liberation Mono's regular and bold faces as the code face.
 struct FontFixture {
     std::filesystem::path regular;
     std::string bold_name;   // PostScript name of the bold face
     std::string italic_name; // empty when the family has none
     std::string regular_name;
+    // The code face beside them: "<dir>/LiberationMono.ttf" and "-Bold".
+    std::filesystem::path code;
+    std::string code_name;
 };
 FontFixture liberation_sans_fixture(const std::filesystem::path& folder);
 FontFixture opendyslexic_fixture(const std::filesystem::path& folder);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <chrono>
 #include <string>
 
 #include "export/pdf_reading.hpp"
@@ -43,7 +45,7 @@ protected:
         const auto document = markdown::parse(markdown_text, markdown::ParseOptions::all_extensions());
         pdf::PdfStyle style = pdf::read_pdf_style("").value();
         style.title = std::move(title);
-        pdf::RenderRequest request{markdown_text, &document, &style, fonts.regular, std::move(pictures)};
+        pdf::RenderRequest request{markdown_text, &document, &style, fonts.regular, fonts.code, std::move(pictures)};
         auto result = pdf::render_pdf(request);
         Rendered rendered;
         if (!result) {
@@ -80,21 +82,63 @@ TEST_F(PdfRendererTest, TitleTextAndFaces)
     EXPECT_EQ(rendered.pdf.title, "Offer & <draft> \xc3\xa9t\xc3\xa9");
     EXPECT_NE(rendered.pdf.all_text().find("Plain bold and italic and code and gone."), std::string::npos)
         << rendered.pdf.all_text();
-    EXPECT_EQ(font_names(rendered.pdf),
-              (std::vector<std::string>{m_liberation.regular_name, m_liberation.bold_name, m_liberation.italic_name}));
+    // The code span is set in the code face.
+    EXPECT_EQ(font_names(rendered.pdf), (std::vector<std::string>{m_liberation.code_name, m_liberation.regular_name,
+                                                                  m_liberation.bold_name, m_liberation.italic_name}));
     for (const auto& font : rendered.pdf.fonts) {
         EXPECT_TRUE(font.embedded) << font.name;
         EXPECT_TRUE(font.subset) << font.name;
     }
 }
 
-TEST_F(PdfRendererTest, FamilyWithoutItalicStaysUprightAndTakesNoOtherFont)
+TEST_F(PdfRendererTest, FamilyWithoutItalicStaysUpright)
 {
-    // Emphasis in a family without an italic face is upright; a character the family lacks is no
-    // reason to take a system font.
-    const auto rendered = render("Some *emphasis*, **strong** and \xe6\xbc\xa2\xe5\xad\x97.\n", m_dyslexic);
+    // Emphasis in a family without an italic face is upright: no italic face of the system's is
+    // taken for text the family covers.
+    const auto rendered = render("Some *emphasis* and **strong** words.\n", m_dyslexic);
     ASSERT_TRUE(rendered.ok) << rendered.error;
     EXPECT_EQ(font_names(rendered.pdf), (std::vector<std::string>{m_dyslexic.bold_name, m_dyslexic.regular_name}));
+}
+
+TEST_F(PdfRendererTest, CharactersTheFamilyLacksComeFromASystemFont)
+{
+    const auto rendered = render("Some *emphasis* and \xe6\xbc\xa2\xe5\xad\x97.\n", m_dyslexic);
+    ASSERT_TRUE(rendered.ok) << rendered.error;
+    const auto names = font_names(rendered.pdf);
+    EXPECT_NE(std::find(names.begin(), names.end(), m_dyslexic.regular_name), names.end());
+    EXPECT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+    for (const auto& font : rendered.pdf.fonts)
+        EXPECT_TRUE(font.embedded) << font.name;
+    EXPECT_NE(without_spaces(rendered.pdf.all_text()).find("emphasisand\xe6\xbc\xa2\xe5\xad\x97."), std::string::npos)
+        << rendered.pdf.all_text();
+}
+
+TEST_F(PdfRendererTest, WithoutSystemFontsWhatTheFamilyLacksIsNamed)
+{
+    // A font configuration that names no font folder: the family and the code face are all there is.
+    const auto config = m_dir / "empty-fonts.conf";
+    testing::write_bytes(config, std::vector<std::uint8_t>{'<', 'f', 'o', 'n', 't', 'c', 'o', 'n', 'f', 'i', 'g', '/', '>'});
+    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    const auto rendered = render("Plain and \xe6\xbc\xa2.\n", testing::liberation_sans_fixture(m_dir / "alone"));
+    ::unsetenv("FONTCONFIG_FILE");
+    ASSERT_FALSE(rendered.ok);
+    EXPECT_EQ(rendered.error, "no installed font has the character U+6F22 \"\xe6\xbc\xa2\"");
+}
+
+TEST_F(PdfRendererTest, ARenderPastItsDeadlineStopsWithTheReason)
+{
+    const std::string text = "# Title\n\nA paragraph.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n";
+    const auto document = markdown::parse(text, markdown::ParseOptions::all_extensions());
+    pdf::PdfStyle style = pdf::read_pdf_style("").value();
+    pdf::RenderRequest request{text, &document, &style, m_liberation.regular, m_liberation.code, {}};
+    request.deadline = std::chrono::steady_clock::now();
+    request.time_limit_seconds = 120;
+    const auto result = pdf::render_pdf(request);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "the export took longer than the 120 seconds an export may take, and was stopped");
+    // The same request with time to spare renders.
+    request.deadline = std::chrono::steady_clock::time_point::max();
+    EXPECT_TRUE(pdf::render_pdf(request));
 }
 
 TEST_F(PdfRendererTest, TextStaysInOrderAcrossPages)
@@ -206,6 +250,22 @@ TEST_F(PdfRendererTest, DeepNestingNeedsNoDeepStack)
     const auto rendered = render(quotes + " deep\n\n" + lists, m_liberation);
     ASSERT_TRUE(rendered.ok) << rendered.error;
     EXPECT_NE(rendered.pdf.all_text().find("deep"), std::string::npos);
+}
+
+TEST_F(PdfRendererTest, ATenMegabyteRunStopsAtTheDeadline)
+{
+    // One unbroken run of ten million characters, a paragraph of its own: the render ends, at
+    // the latest when it finds the deadline passed (it looks between pieces of the paragraph).
+    const std::string text = "Before.\n\n" + std::string(10'000'000, 'z') + "\n";
+    const auto document = markdown::parse(text, markdown::ParseOptions::all_extensions());
+    pdf::PdfStyle style = pdf::read_pdf_style("").value();
+    pdf::RenderRequest request{text, &document, &style, m_liberation.regular, m_liberation.code, {}};
+    request.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    request.time_limit_seconds = 2;
+    const auto result = pdf::render_pdf(request);
+    if (!result) {
+        EXPECT_EQ(result.error().message(), "the export took longer than the 2 seconds an export may take, and was stopped");
+    }
 }
 
 class PdfRendererPictureTest : public PdfRendererTest {

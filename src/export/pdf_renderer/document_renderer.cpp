@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "export/pdf_renderer/html_text.hpp"
+#include "export/pdf_renderer/long_runs.hpp"
 
 namespace ostrel::pdf {
 
@@ -78,10 +79,11 @@ DocumentRenderer::DocumentRenderer(const RenderRequest& request, const FontFamil
 
 DocumentRenderer::~DocumentRenderer() { pango_font_description_free(m_marker_font); }
 
-PangoFontDescription* DocumentRenderer::font(double size_pt, bool bold) const
+PangoFontDescription* DocumentRenderer::font(double size_pt, bool bold, bool code) const
 {
     PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, m_family.family_name().c_str());
+    pango_font_description_set_family(description,
+                                      (code ? m_family.code_family_name() : m_family.family_name()).c_str());
     pango_font_description_set_size(description, to_pango(size_pt));
     pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     return description;
@@ -101,10 +103,11 @@ std::string DocumentRenderer::bullet(int depth) const
     return m_bullets[static_cast<std::size_t>(std::max(0, depth)) % m_bullets.size()];
 }
 
-PangoLayout* DocumentRenderer::make_layout(const TextRun& run, const TextLook& look, double width) const
+PangoLayout* DocumentRenderer::make_layout(const TextRun& given, const TextLook& look, double width) const
 {
+    const TextRun run = break_long_runs(given);
     PangoLayout* layout = pango_layout_new(m_context);
-    PangoFontDescription* description = font(look.size_pt, look.bold);
+    PangoFontDescription* description = font(look.size_pt, look.bold, look.code);
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
     pango_layout_set_width(layout, to_pango(std::max(width, 10.0)));
@@ -136,6 +139,7 @@ PangoLayout* DocumentRenderer::make_layout(const TextRun& run, const TextLook& l
             add_attribute(attributes, pango_attr_strikethrough_new(TRUE), span);
             break;
         case SpanKind::Code:
+            add_attribute(attributes, pango_attr_family_new(m_family.code_family_name().c_str()), span);
             add_attribute(attributes,
                           pango_attr_background_new(pango_colour(0.92), pango_colour(0.93), pango_colour(0.95)), span);
             add_attribute(attributes, pango_attr_scale_new(0.9), span);
@@ -155,21 +159,59 @@ PangoLayout* DocumentRenderer::make_layout(const TextRun& run, const TextLook& l
     }
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
+    if (pango_layout_get_unknown_glyphs_count(layout) > 0)
+        note_missing_characters(layout);
     return layout;
 }
 
-void DocumentRenderer::draw_text(const TextRun& run, const TextLook& look, double x_offset)
+void DocumentRenderer::note_missing_characters(PangoLayout* layout) const
 {
-    PangoLayout* layout = make_layout(run, look, m_flow.width() - x_offset);
-    m_flow.draw_layout(layout, x_offset, line_options(&run.spans));
-    g_object_unref(layout);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (run == nullptr)
+            continue;
+        for (int glyph_idx = 0; glyph_idx < run->glyphs->num_glyphs; ++glyph_idx) {
+            // A glyph no font has carries its character's code point under the unknown flag.
+            const PangoGlyph glyph = run->glyphs->glyphs[glyph_idx].glyph;
+            if ((glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0)
+                continue;
+            // Controls and format characters are no letters to draw.
+            const auto character = static_cast<gunichar>(glyph & ~PANGO_GLYPH_UNKNOWN_FLAG);
+            const GUnicodeType type = g_unichar_type(character);
+            if (type != G_UNICODE_CONTROL && type != G_UNICODE_FORMAT && !g_unichar_isspace(character))
+                m_missing.insert(static_cast<char32_t>(character));
+        }
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+}
+
+Result<void> DocumentRenderer::check_deadline() const
+{
+    if (std::chrono::steady_clock::now() < m_request.deadline)
+        return ok();
+    return fail("the export took longer than the ", m_request.time_limit_seconds,
+                " seconds an export may take, and was stopped");
+}
+
+Result<void> DocumentRenderer::draw_text(const TextRun& run, const TextLook& look, double x_offset)
+{
+    for (const TextRun& piece : layout_pieces(run)) {
+        OSTREL_TRY_VOID(check_deadline());
+        // The links are placed by the offsets of the text as laid out, break opportunities included.
+        const TextRun broken = break_long_runs(piece);
+        PangoLayout* layout = make_layout(broken, look, m_flow.width() - x_offset);
+        m_flow.draw_layout(layout, x_offset, line_options(&broken.spans));
+        g_object_unref(layout);
+    }
+    return ok();
 }
 
 Result<void> DocumentRenderer::draw_runs(const std::vector<InlineRun>& runs, const TextLook& look)
 {
     for (const auto& run : runs) {
         if (const auto* text = std::get_if<TextRun>(&run))
-            draw_text(*text, look);
+            OSTREL_TRY_VOID(draw_text(*text, look));
         else
             OSTREL_TRY_VOID(picture(std::get<PictureRun>(run)));
     }
@@ -198,6 +240,11 @@ Result<void> DocumentRenderer::heading(const Node& node)
     double height = 0;
     for (const auto& run : runs)
         if (const auto* text = std::get_if<TextRun>(&run)) {
+            // A heading too long for one layout is taller than any page anyway.
+            if (text->text.size() > kMaxPieceBytes) {
+                height = m_flow.content_height();
+                break;
+            }
             PangoLayout* layout = make_layout(*text, look, m_flow.width());
             int width = 0;
             int layout_height = 0;
@@ -260,32 +307,38 @@ double DocumentRenderer::start_of_next_block(const Node& heading) const
     }
 }
 
-void DocumentRenderer::code_block(std::string_view code)
+Result<void> DocumentRenderer::code_block(std::string_view code)
 {
     if (code.ends_with('\n'))
         code.remove_suffix(1);
     m_flow.add_space(8);
     m_flow.flush_space();
-    const TextLook look{m_style.code_block_font_size_pt, false, TextAlign::Left, 1.2};
-    PangoLayout* layout = make_layout(plain_run(std::string(code)), look, m_flow.width() - 2 * kCodePadding);
+    TextLook look{m_style.code_block_font_size_pt, false, TextAlign::Left, 1.2};
+    look.code = true;
     m_flow.background_gap(kCodePadding, kCodeBackground);
     PageFlow::LineOptions options = line_options(nullptr);
     options.background = kCodeBackground;
-    m_flow.draw_layout(layout, kCodePadding, options);
-    g_object_unref(layout);
+    for (const TextRun& piece : layout_pieces(plain_run(std::string(code)))) {
+        OSTREL_TRY_VOID(check_deadline());
+        PangoLayout* layout = make_layout(piece, look, m_flow.width() - 2 * kCodePadding);
+        m_flow.draw_layout(layout, kCodePadding, options);
+        g_object_unref(layout);
+    }
     m_flow.background_gap(kCodePadding, kCodeBackground);
     m_flow.add_space(8);
+    return ok();
 }
 
-void DocumentRenderer::html_block(const Node& node)
+Result<void> DocumentRenderer::html_block(const Node& node)
 {
     const std::string text = html_to_text(node.text, HtmlContext::Block);
     if (text.empty())
-        return;
+        return ok();
     m_flow.add_space(7);
     m_flow.flush_space();
-    draw_text(plain_run(text), TextLook{m_style.paragraph_font_size_pt});
+    OSTREL_TRY_VOID(draw_text(plain_run(text), TextLook{m_style.paragraph_font_size_pt}));
     m_flow.add_space(7);
+    return ok();
 }
 
 void DocumentRenderer::rule()
@@ -450,6 +503,7 @@ Result<void> DocumentRenderer::run()
                                     ? node.subtree_end
                                     : index + 1;
         const bool tight = !frames.empty() && frames.back().kind == NodeKind::Item && frames.back().tight;
+        OSTREL_TRY_VOID(check_deadline());
         switch (node.kind) {
         case NodeKind::BlockQuote:
         case NodeKind::List:
@@ -467,10 +521,10 @@ Result<void> DocumentRenderer::run()
             break;
         case NodeKind::CodeBlock:
         case NodeKind::FrontMatter:
-            code_block(node.text);
+            OSTREL_TRY_VOID(code_block(node.text));
             break;
         case NodeKind::HtmlBlock:
-            html_block(node);
+            OSTREL_TRY_VOID(html_block(node));
             break;
         case NodeKind::ThematicBreak:
             rule();

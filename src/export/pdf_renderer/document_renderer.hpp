@@ -7,12 +7,18 @@
 // Rules of the layout: a heading stays on the page of the block after it; lines of a paragraph,
 // a code block or a table cell break across pages, table rows do not (the header row comes again
 // on the new page); a picture is scaled down to the text width and the page height, its
-// description below it as a caption.
+// description below it as a caption. Code blocks and code spans are set in the code face.
+//
+// Bounds: a run of text with no break opportunity for more than a line's worth of characters gets
+// one at every character from there (see long_runs.hpp), so no line costs more than its own
+// characters, and a long text is laid out in pieces; the deadline is looked at before each block,
+// each piece and each table row.
 
 #include <cairo.h>
 #include <pango/pango.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -31,6 +37,7 @@ struct TextLook {
     TextAlign align = TextAlign::Left;
     double line_spacing = 1.25;
     std::optional<Colour> colour;
+    bool code = false; // the whole text in the code face
 };
 
 class DocumentRenderer {
@@ -40,6 +47,9 @@ public:
     ~DocumentRenderer();
 
     Result<void> run();
+
+    // The characters the layout met that no font has, in code point order.
+    const std::set<char32_t>& missing_characters() const { return m_missing; }
 
 private:
     struct Frame {
@@ -57,16 +67,20 @@ private:
     Result<void> heading(const markdown::Node& node);
     // The height of the first piece of the block after `heading` that the heading is kept with.
     double start_of_next_block(const markdown::Node& heading) const;
-    void code_block(std::string_view code);
-    void html_block(const markdown::Node& node);
+    Result<void> code_block(std::string_view code);
+    Result<void> html_block(const markdown::Node& node);
     void rule();
     Result<void> table(const markdown::Node& node);
     Result<void> picture(const PictureRun& run);
     Result<void> draw_runs(const std::vector<InlineRun>& runs, const TextLook& look);
-    void draw_text(const TextRun& run, const TextLook& look, double x_offset = 0);
+    // Lays out and draws `run` in pieces (layout_pieces), the deadline looked at before each.
+    Result<void> draw_text(const TextRun& run, const TextLook& look, double x_offset = 0);
 
     PangoLayout* make_layout(const TextRun& run, const TextLook& look, double width) const;
-    PangoFontDescription* font(double size_pt, bool bold) const;
+    PangoFontDescription* font(double size_pt, bool bold, bool code = false) const;
+    // Notes the characters of `layout` drawn as boxes because no font has them.
+    void note_missing_characters(PangoLayout* layout) const;
+    Result<void> check_deadline() const;
     PageFlow::LineOptions line_options(const std::vector<Span>* links) const;
     std::string bullet(int depth) const;
 
@@ -81,6 +95,7 @@ private:
     std::map<std::string, PictureHeader> m_pictures;
     PangoFontDescription* m_marker_font = nullptr;
     std::vector<std::string> m_bullets;
+    mutable std::set<char32_t> m_missing;
 };
 
 } // namespace ostrel::pdf

@@ -3,7 +3,9 @@
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
 
+#include <cstdio>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 #include "export/pdf_renderer/document_renderer.hpp"
@@ -57,6 +59,32 @@ Result<std::map<std::string, PictureHeader>> read_picture_headers(const RenderRe
     return headers;
 }
 
+// "no installed font has the characters U+E000 "\uE000" and U+10FFFD "\U0010FFFD"": each by its
+// code point, which names it even when nothing can show it, the first ten and how many more.
+std::string missing_characters_text(const std::set<char32_t>& missing)
+{
+    constexpr std::size_t kNamed = 10;
+    std::vector<std::string> names;
+    for (const char32_t character : missing) {
+        if (names.size() == kNamed)
+            break;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+        char utf8[8] = {};
+        g_unichar_to_utf8(character, utf8);
+        names.push_back(str_cat(code, " \"", utf8, "\""));
+    }
+    std::string text = missing.size() == 1 ? "no installed font has the character " : "no installed font has the characters ";
+    for (std::size_t name_idx = 0; name_idx < names.size(); ++name_idx) {
+        if (name_idx > 0)
+            text += name_idx + 1 == names.size() && missing.size() == names.size() ? " and " : ", ";
+        text += names[name_idx];
+    }
+    if (missing.size() > names.size())
+        text += str_cat(" and ", missing.size() - names.size(), " more");
+    return text;
+}
+
 struct Drawing {
     cairo_surface_t* surface = nullptr;
     cairo_t* cairo = nullptr;
@@ -77,7 +105,7 @@ struct Drawing {
 Result<std::vector<std::uint8_t>> render_pdf(const RenderRequest& request)
 {
     auto headers = OSTREL_TRY(read_picture_headers(request));
-    auto family = OSTREL_TRY(FontFamily::for_regular_file(request.regular_font));
+    auto family = OSTREL_TRY(FontFamily::for_files(request.regular_font, request.code_font));
     std::lock_guard lock(family->render_mutex());
 
     std::vector<std::uint8_t> bytes;
@@ -102,6 +130,8 @@ Result<std::vector<std::uint8_t>> render_pdf(const RenderRequest& request)
     {
         DocumentRenderer renderer(request, *family, drawing.cairo, drawing.context, std::move(headers));
         OSTREL_TRY_VOID(renderer.run());
+        if (!renderer.missing_characters().empty())
+            return fail(missing_characters_text(renderer.missing_characters()));
     }
     // Finishing writes the last page unless it is an empty page after the first.
     cairo_surface_finish(drawing.surface);

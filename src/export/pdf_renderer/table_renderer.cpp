@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "export/pdf_renderer/document_renderer.hpp"
+#include "export/pdf_renderer/long_runs.hpp"
 
 namespace ostrel::pdf {
 
@@ -120,13 +121,20 @@ Result<void> DocumentRenderer::table(const Node& node)
     const TextLook cell_look{m_style.table_cell_font_size_pt, false, TextAlign::Left, 1.2};
     const double room = m_flow.width();
     std::vector<double> natural(column_count, 0.0);
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
+        OSTREL_TRY_VOID(check_deadline());
         for (std::size_t column = 0; column < column_count; ++column) {
+            // A cell too long for one layout takes the whole width (and its row goes cell by cell).
+            if (row.cells[column].text.size() > kMaxPieceBytes) {
+                natural[column] = room;
+                continue;
+            }
             PangoLayout* layout = make_layout(row.cells[column], row.header ? header_look : cell_look, room);
             pango_layout_set_width(layout, -1);
             natural[column] = std::max(natural[column], layout_width(layout) + 2 * kCellPadding + 1);
             g_object_unref(layout);
         }
+    }
     const std::vector<double> widths = column_widths(natural, room);
 
     // Each row laid out at the final widths.
@@ -136,13 +144,26 @@ Result<void> DocumentRenderer::table(const Node& node)
         bool header = false;
     };
     std::vector<LaidRow> laid;
+    // The layouts go with the table, however it ends.
+    struct Release {
+        std::vector<LaidRow>& rows;
+        ~Release()
+        {
+            for (auto& row : rows)
+                for (PangoLayout* layout : row.cells)
+                    g_object_unref(layout);
+        }
+    } release{laid};
     for (const auto& row : rows) {
+        OSTREL_TRY_VOID(check_deadline());
         LaidRow out;
         out.header = row.header;
         for (std::size_t column = 0; column < column_count; ++column) {
-            PangoLayout* layout = make_layout(row.cells[column], row.header ? header_look : cell_look,
+            const TextRun& cell = row.cells[column];
+            const bool too_long = cell.text.size() > kMaxPieceBytes;
+            PangoLayout* layout = make_layout(too_long ? TextRun{} : cell, row.header ? header_look : cell_look,
                                               widths[column] - 2 * kCellPadding);
-            out.height = std::max(out.height, layout_height(layout) + 2 * kCellPadding);
+            out.height = std::max(out.height, too_long ? 2 * m_flow.content_height() : layout_height(layout) + 2 * kCellPadding);
             out.cells.push_back(layout);
         }
         laid.push_back(std::move(out));
@@ -172,9 +193,13 @@ Result<void> DocumentRenderer::table(const Node& node)
 
     m_flow.add_space(8);
     m_flow.flush_space();
-    const LaidRow* header = !laid.empty() && laid.front().header ? &laid.front() : nullptr;
+    // A header row taller than a page is written cell after cell like such a body row, and not repeated.
+    const LaidRow* header = !laid.empty() && laid.front().header && laid.front().height <= m_flow.content_height()
+                                ? &laid.front()
+                                : nullptr;
     std::size_t body_row = 0;
     for (const auto& row : laid) {
+        OSTREL_TRY_VOID(check_deadline());
         if (&row == header) {
             // The header keeps the first body row with it.
             const double first_body = laid.size() > 1 ? laid[1].height : 0;
@@ -193,7 +218,7 @@ Result<void> DocumentRenderer::table(const Node& node)
                     continue;
                 m_flow.add_space(3);
                 m_flow.flush_space();
-                draw_text(cell, cell_look, kCellPadding);
+                OSTREL_TRY_VOID(draw_text(cell, cell_look, kCellPadding));
             }
             m_flow.add_space(3);
             m_flow.flush_space();
@@ -209,9 +234,6 @@ Result<void> DocumentRenderer::table(const Node& node)
         draw_row(row, body_row % 2 == 1);
         ++body_row;
     }
-    for (auto& row : laid)
-        for (PangoLayout* layout : row.cells)
-            g_object_unref(layout);
     m_flow.add_space(8);
     return ok();
 }

@@ -207,6 +207,25 @@ describe('the pre-pass', () => {
     expect((await prePass(source('Text\n![a](a.png)\nMore'), 'pdf', helpers())).markdown).toMatch(/^Text\n!\[a\]\(export-image:[0-9a-f]{24}\)\nMore$/);
   });
 
+  it.each<[string, string, string]>([
+    ['a calculated cell gets its value', '$rent = 1200\n\n| Item | Yearly |\n| --- | ---: |\n| Rent | $rent * 12 |', '| Rent | 14,400 |'],
+    ['a cell without outer pipes', '$rent = 1200\n\nItem | Yearly\n--- | ---\nRent | $rent * 2', 'Rent | 2,400'],
+    ['an error shows as the editor shows it', '$rent = 1200\n\n| A | B |\n| - | - |\n| x | $missing + 1 |', '| x | #unresolved |'],
+    ['a header cell is calculated too', '$rent = 1200\n\n| $rent | B |\n| - | - |', '| 1,200 | B |'],
+    ['a cell with no name, a code span and an escaped pipe stay text', '$rent = 1200\n\n| A | B | C |\n| - | - | - |\n| 2 * 3 | `$rent \\| 1` | a \\| $rent |', '| 2 * 3 | `$rent \\| 1` | a \\| $rent |'],
+    ['a row outside a table stays text', '$rent = 1200\n\n| $rent * 12 |', '| $rent * 12 |'],
+  ])('%s', async (_, text, expectedLine) => {
+    for (const format of ['pdf', 'html'] as const) {
+      const lines = (await prePass(source(text), format, helpers())).markdown.split('\n');
+      expect(lines).toContain(expectedLine);
+    }
+  });
+
+  it('keeps a calculated cell inside a code fence as code', async () => {
+    const text = '$rent = 1200\n\n```\n| A |\n| - |\n| $rent |\n```';
+    expect((await prePass(source(text), 'html', helpers())).markdown).toContain('| $rent |');
+  });
+
   it('leaves other fences and pictures inside fences alone', async () => {
     const text = '```js\n![a](a.png)\n```';
     expect((await prePass(source(text), 'html', helpers())).markdown).toBe(text);

@@ -1,5 +1,5 @@
 // The export pre-pass: the document's Markdown made to show what the editor shows. Calculation lines
-// become formula blocks with their results, mermaid diagrams become figures (HTML) or PNG export
+// become formula blocks with their results, calculated table cells their values, mermaid diagrams become figures (HTML) or PNG export
 // images (PDF), and local pictures are embedded. Whatever cannot be prepared stays as its text.
 
 import { calculateDocument, type CalculationLine } from '../calculations/api';
@@ -8,6 +8,7 @@ import { newImageId, bytesToBase64 } from './base64';
 import { formulasHtml, formulasTable } from './formulas';
 import { embedLinePictures, type ExportImage, type PictureReader } from './pictures';
 import { cutSegments, type Segment } from './segments';
+import { tableCellsWithValues } from './tableCells';
 
 export type ExportFormat = 'pdf' | 'html';
 
@@ -72,7 +73,7 @@ export async function prePass(source: PrePassSource, format: ExportFormat, helpe
         output.push(...segment.lines);
         break;
       case 'text':
-        for (const line of segment.lines) {
+        for (const line of tableCellsWithValues(segment.lines, calculations.scope)) {
           const embedded = await embedLinePictures(line, format, helpers, images);
           if (format === 'html' && embedded !== line && embedded.includes('<img ')) pushBlock(output, [embedded]);
           else output.push(embedded);

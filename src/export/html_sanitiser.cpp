@@ -1,0 +1,356 @@
+#include "export/html_sanitiser.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ostrel::exporting {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kDroppedWithContent = {
+    "script", "iframe", "noscript", "noembed", "noframes", "xmp", "textarea", "title", "plaintext"};
+
+constexpr std::array<std::string_view, 16> kDroppedTags = {
+    "frame", "frameset", "object",  "embed",   "applet",        "form",          "base",   "link",
+    "meta",  "template", "listing", "portal",  "set",           "animate",       "animatemotion", "animatetransform"};
+
+constexpr std::array<std::string_view, 16> kAddressAttributes = {
+    "href",     "xlink:href", "src",  "srcset", "poster",   "background", "action", "formaction",
+    "ping",     "cite",       "longdesc", "manifest", "data", "codebase",   "dynsrc", "lowsrc"};
+
+constexpr std::array<std::string_view, 4> kPictureAttributes = {"src", "srcset", "poster", "background"};
+
+constexpr std::array<std::string_view, 5> kAllowedSchemes = {"http", "https", "mailto", "tel", "ftp"};
+
+bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lowered(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+    return out;
+}
+
+template <std::size_t N>
+bool named_in(const std::array<std::string_view, N>& names, std::string_view name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool valid_markup_name(std::string_view name, bool attribute)
+{
+    if (name.empty() || !(ascii_letter(name[0]) || (attribute && (name[0] == '_' || name[0] == ':'))))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return ascii_letter(c) || ascii_digit(c) || c == '-' || c == '_' || c == ':' || c == '.';
+    });
+}
+
+// The text of an attribute value as the browser reads it, as far as a scheme goes: numeric
+// character references and the named ones that stand for characters a scheme is made of or
+// split by decoded, then every control character and space dropped, letters ascii_lowered. Any other
+// named reference stays as written; it stands for no such character, so the scheme reads the same.
+std::string address_as_read(std::string_view value)
+{
+    std::string decoded;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const char c = value[at];
+        if (c != '&') {
+            decoded.push_back(c);
+            continue;
+        }
+        std::size_t end = at + 1;
+        if (end < value.size() && value[end] == '#') {
+            ++end;
+            const bool hex = end < value.size() && (value[end] == 'x' || value[end] == 'X');
+            if (hex)
+                ++end;
+            std::uint32_t code = 0;
+            std::size_t digits = 0;
+            while (end < value.size() &&
+                   (ascii_digit(value[end]) || (hex && std::string_view("abcdefABCDEF").find(value[end]) != std::string_view::npos))) {
+                const char d = value[end];
+                const std::uint32_t digit = ascii_digit(d) ? static_cast<std::uint32_t>(d - '0')
+                                                        : static_cast<std::uint32_t>(ascii_lower(d) - 'a' + 10);
+                code = std::min<std::uint32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
+                ++end;
+                ++digits;
+            }
+            if (digits == 0) {
+                decoded.push_back(c);
+                continue;
+            }
+            if (end < value.size() && value[end] == ';')
+                ++end;
+            // Only ASCII matters to a scheme; anything else stands in as a non-ASCII byte.
+            decoded.push_back(code < 0x80 ? static_cast<char>(code) : '\x80');
+            at = end - 1;
+            continue;
+        }
+        while (end < value.size() && (ascii_letter(value[end]) || ascii_digit(value[end])))
+            ++end;
+        const std::string name = ascii_lowered(value.substr(at + 1, end - at - 1));
+        const bool semicolon = end < value.size() && value[end] == ';';
+        static constexpr std::array<std::pair<std::string_view, char>, 9> kKnown = {{
+            {"amp", '&'}, {"colon", ':'}, {"tab", '\t'}, {"newline", '\n'}, {"sol", '/'}, {"quest", '?'},
+            {"num", '#'}, {"period", '.'}, {"plus", '+'}}};
+        const auto known = std::find_if(kKnown.begin(), kKnown.end(), [&](const auto& entry) { return entry.first == name; });
+        if (known != kKnown.end() && (semicolon || name == "amp")) {
+            decoded.push_back(known->second);
+            at = semicolon ? end : end - 1;
+            continue;
+        }
+        decoded.push_back(c);
+    }
+    std::string read;
+    for (const char c : decoded)
+        if (static_cast<unsigned char>(c) > 0x20 && c != 0x7f)
+            read.push_back(ascii_lower(c));
+    return read;
+}
+
+// True when `value` of an address attribute runs nothing: relative, or of an allowed scheme (an
+// image's data: URL too where `picture`).
+bool harmless_address(std::string_view value, bool picture)
+{
+    const std::string read = address_as_read(value);
+    const auto colon = read.find(':');
+    if (colon == std::string::npos)
+        return true;
+    const std::string_view scheme = std::string_view(read).substr(0, colon);
+    // A "/", "?" or "#" before the colon: a relative address whose path holds a colon.
+    if (scheme.find_first_of("/?#") != std::string_view::npos)
+        return true;
+    if (named_in(kAllowedSchemes, scheme))
+        return true;
+    return picture && scheme == "data" && read.compare(colon + 1, 6, "image/") == 0;
+}
+
+bool harmless_srcset(std::string_view value)
+{
+    std::size_t at = 0;
+    while (at <= value.size()) {
+        const auto comma = std::min(value.find(',', at), value.size());
+        std::string_view candidate = value.substr(at, comma - at);
+        while (!candidate.empty() && html_space(candidate.front()))
+            candidate.remove_prefix(1);
+        candidate = candidate.substr(0, std::min(candidate.size(), candidate.find_first_of(" \t\n\r\f")));
+        // A data: URL's own comma splits it; its first piece names the scheme, which is what counts.
+        if (!candidate.empty() && !harmless_address(candidate, true))
+            return false;
+        at = comma + 1;
+    }
+    return true;
+}
+
+struct Attribute {
+    std::string_view name;
+    std::optional<std::string_view> value; // as written, character references undecoded
+};
+
+struct Tag {
+    std::string_view name;
+    bool end = false;
+    bool self_closing = false;
+    std::vector<Attribute> attributes;
+    std::size_t length = 0; // bytes from "<" to ">" inclusive
+};
+
+// The tag at html[at] ("<" followed by a letter, or "</" and a letter), read as a browser's
+// tokeniser reads it; null when it does not end.
+std::optional<Tag> read_tag(std::string_view html, std::size_t at)
+{
+    Tag tag;
+    std::size_t pos = at + 1;
+    if (html[pos] == '/') {
+        tag.end = true;
+        ++pos;
+    }
+    const std::size_t name_start = pos;
+    while (pos < html.size() && !html_space(html[pos]) && html[pos] != '/' && html[pos] != '>')
+        ++pos;
+    tag.name = html.substr(name_start, pos - name_start);
+    while (true) {
+        while (pos < html.size() && (html_space(html[pos]) || html[pos] == '/')) {
+            if (html[pos] == '/' && pos + 1 < html.size() && html[pos + 1] == '>')
+                tag.self_closing = true;
+            ++pos;
+        }
+        if (pos >= html.size())
+            return std::nullopt;
+        if (html[pos] == '>') {
+            tag.length = pos + 1 - at;
+            return tag;
+        }
+        tag.self_closing = false;
+        // An attribute's name runs to a space, "/", ">" or "="; a leading "=" belongs to it.
+        const std::size_t attribute_start = pos;
+        ++pos;
+        while (pos < html.size() && !html_space(html[pos]) && html[pos] != '/' && html[pos] != '>' && html[pos] != '=')
+            ++pos;
+        Attribute attribute{html.substr(attribute_start, pos - attribute_start), std::nullopt};
+        std::size_t look = pos;
+        while (look < html.size() && html_space(html[look]))
+            ++look;
+        if (look < html.size() && html[look] == '=') {
+            pos = look + 1;
+            while (pos < html.size() && html_space(html[pos]))
+                ++pos;
+            if (pos >= html.size())
+                return std::nullopt;
+            if (html[pos] == '"' || html[pos] == '\'') {
+                const char quote = html[pos];
+                const auto close = html.find(quote, pos + 1);
+                if (close == std::string_view::npos)
+                    return std::nullopt;
+                attribute.value = html.substr(pos + 1, close - pos - 1);
+                pos = close + 1;
+            } else if (html[pos] == '>') {
+                attribute.value = std::string_view();
+            } else {
+                const std::size_t value_start = pos;
+                while (pos < html.size() && !html_space(html[pos]) && html[pos] != '>')
+                    ++pos;
+                attribute.value = html.substr(value_start, pos - value_start);
+            }
+        }
+        tag.attributes.push_back(attribute);
+    }
+}
+
+// Where the markup declaration, comment or processing instruction at html[at] ends (one past).
+std::size_t end_of_comment(std::string_view html, std::size_t at)
+{
+    if (html.substr(at, 4) == "<!--") {
+        // "<!-->" and "<!--->" end at once.
+        if (html.substr(at + 4, 1) == ">")
+            return at + 5;
+        if (html.substr(at + 4, 2) == "->")
+            return at + 6;
+        for (std::size_t pos = at + 4; pos < html.size(); ++pos) {
+            if (html.substr(pos, 3) == "-->")
+                return pos + 3;
+            if (html.substr(pos, 4) == "--!>")
+                return pos + 4;
+        }
+        return html.size();
+    }
+    const auto close = html.find('>', at);
+    return close == std::string_view::npos ? html.size() : close + 1;
+}
+
+// One past the end tag of the plain-text element `name` whose content begins at `from`: the first
+// "</name" (any case) followed by a space, "/" or ">", to its ">"; the end of `html` when none.
+std::size_t end_of_text_element(std::string_view html, std::size_t from, std::string_view name)
+{
+    if (name == "plaintext")
+        return html.size();
+    for (std::size_t pos = html.find("</", from); pos != std::string_view::npos; pos = html.find("</", pos + 2)) {
+        const std::size_t after = pos + 2 + name.size();
+        if (after > html.size() || ascii_lowered(html.substr(pos + 2, name.size())) != name)
+            continue;
+        if (after < html.size() && !html_space(html[after]) && html[after] != '/' && html[after] != '>')
+            continue;
+        const auto close = html.find('>', after);
+        return close == std::string_view::npos ? html.size() : close + 1;
+    }
+    return html.size();
+}
+
+bool keeps_attribute(const Attribute& attribute)
+{
+    const std::string name = ascii_lowered(attribute.name);
+    if (!valid_markup_name(attribute.name, true) || name.starts_with("on"))
+        return false;
+    if (!named_in(kAddressAttributes, name) || !attribute.value)
+        return true;
+    if (name == "srcset")
+        return harmless_srcset(*attribute.value);
+    return harmless_address(*attribute.value, named_in(kPictureAttributes, name));
+}
+
+void write_tag(const Tag& tag, std::string& out)
+{
+    out.push_back('<');
+    if (tag.end) {
+        out.push_back('/');
+        out.append(tag.name);
+        out.push_back('>');
+        return;
+    }
+    out.append(tag.name);
+    for (const auto& attribute : tag.attributes) {
+        if (!keeps_attribute(attribute))
+            continue;
+        out.push_back(' ');
+        out.append(attribute.name);
+        if (!attribute.value)
+            continue;
+        out.append("=\"");
+        for (const char c : *attribute.value) {
+            switch (c) {
+            case '"': out.append("&quot;"); break;
+            case '<': out.append("&lt;"); break;
+            case '>': out.append("&gt;"); break;
+            default: out.push_back(c);
+            }
+        }
+        out.push_back('"');
+    }
+    out.append(tag.self_closing ? " />" : ">");
+}
+
+} // namespace
+
+std::string without_active_content(std::string_view html)
+{
+    std::string out;
+    out.reserve(html.size());
+    std::size_t at = 0;
+    while (at < html.size()) {
+        const auto open = html.find('<', at);
+        if (open == std::string_view::npos) {
+            out.append(html.substr(at));
+            break;
+        }
+        out.append(html.substr(at, open - at));
+        at = open;
+        const char next = open + 1 < html.size() ? html[open + 1] : '\0';
+        if (next == '!' || next == '?' || (next == '/' && !(open + 2 < html.size() && ascii_letter(html[open + 2])))) {
+            // Comments and declarations go; "</" and no letter is read as a comment as well.
+            if (next == '/' && open + 2 >= html.size()) {
+                out.append("&lt;/");
+                at = html.size();
+                continue;
+            }
+            at = end_of_comment(html, open);
+            continue;
+        }
+        const auto tag = ascii_letter(next) || next == '/' ? read_tag(html, open) : std::nullopt;
+        if (!tag || !valid_markup_name(tag->name, false)) {
+            out.append("&lt;");
+            at = open + 1;
+            continue;
+        }
+        at = open + tag->length;
+        const std::string name = ascii_lowered(tag->name);
+        if (named_in(kDroppedWithContent, name)) {
+            if (!tag->end)
+                at = end_of_text_element(html, at, name);
+            continue;
+        }
+        if (named_in(kDroppedTags, name))
+            continue;
+        write_tag(*tag, out);
+    }
+    return out;
+}
+
+} // namespace ostrel::exporting

@@ -1,0 +1,63 @@
+// The exported page's filter of active content, on its own: what goes, what stays byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "export/html_sanitiser.hpp"
+
+namespace ostrel::exporting {
+namespace {
+
+TEST(HtmlSanitiser, ActiveContentGoesAndInertMarkupStays)
+{
+    struct Case {
+        const char* what;
+        std::string html;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"inert markup is untouched", "<p>Hello <b>x</b> &amp; y</p>\n<hr />\n", "<p>Hello <b>x</b> &amp; y</p>\n<hr />\n"},
+        {"the writer's task box", "<input type=\"checkbox\" checked=\"\" disabled=\"\" /> done",
+         "<input type=\"checkbox\" checked=\"\" disabled=\"\" /> done"},
+        {"a script goes with its content", "<script>alert(1)</script>\n<p>after</p>", "\n<p>after</p>"},
+        {"a script in any case", "<SCRIPT type=module>x()</ScRiPt >b", "b"},
+        {"an unclosed script runs to the end", "a<script>alert(1)", "a"},
+        {"an event handler goes", "<img src=x onerror=alert(1)>", "<img src=\"x\">"},
+        {"a handler after a slash", "<img/onload=alert(1) src=\"p.png\">", "<img src=\"p.png\">"},
+        {"an unquoted value runs to a space", "<img/onload=alert(1)/src=\"p.png\">", "<img>"},
+        {"a javascript link", "<a href=\"javascript:alert(1)\">x</a>", "<a>x</a>"},
+        {"a hidden javascript link", "<a href=\"  jav&#x61;script&colon;alert(1)\">x</a>", "<a>x</a>"},
+        {"a javascript link split by a tab", "<a href=\"java&Tab;script:alert(1)\">x</a>", "<a>x</a>"},
+        {"a numeric reference without its semicolon", "<a href=\"&#106avascript:x\">x</a>", "<a>x</a>"},
+        {"a vbscript link", "<a HREF='VBScript:x'>x</a>", "<a>x</a>"},
+        {"a data link", "<a href=\"data:text/html,x\">d</a>", "<a>d</a>"},
+        {"web and mail links stay", "<a href=\"https://example.com/?a=1&amp;b=2\">w</a><a href=\"mailto:a@b.c\">m</a>",
+         "<a href=\"https://example.com/?a=1&amp;b=2\">w</a><a href=\"mailto:a@b.c\">m</a>"},
+        {"a relative link is requoted", "<a href='page?x=1&y=2'>r</a>", "<a href=\"page?x=1&y=2\">r</a>"},
+        {"a picture's data URL stays", "<img src=\"data:image/png;base64,AAA\" alt=\"a\" />",
+         "<img src=\"data:image/png;base64,AAA\" alt=\"a\" />"},
+        {"an srcset with a script address", "<img srcset=\"a.png 1x, javascript:alert(1) 2x\">", "<img>"},
+        {"frames and objects go", "<iframe src=\"https://e\"></iframe><object data=\"x.swf\">fallback</object><embed src=\"y\">t",
+         "fallbackt"},
+        {"a form goes, its fields stay inert", "<form action=\"https://e\"><input name=\"a\"></form>", "<input name=\"a\">"},
+        {"base, link and meta go", "<base href=\"https://e/\"><link rel=\"stylesheet\" href=\"x\"><meta http-equiv=\"refresh\" content=\"0\">x",
+         "x"},
+        {"comments and declarations go", "<!-- c --><p>x</p><?php x ?><!DOCTYPE html><![CDATA[y]]><!-->z", "<p>x</p>z"},
+        {"a < that begins no tag is text", "a < b and <3 and 1<2", "a &lt; b and &lt;3 and 1&lt;2"},
+        {"a tag that never ends is text", "<a href=x", "&lt;a href=x"},
+        {"a tag name broken by another tag", "<scr<script>ipt>alert(1)</script>", "&lt;scr"},
+        {"a title that closes a plain-text element", "<noembed><img title=\"</noembed><img src onerror=alert(1)>\"></noembed>",
+         "<img src>\">"},
+        {"quotes in a value stay inside it", "<div title='a\"b'>q</div>", "<div title=\"a&quot;b\">q</div>"},
+        {"a chart's SVG keeps its style and drops its script",
+         "<figure class=\"chart\"><svg viewBox=\"0 0 10 10\"><style>.a>b{fill:red}</style><script>x()</script>"
+         "<a xlink:href=\"javascript:x\"><text>t</text></a><set attributeName=\"href\" to=\"javascript:x\"/></svg></figure>",
+         "<figure class=\"chart\"><svg viewBox=\"0 0 10 10\"><style>.a>b{fill:red}</style><a><text>t</text></a></svg></figure>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(without_active_content(c.html), c.kept) << c.what;
+}
+
+} // namespace
+} // namespace ostrel::exporting
