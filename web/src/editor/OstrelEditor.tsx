@@ -54,6 +54,7 @@ import { EditorContextMenu } from './contextMenu/EditorContextMenu';
 import { SelectionToolbarHost } from '../selectionToolbar/SelectionToolbarHost';
 import { openGoToLine } from '../selectionToolbar/toolbarStore';
 import { FillPlaceholdersPill } from '../placeholders/FillPlaceholdersPill';
+import { installTextMetricsProbe } from './textMetricsProbe';
 import styles from './OstrelEditor.module.css';
 
 export const SCROLL_MARGIN_PX = 110;
@@ -288,6 +289,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
         fromHistory(useTabSnapshotsStore.getState().getHistory(filePath), content, extensions) ??
         EditorState.create({ doc: content, extensions });
       const view = new EditorView({ state, parent: containerRef.current });
+      installTextMetricsProbe(view);
       if (cancelled) {
         view.destroy();
         return;
