@@ -228,7 +228,8 @@ export function OstrelEditor(props: OstrelEditorProps) {
         const text = update.state.doc.toString();
         markerSync.afterEdit(propsRef.current.documentId, update.changes, text);
         syncedContent.current = text;
-        documentState.setContent(text);
+        const reviewOnly = update.transactions.every((tr) => !tr.docChanged || tr.isUserEvent('input.staged'));
+        documentState.setContent(text, reviewOnly ? 'review' : 'user');
         useCurrentDocumentStore.getState().setDocument(filePath, text, true);
         propsRef.current.onChange?.(text);
         if (markdownDocument) {
@@ -496,6 +497,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
     const handle: EditorHandle = {
       path: filePath,
       save: () => documentState.save(),
+      saveReviewed: () => documentState.saveReviewed(),
       reload: () => documentState.reload(),
       reloadFrontmatter: () => documentState.reloadFrontmatter(),
       getDocText: () => viewRef.current?.state.doc.toString() ?? documentState.getView().content,
