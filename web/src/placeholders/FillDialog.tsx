@@ -149,6 +149,22 @@ function FillDialogBody({ modal }: { readonly modal: FillModal }) {
     };
   }, [name, fillValues]);
 
+  // A proposed name (not one the user typed) that is taken in the folder gives way to the first free one.
+  useEffect(() => {
+    const where = folder.trim();
+    if (nameTouched || series || filled === null || filled !== name || where === '') return undefined;
+    let live = true;
+    void (async () => {
+      const exists = await placeholdersApi.targetExists(where, name).catch(() => false);
+      if (!live || exists !== true) return;
+      const free = await placeholdersApi.suggestUniqueFilename(where, name).catch(() => null);
+      if (live && typeof free === 'string' && free !== '' && free !== name) setName(free);
+    })();
+    return () => {
+      live = false;
+    };
+  }, [nameTouched, series, filled, name, folder]);
+
   const nameError = filled === null ? null : outputError(name, filled, folder, series);
   const target = filled !== null && nameError === null ? { folder: folder.trim(), filename: filled } : null;
 

@@ -122,6 +122,20 @@ export function seriesRows(table: Table | null, names: readonly string[], mappin
   return { rows, firstMapped: mapped[0] ?? null };
 }
 
+/** The placeholders no column fills, in the order given. */
+export function unfilledPlaceholders(names: readonly string[], mapping: ColumnMapping): string[] {
+  return names.filter((name) => mapping[name] === null || mapping[name] === undefined);
+}
+
+/** The notice for placeholders the table leaves as they are, or null when it fills every one. */
+export function unfilledNotice(unfilled: readonly string[]): string | null {
+  if (unfilled.length === 0) return null;
+  const list = unfilled.join(', ');
+  return unfilled.length === 1
+    ? `The table does not fill ${list}: it stays a placeholder in every file.`
+    : `The table does not fill ${list}: they stay placeholders in every file.`;
+}
+
 /** The non-blank headers of columns no placeholder is mapped to. */
 export function unusedHeaders(headers: readonly string[], mapping: ColumnMapping): string[] {
   const used = new Set(Object.values(mapping).filter((column): column is number => column !== null));
