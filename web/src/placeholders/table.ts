@@ -61,9 +61,9 @@ export async function readTableFile(path: string, read: (path: string) => Promis
   return { path, name: lastSegment(path), text };
 }
 
-/** The system's open dialog for a table; null when cancelled. */
-export async function pickTableFile(): Promise<TableFile | { readonly error: string } | null> {
-  const path = await pickOpenPath('table', null, [['CSV', ['csv', 'txt']]]);
+/** The system's open dialog for a table, starting in `startFolder` when given; null when cancelled. */
+export async function pickTableFile(startFolder: string | null = null): Promise<TableFile | { readonly error: string } | null> {
+  const path = await pickOpenPath('table', startFolder, [['CSV', ['csv', 'txt']]]);
   return path === null ? null : readTableFile(path);
 }
 
