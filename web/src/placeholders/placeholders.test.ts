@@ -232,4 +232,16 @@ describe('placeholdersStore', () => {
     expect(usePlaceholdersStore.getState().extractedByDocument['template:t1']).toBeUndefined();
     expect(usePlaceholdersStore.getState().modal.isOpen).toBe(false);
   });
+
+  it('keeps the extraction of an open dialog when the text it was opened on is reported changed, and drops it once closed', async () => {
+    installFakeBackend({ extract_placeholders: () => [{ name: 'CITY', placeholderType: 'text', occurrences: [{}] }] });
+    const store = usePlaceholdersStore.getState();
+    store.openModal('doc_b', '{{CITY}}');
+    await vi.waitFor(() => expect(usePlaceholdersStore.getState().modal.isExtracting).toBe(false));
+    usePlaceholdersStore.getState().invalidate('doc_b');
+    expect(usePlaceholdersStore.getState().extractedByDocument['doc_b']?.placeholders).toHaveLength(1);
+    usePlaceholdersStore.getState().closeModal();
+    usePlaceholdersStore.getState().invalidate('doc_b');
+    expect(usePlaceholdersStore.getState().extractedByDocument['doc_b']).toBeUndefined();
+  });
 });
