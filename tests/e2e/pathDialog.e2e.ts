@@ -5,7 +5,8 @@ import path from 'node:path';
 import { invokeCommand, makeFolders, removeFolders, startBackend, type Backend } from './backend';
 
 // The browser's own path dialog, with no scripted answers: the back end asks the page, the page lists
-// folders from the home folder down, and the chosen folder becomes a workspace root.
+// folders from the home folder down, and the chosen folder becomes a workspace root. Save, export and
+// table dialogs start in the document's folder, list it at once, and the written file is confirmed.
 
 let home: string;
 let backend: Backend;
