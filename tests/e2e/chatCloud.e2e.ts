@@ -235,3 +235,38 @@ test('a failed turn shows as an error entry, is not stored as an answer, and Ret
   await expect(chatEntries(page, 'user')).toHaveText(['How long is the notice period?']);
   expect(cloud.requests().map(lastUserText)).toEqual([expect.stringContaining('notice period'), expect.stringContaining('notice period')]);
 });
+
+for (const decision of ['Accept', 'Reject'] as const) {
+  test(`${decision.toLowerCase()}ing a staged edit keeps the tab's own unsaved line unsaved, on screen and off the disk`, async ({ page }) => {
+    test.setTimeout(90_000);
+    await start([toolReply('edit_document', { operations: [{ action: 'replace', find: 'paid monthly', replace: 'paid every month' }] }), textReply('Thanks for the review.')]);
+    const original = '---\nid: doc_0123456789ab\n---\n\n# Lease\n\nThe notice period is 30 days.\n\nRent is paid monthly.\n';
+    const file = await openLease(page, original);
+    await page.locator('.cm-line', { hasText: 'The notice period is 30 days.' }).click();
+    await page.keyboard.press('End');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('MY UNSAVED DRAFT LINE');
+    await expect(page.getByTestId('window-title')).toContainText('•');
+
+    await send(page, 'Reword the rent sentence');
+    const bar = page.getByTestId('staged-edits-bar');
+    await expect(bar).toBeVisible();
+    await bar.getByRole('button', { name: `${decision} this change` }).click();
+    await expect(page.getByTestId('edit-review-card')).toContainText(decision === 'Accept' ? 'Accepted' : 'Rejected');
+    await expect(chatEntries(page, 'assistant').last()).toContainText('Thanks for the review.');
+
+    const content = page.locator('.cm-content');
+    await expect(content).toContainText('MY UNSAVED DRAFT LINE');
+    await expect(content).toContainText(decision === 'Accept' ? 'Rent is paid every month.' : 'Rent is paid monthly.');
+    await expect(page.getByTestId('window-title')).toContainText('•');
+    expect(readFileSync(file, 'utf8')).toBe(original);
+
+    // The user's own Save writes it all.
+    await content.click();
+    await page.keyboard.press('Control+S');
+    await expect.poll(() => readFileSync(file, 'utf8')).toContain('MY UNSAVED DRAFT LINE');
+    expect(readFileSync(file, 'utf8')).toContain(decision === 'Accept' ? 'Rent is paid every month.' : 'Rent is paid monthly.');
+    await expect(page.getByTestId('window-title')).not.toContainText('•');
+  });
+}

@@ -273,3 +273,26 @@ test('a series from a CSV renames a taken name, and Stop ends a PDF series after
   await expect(dialog.getByTestId('series-result')).toContainText(`Created ${pdfs.length} file`);
   expect(readFileSync(path.join(out, pdfs[0]!)).subarray(0, 5).toString('latin1')).toBe('%PDF-');
 });
+
+test('a table without a column for a placeholder is named in the fill dialog, and each file keeps that placeholder', async ({ page }) => {
+  const csv = path.join(scratch, 'names.csv');
+  writeFileSync(csv, 'Client name\nAcme\nBeta\n');
+  await openWorkspaceFile(page, 'offer.md', 'Dear {{CLIENT_NAME}}');
+  answerDialogs([csv]);
+  await page.getByRole('button', { name: 'Fill placeholders' }).click();
+  const dialog = fillDialog(page);
+  await dialog.getByRole('button', { name: 'From a CSV file' }).click();
+  await dialog.getByRole('button', { name: 'Choose a CSV file…' }).click();
+  await expect(dialog.getByText('names.csv · 2 rows')).toBeVisible();
+  const notice = dialog.getByTestId('unfilled-placeholders');
+  await expect(notice).toHaveText('The table does not fill START: it stays a placeholder in every file.');
+  // Mapping the column by hand makes the notice go.
+  await dialog.getByRole('combobox', { name: 'Column for START' }).selectOption('0');
+  await expect(notice).toHaveCount(0);
+  await dialog.getByRole('combobox', { name: 'Column for START' }).selectOption('');
+  await expect(notice).toBeVisible();
+  await dialog.getByRole('button', { name: 'Generate 2 files' }).click();
+  await expect(dialog.getByTestId('series-result')).toContainText('Created 2 files.');
+  await expect(dialog.getByTestId('series-result')).toContainText(`In ${workspace}`);
+  expect(readFileSync(path.join(workspace, 'offer — filled - Acme.md'), 'utf8')).toContain('the work starts on {{START:date}}.');
+});

@@ -232,3 +232,36 @@ test('"Generate Documents from This Table…" opens the picker for the table, an
   await expect(page.getByText('This template has no placeholders to fill from a table.')).toBeVisible();
   await expect(page.getByRole('tab')).toHaveCount(0);
 });
+
+test('a new document saved for the first time gets a document id and the title of its first heading', async ({ page }) => {
+  await openWithWorkspace(page);
+  await page.locator(`[data-root="${workspace}"]`).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'New Document', exact: true }).click();
+  const editor = page.locator('.cm-content');
+  await editor.click();
+  await page.keyboard.type('# Quarterly plan\n\nFirst goals.');
+  const saved = path.join(workspace, 'notes.md');
+  scriptDialogs(saved);
+  await page.keyboard.press('Control+S');
+  await expect.poll(() => existsSync(saved)).toBe(true);
+  const text = readFileSync(saved, 'utf8');
+  expect(text).toMatch(/^---\ntitle: Quarterly plan\nid: doc_[0-9a-f]{12}\n---\n\n# Quarterly plan\n\nFirst goals\.$/);
+  // The back end indexes the document under that same id.
+  const id = /id: (doc_[0-9a-f]{12})/.exec(text)![1];
+  await expect.poll(async () => ((await invokeCommand(backend, 'get_document_id', { filePath: saved })) as string | null)).toBe(id);
+});
+
+test('"New from Template" proposes a file name that is free in the folder, and the file is made under it', async ({ page }) => {
+  await invokeCommand(backend, 'doc_templates_create', { kind: 'document', name: 'Offer', body: 'Dear {{CLIENT_NAME}},\n' });
+  writeFileSync(path.join(workspace, 'Offer.md'), 'an older offer\n');
+  await openWithWorkspace(page);
+  await newFromTemplateMenu(page, 'Offer');
+  const dialog = page.getByRole('dialog', { name: 'Fill placeholders' });
+  await expect(dialog.getByRole('textbox', { name: 'File name' })).toHaveValue('Offer-2.md');
+  await expect(dialog.getByText('A file with this name already exists.')).toHaveCount(0);
+  await dialog.getByPlaceholder('CLIENT_NAME').fill('Acme');
+  await dialog.getByRole('button', { name: 'Generate file' }).click();
+  await expect(dialog).toBeHidden();
+  await expect.poll(() => existsSync(path.join(workspace, 'Offer-2.md')) && readFileSync(path.join(workspace, 'Offer-2.md'), 'utf8')).toContain('Dear Acme,');
+  expect(readFileSync(path.join(workspace, 'Offer.md'), 'utf8')).toBe('an older offer\n');
+});

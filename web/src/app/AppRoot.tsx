@@ -48,7 +48,7 @@ import { PreviewContainer } from '../previews/PreviewContainer';
 import { ConvertCallToAction, offersConversion, usePairingSync } from '../conversion/ConversionActions';
 import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
 import { ExportDialog, installExportCommand, openExportDialog } from '../export';
-import { FillDialog } from '../placeholders';
+import { FillDialog, fillActiveDocument } from '../placeholders';
 import styles from './App.module.css';
 
 interface DocumentStats {
@@ -109,6 +109,7 @@ export function AppRoot() {
       'help.suggestIdea': suggestIdeaFromMenu,
       'view.toggleSidebar': () => useLayoutStore.getState().toggleSidebar(),
       'search.focusGlobal': () => focusGlobalSearch(),
+      'placeholders.fill': () => void fillActiveDocument(),
       'view.toggleRightPanel': () => useLayoutStore.getState().toggleRightPanel(),
       'view.focusOmnibox': () => {
         useLayoutStore.getState().setRightPanelPinned(true);

@@ -46,7 +46,7 @@ export function onReviewComplete(setId: string, accepted: readonly ReviewedEdit[
   }
   requestAnimationFrame(() => {
     const editor = getActiveEditor(useDocumentsStore.getState().selectedPath);
-    void (editor?.save() ?? Promise.resolve()).catch(() => undefined);
+    void (editor?.saveReviewed() ?? Promise.resolve()).catch(() => undefined);
     if (fromAgent) void resumeAgent(reviewReport(accepted, rejected));
   });
 }

@@ -9,7 +9,7 @@ import { ipcClient } from '../ipc/client';
 import { errorText } from '../ipc/answer';
 import { trapTab } from './focusTrap';
 import { Icon } from '../components/Icon';
-import { answerPath, completeTypedPath, joinPath, splitTypedPath, visibleEntries, type PathDialogEntry, type PathDialogFilter, type PathDialogKind } from './pathDialogRules';
+import { answerPath, completeTypedPath, joinPath, listingPrefix, pathInFolder, splitTypedPath, visibleEntries, type PathDialogEntry, type PathDialogFilter, type PathDialogKind } from './pathDialogRules';
 import styles from './Dialog.module.css';
 import own from './PathDialog.module.css';
 
@@ -62,6 +62,8 @@ function PathDialog({ request, onDone }: { readonly request: PathDialogRequest; 
   const [listing, setListing] = useState<Listing | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  // Whether the name after the folder was typed in the field (and so narrows the listing).
+  const [nameTyped, setNameTyped] = useState(false);
   const { folder, prefix } = splitTypedPath(typed);
 
   useEffect(() => {
@@ -93,7 +95,15 @@ function PathDialog({ request, onDone }: { readonly request: PathDialogRequest; 
     };
   }, [folder, listing?.path, request.id]);
 
-  const shown = listing !== null && listing.path === folder ? visibleEntries(listing.entries, request.kind, prefix, request.filters) : [];
+  const listed = listing !== null && listing.path === folder ? listing.entries : [];
+  const shown = visibleEntries(listed, request.kind, listingPrefix(request.kind, typed, nameTyped), request.filters);
+  const matches = visibleEntries(listed, request.kind, prefix, request.filters);
+
+  const moveTo = (target: string) => {
+    setProblem(null);
+    setNameTyped(false);
+    setTyped(pathInFolder(request.kind, target, typed));
+  };
 
   const finish = useCallback(
     async (path: string | null) => {
@@ -112,9 +122,12 @@ function PathDialog({ request, onDone }: { readonly request: PathDialogRequest; 
   );
 
   const choose = (entry: PathDialogEntry) => {
-    setProblem(null);
     const path = joinPath(folder, entry.name);
-    setTyped(entry.folder ? `${path}/` : path);
+    if (entry.folder) moveTo(path);
+    else {
+      setProblem(null);
+      setTyped(path);
+    }
     inputRef.current?.focus();
   };
 
@@ -147,13 +160,10 @@ function PathDialog({ request, onDone }: { readonly request: PathDialogRequest; 
           {request.title}
         </h2>
         <div className={own.toolbar}>
-          <button type="button" className={styles.secondary} onClick={() => {
-              setProblem(null);
-              setTyped(`${request.home}/`);
-            }}>
+          <button type="button" className={styles.secondary} onClick={() => moveTo(request.home)}>
             Home
           </button>
-          <button type="button" className={styles.secondary} disabled={folder === '/' || folder === ''} onClick={() => setTyped(`${splitTypedPath(folder).folder.replace(/\/?$/, '/')}`)}>
+          <button type="button" className={styles.secondary} disabled={folder === '/' || folder === ''} onClick={() => moveTo(splitTypedPath(folder).folder)}>
             Up
           </button>
         </div>
@@ -166,12 +176,13 @@ function PathDialog({ request, onDone }: { readonly request: PathDialogRequest; 
           aria-invalid={problem !== null}
           onChange={(event) => {
             setTyped(event.target.value);
+            setNameTyped(true);
             setProblem(null);
           }}
           onKeyDown={(event) => {
             if (event.key === 'Tab' && !event.shiftKey) {
               event.preventDefault();
-              setTyped(completeTypedPath(typed, shown));
+              setTyped(completeTypedPath(typed, matches));
             } else if (event.key === 'Enter' && !event.nativeEvent.isComposing) {
               event.preventDefault();
               confirm();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { answerPath, completeTypedPath, splitTypedPath, visibleEntries } from './pathDialogRules';
+import { answerPath, completeTypedPath, listingPrefix, pathInFolder, splitTypedPath, visibleEntries } from './pathDialogRules';
 
 const entries = [
   { name: 'Notes', folder: true },
@@ -39,5 +39,24 @@ describe('the path dialog rules', () => {
   it('answers without a trailing slash', () => {
     expect(answerPath(' /home/u/Notes/ ')).toBe('/home/u/Notes');
     expect(answerPath('/')).toBe('/');
+  });
+});
+
+describe('moving between folders and narrowing the listing', () => {
+  it.each([
+    ['save', '/home/u', '/home/u/docs/report.md', '/home/u/report.md'],
+    ['save', '/', '/home/report.md', '/report.md'],
+    ['open', '/home/u', '/home/u/docs/re', '/home/u/'],
+    ['folder', '/home/u/', '/home/u/docs/', '/home/u/'],
+  ] as const)('a %s dialog moved to %s from %s types %s', (kind, folder, typed, expected) => {
+    expect(pathInFolder(kind, folder, typed)).toBe(expected);
+  });
+
+  it.each([
+    ['save', '/w/report.md', false, ''],
+    ['save', '/w/rep', true, 'rep'],
+    ['open', '/w/rep', false, 'rep'],
+  ] as const)('a %s dialog with %s (typed: %s) narrows the listing to %j', (kind, typed, nameTyped, prefix) => {
+    expect(listingPrefix(kind, typed, nameTyped)).toBe(prefix);
   });
 });

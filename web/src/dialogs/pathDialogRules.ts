@@ -71,3 +71,21 @@ export function completeTypedPath(typed: string, matches: readonly PathDialogEnt
   // The part already typed keeps the user's letters; only the shared rest is added.
   return shared.length > prefix.length ? joinPath(folder, `${prefix}${shared.slice(prefix.length)}`) : typed;
 }
+
+/**
+ * The typed path for a folder the user moved to (an entry, Home, Up): in a save dialog the file
+ * name typed so far stays after the new folder, elsewhere the folder alone with its slash.
+ */
+export function pathInFolder(kind: PathDialogKind, folder: string, typed: string): string {
+  const inside = folder.endsWith('/') ? folder : `${folder}/`;
+  return kind === 'save' ? `${inside}${splitTypedPath(typed).prefix}` : inside;
+}
+
+/**
+ * The start of a name the listing is narrowed to: what follows the last "/" of the typed path,
+ * except in a save dialog whose name the user has not typed there (the proposed name, kept when
+ * moving between folders), which lists the whole folder.
+ */
+export function listingPrefix(kind: PathDialogKind, typed: string, nameTyped: boolean): string {
+  return kind === 'save' && !nameTyped ? '' : splitTypedPath(typed).prefix;
+}

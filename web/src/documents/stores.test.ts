@@ -127,7 +127,7 @@ describe('drafts', () => {
     const path = useVirtualDocumentsStore.getState().createVirtual('/w');
     expect(path).toMatch(/^virtual:\/\/\d+-1$/);
     const entry = useVirtualDocumentsStore.getState().getEntry(path)!;
-    expect(entry.frontmatter).toMatch(/^---\ntitle: Untitled\nid: [0-9a-f-]{36}\n---\n$/);
+    expect(entry.frontmatter).toMatch(/^---\ntitle: Untitled\nid: doc_[0-9a-f]{12}\n---\n$/);
     expect(newDraftFrontmatter('x')).toBe('---\ntitle: Untitled\nid: x\n---\n');
     useVirtualDocumentsStore.getState().setTitle(path, 'Offer: draft');
     expect(useVirtualDocumentsStore.getState().getEntry(path)!.frontmatter).toContain('title: "Offer: draft"\n');

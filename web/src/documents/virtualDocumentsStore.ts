@@ -82,12 +82,14 @@ export function resetVirtualCounter(): void {
   counter = 0;
 }
 
-function randomUuid(): string {
-  return globalThis.crypto.randomUUID();
+/** A fresh document id in the form the back end writes: "doc_" and 12 lowercase hexadecimal digits. */
+export function newDocumentId(): string {
+  const bytes = globalThis.crypto.getRandomValues(new Uint8Array(6));
+  return `doc_${Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('')}`;
 }
 
 /** The front matter of a new draft: its title and a fresh id, each line ended by a newline. */
-export function newDraftFrontmatter(id: string = randomUuid()): string {
+export function newDraftFrontmatter(id: string = newDocumentId()): string {
   return `---\ntitle: ${UNTITLED}\nid: ${id}\n---\n`;
 }
 

@@ -54,6 +54,7 @@ import { EditorContextMenu } from './contextMenu/EditorContextMenu';
 import { SelectionToolbarHost } from '../selectionToolbar/SelectionToolbarHost';
 import { openGoToLine } from '../selectionToolbar/toolbarStore';
 import { FillPlaceholdersPill } from '../placeholders/FillPlaceholdersPill';
+import { installTextMetricsProbe } from './textMetricsProbe';
 import styles from './OstrelEditor.module.css';
 
 export const SCROLL_MARGIN_PX = 110;
@@ -227,7 +228,8 @@ export function OstrelEditor(props: OstrelEditorProps) {
         const text = update.state.doc.toString();
         markerSync.afterEdit(propsRef.current.documentId, update.changes, text);
         syncedContent.current = text;
-        documentState.setContent(text);
+        const reviewOnly = update.transactions.every((tr) => !tr.docChanged || tr.isUserEvent('input.staged'));
+        documentState.setContent(text, reviewOnly ? 'review' : 'user');
         useCurrentDocumentStore.getState().setDocument(filePath, text, true);
         propsRef.current.onChange?.(text);
         if (markdownDocument) {
@@ -288,6 +290,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
         fromHistory(useTabSnapshotsStore.getState().getHistory(filePath), content, extensions) ??
         EditorState.create({ doc: content, extensions });
       const view = new EditorView({ state, parent: containerRef.current });
+      installTextMetricsProbe(view);
       if (cancelled) {
         view.destroy();
         return;
@@ -494,6 +497,7 @@ export function OstrelEditor(props: OstrelEditorProps) {
     const handle: EditorHandle = {
       path: filePath,
       save: () => documentState.save(),
+      saveReviewed: () => documentState.saveReviewed(),
       reload: () => documentState.reload(),
       reloadFrontmatter: () => documentState.reloadFrontmatter(),
       getDocText: () => viewRef.current?.state.doc.toString() ?? documentState.getView().content,

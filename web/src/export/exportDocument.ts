@@ -15,6 +15,8 @@ import { withoutFrontmatter } from './frontmatterCut';
 import { pdfFontKey } from './proseFonts';
 import { prePass, type ExportFormat, type PreparedExport } from './prePass';
 import { useExportStore } from './exportStore';
+import { exportStartFolder } from './exportPlace';
+import { announceWrittenFile } from '../files/writtenFileNotice';
 
 export const EXPORT_FAILED_TITLE = 'Failed to export';
 
@@ -42,9 +44,10 @@ async function prepared(source: ExportSource, format: ExportFormat, text: string
 async function exportHtml(prepared: PreparedExport, title: string, options: ExportOptions, source: ExportSource): Promise<boolean> {
   const html = await exportApi.toHtml({ content: prepared.markdown, title, includeMetadata: options.includeMetadata, fontFamily: source.proseFont ?? 'system' });
   if (typeof html !== 'string') throw new Error('The HTML export gave no page.');
-  const path = await pickSavePath('export_html', `${title}.html`, null, [['HTML', ['html', 'htm']]]);
+  const path = await pickSavePath('export_html', `${title}.html`, exportStartFolder(source.filePath), [['HTML', ['html', 'htm']]]);
   if (path === null) return false;
   await saveFile(path, html);
+  announceWrittenFile('exported', path);
   return true;
 }
 
@@ -61,7 +64,7 @@ async function exportPdf(prepared: PreparedExport, title: string, options: Expor
     }),
   );
   console.info('[useExport] PDF generated, size:', bytes.length);
-  const path = await pickSavePath('export_pdf', `${title}.pdf`, null, [['PDF', ['pdf']]]);
+  const path = await pickSavePath('export_pdf', `${title}.pdf`, exportStartFolder(source.filePath), [['PDF', ['pdf']]]);
   if (path === null) {
     console.info('[useExport] User canceled save dialog');
     return false;
@@ -69,6 +72,7 @@ async function exportPdf(prepared: PreparedExport, title: string, options: Expor
   console.info('[useExport] Saving PDF to:', path);
   await saveBinaryFile(path, bytes);
   console.info('[useExport] PDF saved successfully');
+  announceWrittenFile('exported', path);
   return true;
 }
 

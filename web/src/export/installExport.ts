@@ -1,14 +1,21 @@
 // "/export" in the omnibox: "pdf" or "html" exports at once with title and date; anything else opens
 // the "Export Document" dialog. A failure is shown as a notification by the export itself.
 
+import { toast } from 'sonner';
 import { registerSlashCommand } from '../chat/omnibox/runCommand';
 import { getActiveEditor } from '../saving/activeEditor';
 import { exportActiveDocument } from './ExportDialog';
 import { useExportStore } from './exportStore';
 
-/** Opens the export dialog when a document is open in the editor. */
+export const OPEN_DOCUMENT_TO_EXPORT = 'Open a document to export';
+
+/** Opens the export dialog for the document in the editor; with none shown it says so. */
 export function openExportDialog(): void {
-  if (getActiveEditor() !== null) useExportStore.getState().openDialog();
+  if (getActiveEditor() === null) {
+    toast.error(OPEN_DOCUMENT_TO_EXPORT);
+    return;
+  }
+  useExportStore.getState().openDialog();
 }
 
 export function runExportCommand(args: string): void {

@@ -13,6 +13,7 @@ import { isPlaybookPath } from '../files/fileKinds';
 import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
 import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
 import { usePlaceholdersStore, type FillModal, type Placeholder } from './placeholdersStore';
+import { parentFolder } from '../files/roots';
 import { mapColumns, pickTableFile, seriesRows, tableFromCsvText, type ColumnMapping, type Table } from './table';
 import {
   EMPTY_CONFIRM_TEXT,
@@ -149,6 +150,22 @@ function FillDialogBody({ modal }: { readonly modal: FillModal }) {
     };
   }, [name, fillValues]);
 
+  // A proposed name (not one the user typed) that is taken in the folder gives way to the first free one.
+  useEffect(() => {
+    const where = folder.trim();
+    if (nameTouched || series || filled === null || filled !== name || where === '') return undefined;
+    let live = true;
+    void (async () => {
+      const exists = await placeholdersApi.targetExists(where, name).catch(() => false);
+      if (!live || exists !== true) return;
+      const free = await placeholdersApi.suggestUniqueFilename(where, name).catch(() => null);
+      if (live && typeof free === 'string' && free !== '' && free !== name) setName(free);
+    })();
+    return () => {
+      live = false;
+    };
+  }, [nameTouched, series, filled, name, folder]);
+
   const nameError = filled === null ? null : outputError(name, filled, folder, series);
   const target = filled !== null && nameError === null ? { folder: folder.trim(), filename: filled } : null;
 
@@ -229,7 +246,7 @@ function FillDialogBody({ modal }: { readonly modal: FillModal }) {
     setWriting(false);
     setProgress(null);
     if ('message' in outcome) setFailure(outcome.message);
-    else setResult({ lines: seriesResultText(outcome), firstPath: outcome.created[0]?.createdPath ?? null });
+    else setResult({ lines: [...seriesResultText(outcome), ...(outcome.created.length > 0 ? [`In ${target.folder}`] : [])], firstPath: outcome.created[0]?.createdPath ?? null });
   };
 
   const generate = () => {
@@ -242,7 +259,9 @@ function FillDialogBody({ modal }: { readonly modal: FillModal }) {
   };
 
   const chooseFile = async () => {
-    const picked = await pickTableFile().catch(() => null);
+    // The table usually lies beside the document (or where the files are to go).
+    const start = origin.savedPath !== null ? parentFolder(origin.savedPath) : folder.trim() === '' ? null : folder.trim();
+    const picked = await pickTableFile(start).catch(() => null);
     if (picked === null) return;
     if ('error' in picked) {
       setTableFile({ name: tableFile?.name ?? '', table: null, error: picked.error });

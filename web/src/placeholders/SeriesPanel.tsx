@@ -1,7 +1,7 @@
 // The series panel of the fill dialog: the table file, its row count or error, and which column
 // fills each placeholder.
 
-import { MAX_SERIES_ROWS, TABLE_NO_ROWS, rowsWithEmptyCells, tooManyRows, unusedHeaders, type ColumnMapping, type Table } from './table';
+import { MAX_SERIES_ROWS, TABLE_NO_ROWS, rowsWithEmptyCells, tooManyRows, unfilledNotice, unfilledPlaceholders, unusedHeaders, type ColumnMapping, type Table } from './table';
 import type { Placeholder } from './placeholdersStore';
 import styles from './Placeholders.module.css';
 import dialogStyles from '../dialogs/Dialog.module.css';
@@ -31,6 +31,7 @@ export function SeriesPanel(props: SeriesPanelProps) {
   const error = seriesPanelError(table, props.readError);
   const unused = table === null ? [] : unusedHeaders(table.headers, mapping);
   const emptyRows = table === null ? 0 : rowsWithEmptyCells(table, mapping);
+  const unfilled = table === null || error !== null ? null : unfilledNotice(unfilledPlaceholders(props.placeholders.map((placeholder) => placeholder.name), mapping));
   return (
     <div className={styles.section} data-testid="series-panel">
       <div className={styles.inline}>
@@ -72,6 +73,11 @@ export function SeriesPanel(props: SeriesPanelProps) {
             </select>
           </label>
         ))}
+      {unfilled !== null && (
+        <span className={styles.warning} role="status" data-testid="unfilled-placeholders">
+          {unfilled}
+        </span>
+      )}
       {unused.length > 0 && <span className={styles.muted}>Not used: {unused.join(', ')}</span>}
       {emptyRows > 0 && <span className={styles.muted}>{emptyRows === 1 ? '1 row has' : `${emptyRows} rows have`} empty cells; their placeholders stay in the file.</span>}
     </div>

@@ -13,6 +13,7 @@ import { COMMAND_MEASURE, PRE_PASS_MEASURE } from '../export/exportGenerated';
 import { CANVAS_MARK } from '../export/rasterise';
 import { GENERATE_FAILED, OUTSIDE_WORKSPACE, SERIES_FAILED, isWriteGuardRefusal, withFormatExtension, type OutputFormat, type SeriesOutcome } from './outputNames';
 import { withoutFrontmatter } from '../export/frontmatterCut';
+import { announceWrittenFile } from '../files/writtenFileNotice';
 
 export type Values = Readonly<Record<string, string>>;
 
@@ -42,6 +43,7 @@ const createdPathOf = (answer: unknown): string | null => {
 };
 
 async function openCreated(path: string | null): Promise<void> {
+  if (path !== null) announceWrittenFile('created', path);
   const documents = useDocumentsStore.getState();
   await documents.fetchDocuments().catch(() => undefined);
   if (path !== null) useDocumentsStore.getState().selectDocument(path);

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { installFakeBackend } from '../ipc/testing';
-import { mapColumns, normaliseHeader, readTableFile, seriesRows, tableFromCsvText, unusedHeaders, rowsWithEmptyCells, withoutAccents, TABLE_NOT_UTF8, TABLE_TOO_LARGE, TABLE_UNREADABLE, TABLE_EMPTY, TABLE_NO_HEADERS, MAX_TABLE_BYTES, type Table } from './table';
+import { mapColumns, normaliseHeader, unfilledNotice, unfilledPlaceholders, readTableFile, seriesRows, tableFromCsvText, unusedHeaders, rowsWithEmptyCells, withoutAccents, TABLE_NOT_UTF8, TABLE_TOO_LARGE, TABLE_UNREADABLE, TABLE_EMPTY, TABLE_NO_HEADERS, MAX_TABLE_BYTES, type Table } from './table';
 import {
   defaultOutput,
   emptyConfirmTitle,
@@ -104,6 +104,14 @@ describe('header mapping', () => {
     expect(seriesRows(table, ['NOTE', 'CLIENT', 'AMOUNT'], mapping)).toEqual({ rows: [{ CLIENT: 'Acme', AMOUNT: '10' }, { CLIENT: 'Beta' }], firstMapped: 'CLIENT' });
     expect(unusedHeaders(table.headers, mapping)).toEqual(['Extra']);
     expect(rowsWithEmptyCells(table, mapping)).toBe(1);
+  });
+
+  it.each([
+    [{ NAME: 0, DATE_SIGNED: 1 }, null],
+    [{ NAME: 0, DATE_SIGNED: null }, 'The table does not fill DATE_SIGNED: it stays a placeholder in every file.'],
+    [{ NAME: null }, 'The table does not fill NAME, DATE_SIGNED: they stay placeholders in every file.'],
+  ])('names the placeholders a mapping %j leaves unfilled', (mapping, notice) => {
+    expect(unfilledNotice(unfilledPlaceholders(['NAME', 'DATE_SIGNED'], mapping))).toBe(notice);
   });
 
   it('gives no rows without a table, with no rows, or with more than 500', () => {
@@ -223,5 +231,17 @@ describe('placeholdersStore', () => {
     state.closeModal();
     expect(usePlaceholdersStore.getState().extractedByDocument['template:t1']).toBeUndefined();
     expect(usePlaceholdersStore.getState().modal.isOpen).toBe(false);
+  });
+
+  it('keeps the extraction of an open dialog when the text it was opened on is reported changed, and drops it once closed', async () => {
+    installFakeBackend({ extract_placeholders: () => [{ name: 'CITY', placeholderType: 'text', occurrences: [{}] }] });
+    const store = usePlaceholdersStore.getState();
+    store.openModal('doc_b', '{{CITY}}');
+    await vi.waitFor(() => expect(usePlaceholdersStore.getState().modal.isExtracting).toBe(false));
+    usePlaceholdersStore.getState().invalidate('doc_b');
+    expect(usePlaceholdersStore.getState().extractedByDocument['doc_b']?.placeholders).toHaveLength(1);
+    usePlaceholdersStore.getState().closeModal();
+    usePlaceholdersStore.getState().invalidate('doc_b');
+    expect(usePlaceholdersStore.getState().extractedByDocument['doc_b']).toBeUndefined();
   });
 });

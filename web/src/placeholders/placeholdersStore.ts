@@ -75,6 +75,10 @@ export const usePlaceholdersStore = create<PlaceholdersState>()((set, get) => ({
     if (get().hasAnyByDocument[documentId] !== flag) set({ hasAnyByDocument: { ...get().hasAnyByDocument, [documentId]: flag } });
   },
   invalidate: (documentId) => {
+    // An open dialog works on the text it was opened with: a change noticed just before it opened
+    // (the pill's check runs a little after the last keystroke) leaves its extraction alone.
+    const { modal } = get();
+    if (modal.isOpen && modal.documentId === documentId) return;
     if (documentId in get().extractedByDocument) set({ extractedByDocument: without(get().extractedByDocument, documentId) });
   },
   openModal: (documentId, text, source) => {

@@ -61,9 +61,9 @@ export async function readTableFile(path: string, read: (path: string) => Promis
   return { path, name: lastSegment(path), text };
 }
 
-/** The system's open dialog for a table; null when cancelled. */
-export async function pickTableFile(): Promise<TableFile | { readonly error: string } | null> {
-  const path = await pickOpenPath('table', null, [['CSV', ['csv', 'txt']]]);
+/** The system's open dialog for a table, starting in `startFolder` when given; null when cancelled. */
+export async function pickTableFile(startFolder: string | null = null): Promise<TableFile | { readonly error: string } | null> {
+  const path = await pickOpenPath('table', startFolder, [['CSV', ['csv', 'txt']]]);
   return path === null ? null : readTableFile(path);
 }
 
@@ -120,6 +120,20 @@ export function seriesRows(table: Table | null, names: readonly string[], mappin
     return values;
   });
   return { rows, firstMapped: mapped[0] ?? null };
+}
+
+/** The placeholders no column fills, in the order given. */
+export function unfilledPlaceholders(names: readonly string[], mapping: ColumnMapping): string[] {
+  return names.filter((name) => mapping[name] === null || mapping[name] === undefined);
+}
+
+/** The notice for placeholders the table leaves as they are, or null when it fills every one. */
+export function unfilledNotice(unfilled: readonly string[]): string | null {
+  if (unfilled.length === 0) return null;
+  const list = unfilled.join(', ');
+  return unfilled.length === 1
+    ? `The table does not fill ${list}: it stays a placeholder in every file.`
+    : `The table does not fill ${list}: they stay placeholders in every file.`;
 }
 
 /** The non-blank headers of columns no placeholder is mapped to. */

@@ -18,6 +18,8 @@ export interface ExportSource {
 export interface EditorHandle {
   readonly path: string;
   save(): Promise<void>;
+  /** Saves after a review of staged edits, only when the user has no unsaved edits of their own. */
+  saveReviewed(): Promise<void>;
   reload(): Promise<void>;
   reloadFrontmatter(): Promise<void>;
   /** The whole text shown. */

@@ -166,3 +166,36 @@ describe('snapshots', () => {
     expect(state.getView()).toMatchObject({ content: '', isDirty: true });
   });
 });
+
+describe('the save after a review of staged edits', () => {
+  const FILE = '---\nid: doc_000000000001\n---\nfirst\n\nsecond';
+  const written = (body: string) => `---\nid: doc_000000000001\n---\n\n${body}`;
+  // Each case: the changes in order (text and who made it), and the file on disk afterwards.
+  const cases: readonly { name: string; changes: readonly [string, 'user' | 'review'][]; disk: string; dirty: boolean }[] = [
+    { name: 'writes a clean tab’s accepted change', changes: [['FIRST\n\nsecond', 'review']], disk: written('FIRST\n\nsecond'), dirty: false },
+    { name: 'writes nothing while the user’s own line is unsaved', changes: [['first\n\nsecond\n\nMY LINE', 'user'], ['FIRST\n\nsecond\n\nMY LINE', 'review']], disk: FILE, dirty: true },
+    { name: 'writes nothing when the user typed after accepting', changes: [['FIRST\n\nsecond', 'review'], ['FIRST\n\nsecond!', 'user']], disk: FILE, dirty: true },
+    { name: 'writes nothing after a reject beside the user’s own line', changes: [['first\n\nsecond\n\nMY LINE', 'user']], disk: FILE, dirty: true },
+    { name: 'counts a change back to the saved text as clean again', changes: [['first!\n\nsecond', 'user'], ['first\n\nsecond', 'user'], ['FIRST\n\nsecond', 'review']], disk: written('FIRST\n\nsecond'), dirty: false },
+  ];
+  it.each(cases)('$name', async ({ changes, disk: expected, dirty }) => {
+    const disk = installFakeDisk({ [PATH]: FILE });
+    const { state } = await loaded();
+    for (const [text, origin] of changes) state.setContent(text, origin);
+    await state.saveReviewed();
+    expect(disk.files.get(PATH)).toBe(expected);
+    expect(state.getView().isDirty).toBe(dirty);
+    expect(useTabSnapshotsStore.getState().getSnapshot(PATH)?.isDirty === true).toBe(dirty);
+  });
+
+  it('keeps text brought back unsaved from an earlier life of the tab as the user’s', async () => {
+    const disk = installFakeDisk({ [PATH]: FILE });
+    useOpenFilesStore.getState().openFile(PATH);
+    useTabSnapshotsStore.getState().saveSnapshot(PATH, { content: 'first\n\nsecond\n\nMY LINE', scrollTop: 0, cursorPos: 0, isDirty: true });
+    const { state } = await loaded();
+    state.setContent('FIRST\n\nsecond\n\nMY LINE', 'review');
+    await state.saveReviewed();
+    expect(disk.files.get(PATH)).toBe(FILE);
+    expect(state.getView().isDirty).toBe(true);
+  });
+});

@@ -119,6 +119,8 @@ export class DocumentState {
   private m_path: string | null = null;
   private m_content = '';
   private m_savedBody = '';
+  // Whether the unsaved text holds changes of the user's own, as opposed to only accepted review changes.
+  private m_ownEdits = false;
   private m_frontmatter: string | null = null;
   /** Entries of a pasted front matter that are not in the file yet. */
   private m_pendingPasted: string | null = null;
@@ -168,6 +170,11 @@ export class DocumentState {
     return this.m_content !== this.m_savedBody;
   }
 
+  /** Whether the unsaved changes include the user's own edits (not only accepted review changes). */
+  get hasOwnEdits(): boolean {
+    return this.isDirty && this.m_ownEdits;
+  }
+
   /** Loads `path`: a draft from its entry, a file from disk; a tab snapshot's text wins as the Part says. */
   async load(path: string): Promise<void> {
     const generation = ++this.m_generation;
@@ -202,6 +209,8 @@ export class DocumentState {
       if (generation !== this.m_generation) return;
       this.m_savedBody = savedBody;
       this.m_content = content;
+      // Unsaved text brought back from an earlier life of the tab counts as the user's.
+      this.m_ownEdits = content !== savedBody;
       this.m_frontmatter = frontmatter;
       this.m_modifiedAt = modifiedAt;
       this.m_isLoading = false;
@@ -222,10 +231,12 @@ export class DocumentState {
     }
   }
 
-  /** The editor's text changed. */
-  setContent(text: string): void {
+  /** The editor's text changed, by the user or only by accepting reviewed changes (`review`). */
+  setContent(text: string, origin: 'user' | 'review' = 'user'): void {
     if (text === this.m_content) return;
     const wasDirty = this.isDirty;
+    if (!wasDirty) this.m_ownEdits = false;
+    if (origin === 'user') this.m_ownEdits = true;
     this.m_content = text;
     if (this.m_path !== null && this.m_loaded && wasDirty !== this.isDirty) {
       useTabSnapshotsStore.getState().setDirty(this.m_path, this.isDirty);
@@ -266,6 +277,15 @@ export class DocumentState {
       this.m_isSaving -= 1;
       this.publish();
     }
+  }
+
+  /**
+   * The save after a review of staged edits: it writes only when the unsaved changes are the
+   * review's own. The user's own unsaved edits are never written by a review; the tab stays dirty.
+   */
+  async saveReviewed(): Promise<void> {
+    if (this.hasOwnEdits) return;
+    await this.save();
   }
 
   private async writeFile(path: string): Promise<void> {

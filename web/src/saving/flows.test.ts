@@ -223,12 +223,27 @@ describe('Save As and saving a draft', () => {
     const target = await saveDraftAsFile(path);
     expect(target).toBe('/w/Letter.md');
     const saved = disk.files.get('/w/Letter.md')!;
-    expect(saved).toMatch(/^---\ntitle: Letter\nid: [0-9a-f-]{36}\n---\n\nDear reader$/);
+    expect(saved).toMatch(/^---\ntitle: Letter\nid: doc_[0-9a-f]{12}\n---\n\nDear reader$/);
     expect(useOpenFilesStore.getState().openFiles).toEqual(['/w/Letter.md']);
     expect(useVirtualDocumentsStore.getState().getEntry(path)).toBeUndefined();
     await flush();
     expect(disk.drafts.has(path)).toBe(false);
     expect(useDocumentsStore.getState().selectedPath).toBe('/w/Letter.md');
+  });
+});
+
+describe('a draft saved for the first time', () => {
+  it('takes its title from its first heading and keeps its document id', async () => {
+    const disk = installFakeDisk({}, { pick_save_path: () => '/w/Untitled.md', get_document_id: () => 'doc_333333333333' });
+    const path = useVirtualDocumentsStore.getState().createVirtual();
+    useOpenFilesStore.getState().openFile(path);
+    useDocumentsStore.getState().selectDocument(path);
+    useCurrentDocumentStore.getState().setDocument(path, '```\n# not a heading\n```\n\n## Quarterly **plan**\n\nText', true);
+    disk.drafts.set(path, { virtualPath: path });
+    const draftId = /id: (\S+)/.exec(useVirtualDocumentsStore.getState().getEntry(path)!.frontmatter)![1];
+    expect(await saveDraftAsFile(path)).toBe('/w/Untitled.md');
+    expect(disk.files.get('/w/Untitled.md')).toBe(`---\ntitle: Quarterly plan\nid: ${draftId}\n---\n\n\`\`\`\n# not a heading\n\`\`\`\n\n## Quarterly **plan**\n\nText`);
+    expect(draftId).toMatch(/^doc_[0-9a-f]{12}$/);
   });
 });
 

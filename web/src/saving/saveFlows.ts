@@ -19,6 +19,7 @@ import { rekeySessionData } from '../documents/sessionRekey';
 import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
 import { draftSnapshots } from '../ipc/api';
 import { draftAutosave } from './draftAutosave';
+import { savedDraftTitle } from './draftTitle';
 import { getActiveEditor } from './activeEditor';
 
 export const OPEN_IN_OTHER_TAB = 'That file is open in another tab. Close it first.';
@@ -74,7 +75,7 @@ export async function saveDraftAsFile(draftPath: string, fileName?: string): Pro
 
   try {
     const content = canHaveFrontmatterId(target)
-      ? combineFrontmatter(frontmatterWithTitle(entry.frontmatter, titleFromFileName(lastSegment(target)) || 'Untitled'), text)
+      ? combineFrontmatter(frontmatterWithTitle(entry.frontmatter, savedDraftTitle(entry.title, text, lastSegment(target))), text)
       : text;
     await saveFile(target, content);
     if (await commitImportAssetsFor(entry.importId, target)) drafts.clearImportId(draftPath);

@@ -61,7 +61,7 @@ describe('a new document from a template', () => {
     await newFromTemplate('t.md', '/w/notes');
     const draft = selectedDraft();
     expect(draft).toMatchObject({ title: answer.name, targetFolder: '/w/notes', extension, initialContent: body });
-    expect(draft?.frontmatter).toMatch(new RegExp(`^---\\ntitle: ${answer.name}\\nid: [0-9a-f-]+\\n---\\n$`));
+    expect(draft?.frontmatter).toMatch(new RegExp(`^---\\ntitle: ${answer.name}\\nid: doc_[0-9a-f]{12}\\n---\\n$`));
     expect(useOpenFilesStore.getState().openFiles).toContain(draft?.path);
     expect(openFillDialog).not.toHaveBeenCalled();
     // Only a document is asked for placeholders.
@@ -71,7 +71,7 @@ describe('a new document from a template', () => {
   it('carries the extra front matter into the draft', async () => {
     backend(instance({ extra_frontmatter: 'client: ACME\n' }), false);
     await newFromTemplate('t.md', '');
-    expect(selectedDraft()?.frontmatter).toMatch(/^---\ntitle: Engagement letter\nid: [0-9a-f-]+\nclient: ACME\n---\n$/);
+    expect(selectedDraft()?.frontmatter).toMatch(/^---\ntitle: Engagement letter\nid: doc_[0-9a-f]{12}\nclient: ACME\n---\n$/);
   });
 
   it.each([

@@ -1,7 +1,9 @@
 // The window's template commands ("New from Template", "Save as Document Template") for the
 // active tab, as the key bindings, the top bar and the omnibox run them.
 
+import { toast } from 'sonner';
 import { registerSlashCommand } from '../chat/omnibox/runCommand';
+import { SETTINGS_PATH } from '../documents/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { isTitleSet, useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
@@ -13,6 +15,7 @@ import { saveAsTemplate } from './templateActions';
 import { useTemplateLibraryStore } from './templateLibraryStore';
 
 export const ONLY_MARKDOWN_AS_TEMPLATE = 'Only a Markdown document can be saved as a template.';
+export const OPEN_DOCUMENT_FOR_TEMPLATE = 'Open a document to save it as a template.';
 
 /** The folder new documents of the active tab go into ("" for none). */
 export function folderForActiveTab(): string {
@@ -28,10 +31,17 @@ export function canSaveAsTemplate(path: string | null): boolean {
   return lastSegment(path).toLowerCase().endsWith('.md');
 }
 
-/** Saves the active tab's text as a new template. */
+/** Saves the active tab's text as a new template; without a Markdown document shown it says why not. */
 export function saveActiveAsTemplate(): void {
   const path = useDocumentsStore.getState().selectedPath;
-  if (path === null || !canSaveAsTemplate(path)) return;
+  if (path === null || path === SETTINGS_PATH || path.startsWith('docs://')) {
+    toast.error(OPEN_DOCUMENT_FOR_TEMPLATE);
+    return;
+  }
+  if (!canSaveAsTemplate(path)) {
+    toast.error(ONLY_MARKDOWN_AS_TEMPLATE);
+    return;
+  }
   const content = getActiveEditor(path)?.getContent() ?? '';
   if (isVirtualPath(path)) {
     const entry = useVirtualDocumentsStore.getState().getEntry(path);

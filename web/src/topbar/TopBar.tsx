@@ -18,9 +18,13 @@ import { useDocumentsStore } from '../stores/documentsStore';
 import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
 import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
 import { tabLabel } from '../documents/tabLabels';
-import { SETTINGS_PATH } from '../documents/openFilesStore';
 import { getActiveEditor } from '../saving/activeEditor';
-import { closeActiveTab, newDocument, renameFlow, saveActive, saveActiveAs } from '../app/documentCommands';
+import { closeActiveTab, newDocument, renameFlow, reopenClosed, saveActive, saveActiveAs } from '../app/documentCommands';
+import { openExportDialog } from '../export/installExport';
+import { toggleManual } from '../docs/openManual';
+import { MANUAL_ROOT } from '../docs/manualIndex';
+import { reportProblemFromMenu, suggestIdeaFromMenu } from '../support/installSupport';
+import { SETTINGS_PATH, useOpenFilesStore } from '../documents/openFilesStore';
 import { openDocumentFlow } from '../app/openDocument';
 import { openSettings } from '../settings/openSettings';
 import { requestCloseTab } from '../saving/closeFlows';
@@ -57,6 +61,11 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
   const [titleMenu, setTitleMenu] = useState<{ x: number; y: number } | null>(null);
   const [saveMenu, setSaveMenu] = useState<HTMLElement | null>(null);
   const [newMenu, setNewMenu] = useState<HTMLElement | null>(null);
+  const [openMenu, setOpenMenu] = useState<HTMLElement | null>(null);
+  const [helpMenu, setHelpMenu] = useState<HTMLElement | null>(null);
+  const openChevron = useRef<HTMLButtonElement | null>(null);
+  const helpChevron = useRef<HTMLButtonElement | null>(null);
+  const canReopen = useOpenFilesStore((state) => state.recentlyClosed.length > 0);
   const newChevron = useRef<HTMLButtonElement | null>(null);
   const newMenuByKeyboard = useRef(false);
   const roots = useWorkspaceRootsStore((state) => state.roots);
@@ -71,6 +80,8 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
   const saveAsBinding = useBindingText('file.saveAs');
   const closeBinding = useBindingText('tab.close');
   const chatBinding = useBindingText('view.toggleRightPanel');
+  const reopenBinding = useBindingText('tab.reopenClosed');
+  const docsBinding = useBindingText('help.openDocs');
   const mac = isMacPlatform();
 
   useEffect(() => {
@@ -78,6 +89,8 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
     setTitleMenu(null);
     setSaveMenu(null);
     setNewMenu(null);
+    setOpenMenu(null);
+    setHelpMenu(null);
   }, [path]);
 
   useEffect(() => {
@@ -109,6 +122,8 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
   const title = path === null ? 'ostrel' : tabLabel(path);
   const onSettings = path === SETTINGS_PATH;
   const settingsTip = `${onSettings ? 'Close settings' : 'Settings'} (${formatShortcut('Cmd+,', mac)})`;
+  const onManual = path !== null && path.startsWith(MANUAL_ROOT);
+  const docsLabel = onManual ? 'Close documentation' : 'Documentation';
 
   return (
     <>
@@ -150,15 +165,27 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
           </button>
         )}
       </span>
-      <button
-        type="button"
-        className={styles.iconButton}
-        title={withShortcut('Open document', openBinding)}
-        aria-label="Open document"
-        onClick={() => void openDocumentFlow().catch(onOpenFailed)}
-      >
-        <Icon name="folder-open" size={18} />
-      </button>
+      <span className={styles.split}>
+        <button
+          type="button"
+          className={styles.iconButton}
+          title={withShortcut('Open document', openBinding)}
+          aria-label="Open document"
+          onClick={() => void openDocumentFlow().catch(onOpenFailed)}
+          onContextMenu={(event) => {
+            event.preventDefault();
+            setOpenMenu(openChevron.current);
+          }}
+        >
+          <Icon name="folder-open" size={18} />
+        </button>
+        <button ref={openChevron} type="button" className={styles.chevron} title="More ways to open" aria-label="More ways to open" aria-haspopup="menu"
+          aria-expanded={openMenu !== null}
+          onClick={(event) => setOpenMenu(event.currentTarget)}
+        >
+          <Icon name="chevron-down" size={12} />
+        </button>
+      </span>
       {documentShown && (
         <>
           <span className={styles.split}>
@@ -190,6 +217,9 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
               </button>
             )}
           </span>
+          <button type="button" className={styles.iconButton} title="Export document" aria-label="Export document" onClick={openExportDialog}>
+            <Icon name="download" size={18} />
+          </button>
           <button type="button" className={styles.iconButton} title={mac ? 'Undo (⌘Z)' : 'Undo (Ctrl+Z)'} aria-label="Undo" disabled={!canUndo} onClick={() => getActiveEditor(path)?.undo()}>
             <Icon name="arrow-small-left" size={18} />
           </button>
@@ -227,6 +257,28 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
         <TopBarConversionActions path={path} />
         {panelOpen && path !== null && <PropertiesPanel path={path} anchor={titleRef.current} onClose={() => setPanelOpen(false)} />}
       </div>
+      <span className={styles.split}>
+        <button
+          type="button"
+          className={styles.iconButton}
+          aria-pressed={onManual}
+          title={docsLabel}
+          aria-label={docsLabel}
+          onClick={toggleManual}
+          onContextMenu={(event) => {
+            event.preventDefault();
+            setHelpMenu(helpChevron.current);
+          }}
+        >
+          <Icon name="help-circle" size={18} />
+        </button>
+        <button ref={helpChevron} type="button" className={styles.chevron} title="More help" aria-label="More help" aria-haspopup="menu"
+          aria-expanded={helpMenu !== null}
+          onClick={(event) => setHelpMenu(event.currentTarget)}
+        >
+          <Icon name="chevron-down" size={12} />
+        </button>
+      </span>
       <button
         type="button"
         className={styles.iconButton}
@@ -272,6 +324,63 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
           >
             Save as Document Template
           </Menu.Item>
+        )}
+      </Menu>
+      <Menu anchor={openMenu} onClose={() => setOpenMenu(null)} portal aria-label="More ways to open">
+        {openMenu !== null && (
+          <>
+            <Menu.Item
+              shortcut={openBinding ?? undefined}
+              onClick={() => {
+                setOpenMenu(null);
+                void openDocumentFlow().catch(onOpenFailed);
+              }}
+            >
+              Open Document…
+            </Menu.Item>
+            <Menu.Item
+              shortcut={reopenBinding ?? undefined}
+              disabled={!canReopen}
+              onClick={() => {
+                setOpenMenu(null);
+                reopenClosed();
+              }}
+            >
+              Reopen Closed Tab
+            </Menu.Item>
+          </>
+        )}
+      </Menu>
+      <Menu anchor={helpMenu} onClose={() => setHelpMenu(null)} portal aria-label="More help">
+        {helpMenu !== null && (
+          <>
+            <Menu.Item
+              shortcut={docsBinding ?? undefined}
+              onClick={() => {
+                setHelpMenu(null);
+                toggleManual();
+              }}
+            >
+              {onManual ? 'Close Documentation' : 'Open Documentation'}
+            </Menu.Item>
+            <Menu.Separator />
+            <Menu.Item
+              onClick={() => {
+                setHelpMenu(null);
+                reportProblemFromMenu();
+              }}
+            >
+              Report a Problem…
+            </Menu.Item>
+            <Menu.Item
+              onClick={() => {
+                setHelpMenu(null);
+                suggestIdeaFromMenu();
+              }}
+            >
+              Suggest an Idea…
+            </Menu.Item>
+          </>
         )}
       </Menu>
       <Menu anchor={newMenu} onClose={closeNewMenu} portal aria-label="More ways to start a document">

@@ -1,0 +1,25 @@
+import { describe, expect, it } from 'vitest';
+import { firstHeadingTitle, savedDraftTitle } from './draftTitle';
+
+describe('the title of a draft saved as a file', () => {
+  it.each([
+    ['# Plan\n\nText', 'Plan'],
+    ['Intro\n\n### Third *level* ###\n# Later', 'Third level'],
+    ['#hashtag\n\n#\n\n## Real', 'Real'],
+    ['~~~\n# in code\n~~~\n# After code', 'After code'],
+    ['```\n# in code\n``` not a close\n# still code\n```\n', null],
+    ['    # indented code', null],
+    ['No heading at all', null],
+  ])('%j has the first heading %j', (text, title) => {
+    expect(firstHeadingTitle(text)).toBe(title);
+  });
+
+  it.each([
+    ['Untitled', '# Heading', 'name.md', 'Heading'],
+    ['Untitled', 'plain text', 'name.md', 'name'],
+    ['Letter', '# Heading', 'name.md', 'Letter'],
+    ['', '', '', 'Untitled'],
+  ])('a draft titled %j with %j saved as %j is titled %j', (draftTitle, text, fileName, title) => {
+    expect(savedDraftTitle(draftTitle, text, fileName)).toBe(title);
+  });
+});
