@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "convert/pdf/pdf_bidi.hpp"
 #include "convert/pdf/pdf_char_classes.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
@@ -46,7 +47,10 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
             static_cast<float>(page.height - std::min(area.y1, area.y2))});
     }
 
-    const std::u32string points = pdf_chars::code_points(page.text);
+    std::u32string points = pdf_chars::code_points(page.text);
+    // poppler's text puts embedding controls around right-to-left runs; they are not text and
+    // have no box, so the boxes are counted without them.
+    std::erase_if(points, is_bidi_control);
     std::vector<float> sizes;
     if (points.size() != page.char_boxes.size() || !sizes_by_index(page.font_runs, points.size(), sizes)) {
         for (const char32_t c : points)
