@@ -17,14 +17,20 @@ bool is_ascii_punctuation(char letter)
                             (letter >= 'A' && letter <= 'Z'));
 }
 
-// The word without the ASCII punctuation (hyphens included) around it, in ASCII lower case.
-std::string bare_word(std::string_view token)
+// The word without the ASCII punctuation (hyphens included) around it.
+std::string_view bare_span(std::string_view token)
 {
     while (!token.empty() && is_ascii_punctuation(token.front()))
         token.remove_prefix(1);
     while (!token.empty() && is_ascii_punctuation(token.back()))
         token.remove_suffix(1);
-    std::string word(token);
+    return token;
+}
+
+// The same in ASCII lower case.
+std::string bare_word(std::string_view token)
+{
+    std::string word(bare_span(token));
     for (char& letter : word)
         if (letter >= 'A' && letter <= 'Z')
             letter = static_cast<char>(letter - 'A' + 'a');
@@ -85,12 +91,21 @@ void mark_kept_hyphens(std::vector<PdfPageLayout>& pages)
     if (breaks.empty())
         return;
     std::unordered_set<std::string> wanted;
+    // Most words of a document have a length no wanted word has, and are passed over unread.
+    std::vector<bool> wanted_length;
     for (const Break& broken : breaks) {
-        wanted.insert(broken.compound);
-        wanted.insert(broken.joined);
+        for (const std::string* word : {&broken.compound, &broken.joined}) {
+            wanted.insert(*word);
+            if (wanted_length.size() <= word->size())
+                wanted_length.resize(word->size() + 1, false);
+            wanted_length[word->size()] = true;
+        }
     }
     std::unordered_set<std::string> found;
     for_each_word(pages, [&](std::string_view token) {
+        const std::size_t length = bare_span(token).size();
+        if (length >= wanted_length.size() || !wanted_length[length])
+            return;
         std::string word = bare_word(token);
         if (wanted.contains(word))
             found.insert(std::move(word));
