@@ -183,6 +183,18 @@ TEST_F(PdfTextImportTest, RightToLeftTextIsKeptInTheOrderItIsRead)
     // The export's paragraph spacing is less than a paragraph gap: the lines stay apart by a break.
     EXPECT_EQ(preview["content"], hebrew + "\n" + mixed);
     EXPECT_EQ(preview["warnings"], json::array());
+
+    // An Arabic word on an English page and a Hebrew line, their letters placed left to right in
+    // the order they are displayed (the last letter first), as a layout engine places them.
+    PdfPageSpec page;
+    page.texts = pdf_lines({"The word \u0645\u0627\u0644\u0633 means peace in this English sentence.",
+                            "\u05D4\u05E7\u05D9\u05D3\u05D1\u05DC \u05EA\u05D9\u05E8\u05D1\u05E2\u05D1 "
+                            "\u05D4\u05E8\u05D5\u05E9"});
+    const json drawn = import_pdf({page}, "drawn.pdf");
+    EXPECT_EQ(drawn["content"], std::string("The word \u0633\u0644\u0627\u0645 means peace in this English sentence.\n"
+                                "\u05E9\u05D5\u05E8\u05D4 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA "
+                                "\u05DC\u05D1\u05D3\u05D9\u05E7\u05D4"));
+    EXPECT_EQ(drawn["warnings"], json::array());
 }
 
 TEST_F(PdfTextImportTest, ParagraphGapsAndPagesAreSeparatedByABlankLine)

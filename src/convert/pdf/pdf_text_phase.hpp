@@ -8,8 +8,9 @@
 //   the words, which the layout's spacing rule reads the same way;
 // - it does not mark line-end hyphens: a U+002D, U+00AD or U+2010 right after a letter and right
 //   before poppler's line end is one;
-// - its text puts the embedding controls U+202A to U+202C around right-to-left runs, which have no
-//   box: they are dropped before the characters are matched with the boxes;
+// - its text puts the embedding controls U+202A to U+202C around right-to-left words, which have no
+//   box: they are dropped before the characters are matched with the boxes. Such a word's text is
+//   in the order it is read while its boxes go from left to right: they are matched in reverse;
 // - its rectangles are y down from the top of the page as displayed: they are flipped against the
 //   displayed height.
 
