@@ -1,6 +1,6 @@
 // The ODT converter through the import command, on packages the tests write: headings, inline
-// elements, lists, tables with spans and repeats (bounded), self-closing cells, nested tables,
-// footnotes inside paragraphs, pictures staged once, objects, the title, and the content part's
+// elements, lists (nested ones indented), tables with spans, repeats (bounded) and covered cells,
+// self-closing cells, nested tables, footnotes and links, pictures staged once, objects, the title, and the content part's
 // limit, damage and absence.
 
 #include <chrono>

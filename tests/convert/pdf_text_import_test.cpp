@@ -1,7 +1,8 @@
 // PDF import through the dispatcher on PDFs the tests write: headings from font size, wrapped
 // lines joined on a wide column and kept on a narrow one, line-end hyphens, lines of a table of
-// contents and numbered or labelled lines kept apart, the refusals (a damaged file, the cancel
-// flag), and one conversion at a time. A wide paragraph's lines here are 57 to 60 characters of
+// contents and numbered or labelled lines kept apart, bullets as list items, table rows and
+// compounds' hyphens kept, right-to-left text in reading order, the refusals (a damaged file, the
+// cancel flag), and one conversion at a time. A wide paragraph's lines here are 57 to 60 characters of
 // monospaced text, so they end where the joining rule expects a wrapped line to end.
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The RTF converter and preview through the import and preview commands, on RTF files the tests
 // write: characters under different code pages and given by number, bold and italic across groups
 // and paragraphs, white space from tabs, breaks and table cells, the words for punctuation, skipped
-// groups, pictures counted, the blank-line limit, and the preview page byte for byte.
+// groups, footnotes, pictures counted, the blank-line limit, and the preview page byte for byte.
 
 #include <gtest/gtest.h>
 
