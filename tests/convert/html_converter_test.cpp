@@ -56,6 +56,20 @@ const Snippet kTables[] = {
     {"caption and surrounding text", "<p>before</p><table><caption>Cap</caption><tr><td>c</td></tr></table><p>after</p>",
      "before\n\nCap\n\n| c |\n| --- |\n\nafter"},
     {"table without cells", "<table><tr></tr></table><p>p</p>", "p"},
+    {"a cell spanning columns", "<table><tr><th>Station</th><th colspan=\"2\">Rain</th><th>Days</th></tr>"
+                                "<tr><td>A</td><td>1</td><td>2</td><td>3</td></tr></table>",
+     "| Station | Rain |  | Days |\n| --- | --- | --- | --- |\n| A | 1 | 2 | 3 |"},
+    {"a cell spanning rows", "<table><tr><th>Region</th><th>Station</th><th>Rain</th></tr>"
+                             "<tr><td rowspan=\"2\">North</td><td>A</td><td>10</td></tr><tr><td>B</td><td>12</td></tr></table>",
+     "| Region | Station | Rain |\n| --- | --- | --- |\n| North | A | 10 |\n|  | B | 12 |"},
+    {"a block over two rows and two columns",
+     "<table><tr><td rowspan=2 colspan=2>M</td><td>x</td></tr><tr><td>y</td></tr><tr><td>a</td><td>b</td><td>c</td></tr></table>",
+     "| M |  | x |\n| --- | --- | --- |\n|  |  | y |\n| a | b | c |"},
+    {"a row span after the row's last cell", "<table><tr><td>a</td><td rowspan=\"2\">b</td></tr><tr><td>c</td></tr></table>",
+     "| a | b |\n| --- | --- |\n| c |  |"},
+    {"span values read as HTML reads them",
+     "<table><tr><td colspan=\"0\">a</td><td colspan=\"x\">b</td><td rowspan=\" 2rows\">c</td></tr><tr><td>d</td><td>e</td></tr></table>",
+     "| a | b | c |\n| --- | --- | --- |\n| d | e |  |"},
 };
 
 const Snippet kEntities[] = {

@@ -1,6 +1,6 @@
 // The ODT converter through the import command, on packages the tests write: headings, inline
-// elements, lists, tables with spans and repeats (bounded), self-closing cells, nested tables,
-// footnotes inside paragraphs, pictures staged once, objects, the title, and the content part's
+// elements, lists (nested ones indented), tables with spans, repeats (bounded) and covered cells,
+// self-closing cells, nested tables, footnotes and links, pictures staged once, objects, the title, and the content part's
 // limit, damage and absence.
 
 #include <chrono>
@@ -93,9 +93,9 @@ TEST_F(OdtConverterTest, ParagraphsAndInlineElements)
         {"spaces element is one space", paragraph("a<text:s text:c=\"5\"/>b"), "a b"},
         {"tab and line break", paragraph("a<text:tab/>b<text:line-break/>c"), "a\tb\nc"},
         {"references", paragraph("Tom &amp; Jerry &lt;3 &#x41;"), "Tom & Jerry <3 A"},
-        {"spans and links keep their text",
+        {"spans keep their text and links their target",
          paragraph("<text:span text:style-name=\"T1\">bold</text:span> <text:a xlink:href=\"https://x\">link</text:a>"),
-         "bold link"},
+         "bold [link](https://x)"},
         {"text outside paragraphs is not written", "loose" + paragraph("kept"), "kept"},
     });
 }
@@ -106,10 +106,10 @@ TEST_F(OdtConverterTest, FlatLists)
                              paragraph("y") + "</text:list-item></text:list>";
     expect_markdown({
         {"two items and a blank line", list + paragraph("after"), "- x\n- y\n\nafter"},
-        {"a nested list is written flat",
+        {"a nested list is indented under its item",
          "<text:list><text:list-item>" + paragraph("a") + "<text:list><text:list-item>" + paragraph("b") +
              "</text:list-item></text:list></text:list-item></text:list>",
-         "- a b"},
+         "- a\n  - b"},
         {"a self-closing list leaves no list open", "<text:list/>" + paragraph("p"), "p"},
     });
 }
@@ -184,17 +184,77 @@ TEST_F(OdtConverterTest, TextBeforeAParagraphInsideAParagraphIsKept)
     const std::string note = "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
                              "<text:note-body>" + paragraph("Note text") + "</text:note-body></text:note>";
     expect_markdown({
-        {"footnote", paragraph("Body" + note + " continues."), "Body1\n\nNote text\n\ncontinues."},
-        {"footnote at the end", paragraph("Body" + note), "Body1\n\nNote text"},
+        {"footnote", paragraph("Body" + note + " continues."), "Body[^1] continues.\n\n[^1]: Note text"},
+        {"footnote at the end", paragraph("Body" + note), "Body[^1]\n\n[^1]: Note text"},
         {"text box", paragraph("Before<draw:frame><draw:text-box>" + paragraph("Boxed") + "</draw:text-box></draw:frame>"),
          "Before\n\nBoxed"},
         {"footnote in a list item", "<text:list><text:list-item>" + paragraph("item" + note) + "</text:list-item></text:list>",
-         "- item1 Note text"},
+         "- item[^1]\n\n[^1]: Note text"},
         {"footnote in a cell", "<table:table><table:table-row><table:table-cell>" + paragraph("cell" + note) +
                                    "</table:table-cell></table:table-row></table:table>",
-         "| cell1 Note text |\n| --- |"},
+         "| cell[^1] |\n| --- |\n\n[^1]: Note text"},
         {"a heading goes on after its note",
-         "<text:h text:outline-level=\"2\">Title" + note + " end</text:h>", "## Title1\n\nNote text\n\n## end"},
+         "<text:h text:outline-level=\"2\">Title" + note + " end</text:h>", "## Title[^1] end\n\n[^1]: Note text"},
+    });
+}
+
+// The shapes LibreOffice writes: a nested list inside the item it belongs to, cells covered by a
+// span as covered-table-cell, notes as text:note with their own number, links as text:a.
+TEST_F(OdtConverterTest, NestedListsCoveredCellsNotesAndLinksAsOfficeWritesThem)
+{
+    const auto item = [](const std::string& text, const std::string& inner = "") {
+        return "<text:list-item>" + paragraph(text) + inner + "</text:list-item>";
+    };
+    const auto list = [](const std::string& items) { return "<text:list>" + items + "</text:list>"; };
+    const auto note = [](const char* citation, const char* text, const char* note_class = "footnote") {
+        return std::string("<text:note text:id=\"ftn") + citation + "\" text:note-class=\"" + note_class +
+               "\"><text:note-citation>" + citation + "</text:note-citation><text:note-body>" + paragraph(text) +
+               "</text:note-body></text:note>";
+    };
+    const auto row = [](const std::string& cells) { return "<table:table-row>" + cells + "</table:table-row>"; };
+    const std::string covered = "<table:covered-table-cell/>";
+    expect_markdown({
+        {"an item and the first item of its inner list are two items",
+         list(item("Lowland stations", list(item("Riverbank site") + item("Marsh site"))) + item("Upland stations")) +
+             paragraph("after"),
+         "- Lowland stations\n  - Riverbank site\n  - Marsh site\n- Upland stations\n\nafter"},
+        {"three levels, and the outer list goes on after the inner ones end",
+         list(item("one", list(item("two", list(item("three"))) + item("two again"))) + item("one again")),
+         "- one\n  - two\n    - three\n  - two again\n- one again"},
+        {"a list header is an item too",
+         list("<text:list-header>" + paragraph("Header") + "</text:list-header>" + item("entry")), "- Header\n- entry"},
+        {"footnotes and endnotes numbered in order of reference",
+         paragraph("The gauge is a cylinder." + note("1", "It stands upright.") + " It is read daily" +
+                   note("i", "At nine.", "endnote") + "."),
+         "The gauge is a cylinder.[^1] It is read daily[^2].\n\n[^1]: It stands upright.\n[^2]: At nine."},
+        {"a note of two paragraphs is one line",
+         paragraph("Text" + std::string("<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+                                        "<text:note-body>") + paragraph("First part.") + paragraph("Second part.") +
+                   "</text:note-body></text:note>"),
+         "Text[^1]\n\n[^1]: First part. Second part."},
+        {"links keep addresses only for the web and mail",
+         paragraph("<text:a xlink:href=\"https://example.org/a b\">site</text:a>, "
+                   "<text:a xlink:href=\"mailto:x@example.org\">mail</text:a>, "
+                   "<text:a xlink:href=\"#Chapter\">chapter</text:a>, <text:a xlink:href=\"javascript:x()\">script</text:a>"),
+         "[site](https://example.org/a%20b), [mail](mailto:x@example.org), chapter, script"},
+        {"a cell covered by a row span is an empty cell",
+         "<table:table>" + row(cell("Station", " table:number-rows-spanned=\"2\"") + cell("Jan") + cell("Feb")) +
+             row(covered + cell("10") + cell("12")) + "</table:table>",
+         "| Station | Jan | Feb |\n| --- | --- | --- |\n|  | 10 | 12 |"},
+        {"the covered cells after a column span are the span's own",
+         "<table:table>" + row(cell("Both", " table:number-columns-spanned=\"2\"") + covered + cell("C")) +
+             row(cell("a") + cell("b") + cell("c")) + "</table:table>",
+         "| Both |  | C |\n| --- | --- | --- |\n| a | b | c |"},
+        {"a block merged over two rows and two columns",
+         "<table:table>" +
+             row(cell("M", " table:number-columns-spanned=\"2\" table:number-rows-spanned=\"2\"") + covered + cell("x")) +
+             row("<table:covered-table-cell table:number-columns-repeated=\"2\"/>" + cell("y")) + "</table:table>",
+         "| M |  | x |\n| --- | --- | --- |\n|  |  | y |"},
+        {"the text of a covered cell is left out",
+         "<table:table>" + row(cell("A", " table:number-rows-spanned=\"2\"") + cell("B")) +
+             row("<table:covered-table-cell>" + paragraph("hidden") + "</table:covered-table-cell>" + cell("D")) +
+             "</table:table>",
+         "| A | B |\n| --- | --- |\n|  | D |"},
     });
 }
 

@@ -94,7 +94,8 @@ TEST(PdfPageMarkdown, LinesWhoseGapsLineUpAreATable)
     put_text(table, right, 170, 664, 10);
     put_text(table, wide, 0, 652, 10);
     const std::string row = left + " " + right;
-    EXPECT_EQ(markdown_of({table}), wide + " " + wide + "\n" + row + "\n" + row + "\n" + wide);
+    // The rows keep their line breaks when the Markdown is read, and stand apart from the text.
+    EXPECT_EQ(markdown_of({table}), wide + " " + wide + "\n\n" + row + "  \n" + row + "\n\n" + wide);
 
     // The same rows with their gaps apart are wrapped text.
     PdfPageText prose;

@@ -1,10 +1,12 @@
 // PDF import through the dispatcher on PDFs the tests write: headings from font size, wrapped
 // lines joined on a wide column and kept on a narrow one, line-end hyphens, lines of a table of
-// contents and numbered or labelled lines kept apart, the refusals (a damaged file, the cancel
-// flag), and one conversion at a time. A wide paragraph's lines here are 57 to 60 characters of
+// contents and numbered or labelled lines kept apart, bullets as list items, table rows and
+// compounds' hyphens kept, right-to-left text in reading order, the refusals (a damaged file, the
+// cancel flag), and one conversion at a time. A wide paragraph's lines here are 57 to 60 characters of
 // monospaced text, so they end where the joining rule expects a wrapped line to end.
 
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 namespace ostrel::convert {
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::PdfPageSpec;
 using testing::PdfTextRun;
@@ -111,9 +114,88 @@ TEST_F(PdfTextImportTest, TableOfContentsAndNumberedLinesAreNeverJoined)
               "art. 5 applies to every payment that is made under this deed\n"
               "\xC2\xA7 3 the deposit is returned within thirty days after the end\n"
               "IV. the notice period is three months for both parties and "
-              "12 apples are delivered to the tenant on every single day of\n"
-              "Introduction ............................................ 5\n"
+              "12 apples are delivered to the tenant on every single day of\n\n"
+              "Introduction ............................................ 5  \n"
               "Scope and definitions of the terms used ................. 7");
+}
+
+// Lines a PDF lays out for the eye: bullets become list items (deeper ones by their position),
+// the rows of a table keep their breaks, and a compound broken after its own hyphen keeps it.
+TEST_F(PdfTextImportTest, ListsTablesAndCompoundsComeOutAsTheyRead)
+{
+    struct Case {
+        const char* name;
+        std::vector<PdfTextRun> runs;
+        const char* content;
+    };
+    const auto at = [](double x, double y, const char* text) { return PdfTextRun{x, y, 12, text}; };
+    const Case cases[] = {
+        {"bullets of two depths, then text",
+         {at(72, 100, "Gauges in use:"), at(72, 114, "\u2022 Lowland stations"), at(72, 128, "\u2022 Upland stations"),
+          at(90, 142, "\u25E6 Riverbank site"), at(90, 156, "\u25E6 Marsh site"), at(72, 170, "\u2022 Coastal stations"),
+          at(72, 184, "All gauges are read each morning.")},
+         "Gauges in use:\n\n- Lowland stations\n- Upland stations\n  - Riverbank site\n  - Marsh site\n"
+         "- Coastal stations\n\nAll gauges are read each morning."},
+        {"dashes and stars", {at(72, 100, "- first"), at(72, 114, "* second"), at(72, 128, "\u2013 third"),
+                              at(72, 142, "\u25AA fourth")},
+         "- first\n- second\n- third\n- fourth"},
+        {"an item's text that goes on under it", {at(72, 100, "\u2022 The gauge is read"), at(86.4, 114, "every morning"),
+                                                  at(72, 128, "\u2022 Another item"), at(72, 142, "After.")},
+         "- The gauge is read\n  every morning\n- Another item\n\nAfter."},
+        {"a minus without a blank is text", {at(72, 100, "-5 degrees at night"), at(72, 114, "on the hill")},
+         "-5 degrees at night\non the hill"},
+        {"the rows of a table",
+         pdf_lines({"Rainfall by station:", "Station      Rain      Days", "Lowland      12        4",
+                    "Upland       30        9", "After the table."}),
+         "Rainfall by station:\n\nStation Rain Days  \nLowland 12 4  \nUpland 30 9\n\nAfter the table."},
+        {"a compound the document writes with its hyphen",
+         pdf_lines({"Each tipping-bucket gauge", "counts tips; the tipping-", "bucket records them."}),
+         "Each tipping-bucket gauge\ncounts tips; the tipping-bucket records them."},
+        {"a word the document also writes joined",
+         pdf_lines({"A tipping-bucket or tippingbucket", "gauge; the tipping-", "bucket is joined."}),
+         "A tipping-bucket or tippingbucket\ngauge; the tippingbucket is joined."},
+    };
+    for (const Case& item : cases) {
+        PdfPageSpec page;
+        page.texts = item.runs;
+        EXPECT_EQ(import_pdf({page})["content"], item.content) << item.name;
+    }
+}
+
+// Our own PDF export sets Hebrew as text layout does everywhere: the glyphs in the order
+// they stand on the page. poppler's text of such a page brackets the right-to-left runs with
+// embedding controls that have no box; the import keeps every character and gives the runs in the
+// order they are read.
+TEST_F(PdfTextImportTest, RightToLeftTextIsKeptInTheOrderItIsRead)
+{
+    const fs::path runtime = home / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, \u05D6\u05D5\u05D4\u05D9 "
+                               "\u05E9\u05D5\u05E8\u05D4 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA \u05DC\u05D1\u05D3\u05D9\u05E7\u05D4.";
+    const std::string mixed = "The word \u05E9\u05DC\u05D5\u05DD means peace in this sentence of English text.";
+    const auto exported = call("export_to_pdf", {{"content", hebrew + "\n\n" + mixed}, {"title", "t"},
+                                                  {"includeMetadata", false}});
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(exported.ok && exported.value.is_binary()) << exported.value;
+    const auto& bytes = exported.value.get_binary();
+    const json preview = import_bytes(std::string(bytes.begin(), bytes.end()), "right-to-left.pdf");
+    // The export's paragraph spacing is less than a paragraph gap: the lines stay apart by a break.
+    EXPECT_EQ(preview["content"], hebrew + "\n" + mixed);
+    EXPECT_EQ(preview["warnings"], json::array());
+
+    // An Arabic word on an English page and a Hebrew line, their letters placed left to right in
+    // the order they are displayed (the last letter first), as a layout engine places them.
+    PdfPageSpec page;
+    page.texts = pdf_lines({"The word \u0645\u0627\u0644\u0633 means peace in this English sentence.",
+                            "\u05D4\u05E7\u05D9\u05D3\u05D1\u05DC \u05EA\u05D9\u05E8\u05D1\u05E2\u05D1 "
+                            "\u05D4\u05E8\u05D5\u05E9"});
+    const json drawn = import_pdf({page}, "drawn.pdf");
+    EXPECT_EQ(drawn["content"], std::string("The word \u0633\u0644\u0627\u0645 means peace in this English sentence.\n"
+                                "\u05E9\u05D5\u05E8\u05D4 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA "
+                                "\u05DC\u05D1\u05D3\u05D9\u05E7\u05D4"));
+    EXPECT_EQ(drawn["warnings"], json::array());
 }
 
 TEST_F(PdfTextImportTest, ParagraphGapsAndPagesAreSeparatedByABlankLine)

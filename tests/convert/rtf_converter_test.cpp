@@ -1,7 +1,7 @@
 // The RTF converter and preview through the import and preview commands, on RTF files the tests
 // write: characters under different code pages and given by number, bold and italic across groups
 // and paragraphs, white space from tabs, breaks and table cells, the words for punctuation, skipped
-// groups, pictures counted, the blank-line limit, and the preview page byte for byte.
+// groups, footnotes, pictures counted, the blank-line limit, and the preview page byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -132,6 +132,40 @@ TEST_F(RtfConverterTest, TablesAndIgnorableDestinationsSkipTheirOwnGroupOnly)
         {"a skip inside a skip keeps the outer skip", "{\\rtf1 {\\*\\x {\\fonttbl f} still skipped} after}", "after"},
         {"stray closing braces", "{\\rtf1 a}}b", "ab"},
     });
+}
+
+// Word writes a footnote as a plain destination, other writers mark it ignorable; both keep their
+// text as a note. A note inside a skipped group cannot be placed and is counted.
+TEST_F(RtfConverterTest, FootnotesBecomeNotes)
+{
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::string markdown;
+        json warnings;
+    };
+    const Case cases[] = {
+        {"a footnote as a word processor writes it",
+         "{\\rtf1 The gauge{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} It stands upright.} is read daily.\\par}",
+         "The gauge[^1] is read daily.\n\n[^1]: It stands upright.", json::array()},
+        {"a footnote marked ignorable",
+         "{\\rtf1 Rain{\\super\\chftn}{\\*\\footnote\\chftn\\pard\\plain{\\super\\chftn} Measured in mm.}.\\par}",
+         "Rain[^1].\n\n[^1]: Measured in mm.", json::array()},
+        {"notes numbered in order, paragraphs on one line, marks kept",
+         "{\\rtf1 a{\\footnote one\\par two} b{\\footnote {\\b Bold} note}{\\footnote three}\\par}",
+         "a[^1] b[^2][^3]\n\n[^1]: one two\n[^2]: **Bold** note\n\\[^3\\]: three", json::array()},
+        {"the body's marks go on after a note", "{\\rtf1 \\b x{\\footnote \\b0 plain text} y}",
+         "**x[^1] y**\n\n[^1]: plain text", json::array()},
+        {"a footnote inside a skipped group", "{\\rtf1 x{\\*\\shppict{\\footnote hidden}} y}", "x y",
+         json({"1 footnote could not be placed and was left out"})},
+    };
+    for (const Case& item : cases) {
+        const json preview = import_rtf(item.rtf);
+        EXPECT_EQ(preview["content"], item.markdown) << item.name;
+        EXPECT_EQ(preview["warnings"], item.warnings) << item.name;
+    }
+    EXPECT_EQ(rtf_preview("{\\rtf1 a{\\footnote n & m}}"),
+              kRtfPreviewHead + "<p>a[1]</p><p>[1] n &amp; m</p></body>\n</html>");
 }
 
 TEST_F(RtfConverterTest, PicturesAreCountedAndTheirDataDropped)

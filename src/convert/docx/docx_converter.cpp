@@ -1,6 +1,7 @@
 #include "convert/docx/docx_converter.hpp"
 
 #include "convert/dispatch/format_converters.hpp"
+#include "convert/markdown_footnotes.hpp"
 #include "convert/office_xml/xml_reader.hpp"
 #include "convert/office_xml/zip_package.hpp"
 #include "util/utf8.hpp"
@@ -58,17 +59,6 @@ std::size_t count_comments(std::string_view xml)
     }
 }
 
-bool has_white_space(std::string_view text)
-{
-    for (std::size_t at = 0; at < text.size();) {
-        const auto decoded = utf8::decode_at(text, at);
-        if (decoded.valid && is_white_space(decoded.code_point))
-            return true;
-        at += std::max<std::size_t>(decoded.length, 1);
-    }
-    return false;
-}
-
 PictureReader picture_reader(const ZipPackage& package)
 {
     return [&package](const std::string& path) -> ImageReadResult {
@@ -113,6 +103,22 @@ std::string plural(std::uint64_t count, std::string_view word)
     return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
+// The text of a block whose lines were broken with "br" (code, addresses, verse): each break as a
+// Markdown hard break (two blanks and a line feed), so that the lines stay apart when the
+// Markdown is read; the lines after the first are indented by `indent` to stay inside a list item.
+void append_broken_lines(std::string& out, std::string_view text, std::size_t indent)
+{
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        out += text.substr(start, end - start);
+        if (end == std::string_view::npos)
+            return;
+        out += "  \n";
+        out.append(indent, ' ');
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 std::string render_docx_blocks(const std::vector<DocxBlock>& blocks)
@@ -137,13 +143,13 @@ std::string render_docx_blocks(const std::vector<DocxBlock>& blocks)
             break;
         case DocxBlock::Kind::Paragraph:
         case DocxBlock::Kind::Image:
-            out += block.text;
+            append_broken_lines(out, block.text, 0);
             out += "\n\n";
             break;
         case DocxBlock::Kind::ListItem:
             out.append(static_cast<std::size_t>(block.level) * 2, ' ');
             out += "- ";
-            out += block.text;
+            append_broken_lines(out, block.text, static_cast<std::size_t>(block.level) * 2 + 2);
             out += '\n';
             break;
         case DocxBlock::Kind::Table:
@@ -163,17 +169,11 @@ std::string footnote_definitions(const NoteStore& notes)
 {
     std::string out;
     for (std::size_t idx = 0; idx < notes.referenced.size(); ++idx) {
-        const std::string number = std::to_string(idx + 1);
         auto found = notes.texts.find(notes.referenced[idx]);
         const std::string text = found == notes.texts.end() ? std::string() : found->second;
         if (!out.empty())
             out += '\n';
-        if (text.empty())
-            out += "[^" + number + "]: ";
-        else if (has_white_space(text))
-            out += "[^" + number + "]: " + text;
-        else
-            out += "\\[^" + number + "\\]: " + text;
+        out += footnote_definition_line(idx + 1, text);
     }
     return out;
 }

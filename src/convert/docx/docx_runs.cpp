@@ -1,5 +1,6 @@
 #include "convert/docx/docx_walker.hpp"
 
+#include "convert/office_xml/office_text.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel::convert {
@@ -35,28 +36,7 @@ std::optional<std::string> hyperlink_target(const Relationships& relationships, 
     auto found = relationships.find(std::string(id));
     if (found == relationships.end() || !found->second.external)
         return std::nullopt;
-    const std::string_view target = trim_white_space(found->second.target);
-    if (target.empty())
-        return std::nullopt;
-    std::string lower(target.substr(0, 8));
-    for (char& letter : lower)
-        if (letter >= 'A' && letter <= 'Z')
-            letter = static_cast<char>(letter - 'A' + 'a');
-    if (!lower.starts_with("http://") && !lower.starts_with("https://") && !lower.starts_with("mailto:"))
-        return std::nullopt;
-    std::string url;
-    url.reserve(target.size());
-    for (char letter : target) {
-        switch (letter) {
-        case ' ': url += "%20"; break;
-        case '(': url += "%28"; break;
-        case ')': url += "%29"; break;
-        case '<': url += "%3C"; break;
-        case '>': url += "%3E"; break;
-        default: url += letter;
-        }
-    }
-    return url;
+    return markdown_link_destination(found->second.target);
 }
 
 std::string flatten_table_rows(const TableRows& rows)

@@ -49,13 +49,16 @@ Result<ConversionResult> convert_html(const ConverterInput& input)
         return fail("stream did not contain valid UTF-8");
     ConversionResult result;
     result.title = find_html_title(text).value_or(input.fallback_title);
-    result.markdown = html_to_markdown(std::move(text));
+    ImageCollector collector;
+    result.markdown = html_to_markdown(std::move(text), &collector);
     const std::string_view trimmed = trim_white_space(result.markdown);
     const std::size_t start = static_cast<std::size_t>(trimmed.data() - result.markdown.data());
     result.markdown.resize(start + trimmed.size());
     result.markdown.erase(0, start);
     result.source_format = "html";
     result.source_path = input.source_path_text;
+    result.warnings = image_summary_notes(collector);
+    result.images = std::move(collector.assets);
     return result;
 }
 

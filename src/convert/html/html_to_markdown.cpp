@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "convert/html/gumbo_arena.hpp"
+#include "convert/html/html_inline_pictures.hpp"
+#include "convert/html/html_table_spans.hpp"
 #include "convert/markdown_table.hpp"
 #include "util/str_cat.hpp"
 
@@ -359,6 +361,8 @@ std::size_t longest_run(std::string_view text, char letter, bool at_line_start_o
 
 class MarkdownWriter {
 public:
+    explicit MarkdownWriter(ImageCollector* collector) : m_collector(collector) {}
+
     std::string convert_children(const GumboNode* node, int depth)
     {
         std::string acc;
@@ -515,6 +519,12 @@ private:
         const char* src = attribute(node, "src");
         if (!src || trim_spaces(src).empty() || has_script_scheme(src, true))
             return escape_text(collapse_spaces(alt ? alt : ""));
+        if (m_collector != nullptr && is_data_address(src)) {
+            const ImagePlacement placement = stage_inline_picture(*m_collector, src);
+            if (const auto* stored = std::get_if<placement::Stored>(&placement))
+                return image_markdown_link(alt ? alt : "", stored->name);
+            return image_omitted_comment(placement);
+        }
         return str_cat("![", alt_text, "](", link_destination(src), link_title(attribute(node, "title")), ")");
     }
 
@@ -569,14 +579,15 @@ private:
     {
         TableRows rows;
         std::string caption;
-        collect_rows(node, depth, rows, caption);
+        HtmlTableSpans spans;
+        collect_rows(node, depth, rows, caption, spans);
         std::string out;
         join(out, block(caption));
         join(out, block(render_markdown_table(rows)));
         return out.empty() ? "" : block(out);
     }
 
-    void collect_rows(const GumboNode* node, int depth, TableRows& rows, std::string& caption)
+    void collect_rows(const GumboNode* node, int depth, TableRows& rows, std::string& caption, HtmlTableSpans& spans)
     {
         const GumboVector& children = node->v.element.children;
         for (unsigned child_idx = 0; child_idx < children.length; ++child_idx) {
@@ -589,17 +600,21 @@ private:
                 break;
             case GUMBO_TAG_THEAD: case GUMBO_TAG_TBODY: case GUMBO_TAG_TFOOT:
                 if (depth < kMaxElementDepth)
-                    collect_rows(child, depth + 1, rows, caption);
+                    collect_rows(child, depth + 1, rows, caption, spans);
                 break;
             case GUMBO_TAG_TR: {
                 std::vector<std::string> cells;
+                spans.start_row(cells);
                 const GumboVector& row_children = child->v.element.children;
                 for (unsigned cell_idx = 0; cell_idx < row_children.length; ++cell_idx) {
                     const auto* cell = static_cast<const GumboNode*>(row_children.data[cell_idx]);
                     if (cell->type == GUMBO_NODE_ELEMENT &&
                         (cell->v.element.tag == GUMBO_TAG_TD || cell->v.element.tag == GUMBO_TAG_TH))
-                        cells.push_back(depth + 2 < kMaxElementDepth ? convert_children(cell, depth + 2) : plain_text(cell));
+                        spans.add_cell(cells, depth + 2 < kMaxElementDepth ? convert_children(cell, depth + 2) : plain_text(cell),
+                                       html_span_value(attribute(cell, "colspan"), 1000),
+                                       html_span_value(attribute(cell, "rowspan"), 65534));
                 }
+                spans.end_row(cells);
                 if (!cells.empty())
                     rows.push_back(std::move(cells));
                 break;
@@ -642,17 +657,18 @@ private:
     }
 
     int m_in_pre = 0;
+    ImageCollector* m_collector; // where pictures given inline go; none keeps them as addresses
 };
 
 } // namespace
 
-std::string markdown_of_gumbo_tree(const GumboNode& document)
+std::string markdown_of_gumbo_tree(const GumboNode& document, ImageCollector* collector)
 {
-    MarkdownWriter writer;
+    MarkdownWriter writer(collector);
     return writer.convert_children(&document, 0);
 }
 
-std::string html_to_markdown(std::string html)
+std::string html_to_markdown(std::string html, ImageCollector* collector)
 {
     GumboArena arena;
     GumboOptions options = kGumboDefaultOptions;
@@ -665,7 +681,7 @@ std::string html_to_markdown(std::string html)
     // The tree's pointers into the text (original tags and spans) are never read or freed: the
     // text can go before the tree is written, and the peak memory is the tree's alone.
     std::string().swap(html);
-    return markdown_of_gumbo_tree(*output->document);
+    return markdown_of_gumbo_tree(*output->document, collector);
 }
 
 } // namespace ostrel::convert

@@ -13,6 +13,8 @@
 
 #include <gumbo.h>
 
+#include "convert/assets/image_assets.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -21,9 +23,11 @@ namespace ostrel::convert {
 // The Markdown of an HTML text (valid UTF-8), untrimmed. Never fails. The text is released as soon
 // as it is parsed, since the tree holds copies of everything the writer reads.
 // The tree is parsed into a GumboArena, which takes about a quarter less memory than malloc.
-std::string html_to_markdown(std::string html);
+// With a collector, pictures given inline ("data:" addresses) are offered to it and written as
+// links to their assets (or the comment on a picture left out); without one they stay addresses.
+std::string html_to_markdown(std::string html, ImageCollector* collector = nullptr);
 
 // The Markdown of a tree gumbo has parsed (its document node), however its memory was allocated.
-std::string markdown_of_gumbo_tree(const GumboNode& document);
+std::string markdown_of_gumbo_tree(const GumboNode& document, ImageCollector* collector = nullptr);
 
 } // namespace ostrel::convert

@@ -1,5 +1,6 @@
 #include "convert/odt/odt_markdown_walk.hpp"
 
+#include "convert/markdown_footnotes.hpp"
 #include "convert/odt/odt_attributes.hpp"
 #include "convert/office_xml/office_text.hpp"
 #include "util/white_space.hpp"
@@ -57,6 +58,8 @@ std::string embedded_objects_note(std::uint64_t count)
 
 void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
 {
+    if (note_start(name))
+        return;
     if (name == "p") {
         write_open_block_so_far();
         if (in_cell())
@@ -75,9 +78,17 @@ void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
         m_run_text += '\n';
     } else if (name == "list") {
         write_open_block_so_far();
-        m_in_list = true;
-    } else if (name == "list-item") {
+        // The text of the item this list is nested in comes before the inner items.
+        if (!m_items.empty() && !in_cell()) {
+            write_item(m_items.back());
+            m_items.back().clear();
+        }
+        ++m_list_depth;
+    } else if (name == "list-item" || name == "list-header") {
         m_run_text.clear();
+        m_items.emplace_back();
+    } else if (name == "a") {
+        m_links.push_back(OpenLink{m_run_text.size(), markdown_link_destination(attribute_value(reader, "href").value_or(""))});
     } else if (name == "table") {
         start_table();
     } else if (name == "table-row") {
@@ -92,18 +103,29 @@ void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
         table.span = column_count_from(attribute_value(reader, "number-columns-spanned"));
         table.repeat = column_count_from(attribute_value(reader, "number-columns-repeated"));
         table.in_cell = true;
+        table.covered_by_span = 0;
+    } else if (name == "covered-table-cell") {
+        if (m_tables.empty())
+            return;
+        OpenTable& table = m_tables.back();
+        m_run_text.clear();
+        table.cell_text.clear();
+        table.repeat = column_count_from(attribute_value(reader, "number-columns-repeated"));
+        table.in_cell = true; // its text is gathered and dropped
     } else if (name == "image") {
         place_picture(reader);
     } else if (name == "object") {
         ++m_embedded_objects;
         m_run_text += kObjectComment;
     }
-    // Every other element (spans, links, notes, frames, fields, covered cells...) has no action;
-    // its text still lands in the gathered text.
+    // Every other element (spans, frames, fields...) has no action; its text still lands in the
+    // gathered text.
 }
 
 void OdtMarkdownWalk::end(std::string_view name)
 {
+    if (note_end(name))
+        return;
     if (name == "p" || name == "h") {
         if (m_blocks.empty())
             return;
@@ -111,11 +133,14 @@ void OdtMarkdownWalk::end(std::string_view name)
         m_blocks.pop_back();
         end_block(block);
     } else if (name == "list") {
-        if (!m_markdown.ends_with("\n\n"))
+        if (m_list_depth > 0)
+            --m_list_depth;
+        if (m_list_depth == 0 && !m_markdown.ends_with("\n\n"))
             m_markdown += '\n';
-        m_in_list = false;
-    } else if (name == "list-item") {
+    } else if (name == "list-item" || name == "list-header") {
         end_list_item();
+    } else if (name == "a") {
+        end_link();
     } else if (name == "table") {
         end_table();
     } else if (name == "table-row") {
@@ -124,10 +149,89 @@ void OdtMarkdownWalk::end(std::string_view name)
         OpenTable& table = m_tables.back();
         table.rows.push_back(std::move(table.current_row));
         table.current_row.clear();
+        table.covered_by_span = 0;
     } else if (name == "table-cell") {
         if (!m_tables.empty())
             end_cell();
+    } else if (name == "covered-table-cell") {
+        if (!m_tables.empty())
+            end_covered_cell();
     }
+}
+
+// Inside a note only its paragraphs' text is gathered, for the note; true when the element was
+// the note's (or the note itself).
+bool OdtMarkdownWalk::note_start(std::string_view name)
+{
+    if (name == "note") {
+        if (m_in_note)
+            return true;
+        m_in_note = true;
+        m_text_before_note = std::move(m_run_text);
+        m_run_text.clear();
+        m_note_text.clear();
+        return true;
+    }
+    if (!m_in_note)
+        return false;
+    if (name == "note-citation") {
+        m_in_citation = true;
+    } else if (name == "p" || name == "h") {
+        append_spaced(m_note_text, m_run_text);
+        m_run_text.clear();
+    } else if (name == "s" || name == "tab" || name == "line-break") {
+        m_run_text += ' ';
+    }
+    return true;
+}
+
+bool OdtMarkdownWalk::note_end(std::string_view name)
+{
+    if (!m_in_note)
+        return false;
+    if (name == "note-citation") {
+        m_in_citation = false;
+    } else if (name == "p" || name == "h") {
+        append_spaced(m_note_text, m_run_text);
+        m_run_text.clear();
+    } else if (name == "note") {
+        append_spaced(m_note_text, m_run_text);
+        m_notes.push_back(collapse_spaces(m_note_text));
+        m_note_text.clear();
+        m_run_text = std::move(m_text_before_note);
+        m_run_text += str_cat("[^", m_notes.size(), "]");
+        m_in_note = false;
+        m_in_citation = false;
+    }
+    return true;
+}
+
+// The link's text as a Markdown link, when its target is an address it may keep.
+void OdtMarkdownWalk::end_link()
+{
+    if (m_links.empty())
+        return;
+    const OpenLink link = std::move(m_links.back());
+    m_links.pop_back();
+    if (!link.destination || link.start > m_run_text.size())
+        return;
+    const std::string piece = m_run_text.substr(link.start);
+    const std::string_view trimmed = trim_white_space(piece);
+    if (trimmed.empty())
+        return;
+    const std::size_t lead = static_cast<std::size_t>(trimmed.data() - piece.data());
+    m_run_text.resize(link.start);
+    m_run_text += piece.substr(0, lead);
+    m_run_text += '[';
+    for (const char letter : trimmed) {
+        if (letter == ']')
+            m_run_text += '\\';
+        m_run_text += letter;
+    }
+    m_run_text += "](";
+    m_run_text += *link.destination;
+    m_run_text += ')';
+    m_run_text += piece.substr(lead + trimmed.size());
 }
 
 // The text gathered in the open block before something opens inside it is written now, as a
@@ -167,8 +271,8 @@ void OdtMarkdownWalk::end_paragraph()
             cell_text += piece;
         }
         m_pending_images.clear();
-    } else if (m_in_list) {
-        append_spaced(m_item_text, trimmed); // the pictures stay pending until the item ends
+    } else if (!m_items.empty()) {
+        append_spaced(m_items.back(), trimmed); // the pictures stay pending until the item ends
     } else {
         if (!trimmed.empty()) {
             m_markdown += trimmed;
@@ -199,15 +303,23 @@ void OdtMarkdownWalk::end_heading(std::optional<std::uint8_t> level)
     flush_pending_images();
 }
 
+void OdtMarkdownWalk::write_item(std::string_view text)
+{
+    if (text.empty())
+        return;
+    m_markdown.append((m_items.size() - 1) * 2, ' ');
+    m_markdown += "- ";
+    m_markdown += text;
+    m_markdown += '\n';
+}
+
 void OdtMarkdownWalk::end_list_item()
 {
-    append_spaced(m_item_text, m_run_text);
-    if (!m_item_text.empty()) {
-        m_markdown += "- ";
-        m_markdown += m_item_text;
-        m_markdown += '\n';
-    }
-    m_item_text.clear();
+    if (m_items.empty())
+        return;
+    append_spaced(m_items.back(), m_run_text);
+    write_item(m_items.back());
+    m_items.pop_back();
     m_run_text.clear();
     if (!m_pending_images.empty()) {
         m_markdown += '\n';
@@ -253,6 +365,24 @@ void OdtMarkdownWalk::end_cell()
         row_full = !add_cell(table.current_row, text);
         for (std::uint32_t extra = 1; extra < table.span && !row_full; ++extra)
             row_full = !add_cell(table.current_row, "");
+    }
+    m_run_text.clear();
+    table.cell_text.clear();
+    table.in_cell = false;
+    table.covered_by_span = table.span > 1 ? static_cast<std::uint64_t>(table.span - 1) * table.repeat : 0;
+}
+
+// A covered cell: empty, unless the spanning cell before it already wrote an empty cell for it.
+void OdtMarkdownWalk::end_covered_cell()
+{
+    OpenTable& table = m_tables.back();
+    for (std::uint32_t copy = 0; copy < table.repeat; ++copy) {
+        if (table.covered_by_span > 0) {
+            --table.covered_by_span;
+            continue;
+        }
+        if (!add_cell(table.current_row, ""))
+            break;
     }
     m_run_text.clear();
     table.cell_text.clear();
@@ -325,6 +455,10 @@ std::string OdtMarkdownWalk::finish_markdown()
     const std::size_t start = static_cast<std::size_t>(trimmed.data() - m_markdown.data());
     m_markdown.resize(start + trimmed.size());
     m_markdown.erase(0, start);
+    if (!m_notes.empty()) {
+        m_markdown += "\n\n";
+        m_markdown += footnote_definition_lines(m_notes);
+    }
     return std::move(m_markdown);
 }
 

@@ -1,13 +1,21 @@
 #pragma once
 
-// The converter's walk over content.xml: paragraphs, headings, flat lists, tables and pictures as
-// Markdown, from the XML events alone (no style is read, no tree built).
+// The converter's walk over content.xml: paragraphs, headings, lists (nested ones indented by
+// their depth), tables, links, footnotes and pictures as Markdown, from the XML events alone (no
+// style is read, no tree built).
 //
 // Blocks: a paragraph or heading that opens inside another one (a footnote, a text box) first
 // writes the text gathered so far as a block of the outer kind, so no text is lost, and the outer
 // block goes on after the inner one ends. Tables: each table has its own state, so a table inside
 // a table cell leaves the outer table's rows alone; at its end it is flattened into the outer
-// cell's text (rows joined by " / "). A row holds at most kMaxRowCells cells.
+// cell's text (rows joined by " / "). A row holds at most kMaxRowCells cells; a cell covered by a
+// row span above it is an empty cell, so the values after it stay in their columns.
+//
+// Lists: an item's text is written when the item ends, or when a list nested in it begins (so the
+// item and the first entry of the inner list stay two items). Notes: the text of a footnote or an
+// endnote is kept apart from the body, which gets "[^n]" in its place (its own number, written by
+// the document, is dropped), and the definitions follow the text, as the DOCX converter writes
+// them.
 
 #include <cstdint>
 #include <map>
@@ -30,7 +38,11 @@ public:
 
     void start(std::string_view name, XmlReader& reader);
     void end(std::string_view name);
-    void text(std::string_view text) { m_run_text += text; }
+    void text(std::string_view text)
+    {
+        if (!m_in_citation)
+            m_run_text += text;
+    }
 
     // The Markdown (trimmed), with the pending pictures written; the walk is spent.
     std::string finish_markdown();
@@ -54,6 +66,12 @@ private:
         bool in_cell = false;
         std::uint32_t span = 1;
         std::uint32_t repeat = 1;
+        // Covered cells after a cell spanning columns that its empty cells already stand for.
+        std::uint64_t covered_by_span = 0;
+    };
+    struct OpenLink {
+        std::size_t start = 0; // where its text begins in m_run_text
+        std::optional<std::string> destination;
     };
 
     bool in_cell() const { return !m_tables.empty() && m_tables.back().in_cell; }
@@ -62,6 +80,11 @@ private:
     void end_paragraph();
     void end_heading(std::optional<std::uint8_t> level);
     void end_list_item();
+    void write_item(std::string_view text);
+    void end_link();
+    void end_covered_cell();
+    bool note_start(std::string_view name);
+    bool note_end(std::string_view name);
     void start_table();
     void end_table();
     void end_cell();
@@ -72,12 +95,18 @@ private:
 
     const ZipPackage& m_package;
     std::string m_run_text;
-    std::string m_item_text;
+    std::vector<std::string> m_items; // the texts of the open list items, innermost last
     std::string m_markdown;
     std::vector<std::string> m_pending_images;
     std::vector<OpenBlock> m_blocks;  // the open paragraphs and headings, innermost last
     std::vector<OpenTable> m_tables;  // the open tables, innermost last
-    bool m_in_list = false;           // one flag, not a depth: lists are written flat
+    std::size_t m_list_depth = 0;
+    std::vector<OpenLink> m_links;
+    bool m_in_note = false;
+    bool m_in_citation = false;
+    std::string m_text_before_note; // the body's text gathered when the note began
+    std::string m_note_text;
+    std::vector<std::string> m_notes; // the notes' texts, note 1 first
     std::uint64_t m_embedded_objects = 0;
     bool m_rows_cut = false;
     bool m_tables_flattened = false;

@@ -88,4 +88,30 @@ std::optional<std::uint32_t> parse_u32_value(std::string_view text)
     return parse_digits(text, 10);
 }
 
+std::optional<std::string> markdown_link_destination(std::string_view target)
+{
+    target = trim_white_space(target);
+    if (target.empty())
+        return std::nullopt;
+    std::string lower(target.substr(0, 8));
+    for (char& letter : lower)
+        if (letter >= 'A' && letter <= 'Z')
+            letter = static_cast<char>(letter - 'A' + 'a');
+    if (!lower.starts_with("http://") && !lower.starts_with("https://") && !lower.starts_with("mailto:"))
+        return std::nullopt;
+    std::string url;
+    url.reserve(target.size());
+    for (char letter : target) {
+        switch (letter) {
+        case ' ': url += "%20"; break;
+        case '(': url += "%28"; break;
+        case ')': url += "%29"; break;
+        case '<': url += "%3C"; break;
+        case '>': url += "%3E"; break;
+        default: url += letter;
+        }
+    }
+    return url;
+}
+
 } // namespace ostrel::convert

@@ -24,4 +24,9 @@ void append_spaced(std::string& buffer, std::string_view piece);
 // white space around the number included, gives absent.
 std::optional<std::uint32_t> parse_u32_value(std::string_view text);
 
+// The Markdown destination of a link to `target` (trimmed): only an http, https or mailto address
+// is kept, with its blanks, parentheses and angle brackets percent-encoded; absent for any other
+// (a place inside the document, a relative file, a script).
+std::optional<std::string> markdown_link_destination(std::string_view target);
+
 } // namespace ostrel::convert

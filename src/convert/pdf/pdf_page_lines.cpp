@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "convert/pdf/pdf_bidi.hpp"
 #include "convert/pdf/pdf_char_classes.hpp"
 #include "util/utf8.hpp"
 
@@ -160,7 +161,8 @@ std::optional<BuiltLine> build_line(const std::vector<PdfTextChar>& chars, const
     }
     if (text.empty())
         return std::nullopt;
-    line.text = std::string(text.data(), text.size());
+    // Right-to-left runs were put together in the order they stand on the page.
+    line.text = reading_order_of_line(text);
     if (!space_inserted)
         line.first_word_width = line.end_x - line.start_x;
     line.font_size = median_of(sizes);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "convert/pdf/pdf_char_classes.hpp"
+#include "convert/pdf/pdf_kept_hyphens.hpp"
 #include "convert/pdf/pdf_labels.hpp"
+#include "convert/pdf/pdf_list_items.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::convert {
@@ -147,6 +150,30 @@ void write_picture(std::string& out, const PdfPagePicture& picture)
     out += picture.markdown;
 }
 
+// The separator before a line that is neither a heading nor a list item nor after either, by the
+// table of cases: a hyphen removed, a blank line, a space or a line feed. Lines of a table keep
+// their line breaks in the rendered text too (two blanks before the line feed, as Markdown writes a
+// hard break), and a table stands apart from the text around it.
+void write_text_separator(std::string& out, const TextLine& previous, const TextLine& line, bool paragraph_gap,
+                          const PageMeasures& measures)
+{
+    if (previous.keeps_hyphen) {
+        // A compound's own hyphen: the word goes on after it.
+    } else if (previous.ends_with_hyphen) {
+        remove_last_char(out);
+    } else if (paragraph_gap) {
+        out += "\n\n";
+    } else if (joins(previous, line, measures)) {
+        out += ' ';
+    } else if (previous.tabular && line.tabular) {
+        out += "  \n";
+    } else if (previous.tabular || line.tabular) {
+        out += "\n\n";
+    } else {
+        out += '\n';
+    }
+}
+
 std::string write_page(PdfPageLayout& page, float document_median)
 {
     const PageMeasures measures = measure_page(page, document_median);
@@ -156,6 +183,7 @@ std::string write_page(PdfPageLayout& page, float document_median)
     std::size_t next_picture = 0;
     const TextLine* previous = nullptr;
     const char* previous_prefix = nullptr;
+    PdfListLevels list;
     for (const TextLine& line : page.lines) {
         bool pictures_written = false;
         while (next_picture < page.pictures.size() && page.pictures[next_picture].y >= line.top) {
@@ -165,6 +193,37 @@ std::string write_page(PdfPageLayout& page, float document_median)
         const char* prefix = heading_prefix(line, measures.body_size);
         const bool paragraph_gap = previous != nullptr && measures.line_height_median > 0.0f &&
                                    previous->bottom - line.top > 1.6f * measures.line_height_median;
+        const std::optional<std::string_view> item = prefix == nullptr ? bulleted_text(line.text) : std::nullopt;
+        const float tolerance = 0.5f * std::max(line.font_size, 1.0f);
+        if (item) {
+            // A list item: its own line, after a blank line when a list starts here.
+            const bool in_list = list.open() && !pictures_written && !paragraph_gap;
+            if (!in_list)
+                list.close();
+            const std::size_t depth = list.depth_of_bullet(line.start_x, tolerance);
+            if (!out.empty())
+                out += in_list ? "\n" : "\n\n";
+            out.append(depth * 2, ' ');
+            out += "- ";
+            out += *item;
+            previous = &line;
+            previous_prefix = nullptr;
+            continue;
+        }
+        if (list.open() && (prefix != nullptr || pictures_written || paragraph_gap ||
+                            !list.continues_item(line.start_x, tolerance))) {
+            // The list ends: what follows is a paragraph of its own, not the last item's text.
+            list.close();
+            if (!pictures_written) {
+                out += "\n\n";
+                if (prefix != nullptr)
+                    out += prefix;
+                out += line.text;
+                previous = &line;
+                previous_prefix = prefix;
+                continue;
+            }
+        }
         if (pictures_written) {
             out += "\n\n";
             if (prefix != nullptr)
@@ -174,24 +233,26 @@ std::string write_page(PdfPageLayout& page, float document_median)
                 out += prefix;
         } else if (prefix != nullptr) {
             const bool same_heading = previous_prefix != nullptr && std::string_view(previous_prefix) == prefix;
-            if (same_heading && !paragraph_gap && previous->ends_with_hyphen)
-                remove_last_char(out);
-            else if (same_heading && !paragraph_gap)
+            if (same_heading && !paragraph_gap && previous->ends_with_hyphen) {
+                // A compound's own hyphen stays, and the word goes on after it.
+                if (!previous->keeps_hyphen)
+                    remove_last_char(out);
+            } else if (same_heading && !paragraph_gap) {
                 out += ' ';
-            else {
+            } else {
                 out += "\n\n";
                 out += prefix;
             }
         } else if (previous_prefix != nullptr) {
             out += "\n\n";
-        } else if (previous->ends_with_hyphen) {
-            remove_last_char(out);
-        } else if (paragraph_gap) {
-            out += "\n\n";
-        } else if (joins(*previous, line, measures)) {
-            out += ' ';
+        } else if (list.open()) {
+            // The text of a list item that goes on over more lines.
+            const std::size_t length = out.size();
+            write_text_separator(out, *previous, line, false, measures);
+            if (out.size() == length + 1 && out.back() == '\n')
+                out.append(list.depth() * 2 + 2, ' ');
         } else {
-            out += '\n';
+            write_text_separator(out, *previous, line, paragraph_gap, measures);
         }
         out += line.text;
         previous = &line;
@@ -222,6 +283,7 @@ std::size_t markdown_size_bound(const std::vector<PdfPageLayout>& pages)
 std::string pdf_layouts_to_markdown(std::vector<PdfPageLayout> pages, const FontSizeTally& document_sizes)
 {
     const float document_median = document_sizes.median();
+    mark_kept_hyphens(pages);
     std::string markdown;
     markdown.reserve(markdown_size_bound(pages));
     for (PdfPageLayout& page : pages) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "convert/pdf/pdf_bidi.hpp"
 #include "convert/pdf/pdf_char_classes.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
@@ -29,6 +30,42 @@ bool sizes_by_index(const std::vector<PdfFontRun>& runs, std::size_t count, std:
     return true;
 }
 
+// poppler's text puts embedding controls around right-to-left words: they are not text and have no
+// box, so they are left out. It writes such a word in the order it is read, but gives its boxes
+// from left to right: the characters directly inside a right-to-left embedding take their boxes in
+// reverse. `boxes[i]` is the index of the box of `points[i]`.
+void text_without_bidi_controls(std::string_view text, std::u32string& points, std::vector<std::size_t>& boxes)
+{
+    points = pdf_chars::code_points(text);
+    boxes.clear();
+    boxes.reserve(points.size());
+    std::vector<bool> right_to_left; // the open embeddings, innermost last
+    std::size_t kept = 0;
+    std::size_t run_start = 0; // where the characters directly inside the innermost embedding begin
+    const auto close_run = [&] {
+        if (!right_to_left.empty() && right_to_left.back())
+            std::reverse(boxes.begin() + static_cast<std::ptrdiff_t>(run_start), boxes.end());
+    };
+    for (const char32_t c : points) {
+        if (!is_bidi_control(c)) {
+            points[kept] = c;
+            boxes.push_back(kept);
+            ++kept;
+            continue;
+        }
+        close_run();
+        if (c == U'\u202C' || c == U'\u2069') {
+            if (!right_to_left.empty())
+                right_to_left.pop_back();
+        } else {
+            right_to_left.push_back(c == U'\u202B' || c == U'\u202E' || c == U'\u2067');
+        }
+        run_start = kept;
+    }
+    close_run();
+    points.resize(kept);
+}
+
 } // namespace
 
 void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
@@ -46,7 +83,9 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
             static_cast<float>(page.height - std::min(area.y1, area.y2))});
     }
 
-    const std::u32string points = pdf_chars::code_points(page.text);
+    std::u32string points;
+    std::vector<std::size_t> boxes;
+    text_without_bidi_controls(page.text, points, boxes);
     std::vector<float> sizes;
     if (points.size() != page.char_boxes.size() || !sizes_by_index(page.font_runs, points.size(), sizes)) {
         for (const char32_t c : points)
@@ -60,14 +99,14 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
         const char32_t c = points[i];
         if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || is_poppler_line_end(c))
             continue;
-        const PdfReaderRect& box = page.char_boxes[i];
+        const PdfReaderRect& box = page.char_boxes[boxes[i]];
         PdfTextChar& stored = out.chars.emplace_back();
         stored.ch = is_white_space(c) ? U' ' : c;
         stored.left = static_cast<float>(std::min(box.x1, box.x2));
         stored.right = static_cast<float>(std::max(box.x1, box.x2));
         stored.bottom = static_cast<float>(page.height - std::max(box.y1, box.y2));
         stored.top = static_cast<float>(page.height - std::min(box.y1, box.y2));
-        stored.font_size = sizes[i];
+        stored.font_size = sizes[boxes[i]];
         stored.is_hyphen = is_hyphen_char(c) && i > 0 && pdf_chars::is_alphabetic(points[i - 1]) &&
                            i + 1 < points.size() && is_poppler_line_end(points[i + 1]);
         if (stored.ch != U' ')

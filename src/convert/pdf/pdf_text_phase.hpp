@@ -2,12 +2,15 @@
 
 // The characters of one page out of what poppler reports for it.
 //
-// poppler differs from what the layout was made for in three ways, made good here:
+// poppler differs from what the layout was made for in four ways, made good here:
 // - it writes its own "\n" (and at times "\r") at every line end; those characters are not in the
 //   file and are dropped. Its blanks at word breaks stay, as U+0020: they span the gap between
 //   the words, which the layout's spacing rule reads the same way;
 // - it does not mark line-end hyphens: a U+002D, U+00AD or U+2010 right after a letter and right
 //   before poppler's line end is one;
+// - its text puts the embedding controls U+202A to U+202C around right-to-left words, which have no
+//   box: they are dropped before the characters are matched with the boxes. Such a word's text is
+//   in the order it is read while its boxes go from left to right: they are matched in reverse;
 // - its rectangles are y down from the top of the page as displayed: they are flipped against the
 //   displayed height.
 

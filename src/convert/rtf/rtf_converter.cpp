@@ -1,5 +1,6 @@
 #include "convert/rtf/rtf_converter.hpp"
 
+#include "convert/markdown_footnotes.hpp"
 #include "convert/rtf/rtf_walk.hpp"
 #include "filesystem/file_read.hpp"
 #include "util/white_space.hpp"
@@ -69,12 +70,20 @@ Result<ConversionResult> convert_rtf(const ConverterInput& input)
     const std::size_t start = static_cast<std::size_t>(trimmed.data() - result.markdown.data());
     result.markdown.resize(start + trimmed.size());
     result.markdown.erase(0, start);
+    if (!walked.notes.empty()) {
+        result.markdown += "\n\n";
+        result.markdown += footnote_definition_lines(walked.notes);
+    }
     result.title = input.fallback_title;
     result.source_format = "rtf";
     result.source_path = input.source_path_text;
     const std::uint64_t pictures = std::max(walked.pictures_inside, walked.pictures_outside);
     if (pictures != 0)
         result.warnings.push_back(pictures_warning(pictures));
+    if (walked.notes_left_out != 0)
+        result.warnings.push_back(str_cat(walked.notes_left_out, walked.notes_left_out == 1 ? " footnote" : " footnotes",
+                                          " could not be placed and ", walked.notes_left_out == 1 ? "was" : "were",
+                                          " left out"));
     return result;
 }
 
@@ -82,7 +91,10 @@ Result<std::string> rtf_to_html_preview(const std::filesystem::path& path)
 {
     const std::string rtf = OSTREL_TRY(read_file_bytes(path));
     auto walked = OSTREL_TRY(rtf::walk_rtf(rtf, rtf::kHtmlStyle, "<p>"));
-    return str_cat(kRtfPreviewHead, walked.text, "</p>", "</body>\n</html>");
+    std::string notes;
+    for (std::size_t idx = 0; idx < walked.notes.size(); ++idx)
+        notes += str_cat("</p><p>[", idx + 1, "] ", walked.notes[idx]);
+    return str_cat(kRtfPreviewHead, walked.text, notes, "</p>", "</body>\n</html>");
 }
 
 } // namespace ostrel::convert

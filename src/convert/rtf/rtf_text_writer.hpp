@@ -22,11 +22,12 @@ struct RtfOutputStyle {
     std::string_view paragraph_break;
     std::string_view tab, line_end, cell_end, row_end;
     bool escape_html = false;
+    std::string_view note_open, note_close; // around a footnote's number where it stands
 };
 
-inline constexpr RtfOutputStyle kMarkdownStyle{"**", "**", "*", "*", "\n\n", "\t", "\n", " ", "\n", false};
+inline constexpr RtfOutputStyle kMarkdownStyle{"**", "**", "*", "*", "\n\n", "\t", "\n", " ", "\n", false, "[^", "]"};
 inline constexpr RtfOutputStyle kHtmlStyle{"<strong>", "</strong>", "<em>", "</em>", "</p><p>",
-                                           "\u00A0\u00A0\u00A0\u00A0", "<br>", " ", "<br>", true};
+                                           "\u00A0\u00A0\u00A0\u00A0", "<br>", " ", "<br>", true, "[", "]"};
 
 // Every "&", "<", ">" and double quote replaced by its entity, in that order; the apostrophe stays.
 std::string escape_html_text(std::string_view text);

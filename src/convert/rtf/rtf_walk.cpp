@@ -6,6 +6,7 @@
 
 #include "convert/rtf/code_page.hpp"
 #include "convert/rtf/rtf_tokenizer.hpp"
+#include "util/str_cat.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::convert::rtf {
@@ -51,7 +52,9 @@ public:
 
     RtfWalkResult finish()
     {
-        return {m_writer.finish(), m_pictures_outside, m_pictures_inside};
+        if (m_note_writer)
+            end_note(); // a note left open by a file cut short
+        return {m_writer.finish(), m_pictures_outside, m_pictures_inside, std::move(m_notes), m_notes_left_out};
     }
 
 private:
@@ -65,6 +68,8 @@ private:
     void write_char(char32_t code_point);
     void set_format(const GroupFormat& format);
     bool consume_fallback();
+    void start_note();
+    void end_note();
 
     const RtfOutputStyle& m_style;
     RtfTextWriter m_writer;
@@ -80,10 +85,23 @@ private:
     std::uint64_t m_pictures_outside = 0;
     std::uint64_t m_pictures_inside = 0;
     std::string m_decoded; // scratch for one text token
+
+    bool m_ignorable_pending = false; // "\*" was met: the next word says whether it is a footnote
+    std::optional<RtfTextWriter> m_note_writer; // the open footnote's text
+    std::uint64_t m_note_depth = 0;             // the depth of the open footnote's group
+    RtfTextWriter* m_out = &m_writer;           // the body's writer or the open note's
+    std::vector<std::string> m_notes;
+    std::uint64_t m_notes_left_out = 0;
 };
 
 void RtfWalk::take(const RtfToken& token)
 {
+    // An ignorable destination is skipped, except a footnote, whose text is kept.
+    if (m_ignorable_pending) {
+        m_ignorable_pending = false;
+        if (token.kind != RtfTokenKind::ControlWord || token.text != "footnote")
+            skip_rest_of_group();
+    }
     switch (token.kind) {
     case RtfTokenKind::GroupOpen:
         open_group();
@@ -92,7 +110,8 @@ void RtfWalk::take(const RtfToken& token)
         close_group();
         return;
     case RtfTokenKind::IgnorableMarker:
-        skip_rest_of_group();
+        if (!m_skipping)
+            m_ignorable_pending = true;
         return;
     case RtfTokenKind::ControlWord:
         take_word(token);
@@ -130,6 +149,8 @@ void RtfWalk::close_group()
         return; // a stray closing brace
     if (m_skipping && m_depth <= m_skip_depth)
         m_skipping = false;
+    if (m_note_writer && m_depth <= m_note_depth)
+        end_note();
     if (m_depth <= kMaxTrackedDepth) {
         set_format(m_saved.back());
         m_saved.pop_back();
@@ -161,8 +182,15 @@ void RtfWalk::take_word(const RtfToken& token)
         }
         return;
     }
-    if (m_skipping)
+    if (m_skipping) {
+        if (word == "footnote")
+            ++m_notes_left_out;
         return;
+    }
+    if (word == "footnote") {
+        start_note();
+        return;
+    }
     if (word == "fonttbl" || word == "colortbl" || word == "filetbl" || word == "stylesheet") {
         skip_rest_of_group();
         return;
@@ -191,15 +219,15 @@ void RtfWalk::take_word(const RtfToken& token)
         format.italic = false;
         set_format(format);
     } else if (word == "par") {
-        m_writer.paragraph_break();
+        m_out->paragraph_break();
     } else if (word == "tab") {
-        m_writer.write_space(m_style.tab);
+        m_out->write_space(m_style.tab);
     } else if (word == "line") {
-        m_writer.write_line_end(m_style.line_end);
+        m_out->write_line_end(m_style.line_end);
     } else if (word == "cell") {
-        m_writer.write_space(m_style.cell_end);
+        m_out->write_space(m_style.cell_end);
     } else if (word == "row") {
-        m_writer.write_line_end(m_style.row_end);
+        m_out->write_line_end(m_style.row_end);
     } else if (const auto character = word_character(word)) {
         write_char(*character);
     }
@@ -245,7 +273,7 @@ void RtfWalk::take_text(std::string_view bytes)
     }
     if (!m_decoded.empty()) {
         m_high_surrogate.reset();
-        m_writer.write_text(m_decoded);
+        m_out->write_text(m_decoded);
     }
 }
 
@@ -278,13 +306,44 @@ void RtfWalk::write_char(char32_t code_point)
 {
     m_decoded.clear();
     utf8::append(m_decoded, code_point);
-    m_writer.write_text(m_decoded);
+    m_out->write_text(m_decoded);
 }
 
 void RtfWalk::set_format(const GroupFormat& format)
 {
     m_format = format;
-    m_writer.set_marks(format.bold, format.italic);
+    m_out->set_marks(format.bold, format.italic);
+}
+
+// The note's number goes where it stands in the body; its text goes to a writer of its own until
+// its group ends. A footnote inside a footnote is part of the outer one's text.
+void RtfWalk::start_note()
+{
+    if (m_note_writer)
+        return;
+    m_notes.emplace_back();
+    m_writer.write_text(str_cat(m_style.note_open, m_notes.size(), m_style.note_close));
+    m_note_writer.emplace(m_style, "");
+    m_note_depth = m_depth;
+    m_out = &*m_note_writer;
+    m_out->set_marks(m_format.bold, m_format.italic);
+}
+
+void RtfWalk::end_note()
+{
+    const std::string text = m_note_writer->finish();
+    m_note_writer.reset();
+    m_out = &m_writer;
+    // On one line: its paragraph and line breaks become single blanks.
+    std::string& note = m_notes.back();
+    for (const char letter : text) {
+        const bool blank = letter == ' ' || letter == '\n' || letter == '\r' || letter == '\t';
+        if (blank && (note.empty() || note.back() == ' '))
+            continue;
+        note += blank ? ' ' : letter;
+    }
+    while (!note.empty() && note.back() == ' ')
+        note.pop_back();
 }
 
 // True when a fallback character of the last "\uN" is still due: the caller drops what it holds.

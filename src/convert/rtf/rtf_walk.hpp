@@ -3,7 +3,9 @@
 // The one walk over an RTF file that both the converter and the preview make, token by token as
 // the tokenizer cuts them. It keeps plain text, paragraph breaks, bold and italic and characters
 // given by number, gives white space for tabs, line breaks, cells and rows, and drops the font,
-// colour, file and style tables, ignorable destinations and pictures (which it counts).
+// colour, file and style tables, ignorable destinations and pictures (which it counts). A footnote
+// (its group "\footnote", also when marked ignorable) is kept apart: its text is written by a
+// writer of its own, and the body gets the note's number between the style's note marks.
 //
 // Character formatting belongs to its group, as RTF defines it: a group starts with the formatting
 // of the group around it and the formatting it sets ends with it. An ignorable destination ("\*")
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/rtf/rtf_text_writer.hpp"
 #include "util/result.hpp"
@@ -22,6 +25,8 @@ struct RtfWalkResult {
     std::string text;                    // what the writer made, marks closed
     std::uint64_t pictures_outside = 0;  // picture groups met outside skipped groups
     std::uint64_t pictures_inside = 0;   // and inside them (such as a picture's preferred form)
+    std::vector<std::string> notes;      // the footnotes' texts on one line each, note 1 first
+    std::uint64_t notes_left_out = 0;    // footnotes met inside skipped groups
 };
 
 // Walks `rtf` (the file's bytes) into a writer of `style` whose output begins with `start`. Fails

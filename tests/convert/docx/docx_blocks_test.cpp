@@ -39,7 +39,7 @@ std::vector<BlocksCase> blocks_cases()
     return {
         {"text box lines join the holding paragraph",
          paragraph(run("Holder") + text_box(paragraph(run("boxed", "<w:b/>")) + paragraph(run("second"))) + run(" after")),
-         "Holder\n**boxed**\nsecond after"},
+         "Holder  \n**boxed**  \nsecond after"},
         {"the fallback branch is skipped",
          paragraph(run("A") + "<mc:AlternateContent xmlns:mc=\"urn:mc\"><mc:Choice Requires=\"wps\">" + run("chosen") +
                    "</mc:Choice><mc:Fallback>" + run("fallback") + "</mc:Fallback></mc:AlternateContent>"),

@@ -88,9 +88,37 @@ TEST_F(DocxImportTest, TextBlocksFromStylesRunsListsAndLinks)
               "  - A bullet\n"
               "- Styled bullet\n\n"
               "See [the [docs\\]](https://example.org/a%20b%20%281%29) or this.\n\n"
-              "Line one\nline two\n\n"
+              "Line one  \nline two\n\n"
               "Kept added");
     EXPECT_EQ(preview["warnings"], json({"The document contains tracked changes; it was converted as if all changes were accepted"}));
+}
+
+// Code blocks, addresses and verse are written as one paragraph with "br" between its lines; each
+// break stays a break in the Markdown as it is read (a hard break), inside a list item too.
+TEST_F(DocxImportTest, LineBreaksKeepTheLinesOfAParagraphApart)
+{
+    const std::string br = "<w:r><w:br/></w:r>";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string markdown;
+    };
+    const Case cases[] = {
+        {"a code block of three lines",
+         paragraph(run("int total = 0;") + br + run("total += rain;") + br + run("return total;"), styled("SourceCode")),
+         "int total = 0;  \ntotal += rain;  \nreturn total;"},
+        {"breaks inside one run", paragraph("<w:r><w:t>Station 4</w:t><w:br/><w:t>River Road</w:t></w:r>") +
+                                      paragraph(run("Next paragraph")),
+         "Station 4  \nRiver Road\n\nNext paragraph"},
+        {"a list item with a break",
+         paragraph(run("Steps:")) + paragraph(run("First line") + br + run("second line"), numbered(1, 1)),
+         "Steps:\n\n  - First line  \n    second line"},
+    };
+    for (const Case& item : cases) {
+        const json preview = import_docx("breaks.docx", {{"word/document.xml", document(item.body)},
+                                                        {"word/numbering.xml", kNumbering}});
+        EXPECT_EQ(preview["content"], item.markdown) << item.name;
+    }
 }
 
 TEST_F(DocxImportTest, FootnotesAndEndnotesShareOneNumbering)

@@ -1,0 +1,84 @@
+#include "convert/pdf/pdf_bidi.hpp"
+
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+#include "util/utf8.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+bool is_right_to_left(UCharDirection direction)
+{
+    return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+// Hebrew, Arabic and the other right-to-left scripts start at U+0590: a line of lower code points
+// (most lines of most documents) needs no look at its characters' directions.
+bool may_hold_right_to_left(std::string_view text)
+{
+    for (const char letter : text)
+        if (static_cast<unsigned char>(letter) >= 0xD6)
+            return true;
+    return false;
+}
+
+struct BidiDeleter {
+    void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
+};
+
+} // namespace
+
+bool is_bidi_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+std::string reading_order_of_line(std::string_view visual)
+{
+    if (!may_hold_right_to_left(visual))
+        return std::string(visual);
+    std::size_t right_to_left = 0;
+    std::size_t left_to_right = 0;
+    for (std::size_t at = 0; at < visual.size();) {
+        const auto decoded = utf8::decode_at(visual, at);
+        at += decoded.length;
+        if (!decoded.valid)
+            continue;
+        const UCharDirection direction = u_charDirection(static_cast<UChar32>(decoded.code_point));
+        if (is_right_to_left(direction))
+            ++right_to_left;
+        else if (direction == U_LEFT_TO_RIGHT)
+            ++left_to_right;
+    }
+    if (right_to_left == 0)
+        return std::string(visual);
+
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(visual.data(), static_cast<std::int32_t>(visual.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBiDi, BidiDeleter> bidi(ubidi_open());
+    if (!bidi)
+        return std::string(visual);
+    // The inverse algorithm: the text is given as it is displayed and is turned into the order
+    // whose display it is; mirrored brackets are turned back as well.
+    ubidi_setReorderingMode(bidi.get(), UBIDI_REORDER_INVERSE_LIKE_DIRECT);
+    const UBiDiLevel level = right_to_left > left_to_right ? 1 : 0;
+    ubidi_setPara(bidi.get(), text.getBuffer(), text.length(), level, nullptr, &status);
+    if (U_FAILURE(status))
+        return std::string(visual);
+    icu::UnicodeString logical;
+    const std::int32_t capacity = text.length() * 2 + 8;
+    UChar* buffer = logical.getBuffer(capacity);
+    const std::int32_t length =
+        ubidi_writeReordered(bidi.get(), buffer, capacity, UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &status);
+    logical.releaseBuffer(U_SUCCESS(status) ? length : 0);
+    if (U_FAILURE(status))
+        return std::string(visual);
+    std::string out;
+    logical.toUTF8String(out);
+    return out;
+}
+
+} // namespace ostrel::convert

@@ -1,0 +1,117 @@
+#include "convert/pdf/pdf_kept_hyphens.hpp"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "util/utf8.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+bool is_ascii_punctuation(char letter)
+{
+    const auto byte = static_cast<unsigned char>(letter);
+    return byte < 0x80 && !((letter >= '0' && letter <= '9') || (letter >= 'a' && letter <= 'z') ||
+                            (letter >= 'A' && letter <= 'Z'));
+}
+
+// The word without the ASCII punctuation (hyphens included) around it.
+std::string_view bare_span(std::string_view token)
+{
+    while (!token.empty() && is_ascii_punctuation(token.front()))
+        token.remove_prefix(1);
+    while (!token.empty() && is_ascii_punctuation(token.back()))
+        token.remove_suffix(1);
+    return token;
+}
+
+// The same in ASCII lower case.
+std::string bare_word(std::string_view token)
+{
+    std::string word(bare_span(token));
+    for (char& letter : word)
+        if (letter >= 'A' && letter <= 'Z')
+            letter = static_cast<char>(letter - 'A' + 'a');
+    return word;
+}
+
+std::string_view last_token(std::string_view text)
+{
+    const std::size_t space = text.rfind(' ');
+    return space == std::string_view::npos ? text : text.substr(space + 1);
+}
+
+std::string_view first_token(std::string_view text) { return text.substr(0, text.find(' ')); }
+
+template <class Visit>
+void for_each_word(const std::vector<PdfPageLayout>& pages, Visit visit)
+{
+    for (const PdfPageLayout& page : pages) {
+        for (const TextLine& line : page.lines) {
+            std::string_view text = line.text;
+            while (!text.empty()) {
+                const std::size_t space = text.find(' ');
+                visit(text.substr(0, space));
+                text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+            }
+        }
+    }
+}
+
+struct Break {
+    TextLine* line;
+    std::string compound;
+    std::string joined;
+};
+
+} // namespace
+
+void mark_kept_hyphens(std::vector<PdfPageLayout>& pages)
+{
+    std::vector<Break> breaks;
+    for (PdfPageLayout& page : pages) {
+        for (std::size_t line_idx = 0; line_idx + 1 < page.lines.size(); ++line_idx) {
+            TextLine& line = page.lines[line_idx];
+            if (!line.ends_with_hyphen)
+                continue;
+            const std::string_view before_token = last_token(line.text);
+            const std::size_t hyphen_at = utf8::floor_char_boundary(before_token, before_token.size() - 1);
+            const std::string_view hyphen = before_token.substr(hyphen_at);
+            if (hyphen == "\u00AD")
+                continue; // a soft hyphen is only ever a break
+            const std::string before = bare_word(before_token.substr(0, hyphen_at));
+            const std::string after = bare_word(first_token(page.lines[line_idx + 1].text));
+            if (before.empty() || after.empty())
+                continue;
+            breaks.push_back(Break{&line, before + std::string(hyphen) + after, before + after});
+        }
+    }
+    if (breaks.empty())
+        return;
+    std::unordered_set<std::string> wanted;
+    // Most words of a document have a length no wanted word has, and are passed over unread.
+    std::vector<bool> wanted_length;
+    for (const Break& broken : breaks) {
+        for (const std::string* word : {&broken.compound, &broken.joined}) {
+            wanted.insert(*word);
+            if (wanted_length.size() <= word->size())
+                wanted_length.resize(word->size() + 1, false);
+            wanted_length[word->size()] = true;
+        }
+    }
+    std::unordered_set<std::string> found;
+    for_each_word(pages, [&](std::string_view token) {
+        const std::size_t length = bare_span(token).size();
+        if (length >= wanted_length.size() || !wanted_length[length])
+            return;
+        std::string word = bare_word(token);
+        if (wanted.contains(word))
+            found.insert(std::move(word));
+    });
+    for (const Break& broken : breaks)
+        broken.line->keeps_hyphen = found.contains(broken.compound) && !found.contains(broken.joined);
+}
+
+} // namespace ostrel::convert
