@@ -31,6 +31,8 @@ struct PdfPicture {
     double width = 0;
     double height = 0;
     std::uint32_t rgb = 0xCC2200; // the colour it is filled with (pictures of one colour are one asset)
+    int columns = 0; // its pixels, when set; otherwise one per 4 points of the shape it is drawn in
+    int rows = 0;
 };
 
 struct PdfPageSpec {
@@ -40,12 +42,10 @@ struct PdfPageSpec {
     std::vector<PdfPicture> pictures;
 };
 
-// A picture's pixels have the shape it is drawn in (poppler reports the place of a picture
-// stretched against its pixels with its sides swapped).
 inline void draw_pdf_picture(cairo_t* cr, const PdfPicture& picture)
 {
-    const int columns = std::max(1, static_cast<int>(picture.width / 4));
-    const int rows = std::max(1, static_cast<int>(picture.height / 4));
+    const int columns = picture.columns > 0 ? picture.columns : std::max(1, static_cast<int>(picture.width / 4));
+    const int rows = picture.rows > 0 ? picture.rows : std::max(1, static_cast<int>(picture.height / 4));
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, columns, rows);
     cairo_t* fill = cairo_create(image);
     cairo_set_source_rgb(fill, ((picture.rgb >> 16) & 0xFF) / 255.0, ((picture.rgb >> 8) & 0xFF) / 255.0,

@@ -24,6 +24,13 @@ struct DecodedPng {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool ok = false;
+    std::vector<std::uint8_t> rgba;
+
+    std::uint32_t rgb_at(std::uint32_t x, std::uint32_t y) const
+    {
+        const std::uint8_t* pixel = rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+        return (std::uint32_t{pixel[0]} << 16) | (std::uint32_t{pixel[1]} << 8) | pixel[2];
+    }
 };
 
 DecodedPng decode_png(const std::string& bytes)
@@ -35,7 +42,7 @@ DecodedPng decode_png(const std::string& bytes)
     image.format = PNG_FORMAT_RGBA;
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
     const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-    return DecodedPng{image.width, image.height, read};
+    return DecodedPng{image.width, image.height, read, std::move(pixels)};
 }
 
 std::size_t count_of(const std::string& text, const std::string& part)
@@ -95,6 +102,38 @@ TEST_F(PdfPicturesTest, AScannedPageIsCapturedWholeAboveItsText)
     EXPECT_TRUE(cut_png.ok);
     EXPECT_NEAR(cut_png.width, 1212, 2);
     EXPECT_NEAR(cut_png.height, 990, 2);
+}
+
+// A picture is cut out of the rectangle it is drawn in, whatever the shape of its pixels: near
+// each corner of the cut-out is the picture, not the page around it.
+TEST_F(PdfPicturesTest, APictureStretchedAgainstItsPixelsIsCutOutOfItsDrawnRectangle)
+{
+    struct Case {
+        const char* name;
+        PdfPicture picture;
+    };
+    const Case cases[] = {
+        {"4x4 pixels drawn wide", PdfPicture{100, 300, 200, 150, 0x2255AA, 4, 4}},
+        {"4x4 pixels drawn tall", PdfPicture{100, 300, 150, 200, 0x2255AA, 4, 4}},
+        {"4x4 pixels drawn square", PdfPicture{100, 300, 200, 200, 0x2255AA, 4, 4}},
+        {"8x2 pixels drawn tall", PdfPicture{100, 300, 100, 250, 0x2255AA, 8, 2}},
+    };
+    for (const Case& item : cases) {
+        PdfPageSpec page;
+        page.texts = pdf_lines({"A page with a picture on it."}, 72, 100);
+        page.pictures = {item.picture};
+        const ConversionResult result = convert({page});
+        ASSERT_EQ(result.images.size(), 1u) << item.name;
+        const DecodedPng png = decode_png(result.images[0].bytes);
+        ASSERT_TRUE(png.ok) << item.name;
+        const double k = 1212.0 / 612; // the page drawn 1212 pixels wide
+        EXPECT_NEAR(png.width, item.picture.width * k, 2) << item.name;
+        EXPECT_NEAR(png.height, item.picture.height * k, 2) << item.name;
+        ASSERT_TRUE(png.width > 8 && png.height > 8) << item.name;
+        for (const auto& [x, y] : {std::pair{4u, 4u}, std::pair{png.width - 5, 4u}, std::pair{4u, png.height - 5},
+                                   std::pair{png.width - 5, png.height - 5}})
+            EXPECT_EQ(png.rgb_at(x, y), item.picture.rgb) << item.name << " at " << x << "," << y;
+    }
 }
 
 TEST_F(PdfPicturesTest, LogosOnEveryPageAndThinRulesAreLeftOut)

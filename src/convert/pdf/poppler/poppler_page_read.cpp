@@ -2,7 +2,7 @@
 
 namespace ostrel::convert {
 
-void read_poppler_page(PopplerPage* page, PdfReaderPage& out)
+void read_poppler_page(PopplerPage* page, int index, PopplerImageRects& images, PdfReaderPage& out)
 {
     out.text.clear();
     out.char_boxes.clear();
@@ -31,10 +31,7 @@ void read_poppler_page(PopplerPage* page, PdfReaderPage& out)
     }
     poppler_page_free_text_attributes(attributes);
 
-    GList* images = poppler_page_get_image_mapping(page);
-    for (GList* item = images; item != nullptr; item = item->next)
-        out.image_areas.push_back(from_poppler(static_cast<PopplerImageMapping*>(item->data)->area));
-    poppler_page_free_image_mapping(images);
+    images.read(index, out.image_areas);
 }
 
 } // namespace ostrel::convert

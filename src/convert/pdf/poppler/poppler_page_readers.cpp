@@ -6,10 +6,12 @@
 
 namespace ostrel::convert {
 
-PopplerPageReaders::PopplerPageReaders(std::vector<::PopplerDocument*> documents)
+PopplerPageReaders::PopplerPageReaders(std::vector<::PopplerDocument*> documents, GBytes* bytes)
     : m_documents(std::move(documents)), m_page_count(poppler_document_get_n_pages(m_documents.front())),
       m_slots(kPagesAhead)
 {
+    for (std::size_t reader = 0; reader < m_documents.size(); ++reader)
+        m_images.push_back(std::make_unique<PopplerImageRects>(bytes));
     for (std::size_t reader = 0; reader < m_documents.size(); ++reader)
         m_threads.emplace_back([this, reader] { run(reader); });
 }
@@ -54,6 +56,7 @@ void PopplerPageReaders::run(std::size_t reader)
     if (m_page_count > 0)
         if (PopplerPage* last = poppler_document_get_page(m_documents[reader], m_page_count - 1))
             g_object_unref(last);
+    m_images[reader]->load_pages(); // the same for the reading of the images
     const int step = static_cast<int>(m_documents.size());
     for (int index = static_cast<int>(reader); index < m_page_count; index += step) {
         {
@@ -68,7 +71,7 @@ void PopplerPageReaders::run(std::size_t reader)
         PopplerPage* page = poppler_document_get_page(m_documents[reader], index);
         const bool loaded = page != nullptr;
         if (loaded) {
-            read_poppler_page(page, slot.page);
+            read_poppler_page(page, index, *m_images[reader], slot.page);
             g_object_unref(page);
         }
         {

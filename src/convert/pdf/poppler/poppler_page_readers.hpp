@@ -17,11 +17,13 @@
 #include <poppler.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "convert/pdf/pdf_reader.hpp"
+#include "poppler_image_rects.hpp"
 
 namespace ostrel::convert {
 
@@ -30,8 +32,10 @@ public:
     // Pages read ahead of the last page taken, over all readers.
     static constexpr int kPagesAhead = 8;
 
-    // Starts one reader per document (documents of the same file, taken over; at least one).
-    explicit PopplerPageReaders(std::vector<::PopplerDocument*> documents);
+    // Starts one reader per document (documents of the file's `bytes`, taken over; at least one),
+    // each with a reading of its own of the same bytes for the rectangles of the images. The
+    // bytes must outlive the readers.
+    PopplerPageReaders(std::vector<::PopplerDocument*> documents, GBytes* bytes);
     // Stops every reader at the page it is reading, and waits for it.
     ~PopplerPageReaders();
     PopplerPageReaders(const PopplerPageReaders&) = delete;
@@ -41,7 +45,7 @@ public:
     int next_index() const { return m_taken; }
 
     // Waits for the next page and swaps it into `out` (whose buffers the readers reuse), the
-    // image areas as poppler gives them; false when poppler could not load that page or every
+    // images' rectangles as drawn; false when poppler could not load that page or every
     // page has been taken.
     bool take_next(PdfReaderPage& out);
 
@@ -55,6 +59,7 @@ private:
     void run(std::size_t reader);
 
     std::vector<::PopplerDocument*> m_documents;
+    std::vector<std::unique_ptr<PopplerImageRects>> m_images; // one per document, for its thread
     const int m_page_count;
     std::mutex m_mutex;
     std::condition_variable m_changed;

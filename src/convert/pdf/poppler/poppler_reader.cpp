@@ -1,6 +1,7 @@
-// The PDF reader over poppler-glib, with Cairo for the renders and poppler's C++ interface for the
-// one thing poppler-glib does not tell: whether a page is turned. This file is the module
-// ostrel-pdf-import.so; it uses nothing of the program but the header-only result type.
+// The PDF reader over poppler-glib, with Cairo for the renders, poppler's C++ interface for whether
+// a page is turned and poppler's own drawing interface for where its images are drawn, two things
+// poppler-glib does not tell. This file is the module ostrel-pdf-import.so; it uses nothing of
+// the program but the header-only result type.
 
 #include <cairo.h>
 #include <poppler.h>
@@ -41,23 +42,6 @@ std::string take_message(GError* error, const char* otherwise)
     return message;
 }
 
-// poppler's image areas take the image's sides from the singular values of its matrix and put the
-// box at the corner where the image's first row begins, assuming an unturned page. On a page
-// turned by 90 or 270 degrees that gives the sides swapped and the box beside the image (a
-// full-page scan lands entirely off the page); turned back here. (Its sides are also swapped for
-// an image whose pixels are laid out against the shape it is drawn in, such as a square picture
-// stretched wide; that cannot be told from what poppler-glib reports.)
-PdfReaderRect image_area(const PdfReaderRect& rect, int degrees)
-{
-    const double width = rect.x2 - rect.x1;
-    const double height = rect.y2 - rect.y1;
-    if (degrees == 90)
-        return {rect.x1 - height, rect.y1, rect.x1, rect.y1 + width};
-    if (degrees == 270)
-        return {rect.x1, rect.y1 - width, rect.x1 + height, rect.y1};
-    return rect;
-}
-
 // poppler's C++ reader prints its complaints about a damaged file; the glib reader already says it.
 void quiet(const std::string&, void*) {}
 
@@ -79,7 +63,7 @@ public:
             if (::PopplerDocument* own = poppler_document_new_from_bytes(m_bytes.get(), nullptr, nullptr))
                 readers.push_back(own);
         if (!readers.empty())
-            m_readers = std::make_unique<PopplerPageReaders>(std::move(readers));
+            m_readers = std::make_unique<PopplerPageReaders>(std::move(readers), m_bytes.get());
     }
 
     int page_count() override { return poppler_document_get_n_pages(m_document.get()); }
@@ -94,12 +78,11 @@ public:
             GObjectPtr<PopplerPage> page(poppler_document_get_page(m_document.get(), index));
             if (!page)
                 return fail("page ", index + 1, " could not be loaded");
-            read_poppler_page(page.get(), out);
+            if (!m_images)
+                m_images = std::make_unique<PopplerImageRects>(m_bytes.get());
+            read_poppler_page(page.get(), index, *m_images, out);
         }
-        const int degrees = turned_degrees(index);
-        out.rotated = degrees != 0;
-        for (PdfReaderRect& area : out.image_areas)
-            area = image_area(area, degrees);
+        out.rotated = turned_degrees(index) != 0;
         return ok();
     }
 
@@ -176,6 +159,7 @@ private:
     GBytesPtr m_bytes; // the whole file, read by both readers
     GObjectPtr<::PopplerDocument> m_document;
     std::unique_ptr<poppler::document> m_turned; // the same file through the C++ reader
+    std::unique_ptr<PopplerImageRects> m_images;  // for the pages read here, made at the first
     std::unique_ptr<PopplerPageReaders> m_readers; // last: they stop before the rest goes
 };
 
