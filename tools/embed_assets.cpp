@@ -1,8 +1,11 @@
 // Build tool: packs every file of the built page into one gzip blob and writes the C++ table that
-// finds each file in it. The program serves the page from this table, from memory.
+// finds each file in it, with the content-security-policy hash of every script. The program serves
+// the page from this table, from memory.
 //
 //   embed_assets <dist folder> <blob file to write> <table source to write>
 
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -76,6 +79,18 @@ std::string c_string(const std::string& text)
 
 } // namespace
 
+// The content-security-policy source of `content`: "'sha256-" and the Base64 of its SHA-256 digest.
+std::string script_hash_source(const std::string& content)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
+    unsigned char base64[4 * ((SHA256_DIGEST_LENGTH + 2) / 3) + 1];
+    EVP_EncodeBlock(base64, digest, SHA256_DIGEST_LENGTH);
+    return "'sha256-" + std::string(reinterpret_cast<const char*>(base64)) + "'";
+}
+
+bool is_script(const fs::path& file) { return file.extension() == ".js" || file.extension() == ".mjs"; }
+
 int main(int argc, char** argv)
 {
     if (argc != 4) {
@@ -97,6 +112,7 @@ int main(int argc, char** argv)
 
     std::ofstream blob(blob_path, std::ios::binary | std::ios::trunc);
     std::ostringstream rows;
+    std::ostringstream hashes;
     size_t offset = 0;
     for (const auto& file : files) {
         auto content = read_file(file);
@@ -106,6 +122,8 @@ int main(int argc, char** argv)
         rows << "    {" << c_string("/" + relative) << ", " << c_string(mime_type(file)) << ", " << offset << ", "
              << packed.size() << ", " << content.size() << "},\n";
         offset += packed.size();
+        if (is_script(file))
+            hashes << "    " << c_string(script_hash_source(content)) << ",\n";
     }
     blob.close();
     // The table reaches the blob through .incbin, which the compile cache does not see: the blob's
@@ -133,7 +151,9 @@ int main(int argc, char** argv)
           << "        assets.push_back({row->path, row->mime, "
              "std::string_view(reinterpret_cast<const char*>(ostrel_embedded_blob) + row->offset, row->size), "
              "row->original_size});\n"
-          << "    return assets;\n}\n\n} // namespace ostrel\n";
+          << "    return assets;\n}\n\n"
+          << "std::vector<std::string_view> embedded_script_hashes()\n{\n    return {\n"
+          << hashes.str() << "    };\n}\n\n} // namespace ostrel\n";
     std::cout << "embedded " << files.size() << " files, " << offset << " bytes compressed\n";
     return 0;
 }

@@ -113,7 +113,7 @@ ShellContext build_context_on_own_thread(const net::RemoteOrigins& origins)
     auto body = [](void* data) -> void* {
         auto* job = static_cast<Job*>(data);
         try {
-            job->context = build_shell_context(embedded_asset_table(), *job->origins);
+            job->context = build_shell_context(embedded_asset_table(), *job->origins, embedded_script_hashes());
         } catch (...) {
             job->context.reset();
         }
