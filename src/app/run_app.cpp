@@ -29,6 +29,7 @@
 #include "app/updater_setup.hpp"
 #include "app/setup_app.hpp"
 #include "app/shell_context.hpp"
+#include "shell/embedded_script_hashes.hpp"
 #include "database/vector_extension.hpp"
 #include "indexing/indexing_worker.hpp"
 #include "platform/child_process.hpp"

@@ -22,9 +22,6 @@ struct EmbeddedAsset {
 
 // Every embedded file, sorted by path (generated at build time from the built page).
 std::vector<EmbeddedAsset> embedded_asset_table();
-// One content-security-policy source ("'sha256-<Base64>'") per script file of the table (every
-// ".js" and ".mjs"), of its uncompressed content, in the table's order.
-std::vector<std::string_view> embedded_script_hashes();
 
 class EmbeddedAssets {
 public:

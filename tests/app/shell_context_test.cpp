@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell_context.hpp"
+#include "shell/embedded_script_hashes.hpp"
 #include "util/base64.hpp"
 #include "util/content_hash.hpp"
 
