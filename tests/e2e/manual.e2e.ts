@@ -132,6 +132,8 @@ test('search finds the words of the articles, and an article reads as formatted 
   await expect(article.locator('.cm-md-code').first()).toHaveCSS('font-family', /Mono|monospace/);
   // Both kinds of formulas are explained.
   await expect(article.locator('.cm-line.cm-md-heading2', { hasText: 'Math formulas' })).toBeVisible();
-  await article.locator('.cm-line.cm-md-heading2', { hasText: 'Calculations' }).scrollIntoViewIfNeeded();
-  await expect(article).toContainText('$rent = 1200');
+  await expect(async () => {
+    await article.locator('.cm-scroller').evaluate((scroller) => scroller.scrollBy(0, 150));
+    await expect(article.locator('.cm-line', { hasText: '$rent = 1200' })).toBeVisible({ timeout: 1_000 });
+  }).toPass({ timeout: 30_000 });
 });
