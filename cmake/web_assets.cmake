@@ -5,13 +5,14 @@ set(OSTREL_WEB_DIST ${PROJECT_BINARY_DIR}/web-dist)
 file(GLOB_RECURSE OSTREL_WEB_SOURCES CONFIGURE_DEPENDS
   ${OSTREL_WEB_DIR}/src/*
   ${OSTREL_WEB_DIR}/manual/*
+  ${OSTREL_WEB_DIR}/licences/*
   ${OSTREL_WEB_DIR}/public/*)
 list(APPEND OSTREL_WEB_SOURCES
   ${OSTREL_WEB_DIR}/index.html ${OSTREL_WEB_DIR}/package.json ${OSTREL_WEB_DIR}/vite.config.ts)
 list(FILTER OSTREL_WEB_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
 
 add_executable(embed_assets ${PROJECT_SOURCE_DIR}/tools/embed_assets.cpp)
-target_link_libraries(embed_assets PRIVATE ZLIB::ZLIB)
+target_link_libraries(embed_assets PRIVATE ZLIB::ZLIB OpenSSL::Crypto)
 
 # The regular faces of the export fonts are served to the page at /fonts/, the same bytes the
 # exports embed (bundled/fonts/, filled by scripts/setup).

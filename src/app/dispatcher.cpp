@@ -1,5 +1,6 @@
 #include "app/dispatcher.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -51,15 +52,32 @@ std::string command_not_found(std::string_view name) { return str_cat("Command "
 
 namespace {
 
-// Runs the handler and answers. A handler that throws is a bug; the page gets a plain refusal and the
-// program goes on.
-template <class Answer>
-void answer_with(const Invocation& invocation, Result<Answer> result)
+constexpr std::size_t kMaxLoggedRefusalBytes = 200;
+
+// A refusal as the log keeps it: its sentence up to the first quote or ": ", where refusals quote
+// names, paths and values the page sent, so that a log line never carries an argument's value.
+std::string refusal_for_log(std::string_view message)
 {
-    if (result)
+    std::size_t cut = message.size();
+    for (std::string_view mark : {std::string_view("\""), std::string_view(" '"), std::string_view("\u201c"),
+                                  std::string_view("\u2018"), std::string_view(": ")})
+        cut = std::min(cut, message.find(mark));
+    std::string kept = clip_text(message.substr(0, cut), kMaxLoggedRefusalBytes);
+    return cut < message.size() ? str_cat(kept, " \u2026") : kept;
+}
+
+// Runs the handler and answers. A refusal leaves a warning line with the command's name; a handler
+// that throws is a bug: the page gets a plain refusal and the program goes on.
+template <class Answer>
+void answer_with(const CommandRow& row, const Invocation& invocation, Result<Answer> result)
+{
+    if (result) {
         invocation.responder->resolve(std::move(*result));
-    else // a refusal that quotes a value of megabytes quotes its beginning only
-        invocation.responder->reject(clip_text(result.error().message(), kMaxMessageBytes));
+        return;
+    }
+    log::get("ostrel_lib")->warn("command {} refused: {}", row.name, refusal_for_log(result.error().message()));
+    // a refusal that quotes a value of megabytes quotes its beginning only
+    invocation.responder->reject(clip_text(result.error().message(), kMaxMessageBytes));
 }
 
 void run_and_answer(App& app, const CommandRow& row, const BoundHandler& handler, const Invocation& invocation)
@@ -67,9 +85,9 @@ void run_and_answer(App& app, const CommandRow& row, const BoundHandler& handler
     CommandCall call(app, row, invocation);
     try {
         if (handler.text)
-            answer_with(invocation, handler.text(call));
+            answer_with(row, invocation, handler.text(call));
         else
-            answer_with(invocation, handler.value(call));
+            answer_with(row, invocation, handler.value(call));
     } catch (const std::exception& error) {
         log::get("ostrel_lib")->error("command {} failed unexpectedly: {}", row.name, error.what());
         invocation.responder->reject(str_cat("Internal error in ", row.name, ": ", error.what()));

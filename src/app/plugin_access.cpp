@@ -33,7 +33,7 @@ const Group kGrantedGroups[] = {
     {"plugin:tray",
      {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template", "set_menu",
       "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
-    {"plugin:updater", {"check", "download", "download_and_install", "install"}},
+    {"plugin:updater", {"can_update", "check", "download", "download_and_install", "install"}},
     {"plugin:webview", {"get_all_webviews", "internal_toggle_devtools", "print", "webview_position", "webview_size"}},
     {"plugin:window",
      {"activity_name", "available_monitors", "close", "current_monitor", "cursor_position", "destroy",

@@ -29,6 +29,7 @@
 #include "app/updater_setup.hpp"
 #include "app/setup_app.hpp"
 #include "app/shell_context.hpp"
+#include "shell/embedded_script_hashes.hpp"
 #include "database/vector_extension.hpp"
 #include "indexing/indexing_worker.hpp"
 #include "platform/child_process.hpp"
@@ -113,7 +114,7 @@ ShellContext build_context_on_own_thread(const net::RemoteOrigins& origins)
     auto body = [](void* data) -> void* {
         auto* job = static_cast<Job*>(data);
         try {
-            job->context = build_shell_context(embedded_asset_table(), *job->origins);
+            job->context = build_shell_context(embedded_asset_table(), *job->origins, embedded_script_hashes());
         } catch (...) {
             job->context.reset();
         }

@@ -45,14 +45,17 @@ nlohmann::ordered_json update_endpoints(const net::RemoteOrigins& origins)
     return endpoints;
 }
 
-std::string content_security_policy(const net::RemoteOrigins& origins)
+std::string content_security_policy(const net::RemoteOrigins& origins, const std::vector<std::string_view>& script_hashes)
 {
+    std::string script_src = "script-src 'self'";
+    for (auto hash : script_hashes)
+        script_src += str_cat(" ", hash);
     return str_cat("default-src 'self'; ",
                    "connect-src 'self' ", origins.cloud, " ", kWebSite, " ", kCdnHost, " ", origins.auth, " ",
                    socket_origin(origins.auth), " ipc: http://ipc.localhost; ",
                    "img-src 'self' data: blob: asset: http://asset.localhost; ",
                    "style-src 'self' 'unsafe-inline'; ",
-                   "script-src 'self'; ",
+                   script_src, "; ",
                    "font-src 'self' data:; ",
                    "object-src 'none'; ",
                    "base-uri 'self'; ",
@@ -69,7 +72,8 @@ std::string deployment_script(const net::RemoteOrigins& origins)
     return str_cat("window.__ostrelDeployment = Object.freeze(", record.dump(), ");\n");
 }
 
-ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table, const net::RemoteOrigins& origins)
+ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table, const net::RemoteOrigins& origins,
+                                 const std::vector<std::string_view>& script_hashes)
 {
     ShellContext context;
     context.product_name = "ostrel";
@@ -83,7 +87,7 @@ ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table, const n
     context.main_window.min_width = 800;
     context.main_window.min_height = 600;
     context.create_main_window_at_startup = false;
-    context.content_security_policy = content_security_policy(origins);
+    context.content_security_policy = content_security_policy(origins, script_hashes);
     context.plugin_settings = {
         {"deep-link", {{"desktop", {{"schemes", {"ostrel"}}}}, {"mobile", nlohmann::ordered_json::array()}}},
         {"shell", {{"open", "^https://.+"}}},

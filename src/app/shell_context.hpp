@@ -31,8 +31,10 @@ struct ShellContext {
 // Puts the context together around the embedded page files. The maker's API and the
 // authentication backend are taken from `origins` (the built-in ones, or a test build's loopback
 // fakes): the content-security policy lets the page reach them, and the generated page file
-// "/deployment.js" tells the page where they are (see kDeploymentScriptPath).
-ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table, const net::RemoteOrigins& origins);
+// "/deployment.js" tells the page where they are (see kDeploymentScriptPath). The policy's
+// script-src names `script_hashes` (the table's scripts, see embedded_script_hashes) beside 'self'.
+ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table, const net::RemoteOrigins& origins,
+                                 const std::vector<std::string_view>& script_hashes = {});
 
 // The page file that sets `window.__ostrelDeployment` to {apiUrl, authUrl, authPublishableKey}.
 inline constexpr const char* kDeploymentScriptPath = "/deployment.js";

@@ -13,6 +13,9 @@ updater::UpdaterConfig updater_config(const ShellContext& context, const net::Re
     for (const auto& endpoint : settings.at("endpoints"))
         config.endpoints.push_back(endpoint.get<std::string>());
     config.public_key = hooks.update_public_key ? *hooks.update_public_key : settings.value("pubkey", std::string());
+    // A build without a key could verify no package, so it asks no host whether one exists.
+    if (config.public_key.empty())
+        config.endpoints.clear();
     config.current_version = context.version;
     config.arch = updater::machine_arch();
     config.program_folder = executable.parent_path();

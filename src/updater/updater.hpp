@@ -1,7 +1,7 @@
 #pragma once
 
-// The shell's updater, behind the page's operations "plugin:updater|check", "|download",
-// "|install" and "|download_and_install". A check that finds a newer version keeps the offer
+// The shell's updater, behind the page's operations "plugin:updater|can_update", "|check",
+// "|download", "|install" and "|download_and_install". A check that finds a newer version keeps the offer
 // under a number (`rid`) the page passes back to download and install it. Downloads report
 // progress as the event "updater:download-progress" {rid, event, data} with the events
 // "Started" {contentLength}, "Progress" {chunkLength} and "Finished" {}. All the work runs on the

@@ -16,6 +16,8 @@ void replace_all(std::string& text, std::string_view placeholder, const std::str
 
 } // namespace
 
+bool can_update(const UpdaterConfig& config) { return !config.endpoints.empty() && !config.public_key.empty(); }
+
 std::string machine_arch()
 {
     utsname names{};

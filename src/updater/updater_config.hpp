@@ -27,6 +27,10 @@ struct UpdaterConfig {
     bool allow_loopback_http = false;
 };
 
+// True when the build can update itself: it has a feed to ask and a key to verify packages with.
+// A build without either never asks any host.
+bool can_update(const UpdaterConfig& config);
+
 // The machine's architecture as uname reports it.
 std::string machine_arch();
 

@@ -154,7 +154,9 @@ void run_updater_operation(App& app, Invocation invocation)
         return;
     }
     const std::string operation = invocation.name.substr(invocation.name.find('|') + 1);
-    if (operation == "check") {
+    if (operation == "can_update") {
+        invocation.responder->resolve(Json(can_update(updater->config())));
+    } else if (operation == "check") {
         auto timeout = integer_argument(invocation, "timeout").value_or(kDefaultCheckTimeoutMs);
         timeout = std::clamp<std::int64_t>(timeout, 1, kMaxCheckTimeoutMs);
         app.runtime().spawn_blocking([updater, responder = invocation.responder, timeout] {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatcher.hpp"
+#include "support/log_capture.hpp"
 
 namespace ostrel {
 namespace {
@@ -176,6 +177,36 @@ TEST_F(DispatcherTest, HandlerErrorsReachThePageUnchanged)
     auto answer = call(dispatcher, "get_setting", nlohmann::ordered_json{{"key", "x"}});
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.value, "Open Settings → Models to load a model.");
+}
+
+TEST_F(DispatcherTest, ARefusalLeavesAWarningWithTheCommandAndNoArgumentValue)
+{
+    RunningLoop loop(app);
+    Dispatcher dispatcher(app, handlers_for_test());
+    testing::LogCapture log;
+    struct Case {
+        const char* name;
+        nlohmann::ordered_json payload;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"get_setting", {{"key", "x"}}, "ostrel_lib: command get_setting refused: Open Settings → Models to load a model."},
+        {"set_secret", {{"key", "sk-SECRET-VALUE"}, {"value", 12345}},
+         "ostrel_lib: command set_secret refused: invalid args `value` for command `set_secret` …"},
+        {"get_cost_summary", {{"days", "SECRET-DAYS"}}, "ostrel_lib: command get_cost_summary refused: invalid args `days` for command `get_cost_summary` …"},
+    };
+    for (const auto& test_case : cases) {
+        log.clear();
+        EXPECT_FALSE(call(dispatcher, test_case.name, test_case.payload).ok) << test_case.name;
+        EXPECT_TRUE(log.contains(test_case.line)) << test_case.name << ": " << ::testing::PrintToString(log.lines());
+        for (const auto& line : log.lines())
+            EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+    }
+    // A call that succeeds leaves no warning.
+    log.clear();
+    EXPECT_TRUE(call(dispatcher, "list_secrets", nlohmann::ordered_json::object()).ok);
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.find("refused"), std::string::npos) << line;
 }
 
 TEST_F(DispatcherTest, AsynchronousCallsFinishInTheirOwnOrder)

@@ -158,8 +158,9 @@ TEST(PluginOperationsTest, OnlyHttpsLinksOpenInTheBrowser)
 TEST(PluginOperationsTest, TheTableGrantsTheMainWindowOnly)
 {
     const auto& table = plugin_access_table();
-    EXPECT_EQ(table.size(), 103u);
+    EXPECT_EQ(table.size(), 104u);
     EXPECT_EQ(table.count("plugin:updater|download_and_install"), 1u);
+    EXPECT_EQ(table.count("plugin:updater|can_update"), 1u);
     EXPECT_EQ(table.at("plugin:process|restart").size(), 2u);
     for (const auto& [operation, grants] : table) {
         ASSERT_FALSE(grants.empty()) << operation;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/shell_context.hpp"
+#include "shell/embedded_script_hashes.hpp"
+#include "util/base64.hpp"
+#include "util/content_hash.hpp"
 
 namespace ostrel {
 namespace {
@@ -32,6 +35,39 @@ TEST(ShellContextTest, ThePageLearnsItsServicesFromTheDeploymentFileAndThePolicy
     EXPECT_NE(testing.content_security_policy.find(" http://127.0.0.1:6 ws://127.0.0.1:6 "), std::string::npos);
     EXPECT_EQ(testing.content_security_policy.find("auth.ostrel.app"), std::string::npos);
     EXPECT_NE(deployment_file(testing).find(R"("apiUrl":"http://127.0.0.1:5","authUrl":"http://127.0.0.1:6")"), std::string::npos);
+}
+
+// "'sha256-" + Base64 of the SHA-256 of `bytes` + "'", worked out here from the hexadecimal digest.
+std::string hash_source(std::string_view bytes)
+{
+    const std::string hex = sha256_hex(bytes);
+    std::string digest;
+    for (std::size_t at = 0; at < hex.size(); at += 2)
+        digest += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    return "'sha256-" + encode_base64(digest) + "'";
+}
+
+TEST(ShellContextTest, ThePolicyNamesTheHashOfEveryScriptOfThePage)
+{
+    const ShellContext context = build_shell_context(embedded_asset_table(), net::built_in_remote_origins(), embedded_script_hashes());
+    const std::string& policy = context.content_security_policy;
+    const auto begin = policy.find("script-src 'self' ");
+    ASSERT_NE(begin, std::string::npos) << policy;
+    const std::string script_src = policy.substr(begin, policy.find(';', begin) - begin);
+    std::size_t scripts = 0;
+    for (const auto& asset : embedded_asset_table()) {
+        if (!asset.path.ends_with(".js") && !asset.path.ends_with(".mjs"))
+            continue;
+        ++scripts;
+        EXPECT_NE(script_src.find(" " + hash_source(EmbeddedAssets::inflate(asset))), std::string::npos) << asset.path;
+    }
+    EXPECT_GT(scripts, 10u) << "the page's main script and its parts loaded on demand";
+    std::size_t named = 0;
+    for (auto at = script_src.find("'sha256-"); at != std::string::npos; at = script_src.find("'sha256-", at + 1))
+        ++named;
+    EXPECT_EQ(named, scripts);
+    // Style sources stay as they were: the page has no style hashes.
+    EXPECT_NE(policy.find("style-src 'self' 'unsafe-inline'; "), std::string::npos);
 }
 
 TEST(ShellContextTest, TheUpdaterGetsItsEndpointsInOrderAndNoBuiltInKey)

@@ -57,6 +57,8 @@ test('a code from the fake signs the user in, and the session survives a restart
   await verify.click();
   await expect(dialog).toHaveCount(0);
   await expect(statusBar(page).getByRole('button', { name: 'Sign in' })).toHaveCount(0);
+  // The link is gone, and the page says why.
+  await expect(page.getByText(`Signed in as ${email}`)).toBeVisible();
 
   // The session is in the secret store only: nothing of it in the page's local storage.
   const stored = JSON.parse(String(await invokeCommand(backend, 'get_auth_session'))) as { access_token: string; refresh_token: string };

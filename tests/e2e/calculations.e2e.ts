@@ -1,8 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { makeFolders, removeFolders, startBackend, type Backend } from './backend';
+import { makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend } from './backend';
 
 // Calculations and charts in the editor through `ostrel serve`, on real files of a workspace.
 
@@ -167,5 +167,36 @@ test.describe('charts', () => {
     const shares = diagrams.nth(1);
     await expect(shares.locator('.cm-codeblock-diagram-error')).toHaveText('$share is not a number');
     await expect(shares.locator('svg')).toHaveCount(0);
+  });
+
+  test('a new document\'s pie chart keeps its colours through the first save', async ({ page }) => {
+    await page.goto(await backend.pageAddress());
+    await expect(page.getByTestId('empty-state')).toBeVisible();
+    await expect(async () => {
+      await page.getByTestId('empty-state').click();
+      await page.keyboard.press('Control+N');
+      await expect(page.locator('.cm-content')).toBeVisible({ timeout: 2_000 });
+    }).toPass({ timeout: 30_000 });
+    await page.locator('.cm-content').click();
+    await page.keyboard.insertText('# Costs\n\n```mermaid\npie title Costs\n  "Rent" : 1200\n  "Food" : 300\n  "Travel" : 150\n```\n\nEnd.\n');
+    const slices = page.locator('.cm-content .cm-codeblock-diagram svg path');
+    await expect(slices.first()).toBeVisible();
+    const fills = () => slices.evaluateAll((paths) => paths.map((one) => getComputedStyle(one).fill));
+    await expect.poll(async () => (await fills()).length).toBeGreaterThanOrEqual(3);
+    const before = await fills();
+
+    const file = path.join(workspace, 'costs.md');
+    writeFileSync(path.join(scratch, 'dialogs.json'), JSON.stringify([{ path: file }]));
+    await page.keyboard.press('Control+S');
+    await expect.poll(() => existsSync(file)).toBe(true);
+    await expect.poll(() => readFileSync(file, 'utf8')).toContain('"Travel" : 150');
+    expect(readFileSync(file, 'utf8')).toMatch(/^---\n[\s\S]*\nid: \S+\n/);
+    // The saved file drawn afresh, under the id it now carries: the same colours as before the save.
+    await page.reload();
+    await expect(page.getByTestId('empty-state').or(page.locator('.cm-content'))).toBeVisible();
+    openInRunningBackend(backend.folders, [file]);
+    await expect(page.getByRole('tab', { name: /costs\.md/ })).toBeVisible();
+    await expect.poll(async () => (await fills()).length).toBeGreaterThanOrEqual(3);
+    expect(await fills()).toEqual(before);
   });
 });

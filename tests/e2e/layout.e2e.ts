@@ -129,3 +129,31 @@ for (const width of [1024, 1440]) {
     }
   });
 }
+
+test('the margin\'s "+" on a heading line stands beside its section label, not over it', async ({ page }) => {
+  await page.setViewportSize({ width: 1440, height: 820 });
+  const folders = makeFolders();
+  const backend = await startBackend(folders);
+  const documents = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-layout-'));
+  try {
+    const file = path.join(documents, 'plan.md');
+    writeFileSync(file, '---\nid: doc_0123456789d2\n---\n# Plan\n\nFirst words.\n\n## Milestones and Payment Schedule\n\nThe deposit is one month.\n');
+    await page.goto(await backend.pageAddress());
+    await openDocument(page, folders, file);
+    const label = page.locator('[class*="sectionLabel_"]', { hasText: 'Milestones' });
+    await expect(label).toBeVisible();
+    await page.locator('.cm-line', { hasText: 'Milestones and Payment Schedule' }).click();
+    const plus = page.getByRole('button', { name: 'Insert here' });
+    await expect(plus).toBeVisible();
+    await expect(async () => {
+      const [a, b] = [(await label.boundingBox())!, (await plus.boundingBox())!];
+      const overlapX = Math.min(a.x + a.width, b.x + b.width) - Math.max(a.x, b.x);
+      const overlapY = Math.min(a.y + a.height, b.y + b.height) - Math.max(a.y, b.y);
+      expect(overlapX <= 0 || overlapY <= 0, `label ${JSON.stringify(a)}, plus ${JSON.stringify(b)}`).toBe(true);
+    }).toPass();
+  } finally {
+    await backend.stop();
+    removeFolders(folders);
+    rmSync(documents, { recursive: true, force: true });
+  }
+});

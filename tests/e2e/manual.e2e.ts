@@ -92,3 +92,48 @@ test('an article shows its picture from the page\'s files at the width its alt t
   expect(shown).toBeLessThanOrEqual(Math.min(640, column!));
   await expect(article.locator('.cm-media-error')).toHaveCount(0);
 });
+
+test('search finds the words of the articles, and an article reads as formatted text', async ({ page }) => {
+  await page.goto(await backend.pageAddress());
+  await expect(page.getByRole('button', { name: 'Open Folder' })).toBeVisible();
+  const manual = page.getByTestId('docs-tab');
+  await expect(async () => {
+    await page.locator('body').click();
+    await page.keyboard.press('Control+Shift+Slash');
+    await expect(manual).toBeVisible({ timeout: 2_000 });
+  }).toPass({ timeout: 30_000 });
+  const contents = manual.getByRole('navigation', { name: 'Documentation' });
+  const search = contents.getByLabel('Search documentation');
+  for (const [query, title] of [
+    ['export', 'Quick Start'],
+    ['csv', 'Importing PDF and Word Files'],
+    ['update', 'Getting Help and Reporting a Problem'],
+    ['calculation', 'Formulas'],
+  ] as const) {
+    await search.fill(query);
+    await expect(contents.getByRole('button', { name: title, exact: true })).toBeVisible();
+    await expect(contents).not.toContainText('No results for');
+  }
+  await contents.getByRole('button', { name: 'Formulas', exact: true }).click();
+  await expect(manual.getByRole('navigation', { name: 'Article location' })).toHaveText('Editor › Formulas');
+
+  const article = manual.getByTestId('docs-article');
+  // The heading is drawn as a heading, without its "#".
+  const heading = article.locator('.cm-line.cm-md-heading1').first();
+  await expect(heading).toHaveText('Formulas');
+  // A paragraph is one line of the article, wrapped by the column rather than broken mid-sentence.
+  const paragraph = article.locator('.cm-line', { hasText: 'Write a formula between dollar signs' });
+  await expect(paragraph).toContainText('and the source when you edit it.');
+  const [lineHeight, height] = await paragraph.evaluate((line) => [parseFloat(getComputedStyle(line).lineHeight), line.getBoundingClientRect().height]);
+  expect(height).toBeGreaterThan(lineHeight! * 1.5);
+  // Prose is set in the prose font; inline code and the calculation examples in the code font.
+  const prose = await paragraph.evaluate((line) => getComputedStyle(line).fontFamily);
+  expect(prose).not.toMatch(/mono/i);
+  await expect(article.locator('.cm-md-code').first()).toHaveCSS('font-family', /Mono|monospace/);
+  // Both kinds of formulas are explained.
+  await expect(article.locator('.cm-line.cm-md-heading2', { hasText: 'Math formulas' })).toBeVisible();
+  await expect(async () => {
+    await article.locator('.cm-scroller').evaluate((scroller) => scroller.scrollBy(0, 150));
+    await expect(article.locator('.cm-line', { hasText: '$rent = 1200' })).toBeVisible({ timeout: 1_000 });
+  }).toPass({ timeout: 30_000 });
+});

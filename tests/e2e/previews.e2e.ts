@@ -224,3 +224,20 @@ test('converting a DOCX with a picture writes the copy, puts the picture in its 
   await expect(page.getByRole('tab', { name: /report\.md/ })).toHaveAttribute('aria-selected', 'true');
   await expect(page.locator('.cm-content')).toContainText('After the picture.');
 });
+
+/** The relative brightness (0 to 1) of a computed "rgb(r, g, b)" colour. */
+function brightness(colour: string): number {
+  const [r, g, b] = (colour.match(/\d+(\.\d+)?/g) ?? ['0', '0', '0']).slice(0, 3).map(Number);
+  return (0.2126 * r! + 0.7152 * g! + 0.0722 * b!) / 255;
+}
+
+test('a converted preview (RTF, drawn like OpenDocument text) takes the light theme\'s colours, dark text on a light page', async ({ page }) => {
+  await page.emulateMedia({ colorScheme: 'light' });
+  const rtf = writeFile('letter.rtf', '{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Helvetica;}}\\f0 Dear reader of the preview.\\par}');
+  await openPreview(page, rtf);
+  const frame = page.frameLocator('[data-testid="preview-frame"]');
+  await expect(frame.locator('body')).toContainText('Dear reader of the preview.');
+  const [text, background] = await frame.locator('body').evaluate((body) => [getComputedStyle(body).color, getComputedStyle(body).backgroundColor]);
+  expect(brightness(background!)).toBeGreaterThan(0.8);
+  expect(brightness(text!)).toBeLessThan(0.4);
+});

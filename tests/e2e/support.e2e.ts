@@ -22,12 +22,15 @@ let backend: Backend;
 let fake: FakeProcess;
 let scratch: string;
 
-async function start(replies: readonly Record<string, unknown>[]) {
+async function start(replies: readonly Record<string, unknown>[], withUpdateFeed = false) {
   scratch = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-support-'));
   writeFileSync(path.join(scratch, 'script.json'), JSON.stringify({ routes: [{ method: 'POST', path: REPORTS_ROUTE, replies }] }));
   fake = await startFake('ostrel_fake_server', 'fake server', ['--script', path.join(scratch, 'script.json'), '--record', path.join(scratch, 'requests.jsonl')]);
   folders = makeFolders();
-  backend = await startBackend(folders, 0, { env: { OSTREL_TEST_CLOUD_ORIGIN: fake.origin } });
+  // The fake server knows no update route: a program with an update key that asks it for updates
+  // gets no answer it can use.
+  const updates = withUpdateFeed ? { OSTREL_TEST_UPDATE_ORIGINS: fake.origin, OSTREL_TEST_UPDATE_PUBKEY: 'a-key-no-package-is-signed-with' } : {};
+  backend = await startBackend(folders, 0, { env: { OSTREL_TEST_CLOUD_ORIGIN: fake.origin, ...updates } });
 }
 
 const reports = () =>
@@ -151,7 +154,7 @@ test('a failed send keeps the draft and Copy report gives the e-mail text', asyn
 });
 
 test('About shows the version, the icon set licence and a failed check as failed', async ({ page }) => {
-  await start([{ status: 503, json: {} }]);
+  await start([{ status: 503, json: {} }], true);
   await page.goto(await backend.pageAddress());
   await page.getByTestId('mode-chip').click();
   await page.getByRole('menuitem', { name: 'AI settings…' }).click();

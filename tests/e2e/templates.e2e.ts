@@ -141,6 +141,24 @@ test('a built-in playbook is only viewed, with its format check, and "Duplicate 
   await expect(editor.getByRole('textbox', { name: 'Name' })).toBeEditable();
 });
 
+test('the template editor\'s buttons keep their labels on one line, also in a narrow window', async ({ page }) => {
+  await page.setViewportSize({ width: 1024, height: 760 });
+  await openLibrary(page);
+  const section = page.getByTestId('templates-section');
+  await section.getByRole('list', { name: 'Playbooks' }).getByRole('listitem').first().getByRole('button', { name: /^View / }).click();
+  const editor = page.getByTestId('template-editor');
+  await editor.getByRole('button', { name: 'Duplicate to edit' }).click();
+  await expect(editor.getByRole('button', { name: 'Save' })).toBeVisible();
+  for (const name of ['← Document Templates', 'Show in File Manager', 'Edit in editor', 'Save']) {
+    const lines = await editor.getByRole('button', { name, exact: true }).evaluate((button) => {
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      return new Set(Array.from(range.getClientRects(), (rect) => Math.round(rect.top))).size;
+    });
+    expect(lines, name).toBe(1);
+  }
+});
+
 async function openWithWorkspace(page: Page) {
   await page.goto(await backend.pageAddress());
   const explorer = page.getByTestId('explorer');

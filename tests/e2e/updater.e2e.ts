@@ -69,3 +69,49 @@ test('the banner offers the newer version, downloads it with progress and restar
     await expect(page.locator('.cm-content')).toContainText('Opened after the update.', { timeout: 5_000 });
   }).toPass({ timeout: 60_000 });
 });
+
+test('after the banner is closed, About offers the update, "Check now" keeps offering it, and About installs it', async ({ page }) => {
+  test.setTimeout(120_000);
+  await page.goto(await backend.pageAddress());
+  const banner = page.getByTestId('update-banner');
+  await expect(banner).toContainText('New version 1.7.0', { timeout: 30_000 });
+  await banner.getByRole('button', { name: 'Dismiss update notice' }).click();
+  await expect(banner).toHaveCount(0);
+
+  await page.getByTestId('mode-chip').click();
+  await page.getByRole('menuitem', { name: 'AI settings…' }).click();
+  await page.getByRole('navigation', { name: 'Settings' }).getByRole('button', { name: 'About' }).click();
+  await expect(page.getByTestId('update-status')).toHaveText('Update available (v1.7.0)');
+  const offer = page.getByTestId('update-offer');
+  await expect(offer).toContainText('New version 1.7.0');
+  await page.getByRole('button', { name: 'Check now' }).click();
+  await expect(page.getByTestId('update-status')).toHaveText('Update available (v1.7.0)');
+  await expect(offer.getByRole('button', { name: 'Download' })).toBeVisible();
+
+  await offer.getByRole('button', { name: 'Download' }).click();
+  await expect(offer).toContainText('Version 1.7.0 ready', { timeout: 60_000 });
+  // A check after the download keeps the downloaded version ready to install.
+  await page.getByRole('button', { name: 'Check now' }).click();
+  await expect(page.getByTestId('update-status')).toHaveText('Update available (v1.7.0)');
+  await expect(offer).toContainText('Version 1.7.0 ready');
+  await expect(banner).toHaveCount(0);
+  await offer.getByRole('button', { name: 'Restart' }).click();
+  await expect.poll(() => existsSync(path.join(appFolder, 'app', 'UPDATED.txt')), { timeout: 30_000 }).toBe(true);
+  expect(readFileSync(path.join(appFolder, 'app', 'UPDATED.txt'), 'utf8')).toBe('installed by the update');
+});
+
+test('a program without an update key says in About that it cannot update itself', async ({ page }) => {
+  const keyless = await startBackend(makeFolders(), 0, { env: { OSTREL_TEST_UPDATE_ORIGINS: feed.origin } });
+  try {
+    await page.goto(await keyless.pageAddress());
+    await page.getByTestId('mode-chip').click();
+    await page.getByRole('menuitem', { name: 'AI settings…' }).click();
+    await page.getByRole('navigation', { name: 'Settings' }).getByRole('button', { name: 'About' }).click();
+    await expect(page.getByTestId('update-unsupported')).toContainText('This build cannot update itself');
+    await expect(page.getByRole('button', { name: 'Check now' })).toHaveCount(0);
+    await expect(page.getByTestId('update-banner')).toHaveCount(0);
+  } finally {
+    await keyless.stop();
+    removeFolders(keyless.folders);
+  }
+});

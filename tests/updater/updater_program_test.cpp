@@ -1,6 +1,7 @@
 // The whole program behind its bridge: only the test flavour takes the loopback update feed and the
 // test's key from its environment. `ostrel-testing` finds the offer there and downloads and verifies
-// it; the shipped `ostrel`, given the same environment, never asks the loopback feed.
+// it; the shipped `ostrel`, given the same environment, never asks the loopback feed. A program
+// without an update key asks no host at all.
 
 #include <cstdlib>
 
@@ -75,6 +76,41 @@ TEST(UpdaterProgramTest, OnlyTheTestFlavourReadsTheLoopbackFeedAndKey)
         EXPECT_EQ(Json::parse(shipped_check.body).is_object(), false) << shipped_check.body;
     });
     EXPECT_EQ(feed.requested_paths().size(), asked) << "the shipped program asked the loopback feed";
+}
+
+TEST(UpdaterProgramTest, AProgramWithoutAKeyAsksNoHost)
+{
+    fakes::FakeUpdateFeed feed;
+    const std::map<std::string, std::string> env = {{"OSTREL_TEST_UPDATE_ORIGINS", feed.origin()}};
+    const std::string shipped = (std::filesystem::path(testing::ostrel_binary()).parent_path() / "ostrel").string();
+    for (const std::string& binary : {testing::ostrel_binary(), shipped}) {
+        SCOPED_TRACE(binary);
+        with_binary(binary, [&] {
+            testing::TempDir home;
+            testing::ServedProgram program(home.path(), env);
+            ASSERT_TRUE(program.ready());
+            auto can_update = operation(program, "plugin:updater|can_update", Json::object());
+            ASSERT_EQ(can_update.status, 200) << can_update.body;
+            EXPECT_EQ(Json::parse(can_update.body), false);
+            auto check = operation(program, "plugin:updater|check", {{"timeout", 3000}});
+            EXPECT_NE(check.status, 200);
+            EXPECT_NE(check.body.find("no update endpoints"), std::string::npos) << check.body;
+        });
+    }
+    EXPECT_TRUE(feed.requested_paths().empty()) << feed.requested_paths().front();
+}
+
+TEST(UpdaterProgramTest, TheTestFlavourWithItsKeyCanUpdate)
+{
+    fakes::FakeUpdateFeed feed;
+    fakes::MinisignTestSigner signer;
+    testing::TempDir home;
+    testing::ServedProgram program(home.path(), {{"OSTREL_TEST_UPDATE_ORIGINS", feed.origin()},
+                                                 {"OSTREL_TEST_UPDATE_PUBKEY", signer.public_key()}});
+    ASSERT_TRUE(program.ready());
+    auto can_update = operation(program, "plugin:updater|can_update", Json::object());
+    ASSERT_EQ(can_update.status, 200) << can_update.body;
+    EXPECT_EQ(Json::parse(can_update.body), true);
 }
 
 } // namespace

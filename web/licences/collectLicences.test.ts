@@ -23,6 +23,13 @@ describe('collectLicences', () => {
     const names = rows.map((row) => row.name);
     for (const expected of ['react', 'zustand', 'Liberation Sans', 'OpenDyslexic', 'SQLite', 'zlib', 'OpenSSL libcrypto'])
       expect(names).toContain(expected);
+    // What ships beside the program and what it is linked with, each with its text.
+    for (const expected of ['llama.cpp / ggml (llama-server)', 'sqlite-vec (vec0)', 'Poppler', 'cairo', 'Pango', 'GTK 3', 'WebKitGTK', 'libsecret'])
+      expect(names).toContain(expected);
+    expect(rows.find((row) => row.name === 'llama.cpp / ggml (llama-server)')?.text).toMatch(/^MIT License\s+Copyright \(c\) .*ggml authors/);
+    expect(rows.find((row) => row.name === 'GTK 3')?.text).toMatch(/GNU (Lesser|Library) General Public/);
+    // Type declarations ship nothing.
+    expect(names.filter((name) => name.startsWith('@types/'))).toEqual([]);
     expect(new Set(names).size).toBe(names.length);
     expect(rows.filter((row) => row.text.trim() === '').map((row) => row.name)).toEqual([]);
   });

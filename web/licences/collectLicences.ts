@@ -1,7 +1,11 @@
 // Build-time list of the licences the program carries: the icon set first, then every package
-// bundled into the page (the production dependencies and theirs), then the fonts compiled into the
-// program for the exports and the libraries linked into it. The texts come from the installed
-// packages' own licence files. A licence that is not permissive stops the build.
+// bundled into the page (the production dependencies and theirs; type-only "@types/" packages ship
+// nothing and are left out), the fonts compiled into the program for the exports, the libraries
+// compiled into it, the components shipped beside it (llama-server, sqlite-vec) and the shared
+// libraries it is linked with or opens (linkedLibraries.json, checked against the built binaries by
+// a test). The texts come from the packages' own licence files and the Debian copyright files. A
+// licence that is not permissive stops the build for what is compiled in or shipped; the shared
+// libraries come with the system and are listed as they are licensed.
 
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -13,8 +17,8 @@ export interface LicenceRow {
   readonly text: string;
 }
 
-// Libraries linked into the program, with the licence of the part linked and the Debian package
-// whose copyright file carries its text. Header-only libraries are compiled in the same way.
+// Libraries compiled into the program (static archives and header-only libraries), with the
+// licence of the part used and the Debian package whose copyright file carries its text.
 const PROGRAM_LIBRARIES: readonly { name: string; licence: string; doc: string }[] = [
   { name: 'SQLite', licence: 'public-domain', doc: '' },
   { name: 'libyaml', licence: 'MIT', doc: 'libyaml-0-2' },
@@ -27,8 +31,6 @@ const PROGRAM_LIBRARIES: readonly { name: string; licence: string; doc: string }
   { name: 'libxml2', licence: 'MIT', doc: 'libxml2' },
   { name: 'liblzma', licence: 'public-domain', doc: 'liblzma5' },
   { name: 'JSON for Modern C++', licence: 'MIT', doc: 'nlohmann-json3-dev' },
-  { name: 'spdlog', licence: 'MIT', doc: 'libspdlog-dev' },
-  { name: '{fmt}', licence: 'MIT', doc: 'libfmt-dev' },
   { name: 'CLI11', licence: 'BSD-3-Clause', doc: 'libcli11-dev' },
   { name: 'expected (tl)', licence: 'CC0-1.0', doc: 'libexpected-dev' },
 ];
@@ -40,6 +42,28 @@ const EXPORT_FONTS: readonly { name: string; file: string }[] = [
   { name: 'Lexend Deca', file: 'Lexend-LICENSE.txt' },
   { name: 'Atkinson Hyperlegible', file: 'Atkinson-LICENSE.txt' },
 ];
+
+// Components shipped beside the program, with the files under the checkout that hold their licence
+// texts (third_party/ is filled by scripts/setup from the packages they come in).
+const SHIPPED_COMPONENTS: readonly { name: string; licence: string; files: readonly string[] }[] = [
+  { name: 'llama.cpp / ggml (llama-server)', licence: 'MIT', files: ['third_party/llama.cpp/LICENSE', 'third_party/llama.cpp/licenses/LICENSE-jsonhpp'] },
+  // The package of vec0.so names its licence ("MIT OR Apache") but carries no text of it.
+  { name: 'sqlite-vec (vec0)', licence: 'MIT', files: ['web/licences/notices/sqlite-vec.txt'] },
+];
+
+export interface LinkedLibrary {
+  readonly name: string;
+  readonly licence: string;
+  readonly package: string;
+  readonly linked: readonly string[];
+  readonly opened: readonly string[];
+}
+
+/** The shared libraries of linkedLibraries.json under the page's root (none for a root without it). */
+export function linkedLibraries(webRoot: string): readonly LinkedLibrary[] {
+  const path = join(webRoot, 'licences', 'linkedLibraries.json');
+  return existsSync(path) ? (readJson(path) as { libraries: LinkedLibrary[] }).libraries : [];
+}
 
 const LICENCE_FILE = /^(licen[sc]e|copying|notice)(\.(md|txt|markdown))?$/i;
 
@@ -69,6 +93,19 @@ export function collectLicences(webRoot: string, repoRoot: string, docRoot = '/u
     if (permissiveChoice(library.licence) === null) throw new LicenceError(`The library ${library.name} is licensed ${library.licence}, which is not permissive.`);
     rows.push({ name: library.name, licence: library.licence, text: libraryText(library, repoRoot, docRoot) });
   }
+  for (const component of SHIPPED_COMPONENTS) {
+    const texts = component.files.map((file) => {
+      const path = join(repoRoot, file);
+      if (!existsSync(path)) throw new LicenceError(`The licence of ${component.name} is missing (${file}); run scripts/setup.`);
+      return readFileSync(path, 'utf8').trim();
+    });
+    rows.push({ name: component.name, licence: component.licence, text: texts.join('\n\n') });
+  }
+  for (const library of linkedLibraries(webRoot)) {
+    const path = join(docRoot, library.package, 'copyright');
+    if (!existsSync(path)) throw new LicenceError(`The notices of the library ${library.name} are missing (${path}).`);
+    rows.push({ name: library.name, licence: library.licence, text: readFileSync(path, 'utf8') });
+  }
   return rows;
 }
 
@@ -85,7 +122,8 @@ function productionPackages(webRoot: string): InstalledPackage[] {
   const queue: { name: string; from: string }[] = Object.keys(dependencies(root)).map((name) => ({ name, from: webRoot }));
   while (queue.length > 0) {
     const next = queue.shift()!;
-    if (found.has(next.name)) continue;
+    // Type declarations only: nothing of them reaches the page.
+    if (found.has(next.name) || next.name.startsWith('@types/')) continue;
     const directory = resolvePackage(next.name, next.from, webRoot);
     if (directory === null) throw new LicenceError(`The page package ${next.name} is not installed.`);
     const manifest = readJson(join(directory, 'package.json'));

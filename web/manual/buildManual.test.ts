@@ -2,7 +2,8 @@ import { cpSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { buildManualIndex, ManualError } from './buildManual';
+import { buildManualIndex, joinSoftBreaks, ManualError } from './buildManual';
+import { searchManual } from '../src/docs/manualIndex';
 import { programVersion } from './manualPlugin';
 
 const articles = resolve(__dirname, 'articles');
@@ -58,4 +59,45 @@ describe('the manual', () => {
     const root = copyWith('ai/broken.md', article('`[x](nowhere)` and [site](https://ostrel.app) and [up](#broken)'));
     expect(buildManualIndex(root, '1.0.0').searchIndex.some((entry) => entry.id === 'ai/broken')).toBe(true);
   });
+
+  it.each([
+    ['export', 'getting-started/quick-start'],
+    ['csv', 'getting-started/importing-documents'],
+    ['CSV', 'editor/placeholders'],
+    ['update', 'getting-started/getting-help'],
+    ['calculation', 'editor/formulas'],
+    ['$rent', 'editor/formulas'],
+  ])('a search for %j finds %s among the articles\' words', (query, id) => {
+    const index = buildManualIndex(articles, '1.0.0');
+    const texts = new Map(index.categories.flatMap((category) => category.articles).map((item) => [item.id, item.content]));
+    expect(searchManual(index.searchIndex, query, (articleId) => texts.get(articleId)).map((hit) => hit.entry.id)).toContain(id);
+  });
+
+  it('explains the calculations in the Formulas article', () => {
+    const formulas = buildManualIndex(articles, '1.0.0').categories[1]!.articles.find((item) => item.id === 'editor/formulas')!;
+    expect(formulas.title).toBe('Formulas');
+    expect(formulas.content).toContain('## Math formulas');
+    expect(formulas.content).toContain('## Calculations');
+    expect(formulas.content).toContain('$rent = 1200');
+  });
+
+  it('puts each paragraph and list item of an article on one line', () => {
+    for (const item of buildManualIndex(articles, '1.0.0').categories.flatMap((category) => category.articles)) {
+      const prose = item.content.replace(/^```[^\n]*\n[\s\S]*?^```$/gm, '');
+      for (const paragraph of prose.split(/\n{2,}/)) {
+        const lines = paragraph.split('\n').filter((line) => line.trim() !== '' && !/^\s*([-*+]|\d+[.)]|\||#|>)/.test(line));
+        expect(lines.length, `${item.id}: ${paragraph}`).toBeLessThanOrEqual(1);
+      }
+    }
+  });
+});
+
+describe('joinSoftBreaks', () => {
+  it.each([
+    ['a wrapped paragraph', 'One line\ngoes on here.\n\nNext.', 'One line goes on here.\n\nNext.'],
+    ['list items and their wrapped text', '- first\n  goes on\n- second\n1. third\n   too', '- first goes on\n- second\n1. third too'],
+    ['headings, tables and pictures stand alone', '# Title\nText\n| a |\n|---|\n![x](/docs/assets/a.png)\nAfter', '# Title\nText\n| a |\n|---|\n![x](/docs/assets/a.png)\nAfter'],
+    ['code blocks keep their lines', 'Before\n```\n$a = 1\n$b = 2\n```\nafter\nend', 'Before\n```\n$a = 1\n$b = 2\n```\nafter end'],
+    ['an action keeps its line', 'Press it:\n::action[Go]{command="newDocument"}\nThen', 'Press it:\n::action[Go]{command="newDocument"}\nThen'],
+  ])('%s', (_name, text, joined) => expect(joinSoftBreaks(text)).toBe(joined));
 });

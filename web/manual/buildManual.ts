@@ -43,6 +43,43 @@ export function parseArticle(id: string, text: string): { meta: FrontMatter; con
   return { meta: { title, order: Number(fields.get('order') ?? '0'), tags: list(fields.get('tags')), description, related: list(fields.get('related')) }, content };
 }
 
+const BLOCK_START = /^(#{1,6}\s|[-*+]\s|\d+[.)]\s|>|\||```|~~~|\$\$|::action\[|!\[|<|---\s*$|\s*$)/;
+
+/**
+ * The article with each paragraph and list item on one line: the files are wrapped at a hundred
+ * characters for reading as source, while the manual's view wraps its text to the column, where a
+ * line break inside a sentence would stay a break. Headings, lists, quotes, tables, fences, math
+ * blocks, pictures and actions begin lines of their own; the text of code blocks is kept as it is.
+ */
+export function joinSoftBreaks(content: string): string {
+  const out: string[] = [];
+  let fence: string | null = null;
+  let joinable = false;
+  for (const line of content.split('\n')) {
+    const opener = /^\s*(```|~~~)/.exec(line);
+    if (fence !== null) {
+      out.push(line);
+      if (opener !== null && line.trimStart().startsWith(fence)) fence = null;
+      continue;
+    }
+    if (opener !== null) {
+      fence = opener[1]!;
+      out.push(line);
+      joinable = false;
+      continue;
+    }
+    const text = line.trimStart();
+    if (joinable && !BLOCK_START.test(text)) {
+      out[out.length - 1] = `${out[out.length - 1]!.trimEnd()} ${text.trimEnd()}`;
+      continue;
+    }
+    out.push(line);
+    // A paragraph or list item goes on on the next line; a heading, table row, picture or action does not.
+    joinable = text !== '' && !/^(#{1,6}\s|\||!\[|::action\[|\$\$|<|---)/.test(text);
+  }
+  return out.join('\n');
+}
+
 /** The heading texts and anchors of an article, code blocks left out. */
 export function articleHeadings(content: string): { titles: string[]; anchors: string[] } {
   const titles: string[] = [];
@@ -69,7 +106,7 @@ export function buildManualIndex(articlesRoot: string, version: string, now: Dat
       .map((file) => {
         const id = `${category.id}/${file.slice(0, -3)}`;
         const { meta, content } = parseArticle(id, readFileSync(join(folder, file), 'utf8'));
-        return { id, title: meta.title, order: meta.order, tags: meta.tags, description: meta.description, related: meta.related, content };
+        return { id, title: meta.title, order: meta.order, tags: meta.tags, description: meta.description, related: meta.related, content: joinSoftBreaks(content) };
       })
       .sort((a, b) => a.order - b.order || a.id.localeCompare(b.id));
     return { id: category.id, title: category.title, order: category.order, articles };

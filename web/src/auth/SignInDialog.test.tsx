@@ -1,9 +1,12 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { toast } from 'sonner';
 import { useAuthStore } from './authStore';
 import { openSignInDialog } from './signInDialogStore';
 import { SignInDialog } from './SignInDialog';
+
+vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));
 
 const EMAIL = 'ada@example.com';
 
@@ -43,5 +46,21 @@ describe('the sign-in dialog', () => {
     rerender(<SignInDialog />);
     expect(screen.getByLabelText('Email address')).toBeTruthy();
     expect(useAuthStore.getState().otpEmail).toBeNull();
+  });
+
+  it('closes after a verified code and confirms the sign-in with the address', async () => {
+    useAuthStore.setState({
+      verifyOtpCode: async () => {
+        useAuthStore.setState({ user: { id: 'u1', email: EMAIL }, session: { access_token: 'a', refresh_token: 'r', user: { id: 'u1', email: EMAIL } } as never, otpEmail: null, otpSentAt: null });
+      },
+    });
+    openSignInDialog();
+    render(<SignInDialog />);
+    fireEvent.paste(screen.getByLabelText('Digit 1'), { clipboardData: { getData: () => '12345678' } });
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Verify' }));
+    });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(toast.success).toHaveBeenCalledWith('Signed in as ada@example.com');
   });
 });

@@ -2,6 +2,7 @@
 // resend countdown. Closing it by any means cancels the code flow.
 
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
+import { toast } from 'sonner';
 import { Modal } from '../components/Modal';
 import { Icon } from '../components/Icon';
 import { useAuthStore } from './authStore';
@@ -159,6 +160,11 @@ function CodeStep({ email, onVerified }: { readonly email: string; readonly onVe
   );
 }
 
+/** The confirmation of a sign-in. */
+export function signedInText(email: string | null | undefined): string {
+  return email ? `Signed in as ${email}` : 'Signed in';
+}
+
 /** The sign-in dialog, shown while `useSignInDialog` says it is open. */
 export function SignInDialog() {
   const isOpen = useSignInDialog((state) => state.isOpen);
@@ -172,6 +178,8 @@ export function SignInDialog() {
   const verified = useCallback(() => {
     const onSuccess = useSignInDialog.getState().onSuccess;
     closeSignInDialog();
+    // The place that offered "Sign in" now shows the account instead: say that it worked.
+    toast.success(signedInText(useAuthStore.getState().user?.email));
     onSuccess?.();
   }, []);
 

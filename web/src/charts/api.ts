@@ -10,6 +10,7 @@ import { chartPalette } from './palette';
 import { substitute } from './substitute';
 
 export { chartTemplates, type ChartTemplate } from './templates';
+export { chartSeedKey } from './editor/seedKey';
 
 /** Opaque chart colours of one diagram. */
 export interface ChartColours {

@@ -10,6 +10,8 @@ import { markdownLanguage, wrappingExtension } from '../editor/extensions';
 import { headingsField } from '../editor/headings';
 import { liveRendering } from '../editor/live/liveRendering';
 import { linkUrlAt } from '../editor/markdown/linkClicks';
+import { THEME_DEFAULTS } from '../editor/settings/editorSettings';
+import { editorTheme } from '../editor/theme/editorTheme';
 import { syntaxColours } from '../editor/theme/highlightStyle';
 import { manualDecorations, type ActionHandler } from './manualDecorations';
 import { manualLinkKind } from './manualIndex';
@@ -51,6 +53,9 @@ export function ArticleView(props: ArticleViewProps) {
             EditorState.readOnly.of(true),
             EditorView.editable.of(false),
             wrappingExtension(true),
+            // The article reads as a document: the prose font and the editor's styles of headings,
+            // emphasis, lists, links and code.
+            editorTheme({ ...THEME_DEFAULTS, layout: 'document' }),
             markdownLanguage(),
             syntaxColours(dark ? 'dark' : 'light'),
             headingsField,

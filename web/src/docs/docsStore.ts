@@ -99,7 +99,11 @@ export const useDocsStore = create<DocsState>()((set, get) => {
       else next[tab] = anchor;
       set({ pendingAnchors: next });
     },
-    search: (query) => searchManual(get().index?.searchIndex ?? [], query),
+    search: (query) => {
+      const index = get().index;
+      if (index === null) return [];
+      return searchManual(index.searchIndex, query, articleTexts(index));
+    },
   };
 });
 
@@ -113,3 +117,16 @@ useDocsStore.subscribe((state, previous) => {
     console.warn('[docsStore] the manual tabs could not be saved:', error);
   }
 });
+
+const textsByIndex = new WeakMap<ManualIndex, Map<string, string>>();
+
+/** The articles' texts by id, for the search, gathered once per loaded index. */
+function articleTexts(index: ManualIndex): (id: string) => string | undefined {
+  let texts = textsByIndex.get(index);
+  if (texts === undefined) {
+    texts = new Map(index.categories.flatMap((category) => category.articles.map((article) => [article.id, article.content] as const)));
+    textsByIndex.set(index, texts);
+  }
+  const found = texts;
+  return (id) => found.get(id);
+}

@@ -19,6 +19,17 @@ describe('searchManual', () => {
     ]);
   });
 
+  it('finds words of the articles\' text below every other match', () => {
+    const texts: Record<string, string> = { 'ai/providers': 'Choose an engine here.', 'editor/formulas': 'Totals of a CSV column.' };
+    expect(searchManual(entries, 'csv', (id) => texts[id]).map((hit) => [hit.entry.id, hit.score])).toEqual([['editor/formulas', 1]]);
+    expect(searchManual(entries, 'engine', (id) => texts[id]).map((hit) => [hit.entry.id, hit.score])).toEqual([
+      ['ai/local-engine', 10],
+      ['ai/providers', 8],
+      ['editor/formulas', 5],
+      ['ai/overview', 3],
+    ]);
+  });
+
   it.each([[''], ['   '], ['nothing-like-this']])('%j finds nothing', (query) => expect(searchManual(entries, query)).toEqual([]));
 
   it('keeps the index order among equal scores', () => {

@@ -80,8 +80,10 @@ class ActionWidget extends WidgetType {
     } else button.addEventListener('click', () => this.onAction(this.action.label, this.action.command, this.action.params));
     return button;
   }
+  // The button's own events: the editor setting its selection at the press would move the article
+  // under the pointer between press and release, and the click would be lost.
   override ignoreEvent(): boolean {
-    return false;
+    return true;
   }
 }
 

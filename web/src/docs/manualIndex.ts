@@ -38,8 +38,11 @@ export interface SearchHit {
   readonly score: number;
 }
 
-/** Entries matching `query` by score (title 10, tag 7, description 5, heading 3), best first. */
-export function searchManual(entries: readonly SearchEntry[], query: string): SearchHit[] {
+/**
+ * Entries matching `query` by score (title 10, tag 7, description 5, heading 3, and 1 for the words
+ * of the article's text, from `textOf`), best first; equal scores keep the index's order.
+ */
+export function searchManual(entries: readonly SearchEntry[], query: string, textOf: (id: string) => string | undefined = () => undefined): SearchHit[] {
   const wanted = query.trim().toLowerCase();
   if (wanted === '') return [];
   const has = (text: string) => text.toLowerCase().includes(wanted);
@@ -50,7 +53,8 @@ export function searchManual(entries: readonly SearchEntry[], query: string): Se
         (has(entry.title) ? 10 : 0) +
         (entry.tags.some(has) ? 7 : 0) +
         (has(entry.description) ? 5 : 0) +
-        (entry.headings.some(has) ? 3 : 0),
+        (entry.headings.some(has) ? 3 : 0) +
+        (has(textOf(entry.id) ?? '') ? 1 : 0),
     }))
     .filter((hit) => hit.score > 0)
     .sort((a, b) => b.score - a.score);

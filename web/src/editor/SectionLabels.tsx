@@ -5,7 +5,7 @@
 import { useEffect, useState } from 'react';
 import type { EditorView } from '@codemirror/view';
 import { headingsField } from './headings';
-import { GEOMETRY_EVENT } from './editorEvents';
+import { GEOMETRY_EVENT, INSERT_PLUS_EVENT } from './editorEvents';
 import styles from './OstrelEditor.module.css';
 
 export const MOUNT_DELAY_MS = 50;
@@ -24,6 +24,14 @@ const LABEL_MAX_WIDTH = 120;
 const LABEL_MIN_WIDTH = 32;
 const LABEL_GAP = 16;
 const MARGIN_PADDING = 8;
+/** The space kept between a label and the margin's "+" button when both stand at one line. */
+const PLUS_GAP = 6;
+
+/** The "+" button's box while it is shown, relative to the viewport. */
+function plusBox(view: EditorView): DOMRect | null {
+  const button = view.dom.querySelector<HTMLElement>('.cm-insert-plus');
+  return button === null || button.hidden ? null : button.getBoundingClientRect();
+}
 
 function measure(view: EditorView, host: HTMLElement): Label[] {
   const headings = view.state.field(headingsField, false) ?? [];
@@ -32,17 +40,23 @@ function measure(view: EditorView, host: HTMLElement): Label[] {
   const contentLeft = view.contentDOM.getBoundingClientRect().left + parseFloat(getComputedStyle(view.contentDOM).paddingLeft || '0');
   const room = Math.min(LABEL_MAX_WIDTH, contentLeft - hostBox.left - LABEL_GAP - MARGIN_PADDING);
   if (room < LABEL_MIN_WIDTH) return [];
+  const plus = plusBox(view);
   const labels: Label[] = [];
   for (const heading of headings) {
     if (heading.from < from || heading.from > to) continue;
     const coords = view.coordsAtPos(heading.from);
     if (coords === null) continue;
+    // On the line where the "+" stands, the label ends left of it instead of under it.
+    const besidePlus = plus !== null && plus.top < coords.bottom && plus.bottom > coords.top && plus.right > contentLeft - LABEL_GAP - room;
+    const rightEdge = besidePlus ? Math.min(contentLeft - LABEL_GAP, plus.left - PLUS_GAP) : contentLeft - LABEL_GAP;
+    const width = Math.min(room, rightEdge - hostBox.left - MARGIN_PADDING);
+    if (width < LABEL_MIN_WIDTH) continue;
     labels.push({
       key: `${heading.from}:${heading.anchor}`,
       text: heading.sectionName,
       top: coords.top - hostBox.top,
-      right: hostBox.right - contentLeft + LABEL_GAP,
-      maxWidth: room,
+      right: hostBox.right - rightEdge,
+      maxWidth: width,
     });
   }
   return labels;
@@ -63,12 +77,14 @@ export function SectionLabels({ view, host }: { readonly view: EditorView; reado
     view.scrollDOM.addEventListener('scroll', schedule, { passive: true });
     window.addEventListener('resize', schedule);
     view.dom.addEventListener(GEOMETRY_EVENT, schedule);
+    view.dom.addEventListener(INSERT_PLUS_EVENT, schedule);
     return () => {
       clearTimeout(timer);
       if (frame !== null) cancelAnimationFrame(frame);
       view.scrollDOM.removeEventListener('scroll', schedule);
       window.removeEventListener('resize', schedule);
       view.dom.removeEventListener(GEOMETRY_EVENT, schedule);
+      view.dom.removeEventListener(INSERT_PLUS_EVENT, schedule);
     };
   }, [view, host]);
   return (

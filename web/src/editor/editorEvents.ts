@@ -2,3 +2,6 @@
 
 /** Sent (without bubbling) whenever the editor's geometry, text or viewport changed. */
 export const GEOMETRY_EVENT = 'ostrel-editor-geometry';
+
+/** Sent (without bubbling) on the editor element when the margin's "+" button moved, showed or hid. */
+export const INSERT_PLUS_EVENT = 'ostrel-insert-plus-moved';

@@ -17,6 +17,7 @@ import { prePass, type ExportFormat, type PreparedExport } from './prePass';
 import { useExportStore } from './exportStore';
 import { exportStartFolder } from './exportPlace';
 import { announceWrittenFile } from '../files/writtenFileNotice';
+import { chartSeedKey } from '../charts/api';
 
 export const EXPORT_FAILED_TITLE = 'Failed to export';
 
@@ -34,7 +35,7 @@ export function exportTitle(frontmatterTitle: unknown, filePath: string | null):
 async function prepared(source: ExportSource, format: ExportFormat, text: string): Promise<PreparedExport> {
   try {
     const helpers = exportHelpers({ filePath: source.filePath, proseFont: source.proseFont, proseFontFamily: source.proseFontFamily });
-    return await prePass({ content: text, documentId: source.documentId ?? source.filePath, renderMermaid: source.renderMermaid }, format, helpers);
+    return await prePass({ content: text, documentId: chartSeedKey(source.documentId ?? null) ?? source.filePath, renderMermaid: source.renderMermaid }, format, helpers);
   } catch (error) {
     console.warn('[useExport] pre-pass failed, exporting plain markdown:', error);
     return { markdown: text, images: [] };

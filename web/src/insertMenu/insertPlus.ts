@@ -3,6 +3,7 @@
 // calculation lines.
 
 import { EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
+import { INSERT_PLUS_EVENT } from '../editor/editorEvents';
 import { isInCodeBlock } from '../editor/markdown/codeBlocks';
 import { isCalculationLineAt } from '../calculations/api';
 import { hasUnescapedPipe } from '../tables/tableData';
@@ -61,16 +62,24 @@ export const insertPlus = ViewPlugin.fromClass(
           return { top: coords.top - box.top + (coords.bottom - coords.top - 18) / 2, left: coords.left - box.left - 16.5 - 18, height: line.height, table: this.tableLine() };
         },
         write: (at) => {
-          button.hidden = at === null;
-          if (at === null) return;
-          button.style.top = `${at.top}px`;
-          button.style.left = `${Math.max(0, at.left)}px`;
-          button.textContent = at.table ? '⋮' : '+';
-          button.setAttribute('aria-label', at.table ? 'Table options' : 'Insert here');
-          button.classList.toggle('cm-insert-plus-table', at.table);
-          button.classList.toggle('cm-insert-plus-open', useInsertMenuStore.getState().open?.view === view);
+          const was = `${button.hidden}:${button.style.top}:${button.style.left}`;
+          this.show(at);
+          if (`${button.hidden}:${button.style.top}:${button.style.left}` !== was) view.dom.dispatchEvent(new Event(INSERT_PLUS_EVENT));
         },
       });
+    }
+
+    // The section labels of the margin step aside from the button: they hear where it went.
+    private show(at: { top: number; left: number; height: number; table: boolean } | null) {
+      const { view, button } = this;
+      button.hidden = at === null;
+      if (at === null) return;
+      button.style.top = `${at.top}px`;
+      button.style.left = `${Math.max(0, at.left)}px`;
+      button.textContent = at.table ? '⋮' : '+';
+      button.setAttribute('aria-label', at.table ? 'Table options' : 'Insert here');
+      button.classList.toggle('cm-insert-plus-table', at.table);
+      button.classList.toggle('cm-insert-plus-open', useInsertMenuStore.getState().open?.view === view);
     }
 
     destroy() {

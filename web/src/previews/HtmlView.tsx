@@ -1,6 +1,7 @@
 // HTML files as they are, RTF and OpenDocument text as the back end renders them, in the sandboxed frame.
 
 import { convertToHtmlPreview, readFile } from '../ipc/files';
+import { convertedPreviewStyle, pageColours } from './sandboxedDocument';
 import { SandboxedFrame } from './SandboxedFrame';
 import { PreviewError, Spinner } from './Spinner';
 import { useFileLoad } from './useFileLoad';
@@ -17,7 +18,8 @@ export default function HtmlView({ filePath, mode }: { readonly filePath: string
   if (loaded.state === 'failed') return <PreviewError title="Unable to preview this file" detail={loaded.error} />;
   return (
     <div className={styles.frameHost}>
-      <SandboxedFrame html={loaded.value} title="Document preview" />
+      {/* A converted document takes the page's colours; an HTML file keeps its own look. */}
+      <SandboxedFrame html={loaded.value} title="Document preview" lastStyle={mode === 'convert' ? convertedPreviewStyle(pageColours()) : undefined} />
     </div>
   );
 }

@@ -5,7 +5,7 @@ import { useMemo } from 'react';
 import { sandboxedHtml } from './sandboxedDocument';
 import styles from './Previews.module.css';
 
-export function SandboxedFrame({ html, title }: { readonly html: string; readonly title: string }) {
-  const source = useMemo(() => sandboxedHtml(html), [html]);
+export function SandboxedFrame({ html, title, lastStyle }: { readonly html: string; readonly title: string; readonly lastStyle?: string }) {
+  const source = useMemo(() => sandboxedHtml(html, undefined, lastStyle), [html, lastStyle]);
   return <iframe className={styles.frame} sandbox="" srcDoc={source} title={title} data-testid="preview-frame" />;
 }

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { sanitizeDocxDocument, docxStyle } from './docx/sanitizeDocx';
-import { FRAME_POLICY, sandboxedHtml } from './sandboxedDocument';
+import { convertedPreviewStyle, FRAME_POLICY, sandboxedHtml } from './sandboxedDocument';
 import { chooseView, LEGACY_DOC_NOTICE } from './chooseView';
 import { formatFileSize, imageTooLargeText, MAX_IMAGE_BYTES } from './imageLimits';
 
@@ -63,6 +63,16 @@ describe('sandboxedHtml', () => {
     expect(first.getAttribute('content')).toBe(FRAME_POLICY);
     expect(doc.head.children[1]!.localName).toBe('style');
     expect(doc.head.children[1]!.textContent).toContain('border-radius: 4px');
+  });
+
+  it('draws a converted document in the page\'s colours after its own style', () => {
+    const converted = '<html><head><style>body { color: #d4d4d4; background: #1e1e1e; }</style></head><body><p>x</p></body></html>';
+    const style = convertedPreviewStyle({ text: '#1f1f1f', background: '#ffffff', border: '#ddd' });
+    const doc = new DOMParser().parseFromString(sandboxedHtml(converted, { border: '#ccc', thumbHover: '#999' }, style), 'text/html');
+    const styles = [...doc.head.querySelectorAll('style')];
+    expect(styles.at(-1)!.textContent).toBe(style);
+    expect(style).toContain('color: #1f1f1f !important; background: #ffffff !important');
+    expect(convertedPreviewStyle({ text: 'red;}</style><script>', background: 'x', border: 'y' })).not.toMatch(/[<>{};]\s*script/);
   });
 
   it('wraps a fragment into a whole document', () => {

@@ -28,13 +28,44 @@ export function scrollbarStyle(colours: FrameColours): string {
   ].join('\n');
 }
 
+export interface PageColours {
+  readonly text: string;
+  readonly background: string;
+  readonly border: string;
+}
+
+/** The page's current text, background and border colours. */
+export function pageColours(root: Element | null = globalThis.document?.documentElement ?? null): PageColours {
+  const style = root === null ? null : getComputedStyle(root);
+  const token = (name: string, fallback: string) => style?.getPropertyValue(name).trim() || fallback;
+  return {
+    text: token('--color-text-primary', '#1f1f1f'),
+    background: token('--color-bg-primary', '#ffffff'),
+    border: token('--color-border', '#d0d0d0'),
+  };
+}
+
+/**
+ * The style that draws a document converted for its preview (RTF, OpenDocument text) in the page's
+ * own colours, over the colours its converted text comes with, so that it reads in either theme.
+ */
+export function convertedPreviewStyle(colours: PageColours): string {
+  return [
+    `html, body { color: ${cssValue(colours.text)} !important; background: ${cssValue(colours.background)} !important; }`,
+    `td, th { border-color: ${cssValue(colours.border)} !important; }`,
+  ].join('\n');
+}
+
 /** Serialises a document as "<!DOCTYPE html>", a line break and its root element's markup. */
 export function serializeDocument(doc: Document): string {
   return `<!DOCTYPE html>\n${doc.documentElement.outerHTML}`;
 }
 
-/** The HTML text as the frame's source document, with the policy and the scroll-bar style first in its head. */
-export function sandboxedHtml(html: string, colours: FrameColours = frameColours()): string {
+/**
+ * The HTML text as the frame's source document, with the policy and the scroll-bar style first in
+ * its head; `lastStyle`, when given, comes last in the head, after the document's own styles.
+ */
+export function sandboxedHtml(html: string, colours: FrameColours = frameColours(), lastStyle?: string): string {
   const doc = new DOMParser().parseFromString(html, 'text/html');
   const policy = doc.createElement('meta');
   policy.setAttribute('http-equiv', 'Content-Security-Policy');
@@ -42,5 +73,10 @@ export function sandboxedHtml(html: string, colours: FrameColours = frameColours
   const style = doc.createElement('style');
   style.textContent = scrollbarStyle(colours);
   doc.head.prepend(policy, style);
+  if (lastStyle !== undefined) {
+    const last = doc.createElement('style');
+    last.textContent = lastStyle;
+    doc.head.append(last);
+  }
   return serializeDocument(doc);
 }

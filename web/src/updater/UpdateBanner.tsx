@@ -2,29 +2,15 @@
 
 import { openInBrowser } from '../ipc/shell';
 import { MAKER_CHANGELOG_URL } from '../settings/about/aboutLinks';
-import { downloadHeldUpdate, installAndRestart } from './updateActions';
+import { updateOfferView } from './updateOffer';
 import { useUpdaterStore } from './updaterStore';
 import styles from './UpdateBanner.module.css';
-
-/** The banner's words while downloading: the percent, or "…" without a share. */
-export function downloadingText(version: string, progress: number | null): string {
-  return `Downloading ${version} · ${progress === null ? '…' : `${Math.round(progress * 100)}%`}`;
-}
 
 export function UpdateBanner() {
   const state = useUpdaterStore();
   if (state.available === null || state.bannerDismissed) return null;
   const version = state.available.version;
-  let message: string;
-  let action: { label: string; run: () => void } | null = null;
-  if (state.variant === 'downloading') message = downloadingText(version, state.progress);
-  else if (state.variant === 'ready') {
-    message = state.error === null ? `Version ${version} ready` : `Install failed: ${state.error}`;
-    action = { label: state.error === null ? 'Restart' : 'Retry', run: () => void installAndRestart() };
-  } else {
-    message = state.error === null ? `New version ${version}` : `Update failed: ${state.error}`;
-    action = { label: state.error === null ? 'Download' : 'Retry', run: () => void downloadHeldUpdate() };
-  }
+  const { message, action } = updateOfferView(state, version);
   return (
     <div className={styles.banner} role="status" aria-live="polite" data-testid="update-banner">
       <span className={styles.message}>{message}</span>

@@ -20,6 +20,12 @@ export async function runUpdateCheck(now: () => number = Date.now): Promise<void
       store.recordCheck('up-to-date', now());
       return;
     }
+    // The same version already on its way keeps its handle: its download belongs to that one.
+    const known = useUpdaterStore.getState();
+    if (heldHandle !== null && known.available?.version === handle.version && known.variant !== 'available') {
+      store.recordCheck('available', now());
+      return;
+    }
     heldHandle = handle;
     store.setAvailable({ version: handle.version, notes: handle.body ?? '' });
     store.recordCheck('available', now());
@@ -57,9 +63,19 @@ export async function installAndRestart(): Promise<void> {
   }
 }
 
+/** Asks the shell whether this build can update itself; a shell that cannot say counts as no. */
+async function askCanUpdate(): Promise<boolean> {
+  try {
+    return (await shell.canUpdate()) === true;
+  } catch (error) {
+    console.error('[updater] could not learn whether this build can update itself:', error);
+    return false;
+  }
+}
+
 /**
- * Reads the distribution channel and, on "direct", checks once after a short wait when the setting
- * allows it. The returned function cancels the wait.
+ * Reads the distribution channel and, on "direct" in a build that can update itself, checks once
+ * after a short wait when the setting allows it. The returned function cancels the wait.
  */
 export function scheduleStartupCheck(checkAllowed: () => boolean): () => void {
   let timer: ReturnType<typeof setTimeout> | null = null;
@@ -67,10 +83,13 @@ export function scheduleStartupCheck(checkAllowed: () => boolean): () => void {
   void system.getDistributionChannel().then(
     (channel) => channel,
     () => 'direct',
-  ).then((answer) => {
+  ).then(async (answer) => {
     const channel: DistributionChannel = answer === 'microsoft_store' ? 'microsoft_store' : 'direct';
     useUpdaterStore.getState().setChannel(channel);
     if (cancelled || channel !== 'direct') return;
+    const canUpdate = await askCanUpdate();
+    useUpdaterStore.getState().setCanUpdate(canUpdate);
+    if (cancelled || !canUpdate) return;
     timer = setTimeout(() => {
       if (checkAllowed()) void runUpdateCheck();
     }, STARTUP_CHECK_DELAY_MS);

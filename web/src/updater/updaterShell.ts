@@ -23,6 +23,11 @@ export function appVersion(): Promise<string> {
   return ipcClient().invoke<string>('plugin:app|version', {});
 }
 
+/** Whether this build can update itself: one without an update key asks no host at all. */
+export function canUpdate(): Promise<boolean> {
+  return ipcClient().invoke<boolean>('plugin:updater|can_update', {});
+}
+
 export function checkForUpdate(): Promise<UpdateHandle | null> {
   return ipcClient().invoke<UpdateHandle | null>('plugin:updater|check', { timeout: CHECK_TIMEOUT_MS });
 }

@@ -23,6 +23,8 @@ export interface UpdaterState {
   lastCheckedAt: number | null;
   lastCheckStatus: CheckStatus;
   channel: DistributionChannel;
+  /** Whether this build can update itself; null until the shell has said. */
+  canUpdate: boolean | null;
   setAvailable(update: AvailableUpdate): void;
   startDownloading(): void;
   setProgress(progress: number): void;
@@ -33,6 +35,7 @@ export interface UpdaterState {
   beginCheck(): void;
   recordCheck(status: Exclude<CheckStatus, 'idle' | 'checking'>, at: number): void;
   setChannel(channel: DistributionChannel): void;
+  setCanUpdate(canUpdate: boolean): void;
 }
 
 export const initialUpdaterState = {
@@ -44,6 +47,7 @@ export const initialUpdaterState = {
   lastCheckedAt: null,
   lastCheckStatus: 'idle' as CheckStatus,
   channel: 'direct' as DistributionChannel,
+  canUpdate: null as boolean | null,
 };
 
 export const useUpdaterStore = create<UpdaterState>()((set) => ({
@@ -58,6 +62,7 @@ export const useUpdaterStore = create<UpdaterState>()((set) => ({
   beginCheck: () => set({ lastCheckStatus: 'checking' }),
   recordCheck: (status, at) => set({ lastCheckStatus: status, lastCheckedAt: at }),
   setChannel: (channel) => set({ channel }),
+  setCanUpdate: (canUpdate) => set({ canUpdate }),
 }));
 
 /** The About section's status line. */

@@ -13,6 +13,7 @@ import { hostPathFacet } from '../../editor/hostPathFacet';
 import { chartIdentity, sameIdentity, seriesColours, type ChartIdentity } from '../chartIdentity';
 import { chartKind } from '../diagramText';
 import { documentSeed } from '../hash';
+import { chartSeedKey } from './seedKey';
 import { chartPalette, type Scheme } from '../palette';
 import { substitute } from '../substitute';
 
@@ -53,7 +54,7 @@ export function chartIdentityOf(state: EditorState): ChartIdentity {
 }
 
 export function documentSeedOf(state: EditorState): number {
-  return documentSeed(documentIdOf(state), state.facet(hostPathFacet));
+  return documentSeed(chartSeedKey(documentIdOf(state)), state.facet(hostPathFacet));
 }
 
 export interface DiagramInput {

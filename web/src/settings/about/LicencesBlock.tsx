@@ -1,12 +1,25 @@
-// "Open-source licenses": the icon set's row first, then one row per package and library the
-// program carries, each with its full licence text on demand.
+// "Open-source licenses": the icon set's row first, then one row per package, component and
+// library the program carries or is linked with, each with its full licence text on demand. The
+// texts are long, so the list is a part of the page of its own, loaded when the section opens.
 
-import { useState } from 'react';
-import licences from 'virtual:ostrel-licences';
+import { useEffect, useState } from 'react';
 import styles from '../Settings.module.css';
+
+type LicenceRows = (typeof import('virtual:ostrel-licences'))['default'];
 
 export function LicencesBlock() {
   const [open, setOpen] = useState<ReadonlySet<string>>(new Set());
+  const [licences, setLicences] = useState<LicenceRows>([]);
+  useEffect(() => {
+    let alive = true;
+    import('virtual:ostrel-licences').then(
+      (module) => alive && setLicences(module.default),
+      (error: unknown) => console.error('[about] the licence list could not be loaded:', error),
+    );
+    return () => {
+      alive = false;
+    };
+  }, []);
   const toggle = (name: string) =>
     setOpen((current) => {
       const next = new Set(current);

@@ -1,8 +1,11 @@
-// "Updates" in the About section: the start-up check's setting, the last check and "Check now".
-// A program from the Microsoft Store gets its updates from the store.
+// "Updates" in the About section: the start-up check's setting, the last check, "Check now" and,
+// while an update is known, its offer (Download / Restart), also after the banner was closed.
+// A program from the Microsoft Store gets its updates from the store; a build without an update
+// key cannot update itself and says so.
 
 import { useAiSettingsStore } from '../aiSettingsStore';
 import { runUpdateCheck } from '../../updater/updateActions';
+import { updateOfferView } from '../../updater/updateOffer';
 import { checkStatusText, useUpdaterStore } from '../../updater/updaterStore';
 import styles from '../Settings.module.css';
 
@@ -11,11 +14,16 @@ export function UpdatesBlock() {
   const checkOnStartup = useAiSettingsStore((state) => state.checkForUpdates);
   const setCheckOnStartup = useAiSettingsStore((state) => state.setCheckForUpdates);
   const checking = updater.lastCheckStatus === 'checking';
+  const offer = updater.available === null ? null : updateOfferView(updater, updater.available.version);
   return (
     <div className={styles.group}>
       <h2 className={styles.groupTitle}>Updates</h2>
       {updater.channel === 'microsoft_store' ? (
         <p className={styles.hint}>Updates are delivered by Microsoft Store.</p>
+      ) : updater.canUpdate === false ? (
+        <p className={styles.hint} data-testid="update-unsupported">
+          This build cannot update itself: it carries no update key, so it never asks for updates. Download a newer version manually.
+        </p>
       ) : (
         <>
           <p className={styles.hint}>
@@ -33,8 +41,18 @@ export function UpdatesBlock() {
             <span className={styles.rowLabel}>Status</span>
             <span data-testid="update-status">{checkStatusText(updater)}</span>
           </div>
+          {offer !== null && (
+            <div className={styles.row} data-testid="update-offer">
+              <span className={styles.rowLabel}>{offer.message}</span>
+              {offer.action !== null && (
+                <button type="button" className={styles.button} onClick={offer.action.run}>
+                  {offer.action.label}
+                </button>
+              )}
+            </div>
+          )}
           <div>
-            <button type="button" className={styles.button} disabled={checking} onClick={() => void runUpdateCheck()}>
+            <button type="button" className={styles.button} disabled={checking || updater.variant === 'downloading'} onClick={() => void runUpdateCheck()}>
               {checking ? 'Checking…' : 'Check now'}
             </button>
           </div>
