@@ -150,11 +150,22 @@ DeclaredType declared_type(std::string_view suffix)
     return {};
 }
 
+// Code needs a backtick (a code span or a fence), a tilde fence, or an indentation of four
+// columns (a tab or four spaces, inside a list or a quote as well): a text with none of these has
+// no code, and is not parsed. The Markdown tree of a hostile text of a million brackets takes
+// hundreds of bytes for each of its bytes.
+bool may_hold_code(std::string_view text)
+{
+    return text.find_first_of("`~\t") != std::string_view::npos || text.find("    ") != std::string_view::npos;
+}
+
 } // namespace
 
 std::vector<CodeRange> code_ranges(std::string_view text)
 {
     std::vector<CodeRange> ranges;
+    if (!may_hold_code(text))
+        return ranges;
     const markdown::Document document = markdown::parse(text);
     for (const markdown::Node& node : document.nodes())
         if (node.kind == markdown::NodeKind::CodeBlock || node.kind == markdown::NodeKind::Code)
