@@ -86,13 +86,19 @@ Result<void> run_migrations_to(Connection& connection, int target_version)
     if (target_version < 0 || target_version > k_schema_version)
         return fail("no migration to schema version ", target_version);
 
-    // The write lock first, then the version: another process that migrated the same file just
-    // before is then seen, and its migrations are not run a second time.
-    auto transaction = OSTREL_TRY(Transaction::begin(connection, TransactionMode::Immediate));
     OSTREL_TRY_VOID(refuse_newer_schema(connection));
     int current = OSTREL_TRY(read_schema_version(connection));
     if (current == target_version) {
         logger->info("Database schema is at version {}; no migration to run", current);
+        return ok();
+    }
+    // Migrations to run: the write lock first, then the version again. Another process that
+    // migrated the same file meanwhile is then seen, and its migrations are not run a second time.
+    auto transaction = OSTREL_TRY(Transaction::begin(connection, TransactionMode::Immediate));
+    OSTREL_TRY_VOID(refuse_newer_schema(connection));
+    current = OSTREL_TRY(read_schema_version(connection));
+    if (current == target_version) {
+        logger->info("Database schema is at version {}; another process migrated it", current);
         return ok();
     }
     if (current > target_version)
