@@ -242,8 +242,8 @@ const std::vector<CommandRow>& command_table()
     {"generate_filled_document", CommandMode::Async, {"fsConfig", "writeGuard"}, {"sourceText", "values", "directory", "filename"}},
     {"generate_filled_documents", CommandMode::Async, {"fsConfig", "writeGuard"}, {"sourceText", "rows", "directory", "filenames"}},
     {"has_placeholders", CommandMode::Async, {}, {"text"}},
-    {"placeholder_suggest_unique_filename", CommandMode::Async, {}, {"directory", "filename"}},
-    {"placeholder_target_exists", CommandMode::Async, {}, {"directory", "filename"}},
+    {"placeholder_suggest_unique_filename", CommandMode::Async, {"writeGuard"}, {"directory", "filename"}},
+    {"placeholder_target_exists", CommandMode::Async, {"writeGuard"}, {"directory", "filename"}},
     {"plan_filled_documents", CommandMode::Async, {}, {"directory", "filename", "rows"}},
     {"write_filled_output", CommandMode::Async, {"fsConfig", "writeGuard"}, {"directory", "filename", "contents"}},
 

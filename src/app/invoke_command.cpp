@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "app/command_body_limits.hpp"
 #include "util/json/json_parse.hpp"
 
 namespace ostrel {
@@ -60,6 +61,12 @@ void InvokeCommand::call()
     if (m_called)
         return;
     m_called = true;
+    // A body past the command's own limit is refused before it is parsed.
+    if (auto refusal = body_refusal(command_body_limit(m_command), m_arguments)) {
+        print_answer(false, *refusal);
+        answered(1);
+        return;
+    }
     auto arguments = json::parse_strict_ordered(m_arguments);
     if (!arguments) {
         print_answer(false, "The arguments are not valid JSON: " + arguments.error().message());

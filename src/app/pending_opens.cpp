@@ -20,9 +20,13 @@ Queue<std::filesystem::path>& open_queue()
     return queue;
 }
 
-Queue<std::string>& deeplink_queue()
+struct DeeplinkQueue : Queue<std::string> {
+    std::size_t left_out = 0; // links refused for a full queue since the last take
+};
+
+DeeplinkQueue& deeplink_queue()
 {
-    static Queue<std::string> queue;
+    static DeeplinkQueue queue;
     return queue;
 }
 
@@ -48,13 +52,23 @@ void push_pending_deeplink(std::string url)
 {
     auto& queue = deeplink_queue();
     std::lock_guard lock(queue.mutex);
-    if (queue.entries.size() >= MAX_PENDING_DEEPLINKS)
+    if (queue.entries.size() >= MAX_PENDING_DEEPLINKS) {
+        if (std::find(queue.entries.begin(), queue.entries.end(), url) == queue.entries.end())
+            ++queue.left_out;
         return;
+    }
     if (std::find(queue.entries.begin(), queue.entries.end(), url) != queue.entries.end())
         return;
     queue.entries.push_back(std::move(url));
 }
 
-std::vector<std::string> take_pending_deeplinks() { return take_all(deeplink_queue()); }
+std::vector<std::string> take_pending_deeplinks() { return take_pending_deeplinks_counted().links; }
+
+PendingDeeplinks take_pending_deeplinks_counted()
+{
+    auto& queue = deeplink_queue();
+    std::lock_guard lock(queue.mutex);
+    return {std::exchange(queue.entries, {}), std::exchange(queue.left_out, 0)};
+}
 
 } // namespace ostrel

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/bridge_setup.hpp"
+#include "app/command_body_limits.hpp"
 #include "app/invoke_command.hpp"
 #include "app/local_engine_startup.hpp"
 #include "app/navigation_policy.hpp"
@@ -69,6 +71,16 @@ auto logger() { return log::get("ostrel_lib"); }
     std::exit(exit_code);
 }
 
+// At most `most` bytes of `in`.
+std::string read_bounded(std::istream& in, std::size_t most)
+{
+    std::string text;
+    char buffer[65536];
+    while (text.size() < most && in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, most - text.size()))).gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
 std::optional<LaunchOptions> parse_command_line(int argc, char** argv, int& exit_code)
 {
     LaunchOptions options;
@@ -94,9 +106,11 @@ std::optional<LaunchOptions> parse_command_line(int argc, char** argv, int& exit
     } else {
         options.paths = cli.remaining();
     }
-    // A command line holds at most 128 KiB in one argument; a long document comes on standard input.
+    // A command line holds at most 128 KiB in one argument; a long document comes on standard input,
+    // read no further than one byte past the command's body limit: the call refuses such a body
+    // from its length, before it is parsed.
     if (options.mode == Mode::Invoke && options.arguments == "-")
-        options.arguments.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        options.arguments = read_bounded(std::cin, command_body_limit(options.command).bytes + 1);
     return options;
 }
 
@@ -360,6 +374,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
             if (auto config = app.services().try_get<OstrelConfig>())
                 bridge_options.sessions = load_bridge_sessions(config->app_data_dir());
             bridge_options.dialogs = bridge_dialogs;
+            bridge_options.body_limits = command_body_limit;
             bridge_options.announce = [](const std::string& address) {
                 std::cout << "To open Ostrel in another browser tab: " << address << std::endl;
             };

@@ -1,5 +1,7 @@
 #include "app/shell_context.hpp"
 
+#include "app/command_body_limits.hpp"
+
 #include "app/navigation_policy.hpp"
 
 #include <stdexcept>
@@ -86,6 +88,7 @@ ShellContext build_shell_context(std::vector<EmbeddedAsset> asset_table, const n
     context.main_window.height = 900;
     context.main_window.min_width = 800;
     context.main_window.min_height = 600;
+    context.main_window.body_limits = command_body_limit;
     context.create_main_window_at_startup = false;
     context.content_security_policy = content_security_policy(origins, script_hashes);
     context.plugin_settings = {

@@ -31,10 +31,17 @@ deeplink::FetchPolicy fetch_policy(const CommandCall& call)
 
 void bind_deeplink_commands(CommandHandlers& handlers)
 {
+    // The page drains at its start and at every "deeplink-requested": what it must be told besides
+    // the requests goes out as events then, once each.
     handlers.bind("drain_pending_deeplink_imports", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto security = OSTREL_TRY(call.require<deeplink::DeeplinkSecurity>("security"));
-        const auto links = take_pending_deeplinks();
-        return to_json(deeplink::drain_deeplink_links(*security, links));
+        if (auto set_aside = security->take_set_aside())
+            call.app().emit(std::string(kTrustFileSetAsideEvent),
+                            {{"backup_path", set_aside->backup_path}, {"error", set_aside->error}});
+        const auto pending = take_pending_deeplinks_counted();
+        if (pending.left_out > 0)
+            call.app().emit(std::string(kLinksLeftOutEvent), {{"count", pending.left_out}, {"limit", MAX_PENDING_DEEPLINKS}});
+        return to_json(deeplink::drain_deeplink_links(*security, pending.links));
     });
     handlers.bind("confirm_deeplink_import", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto security = OSTREL_TRY(call.require<deeplink::DeeplinkSecurity>("security"));

@@ -50,10 +50,11 @@ Result<std::string> header_argument(CommandCall& call, std::string_view key, std
 // plans, the series and the output files on the blocking pool. Nothing here logs.
 void bind_placeholder_commands(CommandHandlers& handlers)
 {
-    handlers.bind("extract_placeholders", [](CommandCall& call) -> Result<Json> {
+    // Written as JSON text: a text of a million placeholders is a list of a million entries.
+    handlers.bind_json_text("extract_placeholders", [](CommandCall& call) -> Result<JsonText> {
         auto text = OSTREL_TRY(call.arg<std::string>("text"));
-        return ph::to_json(OSTREL_TRY(ph::run_sized(call.app().runtime(), call.name(), text.size(),
-                                                    ph::kInlineTextBytes, [&] { return ph::scan_placeholders(text); })));
+        return JsonText(OSTREL_TRY(ph::run_sized(call.app().runtime(), call.name(), text.size(), ph::kInlineTextBytes,
+                                                 [&] { return ph::json_text_pieces(ph::scan_placeholders(text)); })));
     });
 
     handlers.bind("has_placeholders", [](CommandCall& call) -> Result<Json> {
@@ -65,8 +66,9 @@ void bind_placeholder_commands(CommandHandlers& handlers)
     handlers.bind("apply_placeholders", [](CommandCall& call) -> Result<Json> {
         auto text = OSTREL_TRY(call.arg<std::string>("text"));
         auto values = OSTREL_TRY(call.arg<ph::PlaceholderValues>("values"));
-        return Json(OSTREL_TRY(ph::run_sized(call.app().runtime(), call.name(), text.size(), ph::kInlineTextBytes,
-                                             [&] { return ph::fill_placeholders(text, values); })));
+        return Json(OSTREL_TRY(ph::run_sized(call.app().runtime(), call.name(), text.size(), ph::kInlineTextBytes, [&] {
+            return ph::fill_placeholders_within(text, values, ph::kMaxFilledBytes, ph::kFilledTextTooLarge);
+        })));
     });
 
     handlers.bind("generate_filled_document", [](CommandCall& call) -> Result<Json> {
@@ -121,13 +123,15 @@ void bind_placeholder_commands(CommandHandlers& handlers)
     handlers.bind("placeholder_target_exists", [](CommandCall& call) -> Result<Json> {
         auto directory = OSTREL_TRY(call.arg<std::string>("directory"));
         auto filename = OSTREL_TRY(call.arg<std::string>("filename"));
-        return Json(ph::placeholder_target_exists(directory, filename));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        return Json(OSTREL_TRY(ph::placeholder_target_exists(directory, filename, *guard)));
     });
 
     handlers.bind("placeholder_suggest_unique_filename", [](CommandCall& call) -> Result<Json> {
         auto directory = OSTREL_TRY(call.arg<std::string>("directory"));
         auto filename = OSTREL_TRY(call.arg<std::string>("filename"));
-        return Json(OSTREL_TRY(ph::placeholder_suggest_unique_filename(directory, filename)));
+        auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
+        return Json(OSTREL_TRY(ph::placeholder_suggest_unique_filename(directory, filename, *guard)));
     });
 }
 

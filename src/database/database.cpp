@@ -18,7 +18,10 @@
 // work that another holder abandoned half-way.
 //
 // Opening, in this order:
-//   1. open the file read-write, creating it, URI names accepted, no SQLite mutex;
+//   0. take the exclusive lock of the database's folder (flock), held to the end of step 6, so that
+//      processes opening the file at once set it up one after another;
+//   1. open the file read-write, creating it, URI names accepted, no SQLite mutex, with the busy
+//      timeout;
 //   2. read the schema version and refuse a file written by a newer build. This comes before the
 //      connection settings because switching to WAL rewrites the file header: a refused file must
 //      be left exactly as it was;
@@ -35,10 +38,15 @@
 
 #include "database/database.hpp"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "database/log_targets.hpp"
 #include "util/log.hpp"
@@ -75,6 +83,35 @@ constexpr std::string_view k_check_settings =
     "PRAGMA mmap_size = 0;"
     "PRAGMA cache_size = -2000;"
     "PRAGMA busy_timeout = 5000;";
+
+constexpr std::string_view k_busy_timeout = "PRAGMA busy_timeout = 5000;";
+
+// An exclusive lock on the database's folder, held while this process opens the database and
+// brings its schema up to date; released when it goes. The folder rather than a file beside the
+// database: SQLite's own locks on its files would be dropped when another descriptor of one of
+// them is closed, and no new file appears in the folder. Without a folder to lock (it cannot be
+// opened) the open goes on unlocked, as the migrations' own write lock still keeps them whole.
+class OpeningTurn {
+public:
+    explicit OpeningTurn(const std::filesystem::path& folder)
+        : m_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            return;
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~OpeningTurn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing the descriptor releases the lock
+    }
+    OpeningTurn(const OpeningTurn&) = delete;
+    OpeningTurn& operator=(const OpeningTurn&) = delete;
+
+private:
+    int m_fd;
+};
 
 bool probe_vector_extension(Connection& connection)
 {
@@ -195,7 +232,12 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
     if (path.empty())
         path = database_file;
 
+    // Processes that open the same file at once (several `ostrel invoke` on a new data folder)
+    // set it up in turn: the first makes its tables, each after it finds them made.
+    std::optional<OpeningTurn> turn(std::in_place, path.parent_path());
     auto connection = OSTREL_TRY(Connection::open(path, k_open_flags));
+    // Before anything reads the file: a process that holds it a moment is waited for.
+    OSTREL_TRY_VOID(connection->execute_batch(k_busy_timeout));
     OSTREL_TRY_VOID(refuse_newer_schema(*connection));
     OSTREL_TRY_VOID(connection->execute_batch(k_connection_settings));
 
@@ -212,6 +254,7 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
     }
     if (vec_enabled)
         OSTREL_TRY_VOID(create_vec_tables(*database));
+    turn.reset();
     OSTREL_TRY_VOID(check_integrity(path));
     logger->info("Database initialized at {} (vec_enabled: {})", path.string(), vec_enabled);
     return database;

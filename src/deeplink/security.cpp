@@ -1,9 +1,12 @@
 #include "deeplink/security.hpp"
 
 #include <system_error>
+#include <utility>
 
 #include "deeplink/https_url.hpp"
+#include "settings/settings_file.hpp"
 #include "util/log.hpp"
+#include "util/os_error.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
@@ -118,9 +121,16 @@ Result<DeeplinkSecurityConfig> parse_deeplink_security_config(std::string_view t
     return yaml::decode(text, read_config);
 }
 
-DeeplinkSecurity::DeeplinkSecurity(std::filesystem::path config_path, DeeplinkSecurityConfig config)
-    : m_config_path(std::move(config_path)), m_config(std::move(config))
+DeeplinkSecurity::DeeplinkSecurity(std::filesystem::path config_path, DeeplinkSecurityConfig config,
+                                   std::optional<SetAsideTrustFile> set_aside)
+    : m_config_path(std::move(config_path)), m_config(std::move(config)), m_set_aside(std::move(set_aside))
 {
+}
+
+std::optional<SetAsideTrustFile> DeeplinkSecurity::take_set_aside()
+{
+    std::lock_guard lock(m_set_aside_mutex);
+    return std::exchange(m_set_aside, std::nullopt);
 }
 
 DeeplinkSecurityConfig DeeplinkSecurity::config() const
@@ -168,6 +178,35 @@ std::size_t DeeplinkSecurity::pending_count() const
     return m_pending.size();
 }
 
+namespace {
+
+std::string first_line(std::string_view text)
+{
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return std::string(line);
+}
+
+// The damaged file moved aside and the service on the defaults; the file stays where it is when
+// it cannot be moved, and start-up goes on all the same.
+std::shared_ptr<DeeplinkSecurity> set_aside(const std::filesystem::path& path, const std::string& reason)
+{
+    std::filesystem::path backup = path;
+    backup += kSetAsideSuffix;
+    if (auto moved = move_file_durably(path, backup); !moved) {
+        logger()->error("Damaged security config {} ({}) could not be set aside: {}; using the defaults",
+                        display_path(path), reason, moved.error().message());
+        return std::make_shared<DeeplinkSecurity>(path, DeeplinkSecurityConfig{});
+    }
+    logger()->warn("Damaged security config {} ({}) set aside as {}; using the defaults", display_path(path), reason,
+                   display_path(backup));
+    return std::make_shared<DeeplinkSecurity>(path, DeeplinkSecurityConfig{},
+                                              SetAsideTrustFile{display_path(backup), first_line(reason)});
+}
+
+} // namespace
+
 Result<std::shared_ptr<DeeplinkSecurity>> load_deeplink_security(const std::optional<std::filesystem::path>& config_dir)
 {
     if (!config_dir || config_dir->empty())
@@ -177,20 +216,18 @@ Result<std::shared_ptr<DeeplinkSecurity>> load_deeplink_security(const std::opti
     std::error_code error;
     const auto status = std::filesystem::symlink_status(path, error);
     if (error && error != std::errc::no_such_file_or_directory)
-        return fail("Failed to read security config: ", display_path(path));
+        return set_aside(path, str_cat("Failed to read security config: ", os_error_text(error)));
     if (!std::filesystem::exists(status))
         return std::make_shared<DeeplinkSecurity>(path, DeeplinkSecurityConfig{});
 
     auto text = yaml::read_file(path, yaml::kDeeplinkSecurityFile);
-    if (!text || !utf8::is_valid(*text)) {
-        logger()->warn("Reading {}: {}", display_path(path), text ? "stream did not contain valid UTF-8" : text.error().error.message());
-        return fail("Failed to read security config: ", display_path(path));
-    }
+    if (!text)
+        return set_aside(path, str_cat("Failed to read security config: ", text.error().error.message()));
+    if (!utf8::is_valid(*text))
+        return set_aside(path, "Failed to read security config: stream did not contain valid UTF-8");
     auto config = parse_deeplink_security_config(*text);
-    if (!config) {
-        logger()->warn("Parsing {}: {}", display_path(path), config.error().message());
-        return fail("Failed to parse security config");
-    }
+    if (!config)
+        return set_aside(path, str_cat("Failed to parse security config: ", config.error().message()));
     return std::make_shared<DeeplinkSecurity>(path, std::move(*config));
 }
 

@@ -8,8 +8,8 @@
 // guarded by their own mutex, from start-up to exit; nothing about them is ever written.
 //
 // The trust file `deeplink-security.yaml` lies in the folder `ostrel` of the user's configuration
-// folder. It is read and validated once, at start-up, which fails when the file exists and cannot
-// be read or parsed; it is never written. No step of an import consults it: every link waits for
+// folder. It is read and validated once, at start-up; a damaged one is set aside and the defaults
+// are used, and it is never written. No step of an import consults it: every link waits for
 // the user's explicit answer, whatever the file says.
 
 #include <cstddef>
@@ -57,9 +57,17 @@ struct DeeplinkSecurityConfig {
 // names are ignored.
 Result<DeeplinkSecurityConfig> parse_deeplink_security_config(std::string_view text);
 
+// A damaged trust file that start-up set aside: where it is kept now and why it could not be read
+// (one line), the same two facts the settings' recovery tells of a damaged settings file.
+struct SetAsideTrustFile {
+    std::string backup_path;
+    std::string error;
+};
+
 class DeeplinkSecurity {
 public:
-    DeeplinkSecurity(std::filesystem::path config_path, DeeplinkSecurityConfig config);
+    DeeplinkSecurity(std::filesystem::path config_path, DeeplinkSecurityConfig config,
+                     std::optional<SetAsideTrustFile> set_aside = std::nullopt);
 
     const std::filesystem::path& config_path() const { return m_config_path; }
     DeeplinkSecurityConfig config() const;
@@ -77,20 +85,30 @@ public:
 
     std::size_t pending_count() const;
 
+    // The trust file start-up set aside, given once: the first caller tells the user.
+    std::optional<SetAsideTrustFile> take_set_aside();
+
 private:
     std::filesystem::path m_config_path;
     mutable std::shared_mutex m_config_mutex;
     DeeplinkSecurityConfig m_config;
     mutable std::mutex m_pending_mutex;
     std::map<std::string, std::string, std::less<>> m_pending;
+    std::mutex m_set_aside_mutex;
+    std::optional<SetAsideTrustFile> m_set_aside;
 };
 
+// The name a damaged trust file is kept under, beside the file.
+inline constexpr std::string_view kSetAsideSuffix = ".backup";
+
 // Reads `<config_dir>/ostrel/deeplink-security.yaml` (the defaults when nothing is there) and
-// builds the service with no pending request. Fails with:
-//   "Could not determine config directory"            no configuration folder is known
-//   "Failed to read security config: <path>"          the file exists but does not read as UTF-8 text
-//   "Failed to parse security config"                  the text is not one valid document of the schema
-// Start-up treats a failure as fatal.
+// builds the service with no pending request. A file that exists but cannot be read as UTF-8 text
+// or is not one valid document of the schema is damaged: it is moved to
+// `deeplink-security.yaml.backup` (replacing an older one), the service starts with the default
+// trust, and it holds the set-aside file's path and the reason for the user (take_set_aside). A
+// damaged file that cannot be moved stays where it is (logged) and the defaults are used all the
+// same. Fails only with "Could not determine config directory" when no configuration folder is
+// known; start-up treats that as fatal.
 Result<std::shared_ptr<DeeplinkSecurity>> load_deeplink_security(const std::optional<std::filesystem::path>& config_dir);
 
 } // namespace ostrel::deeplink

@@ -26,6 +26,20 @@ bool ends_with_md(std::string_view name)
     return ending[0] == '.' && (ending[1] == 'm' || ending[1] == 'M') && (ending[2] == 'd' || ending[2] == 'D');
 }
 
+// NUL ends the name for many readers of the file, and the direction controls let a name show
+// other text than it holds ("cod.exe" shown as "exe.doc").
+bool has_hidden_control(std::string_view text)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        const utf8::DecodedChar decoded = utf8::decode_at(text, pos);
+        const char32_t c = decoded.code_point;
+        if (decoded.valid && (c == 0 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)))
+            return true;
+        pos += decoded.length;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string_view serialize_template_kind(TemplateKind kind)
@@ -66,6 +80,8 @@ Result<std::string> validate_template_name(std::string_view name)
         return fail("Give the template a name.");
     if (scalar_count(trimmed) > kMaxNameChars || trimmed.find_first_of("\r\n") != std::string_view::npos)
         return fail("A template name is one line of at most ", kMaxNameChars, " characters.");
+    if (has_hidden_control(trimmed))
+        return fail(kNameControlMessage);
     return std::string(trimmed);
 }
 

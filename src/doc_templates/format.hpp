@@ -59,6 +59,8 @@ inline constexpr std::size_t kMaxTemplateBytes = 1'048'576;
 inline constexpr std::size_t kMaxNameChars = 200;
 inline constexpr std::size_t kMaxDescriptionChars = 1000;
 
+inline constexpr std::string_view kNameControlMessage =
+    "A template name cannot hold a NUL or a character that turns the direction of the text.";
 inline constexpr std::string_view kNotInLibraryMessage = "This template is not in the library.";
 inline constexpr std::string_view kLibraryUnavailableMessage = "The template library could not be opened.";
 inline constexpr std::string_view kCouldNotReadMessage = "The template could not be read.";
@@ -79,7 +81,8 @@ std::filesystem::path templates_folder(const OstrelConfig& config);
 
 // The name trimmed of White_Space. Fails with "Give the template a name." when nothing is left,
 // and with "A template name is one line of at most 200 characters." for more than 200 characters
-// or a CR or LF anywhere in it.
+// or a CR or LF anywhere in it, and with kNameControlMessage for a NUL or a bidirectional
+// override or isolate (U+202A to U+202E, U+2066 to U+2069) anywhere in it.
 Result<std::string> validate_template_name(std::string_view name);
 
 // The description trimmed of White_Space, or none when it is absent or blank. Fails with

@@ -284,4 +284,16 @@ EngineUseGuard::~EngineUseGuard()
 
 std::shared_ptr<ChatEngineHandle> new_chat_engine_handle(App& app) { return std::make_shared<ChatEngineHandle>(app); }
 
+ChatEngineHandle::FinalLoadFailure ChatEngineHandle::last_final_load_failure() const
+{
+    std::lock_guard lock(m_failure_mutex);
+    return m_final_failure;
+}
+
+void ChatEngineHandle::note_final_load_failure(std::string model_id, std::string message)
+{
+    std::lock_guard lock(m_failure_mutex);
+    m_final_failure = {m_final_failure.number + 1, std::move(model_id), std::move(message)};
+}
+
 } // namespace ostrel::engine

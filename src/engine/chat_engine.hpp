@@ -150,6 +150,17 @@ public:
     // the settings table; the result is that of `set_chat_runtime_device`.
     bool apply_engine_settings(Database& database);
 
+    // --- Starts that failed for good (another attempt on the same file would end the same way,
+    // only as late again): numbered, so that a load that waited for the load lock behind one of
+    // the same model takes its answer instead of starting the server once more.
+    struct FinalLoadFailure {
+        std::uint64_t number = 0; // 0: none yet
+        std::string model_id;
+        std::string message;
+    };
+    FinalLoadFailure last_final_load_failure() const;
+    void note_final_load_failure(std::string model_id, std::string message);
+
     // --- Bookkeeping
     std::uint64_t load_generation() const { return m_load_generation.load(); }
     std::uint64_t in_flight() const { return m_in_flight.load(); }
@@ -185,6 +196,9 @@ private:
     mutable std::condition_variable m_superseded;
     std::unique_ptr<SidecarProcess> m_sidecar;
     std::optional<RunningChatModel> m_running;
+
+    mutable std::mutex m_failure_mutex;
+    FinalLoadFailure m_final_failure;
 
     mutable std::mutex m_context_mutex;
     ContextWindowSetting m_context_setting = "auto";

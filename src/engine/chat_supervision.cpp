@@ -139,13 +139,21 @@ void watch(const std::shared_ptr<Supervision>& supervision)
 Result<RunningChatModel> ensure_chat_model_loaded(const std::shared_ptr<ChatEngineHandle>& handle,
                                                   std::string_view model_id)
 {
+    const std::uint64_t failures_before = handle->last_final_load_failure().number;
     std::lock_guard load(handle->load_lock());
     if (auto running = handle->reusable_server(model_id))
         return std::move(*running);
+    // A start of the same model ended for good while this load waited (a warm-up, another
+    // request): starting it again would hold the engine as long once more.
+    if (auto failed = handle->last_final_load_failure(); failed.number > failures_before && failed.model_id == model_id)
+        return fail(std::move(failed.message));
     auto model = OSTREL_TRY(find_chat_model(handle->app(), model_id));
     auto loaded = replace_and_load(handle, model);
-    if (!loaded)
+    if (!loaded) {
+        if (loaded.error().is_final())
+            handle->note_final_load_failure(std::string(model_id), loaded.error().message);
         return fail(std::move(loaded).error().message);
+    }
     return std::move(*loaded);
 }
 

@@ -58,7 +58,12 @@ std::vector<std::string> chat_server_arguments(const InstalledModel& model, std:
                                                const std::optional<std::string>& architecture,
                                                const models::CuratedCatalogue& catalogue)
 {
-    std::vector<std::string> arguments = {"-m", normalize_path_string(model.gguf_path.string()), "-c", std::to_string(ctx)};
+    // The server looks at its queue (and so at a request whose client went away after a Stop)
+    // between two batches of a prompt; its default batch of 2,048 tokens is four of the 512-token
+    // pieces it computes in any case, and seconds of work on a busy processor. A batch of one
+    // piece costs the same work and is stopped after a quarter of it.
+    std::vector<std::string> arguments = {"-m", normalize_path_string(model.gguf_path.string()), "--batch-size",
+                                          std::to_string(kPromptBatchTokens), "-c", std::to_string(ctx)};
     for (auto& flag : device_arguments(device))
         arguments.push_back(std::move(flag));
     arguments.insert(arguments.end(), {"--flash-attn", "on", "--jinja", "--no-webui", "--cache-ram",

@@ -22,6 +22,9 @@
 namespace ostrel::engine {
 
 inline constexpr int kChatStartAttempts = 3;
+// The most prompt tokens the chat server computes before it looks at its queue again: its
+// physical batch (the default --ubatch-size), so that a stopped request ends within one piece.
+inline constexpr int kPromptBatchTokens = 512;
 
 // The result of a load, or why there is none: "load superseded", the memory refusal, or the last
 // start attempt's error. `failure` carries the kind of a classified start failure.

@@ -6,6 +6,7 @@
 
 #include "filesystem/frontmatter_block.hpp"
 #include "placeholders/front_matter_values.hpp"
+#include "placeholders/output_checks.hpp"
 #include "placeholders/parser.hpp"
 #include "util/white_space.hpp"
 
@@ -154,8 +155,22 @@ PreparedSource::PreparedSource(std::string_view source)
     m_rest_placeholders = scan_placeholders(m_rest);
 }
 
+std::size_t PreparedSource::least_filled_size(const PlaceholderValues& values) const
+{
+    // A value in the front matter keeps its length when its line breaks become spaces, and
+    // quoting only adds to it.
+    std::size_t size = m_opening.size() + m_yaml.size();
+    for (const FrontMatterPlace& place : m_yaml_places)
+        if (const auto value = values.find(place.name); value != values.end())
+            size = size - (place.occurrence.end - place.occurrence.start) + value->second.size();
+    return size + filled_size(m_rest, m_rest_placeholders, values);
+}
+
 Result<std::string> PreparedSource::compose(const PlaceholderValues& values) const
 {
+    // Refused before it is built: a few placeholders with a long value would fill gigabytes.
+    if (least_filled_size(values) > kMaxFilledBytes)
+        return fail(Error(std::string(kFilledTooLarge)));
     std::string filled;
     if (m_has_front_matter) {
         // Values without line breaks; double-quoted where a placeholder is a key's whole value and

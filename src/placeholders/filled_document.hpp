@@ -31,7 +31,8 @@ std::string drop_identity_lines(std::string_view text);
 // YAML would not read back as the same text is double-quoted; the body gets the values
 // unchanged. Identity lines that the values brought in are dropped again.
 // Fails with kFrontMatterUnreadable, writing nothing, when the front matter reads as a mapping
-// with the filled placeholders standing for plain words but not with the values.
+// with the filled placeholders standing for plain words but not with the values, and with
+// kFilledTooLarge, building nothing, when the text would pass kMaxFilledBytes.
 Result<std::string> compose_filled_document(std::string_view source, const PlaceholderValues& values);
 
 // A source made ready to be composed with many sets of values (a series): the identity lines are
@@ -43,9 +44,15 @@ public:
     PreparedSource(const PreparedSource&) = delete;
     PreparedSource& operator=(const PreparedSource&) = delete;
 
+    // Fails with kFilledTooLarge, building nothing, when the text would be longer than
+    // kMaxFilledBytes whatever the quoting of its front matter.
     Result<std::string> compose(const PlaceholderValues& values) const;
 
 private:
+    // The size of the composed text before the quoting of front-matter values: no composed text is
+    // shorter.
+    std::size_t least_filled_size(const PlaceholderValues& values) const;
+
     // A placeholder of the front matter: where it stands, and how a value is written there.
     struct FrontMatterPlace {
         std::string name;

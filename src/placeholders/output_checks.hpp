@@ -22,6 +22,8 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 
 inline constexpr std::string_view kSourceTooLarge = "The document is too large to fill.";
 inline constexpr std::string_view kFilledTooLarge = "The filled document is too large to save.";
+// A text filled for the page (a preview, or a text to export) is bounded like a filled document.
+inline constexpr std::string_view kFilledTextTooLarge = "The filled text would be larger than 64 MiB.";
 
 // Unicode white space removed at both ends.
 std::string_view trimmed(std::string_view text);

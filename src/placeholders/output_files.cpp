@@ -45,26 +45,46 @@ Result<CreatedFile> write_filled_output(std::string_view directory, std::string_
     });
 }
 
-bool placeholder_target_exists(std::string_view directory, std::string_view filename)
+namespace {
+
+// A name is one component: with a separator it would name another path, which the probes must
+// never look at.
+Result<void> refuse_separator(std::string_view name)
+{
+    if (name.find_first_of("/\\") != std::string_view::npos)
+        return fail(kNameWithSeparator);
+    return ok();
+}
+
+} // namespace
+
+Result<bool> placeholder_target_exists(std::string_view directory, std::string_view filename, const WriteGuard& guard)
 {
     const std::string_view folder = trimmed(directory);
     const std::string_view name = trimmed(filename);
-    if (folder.empty() || name.empty() || name.find_first_of("/\\") != std::string_view::npos)
+    if (folder.empty() || name.empty())
         return false;
-    return entry_exists(std::filesystem::path(folder) / std::string(name));
+    OSTREL_TRY_VOID(refuse_separator(name));
+    const std::filesystem::path target = std::filesystem::path(folder) / std::string(name);
+    // Of a place the user could not write to, nothing is told: not whether anything is there.
+    if (!guard.is_write_allowed(target))
+        return false;
+    return entry_exists(target);
 }
 
-Result<std::string> placeholder_suggest_unique_filename(std::string_view directory, std::string_view filename)
+Result<std::string> placeholder_suggest_unique_filename(std::string_view directory, std::string_view filename,
+                                                        const WriteGuard& guard)
 {
     const std::string_view folder_text = trimmed(directory);
     const std::string_view name = trimmed(filename);
     if (folder_text.empty() || name.empty())
         return std::string(filename);
-    // A name with a separator is no file name (the write refuses it): probing it would tell
-    // whether some other path exists.
-    if (name.find_first_of("/\\") != std::string_view::npos)
-        return std::string(name);
+    OSTREL_TRY_VOID(refuse_separator(name));
     const std::filesystem::path folder(folder_text);
+    // Outside the places the user may write to, the name is given back as if the folder were
+    // not there: the answer tells nothing about what such a folder holds.
+    if (!guard.is_write_allowed(folder / std::string(name)))
+        return std::string(name);
     if (!entry_exists(folder) || !entry_exists(folder / std::string(name)))
         return std::string(name);
     const FileNameParts parts = split_file_extension(name);
@@ -72,7 +92,7 @@ Result<std::string> placeholder_suggest_unique_filename(std::string_view directo
         std::string candidate = str_cat(parts.stem, "-", suffix);
         if (parts.extension && !parts.extension->empty())
             candidate += str_cat(".", *parts.extension);
-        if (!entry_exists(folder / candidate))
+        if (guard.is_write_allowed(folder / candidate) && !entry_exists(folder / candidate))
             return candidate;
     }
     return fail("Could not find a free filename after 1000 attempts");

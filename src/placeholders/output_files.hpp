@@ -28,15 +28,21 @@ inline constexpr unsigned kLastSuggestedSuffix = 999;
 Result<CreatedFile> write_filled_output(std::string_view directory, std::string_view filename,
                                         std::span<const std::uint8_t> contents, WriteGuard& guard, Runtime& runtime);
 
+inline constexpr std::string_view kNameWithSeparator = "File name contains a path separator";
+
 // Whether the trimmed name is taken in the trimmed folder (anything there counts, links
 // followed; a failed lookup counts as free). False without touching the disk for a blank folder
-// or name, and for a name holding "/" or "\", which is no file name and must not probe another
-// path.
-bool placeholder_target_exists(std::string_view directory, std::string_view filename);
+// or name, and for a target the write guard would not let the user write (outside the workspace
+// roots and the granted files and folders, or one of the system's own files). A name holding
+// "/" or "\" is refused with kNameWithSeparator.
+Result<bool> placeholder_target_exists(std::string_view directory, std::string_view filename, const WriteGuard& guard);
 
-// The name as sent when folder or name is blank; the trimmed name when it holds "/" or "\"
-// (without touching the disk, as above), when the folder does not exist or the name is free there; else the first free of stem-2 to stem-999 (with the
-// extension after). Fails with "Could not find a free filename after 1000 attempts".
-Result<std::string> placeholder_suggest_unique_filename(std::string_view directory, std::string_view filename);
+// The name as sent when folder or name is blank; kNameWithSeparator for a name holding "/" or
+// "\"; the trimmed name, without touching the disk, for a target the write guard would not let
+// the user write, and also when the folder does not exist or the name is free there; else the
+// first free and writable of stem-2 to stem-999 (with the extension after). Fails with "Could
+// not find a free filename after 1000 attempts".
+Result<std::string> placeholder_suggest_unique_filename(std::string_view directory, std::string_view filename,
+                                                        const WriteGuard& guard);
 
 } // namespace ostrel::placeholders

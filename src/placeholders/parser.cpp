@@ -1,7 +1,6 @@
 #include "placeholders/parser.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -91,24 +90,46 @@ private:
     std::size_t m_next = 0;
 };
 
-struct MatchRecord {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    const Pattern* pattern = nullptr;
-};
+// The matches of one pattern outside code, one after another, found as they are asked for: the
+// scan keeps no list of every match.
+class MatchCursor {
+public:
+    MatchCursor(const Pattern& pattern, std::string_view text, const std::vector<CodeRange>& code)
+        : m_pattern(pattern), m_text(text), m_sweep(code)
+    {
+        advance();
+    }
 
-std::vector<MatchRecord> matches_outside_code(const Pattern& pattern, std::string_view text,
-                                              const std::vector<CodeRange>& code)
-{
-    std::vector<MatchRecord> records;
-    CodeSweep sweep(code);
-    for_each_match(pattern, text, [&](std::size_t start, std::size_t end) {
-        if (!sweep.overlaps(start, end))
-            records.push_back({start, end, &pattern});
-        return true;
-    });
-    return records;
-}
+    bool done() const { return m_done; }
+    std::size_t start() const { return m_start; }
+    std::size_t end() const { return m_end; }
+    const Pattern& pattern() const { return m_pattern; }
+
+    // Moves to the next match outside code.
+    void advance()
+    {
+        re2::StringPiece found;
+        const re2::StringPiece whole(m_text.data(), m_text.size());
+        while (m_pos < m_text.size() &&
+               m_pattern.regex.Match(whole, m_pos, m_text.size(), RE2::UNANCHORED, &found, 1)) {
+            m_start = static_cast<std::size_t>(found.data() - m_text.data());
+            m_end = m_start + found.size();
+            m_pos = m_end; // a match is never empty
+            if (!m_sweep.overlaps(m_start, m_end))
+                return;
+        }
+        m_done = true;
+    }
+
+private:
+    const Pattern& m_pattern;
+    std::string_view m_text;
+    CodeSweep m_sweep;
+    std::size_t m_pos = 0;
+    std::size_t m_start = 0;
+    std::size_t m_end = 0;
+    bool m_done = false;
+};
 
 struct DeclaredType {
     PlaceholderType type = PlaceholderType::Text;
@@ -129,11 +150,22 @@ DeclaredType declared_type(std::string_view suffix)
     return {};
 }
 
+// Code needs a backtick (a code span or a fence), a tilde fence, or an indentation of four
+// columns (a tab or four spaces, inside a list or a quote as well): a text with none of these has
+// no code, and is not parsed. The Markdown tree of a hostile text of a million brackets takes
+// hundreds of bytes for each of its bytes.
+bool may_hold_code(std::string_view text)
+{
+    return text.find_first_of("`~\t") != std::string_view::npos || text.find("    ") != std::string_view::npos;
+}
+
 } // namespace
 
 std::vector<CodeRange> code_ranges(std::string_view text)
 {
     std::vector<CodeRange> ranges;
+    if (!may_hold_code(text))
+        return ranges;
     const markdown::Document document = markdown::parse(text);
     for (const markdown::Node& node : document.nodes())
         if (node.kind == markdown::NodeKind::CodeBlock || node.kind == markdown::NodeKind::Code)
@@ -144,25 +176,26 @@ std::vector<CodeRange> code_ranges(std::string_view text)
 std::vector<Placeholder> scan_placeholders(std::string_view text)
 {
     const std::vector<CodeRange> code = merged_ranges(code_ranges(text));
-    const std::vector<MatchRecord> handlebars = matches_outside_code(handlebars_pattern(), text, code);
-    const std::vector<MatchRecord> bracket = matches_outside_code(bracket_pattern(), text, code);
-    // Both lists ascend by start and never share one (the syntaxes begin with different
-    // characters), so merging them is the stable sort of their union.
-    std::vector<MatchRecord> records;
-    records.reserve(handlebars.size() + bracket.size());
-    std::merge(handlebars.begin(), handlebars.end(), bracket.begin(), bracket.end(), std::back_inserter(records),
-               [](const MatchRecord& a, const MatchRecord& b) { return a.start < b.start; });
+    // The two syntaxes' matches taken in order of their start, which two never share (the
+    // syntaxes begin with different characters).
+    MatchCursor handlebars(handlebars_pattern(), text, code);
+    MatchCursor bracket(bracket_pattern(), text, code);
 
     std::vector<Placeholder> placeholders;
     std::unordered_map<std::string_view, std::size_t> index_of_name;
-    for (const MatchRecord& record : records) {
-        const std::size_t width = record.pattern->delimiter_width;
-        const std::string_view inner = text.substr(record.start + width, record.end - record.start - 2 * width);
+    while (!handlebars.done() || !bracket.done()) {
+        MatchCursor& next = bracket.done() || (!handlebars.done() && handlebars.start() < bracket.start()) ? handlebars : bracket;
+        const std::size_t start = next.start();
+        const std::size_t end = next.end();
+        const std::size_t width = next.pattern().delimiter_width;
+        const PlaceholderSyntax syntax = next.pattern().syntax;
+        next.advance();
+        const std::string_view inner = text.substr(start + width, end - start - 2 * width);
         const std::size_t colon = inner.find(':');
         const std::string_view name = inner.substr(0, colon);
         const DeclaredType declared =
             colon == std::string_view::npos ? DeclaredType{} : declared_type(inner.substr(colon + 1));
-        const PlaceholderOccurrence occurrence{record.pattern->syntax, record.start, record.end};
+        const PlaceholderOccurrence occurrence{syntax, start, end};
         const auto [found, inserted] = index_of_name.try_emplace(name, placeholders.size());
         if (inserted) {
             placeholders.push_back({std::string(name), declared.type, {occurrence}});

@@ -39,4 +39,38 @@ nlohmann::ordered_json to_json(const std::vector<Placeholder>& placeholders)
     return out;
 }
 
+std::vector<std::string> json_text_pieces(const std::vector<Placeholder>& placeholders)
+{
+    constexpr std::size_t kPieceBytes = 1 << 20;
+    std::vector<std::string> pieces(1, "[");
+    for (std::size_t index = 0; index < placeholders.size(); ++index) {
+        if (pieces.back().size() >= kPieceBytes)
+            pieces.emplace_back();
+        std::string& out = pieces.back();
+        const Placeholder& placeholder = placeholders[index];
+        if (index > 0)
+            out += ',';
+        out += "{\"name\":";
+        out += nlohmann::ordered_json(placeholder.name).dump();
+        out += ",\"placeholderType\":\"";
+        out += placeholder_type_name(placeholder.placeholder_type);
+        out += "\",\"occurrences\":[";
+        for (std::size_t at = 0; at < placeholder.occurrences.size(); ++at) {
+            const PlaceholderOccurrence& occurrence = placeholder.occurrences[at];
+            if (at > 0)
+                out += ',';
+            out += "{\"format\":\"";
+            out += placeholder_syntax_name(occurrence.format);
+            out += "\",\"start\":";
+            out += std::to_string(occurrence.start);
+            out += ",\"end\":";
+            out += std::to_string(occurrence.end);
+            out += '}';
+        }
+        out += "]}";
+    }
+    pieces.back() += ']';
+    return pieces;
+}
+
 } // namespace ostrel::placeholders

@@ -39,4 +39,8 @@ std::string_view placeholder_syntax_name(PlaceholderSyntax syntax);
 nlohmann::ordered_json to_json(const Placeholder& placeholder);
 nlohmann::ordered_json to_json(const std::vector<Placeholder>& placeholders);
 
+// The text of to_json(placeholders).dump(), written in pieces of about a mebibyte without a JSON
+// tree: a list of a million placeholders is then a few dozen bytes each, not a tree of objects.
+std::vector<std::string> json_text_pieces(const std::vector<Placeholder>& placeholders);
+
 } // namespace ostrel::placeholders

@@ -48,4 +48,28 @@ std::string fill_scanned_placeholders(std::string_view text, const std::vector<P
     return apply_replacements(text, std::move(replacements));
 }
 
+std::size_t filled_size(std::string_view text, const std::vector<Placeholder>& scanned, const PlaceholderValues& values)
+{
+    std::size_t size = text.size();
+    for (const Placeholder& placeholder : scanned) {
+        const auto value = values.find(placeholder.name);
+        if (value == values.end())
+            continue;
+        for (const PlaceholderOccurrence& occurrence : placeholder.occurrences)
+            size = size - (occurrence.end - occurrence.start) + value->second.size();
+    }
+    return size;
+}
+
+Result<std::string> fill_placeholders_within(std::string_view text, const PlaceholderValues& values, std::size_t most,
+                                             std::string_view refusal)
+{
+    if (values.empty())
+        return std::string(text);
+    const std::vector<Placeholder> scanned = scan_placeholders(text);
+    if (filled_size(text, scanned, values) > most)
+        return fail(Error(std::string(refusal)));
+    return fill_scanned_placeholders(text, scanned, values);
+}
+
 } // namespace ostrel::placeholders

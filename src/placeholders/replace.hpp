@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "placeholders/placeholder.hpp"
+#include "util/result.hpp"
 
 namespace ostrel::placeholders {
 
@@ -38,5 +39,12 @@ std::string fill_placeholders(std::string_view text, const PlaceholderValues& va
 // text), for a text filled with many sets of values.
 std::string fill_scanned_placeholders(std::string_view text, const std::vector<Placeholder>& scanned,
                                       const PlaceholderValues& values);
+
+// The size of the text fill_scanned_placeholders would give, computed without building it.
+std::size_t filled_size(std::string_view text, const std::vector<Placeholder>& scanned, const PlaceholderValues& values);
+
+// The filled text, or `refusal` (nothing built) when it would be longer than `most` bytes.
+Result<std::string> fill_placeholders_within(std::string_view text, const PlaceholderValues& values, std::size_t most,
+                                             std::string_view refusal);
 
 } // namespace ostrel::placeholders

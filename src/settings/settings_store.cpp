@@ -28,6 +28,31 @@ std::recursive_mutex& settings_writer_lock()
 }
 
 
+// Where a root typed as a relative path is anchored: the user's home folder, as "~/" would be,
+// which is also the folder a desktop launch starts in. Not the settings file's own folder: that is
+// the data folder, which the program keeps for itself, so no root there could be used. Without a
+// home folder, the settings file's folder still gives one path.
+std::filesystem::path relative_roots_base(const OstrelConfig& config)
+{
+    return home_folder().value_or(config.settings_path().parent_path());
+}
+
+// The settings as the file reads, each relative root anchored: one absolute path for every
+// reader, whatever folder the program was started in.
+Result<UserConfig> settings_of_text(const OstrelConfig& config, std::string_view text)
+{
+    auto settings = OSTREL_TRY(deserialize_user_config(text));
+    anchor_relative_roots(settings.workspaces.roots, relative_roots_base(config));
+    return settings;
+}
+
+SalvagedUserConfig salvaged_of_text(const OstrelConfig& config, std::string_view text)
+{
+    auto salvaged = salvage_user_config(text);
+    anchor_relative_roots(salvaged.settings.workspaces.roots, relative_roots_base(config));
+    return salvaged;
+}
+
 std::string first_line(std::string_view text)
 {
     auto line = text.substr(0, text.find('\n'));
@@ -102,7 +127,7 @@ Result<Loaded> load_and_repair(const OstrelConfig& config, MigrationSave migrati
         settings_logger()->error("Config read error: {}", text.error().message());
         return Loaded{default_user_config(), text.error()};
     }
-    auto settings = deserialize_user_config(*text);
+    auto settings = settings_of_text(config, *text);
     if (settings)
         return Loaded{with_editor_migration(config, std::move(*settings), migration), std::nullopt};
 
@@ -113,7 +138,7 @@ Result<Loaded> load_and_repair(const OstrelConfig& config, MigrationSave migrati
     settings_logger()->warn("Corrupted config backed up to {}", display_path(backup));
     auto defaults = default_user_config();
     OSTREL_TRY_VOID(save_user_config(config, defaults));
-    auto salvaged = salvage_user_config(*text);
+    auto salvaged = salvaged_of_text(config, *text);
     record_recovery(config, {display_path(backup), first_line(parse_error), salvaged.settings.workspaces.roots.size()});
     return Loaded{std::move(defaults), std::nullopt};
 }
@@ -125,7 +150,7 @@ std::optional<UserConfig> load_current(const OstrelConfig& config)
     auto text = read_settings_text(config.settings_path());
     if (!text)
         return std::nullopt;
-    auto settings = deserialize_user_config(*text);
+    auto settings = settings_of_text(config, *text);
     if (!settings || settings->editor.defaults_version < kEditorDefaultsVersion)
         return std::nullopt;
     return std::move(*settings);
@@ -139,7 +164,7 @@ Result<UserConfig> read_user_config(const OstrelConfig& config)
     if (!OSTREL_TRY(settings_file_exists(path)))
         return default_user_config();
     auto text = OSTREL_TRY(read_settings_text(path));
-    return deserialize_user_config(text);
+    return settings_of_text(config, text);
 }
 
 Result<UserConfig> load_user_config(const OstrelConfig& config)
@@ -199,7 +224,7 @@ void detect_config_backup(const OstrelConfig& config)
     auto text = read_settings_text(backup);
     if (!text)
         return;
-    auto salvaged = salvage_user_config(*text);
+    auto salvaged = salvaged_of_text(config, *text);
     const std::string shown = normalize_path_string(path_text(backup));
     settings_logger()->warn("Found an undecided config backup at {} \u2014 re-arming recovery", shown);
     std::lock_guard lock(config.recovery_slot().mutex);
@@ -218,7 +243,7 @@ Result<RestoreOutcome> restore_settings_backup(const OstrelConfig& config)
     auto text = read_settings_text(backup);
     if (!text)
         return fail("Cannot read backup ", display_path(backup), ": ", text.error().message());
-    auto salvaged = salvage_user_config(*text);
+    auto salvaged = salvaged_of_text(config, *text);
 
     RestoreOutcome outcome;
     std::vector<WorkspaceRoot> kept;

@@ -75,6 +75,20 @@ std::string canonical_text(const std::filesystem::path& path) { return normalize
 
 } // namespace
 
+void anchor_relative_roots(std::vector<WorkspaceRoot>& roots, const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    const std::filesystem::path base = folder.is_absolute() ? folder : std::filesystem::absolute(folder, ignored);
+    for (WorkspaceRoot& root : roots) {
+        if (root.path.empty() || root.path.starts_with('/') || root.path.starts_with('~'))
+            continue;
+        std::string anchored = (base / root.path).lexically_normal().string();
+        while (anchored.size() > 1 && anchored.ends_with('/'))
+            anchored.pop_back();
+        root.path = std::move(anchored);
+    }
+}
+
 std::string format_root_error(const RootError& error)
 {
     switch (error.kind) {

@@ -57,6 +57,13 @@ std::filesystem::path expand_home_prefix(std::string_view path);
 // The same with the current user's home folder given (none: it cannot be told).
 std::filesystem::path expand_home_prefix(std::string_view path, const std::optional<std::filesystem::path>& home);
 
+// Each root written as a relative path ("notes", "./notes", "../shared") becomes `folder` joined
+// with it, lexically normalised, without a trailing separator. The settings store anchors the
+// roots it reads at the user's home folder: the folder the program happens to start in would give
+// the same text another folder at every start, and a root two texts for the same files. Absolute
+// paths, "~" paths and empty texts are left as they are.
+void anchor_relative_roots(std::vector<WorkspaceRoot>& roots, const std::filesystem::path& folder);
+
 // The canonical folder of a root's text, normalised. Fails with "Could not find home directory"
 // for a path that begins with "~" whose home folder cannot be told, or with
 // "Failed to resolve path '<path as given>': <system error>".

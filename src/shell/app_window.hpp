@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/main_loop.hpp"
+#include "shell/body_limit.hpp"
 #include "shell/embedded_assets.hpp"
 #include "shell/event_sink.hpp"
 #include "shell/invocation.hpp"
@@ -29,6 +30,8 @@ struct MainWindowConfig {
     int height = 900;
     int min_width = 800;
     int min_height = 600;
+    // The commands' own body limits (none given: the general one for every call).
+    BodyLimits body_limits;
 };
 
 struct WindowHooks {

@@ -126,7 +126,9 @@ Result<void> unpack_package(const fs::path& package, const fs::path& into)
             return fail("The update could not be unpacked: ", target.string(), ": ", os_error_text(error));
         if (folder)
             continue;
-        mode_t mode = info->unix_mode ? (*info->unix_mode & 0777) : 0644;
+        // Only the owner may change the installed program: a package entry that others may write
+        // (0777) would let any local account replace the program the user runs next.
+        mode_t mode = info->unix_mode ? (*info->unix_mode & 0755) : 0644;
         OSTREL_TRY_VOID(unpack_file(*archive, index, target, mode | S_IRUSR | S_IWUSR));
     }
     return ok();

@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/body_limit.hpp"
 #include "window/file_drag_tracker.hpp"
 #include "util/temporary_journal.hpp"
 #include "util/log.hpp"
@@ -73,8 +74,8 @@ void write_window_state(const std::filesystem::path& file, const WindowState& st
         std::filesystem::remove(temporary, ignored);
 }
 
-// The request's body; nothing once it grows past the most one call may carry (the rest is not read).
-std::optional<std::string> read_request_body(WebKitURISchemeRequest* request)
+// The request's body; nothing once it grows past `most` (the rest is not read).
+std::optional<std::string> read_request_body(WebKitURISchemeRequest* request, std::size_t most)
 {
     std::string body;
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
@@ -86,7 +87,7 @@ std::optional<std::string> read_request_body(WebKitURISchemeRequest* request)
         gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
         if (got <= 0)
             break;
-        if (body.size() + static_cast<size_t>(got) > kMaxRequestBodyBytes) {
+        if (body.size() + static_cast<size_t>(got) > most) {
             too_large = true;
             break;
         }
@@ -219,13 +220,20 @@ struct MainWindow::Impl {
             }
             content_type = invocation.headers["content-type"];
         }
-        auto read = read_request_body(request);
+        // The command's own limit where it has one: such a body is refused before it is parsed.
+        const BodyLimit limit = body_limit_of(config.body_limits, invocation.name);
+        auto read = read_request_body(request, limit.bytes);
         if (!read) {
-            finish_request(request, 413, "application/json", nlohmann::json(kRequestBodyTooLarge).dump(), {});
+            finish_request(request, 413, "application/json", nlohmann::json(limit.refusal).dump(), {});
             return;
         }
         std::string body = std::move(*read);
-        if (content_type.starts_with("application/octet-stream")) {
+        const bool raw_body = content_type.starts_with("application/octet-stream");
+        if (auto refusal = body_refusal(limit, body, !raw_body)) { // as the command's own refusal
+            finish_request(request, 400, "application/json", nlohmann::json(*refusal).dump(), {});
+            return;
+        }
+        if (raw_body) {
             invocation.payload = RawBytes(body.begin(), body.end());
         } else if (body.empty()) {
             invocation.payload = nlohmann::ordered_json::object();

@@ -2,6 +2,9 @@
 
 #include <signal.h>
 
+#include <future>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -74,6 +77,27 @@ TEST(ProgramTest, AnEarlyAnswerDoesNotHideALaterStartUpFailure)
     auto answer = testing::invoke(home.path().string(), "get_app_data_path", nlohmann::json::object());
     EXPECT_EQ(answer.exit_code, 1);
     EXPECT_NE(answer.err.find("Failed to setup app: error encountered during setup hook: "), std::string::npos) << answer.err;
+}
+
+TEST(ProgramTest, ProgramsStartedTogetherOnANewDataFolderAllStart)
+{
+    // Each makes the data folder, the settings, the databases and their tables if nobody has yet:
+    // they take their turns, and none finds half of another's work.
+    constexpr int kPrograms = 6;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TempDir home;
+        std::vector<std::future<testing::ProcessResult>> runs;
+        for (int program = 0; program < kPrograms; ++program)
+            runs.push_back(std::async(std::launch::async, [&] {
+                return testing::invoke(home.path().string(), "get_indexing_enabled", nlohmann::json::object());
+            }));
+        for (auto& run : runs) {
+            const auto result = run.get();
+            EXPECT_EQ(result.exit_code, 0) << result.err;
+            EXPECT_EQ(result.out, "false\n") << result.err; // a new data folder indexes nothing yet
+        }
+    }
 }
 
 TEST(ProgramTest, ServePrintsItsAddressAndAnswersTheSessionOnly)

@@ -1,7 +1,7 @@
 // The deep-link commands through the whole program behind its bridge (`ostrel serve <links>`):
 // the links it was launched with drained once into confirmation records, declined and approved
 // requests, a download from the loopback web host the test flavour maps its test host name to,
-// and start-up refusing a broken trust file.
+// and start-up setting a broken trust file aside.
 
 #include <csignal>
 #include <cstdlib>
@@ -154,18 +154,19 @@ TEST(DeeplinkCommands, TheWebHostProgramServesTheTestFlavour)
     EXPECT_NE(recorded.find("\"user_agent\":\"Quorvane/1.6.1\""), std::string::npos) << recorded;
 }
 
-TEST(DeeplinkCommands, StartUpStopsOnABrokenTrustFileAndStartsWithDefaults)
+TEST(DeeplinkCommands, StartUpSetsABrokenTrustFileAsideAndStartsWithDefaults)
 {
     TempDir home;
-    home.write("config/ostrel/deeplink-security.yaml", "");
-    const auto empty = invoke(home.path().string(), "get_supported_extensions", json::object(), own_temp(home));
-    EXPECT_NE(empty.exit_code, 0);
-    EXPECT_NE(empty.err.find("Failed to initialize deeplink security: Failed to parse security config"), std::string::npos)
-        << empty.err;
+    home.write("config/ostrel/deeplink-security.yaml", "default_trust: [always_ask\n");
+    const auto broken = invoke(home.path().string(), "get_supported_extensions", json::object(), own_temp(home));
+    EXPECT_EQ(broken.exit_code, 0) << broken.err;
+    EXPECT_FALSE(std::filesystem::exists(home / "config/ostrel/deeplink-security.yaml"));
+    EXPECT_EQ(read_text(home / "config/ostrel/deeplink-security.yaml.backup"), "default_trust: [always_ask\n");
 
     home.write("config/ostrel/deeplink-security.yaml", "---\n");
     const auto defaults = invoke(home.path().string(), "get_supported_extensions", json::object(), own_temp(home));
     EXPECT_EQ(defaults.exit_code, 0) << defaults.err;
+    EXPECT_TRUE(std::filesystem::exists(home / "config/ostrel/deeplink-security.yaml")) << "a good file stays";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The trust file deeplink-security.yaml as start-up reads it: the defaults when it is missing or
-// empty of settings, and a refusal for every file that is not one valid document of the schema.
+// empty of settings; every file that is not one valid document of the schema is set aside beside
+// it and the defaults are used.
 
 #include "deeplink/security.hpp"
 
@@ -43,7 +44,26 @@ TEST(TrustFile, ReadsEveryFieldAndIgnoresUnknownKeys)
     EXPECT_EQ(config->trusted_sources[0].added, config->trusted_workflows[0].added);
 }
 
-TEST(TrustFile, RefusesAnythingButOneValidDocument)
+// A damaged file is kept beside the place it was read from and the defaults are used; the
+// service tells once which file was set aside and why.
+void expect_set_aside(testing::TempDir& config, const std::string& text, std::string_view reason_start)
+{
+    SCOPED_TRACE(text);
+    const auto path = config / "ostrel/deeplink-security.yaml";
+    auto loaded = load_deeplink_security(config.path());
+    ASSERT_TRUE(loaded) << loaded.error().message();
+    EXPECT_EQ((*loaded)->config().default_trust, TrustLevel::AlwaysAsk);
+    EXPECT_TRUE((*loaded)->config().trusted_sources.empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    auto set_aside = (*loaded)->take_set_aside();
+    ASSERT_TRUE(set_aside);
+    EXPECT_EQ(set_aside->backup_path, path.string() + ".backup");
+    EXPECT_TRUE(set_aside->error.starts_with(reason_start)) << set_aside->error;
+    EXPECT_EQ(set_aside->error.find('\n'), std::string::npos) << "one line";
+    EXPECT_FALSE((*loaded)->take_set_aside()) << "told once";
+}
+
+TEST(TrustFile, AnythingButOneValidDocumentIsSetAsideAndTheDefaultsUsed)
 {
     const char* texts[] = {
         "",                                                           // no document
@@ -60,25 +80,30 @@ TEST(TrustFile, RefusesAnythingButOneValidDocument)
     testing::TempDir config;
     for (const char* text : texts) {
         config.write("ostrel/deeplink-security.yaml", text);
-        auto loaded = load_deeplink_security(config.path());
-        ASSERT_FALSE(loaded) << text;
-        EXPECT_EQ(loaded.error().message(), "Failed to parse security config") << text;
+        expect_set_aside(config, text, "Failed to parse security config");
+        EXPECT_EQ(testing::read_text(config / "ostrel/deeplink-security.yaml.backup"), text) << "kept as it was";
     }
+    // A good file read after a set-aside is used, and the service has nothing to tell.
+    config.write("ostrel/deeplink-security.yaml", "default_trust: trusted_source\n");
+    auto good = load_deeplink_security(config.path());
+    ASSERT_TRUE(good);
+    EXPECT_EQ((*good)->config().default_trust, TrustLevel::TrustedSource);
+    EXPECT_FALSE((*good)->take_set_aside());
 }
 
-TEST(TrustFile, AnUnreadableFileAndAnUnknownConfigFolderAreRefused)
+TEST(TrustFile, AnUnreadableFileIsSetAsideAndAnUnknownConfigFolderIsRefused)
 {
     testing::TempDir config;
     const auto path = config.write("ostrel/deeplink-security.yaml", "default_trust: \xFF\xFE\n");
-    auto not_utf8 = load_deeplink_security(config.path());
-    ASSERT_FALSE(not_utf8);
-    EXPECT_EQ(not_utf8.error().message(), "Failed to read security config: " + path.string());
+    expect_set_aside(config, "not UTF-8", "Failed to read security config");
 
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(path.string() + ".backup");
     std::filesystem::create_directory(path); // a folder under the file's name
-    auto folder = load_deeplink_security(config.path());
-    ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error().message(), "Failed to read security config: " + path.string());
+    expect_set_aside(config, "a folder", "Failed to read security config");
+
+    std::filesystem::remove_all(path.string() + ".backup");
+    config.write("ostrel/deeplink-security.yaml", std::string(1024 * 1024 + 1, '#'));
+    expect_set_aside(config, "larger than the limit", "Failed to read security config");
 
     auto unknown = load_deeplink_security(std::nullopt);
     ASSERT_FALSE(unknown);

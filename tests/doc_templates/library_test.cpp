@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc_templates/format.hpp"
 #include "doc_templates/library_fixture.hpp"
 
 namespace ostrel::testing {
@@ -165,6 +166,8 @@ TEST_F(TemplateSaveTest, RefusalsComeInOrderAndChangeNothing)
          "Give the template a name."},
         {"name too long", "mine.md", {{"update", update(std::string(201, 'n'), "")}}, "A template name is one line of at most 200 characters."},
         {"name of two lines", "mine.md", {{"update", update("two\nlines", "")}}, "A template name is one line of at most 200 characters."},
+        {"name with a direction override", "mine.md", {{"update", update("Offer \u202Efdp.exe", "")}}, std::string(doc_templates::kNameControlMessage)},
+        {"name with a NUL", "mine.md", {{"update", update(std::string("a\0b", 3), "")}}, std::string(doc_templates::kNameControlMessage)},
         {"description before time", "mine.md",
          {{"update", {{"name", "Mine"}, {"description", long_description}, {"body", ""}}}, {"expectedModifiedMs", 1}},
          "A description has at most 1000 characters."},

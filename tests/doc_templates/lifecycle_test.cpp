@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "doc_templates/builtin.hpp"
+#include "doc_templates/format.hpp"
 #include "doc_templates/library_fixture.hpp"
 
 namespace ostrel::testing {
@@ -123,7 +124,11 @@ TEST_F(TemplateCreateTest, RefusalsWriteNothing)
     for (const auto& [name, refusal] : std::vector<std::pair<std::string, std::string>>{
              {"   ", "Give the template a name."},
              {"two\nlines", "A template name is one line of at most 200 characters."},
-             {std::string(201, 'x'), "A template name is one line of at most 200 characters."}}) {
+             {std::string(201, 'x'), "A template name is one line of at most 200 characters."},
+             {std::string("Offer\0.md", 9), std::string(doc_templates::kNameControlMessage)},
+             {"Offer \u202Efdp.exe", std::string(doc_templates::kNameControlMessage)},
+             {"\u202AOffer", std::string(doc_templates::kNameControlMessage)},
+             {"Offer \u2066x\u2069", std::string(doc_templates::kNameControlMessage)}}) {
         EXPECT_EQ(refused("doc_templates_create", {{"kind", "document"}, {"name", name}}), refusal);
     }
     EXPECT_FALSE(fs::exists(library())); // a bad name never makes the folder

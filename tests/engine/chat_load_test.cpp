@@ -352,14 +352,14 @@ TEST(ChatServerCommandLine, ArgumentsAndPromptCacheSize)
 
     using Args = std::vector<std::string>;
     EXPECT_EQ(chat_server_arguments(model, 16384, 1638, RuntimeDeviceCpu{}, "llama", catalogue),
-              (Args{"-m", "/models/m/Q4_K_M.gguf", "-c", "16384", "--device", "none", "--flash-attn", "on", "--jinja",
+              (Args{"-m", "/models/m/Q4_K_M.gguf", "--batch-size", "512", "-c", "16384", "--device", "none", "--flash-attn", "on", "--jinja",
                     "--no-webui", "--cache-ram", "1638", "--ctx-checkpoints", "8"}));
     EXPECT_EQ(chat_server_arguments(model, 8192, 256, RuntimeDeviceAuto{}, "thinker", catalogue),
-              (Args{"-m", "/models/m/Q4_K_M.gguf", "-c", "8192", "-ngl", "99", "--flash-attn", "on", "--jinja",
+              (Args{"-m", "/models/m/Q4_K_M.gguf", "--batch-size", "512", "-c", "8192", "-ngl", "99", "--flash-attn", "on", "--jinja",
                     "--no-webui", "--cache-ram", "256", "--ctx-checkpoints", "8", "--reasoning-format", "deepseek"}));
-    EXPECT_EQ(chat_server_arguments(model, 8192, 256, RuntimeDeviceCpu{}, std::nullopt, catalogue).size(), 14U)
+    EXPECT_EQ(chat_server_arguments(model, 8192, 256, RuntimeDeviceCpu{}, std::nullopt, catalogue).size(), 16U)
         << "no header, no reasoning format";
-    EXPECT_EQ(chat_server_arguments(model, 8192, 256, RuntimeDeviceCpu{}, "Thinker", catalogue).size(), 14U);
+    EXPECT_EQ(chat_server_arguments(model, 8192, 256, RuntimeDeviceCpu{}, "Thinker", catalogue).size(), 16U);
 
     const std::vector<std::tuple<float, float, std::uint32_t>> cache = {
         {16.0F, 6.0F, 1638}, {8.0F, 6.0F, 256}, {64.0F, 10.0F, 6144}, {0.0F, 6.0F, 256}};

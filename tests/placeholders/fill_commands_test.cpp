@@ -56,6 +56,23 @@ TEST_F(FillCommandsTest, LongTextsAreFilledAlike)
     EXPECT_EQ(ok("apply_placeholders", {{"text", text}, {"values", {{"A", "alpha"}}}}), expected);
 }
 
+TEST_F(FillCommandsTest, AFilledTextPastItsLimitIsRefusedBeforeItIsBuilt)
+{
+    // 64 MiB exactly is given; one byte more is refused, and so is a gigabyte of a short text.
+    const std::string value(67'108'864 - 2, 'v');
+    EXPECT_EQ(ok("apply_placeholders", {{"text", "<{{A}}>"}, {"values", {{"A", value}}}}).get_ref<const std::string&>().size(),
+              67'108'864u);
+    EXPECT_EQ(refused("apply_placeholders", {{"text", "<{{A}}>."}, {"values", {{"A", value}}}}),
+              "The filled text would be larger than 64 MiB.");
+    std::string text;
+    for (int index = 0; index < 100'000; ++index)
+        text += "{{A}} ";
+    EXPECT_EQ(refused("apply_placeholders", {{"text", text}, {"values", {{"A", std::string(10'240, 'v')}}}}),
+              "The filled text would be larger than 64 MiB.");
+    // Placeholders without a value take no room.
+    EXPECT_EQ(ok("apply_placeholders", {{"text", text}, {"values", {{"B", std::string(10'240, 'v')}}}}), text);
+}
+
 TEST_F(FillCommandsTest, ValuesMustBeAnObjectOfStrings)
 {
     EXPECT_EQ(refused("apply_placeholders", {{"text", "{{A}}"}, {"values", {{"A", 1}}}}),

@@ -166,6 +166,17 @@ TEST_F(FilledDocumentTest, SizeLimits)
               "The filled document is too large to save.");
     EXPECT_FALSE(std::filesystem::exists(workspace() / "filled-over.md"));
     EXPECT_FALSE(std::filesystem::exists(workspace() / "over.md"));
+
+    // Many places in the front matter and the body, refused before the gigabyte is composed.
+    std::string many = "---\ntitle: x\n";
+    for (int index = 0; index < 1000; ++index)
+        many += "k" + std::to_string(index) + ": \"{{A}}\"\n";
+    many += "---\n";
+    for (int index = 0; index < 100'000; ++index)
+        many += "{{A}}\n";
+    EXPECT_EQ(refused("generate_filled_document", args(many, {{"A", std::string(10'240, 'v')}}, "many.md")),
+              "The filled document is too large to save.");
+    EXPECT_FALSE(std::filesystem::exists(workspace() / "many.md"));
 }
 
 TEST_F(FilledDocumentTest, TheNewFileCountsAsOpened)

@@ -159,14 +159,43 @@ TEST_F(OutputFilesTest, TargetExists)
         {ws, "  ", false},
         {"", "Offer.pdf", false},
         {ws + "/missing", "Offer.pdf", false},
-        {ws, "../elsewhere/secret.txt", false},
-        {ws, (outside() / "secret.txt").string(), false},
-        {ws, "..\\elsewhere\\secret.txt", false},
+        // Of places the user may not write to, nothing is told.
+        {outside().string(), "secret.txt", false},
+        {data_dir().string(), "settings.yaml", false},
+        {"/etc", "passwd", false},
     };
     for (const Probe& probe : probes) {
         SCOPED_TRACE(probe.directory + " | " + probe.filename);
         EXPECT_EQ(ok("placeholder_target_exists", {{"directory", probe.directory}, {"filename", probe.filename}}), probe.expected);
     }
+    // A folder the user granted is answered about like a root.
+    guard->grant_folder(outside());
+    EXPECT_EQ(ok("placeholder_target_exists", {{"directory", outside().string()}, {"filename", "secret.txt"}}), true);
+}
+
+TEST_F(OutputFilesTest, NameProbesRefuseANameWithASeparator)
+{
+    std::ofstream(outside() / "secret.txt") << "s";
+    const std::string ws = workspace_text();
+    for (const char* command : {"placeholder_target_exists", "placeholder_suggest_unique_filename"})
+        for (const std::string& name : {std::string("../elsewhere/secret.txt"), (outside() / "secret.txt").string(),
+                                        std::string("..\\elsewhere\\secret.txt"), std::string("../workspace/Offer.pdf")}) {
+            SCOPED_TRACE(std::string(command) + " " + name);
+            EXPECT_EQ(refused(command, {{"directory", ws}, {"filename", name}}), "File name contains a path separator");
+        }
+}
+
+TEST_F(OutputFilesTest, SuggestionsTellNothingOfPlacesOutsideTheWorkspace)
+{
+    std::ofstream(outside() / "taken.pdf") << "x";
+    const auto suggest = [&](const std::filesystem::path& directory, const std::string& filename) {
+        return ok("placeholder_suggest_unique_filename", {{"directory", directory.string()}, {"filename", filename}});
+    };
+    EXPECT_EQ(suggest(outside(), "taken.pdf"), "taken.pdf");
+    EXPECT_EQ(suggest(data_dir(), "settings.yaml"), "settings.yaml");
+    EXPECT_EQ(suggest("/etc", "passwd"), "passwd");
+    guard->grant_folder(outside());
+    EXPECT_EQ(suggest(outside(), "taken.pdf"), "taken-2.pdf");
 }
 
 TEST_F(OutputFilesTest, SuggestsTheFirstFreeNumberedName)
@@ -193,7 +222,6 @@ TEST_F(OutputFilesTest, SuggestsTheFirstFreeNumberedName)
     EXPECT_EQ(suggest(ws, " \t"), " \t");
     EXPECT_EQ(suggest("", " x.pdf"), " x.pdf");
     EXPECT_EQ(suggest(ws + "/missing", " x.pdf "), "x.pdf");
-    EXPECT_EQ(suggest(ws, "../workspace/Offer.pdf"), "../workspace/Offer.pdf");
 
     touch("x.pdf");
     for (int suffix = 2; suffix <= 999; ++suffix)

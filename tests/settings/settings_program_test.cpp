@@ -1,6 +1,8 @@
 // The settings across real processes (`ostrel invoke`): a damaged file set aside by one run is
 // offered again by the next run's start-up, and what commands save the next run reads.
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
 #include "support/child_process.hpp"
@@ -31,6 +33,30 @@ TEST(SettingsProgramTest, ADamagedFileIsSetAsideAndReArmedAtTheNextStart)
     EXPECT_EQ(nlohmann::json::parse(third.out)["theme"], "light");
     EXPECT_EQ(testing::read_text(home / "data/settings.yaml.backup"),
               "editor:\n  theme: dark\nworkspaces:\n  roots:\n  - path: /a\n  - /bare\n");
+}
+
+// The home folder of these runs is the test's: a root typed as a relative path means the same
+// folder in every run, whatever folder the program starts in, and each file gets one row.
+TEST(SettingsProgramTest, ARelativeRootIsOneFolderBelowTheHomeFolder)
+{
+    testing::TempDir home;
+    home.write("notes/a.md", "# A\n");
+    home.write("notes/deeper/b.md", "# B\n");
+    home.write("data/settings.yaml", "workspaces:\n  roots:\n  - path: ./notes/\n    indexing: true\n");
+    const std::map<std::string, std::string> env = {{"HOME", home.path().string()}};
+
+    auto listed = testing::invoke(home.path().string(), "list_workspace_roots", nlohmann::json::object(), env);
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    const auto roots = nlohmann::json::parse(listed.out);
+    ASSERT_EQ(roots.size(), 1u) << roots;
+    EXPECT_EQ(roots[0]["path"], (home / "notes").string()) << roots;
+
+    // Each file once, by its one absolute path.
+    auto synced = testing::invoke(home.path().string(), "sync_document_index", nlohmann::json::object(), env);
+    ASSERT_EQ(synced.exit_code, 0) << synced.err;
+    auto found = nlohmann::json::parse(synced.out)["newFiles"].get<std::vector<std::string>>();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{(home / "notes/a.md").string(), (home / "notes/deeper/b.md").string()}));
 }
 
 } // namespace

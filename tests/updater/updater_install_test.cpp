@@ -78,6 +78,29 @@ TEST(UpdaterInstallTest, ReplacesACopyOfTheProgramsFolder)
     EXPECT_FALSE(rig.call("install", {{"rid", rid}}).ok);
 }
 
+TEST(UpdaterInstallTest, EntriesAreInstalledWritableByTheOwnerOnly)
+{
+    // Each package's entries carry one mode; what others may write is never installed so.
+    for (const unsigned mode : {0777u, 0666u, 0775u}) {
+        SCOPED_TRACE(mode);
+        UpdaterRig rig;
+        make_old_program(rig);
+        const auto rid = downloaded(rig, testing::zip_of({{"ostrel", "new program"}, {"lib/new.so", "new library"}}, mode));
+        auto answer = rig.call("install", {{"rid", rid}});
+        ASSERT_TRUE(answer.ok) << answer.refusal();
+        const auto& folder = rig.config().program_folder;
+        for (const char* name : {"ostrel", "lib/new.so"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat((folder / name).c_str(), &info), 0) << name;
+            EXPECT_EQ(info.st_mode & 0022, 0u) << name << " may be written by others: " << std::oct << (info.st_mode & 07777);
+            EXPECT_NE(info.st_mode & S_IWUSR, 0u) << name;
+        }
+        struct stat program {};
+        ASSERT_EQ(::stat((folder / "ostrel").c_str(), &program), 0);
+        EXPECT_EQ(program.st_mode & 07777, 0755u) << std::oct << (program.st_mode & 07777);
+    }
+}
+
 TEST(UpdaterInstallTest, APackageThatCannotBeInstalledLeavesTheOldProgramWhole)
 {
     struct BadPackage {

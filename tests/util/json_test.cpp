@@ -64,6 +64,26 @@ TEST(JsonParse, NestingLimit)
     EXPECT_FALSE(parse_strict(std::string(1'000'000, '[')));
 }
 
+TEST(JsonParse, ArrayLengthsAreCountedWithoutATree)
+{
+    const struct {
+        const char* text;
+        std::size_t most;
+        bool longer;
+    } cases[] = {
+        {R"({"contents":[1,2,3]})", 3, false},
+        {R"({"contents":[1,2,3,4]})", 3, true},
+        {R"({"a":[[1,2],[3,4]],"b":"x,y,z,w"})", 2, false}, // commas in a string are no elements
+        {R"([[1,2,3,4,5]])", 4, true},                      // nested arrays count alone
+        {R"({"a":1,"b":2,"c":3,"d":4,"e":5})", 2, false},   // members are no elements
+        {R"([{"a":1},{"b":2},"s",null,true])", 4, true},
+        {R"({"contents":[1,2,3,4)", 3, true},               // counted as far as it goes
+        {R"({"contents":[1,2 x])", 3, false},               // not JSON: the parse tells
+    };
+    for (const auto& test_case : cases)
+        EXPECT_EQ(has_array_longer_than(test_case.text, test_case.most), test_case.longer) << test_case.text;
+}
+
 TEST(JsonReader, DescribesFoundValues)
 {
     struct Case {

@@ -92,11 +92,19 @@ Result<void> run_migrations_to(Connection& connection, int target_version)
         logger->info("Database schema is at version {}; no migration to run", current);
         return ok();
     }
+    // Migrations to run: the write lock first, then the version again. Another process that
+    // migrated the same file meanwhile is then seen, and its migrations are not run a second time.
+    auto transaction = OSTREL_TRY(Transaction::begin(connection, TransactionMode::Immediate));
+    OSTREL_TRY_VOID(refuse_newer_schema(connection));
+    current = OSTREL_TRY(read_schema_version(connection));
+    if (current == target_version) {
+        logger->info("Database schema is at version {}; another process migrated it", current);
+        return ok();
+    }
     if (current > target_version)
         return fail("the database is at schema version ", current, ", past the requested version ", target_version);
 
     logger->info("Migrating the database schema from version {} to {}", current, target_version);
-    auto transaction = OSTREL_TRY(Transaction::begin(connection, TransactionMode::Deferred));
     auto violations_before = OSTREL_TRY(foreign_key_violations(connection));
     if (!violations_before.empty())
         logger->warn("{} rows broke a foreign key before the migrations ran (first: {}); they are left to the clean-up",

@@ -36,7 +36,9 @@ Result<void> refuse_newer_schema(Connection& connection);
 // transaction, the version is set inside it, and `PRAGMA foreign_key_check` must find no row that
 // breaks a foreign key and did not already before the run, or nothing is committed. On failure everything is rolled back, the database keeps its version, and the
 // error names the migration, the statement and SQLite's message. A database already at the
-// current version is left alone.
+// current version is left alone. The transaction takes the write lock at once (BEGIN IMMEDIATE)
+// and reads the version again under it, so that processes migrating one file at the same time run
+// each migration once.
 Result<void> run_migrations(Connection& connection);
 
 // As `run_migrations`, up to `target_version` only (for fixtures and tools that build a database

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/body_limit.hpp"
 #include "shell/embedded_assets.hpp"
 #include "shell/event_sink.hpp"
 #include "shell/http/bridge_file_dialogs.hpp"
@@ -31,6 +32,8 @@ struct BridgeOptions {
     std::function<void(const std::string& address)> announce;
     // The path dialog the page shows for the back end, when the bridge serves one.
     std::shared_ptr<BridgeFileDialogs> dialogs;
+    // The commands' own body limits (none given: the general one for every call).
+    BodyLimits body_limits;
 };
 
 // A running bridge; it gets the events for the page.

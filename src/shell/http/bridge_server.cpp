@@ -215,7 +215,16 @@ struct BridgeServer::Impl {
                 invocation.headers[key] = value;
         }
         auto content_type = req.get_header_value("Content-Type");
-        if (content_type.starts_with("application/octet-stream")) {
+        const bool raw_body = content_type.starts_with("application/octet-stream");
+        // A command's own limit is looked at once the body is read (an answer before the whole body
+        // would reach the page as a broken connection, not as the refusal), still before it is
+        // parsed.
+        // Answered as the command's own refusal of its argument would be.
+        if (auto refusal = body_refusal(body_limit_of(options.body_limits, invocation.name), req.body, !raw_body)) {
+            send_refusal(res, 400, *refusal);
+            return;
+        }
+        if (raw_body) {
             invocation.payload = RawBytes(req.body.begin(), req.body.end());
         } else if (req.body.empty()) {
             invocation.payload = nlohmann::ordered_json::object();

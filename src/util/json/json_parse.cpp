@@ -210,7 +210,73 @@ Result<Json> parse_with(std::string_view text, DuplicateKeys duplicates)
     return sax.take_root();
 }
 
+// The element count of every open array; stops the pass at the first array past the limit.
+class ArrayLengthSax {
+public:
+    explicit ArrayLengthSax(std::size_t most) : m_most(most) {}
+
+    bool null() { return count(); }
+    bool boolean(bool) { return count(); }
+    bool number_integer(nlohmann::json::number_integer_t) { return count(); }
+    bool number_unsigned(nlohmann::json::number_unsigned_t) { return count(); }
+    bool number_float(nlohmann::json::number_float_t, const nlohmann::json::string_t&) { return count(); }
+    bool string(nlohmann::json::string_t&) { return count(); }
+    bool binary(nlohmann::json::binary_t&) { return count(); }
+    bool key(nlohmann::json::string_t&) { return true; }
+    bool start_object(std::size_t) { return open(false); }
+    bool start_array(std::size_t) { return open(true); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    bool too_long() const { return m_too_long; }
+
+private:
+    struct Open {
+        bool array = false;
+        std::size_t items = 0;
+    };
+
+    bool count()
+    {
+        if (m_open.empty() || !m_open.back().array)
+            return true;
+        if (++m_open.back().items > m_most) {
+            m_too_long = true;
+            return false;
+        }
+        return true;
+    }
+    bool open(bool array)
+    {
+        if (!count() || m_open.size() + 1 > kMaxNesting)
+            return false;
+        m_open.push_back({array, 0});
+        return true;
+    }
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    std::size_t m_most;
+    std::vector<Open> m_open;
+    bool m_too_long = false;
+};
+
 } // namespace
+
+bool has_array_longer_than(std::string_view text, std::size_t most)
+{
+    ArrayLengthSax sax(most);
+    try {
+        (void)nlohmann::json::sax_parse(text.begin(), text.end(), &sax);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return sax.too_long();
+}
 
 Result<nlohmann::json> parse_strict(std::string_view text, DuplicateKeys duplicates)
 {

@@ -33,4 +33,10 @@ Result<nlohmann::json> parse_strict(std::string_view text, DuplicateKeys duplica
 Result<nlohmann::ordered_json> parse_strict_ordered(std::string_view text,
                                                    DuplicateKeys duplicates = DuplicateKeys::Refuse);
 
+// Whether an array anywhere in the JSON text holds more than `most` elements, found by one pass
+// that keeps nothing but a count per open array, so that a request of millions of numbers can be
+// refused before it becomes a tree of millions of values. A text that is not JSON answers false:
+// its parse says what is wrong with it.
+bool has_array_longer_than(std::string_view text, std::size_t most);
+
 } // namespace ostrel::json
