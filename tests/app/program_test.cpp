@@ -1,6 +1,10 @@
 // The whole program as scripts and the browser reach it: `ostrel invoke` and `ostrel serve`.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <future>
 #include <vector>
@@ -25,6 +29,31 @@ std::string last_line(const std::string& text)
         trimmed.pop_back();
     auto at = trimmed.rfind('\n');
     return at == std::string::npos ? trimmed : trimmed.substr(at + 1);
+}
+
+// The whole response to a GET of `path`, read over a plain socket: the page's policy header names a
+// hash of every script, a line longer than the HTTP client library reads (8 KiB), as browsers do.
+std::string raw_get(int port, const std::string& path)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string response;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const auto request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                             "\r\nConnection: close\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+            char buffer[65536];
+            for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                response.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(fd);
+    return response;
 }
 
 TEST(ProgramTest, InvokePrintsTheAnswerOrTheRefusal)
@@ -112,11 +141,12 @@ TEST(ProgramTest, ServePrintsItsAddressAndAnswersTheSessionOnly)
     auto token = testing::open_bridge_session(*address);
     ASSERT_FALSE(token.empty());
 
+    const auto page = raw_get(port, "/");
+    EXPECT_EQ(page.rfind("HTTP/1.1 200", 0), 0u) << page.substr(0, 200);
+    EXPECT_NE(page.find("Content-Security-Policy: "), std::string::npos);
+    EXPECT_NE(page.find("\r\n\r\n<"), std::string::npos) << "the page's HTML follows the headers";
+
     httplib::Client client("127.0.0.1", port);
-    auto page = client.Get("/");
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 200);
-    EXPECT_NE(page->body.find("<"), std::string::npos);
 
     auto answer = client.Post("/ipc/get_distribution_channel", {{"x-ostrel-token", token}}, "{}", "application/json");
     ASSERT_TRUE(answer);
