@@ -359,6 +359,8 @@ std::size_t longest_run(std::string_view text, char letter, bool at_line_start_o
 
 class MarkdownWriter {
 public:
+    const HtmlTableCuts& cuts() const { return m_cuts; }
+
     std::string convert_children(const GumboNode* node, int depth)
     {
         std::string acc;
@@ -565,18 +567,24 @@ private:
         return name;
     }
 
+    struct TableBuild {
+        TableRows rows;
+        std::size_t widest = 0; // the most cells of a row so far
+        std::string caption;
+        bool full = false; // a row was left out: so are the rest
+    };
+
     std::string table(const GumboNode* node, int depth)
     {
-        TableRows rows;
-        std::string caption;
-        collect_rows(node, depth, rows, caption);
+        TableBuild table;
+        collect_rows(node, depth, table);
         std::string out;
-        join(out, block(caption));
-        join(out, block(render_markdown_table(rows)));
+        join(out, block(table.caption));
+        join(out, block(render_markdown_table(table.rows)));
         return out.empty() ? "" : block(out);
     }
 
-    void collect_rows(const GumboNode* node, int depth, TableRows& rows, std::string& caption)
+    void collect_rows(const GumboNode* node, int depth, TableBuild& table)
     {
         const GumboVector& children = node->v.element.children;
         for (unsigned child_idx = 0; child_idx < children.length; ++child_idx) {
@@ -585,23 +593,38 @@ private:
                 continue;
             switch (child->v.element.tag) {
             case GUMBO_TAG_CAPTION:
-                caption = convert_children(child, depth + 1);
+                table.caption = convert_children(child, depth + 1);
                 break;
             case GUMBO_TAG_THEAD: case GUMBO_TAG_TBODY: case GUMBO_TAG_TFOOT:
                 if (depth < kMaxElementDepth)
-                    collect_rows(child, depth + 1, rows, caption);
+                    collect_rows(child, depth + 1, table);
                 break;
             case GUMBO_TAG_TR: {
+                if (table.full)
+                    break;
                 std::vector<std::string> cells;
                 const GumboVector& row_children = child->v.element.children;
                 for (unsigned cell_idx = 0; cell_idx < row_children.length; ++cell_idx) {
                     const auto* cell = static_cast<const GumboNode*>(row_children.data[cell_idx]);
-                    if (cell->type == GUMBO_NODE_ELEMENT &&
-                        (cell->v.element.tag == GUMBO_TAG_TD || cell->v.element.tag == GUMBO_TAG_TH))
-                        cells.push_back(depth + 2 < kMaxElementDepth ? convert_children(cell, depth + 2) : plain_text(cell));
+                    if (cell->type != GUMBO_NODE_ELEMENT ||
+                        (cell->v.element.tag != GUMBO_TAG_TD && cell->v.element.tag != GUMBO_TAG_TH))
+                        continue;
+                    if (cells.size() >= kMaxTableRowCells) {
+                        m_cuts.long_rows = true;
+                        break;
+                    }
+                    cells.push_back(depth + 2 < kMaxElementDepth ? convert_children(cell, depth + 2) : plain_text(cell));
                 }
-                if (!cells.empty())
-                    rows.push_back(std::move(cells));
+                if (cells.empty())
+                    break;
+                const std::size_t widest = std::max(table.widest, cells.size());
+                if ((table.rows.size() + 1) * widest > kMaxTableCells) {
+                    m_cuts.large_tables = true;
+                    table.full = true;
+                    break;
+                }
+                table.widest = widest;
+                table.rows.push_back(std::move(cells));
                 break;
             }
             default:
@@ -642,17 +665,21 @@ private:
     }
 
     int m_in_pre = 0;
+    HtmlTableCuts m_cuts;
 };
 
 } // namespace
 
-std::string markdown_of_gumbo_tree(const GumboNode& document)
+std::string markdown_of_gumbo_tree(const GumboNode& document, HtmlTableCuts* cuts)
 {
     MarkdownWriter writer;
-    return writer.convert_children(&document, 0);
+    std::string markdown = writer.convert_children(&document, 0);
+    if (cuts)
+        *cuts = writer.cuts();
+    return markdown;
 }
 
-std::string html_to_markdown(std::string html)
+std::string html_to_markdown(std::string html, HtmlTableCuts* cuts)
 {
     GumboArena arena;
     GumboOptions options = kGumboDefaultOptions;
@@ -665,7 +692,7 @@ std::string html_to_markdown(std::string html)
     // The tree's pointers into the text (original tags and spans) are never read or freed: the
     // text can go before the tree is written, and the peak memory is the tree's alone.
     std::string().swap(html);
-    return markdown_of_gumbo_tree(*output->document);
+    return markdown_of_gumbo_tree(*output->document, cuts);
 }
 
 } // namespace ostrel::convert

@@ -18,12 +18,18 @@
 
 namespace ostrel::convert {
 
+// What the writer left out of the page's tables (markdown_table.hpp's bounds).
+struct HtmlTableCuts {
+    bool long_rows = false;    // cells past kMaxTableRowCells in a row
+    bool large_tables = false; // rows past kMaxTableCells in a table
+};
+
 // The Markdown of an HTML text (valid UTF-8), untrimmed. Never fails. The text is released as soon
 // as it is parsed, since the tree holds copies of everything the writer reads.
 // The tree is parsed into a GumboArena, which takes about a quarter less memory than malloc.
-std::string html_to_markdown(std::string html);
+std::string html_to_markdown(std::string html, HtmlTableCuts* cuts = nullptr);
 
 // The Markdown of a tree gumbo has parsed (its document node), however its memory was allocated.
-std::string markdown_of_gumbo_tree(const GumboNode& document);
+std::string markdown_of_gumbo_tree(const GumboNode& document, HtmlTableCuts* cuts = nullptr);
 
 } // namespace ostrel::convert
