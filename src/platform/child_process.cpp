@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +149,8 @@ struct Prepared {
     std::vector<char*> argv;
     std::vector<char*> envp;
     int max_fd = 1024;
+    std::optional<std::uint64_t> address_space_limit;
+    bool raw_stdout = false;
 };
 
 Prepared prepare(ChildCommand command)
@@ -166,6 +169,8 @@ Prepared prepare(ChildCommand command)
     prepared.envp.push_back(nullptr);
     long open_max = sysconf(_SC_OPEN_MAX);
     prepared.max_fd = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) : 65536;
+    prepared.address_space_limit = command.address_space_limit;
+    prepared.raw_stdout = command.raw_stdout;
     return prepared;
 }
 
@@ -230,6 +235,17 @@ Result<Spawned> fork_and_exec(const Prepared& prepared)
         dup2(out->write, STDOUT_FILENO);
         dup2(err->write, STDERR_FILENO);
         mark_descriptors_cloexec(prepared.max_fd);
+        if (prepared.address_space_limit) {
+            const struct rlimit space{static_cast<rlim_t>(*prepared.address_space_limit),
+                                      static_cast<rlim_t>(*prepared.address_space_limit)};
+            const struct rlimit no_core{0, 0};
+            if (setrlimit(RLIMIT_AS, &space) != 0 || setrlimit(RLIMIT_CORE, &no_core) != 0) {
+                int error = errno;
+                ssize_t written = write(status.write, &error, sizeof error);
+                (void)written;
+                _exit(127);
+            }
+        }
         execve(prepared.program.c_str(), prepared.argv.data(), prepared.envp.data());
         int error = errno;
         ssize_t written = write(status.write, &error, sizeof error);
@@ -260,10 +276,18 @@ Result<Spawned> fork_and_exec(const Prepared& prepared)
 // Splits a stream into lines and hands each to the handler.
 class LineSplitter {
 public:
-    LineSplitter(ChildStream stream, const ChildEventHandler& handler) : m_stream(stream), m_handler(handler) {}
+    LineSplitter(ChildStream stream, const ChildEventHandler& handler, bool raw = false)
+        : m_stream(stream), m_handler(handler), m_raw(raw)
+    {
+    }
 
     void feed(const char* data, std::size_t size)
     {
+        if (m_raw) {
+            m_line.assign(data, size);
+            emit();
+            return;
+        }
         for (std::size_t i = 0; i < size; ++i) {
             if (data[i] == '\n') {
                 emit();
@@ -294,6 +318,7 @@ private:
 
     ChildStream m_stream;
     const ChildEventHandler& m_handler;
+    bool m_raw = false;
     std::string m_line;
 };
 
@@ -310,10 +335,10 @@ int open_pidfd(pid_t pid)
 // Reads both pipes until the child has ended (its pidfd turns readable) and the pipes are drained,
 // or, without pidfds, until both pipes are closed. A grandchild that keeps a pipe open therefore
 // cannot hide the child's end where pidfds exist.
-void pump_output(pid_t pid, int out_fd, int err_fd, const ChildEventHandler& handler)
+void pump_output(pid_t pid, int out_fd, int err_fd, bool raw_stdout, const ChildEventHandler& handler)
 {
     UniqueFd pidfd(open_pidfd(pid));
-    LineSplitter out_lines(ChildStream::Stdout, handler);
+    LineSplitter out_lines(ChildStream::Stdout, handler, raw_stdout);
     LineSplitter err_lines(ChildStream::Stderr, handler);
     bool out_open = true;
     bool err_open = true;
@@ -369,9 +394,10 @@ void pump_output(pid_t pid, int out_fd, int err_fd, const ChildEventHandler& han
     err_lines.finish();
 }
 
-void watch_child(std::shared_ptr<ChildProcess::State> state, int out_fd, int err_fd, ChildEventHandler handler)
+void watch_child(std::shared_ptr<ChildProcess::State> state, int out_fd, int err_fd, bool raw_stdout,
+                 ChildEventHandler handler)
 {
-    pump_output(state->pid, out_fd, err_fd, handler);
+    pump_output(state->pid, out_fd, err_fd, raw_stdout, handler);
     ::close(out_fd);
     ::close(err_fd);
 
@@ -447,7 +473,7 @@ Result<std::shared_ptr<ChildProcess>> spawn_child(ChildCommand command, ChildEve
         std::lock_guard lock(watchers().mutex);
         ++watchers().running;
     }
-    std::thread(watch_child, state, spawned.out, spawned.err, std::move(on_event)).detach();
+    std::thread(watch_child, state, spawned.out, spawned.err, prepared->raw_stdout, std::move(on_event)).detach();
     return std::make_shared<ChildProcess>(state);
 }
 

@@ -36,6 +36,12 @@ struct ChildCommand {
     std::filesystem::path program;          // the executable itself; no PATH search
     std::vector<std::string> arguments;     // after the program name
     std::vector<std::string> environment;   // the child's whole environment, "NAME=value" entries
+    // The child's address-space limit (RLIMIT_AS, soft and hard), set before exec; with it the
+    // child also writes no core file. None: the limits of this process.
+    std::optional<std::uint64_t> address_space_limit;
+    // Standard output reported as it is read, in pieces of any size, instead of split into lines
+    // (for a child that answers in bytes).
+    bool raw_stdout = false;
 };
 
 enum class ChildStream : std::uint8_t { Stdout, Stderr };
@@ -44,7 +50,7 @@ struct ChildEvent {
     enum class Kind : std::uint8_t { Output, Error, Terminated };
     Kind kind = Kind::Output;
     ChildStream stream = ChildStream::Stdout; // Output only
-    std::string text;                         // Output: the line's bytes without "\n"; Error: what failed
+    std::string text;                         // Output: the line's bytes without "\n" (raw: the piece read); Error: what failed
     std::optional<int> code;                  // Terminated: the exit status of a normal end
     std::optional<int> signal;                // Terminated: the signal that ended the child
 };
