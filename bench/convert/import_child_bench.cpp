@@ -89,8 +89,8 @@ void import_once(benchmark::State& state, bool in_child)
 void ImportInProcess(benchmark::State& state) { import_once(state, false); }
 void ImportInChild(benchmark::State& state) { import_once(state, true); }
 
-BENCHMARK(ImportInProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(ImportInChild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ImportInProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(ImportInChild)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Keeps each benchmark's real time per iteration, for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -109,15 +109,15 @@ public:
 
 int main(int argc, char** argv)
 {
-    setenv("OSTREL_LOG", "warn", 0);
+    setenv("OSTREL_LOG", "error", 0); // the import logs a warning for every call (no gesture opened the file)
     ostrel::log::init_from_environment();
     benchmark::Initialize(&argc, argv);
     ostrel::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& times = ostrel::bench::seconds_per_import();
-    if (times.count("ImportInProcess/min_time:2.000") && times.count("ImportInChild/min_time:2.000"))
+    if (times.count("ImportInProcess/min_time:2.000/real_time") && times.count("ImportInChild/min_time:2.000/real_time"))
         std::printf("child / in process: %.2f (goal: at most 1.20)\n",
-                    times.at("ImportInChild/min_time:2.000") / times.at("ImportInProcess/min_time:2.000"));
+                    times.at("ImportInChild/min_time:2.000/real_time") / times.at("ImportInProcess/min_time:2.000/real_time"));
     benchmark::Shutdown();
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -42,6 +43,8 @@ struct ChildCommand {
     // Standard output reported as it is read, in pieces of any size, instead of split into lines
     // (for a child that answers in bytes).
     bool raw_stdout = false;
+    // Standard input on a pipe that `send_input` writes once, instead of /dev/null.
+    bool input_pipe = false;
 };
 
 enum class ChildStream : std::uint8_t { Stdout, Stderr };
@@ -69,6 +72,10 @@ public:
     Result<void> kill();
     // True once the child has been reaped (its Terminated event follows or has been sent).
     bool has_ended() const;
+    // Writes `bytes` to the child's standard input and closes it (a child started with an input
+    // pipe; once). Fails with the system's text, also when the child has closed its end (no
+    // SIGPIPE reaches this process).
+    Result<void> send_input(std::string_view bytes);
 
 private:
     std::shared_ptr<State> m_state;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/child/child_conversion.hpp"
+#include "convert/child/conversion_child.hpp"
 #include "convert/staging/import_staging.hpp"
 #include "shell/test_hooks.hpp"
 #include "convert/markdown_table.hpp"
@@ -34,10 +35,16 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+struct ChildProcessInfo {
+    pid_t pid = 0;
+    char state = '?';   // 'Z': ended, not yet reaped
+    std::string name;   // its process name
+};
+
 // The processes whose parent is `parent`, running or not yet reaped.
-std::vector<pid_t> children_of(pid_t parent)
+std::vector<ChildProcessInfo> children_of(pid_t parent)
 {
-    std::vector<pid_t> children;
+    std::vector<ChildProcessInfo> children;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
@@ -47,17 +54,30 @@ std::vector<pid_t> children_of(pid_t parent)
         if (!std::getline(stat, line))
             continue;
         // "pid (command) state ppid ...": the command may hold blanks and parentheses.
+        const std::size_t open = line.find('(');
         const std::size_t close = line.rfind(')');
-        if (close == std::string::npos)
+        if (open == std::string::npos || close == std::string::npos)
             continue;
         std::istringstream rest(line.substr(close + 1));
-        std::string state;
+        char state = '?';
         pid_t ppid = 0;
         rest >> state >> ppid;
         if (ppid == parent)
-            children.push_back(std::stoi(name));
+            children.push_back({std::stoi(name), state, line.substr(open + 1, close - open - 1)});
     }
     return children;
+}
+
+// No conversion child is left converting or unreaped: what may be left is the one child started
+// ahead of the next conversion, still waiting for its file.
+void expect_no_conversion_left(pid_t parent, const std::string& label)
+{
+    const auto children = children_of(parent);
+    EXPECT_LE(children.size(), 1u) << label;
+    for (const auto& child : children) {
+        EXPECT_NE(child.state, 'Z') << label << ": child " << child.pid << " is not reaped";
+        EXPECT_NE(child.name, kWorkingChildName) << label << ": child " << child.pid << " is still converting";
+    }
 }
 
 // A deflated stream of `size` zero bytes, deflated again (a picture of megapixels in a few KB).
@@ -166,24 +186,22 @@ std::string address_space_limits(pid_t pid)
     return "";
 }
 
-std::string command_line(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::replace(text.begin(), text.end(), '\0', ' ');
-    return text;
-}
-
-// Waits until this process has a conversion child that has started the program (its limits are
-// set before the program starts).
+// Waits until `parent` has a conversion child that has taken its file.
 pid_t wait_for_conversion_child(pid_t parent)
 {
     for (;;) {
-        for (const pid_t child : children_of(parent))
-            if (command_line(child).find(" convert-child ") != std::string::npos)
-                return child;
+        for (const auto& child : children_of(parent))
+            if (child.name == kWorkingChildName)
+                return child.pid;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+bool is_converting(pid_t pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == kWorkingChildName;
 }
 
 // The address space a conversion child has taken once it has started (its peak, in bytes).
@@ -312,7 +330,7 @@ TEST_F(HostileImportTest, EachHostileFileGetsItsAnswerAndLeavesNothingBehind)
                     << item.name << ": " << answer.value["warnings"];
             }
         }
-        EXPECT_EQ(children_of(::getpid()), std::vector<pid_t>{}) << item.name << ": no child is left running or unreaped";
+        expect_no_conversion_left(::getpid(), item.name);
         if (!item.refusal.empty()) {
             EXPECT_EQ(list_import_staging(data_dir()).size(), staged_before) << item.name << ": a refused import stages nothing";
         }
@@ -352,13 +370,12 @@ TEST_F(HostileImportTest, TheChildRunsUnderItsAddressSpaceLimitAndAKillFromOutsi
     const pid_t child = wait_for_conversion_child(::getpid());
     const std::string limit = std::to_string(kConversionAddressSpace);
     EXPECT_EQ(address_space_limits(child), limit + " " + limit);
-    EXPECT_NE(command_line(child).find(" markdown " + source.string()), std::string::npos) << command_line(child);
 
     // What the kernel's out-of-memory killer does to a child that took too much.
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     const auto answer = pending.get();
     EXPECT_EQ(answer.refusal(), "Conversion failed: stall-me.html needs more memory than an import may use");
-    EXPECT_EQ(children_of(::getpid()), std::vector<pid_t>{});
+    expect_no_conversion_left(::getpid(), "after the kill");
     expect_next_import_answered("after the kill");
 }
 
@@ -371,7 +388,7 @@ TEST_F(HostileImportTest, APreviewRunsInAChildToo)
     const fs::path stalled = home.write("workspace/stall-me.rtf", "{\\rtf1\\ansi never\\par}");
     EXPECT_EQ(refused("convert_to_html_preview", {{"path", stalled.string()}}),
               "Preview timed out: the file may be too large or complex");
-    EXPECT_EQ(children_of(::getpid()), std::vector<pid_t>{});
+    expect_no_conversion_left(::getpid(), "after the preview's time-out");
 }
 
 // The whole program: `invoke` ends after a time-out, and ends on SIGTERM during a conversion, its
@@ -397,7 +414,7 @@ TEST(ConversionChildProgramTest, InvokeEndsAfterATimeOutAndOnSigterm)
     EXPECT_NE(exit_code, 128 + SIGKILL) << "the program ended on SIGTERM, not on the test's kill";
     EXPECT_FALSE(program.running());
     // Reaped by the program or, once it has gone, by init: the child goes either way.
-    while (fs::exists("/proc/" + std::to_string(child)) && command_line(child).find(" convert-child ") != std::string::npos)
+    while (is_converting(child))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 

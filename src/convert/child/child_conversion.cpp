@@ -24,18 +24,6 @@ constexpr std::size_t kKeptErrorLines = 8;
 // After a kill, how long the reap may take before the caller stops waiting for it.
 constexpr std::chrono::seconds kReapWait{10};
 
-// The children running now, for stop_conversion_children.
-struct Registry {
-    std::mutex mutex;
-    bool stopping = false;
-    std::set<std::shared_ptr<platform::ChildProcess>> live;
-};
-Registry& registry()
-{
-    static auto* instance = new Registry(); // leaked: a reader thread may outlive the statics
-    return *instance;
-}
-
 struct Collected {
     std::mutex mutex;
     std::string out;
@@ -43,6 +31,28 @@ struct Collected {
     std::deque<std::string> error_tail;
     std::promise<platform::ChildEvent> ended;
 };
+
+// A child started and waiting for its request, with what it will report.
+struct StartedChild {
+    std::shared_ptr<platform::ChildProcess> process;
+    std::shared_ptr<Collected> collected;
+    std::future<platform::ChildEvent> ended;
+    std::string key; // how it was started (program, limit, environment)
+};
+
+// The children converting now, for stop_conversion_children, and the one started ahead of the next
+// conversion: it has loaded the program and its libraries by the time the request comes.
+struct Registry {
+    std::mutex mutex;
+    bool stopping = false;
+    std::set<std::shared_ptr<platform::ChildProcess>> live;
+    std::optional<StartedChild> spare;
+};
+Registry& registry()
+{
+    static auto* instance = new Registry(); // leaked: a reader thread may outlive the statics
+    return *instance;
+}
 
 // Only the converters' own targets are taken over from a child; anything else is logged as it came.
 bool is_converter_target(std::string_view target)
@@ -146,6 +156,70 @@ ChildRun ended_run(const platform::ChildEvent& end, Collected& collected)
     return failed("the converter ended abnormally (exit status " + std::to_string(end.code.value_or(-1)) + ")");
 }
 
+std::string child_key(const ConversionChild& child)
+{
+    std::string key = child.program.native() + '\0' + std::to_string(child.address_space_limit) + '\0' +
+                      child.stall_marker.value_or("");
+    for (const std::string& entry : child.environment)
+        key += '\0' + entry;
+    return key;
+}
+
+Result<StartedChild> start_child(const ConversionChild& child)
+{
+    platform::ChildCommand command;
+    command.program = child.program;
+    command.arguments = {std::string(kConversionChildMode)};
+    command.environment = child.environment;
+    if (child.stall_marker)
+        command.environment.push_back(std::string(kConversionStallVariable) + "=" + *child.stall_marker);
+    command.address_space_limit = child.address_space_limit;
+    command.raw_stdout = true;
+    command.input_pipe = true;
+
+    StartedChild started;
+    started.collected = std::make_shared<Collected>();
+    started.ended = started.collected->ended.get_future();
+    started.key = child_key(child);
+    auto collected = started.collected;
+    started.process = OSTREL_TRY(platform::spawn_child(
+        std::move(command), [collected](const platform::ChildEvent& event) { on_child_event(*collected, event); }));
+    return started;
+}
+
+// The spare, when it was started as `key` asks and is still waiting; a spare of another start is
+// ended. Called with the registry's lock held.
+std::optional<StartedChild> take_spare(Registry& children, const std::string& key)
+{
+    if (!children.spare)
+        return std::nullopt;
+    std::optional<StartedChild> spare = std::move(children.spare);
+    children.spare.reset();
+    if (spare->key == key && spare->ended.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return spare;
+    (void)spare->process->kill();
+    return std::nullopt;
+}
+
+// Starts the spare for the next conversion, in place of any other.
+void start_spare(const ConversionChild& child)
+{
+    auto started = start_child(child);
+    if (!started) {
+        child_logger()->warn("conversion child: no spare started: {}", started.error().message());
+        return;
+    }
+    auto& children = registry();
+    std::lock_guard lock(children.mutex);
+    if (children.stopping) {
+        (void)started->process->kill();
+        return;
+    }
+    if (children.spare)
+        (void)children.spare->process->kill();
+    children.spare = std::move(*started);
+}
+
 } // namespace
 
 std::vector<std::string> conversion_child_environment(const std::vector<std::string>& environment)
@@ -172,39 +246,47 @@ std::chrono::milliseconds conversion_time_limit(const ConversionChild& child, co
 ChildRun run_in_conversion_child(const ConversionChild& child, ChildWork work, const std::filesystem::path& source,
                                  std::chrono::milliseconds limit)
 {
-    platform::ChildCommand command;
-    command.program = child.program;
-    command.arguments = {std::string(kConversionChildMode),
-                         std::string(work == ChildWork::Markdown ? kMarkdownWork : kPreviewWork), source.native()};
-    command.environment = child.environment;
-    if (child.stall_marker)
-        command.environment.push_back(std::string(kConversionStallVariable) + "=" + *child.stall_marker);
-    command.address_space_limit = child.address_space_limit;
-    command.raw_stdout = true;
-
-    auto collected = std::make_shared<Collected>();
-    auto ended = collected->ended.get_future();
     auto& children = registry();
-    std::shared_ptr<platform::ChildProcess> process;
+    std::optional<StartedChild> started;
     {
-        // Held across the start, so that a stop either comes first (and nothing starts) or sees it.
         std::lock_guard lock(children.mutex);
         if (children.stopping)
             return failed("the program is closing");
-        auto spawned = platform::spawn_child(std::move(command), [collected](const platform::ChildEvent& event) {
-            on_child_event(*collected, event);
-        });
-        if (!spawned)
-            return failed("the converter could not be started: " + spawned.error().message());
-        process = *spawned;
-        children.live.insert(process);
+        started = take_spare(children, child_key(child));
     }
+    std::string request(work == ChildWork::Markdown ? kMarkdownWork : kPreviewWork);
+    request += '\0';
+    request += source.native();
+    // A spare that died while it waited (killed from outside) is replaced once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!started) {
+            auto fresh = start_child(child);
+            if (!fresh)
+                return failed("the converter could not be started: " + fresh.error().message());
+            started = std::move(*fresh);
+        }
+        if (started->process->send_input(request))
+            break;
+        (void)started->process->kill();
+        started.reset();
+    }
+    if (!started)
+        return failed("the converter could not be given its file");
+    std::shared_ptr<platform::ChildProcess> process = started->process;
+    {
+        std::lock_guard lock(children.mutex);
+        children.live.insert(process);
+        if (children.stopping)
+            (void)process->kill();
+    }
+    // The next conversion's child starts now, and is ready by the time this one ends.
+    start_spare(child);
 
-    const bool timed_out = ended.wait_for(limit) != std::future_status::ready;
+    const bool timed_out = started->ended.wait_for(limit) != std::future_status::ready;
     if (timed_out) {
         if (auto killed = process->kill(); !killed)
             child_logger()->warn("conversion child {}: kill failed: {}", process->pid(), killed.error().message());
-        if (ended.wait_for(kReapWait) != std::future_status::ready)
+        if (started->ended.wait_for(kReapWait) != std::future_status::ready)
             child_logger()->warn("conversion child {}: not reaped {} s after its kill", process->pid(), kReapWait.count());
     }
     bool stopping = false;
@@ -218,10 +300,10 @@ ChildRun run_in_conversion_child(const ConversionChild& child, ChildWork work, c
         run.kind = ChildRun::Kind::TimedOut;
         return run;
     }
-    const platform::ChildEvent end = ended.get();
+    const platform::ChildEvent end = started->ended.get();
     if (stopping && end.signal && *end.signal == SIGKILL)
         return failed("the program is closing");
-    return ended_run(end, *collected);
+    return ended_run(end, *started->collected);
 }
 
 void stop_conversion_children()
@@ -231,6 +313,8 @@ void stop_conversion_children()
     children.stopping = true;
     for (const auto& process : children.live)
         (void)process->kill();
+    if (children.spare)
+        (void)children.spare->process->kill();
 }
 
 } // namespace ostrel::convert

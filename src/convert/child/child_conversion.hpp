@@ -6,6 +6,11 @@
 // dropped. The caller (a task of the asynchronous runtime) waits on a future; the window's thread
 // never does.
 //
+// One child is started ahead of the next conversion and waits for its request: by the time it is
+// given its file it has loaded the program and the converters' libraries, so a small file costs
+// little more than it does in this process. Each child converts one file and ends; a spare started
+// otherwise (another limit, another environment) is ended and replaced.
+//
 // Each child is a process of its own, with its own copy of every library's state: one hostile file
 // holds no other import (the PDF library's lock, for one, is a lock per child).
 

@@ -1,6 +1,11 @@
 #include "convert/child/conversion_child.hpp"
 
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <libxml/parser.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <new>
@@ -8,6 +13,8 @@
 #include "convert/child/child_answer.hpp"
 #include "convert/child/child_confinement.hpp"
 #include "convert/dispatch/dispatch.hpp"
+#include "convert/office_xml/zip_library.hpp"
+#include "filesystem/unicode_case.hpp"
 #include "util/fd_write.hpp"
 #include "util/log.hpp"
 
@@ -42,22 +49,62 @@ int convert_source(std::string_view work, const std::filesystem::path& source)
     return written ? 0 : 1;
 }
 
+// What the converters would load at their first use, loaded while the child waits for its request.
+void load_converter_libraries()
+{
+    (void)zip_library::open_zip_library();
+    xmlInitParser();
+    (void)unicode_lowercase("A");
+}
+
+// "<work>\0<path>" on standard input, up to its end.
+std::optional<std::pair<std::string, std::filesystem::path>> read_request()
+{
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > kMaxRequestBytes)
+            return std::nullopt;
+    }
+    const std::size_t split = bytes.find('\0');
+    if (split == std::string::npos)
+        return std::nullopt;
+    std::string work = bytes.substr(0, split);
+    std::string path = bytes.substr(split + 1);
+    if ((work != kMarkdownWork && work != kPreviewWork) || path.empty() || path.find('\0') != std::string::npos)
+        return std::nullopt;
+    return std::make_pair(std::move(work), std::filesystem::path(std::move(path)));
+}
+
 } // namespace
 
 int run_conversion_child(const std::vector<std::string>& arguments, const std::optional<std::string>& stall_marker)
 {
     // Every logger writes through one shared sink: its pattern is set through any of them.
     conversion_logger()->set_pattern("%l\t%n\t%v");
-    if (arguments.size() != 2 || (arguments[0] != kMarkdownWork && arguments[0] != kPreviewWork))
+    if (!arguments.empty())
         return kChildUsageExit;
     if (auto confined = confine_conversion_child(); !confined)
         conversion_logger()->warn("conversion child: the network could not be closed: {}", confined.error().message());
-    const std::filesystem::path source(arguments[1]);
+    load_converter_libraries();
+    const auto request = read_request();
+    if (!request)
+        return kChildUsageExit;
+    prctl(PR_SET_NAME, kWorkingChildName, 0, 0, 0);
+    const auto& [work, source] = *request;
     if (stalls(source, stall_marker))
         for (;;)
             pause();
     try {
-        return convert_source(arguments[0], source);
+        return convert_source(work, source);
     } catch (const std::bad_alloc&) {
         _exit(kChildOutOfMemoryExit);
     } catch (const std::exception& error) {
