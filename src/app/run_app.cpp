@@ -29,6 +29,8 @@
 #include "app/session_restore.hpp"
 #include "app/single_instance.hpp"
 #include "app/updater_setup.hpp"
+#include "convert/child/child_conversion.hpp"
+#include "convert/child/conversion_child.hpp"
 #include "app/setup_app.hpp"
 #include "app/shell_context.hpp"
 #include "shell/embedded_script_hashes.hpp"
@@ -182,14 +184,31 @@ void watch_exit_signals(std::function<void()> on_signal)
     }).detach();
 }
 
-// The exit request: the indexing worker takes no further job, and the local engines stop before
-// the loop ends.
+// The exit request: the conversions end, the indexing worker takes no further job, and the local
+// engines stop before the loop ends.
 void on_exit_requested(App& app, int exit_code)
 {
+    // A conversion waited for would keep the runtime's end waiting up to its time limit.
+    convert::stop_conversion_children();
     if (auto worker = app.services().try_get<IndexingWorker>())
         worker->stop();
     stop_local_engines(app);
     app.request_exit(exit_code);
+}
+
+// Conversions run in children of this very program (the running image, even after an update has
+// replaced the file), with the environment they need and the test hooks of the test flavour.
+convert::ConversionChild conversion_child(const TestHooks& hooks)
+{
+    convert::ConversionChild child;
+    child.program = "/proc/self/exe";
+    child.environment = convert::conversion_child_environment(platform::current_environment());
+    if (hooks.conversion_memory)
+        child.address_space_limit = *hooks.conversion_memory;
+    child.stall_marker = hooks.conversion_stall;
+    if (hooks.conversion_stall_limit)
+        child.stall_time_limit = std::chrono::milliseconds(*hooks.conversion_stall_limit);
+    return child;
 }
 
 } // namespace
@@ -205,6 +224,10 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     // per core), and every heap keeps what its thread freed: most of the memory held at rest. The
     // program's threads mostly wait on files, sockets and the database; two heaps serve them.
     mallopt(M_ARENA_MAX, 2);
+
+    // A conversion child of ours converts one file and ends; it starts nothing of the program.
+    if (argc >= 2 && std::string_view(argv[1]) == convert::kConversionChildMode)
+        return convert::run_conversion_child(std::vector<std::string>(argv + 2, argv + argc), hooks.conversion_stall);
 
     // Read now: a restart after an update must start the program that is at this path then.
     const auto executable = platform::current_executable().value_or("/proc/self/exe");
@@ -256,6 +279,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     auto working_dir = std::filesystem::current_path(cwd_error);
     App app(std::move(loop), AppPaths::from_environment(), options->paths, working_dir);
     app.services().manage(std::make_shared<net::RemoteOrigins>(std::move(origins)));
+    app.services().manage(std::make_shared<convert::ConversionChild>(conversion_child(hooks)));
     app.services().manage(std::make_shared<TestHooks>(std::move(hooks)));
     if (context && distribution_channel() == DistributionChannel::Direct)
         register_updater(app, *context, *app.services().try_get<net::RemoteOrigins>(), executable);

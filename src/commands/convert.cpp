@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "convert/child/child_conversion.hpp"
 #include "convert/converted_copies/converted_copies.hpp"
 #include "convert/dispatch/dispatch.hpp"
 #include "convert/import/import_commands.hpp"
@@ -40,13 +41,16 @@ void bind_convert_commands(CommandHandlers& handlers)
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
-        const convert::ImportServices services{call.app().runtime(), *guard, *db, config->app_data_dir()};
+        const auto child = call.app().services().try_get<convert::ConversionChild>();
+        const convert::ImportServices services{call.app().runtime(), *guard, *db, config->app_data_dir(), child.get()};
         return convert::convert_for_import(path, services, conversion_hooks(call));
     });
     handlers.bind("convert_to_html_preview", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
-        return OSTREL_TRY(convert::convert_to_html_preview(path, call.app().runtime(), *guard, conversion_hooks(call).time_limit));
+        const auto child = call.app().services().try_get<convert::ConversionChild>();
+        return OSTREL_TRY(convert::convert_to_html_preview(path, call.app().runtime(), *guard, conversion_hooks(call).time_limit,
+                                                           child.get()));
     });
     handlers.bind("get_supported_extensions", [](CommandCall&) -> Result<nlohmann::ordered_json> {
         return convert::supported_extensions();

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,16 @@ struct ChildProcess::State {
     pid_t pid = -1;
     mutable std::mutex mutex; // held around the reap and around every signal, so no signal hits a reaped pid
     bool reaped = false;
+    int input_fd = -1; // the write end of the input pipe, until send_input
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State()
+    {
+        if (input_fd >= 0)
+            ::close(input_fd);
+    }
 };
 
 namespace {
@@ -148,6 +159,9 @@ struct Prepared {
     std::vector<char*> argv;
     std::vector<char*> envp;
     int max_fd = 1024;
+    std::optional<std::uint64_t> address_space_limit;
+    bool raw_stdout = false;
+    bool input_pipe = false;
 };
 
 Prepared prepare(ChildCommand command)
@@ -166,6 +180,9 @@ Prepared prepare(ChildCommand command)
     prepared.envp.push_back(nullptr);
     long open_max = sysconf(_SC_OPEN_MAX);
     prepared.max_fd = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) : 65536;
+    prepared.address_space_limit = command.address_space_limit;
+    prepared.raw_stdout = command.raw_stdout;
+    prepared.input_pipe = command.input_pipe;
     return prepared;
 }
 
@@ -173,6 +190,7 @@ struct Spawned {
     pid_t pid = -1;
     int out = -1;
     int err = -1;
+    int in = -1; // the write end of the input pipe, when asked for
 };
 
 // Runs on the launcher thread.
@@ -193,6 +211,20 @@ Result<Spawned> fork_and_exec(const Prepared& prepared)
         close_fd(out->write);
         return Unexpected(err.error());
     }
+    Pipe in;
+    if (prepared.input_pipe) {
+        auto made = make_pipe();
+        if (!made) {
+            close_fd(status.read);
+            close_fd(status.write);
+            close_fd(out->read);
+            close_fd(out->write);
+            close_fd(err->read);
+            close_fd(err->write);
+            return Unexpected(made.error());
+        }
+        in = *made;
+    }
     auto close_all = [&] {
         close_fd(status.read);
         close_fd(status.write);
@@ -200,6 +232,8 @@ Result<Spawned> fork_and_exec(const Prepared& prepared)
         close_fd(out->write);
         close_fd(err->read);
         close_fd(err->write);
+        close_fd(in.read);
+        close_fd(in.write);
     };
 
     pid_t parent = getpid();
@@ -221,15 +255,30 @@ Result<Spawned> fork_and_exec(const Prepared& prepared)
         for (int sig = 1; sig < NSIG; ++sig)
             if (sig != SIGKILL && sig != SIGSTOP)
                 signal(sig, SIG_DFL);
-        int null_fd = open("/dev/null", O_RDONLY);
-        if (null_fd >= 0) {
-            dup2(null_fd, STDIN_FILENO);
-            if (null_fd > STDERR_FILENO)
-                close(null_fd);
+        if (in.read >= 0) {
+            dup2(in.read, STDIN_FILENO);
+        } else {
+            int null_fd = open("/dev/null", O_RDONLY);
+            if (null_fd >= 0) {
+                dup2(null_fd, STDIN_FILENO);
+                if (null_fd > STDERR_FILENO)
+                    close(null_fd);
+            }
         }
         dup2(out->write, STDOUT_FILENO);
         dup2(err->write, STDERR_FILENO);
         mark_descriptors_cloexec(prepared.max_fd);
+        if (prepared.address_space_limit) {
+            const struct rlimit space{static_cast<rlim_t>(*prepared.address_space_limit),
+                                      static_cast<rlim_t>(*prepared.address_space_limit)};
+            const struct rlimit no_core{0, 0};
+            if (setrlimit(RLIMIT_AS, &space) != 0 || setrlimit(RLIMIT_CORE, &no_core) != 0) {
+                int error = errno;
+                ssize_t written = write(status.write, &error, sizeof error);
+                (void)written;
+                _exit(127);
+            }
+        }
         execve(prepared.program.c_str(), prepared.argv.data(), prepared.envp.data());
         int error = errno;
         ssize_t written = write(status.write, &error, sizeof error);
@@ -240,6 +289,7 @@ Result<Spawned> fork_and_exec(const Prepared& prepared)
     close_fd(status.write);
     close_fd(out->write);
     close_fd(err->write);
+    close_fd(in.read);
     int exec_error = 0;
     ssize_t got;
     do {
@@ -252,18 +302,27 @@ Result<Spawned> fork_and_exec(const Prepared& prepared)
         }
         close_fd(out->read);
         close_fd(err->read);
+        close_fd(in.write);
         return fail(os_error_text(exec_error));
     }
-    return Spawned{pid, out->read, err->read};
+    return Spawned{pid, out->read, err->read, in.write};
 }
 
 // Splits a stream into lines and hands each to the handler.
 class LineSplitter {
 public:
-    LineSplitter(ChildStream stream, const ChildEventHandler& handler) : m_stream(stream), m_handler(handler) {}
+    LineSplitter(ChildStream stream, const ChildEventHandler& handler, bool raw = false)
+        : m_stream(stream), m_handler(handler), m_raw(raw)
+    {
+    }
 
     void feed(const char* data, std::size_t size)
     {
+        if (m_raw) {
+            m_line.assign(data, size);
+            emit();
+            return;
+        }
         for (std::size_t i = 0; i < size; ++i) {
             if (data[i] == '\n') {
                 emit();
@@ -294,6 +353,7 @@ private:
 
     ChildStream m_stream;
     const ChildEventHandler& m_handler;
+    bool m_raw = false;
     std::string m_line;
 };
 
@@ -310,10 +370,10 @@ int open_pidfd(pid_t pid)
 // Reads both pipes until the child has ended (its pidfd turns readable) and the pipes are drained,
 // or, without pidfds, until both pipes are closed. A grandchild that keeps a pipe open therefore
 // cannot hide the child's end where pidfds exist.
-void pump_output(pid_t pid, int out_fd, int err_fd, const ChildEventHandler& handler)
+void pump_output(pid_t pid, int out_fd, int err_fd, bool raw_stdout, const ChildEventHandler& handler)
 {
     UniqueFd pidfd(open_pidfd(pid));
-    LineSplitter out_lines(ChildStream::Stdout, handler);
+    LineSplitter out_lines(ChildStream::Stdout, handler, raw_stdout);
     LineSplitter err_lines(ChildStream::Stderr, handler);
     bool out_open = true;
     bool err_open = true;
@@ -369,9 +429,10 @@ void pump_output(pid_t pid, int out_fd, int err_fd, const ChildEventHandler& han
     err_lines.finish();
 }
 
-void watch_child(std::shared_ptr<ChildProcess::State> state, int out_fd, int err_fd, ChildEventHandler handler)
+void watch_child(std::shared_ptr<ChildProcess::State> state, int out_fd, int err_fd, bool raw_stdout,
+                 ChildEventHandler handler)
 {
-    pump_output(state->pid, out_fd, err_fd, handler);
+    pump_output(state->pid, out_fd, err_fd, raw_stdout, handler);
     ::close(out_fd);
     ::close(err_fd);
 
@@ -424,6 +485,46 @@ bool ChildProcess::has_ended() const
     return m_state->reaped;
 }
 
+Result<void> ChildProcess::send_input(std::string_view bytes)
+{
+    int fd = -1;
+    {
+        std::lock_guard lock(m_state->mutex);
+        std::swap(fd, m_state->input_fd);
+    }
+    if (fd < 0)
+        return fail("the child's input is closed");
+    // A write to a pipe whose reader has gone raises SIGPIPE in the writing thread: blocked here,
+    // and taken back if it came, so the write fails with EPIPE instead.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+    std::string_view rest = bytes;
+    int error = 0;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0) {
+            error = errno;
+            break;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (error == EPIPE) {
+        const timespec now{};
+        while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(fd);
+    if (error != 0)
+        return fail(os_error_text(error));
+    return ok();
+}
+
 std::vector<std::string> current_environment()
 {
     std::vector<std::string> entries;
@@ -439,6 +540,7 @@ Result<std::shared_ptr<ChildProcess>> spawn_child(ChildCommand command, ChildEve
 
     auto state = std::make_shared<ChildProcess::State>();
     state->pid = spawned.pid;
+    state->input_fd = spawned.in;
     {
         std::lock_guard lock(g_live_mutex);
         live_children().insert(state);
@@ -447,7 +549,7 @@ Result<std::shared_ptr<ChildProcess>> spawn_child(ChildCommand command, ChildEve
         std::lock_guard lock(watchers().mutex);
         ++watchers().running;
     }
-    std::thread(watch_child, state, spawned.out, spawned.err, std::move(on_event)).detach();
+    std::thread(watch_child, state, spawned.out, spawned.err, prepared->raw_stdout, std::move(on_event)).detach();
     return std::make_shared<ChildProcess>(state);
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -36,6 +37,14 @@ struct ChildCommand {
     std::filesystem::path program;          // the executable itself; no PATH search
     std::vector<std::string> arguments;     // after the program name
     std::vector<std::string> environment;   // the child's whole environment, "NAME=value" entries
+    // The child's address-space limit (RLIMIT_AS, soft and hard), set before exec; with it the
+    // child also writes no core file. None: the limits of this process.
+    std::optional<std::uint64_t> address_space_limit;
+    // Standard output reported as it is read, in pieces of any size, instead of split into lines
+    // (for a child that answers in bytes).
+    bool raw_stdout = false;
+    // Standard input on a pipe that `send_input` writes once, instead of /dev/null.
+    bool input_pipe = false;
 };
 
 enum class ChildStream : std::uint8_t { Stdout, Stderr };
@@ -44,7 +53,7 @@ struct ChildEvent {
     enum class Kind : std::uint8_t { Output, Error, Terminated };
     Kind kind = Kind::Output;
     ChildStream stream = ChildStream::Stdout; // Output only
-    std::string text;                         // Output: the line's bytes without "\n"; Error: what failed
+    std::string text;                         // Output: the line's bytes without "\n" (raw: the piece read); Error: what failed
     std::optional<int> code;                  // Terminated: the exit status of a normal end
     std::optional<int> signal;                // Terminated: the signal that ended the child
 };
@@ -63,6 +72,10 @@ public:
     Result<void> kill();
     // True once the child has been reaped (its Terminated event follows or has been sent).
     bool has_ended() const;
+    // Writes `bytes` to the child's standard input and closes it (a child started with an input
+    // pipe; once). Fails with the system's text, also when the child has closed its end (no
+    // SIGPIPE reaches this process).
+    Result<void> send_input(std::string_view bytes);
 
 private:
     std::shared_ptr<State> m_state;

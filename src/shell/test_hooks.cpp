@@ -1,8 +1,26 @@
 #include "shell/test_hooks.hpp"
 
+#include <cstdlib>
+
 #include "shell/app.hpp"
 
 namespace ostrel {
+
+namespace {
+
+// A whole decimal number above zero, else nothing.
+std::optional<std::uint64_t> positive_number(const char* text)
+{
+    if (!text || !*text)
+        return std::nullopt;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (!end || *end != '\0' || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
 
 TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lookup)
 {
@@ -17,6 +35,10 @@ TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lo
         hooks.deeplink_ca_file = std::string(ca_file);
     if (const char* key = lookup(kUpdatePublicKeyVariable); key && *key)
         hooks.update_public_key = std::string(key);
+    if (const char* marker = lookup(kConversionStallVariable); marker && *marker)
+        hooks.conversion_stall = std::string(marker);
+    hooks.conversion_stall_limit = positive_number(lookup(kConversionStallLimitVariable));
+    hooks.conversion_memory = positive_number(lookup(kConversionMemoryVariable));
     return hooks;
 }
 

@@ -9,6 +9,7 @@
 // Start-up registers the one TestHooks value among the shared services, before any dialog service
 // or command needs it.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,6 +24,9 @@ inline constexpr const char* kRevealProgramVariable = "OSTREL_REVEAL_PROGRAM";
 inline constexpr const char* kDeeplinkHostVariable = "OSTREL_TEST_DEEPLINK_HOST";
 inline constexpr const char* kDeeplinkCaFileVariable = "OSTREL_TEST_DEEPLINK_CA_FILE";
 inline constexpr const char* kUpdatePublicKeyVariable = "OSTREL_TEST_UPDATE_PUBKEY";
+inline constexpr const char* kConversionStallVariable = "OSTREL_TEST_CONVERSION_STALL";
+inline constexpr const char* kConversionStallLimitVariable = "OSTREL_TEST_CONVERSION_STALL_LIMIT_MS";
+inline constexpr const char* kConversionMemoryVariable = "OSTREL_TEST_CONVERSION_MEMORY";
 
 struct TestHooks {
     // The answer script of the scripted file dialogs; they replace the real ones when set.
@@ -36,6 +40,13 @@ struct TestHooks {
     // The public key update packages are checked against in place of the deployment's (Base64 of
     // a minisign public-key file): a test's own key.
     std::optional<std::string> update_public_key;
+    // A text that, in a source's file name, makes its conversion child wait to be killed, and its
+    // import wait one second for it (a conversion that overruns its time, without waiting 60 s).
+    std::optional<std::string> conversion_stall;
+    // How long such an import waits, in milliseconds, in place of the one second.
+    std::optional<std::uint64_t> conversion_stall_limit;
+    // The address-space limit of the conversion children, in bytes, in place of the usual one.
+    std::optional<std::uint64_t> conversion_memory;
 };
 
 // The hooks named by the environment: each variable that is set and not empty.

@@ -1,6 +1,7 @@
 // The test hooks belong to the test flavour alone: `ostrel-testing` answers its file dialogs from
-// OSTREL_DIALOG_SCRIPT and starts OSTREL_REVEAL_PROGRAM in place of the file manager, while the
-// shipped `ostrel`, given the same environment, grants no scripted path and starts no program.
+// OSTREL_DIALOG_SCRIPT, starts OSTREL_REVEAL_PROGRAM in place of the file manager and stalls the
+// conversion OSTREL_TEST_CONVERSION_STALL names, while the shipped `ostrel`, given the same
+// environment, grants no scripted path, starts no program and converts the file.
 
 #include <chrono>
 #include <filesystem>
@@ -102,6 +103,24 @@ TEST(TestHooksProgram, OnlyTheTestFlavourStartsTheRevealProgram)
             EXPECT_EQ(last_line(revealed.err), "No such file or directory (os error 2)");
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             EXPECT_FALSE(fs::exists(record)) << flavour.name << " started the reveal program";
+        }
+    }
+}
+
+TEST(TestHooksProgram, OnlyTheTestFlavourStallsAConversion)
+{
+    for (const auto& flavour : flavours()) {
+        TempDir home;
+        const fs::path source = home.write("stall-me.html", "<p>converted</p>");
+        const auto result = invoke_with(flavour.binary, home, "convert_for_import", {{"path", source.string()}},
+                                        {{"OSTREL_TEST_CONVERSION_STALL", "stall-me"}});
+        if (flavour.honours_hooks) {
+            EXPECT_EQ(result.exit_code, 1) << flavour.name;
+            EXPECT_NE(result.err.find("Conversion timed out: the file may be too large or complex"), std::string::npos)
+                << flavour.name << ": " << result.err;
+        } else {
+            ASSERT_EQ(result.exit_code, 0) << flavour.name << ": " << result.err;
+            EXPECT_EQ(json::parse(last_line(result.out))["content"], "converted") << flavour.name;
         }
     }
 }

@@ -3,6 +3,7 @@
 // An installation for the import commands: a data folder with its settings (one workspace root),
 // database and write guard, and an in-process App whose dispatcher has every command bound.
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,10 +13,12 @@
 
 #include "app/bind_commands.hpp"
 #include "app/dispatcher.hpp"
+#include "convert/child/child_conversion.hpp"
 #include "database/database.hpp"
 #include "database/vector_extension.hpp"
 #include "filesystem/settings_workspace_roots.hpp"
 #include "filesystem/write_guard.hpp"
+#include "platform/child_process.hpp"
 #include "runtime/main_loop.hpp"
 #include "settings/ostrel_config.hpp"
 #include "shell/app.hpp"
@@ -49,6 +52,13 @@ protected:
         app->services().manage(config);
         app->services().manage(database);
         app->services().manage(guard);
+        // The conversions run in children of the program under test, as the program runs them.
+        if (const char* program = std::getenv("OSTREL_BINARY"); program && *program) {
+            conversion_child = std::make_shared<convert::ConversionChild>();
+            conversion_child->program = program;
+            conversion_child->environment = convert::conversion_child_environment(platform::current_environment());
+            app->services().manage(conversion_child);
+        }
         dispatcher = std::make_unique<Dispatcher>(*app, bind_all_commands());
     }
 
@@ -92,6 +102,7 @@ protected:
     std::shared_ptr<WriteGuard> guard;
     std::unique_ptr<App> app;
     std::unique_ptr<Dispatcher> dispatcher;
+    std::shared_ptr<convert::ConversionChild> conversion_child; // none without OSTREL_BINARY
 };
 
 } // namespace ostrel::testing

@@ -223,6 +223,9 @@ Result<ConversionResult> convert_docx(const ConverterInput& input)
                     input.cancel.get());
     {
         const auto document = read_zip_text(package, "word/document.xml");
+        if (!document && zip_entry_exceeds(package, "word/document.xml", kMaxXmlPartBytes))
+            return fail("word/document.xml is larger than ", kMaxXmlPartBytes / 1'048'576,
+                        " MiB; the file cannot be converted");
         if (!document)
             return fail("No word/document.xml found in DOCX");
         walk_docx_part(*document, body);

@@ -1,6 +1,8 @@
 #include "convert/html/html_converter.hpp"
 
+#include "convert/html/html_nesting.hpp"
 #include "convert/html/html_to_markdown.hpp"
+#include "convert/markdown_table.hpp"
 #include "filesystem/file_read.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
@@ -47,10 +49,19 @@ Result<ConversionResult> convert_html(const ConverterInput& input)
     auto text = OSTREL_TRY(read_file_bytes(input.source_path));
     if (!utf8::is_valid(text))
         return fail("stream did not contain valid UTF-8");
+    switch (check_html_nesting(text)) {
+    case HtmlNesting::TooDeep: // kMaxHtmlNesting
+        return fail("The page's elements are nested more than 4,096 levels deep; the file cannot be converted");
+    case HtmlNesting::TooMuchWork:
+        return fail("The page holds too many elements inside deeply nested ones; the file cannot be converted");
+    case HtmlNesting::Fine:
+        break;
+    }
     ConversionResult result;
     result.title = find_html_title(text).value_or(input.fallback_title);
     ImageCollector collector;
-    result.markdown = html_to_markdown(std::move(text), &collector);
+    HtmlTableCuts cuts;
+    result.markdown = html_to_markdown(std::move(text), &collector, &cuts);
     const std::string_view trimmed = trim_white_space(result.markdown);
     const std::size_t start = static_cast<std::size_t>(trimmed.data() - result.markdown.data());
     result.markdown.resize(start + trimmed.size());
@@ -58,6 +69,10 @@ Result<ConversionResult> convert_html(const ConverterInput& input)
     result.source_format = "html";
     result.source_path = input.source_path_text;
     result.warnings = image_summary_notes(collector);
+    if (cuts.long_rows)
+        result.warnings.push_back(kLongRowsWarning);
+    if (cuts.large_tables)
+        result.warnings.push_back(kLargeTablesWarning);
     result.images = std::move(collector.assets);
     return result;
 }

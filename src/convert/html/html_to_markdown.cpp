@@ -362,6 +362,7 @@ std::size_t longest_run(std::string_view text, char letter, bool at_line_start_o
 class MarkdownWriter {
 public:
     explicit MarkdownWriter(ImageCollector* collector) : m_collector(collector) {}
+    const HtmlTableCuts& cuts() const { return m_cuts; }
 
     std::string convert_children(const GumboNode* node, int depth)
     {
@@ -575,19 +576,25 @@ private:
         return name;
     }
 
+    struct TableBuild {
+        TableRows rows;
+        HtmlTableSpans spans; // the columns that cells of rows above still cover
+        std::size_t widest = 0; // the most cells of a row so far
+        std::string caption;
+        bool full = false; // a row was left out: so are the rest
+    };
+
     std::string table(const GumboNode* node, int depth)
     {
-        TableRows rows;
-        std::string caption;
-        HtmlTableSpans spans;
-        collect_rows(node, depth, rows, caption, spans);
+        TableBuild table;
+        collect_rows(node, depth, table);
         std::string out;
-        join(out, block(caption));
-        join(out, block(render_markdown_table(rows)));
+        join(out, block(table.caption));
+        join(out, block(render_markdown_table(table.rows)));
         return out.empty() ? "" : block(out);
     }
 
-    void collect_rows(const GumboNode* node, int depth, TableRows& rows, std::string& caption, HtmlTableSpans& spans)
+    void collect_rows(const GumboNode* node, int depth, TableBuild& table)
     {
         const GumboVector& children = node->v.element.children;
         for (unsigned child_idx = 0; child_idx < children.length; ++child_idx) {
@@ -596,27 +603,46 @@ private:
                 continue;
             switch (child->v.element.tag) {
             case GUMBO_TAG_CAPTION:
-                caption = convert_children(child, depth + 1);
+                table.caption = convert_children(child, depth + 1);
                 break;
             case GUMBO_TAG_THEAD: case GUMBO_TAG_TBODY: case GUMBO_TAG_TFOOT:
                 if (depth < kMaxElementDepth)
-                    collect_rows(child, depth + 1, rows, caption, spans);
+                    collect_rows(child, depth + 1, table);
                 break;
             case GUMBO_TAG_TR: {
+                if (table.full)
+                    break;
                 std::vector<std::string> cells;
-                spans.start_row(cells);
+                table.spans.start_row(cells);
                 const GumboVector& row_children = child->v.element.children;
                 for (unsigned cell_idx = 0; cell_idx < row_children.length; ++cell_idx) {
                     const auto* cell = static_cast<const GumboNode*>(row_children.data[cell_idx]);
-                    if (cell->type == GUMBO_NODE_ELEMENT &&
-                        (cell->v.element.tag == GUMBO_TAG_TD || cell->v.element.tag == GUMBO_TAG_TH))
-                        spans.add_cell(cells, depth + 2 < kMaxElementDepth ? convert_children(cell, depth + 2) : plain_text(cell),
-                                       html_span_value(attribute(cell, "colspan"), 1000),
-                                       html_span_value(attribute(cell, "rowspan"), 65534));
+                    if (cell->type != GUMBO_NODE_ELEMENT ||
+                        (cell->v.element.tag != GUMBO_TAG_TD && cell->v.element.tag != GUMBO_TAG_TH))
+                        continue;
+                    if (cells.size() >= kMaxTableRowCells) {
+                        m_cuts.long_rows = true;
+                        break;
+                    }
+                    table.spans.add_cell(cells, depth + 2 < kMaxElementDepth ? convert_children(cell, depth + 2) : plain_text(cell),
+                                         html_span_value(attribute(cell, "colspan"), 1000),
+                                         html_span_value(attribute(cell, "rowspan"), 65534));
                 }
-                spans.end_row(cells);
-                if (!cells.empty())
-                    rows.push_back(std::move(cells));
+                table.spans.end_row(cells);
+                if (cells.size() > kMaxTableRowCells) {
+                    cells.resize(kMaxTableRowCells);
+                    m_cuts.long_rows = true;
+                }
+                if (cells.empty())
+                    break;
+                const std::size_t widest = std::max(table.widest, cells.size());
+                if ((table.rows.size() + 1) * widest > kMaxTableCells) {
+                    m_cuts.large_tables = true;
+                    table.full = true;
+                    break;
+                }
+                table.widest = widest;
+                table.rows.push_back(std::move(cells));
                 break;
             }
             default:
@@ -658,17 +684,21 @@ private:
 
     int m_in_pre = 0;
     ImageCollector* m_collector; // where pictures given inline go; none keeps them as addresses
+    HtmlTableCuts m_cuts;
 };
 
 } // namespace
 
-std::string markdown_of_gumbo_tree(const GumboNode& document, ImageCollector* collector)
+std::string markdown_of_gumbo_tree(const GumboNode& document, ImageCollector* collector, HtmlTableCuts* cuts)
 {
     MarkdownWriter writer(collector);
-    return writer.convert_children(&document, 0);
+    std::string markdown = writer.convert_children(&document, 0);
+    if (cuts)
+        *cuts = writer.cuts();
+    return markdown;
 }
 
-std::string html_to_markdown(std::string html, ImageCollector* collector)
+std::string html_to_markdown(std::string html, ImageCollector* collector, HtmlTableCuts* cuts)
 {
     GumboArena arena;
     GumboOptions options = kGumboDefaultOptions;
@@ -681,7 +711,7 @@ std::string html_to_markdown(std::string html, ImageCollector* collector)
     // The tree's pointers into the text (original tags and spans) are never read or freed: the
     // text can go before the tree is written, and the peak memory is the tree's alone.
     std::string().swap(html);
-    return markdown_of_gumbo_tree(*output->document, collector);
+    return markdown_of_gumbo_tree(*output->document, collector, cuts);
 }
 
 } // namespace ostrel::convert

@@ -20,14 +20,22 @@
 
 namespace ostrel::convert {
 
+// What the writer left out of the page's tables (markdown_table.hpp's bounds).
+struct HtmlTableCuts {
+    bool long_rows = false;    // cells past kMaxTableRowCells in a row
+    bool large_tables = false; // rows past kMaxTableCells in a table
+};
+
 // The Markdown of an HTML text (valid UTF-8), untrimmed. Never fails. The text is released as soon
 // as it is parsed, since the tree holds copies of everything the writer reads.
 // The tree is parsed into a GumboArena, which takes about a quarter less memory than malloc.
 // With a collector, pictures given inline ("data:" addresses) are offered to it and written as
 // links to their assets (or the comment on a picture left out); without one they stay addresses.
-std::string html_to_markdown(std::string html, ImageCollector* collector = nullptr);
+// With `cuts`, what the table bounds left out is reported there.
+std::string html_to_markdown(std::string html, ImageCollector* collector = nullptr, HtmlTableCuts* cuts = nullptr);
 
 // The Markdown of a tree gumbo has parsed (its document node), however its memory was allocated.
-std::string markdown_of_gumbo_tree(const GumboNode& document, ImageCollector* collector = nullptr);
+std::string markdown_of_gumbo_tree(const GumboNode& document, ImageCollector* collector = nullptr,
+                                   HtmlTableCuts* cuts = nullptr);
 
 } // namespace ostrel::convert

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "convert/child/child_conversion.hpp"
 #include "convert/dispatch/dispatch.hpp"
 #include "convert/staging/import_commit.hpp"
 #include "convert/staging/import_staging.hpp"
@@ -50,6 +51,57 @@ Result<void> check_size(const std::filesystem::path& path)
     return ok();
 }
 
+constexpr std::string_view kTimedOut = "Conversion timed out: the file may be too large or complex";
+
+std::chrono::milliseconds remaining(std::chrono::milliseconds limit, std::chrono::steady_clock::time_point started)
+{
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    return std::max(limit - spent, std::chrono::milliseconds(1));
+}
+
+// The conversion of an import in a child: its result, or the command's failure.
+Result<ConversionResult> convert_in_child(const ConversionChild& child, const std::filesystem::path& path,
+                                          const std::string& file_name, std::chrono::milliseconds limit)
+{
+    ChildRun run = run_in_conversion_child(child, ChildWork::Markdown, path, limit);
+    switch (run.kind) {
+    case ChildRun::Kind::TimedOut:
+        return fail(kTimedOut);
+    case ChildRun::Kind::OutOfMemory:
+        return fail("Conversion failed: ", file_name, " needs more memory than an import may use");
+    case ChildRun::Kind::Failed:
+        return fail("Conversion task failed: ", run.failure);
+    case ChildRun::Kind::Answered:
+        break;
+    }
+    if (auto* refusal = std::get_if<RefusalAnswer>(&*run.answer))
+        return fail("Conversion failed: ", refusal->message);
+    if (auto* result = std::get_if<ConversionResult>(&*run.answer))
+        return std::move(*result);
+    return fail("Conversion task failed: the converter answered with a preview");
+}
+
+Result<std::string> preview_in_child(const ConversionChild& child, const std::filesystem::path& path,
+                                     std::chrono::milliseconds limit)
+{
+    ChildRun run = run_in_conversion_child(child, ChildWork::Preview, path, limit);
+    switch (run.kind) {
+    case ChildRun::Kind::TimedOut:
+        return fail("Preview timed out: the file may be too large or complex");
+    case ChildRun::Kind::OutOfMemory:
+        return fail("HTML conversion failed: ", display_file_name(path.native()), " needs more memory than a preview may use");
+    case ChildRun::Kind::Failed:
+        return fail("Conversion task failed: ", run.failure);
+    case ChildRun::Kind::Answered:
+        break;
+    }
+    if (auto* refusal = std::get_if<RefusalAnswer>(&*run.answer))
+        return fail("HTML conversion failed: ", refusal->message);
+    if (auto* preview = std::get_if<PreviewAnswer>(&*run.answer))
+        return std::move(preview->html);
+    return fail("Conversion task failed: the converter answered with a conversion");
+}
+
 } // namespace
 
 Result<nlohmann::ordered_json> convert_for_import(const std::string& path_text, const ImportServices& services,
@@ -70,17 +122,35 @@ Result<nlohmann::ordered_json> convert_for_import(const std::string& path_text, 
     const CancelFlag cancel = new_cancel_flag();
     const CancelOnExit cancel_on_exit(cancel);
     ImportConversionInput input{path, services.app_data_dir, target_text, cancel, std::move(keep_ids), hooks.converter};
-    auto outcome = run_blocking_until(services.runtime, hooks.time_limit,
+    const auto started = std::chrono::steady_clock::now();
+    auto outcome = [&] {
+        // An injected converter (tests) runs here; the converters run in a child of their own.
+        if (!services.child || hooks.converter)
+            return run_blocking_until(services.runtime, hooks.time_limit,
                                       [input = std::move(input)] { return run_import_conversion(input); });
+        const auto limit = conversion_time_limit(*services.child, path, hooks.time_limit);
+        auto converted = convert_in_child(*services.child, path, file_name, limit);
+        return run_blocking_until(services.runtime, remaining(limit, started),
+                                  [input = std::move(input), converted = std::move(converted)]() mutable -> Result<ImportPreview> {
+                                      if (!converted)
+                                          return Unexpected(converted.error());
+                                      return finish_import_conversion(input, std::move(*converted));
+                                  });
+    }();
     using Kind = decltype(outcome)::Kind;
     if (outcome.kind == Kind::TimedOut) {
         cancel->store(true);
-        return fail("Conversion timed out: the file may be too large or complex");
+        return fail(kTimedOut);
     }
     if (outcome.kind == Kind::TaskFailed)
         return fail("Conversion task failed: ", outcome.task_failure);
-    if (!*outcome.value)
-        return fail(outcome.value->error().with_context("Conversion failed: "));
+    if (!*outcome.value) {
+        const Error& error = outcome.value->error();
+        // The child's failures come with their own prefix; a converter's in this process without.
+        if (services.child && !hooks.converter)
+            return fail(error);
+        return fail(error.with_context("Conversion failed: "));
+    }
     if (granted)
         services.guard.record_open_gesture(target);
     else
@@ -89,11 +159,13 @@ Result<nlohmann::ordered_json> convert_for_import(const std::string& path_text, 
 }
 
 Result<std::string> convert_to_html_preview(const std::string& path_text, Runtime& runtime, const WriteGuard& guard,
-                                            std::chrono::milliseconds time_limit)
+                                            std::chrono::milliseconds time_limit, const ConversionChild* child)
 {
     const std::filesystem::path path(path_text);
     OSTREL_TRY_VOID(check_source(path_text, guard));
     OSTREL_TRY_VOID(check_size(path));
+    if (child)
+        return preview_in_child(*child, path, conversion_time_limit(*child, path, time_limit));
     auto outcome = run_blocking_until(runtime, time_limit, [path] { return convert_file_to_html_preview(path); });
     using Kind = decltype(outcome)::Kind;
     if (outcome.kind == Kind::TimedOut)

@@ -7,9 +7,12 @@
 // Both conversions refuse the system's own files (settings, database, secrets, ...), after links
 // are resolved, before reading them; the user's documents convert wherever they are.
 //
-// On a time-out the command answers at once; the conversion runs on to its end and its result is
-// dropped (the DOCX, PDF and ODT converters stop early when they see the cancel flag, which the
-// import sets whenever it stops waiting).
+// The conversion runs in a child process of its own (convert/child), with an address-space limit
+// and the time limit: at the limit the child is killed and reaped, the command answers the time-out,
+// and nothing the child made is kept. Only the front matter and the staging of the pictures run in
+// this process, on the blocking pool, after the child's answer. (Without a registered child, as
+// with a converter injected by a test, the conversion runs on the blocking pool as before: then a
+// time-out leaves it running to its end, its result dropped.)
 
 #include <chrono>
 #include <filesystem>
@@ -28,6 +31,8 @@ class WriteGuard;
 
 namespace ostrel::convert {
 
+struct ConversionChild;
+
 inline constexpr std::uint64_t kMaxImportBytes = 52'428'800; // 50 MiB
 inline constexpr std::chrono::milliseconds kConversionTimeLimit{60'000};
 
@@ -42,21 +47,24 @@ struct ImportServices {
     WriteGuard& guard;
     Database& db;
     std::filesystem::path app_data_dir;
+    const ConversionChild* child = nullptr; // none: the conversion runs in this process
 };
 
 // convert_for_import: the ImportPreview of the file at `path`, or one of "File not found:
 // <name>", the guard's read refusal, the free-name failures, "File too large (<n.n> MB).
 // Maximum supported size is 50 MB.", "Conversion timed out: the file may be too large or
-// complex", "Conversion task failed: <error>", "Conversion failed: <error>". After a conversion
+// complex", "Conversion task failed: <error>", "Conversion failed: <error>", "Conversion failed:
+// <name> needs more memory than an import may use". After a conversion
 // of a source the user opened, the suggested target is granted for writing.
 Result<nlohmann::ordered_json> convert_for_import(const std::string& path, const ImportServices& services,
                                                   const ConversionHooks& hooks);
 
 // convert_to_html_preview: the HTML page of an RTF or ODT file, or "File not found: <name>", the
 // read refusal, the size refusal, "Preview timed out: the file may be too large or complex",
-// "Conversion task failed: <error>", "HTML conversion failed: <error>".
+// "Conversion task failed: <error>", "HTML conversion failed: <error>" (also "HTML conversion
+// failed: <name> needs more memory than a preview may use").
 Result<std::string> convert_to_html_preview(const std::string& path, Runtime& runtime, const WriteGuard& guard,
-                                            std::chrono::milliseconds time_limit);
+                                            std::chrono::milliseconds time_limit, const ConversionChild* child);
 
 // commit_import_assets: the number of pictures written beside `md_path`, each granted for this
 // run. Fails with "Invalid import id", the guard's write refusal, "Could not place the

@@ -31,6 +31,11 @@ Result<ImportPreview> run_import_conversion(const ImportConversionInput& input)
 {
     ConversionResult result = OSTREL_TRY(input.converter ? input.converter(input.source, input.cancel)
                                                          : convert_file_to_markdown(input.source, input.cancel));
+    return finish_import_conversion(input, std::move(result));
+}
+
+Result<ImportPreview> finish_import_conversion(const ImportConversionInput& input, ConversionResult result)
+{
     DocumentFrontmatter frontmatter = new_imported_frontmatter(result.title);
     const std::string source_name = std::filesystem::path(result.source_path).filename().native();
     if (!source_name.empty() && utf8::is_valid(source_name))

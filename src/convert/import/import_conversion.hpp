@@ -34,4 +34,8 @@ struct ImportConversionInput {
 // for saving and will be missing" and leaves `import_id` null.
 Result<ImportPreview> run_import_conversion(const ImportConversionInput& input);
 
+// The same after the conversion: the front matter, Layer 0 and the staging of `result`, converted
+// elsewhere (in a conversion child).
+Result<ImportPreview> finish_import_conversion(const ImportConversionInput& input, ConversionResult result);
+
 } // namespace ostrel::convert

@@ -126,6 +126,22 @@ std::optional<std::string> read_zip_entry_limited(ZipEntry entry, std::uint64_t 
     return bytes;
 }
 
+bool zip_entry_exceeds(const ZipPackage& package, std::string_view name, std::uint64_t limit)
+{
+    ZipEntry entry = package.open_entry(name);
+    if (!entry.file)
+        return false;
+    std::string chunk(1 << 16, '\0');
+    std::uint64_t total = 0;
+    while (total <= limit) {
+        const zip_int64_t got = entry.file.get_deleter().library->fread(entry.file.get(), chunk.data(), chunk.size());
+        if (got <= 0)
+            return false;
+        total += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
 std::optional<std::string> read_zip_text(const ZipPackage& package, std::string_view name, std::uint64_t limit)
 {
     auto bytes = read_zip_entry_limited(package.open_entry(name), limit);

@@ -79,6 +79,10 @@ private:
 // entry of exactly `limit` bytes is given back). The bytes are not decoded.
 std::optional<std::string> read_zip_entry_limited(ZipEntry entry, std::uint64_t limit);
 
+// True when the named entry holds more than `limit` bytes once decompressed (read through in small
+// pieces and dropped, never held): tells a part too large to convert from a missing or damaged one.
+bool zip_entry_exceeds(const ZipPackage& package, std::string_view name, std::uint64_t limit);
+
 // The named entry as UTF-8 text of at most `limit` bytes; absent when the entry is missing, cannot
 // be read, is larger than the limit or is not valid UTF-8.
 std::optional<std::string> read_zip_text(const ZipPackage& package, std::string_view name,

@@ -95,6 +95,8 @@ void append_warnings(const PdfExtraction& extraction, std::string_view markdown,
     if (const std::uint64_t n = extraction.pictures.limit_skipped; n != 0)
         warnings.push_back("The limit for pictures in one document (64 pictures, 100 MB or 20 s of rendering) was reached; " +
                            std::to_string(n) + " more " + was_were(n) + " left out");
+    if (const std::uint64_t n = extraction.pictures.oversized_skipped; n != 0)
+        warnings.push_back(plural(n, "picture") + " on pages too large to draw " + was_were(n) + " left out");
     if (const std::uint64_t n = extraction.pictures.render_failed; n != 0)
         warnings.push_back(plural(n, "picture") + " could not be rendered and " + was_were(n) + " left out");
     if (const std::uint64_t n = extraction.pictures.rotated_skipped; n != 0)

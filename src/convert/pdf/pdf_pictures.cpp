@@ -24,6 +24,7 @@ constexpr std::uint64_t kBackgroundMinChars = 50;
 constexpr const char* kLimitComment = "<!-- [image omitted: limit reached] -->";
 constexpr const char* kRotatedComment = "<!-- [image omitted: rotated page] -->";
 constexpr const char* kRenderFailedComment = "<!-- [image omitted] -->";
+constexpr const char* kOversizedComment = "<!-- [image omitted: page too large to draw] -->";
 
 struct Clipped {
     PageRect rect;
@@ -203,6 +204,13 @@ Result<PictureCounts> capture_pdf_pictures(const PageRenderer& render, const std
         const std::uint32_t width = render_target_width(page.width, page.height);
         const double scale = static_cast<double>(std::max<std::uint32_t>(width, 1)) / std::fmax(page.width, 1.0f);
         const std::uint32_t height = std::max<std::uint32_t>(to_u32(std::round(page.height * scale)), 1);
+        if (static_cast<std::uint64_t>(width) * height > kMaxRenderPixels) {
+            logger->warn("PDF pictures: page {} of {} would take {} x {} pixels; not drawn", number, path_text, width, height);
+            for (const Candidate& candidate : candidates)
+                pictures.push_back(PdfPagePicture{kOversizedComment, candidate.y});
+            counts.oversized_skipped += candidates.size();
+            continue;
+        }
         auto rendered = render(static_cast<int>(index), width, height, scale);
         if (!rendered) {
             logger->warn("PDF pictures: rendering page {} of {} failed: {}", number, path_text,

@@ -28,6 +28,9 @@ inline constexpr std::uint64_t kMaxPdfPictureBytes = 104'857'600; // 100 MiB of 
 inline constexpr std::chrono::seconds kMaxPdfPictureTime{20};
 inline constexpr float kMaxRenderSide = 1568.0f; // pixels on the longer side
 inline constexpr float kMaxRenderScale = 2.0f;   // pixels per page unit
+// The most pixels a page is drawn with (16 MiB of RGBA), checked before it is drawn: a page of
+// extreme proportions (a sliver a point wide and a million points high) is not drawn at all.
+inline constexpr std::uint64_t kMaxRenderPixels = 4'194'304;
 
 // A rectangle clipped to its page and rounded: the same image at the same place on several pages.
 using RectKey = std::array<std::int32_t, 4>; // left, bottom, right, top
@@ -53,6 +56,7 @@ struct PictureCounts {
     std::uint64_t limit_skipped = 0;
     std::uint64_t render_failed = 0;
     std::uint64_t rotated_skipped = 0;
+    std::uint64_t oversized_skipped = 0; // on pages that would take more than kMaxRenderPixels
 };
 
 // Fills each layout's `pictures`; fails only with "Conversion cancelled". `clock` is read for the

@@ -256,13 +256,16 @@ TEST_F(DocxImportTest, RefusedPackages)
         {"no document part", {{"word/styles.xml", kStyles}}},
         {"document part not UTF-8", {{"word/document.xml", "<w:document>caf\xE9</w:document>"}}},
         {"document part named in another case", {{"Word/Document.xml", document(paragraph(run("x")))}}},
-        {"document part one byte over 64 MiB", {{"word/document.xml", std::string(67'108'865, ' ')}}},
     };
     for (const auto& one : cases) {
         const fs::path path = write_docx("refused.docx", one.entries);
         EXPECT_EQ(refused("convert_for_import", {{"path", path.string()}}), "Conversion failed: No word/document.xml found in DOCX")
             << one.name;
     }
+    // A document part that inflates past the limit is named as too large, not as missing.
+    const fs::path over = write_docx("refused.docx", {{"word/document.xml", std::string(67'108'865, ' ')}});
+    EXPECT_EQ(refused("convert_for_import", {{"path", over.string()}}),
+              "Conversion failed: word/document.xml is larger than 64 MiB; the file cannot be converted");
 }
 
 TEST_F(DocxImportTest, CancelFlagSetBeforeTheCall)

@@ -1,0 +1,70 @@
+#pragma once
+
+// The parent side of a conversion child: one child process per conversion or preview, started
+// through the platform's child-process layer, with an address-space limit and a time limit. At the
+// time limit the child is killed and reaped before the caller hears of it; whatever it wrote is
+// dropped. The caller (a task of the asynchronous runtime) waits on a future; the window's thread
+// never does.
+//
+// One child is started ahead of the next conversion and waits for its request: by the time it is
+// given its file it has loaded the program and the converters' libraries, so a small file costs
+// little more than it does in this process. Each child converts one file and ends; a spare started
+// otherwise (another limit, another environment) is ended and replaced.
+//
+// Each child is a process of its own, with its own copy of every library's state: one hostile file
+// holds no other import (the PDF library's lock, for one, is a lock per child).
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/child/child_answer.hpp"
+
+namespace ostrel::convert {
+
+// The address space a conversion child may use: the program's own mappings (about a tenth of it),
+// the source (up to 50 MiB), one XML part (up to 64 MiB) with what is built from it, and the
+// pictures kept (up to 200 MiB), with room to spare; a file that needs more is refused.
+inline constexpr std::uint64_t kConversionAddressSpace = 2'147'483'648; // 2 GiB
+
+// How conversion children are started. Registered once by the program; absent (in an embedding
+// without a program to start) the conversion runs in the calling process.
+struct ConversionChild {
+    std::filesystem::path program;     // started as `<program> convert-child <work> <path>`
+    std::uint64_t address_space_limit = kConversionAddressSpace;
+    std::vector<std::string> environment; // the child's whole environment
+    // Test flavour only: a source whose file name contains this stalls its child (see
+    // conversion_child.hpp), and its import waits `stall_time_limit` instead of the usual limit.
+    std::optional<std::string> stall_marker;
+    std::chrono::milliseconds stall_time_limit{1000};
+};
+
+// The entries of this process's environment a conversion child keeps: the home folder, the
+// language and the font set-up (for drawing PDF pages), the log level.
+std::vector<std::string> conversion_child_environment(const std::vector<std::string>& environment);
+
+enum class ChildWork { Markdown, Preview };
+
+struct ChildRun {
+    enum class Kind { Answered, TimedOut, OutOfMemory, Failed };
+    Kind kind = Kind::Failed;
+    std::optional<ChildAnswer> answer; // Answered
+    std::string failure;               // Failed: what went wrong, for "Conversion task failed: "
+};
+
+// Converts `source` in a new child and waits at most `limit` for its answer.
+ChildRun run_in_conversion_child(const ConversionChild& child, ChildWork work, const std::filesystem::path& source,
+                                 std::chrono::milliseconds limit);
+
+// The time limit for `source`: `limit`, or the stall limit for a source the test hook stalls.
+std::chrono::milliseconds conversion_time_limit(const ConversionChild& child, const std::filesystem::path& source,
+                                                std::chrono::milliseconds limit);
+
+// Kills every conversion child and refuses new ones (the program is ending): their callers answer
+// at once instead of keeping the program's end waiting.
+void stop_conversion_children();
+
+} // namespace ostrel::convert

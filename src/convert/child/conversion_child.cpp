@@ -1,0 +1,116 @@
+#include "convert/child/conversion_child.hpp"
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <libxml/parser.h>
+
+#include <cerrno>
+
+#include <filesystem>
+#include <new>
+
+#include "convert/child/child_answer.hpp"
+#include "convert/child/child_confinement.hpp"
+#include "convert/dispatch/dispatch.hpp"
+#include "convert/office_xml/zip_library.hpp"
+#include "filesystem/unicode_case.hpp"
+#include "util/fd_write.hpp"
+#include "util/log.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+auto conversion_logger() { return log::get("ostrel_lib::commands::convert"); }
+
+bool write_to_stdout(std::string_view bytes)
+{
+    return static_cast<bool>(write_all(STDOUT_FILENO, bytes));
+}
+
+bool stalls(const std::filesystem::path& source, const std::optional<std::string>& marker)
+{
+    return marker && !marker->empty() && source.filename().native().find(*marker) != std::string::npos;
+}
+
+int convert_source(std::string_view work, const std::filesystem::path& source)
+{
+    bool written = false;
+    if (work == kMarkdownWork) {
+        auto result = convert_file_to_markdown(source, new_cancel_flag());
+        written = result ? write_markdown_answer(*result, write_to_stdout)
+                         : write_refusal_answer(result.error().message(), write_to_stdout);
+    } else {
+        auto html = convert_file_to_html_preview(source);
+        written = html ? write_preview_answer(*html, write_to_stdout)
+                       : write_refusal_answer(html.error().message(), write_to_stdout);
+    }
+    return written ? 0 : 1;
+}
+
+// What the converters would load at their first use, loaded while the child waits for its request.
+void load_converter_libraries()
+{
+    (void)zip_library::open_zip_library();
+    xmlInitParser();
+    (void)unicode_lowercase("A");
+}
+
+// "<work>\0<path>" on standard input, up to its end.
+std::optional<std::pair<std::string, std::filesystem::path>> read_request()
+{
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > kMaxRequestBytes)
+            return std::nullopt;
+    }
+    const std::size_t split = bytes.find('\0');
+    if (split == std::string::npos)
+        return std::nullopt;
+    std::string work = bytes.substr(0, split);
+    std::string path = bytes.substr(split + 1);
+    if ((work != kMarkdownWork && work != kPreviewWork) || path.empty() || path.find('\0') != std::string::npos)
+        return std::nullopt;
+    return std::make_pair(std::move(work), std::filesystem::path(std::move(path)));
+}
+
+} // namespace
+
+int run_conversion_child(const std::vector<std::string>& arguments, const std::optional<std::string>& stall_marker)
+{
+    // Every logger writes through one shared sink: its pattern is set through any of them.
+    conversion_logger()->set_pattern("%l\t%n\t%v");
+    if (!arguments.empty())
+        return kChildUsageExit;
+    if (auto confined = confine_conversion_child(); !confined)
+        conversion_logger()->warn("conversion child: the network could not be closed: {}", confined.error().message());
+    load_converter_libraries();
+    const auto request = read_request();
+    if (!request)
+        return kChildUsageExit;
+    prctl(PR_SET_NAME, kWorkingChildName, 0, 0, 0);
+    const auto& [work, source] = *request;
+    if (stalls(source, stall_marker))
+        for (;;)
+            pause();
+    try {
+        return convert_source(work, source);
+    } catch (const std::bad_alloc&) {
+        _exit(kChildOutOfMemoryExit);
+    } catch (const std::exception& error) {
+        conversion_logger()->error("conversion child: {}", error.what());
+        return kChildFailedExit;
+    }
+}
+
+} // namespace ostrel::convert
