@@ -4,7 +4,7 @@
 // the workers in the environment (see sharedBackends.ts). A worker's tests share its back end one
 // after the other; the bridge serves one page session at a time, so no two workers share one.
 import type { FullConfig } from '@playwright/test';
-import { makeFolders, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
+import { makeFolders, removeFolders, startBackend, type Backend } from './backend';
 import { publishSharedBackends } from './sharedBackends';
 
 async function startShared(): Promise<Backend> {
@@ -31,6 +31,6 @@ export default async function globalSetup(config: FullConfig): Promise<() => Pro
     await stopAll(backends);
     throw failed.reason;
   }
-  publishSharedBackends(backends.map((backend): { origin: string; token: string; folders: BackendFolders } => ({ origin: backend.origin, token: backend.token, folders: backend.folders })));
+  publishSharedBackends(backends.map(({ origin, token, folders }) => ({ origin, token, folders })));
   return () => stopAll(backends);
 }
