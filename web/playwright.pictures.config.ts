@@ -5,6 +5,7 @@ import base from './playwright.config';
 
 export default defineConfig({
   ...base,
+  workers: 1,
   testDir: '../docs/pictures',
   testMatch: '**/*.pictures.ts',
   globalSetup: undefined,

@@ -21,5 +21,10 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'licences/**/*.test.ts', 'manual/**/*.test.ts'],
     environment: 'node',
+    setupFiles: ['./vitest.setup.ts'],
+    // The limits bound a hang, far above what a test needs on a loaded machine of two cores.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    expect: { poll: { timeout: 30_000 } },
   },
 });

@@ -220,11 +220,14 @@ TEST(PluginOperationsTest, RestartKeepsTheBridgesPortAndSession)
     testing::ServedProgram program(home.path(), {{"OSTREL_LOG", "info"}});
     ASSERT_TRUE(program.ready());
     const int port = program.port();
-    EXPECT_TRUE(bridge_call(program, "plugin:process|restart", Json::object()).ok);
+    const auto restart = program.post(url_encoded("plugin:process|restart"), "{}");
+    EXPECT_EQ(restart.status, 200) << "the answer to the restart was lost";
     // The program ends and starts again in the same process; the same port and session answer again.
-    ASSERT_TRUE(program.process().wait_for_output("restarting", std::chrono::seconds(20), true).has_value());
+    ASSERT_TRUE(program.process().wait_for_output("restarting", std::chrono::seconds(60), true).has_value());
+    // Asked again until the restarted program answers; the limit only ends a hang.
     bool back = false;
-    for (int attempt = 0; attempt < 200 && !back; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!back && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         back = program.call("get_setting", {{"key", "no.such.setting"}}).status == 200;
     }

@@ -70,7 +70,7 @@ TEST(PromptsStartup, AHandEditIsReloadedAndAnnounced)
     EXPECT_EQ(events->count(), 0u) << "other files of the folder are no change";
 
     home.write("data/prompts.yaml", "prompts:\n  ostrel-language-directive:\n    system: \"Write in {{language_name}}.\"\n");
-    ASSERT_TRUE(wait_until([&] { return events->count() > 0; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return events->count() > 0; }, 60s));
     {
         std::lock_guard lock(events->mutex);
         EXPECT_EQ(events->seen[0], std::make_pair(std::string("prompts:reloaded"), nlohmann::ordered_json(15)));

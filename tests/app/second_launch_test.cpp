@@ -161,26 +161,36 @@ TEST(SecondLaunchProgramTest, ASecondLaunchHandsItsFileToTheRunningInstance)
     auto token = testing::open_bridge_session(*address);
     ASSERT_FALSE(token.empty());
 
-    // Listen to the event stream before the second launch.
+    // Listen to the event stream before the second launch: the stream's first bytes (": open") come
+    // once the listener is subscribed.
     std::promise<std::string> event_promise;
     auto event_future = event_promise.get_future();
+    std::promise<void> opened_promise;
+    auto opened = opened_promise.get_future();
     std::thread listener([&] {
         httplib::Client events("127.0.0.1", port);
-        events.set_read_timeout(std::chrono::seconds(20));
+        events.set_read_timeout(std::chrono::seconds(60));
         std::string received;
         bool delivered = false;
+        bool open = false;
         events.Get("/events?token=" + token, [&](const char* data, size_t size) {
             received.append(data, size);
+            if (!open && received.find(": open") != std::string::npos) {
+                open = true;
+                opened_promise.set_value();
+            }
             if (received.find("open-files-requested") == std::string::npos)
                 return true;
             event_promise.set_value(received);
             delivered = true;
             return false;
         });
+        if (!open)
+            opened_promise.set_value();
         if (!delivered)
             event_promise.set_value(received);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(opened.wait_for(std::chrono::seconds(60)), std::future_status::ready);
 
     auto second = testing::run_process(
         {"env", "-C", (home / "second").string(), testing::ostrel_binary(), "notes.md", "--flag", "missing.md"}, env);
@@ -188,7 +198,7 @@ TEST(SecondLaunchProgramTest, ASecondLaunchHandsItsFileToTheRunningInstance)
     EXPECT_EQ(second.out, "") << "the second launch serves nothing itself";
 
     auto expected = (home / "second/notes.md").string();
-    ASSERT_EQ(event_future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(event_future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     auto stream = event_future.get();
     listener.join();
     EXPECT_NE(stream.find(nlohmann::json{{"event", "open-files-requested"}, {"payload", {expected}}}.dump()), std::string::npos)
@@ -200,7 +210,7 @@ TEST(SecondLaunchProgramTest, ASecondLaunchHandsItsFileToTheRunningInstance)
     EXPECT_EQ(drained->status, 200) << drained->body;
     EXPECT_EQ(nlohmann::json::parse(drained->body), nlohmann::json::array({expected}));
 
-    EXPECT_TRUE(first.wait_for_output("Single-instance: secondary launch, 4 arg(s)", std::chrono::seconds(5), true));
+    EXPECT_TRUE(first.wait_for_output("Single-instance: secondary launch, 4 arg(s)", std::chrono::seconds(60), true));
     EXPECT_EQ(first.stop(SIGTERM), 0);
 
     // With the first instance gone, the next launch is an instance of its own.

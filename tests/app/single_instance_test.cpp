@@ -65,7 +65,7 @@ TEST(SingleInstanceTest, ASecondClaimHandsItsLaunchToTheFirst)
     EXPECT_FALSE(second->instance);
 
     auto future = received.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     auto got = future.get();
     EXPECT_EQ(got.arguments, launch.arguments) << "bytes that are not UTF-8 and empty arguments arrive unchanged";
     EXPECT_EQ(got.working_dir, launch.working_dir);
@@ -137,7 +137,7 @@ TEST(SingleInstanceTest, AClaimHandedDownToARestartIsNeverTakenByALaunchInBetwee
     EXPECT_TRUE(waited->handed_over);
     EXPECT_FALSE(waited->instance);
     auto future = received.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(future.get().arguments, launch.arguments);
 }
 

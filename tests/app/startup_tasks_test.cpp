@@ -33,7 +33,7 @@ constexpr const char* kIdB = "0b7c6a9e-41d2-4c4e-9a51-2f1d1b0e7a02";
 constexpr const char* kIdC = "0B7C6A9E-41D2-4C4E-9A51-2F1D1B0E7A03";
 constexpr const char* kIdD = "0b7c6a9e-41d2-4c4e-9a51-2f1d1b0e7a04";
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 60s)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {

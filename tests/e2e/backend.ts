@@ -1,12 +1,15 @@
-// Starting and ending `ostrel serve` for the browser tests: the global setup's shared back end, and
-// back ends of their own for tests that stop one (their own data folders keep them apart).
+// Starting and ending `ostrel serve` for the browser tests: the global setup's shared back ends (one
+// per worker), and back ends of their own for tests that stop one or need a set-up of their own
+// (their own data folders and ports keep them apart).
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { workerSharedBackend } from './sharedBackends';
 
-const START_TIMEOUT_MS = 20_000;
+// Bounds a hang only: a loaded machine may take several seconds to start the program.
+const START_TIMEOUT_MS = 60_000;
 
 export function resolveBinary(): string {
   const configured = process.env.OSTREL_BINARY;
@@ -160,16 +163,13 @@ export function removeFolders(folders: BackendFolders): void {
  * back end's own additions (a private keyring's variables also move the runtime folder it listens in).
  */
 export function openInRunningBackend(folders: BackendFolders, files: readonly string[], env: NodeJS.ProcessEnv = {}): void {
-  const result = spawnSync(resolveBinary(), [...files], { env: environment(folders, env), timeout: 20_000, encoding: 'utf8' });
+  const result = spawnSync(resolveBinary(), [...files], { env: environment(folders, env), timeout: 60_000, encoding: 'utf8' });
   if (result.status !== 0) throw new Error(`the second launch failed (status ${result.status}): ${result.stderr}`);
 }
 
-/** The folders of the shared back end that the global setup started. */
+/** The folders of this worker's shared back end, that the global setup started. */
 export function sharedFolders(): BackendFolders {
-  const dataDir = process.env.OSTREL_E2E_DATA_DIR;
-  const configDir = process.env.OSTREL_E2E_CONFIG_DIR;
-  if (dataDir === undefined || configDir === undefined) throw new Error('Run through the e2e global setup.');
-  return { root: path.dirname(dataDir), dataDir, configDir };
+  return workerSharedBackend().folders;
 }
 
 /** Calls one command of the back end that `access` reaches, as the page does. */

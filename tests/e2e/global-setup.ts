@@ -1,24 +1,36 @@
-// Starts one `ostrel serve` for the whole run with fresh data and configuration folders (the start
-// records the acceptance of the legal documents, so the acceptance gate lets every test into the
-// application), and hands the back end's origin, the test session's token and the folders to the tests
-// in the environment.
-import { makeFolders, removeFolders, startBackend } from './backend';
+// Starts one `ostrel serve` per worker of the run, each with fresh data and configuration folders of
+// its own (the start records the acceptance of the legal documents, so the acceptance gate lets every
+// test into the application), and hands their origins, the test sessions' tokens and the folders to
+// the workers in the environment (see sharedBackends.ts). A worker's tests share its back end one
+// after the other; the bridge serves one page session at a time, so no two workers share one.
+import type { FullConfig } from '@playwright/test';
+import { makeFolders, removeFolders, startBackend, type Backend } from './backend';
+import { publishSharedBackends } from './sharedBackends';
 
-export default async function globalSetup(): Promise<() => Promise<void>> {
+async function startShared(): Promise<Backend> {
   const folders = makeFolders();
-  let backend;
   try {
-    backend = await startBackend(folders);
+    return await startBackend(folders);
   } catch (error) {
     removeFolders(folders);
     throw error;
   }
-  process.env.OSTREL_PAGE_ORIGIN = backend.origin;
-  process.env.OSTREL_E2E_TOKEN = backend.token;
-  process.env.OSTREL_E2E_DATA_DIR = folders.dataDir;
-  process.env.OSTREL_E2E_CONFIG_DIR = folders.configDir;
-  return async () => {
-    await backend.stop();
-    removeFolders(folders);
-  };
+}
+
+async function stopAll(backends: readonly Backend[]): Promise<void> {
+  await Promise.all(backends.map((backend) => backend.stop()));
+  for (const backend of backends) removeFolders(backend.folders);
+}
+
+export default async function globalSetup(config: FullConfig): Promise<() => Promise<void>> {
+  const count = Math.max(1, config.workers);
+  const started = await Promise.allSettled(Array.from({ length: count }, () => startShared()));
+  const backends = started.flatMap((result) => (result.status === 'fulfilled' ? [result.value] : []));
+  const failed = started.find((result): result is PromiseRejectedResult => result.status === 'rejected');
+  if (failed !== undefined) {
+    await stopAll(backends);
+    throw failed.reason;
+  }
+  publishSharedBackends(backends.map(({ origin, token, folders }) => ({ origin, token, folders })));
+  return () => stopAll(backends);
 }

@@ -5,7 +5,7 @@ import path from 'node:path';
 import { invokeCommand, makeFolders, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
 import { chatEntries, omnibox, openDocument } from './pageSteps';
 import { openSignedIn, startCloudBackend, startSignInFakes, type SignInFakes } from './signedIn';
-import { installTinyModel } from './tinyModel';
+import { installTinyModel, TINY_ENDING_ANSWER } from './tinyModel';
 import { chatAnswer, startMakerApiFake, streamedAnswer, type ChatReply, type MakerApiFake } from './makerApiFake';
 
 // Ostrel runs through `ostrel serve`: on the tiny local model, and on the cloud, where the page asks
@@ -45,15 +45,16 @@ async function pickInPalette(page: Page, name: string) {
 
 test('a text recipe picked in the palette runs on the tiny local model and ends as a text card that says it was cut off', async ({ page }) => {
   test.setTimeout(150_000);
-  // A short answer keeps the random-weight model's run brief; that model does not end an answer on
-  // its own, so the server cuts it at the limit and the card must say so.
+  // The twin that writes one fixed sentence of five tokens, held to three: the server cuts the same
+  // answer at the limit every time, and the card must say so. (The random-weight model's words are
+  // sometimes refused by the server's reading of the answer.)
   mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
   writeFileSync(
     path.join(folders.dataDir, 'ostrels', 'short-note.yaml'),
-    'id: short-note\nname: Short Note\ndescription: One line about the text\noutput:\n  type: text\nparams:\n  max_tokens: 16\ntemplate: |\n  Write one line about this text:\n  {{content}}\n',
+    'id: short-note\nname: Short Note\ndescription: One line about the text\noutput:\n  type: text\nparams:\n  max_tokens: 3\ntemplate: |\n  Write one line about this text:\n  {{content}}\n',
   );
   backend = await startBackend(folders);
-  installTinyModel(folders, { id: 'tiny-chat', role: 'chat', contextLength: 4096 });
+  installTinyModel(folders, { id: 'tiny-chat', role: 'chat', contextLength: 4096, endsAnswers: true });
   await invokeCommand(backend, 'set_setting', { key: 'local_chat_model', value: 'tiny-chat' });
   const file = writeDocument('note.md', '---\nid: doc_0123456789c1\n---\nThis sentense has a speling mistake.\n');
   await page.goto(await backend.pageAddress());
@@ -62,6 +63,8 @@ test('a text recipe picked in the palette runs on the tiny local model and ends 
   await pickInPalette(page, 'Short Note');
   await expect(chatEntries(page, 'text_result')).toHaveCount(1, { timeout: 120_000 });
   await expect(chatEntries(page, 'text_result')).toContainText('Short Note');
+  await expect(chatEntries(page, 'text_result')).toContainText('The text reads');
+  await expect(chatEntries(page, 'text_result')).not.toContainText(TINY_ENDING_ANSWER);
   await expect(chatEntries(page, 'text_result')).toContainText('The answer was cut off at the length limit.');
   await expect(chatEntries(page, 'execution_progress')).toHaveCount(0);
 });

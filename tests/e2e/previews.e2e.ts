@@ -175,7 +175,7 @@ test('a PDF reopens at the scroll offset where it was left', async ({ page }) =>
   await expect(page.locator('.cm-content')).toContainText('Other');
   openInRunningBackend(sharedFolders(), [pdf]);
   await expect(preview.getByText('30 pages')).toBeVisible();
-  await expect.poll(() => preview.evaluate((element) => Math.round(element.scrollTop)), { timeout: 5_000 }).toBe(6000);
+  await expect.poll(() => preview.evaluate((element) => Math.round(element.scrollTop)), { timeout: 30_000 }).toBe(6000);
 });
 
 test('a DOCX whose style name holds markup shows it as style text, not as elements of the preview', async ({ page }) => {

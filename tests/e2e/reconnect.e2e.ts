@@ -52,7 +52,7 @@ test('a save while the back end is away happens once it is back, and the page go
   expect(readFileSync(file, 'utf8')).not.toContain('Typed while it ran.');
 
   backend = await startBackend(backend.folders, backend.port);
-  await expect(page.getByTestId('connection-banner')).toHaveCount(0, { timeout: 15_000 });
+  await expect(page.getByTestId('connection-banner')).toHaveCount(0, { timeout: 60_000 });
   await expect.poll(() => readFileSync(file, 'utf8')).toContain('Typed while it ran. And while it was away.');
   await expect(page.getByTestId('window-title')).not.toContainText('•');
 

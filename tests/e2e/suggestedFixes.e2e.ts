@@ -34,7 +34,11 @@ test('clicking an assessment asks the local model for fixes of its passage; typi
 
   await page.goto(await backend.pageAddress());
   await invokeCommand(backend, 'set_local_chat_model', { modelId: 'tiny-chat' });
-  await expect(page.getByTestId('activity-line')).toHaveText('Tiny tiny-chat ready', { timeout: 60_000 });
+  // Loaded once the back end says so and the page shows the model: the status line's "ready" is a
+  // flash of a few seconds, which a page still starting on a loaded machine can miss.
+  const health = async () => ((await invokeCommand(backend, 'local_engine_status')) as { health: string }).health;
+  await expect.poll(health, { timeout: 60_000 }).toBe('ready');
+  await expect(page.getByTestId('mode-chip')).toContainText('Tiny tiny-chat');
   openInRunningBackend(folders, [file]);
   const content = page.locator('.cm-content');
   await expect(content.locator('.cm-marker-assessment')).toHaveText('pays rent monthly');

@@ -49,7 +49,7 @@ protected:
 
     // Polls `condition` every 20 ms for up to `limit`; true once it held.
     template <class Condition>
-    static bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    static bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {

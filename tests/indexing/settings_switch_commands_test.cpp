@@ -202,16 +202,18 @@ TEST_F(SettingsSwitchCommands, EnableNeedsAWorkingEmbeddingModel)
 TEST_F(SettingsSwitchCommands, EnableQueuesWhatIsMissingUnderTheIndexingRoots)
 {
     install_default_model(Runs::Yes);
+    // Held before its loop ever turns, so that the queue shows what the switch queued and not what
+    // the running worker took of it meanwhile (a turn that began before a later pause could still
+    // claim a job); a switch that is turned on does not resume it.
+    worker->pause();
 
     // Without roots: switched on, worker started, nothing scheduled.
     EXPECT_EQ(harness.answer("enable_semantic_search"), nlohmann::json::parse(R"({"model":"bge-m3","documentsScheduled":0})"));
     EXPECT_EQ(stored_switch(), "true");
     EXPECT_EQ(switch_events(), std::vector<nlohmann::json>{true});
     ASSERT_TRUE(eventually([&] { return worker->is_running(); }));
+    EXPECT_TRUE(worker->is_paused());
     EXPECT_TRUE(logs.contains("Semantic search enabled: model=bge-m3, 0 chunk + 0 embed jobs scheduled"));
-    // Held from here on, so that the queue shows what the switch queued and not what the running
-    // worker took of it meanwhile; a switch that is turned on again does not resume it.
-    worker->pause();
 
     // Two roots, one indexing; documents already in the index under each.
     auto docs = home / "docs";

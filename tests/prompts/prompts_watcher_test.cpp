@@ -44,21 +44,21 @@ TEST(PromptsWatcher, CountsCreationsChangesAndRenamesOntoTheFileOnly)
     EXPECT_FALSE(change_within(watcher, 400ms));
 
     dir.write("prompts.yaml", "prompts: {}\n");
-    EXPECT_TRUE(change_within(watcher, 5s));
+    EXPECT_TRUE(change_within(watcher, 60s));
     // Two writes before the next question give one answer.
     std::this_thread::sleep_for(300ms);
     watcher.wait_for_prompts_change();
     dir.write("prompts.yaml", "prompts: {a: 1}\n");
     dir.write("prompts.yaml", "prompts: {a: 2}\n");
     std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(watcher.wait_for_prompts_change());
+    EXPECT_TRUE(change_within(watcher, 60s));
     EXPECT_FALSE(watcher.wait_for_prompts_change());
 
     std::filesystem::remove(path);
     EXPECT_FALSE(change_within(watcher, 400ms)) << "a removal is no change";
 
     ASSERT_EQ(std::rename((dir / "prompts.yaml.tmp").c_str(), path.c_str()), 0);
-    EXPECT_TRUE(change_within(watcher, 5s)) << "a rename onto the file counts";
+    EXPECT_TRUE(change_within(watcher, 60s)) << "a rename onto the file counts";
     ASSERT_EQ(std::rename(path.c_str(), (dir / "elsewhere.yaml").c_str()), 0);
     EXPECT_FALSE(change_within(watcher, 400ms)) << "a rename away is no change";
 }

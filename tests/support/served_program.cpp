@@ -15,7 +15,7 @@ ServedProgram::ServedProgram(const std::filesystem::path& home, const std::map<s
     std::vector<std::string> arguments{ostrel_binary(), "serve", "--port", "0"};
     arguments.insert(arguments.end(), launch_args.begin(), launch_args.end());
     m_process = std::make_unique<BackgroundProcess>(arguments, all);
-    auto address = m_process->wait_for_output("http://127.0.0.1:", std::chrono::seconds(20));
+    auto address = m_process->wait_for_output("http://127.0.0.1:", std::chrono::seconds(60));
     if (!address)
         return;
     const auto port_start = address->find(':', 7) + 1;

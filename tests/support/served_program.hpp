@@ -23,7 +23,7 @@ struct BridgeAnswer {
 
 class ServedProgram {
 public:
-    // Starts the program and waits (up to 20 s) for the address line; `ready()` tells whether it came.
+    // Starts the program and waits (up to 60 s, a hang's bound) for the address line; `ready()` tells whether it came.
     // `launch_args` follow "serve --port 0" (paths or deep links the program is launched with).
     explicit ServedProgram(const std::filesystem::path& home, const std::map<std::string, std::string>& env = {},
                            const std::vector<std::string>& launch_args = {});

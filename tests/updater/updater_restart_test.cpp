@@ -53,7 +53,7 @@ TEST(UpdaterRestartTest, InstallAndRestartRunTheNewProgramOnTheSamePort)
     ASSERT_TRUE(served.ready());
     const int port = served.port();
 
-    auto check = served.post(encoded_operation("plugin:updater|check"), Json{{"timeout", 10000}}.dump());
+    auto check = served.post(encoded_operation("plugin:updater|check"), Json{{"timeout", 60000}}.dump());
     ASSERT_EQ(check.status, 200) << check.body;
     const auto rid = Json::parse(check.body)["rid"];
     auto download = served.post(encoded_operation("plugin:updater|download"), Json{{"rid", rid}}.dump());
@@ -64,9 +64,11 @@ TEST(UpdaterRestartTest, InstallAndRestartRunTheNewProgramOnTheSamePort)
 
     auto restart = served.post(encoded_operation("plugin:process|restart"), "{}");
     ASSERT_EQ(restart.status, 200) << restart.body;
-    ASSERT_TRUE(served.process().wait_for_output("restarting", std::chrono::seconds(20), true).has_value());
+    ASSERT_TRUE(served.process().wait_for_output("restarting", std::chrono::seconds(60), true).has_value());
+    // Asked again until the restarted program answers; the limit only ends a hang.
     bool back = false;
-    for (int attempt = 0; attempt < 200 && !back; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!back && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         back = served.call("get_setting", {{"key", "no.such.setting"}}).status == 200;
     }

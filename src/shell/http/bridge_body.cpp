@@ -53,29 +53,39 @@ struct PiecesBeingSent {
 
 } // namespace
 
-void set_body_as_is(httplib::Response& res, std::string body, const std::string& content_type)
+void set_body_as_is(httplib::Response& res, std::string body, const std::string& content_type, BodySent sent)
 {
     std::vector<std::string> pieces;
     pieces.push_back(std::move(body));
-    set_body_as_is(res, std::move(pieces), content_type);
+    set_body_as_is(res, std::move(pieces), content_type, std::move(sent));
 }
 
-void set_body_as_is(httplib::Response& res, std::vector<std::string> pieces, const std::string& content_type)
+void set_body_as_is(httplib::Response& res, std::vector<std::string> pieces, const std::string& content_type,
+                    BodySent sent)
 {
     std::size_t length = 0;
     for (const std::string& piece : pieces)
         length += piece.size();
     // An empty body is never compressed, and a provider of length 0 would be read as one of unknown
-    // length (sent until the connection closes).
+    // length (sent until the connection closes). It is written with the headers, whatever comes.
     if (length == 0) {
         res.set_content(std::string(), content_type);
+        if (sent)
+            sent();
         return;
     }
-    auto sent = std::make_shared<PiecesBeingSent>();
-    sent->pieces = std::move(pieces);
-    res.set_content_provider(length, content_type, [sent](size_t offset, size_t length, httplib::DataSink& sink) {
-        return sent->write_from(offset, length, sink);
-    });
+    auto being_sent = std::make_shared<PiecesBeingSent>();
+    being_sent->pieces = std::move(pieces);
+    // The library lets the provider go once the answer was written or given up.
+    httplib::ContentProviderResourceReleaser released;
+    if (sent)
+        released = [sent = std::move(sent)](bool) { sent(); };
+    res.set_content_provider(
+        length, content_type,
+        [being_sent](size_t offset, size_t length, httplib::DataSink& sink) {
+            return being_sent->write_from(offset, length, sink);
+        },
+        std::move(released));
 }
 
 } // namespace ostrel

@@ -7,6 +7,7 @@
 // every answer of the bridge goes out that way: command answers uncompressed, the page's files as the
 // gzip bytes they are kept in.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,15 @@
 
 namespace ostrel {
 
+// Called, and let go, once the body was sent or given up (the connection failed or the server stopped).
+using BodySent = std::function<void()>;
+
 // `body` sent as it is, with `content_type`; never compressed by the library.
-void set_body_as_is(httplib::Response& res, std::string body, const std::string& content_type);
+void set_body_as_is(httplib::Response& res, std::string body, const std::string& content_type, BodySent sent = {});
 
 // The concatenation of `pieces` sent as it is, one piece after another: the pieces are never
 // joined into one string first, so a body of hundreds of MB is held once while it is sent.
-void set_body_as_is(httplib::Response& res, std::vector<std::string> pieces, const std::string& content_type);
+void set_body_as_is(httplib::Response& res, std::vector<std::string> pieces, const std::string& content_type,
+                    BodySent sent = {});
 
 } // namespace ostrel

@@ -78,6 +78,37 @@ private:
     httplib::ThreadPool m_pool;
 };
 
+// The calls whose answer is given and not yet sent. The library gives up an answer's body that it
+// would write after the server's stop, so a stop first lets these go out: the answer to an exit or
+// a restart is one of them.
+class AnswersBeingSent {
+public:
+    void begin()
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_count;
+    }
+    void end()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            --m_count;
+        }
+        m_done.notify_all();
+    }
+    // Waits until every answer given so far is sent; `limit` only ends a client that stopped reading.
+    void wait_until_sent(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait_for(lock, limit, [&] { return m_count == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    int m_count = 0;
+};
+
 } // namespace
 
 struct BridgeServer::Impl {
@@ -94,6 +125,7 @@ struct BridgeServer::Impl {
     std::vector<std::shared_ptr<EventClient>> clients;
     std::once_flag stopped;
     int listening_socket = -1;
+    std::shared_ptr<AnswersBeingSent> answers_being_sent = std::make_shared<AnswersBeingSent>();
 
     Impl(const EmbeddedAssets& assets, InvocationHandler handler, BridgeOptions options)
         : assets(assets), handler(std::move(handler)), options(std::move(options))
@@ -245,17 +277,28 @@ struct BridgeServer::Impl {
         };
         auto answer = std::make_shared<std::promise<Answer>>();
         auto future = answer->get_future();
+        // Counted as being sent from the moment it is given (the responder answers once).
+        auto being_sent = answers_being_sent;
         invocation.responder = std::make_shared<Responder>(
-            [answer](bool ok, const nlohmann::ordered_json& value) { answer->set_value({ok, value, {}}); },
-            [answer](JsonText&& text) { answer->set_value({true, nullptr, std::move(text)}); });
+            [answer, being_sent](bool ok, const nlohmann::ordered_json& value) {
+                being_sent->begin();
+                answer->set_value({ok, value, {}});
+            },
+            [answer, being_sent](JsonText&& text) {
+                being_sent->begin();
+                answer->set_value({true, nullptr, std::move(text)});
+            });
         invocation.delivered_by_waiting_thread = true;
         handler(std::move(invocation));
         auto [ok, value, text] = future.get();
+        // Sent, or given up: once the library lets the body go, or at once when this ends another way.
+        std::shared_ptr<void> until_sent(nullptr, [being_sent](void*) { being_sent->end(); });
+        auto sent = [until_sent] {};
         res.status = ok ? 200 : 400;
         if (text) {
             // Sent piece after piece, as its command wrote it.
             note_work(req.body.size() + text->size());
-            set_body_as_is(res, std::move(text->pieces), "application/json");
+            set_body_as_is(res, std::move(text->pieces), "application/json", sent);
             return;
         }
         // A byte answer (a file's bytes) travels as the body itself, not as JSON.
@@ -269,7 +312,7 @@ struct BridgeServer::Impl {
         }
         value = nullptr; // the answer's tree goes now, not after the body was sent
         note_work(req.body.size() + body.size());
-        set_body_as_is(res, std::move(body), bytes_answer ? "application/octet-stream" : "application/json");
+        set_body_as_is(res, std::move(body), bytes_answer ? "application/octet-stream" : "application/json", sent);
     }
 
     void open_event_stream(httplib::Response& res)
@@ -377,6 +420,7 @@ struct BridgeServer::Impl {
                     client->wake.notify_all();
                 }
             }
+            answers_being_sent->wait_until_sent(std::chrono::seconds(30));
             server.stop();
             if (thread.joinable())
                 thread.join();

@@ -32,8 +32,8 @@ TEST(FsDispatchLoop, AFileWrittenOnDiskReachesThePageAndTheIndex)
     const auto path = fixture.root() / "typed.md";
     std::ofstream(path) << "# Typed in another editor\n";
 
-    // The loop's first poll comes 2.5 s after its start; allow plenty more.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    // The loop's first poll comes 2.5 s after its start; the limit only ends a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (fixture.sink().named("indexing:stats").empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 

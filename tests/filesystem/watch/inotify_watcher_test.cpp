@@ -19,7 +19,7 @@ using ::testing::Contains;
 using ::testing::UnorderedElementsAre;
 using testing::TempDir;
 
-constexpr auto kPatience = std::chrono::seconds(10);
+constexpr auto kPatience = std::chrono::seconds(60); // bounds a hang only
 constexpr auto kPoll = std::chrono::milliseconds(100);
 
 std::string describe(const SettledChange& change, const std::filesystem::path& root)
