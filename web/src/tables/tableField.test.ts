@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { ensureSyntaxTree } from '@codemirror/language';
 import { EditorSelection, EditorState } from '@codemirror/state';
 import { describe, expect, it } from 'vitest';
 import { markdownLanguage } from '../editor/extensions';
@@ -7,8 +8,12 @@ import { tables } from './tables';
 
 const TABLE = '| a | b |\n|---|---|\n| 1 | 2 |';
 
+// The parser gets a few milliseconds at the state's creation, which a loaded machine can spend before
+// the second table: the whole text is parsed first, and the field follows the finished tree.
 function stateOf(doc: string, head = 0): EditorState {
-  return EditorState.create({ doc, selection: EditorSelection.cursor(head), extensions: [markdownLanguage(), tables(() => undefined)] });
+  const state = EditorState.create({ doc, selection: EditorSelection.cursor(head), extensions: [markdownLanguage(), tables(() => undefined)] });
+  ensureSyntaxTree(state, doc.length, 60_000);
+  return state.update({}).state;
 }
 
 describe('tables of the editor', () => {
