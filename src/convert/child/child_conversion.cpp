@@ -171,6 +171,10 @@ Result<StartedChild> start_child(const ConversionChild& child)
     command.program = child.program;
     command.arguments = {std::string(kConversionChildMode)};
     command.environment = child.environment;
+    // A child is started ahead of its request: binding all its symbols at its start takes that work
+    // off the conversion's path (a lazy binding costs a look-up among thousands of exported symbols at
+    // the first call of each function, in the middle of the conversion).
+    command.environment.push_back("LD_BIND_NOW=1");
     if (child.stall_marker)
         command.environment.push_back(std::string(kConversionStallVariable) + "=" + *child.stall_marker);
     command.address_space_limit = child.address_space_limit;
