@@ -1,4 +1,4 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type Locator, type Page } from '@playwright/test';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -171,12 +171,27 @@ test('a PDF reopens at the scroll offset where it was left', async ({ page }) =>
   await preview.evaluate((element) => element.scrollTo({ top: 6000 }));
   // The offset is kept half a second after the last scroll.
   await page.waitForTimeout(900);
+  const left = await topPage(preview);
+  expect(Number(left)).toBeGreaterThan(1);
   openInRunningBackend(sharedFolders(), [other]);
   await expect(page.locator('.cm-content')).toContainText('Other');
   openInRunningBackend(sharedFolders(), [pdf]);
   await expect(preview.getByText('30 pages')).toBeVisible();
-  await expect.poll(() => preview.evaluate((element) => Math.round(element.scrollTop)), { timeout: 30_000 }).toBe(6000);
+  // Where the reader was, not a number of pixels: while pages above the view are still being drawn
+  // their heights change, and the browser keeps what is in view in place by moving the offset.
+  await expect.poll(() => topPage(preview), { timeout: 30_000 }).toBe(left);
 });
+
+/** The number of the page at the top of the preview's view. */
+function topPage(preview: Locator): Promise<string | null> {
+  return preview.evaluate((element) => {
+    const top = element.getBoundingClientRect().top;
+    for (const shown of Array.from(element.querySelectorAll('[data-page]'))) {
+      if (shown.getBoundingClientRect().bottom > top + 1) return shown.getAttribute('data-page');
+    }
+    return null;
+  });
+}
 
 test('a DOCX whose style name holds markup shows it as style text, not as elements of the preview', async ({ page }) => {
   const breakout = 'x&lt;/style&gt;&lt;h1&gt;Injected&lt;/h1&gt;&lt;style&gt;';

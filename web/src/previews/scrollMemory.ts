@@ -1,8 +1,10 @@
 // The scroll offset of a preview, kept per path: restored once the content is tall enough (it may
-// still be rendering), noted on every scroll and saved shortly after the last one.
+// still be rendering: a long PDF on a busy machine can take many seconds, so the restore waits up to
+// 30 s, and a scroll of the user's own ends it), noted on every scroll and saved shortly after the
+// last one.
 
 export const RESTORE_INTERVAL_MS = 200;
-export const RESTORE_ATTEMPTS = 25;
+export const RESTORE_ATTEMPTS = 150;
 export const SAVE_DELAY_MS = 500;
 
 export interface ScrollMemoryOptions {
