@@ -21,6 +21,7 @@
 import { toast } from 'sonner';
 import { errorText } from '../ipc/answer';
 import { isConnectionError } from '../ipc/transport';
+import { FILE_CHANGED_ERROR } from './fileChangedError';
 import { saveWhenConnected } from './saveWhenConnected';
 import { commands } from '../ipc/commands';
 import { getFileInfo, indexFile, readFile, saveFile } from '../ipc/files';
@@ -39,7 +40,6 @@ import {
 export const DRAFT_ENTRY_WAIT_MS = 3_000;
 export const SAVE_REFUSED_TOAST_ID = 'save-refused';
 export const WRITE_GUARD_REFUSAL = 'Refusing to write to a path outside';
-export const FILE_CHANGED_ERROR = 'The file was changed by another program since it was opened. Reload it or keep your changes.';
 
 export interface DocumentStateView {
   readonly path: string | null;

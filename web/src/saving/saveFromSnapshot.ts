@@ -4,7 +4,7 @@
 import { indexFile, readFile, saveFile } from '../ipc/files';
 import { combineFrontmatter, extractFrontmatter } from '../files/frontmatter';
 import { isDocumentPath } from '../files/fileKinds';
-import { FILE_CHANGED_ERROR } from './documentState';
+import { FILE_CHANGED_ERROR } from './fileChangedError';
 
 /**
  * Writes `text` as the body of the file at `path` under its current front matter, then indexes a

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type PointerEvent } from 'react';
 import { Modal } from '../components/Modal';
 import { applyRedaction, finishRect, type Rect } from './screenshots';
-import { modifierName } from './ScreenshotStrip';
+import { modifierName } from './modifierName';
 import { useSupportDraft, type Screenshot } from './supportDraftStore';
 import styles from './Support.module.css';
 

@@ -4,12 +4,11 @@ import { useRef, useState } from 'react';
 import { Modal } from '../components/Modal';
 import { addScreenshotFiles } from './addScreenshots';
 import { RedactDialog } from './RedactDialog';
+import { modifierName } from './modifierName';
 import { kilobytes } from './supportReport';
 import { useSupportDraft, type Screenshot } from './supportDraftStore';
 import { SUPPORT_LIMITS } from './supportLimits';
 import styles from './Support.module.css';
-
-export const modifierName = (): string => (typeof navigator !== 'undefined' && /Mac/i.test(navigator.platform) ? 'Cmd' : 'Ctrl');
 
 export function ScreenshotStrip({ disabled }: { readonly disabled: boolean }) {
   const images = useSupportDraft((state) => state.images);

@@ -15,7 +15,7 @@ import type { OstrelItem } from '../catalogue';
 import { CLOUD_AUTH_MESSAGE, OstrelExecutionError } from '../run/executionError';
 import { useOstrelExecutionStore } from '../run/executionStore';
 import { showError, showResult, updateProgress } from '../run/progressCard';
-import type { ExecutionRequest } from '../run/execute';
+import type { ExecutionRequest } from '../run/executionRequest';
 import type { ExecutionContext, OstrelRunOutcome } from '../run/runOstrel';
 import { openFileText } from './openDocument';
 import { partialSummary } from './partialSummary';

@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { Modal } from '../../components/Modal';
 import type { OstrelItem, VariableDefinition } from '../catalogue';
-import type { ExecutionEstimate } from '../run/execute';
+import type { ExecutionEstimate } from '../run/executionRequest';
 import { initialValues, refusalLine, requiredFilled, type VariableValue, type VariableValues } from './preRunRules';
 import styles from './PreRun.module.css';
 import buttons from '../../dialogs/Dialog.module.css';

@@ -3,7 +3,7 @@
 // run the estimate says must be split but cannot be.
 
 import type { VariableDefinition } from '../catalogue';
-import type { ExecutionEstimate } from '../run/execute';
+import type { ExecutionEstimate } from '../run/executionRequest';
 
 export type VariableValue = string | number | boolean;
 export type VariableValues = Readonly<Record<string, VariableValue>>;

@@ -1,7 +1,8 @@
 // The one execution service of the page, reached by components through useOstrelExecutionDispatch.
 
 import { createContext, useContext, type ReactNode } from 'react';
-import { cancel, execute, type ExecutionRequest } from './execute';
+import { cancel, execute } from './execute';
+import type { ExecutionRequest } from './executionRequest';
 
 export interface OstrelExecutionDispatch {
   execute(request: ExecutionRequest): string;

@@ -7,7 +7,7 @@ import { blockerFor } from '../../statusBar/availability';
 import { useModelsStore } from '../../models/modelsStore';
 import { hasInstalledChatModel } from '../../firstRun/firstRunCard';
 import type { LLMError } from '../models/llmError';
-import type { RetryInfo } from './execute';
+import type { RetryInfo } from './executionRequest';
 
 export function postBlockerCard(documentId: string | null) {
   return (error: LLMError, retry?: RetryInfo): void => {

@@ -13,55 +13,20 @@ import { blockInsertion } from '../../editor/viewMath';
 import { handOverMutations, shownEditorFor, stagedEditsStore } from '../../stagedEdits';
 import { keepBoundingBreaks } from '../../stagedEdits/boundingBreaks';
 import { applyMissingClausesMode, missingClausesMode } from '../results';
-import { useOstrelsUiStore, type OstrelItem } from '../catalogue';
-import { isActionRequired, type LLMError } from '../models/llmError';
+import { useOstrelsUiStore } from '../catalogue';
+import { isActionRequired } from '../models/llmError';
 import { CUT_OFF_MESSAGE, OstrelExecutionError } from './executionError';
-import { useOstrelExecutionStore, type InsertDestination } from './executionStore';
+import { useOstrelExecutionStore } from './executionStore';
 import { newExecutionId } from './executionIds';
 import { markCompletedIfBackground } from './backgroundMarks';
 import { insertPosition, resultMarkdown } from './insertion';
-import { progressEntry, showEditReview, showError, showResult, updateProgress, type DerivedFrom } from './progressCard';
+import { progressEntry, showEditReview, showError, showResult, updateProgress } from './progressCard';
 import { runWholeBatch } from '../batch/batchRun';
-import { runOstrel, type ChainStep, type ExecutionContext, type OstrelRunOutcome, type RunOptions } from './runOstrel';
+import { runOstrel, type OstrelRunOutcome } from './runOstrel';
+import type { ExecutionRequest } from './executionRequest';
 
 export const EMPTY_SELECTION_RESULT = 'The model returned an empty result — your selection was left unchanged. Please try again.';
 export const LEGAL_UNREAD = 'Cannot execute Ostrel: the required legal acceptances could not be read. Restart Ostrel and try again.';
-
-export interface RetryInfo {
-  readonly ostrelId: string;
-  readonly ostrelName: string;
-  readonly ostrelIcon?: string;
-  readonly context: ExecutionContext;
-  readonly documentId?: string;
-}
-
-export interface ExecutionEstimate {
-  readonly will_batch?: boolean;
-  readonly execution_available?: boolean;
-  readonly local_ctx_unavailable?: boolean;
-  readonly chunks?: number;
-  readonly actions_min?: number;
-  readonly est_tokens?: number;
-  readonly chunk_target_tokens?: number;
-}
-
-export interface ExecutionRequest {
-  readonly ostrelItem: OstrelItem;
-  readonly context: ExecutionContext;
-  readonly documentId: string;
-  readonly filePath: string | null;
-  readonly selectionText: string | null;
-  readonly destination?: InsertDestination;
-  readonly chainSteps?: readonly ChainStep[];
-  readonly estimate?: ExecutionEstimate | null;
-  readonly derivedFrom?: DerivedFrom;
-  readonly skipProgressMessage?: boolean;
-  readonly onToken?: (text: string) => void;
-  readonly executeOptions?: Partial<RunOptions>;
-  readonly onSuccess?: (outcome: OstrelRunOutcome) => void;
-  readonly onError?: (error: unknown) => void;
-  readonly onActionRequired?: (error: LLMError, retry: RetryInfo) => void;
-}
 
 const controllers = new Map<string, AbortController>();
 

@@ -7,7 +7,7 @@ import { errorText } from '../../ipc/answer';
 import type { OstrelItem, VariableDefinition } from '../catalogue';
 import { currentMode } from '../models/modelRequest';
 import { OstrelExecutionError } from './executionError';
-import type { ExecutionEstimate } from './execute';
+import type { ExecutionEstimate } from './executionRequest';
 import type { ChainStep, ExecutionContext } from './runOstrel';
 
 export const NO_ESTIMATE_MESSAGE = "Couldn't estimate this document's cost. Please try again, or run the Ostrel on a selection.";

@@ -7,7 +7,7 @@ import type { OstrelItem } from '../catalogue';
 import type { LLMError } from '../models/llmError';
 import { usePlaybookRunRequestStore } from './playbookRunRequestStore';
 import { useOstrelExecutionStore, type InsertDestination } from './executionStore';
-import type { ExecutionRequest, RetryInfo } from './execute';
+import type { ExecutionRequest, RetryInfo } from './executionRequest';
 import { invokeFailure, decideStart, type PendingExecution } from './startFlow';
 import { useOstrelExecutionDispatch } from './OstrelExecutionProvider';
 import type { DerivedFrom } from './progressCard';
