@@ -14,7 +14,7 @@ import { errorText } from '../ipc/answer';
 import { TabStrip } from '../documents/TabStrip';
 import { OstrelEditor } from '../editor/OstrelEditor';
 import { UnsavedChangesDialog } from '../saving/UnsavedChangesDialog';
-import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { TopBar } from '../topbar/TopBar';
 import { runStartupSteps } from './startupRunner';
 import { startupSteps } from './startupSteps';
@@ -30,7 +30,7 @@ import { closeActiveTab, newDocument, reopenClosed, saveActive, saveActiveAs } f
 import { followLink } from './followLink';
 import { useSessionDocumentId } from './sessionDocumentId';
 import { SettingsTab } from '../settings/SettingsTab';
-import { isSettingsPath, openSettings } from '../settings/openSettings';
+import { isSettingsPath, openSettings } from '../stores/openSettings';
 import { focusGlobalSearch } from '../search/focusRequest';
 import { StatusBar } from '../statusBar/StatusBar';
 import { BlockerPopover } from '../statusBar/BlockerPopover';

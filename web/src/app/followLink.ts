@@ -8,7 +8,7 @@ import { linkTargetCandidates } from '../files/linkTargets';
 import { findOwningRoot } from '../files/roots';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
-import { scrollTarget } from '../documents/scrollTargets';
+import { scrollTarget } from '../stores/scrollTargets';
 import { openAsPreview } from '../documents/tabClose';
 
 export const HTTPS_ONLY = 'Ostrel only opens https links.';

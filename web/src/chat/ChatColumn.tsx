@@ -3,7 +3,7 @@
 
 import { useEffect } from 'react';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { tabLabel } from '../documents/tabLabels';
 import { isDocumentPath, isVirtualPath } from '../files/fileKinds';
 import { ChatPanel } from './ChatPanel';

@@ -4,7 +4,7 @@
 // reads when the document is shown next. Nothing typed is lost.
 
 import { immediateSessionId } from '../documents/documentIds';
-import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { chat } from './chatStore';
 import { insertIntoOmnibox, withInsertedText } from './omniboxInsert';
 

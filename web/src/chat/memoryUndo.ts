@@ -2,7 +2,7 @@
 
 import { toast } from 'sonner';
 import { documentDetails } from '../ipc/api';
-import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { chat } from './chatStore';
 import { rulesAfterUndo } from './formats';
 import type { ChatEntry } from './types';

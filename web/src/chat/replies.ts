@@ -1,8 +1,8 @@
 // The replies that resume the agent after it stopped for the user: the outcome of an edit review,
 // the answers to its questions, and the same message again on the cloud after a local blocker.
 
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
-import { getActiveEditor } from '../saving/activeEditor';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
+import { getActiveEditor } from '../stores/activeEditor';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { chat } from './chatStore';
 import { chatTarget } from './chatTarget';

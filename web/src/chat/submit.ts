@@ -4,14 +4,14 @@
 import { toast } from 'sonner';
 import { saveChatAttachment } from '../ipc/chatHistory';
 import { errorText } from '../ipc/answer';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { canHaveFrontmatterId, commitSessionDocumentId, ensureSessionDocumentId } from '../documents/documentIds';
 import { isDocumentPath, isVirtualPath } from '../files/fileKinds';
 import { chat } from './chatStore';
 import { chatTarget, useChatTarget } from './chatTarget';
 import { insertIntoOmnibox } from './omniboxInsert';
 import { sendUserMessage, setSendWithImages, snapshotUserContext, startNextQueued } from './turn';
-import type { UserContextSnapshot } from '../editor/userContextStore';
+import type { UserContextSnapshot } from '../stores/userContextStore';
 import type { ChatAttachmentMeta, PendingAttachment } from './types';
 
 /** The text submitted before the selected tab's document id was at hand. */

@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBackend } from '../ipc/testing';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { useAuthStore } from '../auth/authStore';
 import { chat, chatStore } from './chatStore';
 import { useChatTarget } from './chatTarget';
 import { submitChat } from './submit';
 import { choiceReply, retryChatOnCloud, reviewReport } from './replies';
 import { resumeAgent, retryFailedTurn } from './turn';
-import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { useBackgroundMarksStore } from '../ostrels/run/backgroundMarks';
 import type { AuthSession } from '../auth/authBackend';
 

@@ -5,13 +5,13 @@
 import { llm, localEngine } from '../ipc/api';
 import { errorText } from '../ipc/answer';
 import { currentAccessToken } from '../auth/authStore';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { blockerFor } from '../statusBar/availability';
-import { readEngineStatus } from '../statusBar/engineStatus';
+import { readEngineStatus } from '../stores/engineStatus';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
-import { getActiveEditor } from '../saving/activeEditor';
-import { useUserContextStore, type UserContextSnapshot } from '../editor/userContextStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
+import { getActiveEditor } from '../stores/activeEditor';
+import { useUserContextStore, type UserContextSnapshot } from '../stores/userContextStore';
 import { markersStore } from '../markers';
 import { markCompletedIfBackground } from '../ostrels/run/backgroundMarks';
 import { queryClient } from '../stores/queryClient';

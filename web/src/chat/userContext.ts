@@ -5,7 +5,7 @@
 // Offsets going out are converted here, and range targets coming back are converted by
 // `codePointToUtf16`.
 
-import type { UserContextSnapshot } from '../editor/userContextStore';
+import type { UserContextSnapshot } from '../stores/userContextStore';
 import type { Marker } from '../markers';
 import type { ChatEntry } from './types';
 

@@ -4,9 +4,9 @@ import { toast } from 'sonner';
 import { commitImportAssets, convertForImport, fileExists, parseFile, saveFile, classifyImportedDocument, findConvertedMarkdown } from '../ipc/files';
 import { confirm, type ConfirmOptions } from '../dialogs/dialogStore';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { currentAccessToken } from '../auth/authStore';
-import { getActiveEditor } from '../saving/activeEditor';
+import { getActiveEditor } from '../stores/activeEditor';
 import { openSupportForm } from '../support/openSupportForm';
 import { makeContext } from '../support/supportContext';
 

@@ -4,7 +4,7 @@
 import { isConvertibleFile, isImportableFile, lastSegment } from '../files/fileKinds';
 import { extractFrontmatter, frontmatterForCopy } from '../files/frontmatter';
 import { titleFromFileName } from '../files/pathHelpers';
-import { useVirtualDocumentsStore, type VirtualContentInput } from '../documents/virtualDocumentsStore';
+import { useVirtualDocumentsStore, type VirtualContentInput } from '../stores/virtualDocumentsStore';
 import { convertForImport, readFile } from '../ipc/files';
 import { useDocumentsStore } from '../stores/documentsStore';
 import type { ConversionToasts } from './conversionServices';

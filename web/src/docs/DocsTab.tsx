@@ -3,8 +3,8 @@
 import { useEffect, useState } from 'react';
 import { Icon } from '../components/Icon';
 import { newDocument } from '../app/documentCommands';
-import { openSettings } from '../settings/openSettings';
-import { useOpenFilesStore } from '../documents/openFilesStore';
+import { openSettings } from '../stores/openSettings';
+import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { ArticleView } from './ArticleView';
 import { useDocsStore } from './docsStore';

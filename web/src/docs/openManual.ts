@@ -2,7 +2,7 @@
 // manual's first tab, which the help command also closes again.
 
 import { requestCloseTab } from '../saving/closeFlows';
-import { useOpenFilesStore } from '../documents/openFilesStore';
+import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useDocsStore } from './docsStore';
 import { MANUAL_ROOT } from './manualIndex';

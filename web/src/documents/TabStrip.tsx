@@ -5,9 +5,9 @@
 import { useDocumentsStore } from '../stores/documentsStore';
 import { getFilePathTooltip } from '../files/pathHelpers';
 import { requestCloseTab } from '../saving/closeFlows';
-import { useOpenFilesStore } from './openFilesStore';
-import { useTabSnapshotsStore } from './tabSnapshotsStore';
-import { useVirtualDocumentsStore } from './virtualDocumentsStore';
+import { useOpenFilesStore } from '../stores/openFilesStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
+import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { tabLabel } from './tabLabels';
 import styles from './TabStrip.module.css';
 

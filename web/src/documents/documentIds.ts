@@ -10,11 +10,11 @@ import { commitDocumentId, getDocumentId, peekOrGenerateDocumentId, rekeyChatMes
 import type { IndexedDocumentRow } from '../ipc/types';
 import { canHaveFrontmatterId, isDocumentPath, isVirtualPath, supportsDocumentChrome } from '../files/fileKinds';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { useCurrentDocumentStore } from './currentDocumentStore';
-import { useOpenFilesStore } from './openFilesStore';
-import { useTabSnapshotsStore } from './tabSnapshotsStore';
-import { useReadingPositionsStore } from './readingPositionsStore';
-import { useTableLayoutsStore } from './tableLayoutsStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
+import { useOpenFilesStore } from '../stores/openFilesStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
+import { useReadingPositionsStore } from '../stores/readingPositionsStore';
+import { useTableLayoutsStore } from '../stores/tableLayoutsStore';
 import { useCsvViewStore } from '../csv/csvViewStore';
 
 export { canHaveFrontmatterId, isDocumentPath, supportsDocumentChrome };

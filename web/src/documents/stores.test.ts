@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { createOpenFilesStore, OPEN_FILES_STORAGE_KEY, SETTINGS_PATH } from './openFilesStore';
-import { createReadingPositionsStore } from './readingPositionsStore';
-import { createTableLayoutsStore } from './tableLayoutsStore';
-import { createTabSnapshotsStore } from './tabSnapshotsStore';
-import { isTitleSet, newDraftFrontmatter, resetVirtualCounter, useVirtualDocumentsStore, virtualLabel } from './virtualDocumentsStore';
+import { createOpenFilesStore, OPEN_FILES_STORAGE_KEY, SETTINGS_PATH } from '../stores/openFilesStore';
+import { createReadingPositionsStore } from '../stores/readingPositionsStore';
+import { createTableLayoutsStore } from '../stores/tableLayoutsStore';
+import { createTabSnapshotsStore } from '../stores/tabSnapshotsStore';
+import { isTitleSet, newDraftFrontmatter, resetVirtualCounter, useVirtualDocumentsStore, virtualLabel } from '../stores/virtualDocumentsStore';
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const map = new Map(Object.entries(initial));

@@ -7,11 +7,11 @@ import { documents, draftSnapshots } from '../ipc/api';
 import { isVirtualPath } from '../files/fileKinds';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { draftAutosave, saveDraftSnapshot } from '../saving/draftAutosave';
-import { useCurrentDocumentStore } from './currentDocumentStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { invalidateDocumentIdCache } from './documentIds';
-import { SETTINGS_PATH, useOpenFilesStore } from './openFilesStore';
-import { useTabSnapshotsStore } from './tabSnapshotsStore';
-import { useVirtualDocumentsStore } from './virtualDocumentsStore';
+import { SETTINGS_PATH, useOpenFilesStore } from '../stores/openFilesStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
+import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 
 export type ClosedTabHook = (path: string) => void;
 

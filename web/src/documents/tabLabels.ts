@@ -2,8 +2,8 @@
 
 import { getFileLabel } from '../files/pathHelpers';
 import { isVirtualPath } from '../files/fileKinds';
-import { SETTINGS_PATH } from './openFilesStore';
-import { UNTITLED, useVirtualDocumentsStore, virtualLabel } from './virtualDocumentsStore';
+import { SETTINGS_PATH } from '../stores/openFilesStore';
+import { UNTITLED, useVirtualDocumentsStore, virtualLabel } from '../stores/virtualDocumentsStore';
 import { manualTabTitle } from '../docs/manualIndex';
 
 export function tabLabel(path: string): string {

@@ -7,8 +7,8 @@ import { markdownLanguage } from './extensions';
 import { contentWidthCss, editorAppearance, settingsUpdate, THEME_DEFAULTS } from './settings/editorSettings';
 import { appendedText, blockInsertion, readingProgress, zoomOffsetAfter, zoomPercent } from './viewMath';
 import { resolveScrollTarget } from './scrollTargetResolve';
-import { scrollTarget } from '../documents/scrollTargets';
-import { userSelection } from './userContextStore';
+import { scrollTarget } from '../stores/scrollTargets';
+import { userSelection } from '../stores/userContextStore';
 
 describe('heading anchors', () => {
   it('cleans titles and makes slugs', () => {

@@ -6,7 +6,7 @@ import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import { StateEffect, StateField, type ChangeDesc, type EditorState } from '@codemirror/state';
 import { EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
-import type { DocumentSection } from '../documents/currentDocumentStore';
+import type { DocumentSection } from '../stores/currentDocumentStore';
 import { assignAnchors, headingTitle } from './headingAnchors';
 
 export interface Heading {

@@ -1,7 +1,7 @@
 // Where a scroll target lands in the text.
 
 import type { EditorState } from '@codemirror/state';
-import type { ScrollTarget } from '../documents/scrollTargets';
+import type { ScrollTarget } from '../stores/scrollTargets';
 import { fullOutline } from './headings';
 import { headingTitle } from './headingAnchors';
 

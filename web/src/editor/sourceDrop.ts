@@ -8,7 +8,7 @@ import { EditorSelection, StateEffect, StateField, type EditorState, type Extens
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet } from '@codemirror/view';
 import { toast } from 'sonner';
 import { SOURCE_DROP_EVENT, useSourceDragStore, type DragPayload, type SourceDropDetail } from '../chat/sourceDrag/sourceDrag';
-import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { outline } from '../ipc/api';
 import { blockInsertion } from './viewMath';
 import { editorDragOriginOf } from './selectionDrag';

@@ -5,7 +5,7 @@ import { installFakeBackend } from '../ipc/testing';
 import { setIpcClient } from '../ipc/client';
 import { chat, chatStore } from '../chat/chatStore';
 import { primeDocumentIdCache } from '../documents/documentIds';
-import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { useOstrelsUiStore } from '../ostrels/catalogue';
 import { markCompletedIfBackground, useBackgroundMarksStore } from '../ostrels/run/backgroundMarks';
 import { candidatesStore } from '../suggestedFixes/candidatesStore';

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBackend } from '../ipc/testing';
 import { setIpcClient } from '../ipc/client';
 import { useLegalStore } from '../firstRun/legalStore';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { chat } from '../chat/chatStore';
 import { primeDocumentIdCache } from '../documents/documentIds';
 import { useOstrelsUiStore, type OstrelsUiSettings } from '../ostrels/catalogue';

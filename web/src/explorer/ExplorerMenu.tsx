@@ -10,7 +10,7 @@ import { useTemplateLibraryStore } from '../templateLibrary/templateLibraryStore
 import { convertFile, reconvertFile } from '../conversion/pageConversion';
 import { REVEAL_ACTION_LABEL } from '../files/platform';
 import { getFileLabel } from '../files/pathHelpers';
-import { useOpenFilesStore } from '../documents/openFilesStore';
+import { useOpenFilesStore } from '../stores/openFilesStore';
 import { openAsPreview } from '../documents/tabClose';
 import { newDocument } from '../app/documentCommands';
 import { useDocumentsStore } from '../stores/documentsStore';

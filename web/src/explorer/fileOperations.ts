@@ -14,9 +14,9 @@ import { findOwningRoot, isPathUnderRoot, pathRelativeToRoot } from '../files/ro
 import { REVEAL_FAILED_TEXT } from '../files/platform';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
-import { useOpenFilesStore } from '../documents/openFilesStore';
-import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
-import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
+import { useOpenFilesStore } from '../stores/openFilesStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
+import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { cleanUpClosedTab, closeTab } from '../documents/tabClose';
 import { invalidateDocumentIdCache, syncPathChange } from '../documents/documentIds';
 import { askRenameTarget } from '../app/documentCommands';

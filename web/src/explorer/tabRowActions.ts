@@ -4,8 +4,8 @@
 // moves to a remaining tab when the selected one was closed.
 
 import { requestCloseTab } from '../saving/closeFlows';
-import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
-import { useOpenFilesStore } from '../documents/openFilesStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
+import { useOpenFilesStore } from '../stores/openFilesStore';
 import { closeAllTabs, closeOtherTabs, closeTabsAbove, closeTabsBelow } from '../documents/tabClose';
 
 /** Asks about each dirty tab of `paths`; answers false when the user cancelled. */

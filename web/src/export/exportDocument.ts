@@ -9,7 +9,7 @@ import { bytesFromJson } from '../ipc/bytes';
 import { errorText } from '../ipc/answer';
 import { pickSavePath, saveBinaryFile, saveFile } from '../ipc/files';
 import { getFileLabel, splitFileName } from '../files/pathHelpers';
-import type { ExportSource } from '../saving/activeEditor';
+import type { ExportSource } from '../stores/activeEditor';
 import { exportHelpers } from './exportHelpers';
 import { withoutFrontmatter } from './frontmatterCut';
 import { pdfFontKey } from './proseFonts';

@@ -3,7 +3,7 @@
 
 import { isVirtualPath } from '../files/fileKinds';
 import { parentFolder } from '../files/roots';
-import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
+import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 
 export function exportStartFolder(filePath: string | null): string | null {
   if (filePath === null || filePath === '') return null;

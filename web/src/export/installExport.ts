@@ -3,7 +3,7 @@
 
 import { toast } from 'sonner';
 import { registerSlashCommand } from '../chat/omnibox/runCommand';
-import { getActiveEditor } from '../saving/activeEditor';
+import { getActiveEditor } from '../stores/activeEditor';
 import { exportActiveDocument } from './ExportDialog';
 import { useExportStore } from './exportStore';
 

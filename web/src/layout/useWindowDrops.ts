@@ -2,7 +2,7 @@
 
 import { useEffect, useState } from 'react';
 import { importAsDraft } from '../conversion/importAsDraft';
-import { useVirtualDocumentsStore, virtualLabel } from '../documents/virtualDocumentsStore';
+import { useVirtualDocumentsStore, virtualLabel } from '../stores/virtualDocumentsStore';
 import { toast } from 'sonner';
 import { onWindowDrag } from '../ipc/shell';
 import { checkPathsAreDirectories, copyExternalFile, indexFile } from '../ipc/files';

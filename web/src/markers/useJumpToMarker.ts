@@ -3,7 +3,7 @@
 
 import { useCallback } from 'react';
 import { toast } from 'sonner';
-import { scrollTarget } from '../documents/scrollTargets';
+import { scrollTarget } from '../stores/scrollTargets';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { markersStore, type MarkersStore } from './markersStore';
 

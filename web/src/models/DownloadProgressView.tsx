@@ -1,5 +1,5 @@
 import { ProgressBar } from '../components/ProgressBar';
-import type { DownloadProgress } from './modelsRecords';
+import type { DownloadProgress } from '../stores/modelsRecords';
 import { progressLabel } from './modelSizes';
 import styles from './ModelsSection.module.css';
 

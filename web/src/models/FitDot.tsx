@@ -1,4 +1,4 @@
-import type { Compat } from './modelsRecords';
+import type { Compat } from '../stores/modelsRecords';
 import { fitTooltip } from './modelsRules';
 import styles from './ModelsSection.module.css';
 

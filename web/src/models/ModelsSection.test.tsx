@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setIpcClient } from '../ipc/client';
 import { installFakeBackend } from '../ipc/testing';
 import { useHubStore } from './hubStore';
-import { useModelsStore } from './modelsStore';
+import { useModelsStore } from '../stores/modelsStore';
 import { ModelsSection } from './ModelsSection';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));

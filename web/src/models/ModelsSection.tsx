@@ -9,7 +9,7 @@ import { BrowseView } from './BrowseView';
 import { useHubStore } from './hubStore';
 import { LibraryView } from './LibraryView';
 import type { ModelRole } from './modelsRules';
-import { useDownloadProgressSync, useModelsStore } from './modelsStore';
+import { useDownloadProgressSync, useModelsStore } from '../stores/modelsStore';
 import styles from './ModelsSection.module.css';
 import settings from '../settings/Settings.module.css';
 

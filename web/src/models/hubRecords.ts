@@ -1,7 +1,7 @@
 // The hub's answers as the page reads them: search results, a repository's GGUF files and the
 // header preview of one file. Malformed entries are left out rather than shown half-read.
 
-import { readCompat, type Compat } from './modelsRecords';
+import { readCompat, type Compat } from '../stores/modelsRecords';
 
 export type GatedStatus = 'no' | 'auto' | 'manual';
 

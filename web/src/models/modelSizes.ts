@@ -1,7 +1,7 @@
 // Model sizes and download progress as the model views write them: sizes in base 10 ("—" for none,
 // GB with one decimal from 10^9 bytes, else whole MB), and the progress label of a download.
 
-import type { DownloadProgress } from './modelsRecords';
+import type { DownloadProgress } from '../stores/modelsRecords';
 
 export function formatModelSize(bytes: number): string {
   if (!Number.isFinite(bytes) || bytes <= 0) return '—';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FilePreview, HubModel, RepoFile } from './hubRecords';
-import type { CuratedModel, CuratedQuant, FitBadge } from './modelsRecords';
+import type { CuratedModel, CuratedQuant, FitBadge } from '../stores/modelsRecords';
 import { availableModels, downloadDisabledReason, filterByType, libraryRows, previewFacts, previewNote, quantKind, searchCacheKey } from './modelsRules';
 
 const quant = (name: string, badge: FitBadge | null, extra: Partial<CuratedQuant> = {}): CuratedQuant => ({

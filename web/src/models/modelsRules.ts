@@ -3,7 +3,7 @@
 // the search cache's key, the library's rows, and what a repository file's row may do.
 
 import type { FilePreview, HubModel, RepoFile } from './hubRecords';
-import type { Compat, CuratedModel, CuratedQuant, FitBadge, InstalledFile, ModelStorage } from './modelsRecords';
+import type { Compat, CuratedModel, CuratedQuant, FitBadge, InstalledFile, ModelStorage } from '../stores/modelsRecords';
 
 export type ModelRole = 'chat' | 'embedding';
 export type HubSort = 'downloads' | 'likes' | 'lastModified';

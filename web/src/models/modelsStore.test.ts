@@ -2,9 +2,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setIpcClient } from '../ipc/client';
 import { installFakeBackend } from '../ipc/testing';
-import { AI_SETTINGS_DEFAULTS } from '../settings/aiSettingsRules';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
-import { useModelsStore } from './modelsStore';
+import { AI_SETTINGS_DEFAULTS } from '../stores/aiSettingsRules';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
+import { useModelsStore } from '../stores/modelsStore';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));
 

@@ -5,7 +5,7 @@ import { useRef } from 'react';
 import { setPaletteOstrels } from '../chat/omnibox/paletteOstrels';
 import { setResultCardRenderer, type EntryHandlers } from '../chat/views/EntryView';
 import type { ChatEntry } from '../chat/types';
-import { useUserContextStore } from '../editor/userContextStore';
+import { useUserContextStore } from '../stores/userContextStore';
 import { isRunnable, useOstrelsUiStore, type OstrelItem } from './catalogue';
 import { runOstrelCommand } from './run';
 import { OstrelResultCard } from './cards';

@@ -2,7 +2,7 @@
 // when that text holds a placeholder; otherwise the command does nothing.
 
 import { placeholders as placeholdersApi } from '../ipc/api';
-import { getActiveEditor } from '../saving/activeEditor';
+import { getActiveEditor } from '../stores/activeEditor';
 import { usePlaceholdersStore } from './placeholdersStore';
 
 export async function fillActiveDocument(): Promise<void> {

@@ -3,7 +3,7 @@
 
 import { lazy, Suspense, useEffect, useRef } from 'react';
 import { registerCloseFlush } from '../app/closeGuard';
-import { useReadingPositionsStore } from '../documents/readingPositionsStore';
+import { useReadingPositionsStore } from '../stores/readingPositionsStore';
 import { chooseView } from './chooseView';
 import { trackScroll } from './scrollMemory';
 import { Spinner } from './Spinner';

@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { toast } from 'sonner';
 import { setIpcClient } from '../ipc/client';
 import { resetDocumentIds } from '../documents/documentIds';
-import { useOpenFilesStore } from '../documents/openFilesStore';
-import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
+import { useOpenFilesStore } from '../stores/openFilesStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { DocumentState, FileChangedError, SAVE_REFUSED_TOAST_ID } from './documentState';
 import { installFakeDisk } from './fakeDisk';
 

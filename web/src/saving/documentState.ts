@@ -27,8 +27,8 @@ import { commands } from '../ipc/commands';
 import { getFileInfo, indexFile, readFile, saveFile } from '../ipc/files';
 import { combineFrontmatter, extractFrontmatter, mergeFrontmatter } from '../files/frontmatter';
 import { isDocumentPath, isVirtualPath } from '../files/fileKinds';
-import { useVirtualDocumentsStore, type VirtualDocument } from '../documents/virtualDocumentsStore';
-import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
+import { useVirtualDocumentsStore, type VirtualDocument } from '../stores/virtualDocumentsStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import {
   commitSessionDocumentId,
   ensureSessionDocumentId,

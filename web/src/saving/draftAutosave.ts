@@ -12,10 +12,10 @@
 
 import { draftSnapshots } from '../ipc/api';
 import { isVirtualPath } from '../files/fileKinds';
-import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
-import { useOpenFilesStore } from '../documents/openFilesStore';
-import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
-import { isTitleSet, useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
+import { useOpenFilesStore } from '../stores/openFilesStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
+import { isTitleSet, useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import type { DraftSnapshot } from '../ipc/types';
 
 export const DRAFT_CONTENT_DELAY_MS = 1_500;

@@ -3,10 +3,10 @@
 
 import { draftSnapshots } from '../ipc/api';
 import { isVirtualPath } from '../files/fileKinds';
-import { useOpenFilesStore } from '../documents/openFilesStore';
-import { useReadingPositionsStore } from '../documents/readingPositionsStore';
-import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
-import { useVirtualDocumentsStore, type DraftSnapshotRecord } from '../documents/virtualDocumentsStore';
+import { useOpenFilesStore } from '../stores/openFilesStore';
+import { useReadingPositionsStore } from '../stores/readingPositionsStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
+import { useVirtualDocumentsStore, type DraftSnapshotRecord } from '../stores/virtualDocumentsStore';
 import { draftAutosave } from './draftAutosave';
 import { restoreLastSession } from './sessionRestore';
 

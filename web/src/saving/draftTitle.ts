@@ -1,7 +1,7 @@
 // The title a draft's front matter gets when it is first saved as a file: the title the user gave the
 // draft, else the document's first heading, else the chosen file's name.
 
-import { isTitleSet } from '../documents/virtualDocumentsStore';
+import { isTitleSet } from '../stores/virtualDocumentsStore';
 import { headingTitle } from '../editor/headingAnchors';
 import { titleFromFileName } from '../files/pathHelpers';
 

@@ -9,18 +9,18 @@ import { combineFrontmatter, extractFrontmatter, frontmatterForCopy, frontmatter
 import { getFileLabel, isSameFileLoose, saveDialogFiltersFor, titleFromFileName } from '../files/pathHelpers';
 import { parentFolder } from '../files/roots';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { useOpenFilesStore } from '../documents/openFilesStore';
-import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
-import { useReadingPositionsStore } from '../documents/readingPositionsStore';
-import { useTableLayoutsStore } from '../documents/tableLayoutsStore';
-import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
+import { useOpenFilesStore } from '../stores/openFilesStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
+import { useReadingPositionsStore } from '../stores/readingPositionsStore';
+import { useTableLayoutsStore } from '../stores/tableLayoutsStore';
+import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { getDocumentIdFromPath, primeDocumentIdCache, resolveDocumentId, ensureSessionDocumentId } from '../documents/documentIds';
 import { rekeySessionData } from '../documents/sessionRekey';
-import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { draftSnapshots } from '../ipc/api';
 import { draftAutosave } from './draftAutosave';
 import { savedDraftTitle } from './draftTitle';
-import { getActiveEditor } from './activeEditor';
+import { getActiveEditor } from '../stores/activeEditor';
 
 export const OPEN_IN_OTHER_TAB = 'That file is open in another tab. Close it first.';
 export const ASSETS_WARNING = 'The document was saved, but its images could not be placed in the assets folder: ';

@@ -5,7 +5,7 @@ import { toast } from 'sonner';
 import { ipcClient } from '../ipc/client';
 import { isConnectionError } from '../ipc/transport';
 import type { Unlisten } from '../ipc/events';
-import { useTabSnapshotsStore } from '../documents/tabSnapshotsStore';
+import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { tabLabel } from '../documents/tabLabels';
 import { saveDirtyTab } from './closeFlows';
 

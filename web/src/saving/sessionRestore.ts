@@ -8,8 +8,8 @@ import { sessionRestore } from '../ipc/api';
 import { fileExists } from '../ipc/files';
 import { isVirtualPath } from '../files/fileKinds';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { useOpenFilesStore } from '../documents/openFilesStore';
-import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
+import { useOpenFilesStore } from '../stores/openFilesStore';
+import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 
 export const RESTORE_HEALTHY_MS = 15_000;
 export const RESTORE_SKIPPED_TOAST_ID = 'session-restore-skipped';

@@ -4,13 +4,13 @@
 
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { Icon } from '../components/Icon';
-import { useOpenFilesStore } from '../documents/openFilesStore';
-import { scrollTarget } from '../documents/scrollTargets';
+import { useOpenFilesStore } from '../stores/openFilesStore';
+import { scrollTarget } from '../stores/scrollTargets';
 import { useExplorerScan } from '../explorer/explorerScan';
 import { formatDate } from '../explorer/treeRules';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { selectHasEmbeddingModel, selectStorageLoaded, useModelsStore } from '../models/modelsStore';
+import { selectHasEmbeddingModel, selectStorageLoaded, useModelsStore } from '../stores/modelsStore';
 import { registerSearchBox } from './focusRequest';
 import { downloadEmbeddingModel } from './embeddingDownload';
 import {

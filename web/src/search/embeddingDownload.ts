@@ -3,8 +3,8 @@
 
 import { indexing } from '../ipc/api';
 import { useHubStore } from '../models/hubStore';
-import { useModelsStore } from '../models/modelsStore';
-import { openSettings } from '../settings/openSettings';
+import { useModelsStore } from '../stores/modelsStore';
+import { openSettings } from '../stores/openSettings';
 import { embeddingOffer } from '../settings/ai/aiSectionRules';
 
 async function defaultEmbeddingModelName(): Promise<string | null> {

@@ -13,7 +13,7 @@ import { errorText } from '../ipc/answer';
 import { stopWhenUnwanted } from '../ipc/stopWhenUnwanted';
 import { markCompletedIfBackground } from '../ostrels/run/backgroundMarks';
 import { openPopups } from '../popups/popupField';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { shownEditorFor } from '../stagedEdits/handOver';
 import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
 import { useInlineInsertStore, type InlineInsertRequest } from './inlineInsertStore';

@@ -18,7 +18,7 @@ import { OstrelExecutionProvider } from '../ostrels/run';
 import { editorPopups } from '../popups/popupField';
 import { selectionLayer } from '../selectionLayer/selectionLayer';
 import { selectionStatusOf } from '../selectionLayer/selectionStatus';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { showEditor } from '../stagedEdits/handOver';
 import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
 import { SelectionToolbarHost } from './SelectionToolbarHost';

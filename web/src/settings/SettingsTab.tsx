@@ -14,7 +14,7 @@ import { OstrelsSection } from './ostrels/OstrelsSection';
 import { PersonalizationSection } from './PersonalizationSection';
 import { PromptsSection } from './prompts/PromptsSection';
 import { TemplatesSection } from '../templateLibrary/TemplatesSection';
-import { requestSettingsSection, SETTINGS_GROUPS, SETTINGS_SECTIONS, useSettingsNavigation } from './settingsSections';
+import { requestSettingsSection, SETTINGS_GROUPS, SETTINGS_SECTIONS, useSettingsNavigation } from '../stores/settingsSections';
 import styles from './Settings.module.css';
 
 const SECTION_BODIES: Readonly<Record<string, () => ReactNode>> = {

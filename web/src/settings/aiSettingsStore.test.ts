@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { toast } from 'sonner';
 import { installFakeBackend } from '../ipc/testing';
 import { setIpcClient } from '../ipc/client';
-import { AI_SETTINGS_DEFAULTS } from './aiSettingsRules';
-import { SETTING_NOT_SAVED_TITLE, useAiSettingsStore } from './aiSettingsStore';
+import { AI_SETTINGS_DEFAULTS } from '../stores/aiSettingsRules';
+import { SETTING_NOT_SAVED_TITLE, useAiSettingsStore } from '../stores/aiSettingsStore';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));
 

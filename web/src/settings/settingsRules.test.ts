@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { AI_SETTINGS_DEFAULTS, readAiSettings, type StoredAiSettings } from './aiSettingsRules';
+import { AI_SETTINGS_DEFAULTS, readAiSettings, type StoredAiSettings } from '../stores/aiSettingsRules';
 import { ALREADY_IN_USE, captureKey, INVALID_FORMAT, NEEDS_MODIFIER, validateShortcut } from './keyboard/shortcutCapture';
 
 const NOTHING_STORED: StoredAiSettings = {

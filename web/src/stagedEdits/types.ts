@@ -1,13 +1,9 @@
 // Staged AI edits: the mutations a model proposes, the changes of the text they resolve to, and the
 // sets the user reviews. Nothing here enters the text before the user accepts it.
 
-/** A change as the chat turn returns it; `type` selects the kind. */
-export type Mutation =
-  | { readonly type: 'replace'; readonly find: string; readonly replace: string }
-  | { readonly type: 'insert'; readonly after: string; readonly content: string }
-  | { readonly type: 'insert_before'; readonly before: string; readonly content: string }
-  | { readonly type: 'delete'; readonly find: string }
-  | { readonly type: 'append'; readonly content: string };
+import type { Mutation } from '../stores/mutation';
+
+export type { Mutation };
 
 export type EditStatus = 'pending' | 'accepted' | 'rejected';
 

@@ -3,10 +3,10 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBackend } from '../ipc/testing';
 import { setIpcClient } from '../ipc/client';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
-import { AI_SETTINGS_DEFAULTS } from '../settings/aiSettingsRules';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
+import { AI_SETTINGS_DEFAULTS } from '../stores/aiSettingsRules';
 import { ActivityLine } from './ActivityLine';
-import { INITIAL_ENGINE_STATUS } from './engineStatus';
+import { INITIAL_ENGINE_STATUS } from '../stores/engineStatus';
 import { useEngineStatusStore } from './engineStatusReader';
 
 const TINY = { id: 'tiny', display_name: 'Tiny' };

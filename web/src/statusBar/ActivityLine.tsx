@@ -4,8 +4,8 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Icon } from '../components/Icon';
 import { ScrollingText } from '../components/ScrollingText';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
-import { openSettings } from '../settings/openSettings';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
+import { openSettings } from '../stores/openSettings';
 import { activityItems, ENGINE_ASLEEP_FLASH_MS, ENGINE_READY_FLASH_MS, INDEX_DONE_FLASH_MS, indexAfterChange, indexingBusy, ROTATE_MS, type ActivityItem } from './activityItems';
 import { useEngineStatusStore } from './engineStatusReader';
 import { useFallTime, useFlash } from './useFlash';

@@ -2,7 +2,7 @@
 // which one the line shows when the set changes.
 
 import type { AiMode } from './availability';
-import type { EngineStatus } from './engineStatus';
+import type { EngineStatus } from '../stores/engineStatus';
 
 export type ActivityTone = 'error' | 'activity' | 'success' | 'info';
 

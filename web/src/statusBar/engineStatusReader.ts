@@ -6,8 +6,8 @@
 import { useEffect } from 'react';
 import { create } from 'zustand';
 import { localEngine } from '../ipc/api';
-import { useModelsStore } from '../models/modelsStore';
-import { asleepModelName, INITIAL_ENGINE_STATUS, readEngineStatus, startingModelName, type EngineStatus } from './engineStatus';
+import { useModelsStore } from '../stores/modelsStore';
+import { asleepModelName, INITIAL_ENGINE_STATUS, readEngineStatus, startingModelName, type EngineStatus } from '../stores/engineStatus';
 
 export interface EngineStatusReaderState {
   status: EngineStatus;

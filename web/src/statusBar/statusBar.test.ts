@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { activityItems, indexAfterChange, type ActivityInputs } from './activityItems';
 import { availabilityStatus, blockerFor, describeModeChip, primaryAction, type AvailabilityFacts } from './availability';
 import { countWords, wordsText } from './documentFigures';
-import { asleepModelName, INITIAL_ENGINE_STATUS, readEngineStatus, startingModelName, type EngineStatus } from './engineStatus';
+import { asleepModelName, INITIAL_ENGINE_STATUS, readEngineStatus, startingModelName, type EngineStatus } from '../stores/engineStatus';
 
 const facts = (overrides: Partial<AvailabilityFacts> = {}): AvailabilityFacts => ({ mode: 'local', modelsLoaded: true, chatModelInstalled: true, signedIn: false, ...overrides });
 

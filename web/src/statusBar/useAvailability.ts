@@ -1,10 +1,10 @@
 // The availability of the AI modes from the live stores, and what each blocker action does.
 
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
-import { useModelsStore } from '../models/modelsStore';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
+import { useModelsStore } from '../stores/modelsStore';
 import { useAuthStore } from '../auth/authStore';
 import { openSignInDialog } from '../auth/signInDialogStore';
-import { openSettings } from '../settings/openSettings';
+import { openSettings } from '../stores/openSettings';
 import { hasInstalledChatModel } from '../firstRun/firstRunCard';
 import { availabilityStatus, blockerFor, type AiMode, type Availability, type AvailabilityFacts, type Blocker, type BlockerAction } from './availability';
 

@@ -13,8 +13,8 @@ import { settings, system } from '../ipc/api';
 import { errorText } from '../ipc/answer';
 import type { IndexedDocumentRow, WorkspaceRoot } from '../ipc/types';
 import { findOwningRoot } from '../files/roots';
-import { useOpenFilesStore } from '../documents/openFilesStore';
-import type { ScrollTarget } from '../documents/scrollTargets';
+import { useOpenFilesStore } from './openFilesStore';
+import type { ScrollTarget } from './scrollTargets';
 
 export interface SyncResult {
   readonly newFiles: readonly string[];

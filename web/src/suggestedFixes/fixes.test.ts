@@ -8,7 +8,7 @@ import { markerStateFields } from '../markers/display/markerFields';
 import { markersStore } from '../markers/markersStore';
 import type { MarkerInput } from '../markers/types';
 import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
-import { useCurrentDocumentStore } from '../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { useBackgroundMarksStore } from '../ostrels/run/backgroundMarks';
 import { candidatesStore } from './candidatesStore';
 import { suggestedFixes } from './candidatesWidget';

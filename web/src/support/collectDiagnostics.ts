@@ -4,8 +4,8 @@
 // What cannot be read is left out.
 
 import { indexing, localEngine, support } from '../ipc/api';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
-import { readEngineStatus } from '../statusBar/engineStatus';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
+import { readEngineStatus } from '../stores/engineStatus';
 import { appVersion } from '../updater/updaterShell';
 import { engineDiagnostics } from './engineDiagnostics';
 import type { Diagnostics } from './supportReport';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { INITIAL_ENGINE_STATUS, type EngineStatus } from '../statusBar/engineStatus';
+import { INITIAL_ENGINE_STATUS, type EngineStatus } from '../stores/engineStatus';
 import { engineDiagnostics } from './engineDiagnostics';
 
 const installed = [

@@ -2,7 +2,7 @@
 // that model's quant from the installed list and the context it runs with (else the model's own
 // context length). Blank names and lengths of 0 are left out; no path is ever taken.
 
-import type { EngineStatus } from '../statusBar/engineStatus';
+import type { EngineStatus } from '../stores/engineStatus';
 
 export interface EngineDiagnostics {
   readonly health: string;

@@ -12,7 +12,7 @@ import { errorText } from '../ipc/answer';
 import { revealInFinder } from '../ipc/files';
 import { REVEAL_ACTION_LABEL, REVEAL_FAILED_TEXT } from '../files/platform';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { useSettingsLeaveGuard } from '../settings/settingsSections';
+import { useSettingsLeaveGuard } from '../stores/settingsSections';
 import { actionErrorText, isDirty, OUTPUT_LABELS, saveUpdate, workingCopyOf, type WorkingCopy } from './libraryRules';
 import { PlaceholdersRail } from './PlaceholdersRail';
 import { PlaybookStatus } from './PlaybookStatus';

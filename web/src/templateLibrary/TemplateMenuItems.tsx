@@ -3,7 +3,7 @@
 
 import { useEffect } from 'react';
 import { Menu } from '../components/Menu';
-import { openSettings } from '../settings/openSettings';
+import { openSettings } from '../stores/openSettings';
 import { menuTemplates, UNREADABLE_MENU_TITLE } from './libraryRules';
 import { newFromTemplate, newPlaybook } from './templateActions';
 import { useTemplateLibraryStore } from './templateLibraryStore';

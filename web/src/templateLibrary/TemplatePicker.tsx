@@ -5,7 +5,7 @@ import { useEffect, useRef } from 'react';
 import { Modal } from '../components/Modal';
 import { Icon } from '../components/Icon';
 import { lastSegment } from '../files/fileKinds';
-import { openSettings } from '../settings/openSettings';
+import { openSettings } from '../stores/openSettings';
 import { pickerDetail, templatesOfKind, UNREADABLE_PICKER_TITLE } from './libraryRules';
 import { newFromTemplate, newPlaybook } from './templateActions';
 import { useTemplateLibraryStore } from './templateLibraryStore';

@@ -5,7 +5,7 @@ import { setIpcClient } from '../ipc/client';
 import { installFakeBackend } from '../ipc/testing';
 import { answerDialog, useDialogStore } from '../dialogs/dialogStore';
 import { customizeTemplate } from '../playbookCheck/dialog/sources';
-import { useSettingsNavigation } from '../settings/settingsSections';
+import { useSettingsNavigation } from '../stores/settingsSections';
 import { requestEditDocumentTemplate, takeEditDocumentTemplateRequest } from './editRequests';
 import { useTemplateLibraryStore } from './templateLibraryStore';
 import { TemplatesSection } from './TemplatesSection';

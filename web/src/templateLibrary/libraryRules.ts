@@ -3,7 +3,7 @@
 // documents go, and the editor's working copy.
 
 import { isPlaybookPath, PLAYBOOK_SUFFIX } from '../files/fileKinds';
-import { newDraftFrontmatter, replaceTitleLine } from '../documents/virtualDocumentsStore';
+import { newDraftFrontmatter, replaceTitleLine } from '../stores/virtualDocumentsStore';
 import { findOwningRoot, parentFolder } from '../files/roots';
 import type { TemplateDetail, TemplateInstance, TemplateKind, TemplateOutput, TemplateSummary } from './templateTypes';
 

@@ -3,9 +3,9 @@
 
 import { toast } from 'sonner';
 import { documentTemplates, placeholders } from '../ipc/api';
-import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
+import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { openSettings } from '../settings/openSettings';
+import { openSettings } from '../stores/openSettings';
 import { PLAYBOOK_SUFFIX } from '../files/fileKinds';
 import {
   actionErrorText,

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { availableCommands, runSlashCommand } from '../chat/omnibox/runCommand';
-import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
+import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { canSaveAsTemplate, installTemplateSlashCommands } from './templateCommands';

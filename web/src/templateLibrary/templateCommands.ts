@@ -3,13 +3,13 @@
 
 import { toast } from 'sonner';
 import { registerSlashCommand } from '../chat/omnibox/runCommand';
-import { SETTINGS_PATH } from '../documents/openFilesStore';
+import { SETTINGS_PATH } from '../stores/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
-import { isTitleSet, useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
+import { isTitleSet, useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { isVirtualPath, lastSegment } from '../files/fileKinds';
 import { getFileBasename, getFileExtension } from '../files/pathHelpers';
-import { getActiveEditor } from '../saving/activeEditor';
+import { getActiveEditor } from '../stores/activeEditor';
 import { folderForNewDocuments } from './libraryRules';
 import { saveAsTemplate } from './templateActions';
 import { useTemplateLibraryStore } from './templateLibraryStore';

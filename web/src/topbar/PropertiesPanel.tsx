@@ -9,12 +9,12 @@ import { errorText } from '../ipc/answer';
 import { renameFile } from '../ipc/files';
 import { buildRenameTarget, buildVirtualSaveName, getFileBasename } from '../files/pathHelpers';
 import { isVirtualPath } from '../files/fileKinds';
-import { useVirtualDocumentsStore } from '../documents/virtualDocumentsStore';
+import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { syncPathChange } from '../documents/documentIds';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { draftAutosave } from '../saving/draftAutosave';
 import { saveDraftAsFile } from '../saving/saveFlows';
-import { getActiveEditor } from '../saving/activeEditor';
+import { getActiveEditor } from '../stores/activeEditor';
 import {
   addTag,
   CONSTRAINT_MAX_LENGTH,

@@ -5,10 +5,10 @@ import { toast } from 'sonner';
 import { installFakeBackend } from '../ipc/testing';
 import { setIpcClient } from '../ipc/client';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { SETTINGS_PATH, useOpenFilesStore } from '../documents/openFilesStore';
+import { SETTINGS_PATH, useOpenFilesStore } from '../stores/openFilesStore';
 import { TopBar } from './TopBar';
 import { useExportStore } from '../export/exportStore';
-import { clearActiveEditor, setActiveEditor, type EditorHandle } from '../saving/activeEditor';
+import { clearActiveEditor, setActiveEditor, type EditorHandle } from '../stores/activeEditor';
 import { MANUAL_ROOT } from '../docs/manualIndex';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));

@@ -1,6 +1,6 @@
 // Starts the updater with the page: the start-up check once the settings allow it.
 
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { scheduleStartupCheck } from './updateActions';
 
 export function installUpdater(): () => void {

@@ -1,7 +1,7 @@
 import { EditorState } from '@codemirror/state';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { editorDocumentId } from '../../editor/documentIdFacet';
-import { useVirtualDocumentsStore } from '../../documents/virtualDocumentsStore';
+import { useVirtualDocumentsStore } from '../../stores/virtualDocumentsStore';
 import { documentSeed } from '../hash';
 import { documentSeedOf } from './chartsField';
 import { chartSeedKey } from './seedKey';

@@ -3,7 +3,7 @@
 // id keeps a chart's colours through the first save.
 
 import { frontmatterRecord } from '../../files/frontmatter';
-import { useVirtualDocumentsStore, VIRTUAL_PREFIX } from '../../documents/virtualDocumentsStore';
+import { useVirtualDocumentsStore, VIRTUAL_PREFIX } from '../../stores/virtualDocumentsStore';
 
 export function chartSeedKey(sessionId: string | null): string | null {
   if (sessionId === null || !sessionId.startsWith(VIRTUAL_PREFIX)) return sessionId;

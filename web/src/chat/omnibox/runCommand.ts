@@ -6,7 +6,7 @@ import { EditorView } from '@codemirror/view';
 import { openSearchPanel } from '@codemirror/search';
 import { newDocument, saveActive } from '../../app/documentCommands';
 import { openDocumentFlow } from '../../app/openDocument';
-import { openSettings } from '../../settings/openSettings';
+import { openSettings } from '../../stores/openSettings';
 import { SLASH_COMMANDS, type SlashCommand } from './slashCommands';
 
 export type SlashHandler = (args: string) => void;

@@ -1,9 +1,9 @@
 // What a dragged source gives an Ostrel: its text as the run's content, the document it comes from,
 // and the selected text when it is a selection.
 
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { getDocumentIdFromPath, resolveDocumentId } from '../../documents/documentIds';
-import { getActiveEditor } from '../../saving/activeEditor';
+import { getActiveEditor } from '../../stores/activeEditor';
 import { getFileLabel } from '../../files/pathHelpers';
 import { parseFile } from '../../ipc/files';
 import { outline } from '../../ipc/api';

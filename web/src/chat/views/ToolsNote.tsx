@@ -2,13 +2,13 @@
 // running model's capabilities say so, or, while no model runs, the chosen model's catalogue entry.
 
 import { useEffect, useState } from 'react';
-import { useAiSettingsStore } from '../../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { useAuthStore } from '../../auth/authStore';
 import { openSignInDialog } from '../../auth/signInDialogStore';
 import { localEngine } from '../../ipc/api';
-import { useModelsStore } from '../../models/modelsStore';
-import type { CuratedModel } from '../../models/modelsRecords';
-import { openSettings } from '../../settings/openSettings';
+import { useModelsStore } from '../../stores/modelsStore';
+import type { CuratedModel } from '../../stores/modelsRecords';
+import { openSettings } from '../../stores/openSettings';
 import styles from '../Chat.module.css';
 
 /** What the engine status says of the running model; `supportsTools` is null while none runs. */

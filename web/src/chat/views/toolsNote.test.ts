@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { readCatalogue } from '../../models/modelsRecords';
+import { readCatalogue } from '../../stores/modelsRecords';
 import { readRunningModelTools, toolsNoteModel } from './ToolsNote';
 
 const { models: catalogue } = readCatalogue({

@@ -4,7 +4,7 @@
 import type { Extension } from '@codemirror/state';
 import { EditorView, ViewPlugin } from '@codemirror/view';
 import { system } from '../../ipc/api';
-import { useVirtualDocumentsStore } from '../../documents/virtualDocumentsStore';
+import { useVirtualDocumentsStore } from '../../stores/virtualDocumentsStore';
 import { useWorkspaceRootsStore } from '../../stores/workspaceRootsStore';
 import { hostPathFacet } from '../hostPathFacet';
 import { imageContextEffect, imageContextField, picturesField, type ImageContext } from './imageDecorations';

@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBackend, type FakeHandler } from '../../ipc/testing';
 import { setIpcClient } from '../../ipc/client';
-import { useAiSettingsStore } from '../../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { useLegalStore } from '../../firstRun/legalStore';
 import { chat } from '../../chat/chatStore';
 import { useChatTarget } from '../../chat/chatTarget';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import type { OstrelItem } from '../catalogue';
 import { execute } from '../run/execute';
 import type { ExecutionRequest } from '../run/executionRequest';

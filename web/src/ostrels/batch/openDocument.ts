@@ -1,8 +1,8 @@
 // The current text of a document when it is the one open in the editor.
 
 import { useChatTarget } from '../../chat/chatTarget';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
-import { getActiveEditor } from '../../saving/activeEditor';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
+import { getActiveEditor } from '../../stores/activeEditor';
 
 /** The open text of the file at `filePath`; null when another file (or none) is open. */
 export function openFileText(filePath: string | null): string | null {

@@ -7,7 +7,7 @@ import { chat } from '../../chat/chatStore';
 import type { ChatEntry } from '../../chat/types';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { useOstrelsUiStore } from '../catalogue';
 import { currentMode } from '../models/modelRequest';
 import { postBlockerCard } from '../run/blockerCard';

@@ -3,8 +3,8 @@
 
 import type { EditorView } from '@codemirror/view';
 import { shownEditorFor } from '../../stagedEdits';
-import { getActiveEditor } from '../../saving/activeEditor';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { getActiveEditor } from '../../stores/activeEditor';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 
 export function editorActions(documentId: string) {
   const view = (): EditorView | null => shownEditorFor(documentId);

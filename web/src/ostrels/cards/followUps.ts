@@ -4,7 +4,7 @@
 import { toast } from 'sonner';
 import { chat } from '../../chat/chatStore';
 import type { ChatEntry } from '../../chat/types';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { useOstrelsUiStore, type OstrelItem } from '../catalogue';
 import { buildExecutionContext, startOstrel, type DerivedFrom, type ExecutionContext } from '../run';
 import { resultText } from './cardRules';

@@ -2,10 +2,10 @@
 
 import { toast } from 'sonner';
 import type { ChatEntry } from '../../chat/types';
-import { useVirtualDocumentsStore, newDraftFrontmatter, replaceTitleLine } from '../../documents/virtualDocumentsStore';
-import { useOpenFilesStore } from '../../documents/openFilesStore';
+import { useVirtualDocumentsStore, newDraftFrontmatter, replaceTitleLine } from '../../stores/virtualDocumentsStore';
+import { useOpenFilesStore } from '../../stores/openFilesStore';
 import { useDocumentsStore } from '../../stores/documentsStore';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { isVirtualPath } from '../../files/fileKinds';
 import { getFileLabel } from '../../files/pathHelpers';
 import { resultDocumentTitle, resultText } from './cardRules';

@@ -7,7 +7,7 @@ import { TemplateField, type TemplateFieldHandle } from '../../components/Templa
 import { confirm } from '../../dialogs/dialogStore';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
-import { useSettingsLeaveGuard } from '../../settings/settingsSections';
+import { useSettingsLeaveGuard } from '../../stores/settingsSections';
 import { ensureAiAvailable } from '../../statusBar/availabilityGuard';
 import { Icon } from '../../components/Icon';
 import { useOstrelsUiStore, type OstrelItem } from '../catalogue';

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBackend } from '../../ipc/testing';
 import { setIpcClient } from '../../ipc/client';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { useOstrelsUiStore, type OstrelItem } from '../catalogue';
 import { RunOstrelStep, NO_INSERTABLE } from './RunOstrelStep';
 import { sizeText } from './sourceSize';

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { primeDocumentIdCache, resetDocumentIds } from '../../documents/documentIds';
 import { installBackgroundMarksClearing, markCompletedIfBackground, useBackgroundMarksStore } from './backgroundMarks';
 

@@ -3,7 +3,7 @@
 
 import { create } from 'zustand';
 import { immediateSessionId } from '../../documents/documentIds';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 
 export const useBackgroundMarksStore = create<{ completed: Readonly<Record<string, true>> }>()(() => ({ completed: {} }));
 

@@ -7,8 +7,8 @@
 import { chat } from '../../chat/chatStore';
 import { ostrels as ostrelsApi, llm } from '../../ipc/api';
 import { useLegalStore } from '../../firstRun/legalStore';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
-import { getActiveEditor } from '../../saving/activeEditor';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
+import { getActiveEditor } from '../../stores/activeEditor';
 import { blockInsertion } from '../../editor/viewMath';
 import { handOverMutations, shownEditorFor, stagedEditsStore } from '../../stagedEdits';
 import { keepBoundingBreaks } from '../../stagedEdits/boundingBreaks';

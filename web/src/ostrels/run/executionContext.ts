@@ -1,9 +1,9 @@
 // The execution context of the open document: its selected text or its whole text, and what the
 // recipe may know about the document (id, title, word count, tags).
 
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { getDocumentIdFromPath } from '../../documents/documentIds';
-import { getActiveEditor } from '../../saving/activeEditor';
+import { getActiveEditor } from '../../stores/activeEditor';
 import { shownEditorFor } from '../../stagedEdits';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { getFileLabel } from '../../files/pathHelpers';

@@ -2,8 +2,8 @@
 // text from the editor when the file is open, else from the back end.
 
 import { ensureSessionDocumentId } from '../../documents/documentIds';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
-import { getActiveEditor } from '../../saving/activeEditor';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
+import { getActiveEditor } from '../../stores/activeEditor';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { getFileLabel } from '../../files/pathHelpers';
 import { parseFile } from '../../ipc/files';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBackend, type FakeHandler } from '../../ipc/testing';
 import { setIpcClient } from '../../ipc/client';
-import { useAiSettingsStore } from '../../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { useLegalStore } from '../../firstRun/legalStore';
 import { chat } from '../../chat/chatStore';
 import { stagedEditsStore } from '../../stagedEdits';

@@ -2,7 +2,7 @@
 // selection when there is one), and the recipe shortcuts bind keys to those commands.
 
 import { useMemo } from 'react';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { immediateSessionId } from '../../documents/documentIds';
 import { ostrelCommandId, type OstrelEntry } from '../../keybindings/bindings';
 import { selectShortcuts, useOstrels, useOstrelsUiStore } from '../catalogue';

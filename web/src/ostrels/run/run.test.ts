@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBackend, type FakeHandler } from '../../ipc/testing';
 import { setIpcClient } from '../../ipc/client';
 import { ApiError, setApiEnvironment } from '../../api';
-import { useAiSettingsStore } from '../../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { useAuthStore } from '../../auth/authStore';
 import { LLMError, toLLMError } from '../models/llmError';
 import { runOstrel, type ExecutionContext } from './runOstrel';

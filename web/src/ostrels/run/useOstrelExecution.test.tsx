@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBackend } from '../../ipc/testing';
 import { setIpcClient } from '../../ipc/client';
 import { useLegalStore } from '../../firstRun/legalStore';
-import { useAiSettingsStore } from '../../settings/aiSettingsStore';
+import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { chat } from '../../chat/chatStore';
 import { OstrelExecutionProvider } from './OstrelExecutionProvider';
 import { useOstrelExecution } from './useOstrelExecution';

@@ -2,7 +2,7 @@
 // pre-run dialog, cancel it, and follow its status.
 
 import { useCallback, useRef, useState } from 'react';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import type { OstrelItem } from '../catalogue';
 import type { LLMError } from '../models/llmError';
 import { usePlaybookRunRequestStore } from './playbookRunRequestStore';

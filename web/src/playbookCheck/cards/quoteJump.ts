@@ -5,9 +5,9 @@
 import { toast } from 'sonner';
 import { resolveTarget } from '../../markers/anchoring/resolveTarget';
 import type { TextRange } from '../../markers/types';
-import { scrollTarget } from '../../documents/scrollTargets';
+import { scrollTarget } from '../../stores/scrollTargets';
 import { useDocumentsStore } from '../../stores/documentsStore';
-import { getActiveEditor } from '../../saving/activeEditor';
+import { getActiveEditor } from '../../stores/activeEditor';
 import type { VerdictEvidence } from '../../ostrels/results/types';
 
 export const QUOTE_GONE = 'This quote is no longer in the document.';

@@ -5,10 +5,10 @@
 import { toast } from 'sonner';
 import { create } from 'zustand';
 import { ostrels as ostrelsApi } from '../../ipc/api';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { ensureSessionDocumentId, immediateSessionId } from '../../documents/documentIds';
 import { useDocumentsStore } from '../../stores/documentsStore';
-import { useOpenFilesStore } from '../../documents/openFilesStore';
+import { useOpenFilesStore } from '../../stores/openFilesStore';
 import { useOstrelsUiStore, type OstrelItem, type VariableDefinition } from '../../ostrels/catalogue';
 import { usePlaybookUiStore } from '../../markers/playbookUiStore';
 import { buildExecutionContext, execute, postBlockerCard, usePlaybookRunRequestStore, type ExecutionEstimate, type PlaybookRunRequest, type DerivedFrom } from '../../ostrels/run';

@@ -7,8 +7,8 @@ import { documentTemplates, localEngine, ostrels as ostrelsApi } from '../../ipc
 import { scanFilesForRoot } from '../../ipc/files';
 import { filesFromAnswer } from '../../explorer/fileTree';
 import { useWorkspaceRootsStore } from '../../stores/workspaceRootsStore';
-import { useAiSettingsStore } from '../../settings/aiSettingsStore';
-import { openSettings } from '../../settings/openSettings';
+import { useAiSettingsStore } from '../../stores/aiSettingsStore';
+import { openSettings } from '../../stores/openSettings';
 import type { ExecutionEstimate } from '../../ostrels/run';
 import { HELP_ARTICLE, HELP_SECTIONS } from './inspection';
 import { filePlaybooks, withLibrary, type LibraryTemplate, type PlaybookEntry } from './playbookList';

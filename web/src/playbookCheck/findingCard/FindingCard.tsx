@@ -8,13 +8,13 @@ import { playbooks } from '../../ipc/api';
 import { useMarkersStore } from '../../markers';
 import { Stepper } from '../../components/Stepper';
 import { useDocumentsStore } from '../../stores/documentsStore';
-import { useOpenFilesStore } from '../../documents/openFilesStore';
+import { useOpenFilesStore } from '../../stores/openFilesStore';
 import { openCandidatesForMarkers } from '../../suggestedFixes/fixRequests';
 import { isPopupOpen } from '../../popups/popupField';
 import { claimEscape } from '../../popups/escapePrecedence';
 import { REVIEW_BAR_ID } from '../../stagedEdits/reviewController';
 import { fileExists } from '../../ipc/files';
-import { scrollTarget } from '../../documents/scrollTargets';
+import { scrollTarget } from '../../stores/scrollTargets';
 import cardStyles from '../../ostrels/cards/Cards.module.css';
 import {
   acceptForContract,

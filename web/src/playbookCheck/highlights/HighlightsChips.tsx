@@ -6,7 +6,7 @@ import { useDocumentMarkers, useMarkersStore, type Marker } from '../../markers'
 import { jumpToMarker } from '../../markers/useJumpToMarker';
 import { Stepper } from '../../components/Stepper';
 import { shownEditorFor } from '../../stagedEdits';
-import { getActiveEditor } from '../../saving/activeEditor';
+import { getActiveEditor } from '../../stores/activeEditor';
 import { isDocumentLevel, STATUS_COLORS } from '../../markers/types';
 import { annotationGroups, assessmentGroups, flatOrder, type OverviewGroup } from './overviewGroups';
 import { deleteAllAnnotations, hideAssessments, removeMarker, saveNote } from './overviewActions';

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { toast } from 'sonner';
 import { installFakeBackend } from '../../ipc/testing';
 import { setIpcClient } from '../../ipc/client';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { primeDocumentIdCache, resetDocumentIds } from '../../documents/documentIds';
 import { acceptForContract, exceptionsFor, readExceptions, refreshExceptionsForPath, resetExceptionsStore, SAVE_TO_DECIDE, undoException } from './exceptionsStore';
 

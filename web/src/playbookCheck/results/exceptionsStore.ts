@@ -7,7 +7,7 @@ import { toast } from 'sonner';
 import { create } from 'zustand';
 import { playbooks } from '../../ipc/api';
 import { commitSessionDocumentId, immediateSessionId, isEphemeralDocumentId } from '../../documents/documentIds';
-import { useCurrentDocumentStore } from '../../documents/currentDocumentStore';
+import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { isVirtualPath } from '../../files/fileKinds';
 import type { ExceptionsState, PlaybookException } from './verdicts';
 export type { ExceptionsState, PlaybookException };

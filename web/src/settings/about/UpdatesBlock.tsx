@@ -3,7 +3,7 @@
 // A program from the Microsoft Store gets its updates from the store; a build without an update
 // key cannot update itself and says so.
 
-import { useAiSettingsStore } from '../aiSettingsStore';
+import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { runUpdateCheck } from '../../updater/updateActions';
 import { updateOfferView } from '../../updater/updateOffer';
 import { checkStatusText, useUpdaterStore } from '../../updater/updaterStore';

@@ -7,7 +7,7 @@ import { errorText } from '../../ipc/answer';
 import { indexing } from '../../ipc/api';
 import { isIdleUnloadOption, LOCAL_IDLE_UNLOAD_OPTIONS } from '../../ipc/localEngine';
 import { useDocumentsStore } from '../../stores/documentsStore';
-import { useAiSettingsStore } from '../aiSettingsStore';
+import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { embeddingBytes, formatBytes1024 } from './aiSectionRules';
 import { ContextWindowControl } from './ContextWindowControl';
 import { useIndexingFigures } from './indexingStatsStore';

@@ -4,10 +4,10 @@
 import { useEffect } from 'react';
 import { SegmentedControl } from '../../components/SegmentedControl';
 import { useAuthStore } from '../../auth/authStore';
-import { hasInstalledRole } from '../../models/modelsRecords';
-import { useModelsStore } from '../../models/modelsStore';
-import { openSettings } from '../openSettings';
-import { useAiSettingsStore } from '../aiSettingsStore';
+import { hasInstalledRole } from '../../stores/modelsRecords';
+import { useModelsStore } from '../../stores/modelsStore';
+import { openSettings } from '../../stores/openSettings';
+import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { AdvancedGroup } from './AdvancedGroup';
 import { EnginePanel } from './EnginePanel';
 import { useIndexingFigures } from './indexingStatsStore';

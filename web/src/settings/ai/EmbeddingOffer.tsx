@@ -4,10 +4,10 @@
 
 import { useEffect, useState } from 'react';
 import { ProgressBar } from '../../components/ProgressBar';
-import { downloadKey, hasInstalledRole, isDownloadRunning } from '../../models/modelsRecords';
-import { useDownloadProgressSync, useModelsStore } from '../../models/modelsStore';
+import { downloadKey, hasInstalledRole, isDownloadRunning } from '../../stores/modelsRecords';
+import { useDownloadProgressSync, useModelsStore } from '../../stores/modelsStore';
 import { formatModelSize, progressLabel } from '../../models/modelSizes';
-import { openSettings } from '../openSettings';
+import { openSettings } from '../../stores/openSettings';
 import { embeddingOffer } from './aiSectionRules';
 import { useIndexingFigures } from './indexingStatsStore';
 import styles from '../Settings.module.css';

@@ -3,8 +3,8 @@
 // the embedding download offer is for.
 
 import { AGENT_LOOP_FLOOR_NUM_CTX, CONTEXT_WINDOW_FALLBACK_MAX, contextLabel, recommendLocalContextWindow, type ContextWindowRecommendation } from '../../ipc/localEngine';
-import type { CuratedModel, CuratedQuant } from '../../models/modelsRecords';
-import type { EngineHealth, EngineModel, EngineStatus } from '../../statusBar/engineStatus';
+import type { CuratedModel, CuratedQuant } from '../../stores/modelsRecords';
+import type { EngineHealth, EngineModel, EngineStatus } from '../../stores/engineStatus';
 
 /** Bytes in B, KB, MB or GB to the base 1024, one decimal above bytes. */
 export function formatBytes1024(bytes: number): string {

@@ -5,9 +5,9 @@ import { answerDialog, useDialogStore } from '../../dialogs/dialogStore';
 import { setIpcClient } from '../../ipc/client';
 import { installFakeBackend } from '../../ipc/testing';
 import { useOstrelsUiStore } from '../../ostrels/catalogue';
-import { openSettings } from '../openSettings';
+import { openSettings } from '../../stores/openSettings';
 import { SettingsTab } from '../SettingsTab';
-import { useSettingsNavigation } from '../settingsSections';
+import { useSettingsNavigation } from '../../stores/settingsSections';
 import { requestEditOstrel, takeEditRequest } from './editRequests';
 
 afterEach(() => {

@@ -8,7 +8,7 @@ import { TemplateField } from '../../components/TemplateField';
 import { confirm } from '../../dialogs/dialogStore';
 import { errorText } from '../../ipc/answer';
 import { prompts as promptCommands } from '../../ipc/api';
-import { useSettingsLeaveGuard } from '../settingsSections';
+import { useSettingsLeaveGuard } from '../../stores/settingsSections';
 import { canSave, hasUserPart, placeholderToken, readPromptDetails, saveAction, startingTexts, type EditorTexts, type PromptDetails } from './promptRules';
 import styles from '../Settings.module.css';
 import local from './Prompts.module.css';

@@ -7,7 +7,7 @@ import { useEffect } from 'react';
 import { create } from 'zustand';
 import { errorText } from '../ipc/answer';
 import { localEngine } from '../ipc/api';
-import { useAiSettingsStore } from '../settings/aiSettingsStore';
+import { useAiSettingsStore } from './aiSettingsStore';
 import {
   downloadKey,
   hasInstalledRole,

@@ -2,8 +2,8 @@
 // the close flows and the top bar go through this handle.
 
 import type { EditorView } from '@codemirror/view';
-import type { UserContextSnapshot } from '../editor/userContextStore';
-import type { Mutation } from '../stagedEdits/types';
+import type { UserContextSnapshot } from './userContextStore';
+import type { Mutation } from './mutation';
 
 /** What an export of the document shown needs. */
 export interface ExportSource {

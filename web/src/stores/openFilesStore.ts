@@ -4,7 +4,7 @@
 // preview or last active path that is not a tab is cleared.
 
 import { create } from 'zustand';
-import { loadPersisted, savePersisted, type PersistOptions } from '../stores/persisted';
+import { loadPersisted, savePersisted, type PersistOptions } from './persisted';
 
 export const OPEN_FILES_STORAGE_KEY = 'ostrel-open-files';
 export const SETTINGS_PATH = 'settings://';

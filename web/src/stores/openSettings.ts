@@ -1,8 +1,8 @@
 // The one way every caller opens Settings: the tab "settings://" is opened when needed, selected, and
 // shows the named section.
 
-import { SETTINGS_PATH, useOpenFilesStore } from '../documents/openFilesStore';
-import { useDocumentsStore } from '../stores/documentsStore';
+import { SETTINGS_PATH, useOpenFilesStore } from './openFilesStore';
+import { useDocumentsStore } from './documentsStore';
 import { requestSettingsSection } from './settingsSections';
 
 export const isSettingsPath = (path: string | null): boolean => path !== null && path.startsWith(SETTINGS_PATH);
