@@ -14,7 +14,7 @@ import { retryInlineInsert, startInlineInsert, WRITE_FAILED_TEXT } from '../sele
 import { useInlineInsertStore } from '../selectionActions/inlineInsertStore';
 import { ACTION_ICONS } from '../statusBar/availability';
 import { runBlockerAction, useAvailability } from '../statusBar/useAvailability';
-import { TABLE_OPERATIONS } from '../tables/tableOperations';
+import { TABLE_OPERATIONS } from '../tables/api';
 import { chartTemplates, insertChart, insertCode, insertImage, insertTable, insertTableOfContents, removeQuery, replacedRange, runTableOperation } from './insertActions';
 import { closeInsertMenu, forgetInsertMenu, placeInsertMenuAt, setInsertStep, useInsertMenuStore, type InsertStep, type OpenInsertMenu } from './insertMenuStore';
 import { filterItems, languageSuggestions, moveActive, NO_MATCH_TEXT, TOC_DEPTHS, type InsertItem } from './menuItems';

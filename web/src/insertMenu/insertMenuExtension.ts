@@ -1,6 +1,8 @@
-// The insert menu's part of a Markdown editor: the "/" trigger and the "+" button.
+// The insert menu's part of a Markdown editor: the "/" trigger, the "+" button, and the table's menu
+// that a grid's "⋮" button opens.
 
 import type { Extension } from '@codemirror/state';
+import { tableMenuOpener } from '../tables/api';
 import { closeInsertMenu, insertMenuFor, openInsertMenu, setInsertMenuQuery } from './insertMenuStore';
 import { insertPlus, insertPlusTheme } from './insertPlus';
 import { slashTrigger } from './slashTrigger';
@@ -15,6 +17,7 @@ export function insertMenu(): Extension {
         if (insertMenuFor(view)?.step === 'root') closeInsertMenu(view, false);
       },
     }),
+    tableMenuOpener.of((view, { pos, getAnchorRect, resetColumnWidths }) => openInsertMenu(view, { pos, slashFrom: null, source: 'plus', tableContext: true, getAnchorRect, resetColumnWidths })),
     insertPlus,
     insertPlusTheme,
   ];

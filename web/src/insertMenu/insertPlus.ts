@@ -6,9 +6,7 @@ import { EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 import { INSERT_PLUS_EVENT } from '../editor/editorEvents';
 import { isInCodeBlock } from '../editor/markdown/codeBlocks';
 import { isCalculationLineAt } from '../calculations/api';
-import { hasUnescapedPipe } from '../tables/tableData';
-import { tableAt } from '../tables/tableField';
-import { hasCustomWidths, resetColumnWidths } from '../tables/tableCommands';
+import { hasCustomWidths, hasUnescapedPipe, resetColumnWidths, tableAt } from '../tables/api';
 import { openInsertMenu, useInsertMenuStore } from './insertMenuStore';
 
 export const insertPlus = ViewPlugin.fromClass(

@@ -7,8 +7,7 @@ import { Prec, StateEffect, StateField, type EditorState, type Extension } from 
 import { EditorView, keymap, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 import { isInCodeBlock } from '../editor/markdown/codeBlocks';
 import { isCalculationLineAt } from '../calculations/api';
-import { tableAt } from '../tables/tableField';
-import { hasUnescapedPipe } from '../tables/tableData';
+import { hasUnescapedPipe, tableAt } from '../tables/api';
 
 export const INSERT_MENU_NAV_EVENT = 'insert-menu-nav';
 

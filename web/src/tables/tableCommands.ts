@@ -6,35 +6,12 @@ import { EditorSelection } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { useTableLayoutsStore } from '../documents/tableLayoutsStore';
 import { hostPathFacet } from '../editor/hostPathFacet';
+import { cellRow, placeCaretInCell } from './cellCaret';
+import { reapplyAllWidths } from './columnResize';
 import { cellStart } from './gridDom';
-import { placeCaretInCell, reapplyAllWidths } from './gridEvents';
-import { parseTableLines, type CellRow, type TableData } from './tableData';
+import { gridAddressAt, parseTableLines } from './tableData';
 import { tableAt } from './tableField';
 import { applyOperation, gridOf, minimalChange, writeTable, type TableOperation } from './tableOperations';
-
-/** The grid row (0 the header) and the column nearest to `pos` in its table. */
-export function gridAddressAt(data: TableData, pos: number): { row: number; col: number } {
-  let line = 0;
-  for (let index = 0; index < data.lineStarts.length; index += 1) if (data.lineStarts[index]! >= 0 && data.lineStarts[index]! <= pos) line = index;
-  const row = line <= 1 ? 0 : line - 1;
-  const ranges = row === 0 ? data.headerOffsets : data.rowOffsets[row - 1] ?? [];
-  const slots = row === 0 ? data.headerSlots : data.rowSlots[row - 1] ?? [];
-  let col = 0;
-  let best = Infinity;
-  ranges.forEach((range, index) => {
-    const from = range.to > range.from ? range.from : slots[index]!;
-    const to = range.to > range.from ? range.to : from;
-    if (from < 0) return;
-    const distance = pos < from ? from - pos : pos > to ? pos - to : 0;
-    if (distance < best) {
-      best = distance;
-      col = index;
-    }
-  });
-  return { row, col };
-}
-
-export const cellRowOf = (gridRow: number): CellRow => (gridRow === 0 ? 'header' : gridRow - 1);
 
 /** Applies an operation to the table at `pos`; true when the table changed. */
 export function applyTableOperation(view: EditorView, pos: number, op: TableOperation): boolean {
@@ -50,7 +27,7 @@ export function applyTableOperation(view: EditorView, pos: number, op: TableOper
   const change = minimalChange(before, after, data.from);
   if (change === null) return false;
   const next = parseTableLines(after.split('\n'), data.from);
-  const target = cellRowOf(outcome.row);
+  const target = cellRow(outcome.row);
   const start = cellStart(next, target, outcome.col);
   view.dispatch({ changes: change, selection: EditorSelection.cursor(Math.max(data.from, start)), userEvent: 'input.insert', scrollIntoView: true });
   placeCaretInCell(view, data.from, target, outcome.col, 'start');

@@ -142,3 +142,25 @@ export type CellRow = 'header' | number;
 export function cellText(table: TableData, row: CellRow, col: number): string {
   return row === 'header' ? (table.headers[col] ?? '') : (table.rows[row]?.[col] ?? '');
 }
+
+/** The grid row (0 the header) and the column nearest to `pos` in its table. */
+export function gridAddressAt(data: TableData, pos: number): { row: number; col: number } {
+  let line = 0;
+  for (let index = 0; index < data.lineStarts.length; index += 1) if (data.lineStarts[index]! >= 0 && data.lineStarts[index]! <= pos) line = index;
+  const row = line <= 1 ? 0 : line - 1;
+  const ranges = row === 0 ? data.headerOffsets : data.rowOffsets[row - 1] ?? [];
+  const slots = row === 0 ? data.headerSlots : data.rowSlots[row - 1] ?? [];
+  let col = 0;
+  let best = Infinity;
+  ranges.forEach((range, index) => {
+    const from = range.to > range.from ? range.from : slots[index]!;
+    const to = range.to > range.from ? range.to : from;
+    if (from < 0) return;
+    const distance = pos < from ? from - pos : pos > to ? pos - to : 0;
+    if (distance < best) {
+      best = distance;
+      col = index;
+    }
+  });
+  return { row, col };
+}

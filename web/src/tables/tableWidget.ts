@@ -1,16 +1,19 @@
 // The block widget of one table. An equal widget (same text, place, markers and chips) is not
 // redrawn; a changed one keeps the drawn grid where it can (a table that only moved, one cell's
-// text, or only the chips) and rebuilds it otherwise. The events of the grid are attached once per wrapper and always act
-// on the widget the wrapper shows now.
+// text, or only the chips) and rebuilds it otherwise. The grid's events (given through gridEventsFacet)
+// are attached once per wrapper and always act on the widget the wrapper shows now.
 
+import { Facet } from '@codemirror/state';
 import { EditorView, WidgetType } from '@codemirror/view';
 import { useTableLayoutsStore } from '../documents/tableLayoutsStore';
 import { hostPathFacet } from '../editor/hostPathFacet';
 import { cachedHeight, measureInto } from '../editor/widgetHeights';
 import { markersKey } from '../editor/codeCards/codeMarkers';
-import { attachGridEvents } from './gridEvents';
 import { applyWidths, cellAt, chipAddress, drawGrid, fillCell, fitNarrowGrid, type GridSpec } from './gridDom';
 import type { CellRow } from './tableData';
+
+/** What attaches the grid's events to a new wrapper; given by the table extension, which knows the events. */
+export const gridEventsFacet = Facet.define<(wrapper: HTMLElement, view: EditorView) => void>();
 
 const shown = new WeakMap<HTMLElement, TableWidget>();
 
@@ -71,7 +74,7 @@ export class TableWidget extends WidgetType {
   override toDOM(view: EditorView): HTMLElement {
     const wrapper = document.createElement('div');
     this.draw(wrapper, view);
-    attachGridEvents(wrapper, view);
+    for (const attach of view.state.facet(gridEventsFacet)) attach(wrapper, view);
     return wrapper;
   }
 

@@ -5,11 +5,13 @@ import { EditorSelection, EditorState, type Extension } from '@codemirror/state'
 import { EditorView, keymap, ViewPlugin } from '@codemirror/view';
 import type { NavigateLink } from '../editor/markdown/linkClicks';
 import { cellAt } from './gridDom';
-import { installSelectionMirror, placeCaretInCell } from './gridEvents';
+import { placeCaretInCell } from './cellCaret';
+import { attachGridEvents, installSelectionMirror } from './gridEvents';
 import { hasUnescapedPipe } from './tableData';
 import { tablesField, tablesOf } from './tableField';
 import { tableLinkFacet } from './tableLinks';
 import { tableTheme } from './tableTheme';
+import { gridEventsFacet } from './tableWidget';
 
 /** The header cell (going down) or last-row cell (going up) under the caret's horizontal position. */
 function enterTable(view: EditorView, down: boolean): boolean {
@@ -81,6 +83,7 @@ const selectionMirror = ViewPlugin.fromClass(
 export function tables(navigateLink: () => NavigateLink | undefined): Extension {
   return [
     tablesField,
+    gridEventsFacet.of(attachGridEvents),
     tableLinkFacet.of(navigateLink),
     emptyLineGuard,
     keymap.of([
