@@ -1,11 +1,13 @@
-// The spreadsheet-like grid of a CSV file. Every change turns the grid back into the file's text (in
-// its own delimiter and line ends) and hands it to the hosting editor, which saves it like any
-// document. Only the visible rows and ten on each side are in the page.
+// The spreadsheet-like grid of a CSV file. Every change is written back into the hosting editor's
+// document (in the file's own delimiter and line ends), which saves it like any document: a change of
+// cells as the lines of its rows, anything else as the whole text. Only the visible rows and ten on
+// each side are in the page.
 
 import { useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Menu } from '../components/Menu';
-import { columnLetter, csvTextFromGrid, type RowLineCache } from './csvText';
+import { columnLetter } from './csvText';
+import { GridWriter, type CsvDocument } from './csvEdits';
 import { deleteColumn, deleteRow, gridOf, insertColumn, insertRow, moveColumn, moveRow, parseCsvContent, renameHeader, setCell, withHeaderRow, type Grid } from './csvGrid';
 import { GridHistory } from './gridHistory';
 import { useCsvViewStore } from './csvViewStore';
@@ -21,8 +23,10 @@ export interface CsvViewHandle {
 
 export interface CsvViewProps {
   readonly filePath: string;
+  /** The text the grid is read from; a new one (the text changed outside the grid) rebuilds it. */
   readonly content: string;
-  readonly onContentChange: (text: string) => void;
+  /** The document the grid's changes are written into. */
+  readonly document: CsvDocument;
   readonly onHistoryChange?: (canUndo: boolean, canRedo: boolean) => void;
   /** The view's own undo and redo, for the host's buttons. */
   readonly ref?: Ref<CsvViewHandle>;
@@ -55,7 +59,7 @@ function sheetFrom(content: string, path: string): Sheet {
 const clampSelection = (selected: CellPosition | null, grid: Grid): CellPosition | null =>
   selected === null || selected.row >= grid.rows.length || selected.column >= grid.headers.length ? null : selected;
 
-export function CsvView({ filePath, content, onContentChange, onHistoryChange, ref }: CsvViewProps) {
+export function CsvView({ filePath, content, document, onHistoryChange, ref }: CsvViewProps) {
   const [sheet, setSheet] = useState<Sheet>(() => sheetFrom(content, filePath));
   const [selected, setSelected] = useState<CellPosition | null>(null);
   const [editing, setEditing] = useState<Editing | null>(null);
@@ -65,38 +69,31 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange, r
   const [cellMenu, setCellMenu] = useState<{ row: number; x: number; y: number } | null>(null);
   const [drag, setDrag] = useState<RowDrag | null>(null);
   const history = useRef(new GridHistory<Sheet>());
-  const ownOutput = useRef<string>(content);
-  const contentRef = useRef(content);
-  contentRef.current = content;
+  const shownContent = useRef<string>(content);
+  const documentRef = useRef(document);
+  documentRef.current = document;
+  const writer = useRef<GridWriter | null>(null);
+  writer.current ??= new GridWriter(() => documentRef.current);
   const sheetRef = useRef(sheet);
   sheetRef.current = sheet;
   const scroller = useRef<HTMLDivElement | null>(null);
   const { grid, hasHeaderRow, delimiter } = sheet;
 
-  // A text that is not the view's own output (the file changed on disk) rebuilds the grid.
+  // A text changed outside the grid (the file changed on disk) rebuilds the grid.
   useEffect(() => {
-    if (content === ownOutput.current) return;
-    ownOutput.current = content;
+    if (content === shownContent.current) return;
+    shownContent.current = content;
+    writer.current?.textReplaced();
     history.current.clear();
     setSheet(sheetFrom(content, filePath));
   }, [content, filePath]);
 
   const reportHistory = () => onHistoryChange?.(history.current.canUndo, history.current.canRedo);
 
-  // The grid's operations replace only the rows they change, so the others are written once.
-  const lineCache = useRef<{ delimiter: string; lines: RowLineCache } | null>(null);
-  const linesFor = (delimiter: string): RowLineCache => {
-    if (lineCache.current === null || lineCache.current.delimiter !== delimiter) lineCache.current = { delimiter, lines: new WeakMap() };
-    return lineCache.current.lines;
-  };
-
-  const writeBack = (next: Sheet) => {
-    const text = csvTextFromGrid(contentRef.current, next.grid.rows, next.grid.headers, next.hasHeaderRow, next.delimiter, linesFor(next.delimiter));
-    if (text === null) return;
-    ownOutput.current = text;
+  const writeBack = (before: Sheet, next: Sheet) => {
+    if (writer.current?.write(before, next) !== true) return;
     const store = useCsvViewStore.getState();
     if (store.getHeaderRow(filePath) === null) store.setHeaderRow(filePath, next.hasHeaderRow);
-    onContentChange(text);
   };
 
   const change = (next: Grid, header: boolean = hasHeaderRow) => {
@@ -105,20 +102,21 @@ export function CsvView({ filePath, content, onContentChange, onHistoryChange, r
     const updated = { grid: next, hasHeaderRow: header, delimiter: before.delimiter };
     sheetRef.current = updated;
     setSheet(updated);
-    writeBack(updated);
+    writeBack(before, updated);
     reportHistory();
   };
 
   const restore = (target: Sheet | null): boolean => {
     if (target === null) return false;
-    const updated = { ...target, delimiter: sheetRef.current.delimiter };
+    const before = sheetRef.current;
+    const updated = { ...target, delimiter: before.delimiter };
     if (updated.hasHeaderRow !== sheetRef.current.hasHeaderRow) useCsvViewStore.getState().setHeaderRow(filePath, updated.hasHeaderRow);
     sheetRef.current = updated;
     setSheet(updated);
     setEditing(null);
     setRenaming(null);
     setSelected((current) => clampSelection(current, updated.grid));
-    writeBack(updated);
+    writeBack(before, updated);
     reportHistory();
     return true;
   };

@@ -31,7 +31,11 @@ export function parseCsvContent(content: string, rememberedHeader: boolean | nul
 /** The grid shown for a parsed view: an empty file shows one empty cell under "A". */
 export const gridOf = (parsed: ParsedCsv): Grid => (parsed.headers.length === 0 && parsed.rows.length === 0 ? emptyGrid() : { headers: parsed.headers, rows: parsed.rows });
 
-const replaceAt = <T>(list: readonly T[], index: number, value: T): T[] => list.map((item, at) => (at === index ? value : item));
+function replaceAt<T>(list: readonly T[], index: number, value: T): T[] {
+  const copy = list.slice();
+  if (index >= 0 && index < copy.length) copy[index] = value;
+  return copy;
+}
 const insertAt = <T>(list: readonly T[], index: number, value: T): T[] => [...list.slice(0, index), value, ...list.slice(index)];
 const removeAt = <T>(list: readonly T[], index: number): T[] => list.filter((_, at) => at !== index);
 function moveItem<T>(list: readonly T[], from: number, to: number): T[] {

@@ -78,17 +78,22 @@ const quoteField = (field: string, delimiter: string) => (field.includes(delimit
  */
 export type RowLineCache = WeakMap<readonly string[], string>;
 
+/** The written line of one row (a field with a line break makes it more than one line). */
+export const writeCsvRow = (line: readonly string[], delimiter: string): string => line.map((field) => quoteField(field, delimiter)).join(delimiter);
+
+/** The written line of `row`, from `cache` when it was written before. */
+export function cachedCsvRow(row: readonly string[], delimiter: string, cache: RowLineCache): string {
+  let text = cache.get(row);
+  if (text === undefined) {
+    text = writeCsvRow(row, delimiter);
+    cache.set(row, text);
+  }
+  return text;
+}
+
 export function writeCsv(headers: readonly string[], rows: readonly (readonly string[])[], delimiter: string, cache?: RowLineCache): string {
-  const write = (line: readonly string[]) => line.map((field) => quoteField(field, delimiter)).join(delimiter);
-  const cached = (line: readonly string[]) => {
-    let text = cache?.get(line);
-    if (text === undefined) {
-      text = write(line);
-      cache?.set(line, text);
-    }
-    return text;
-  };
-  const body = rows.map(cache === undefined ? write : cached);
+  const write = (line: readonly string[]) => writeCsvRow(line, delimiter);
+  const body = rows.map(cache === undefined ? write : (line) => cachedCsvRow(line, delimiter, cache));
   return (headers.length > 0 ? [write(headers), ...body] : body).join('\n');
 }
 
@@ -132,8 +137,15 @@ export const gridIsEmpty = (rows: readonly (readonly string[])[]): boolean => ro
 export function csvTextFromGrid(content: string, rows: readonly (readonly string[])[], headers: readonly string[], hasHeaderRow: boolean, delimiter: string, cache?: RowLineCache): string | null {
   if (headers.length === 0 && rows.length === 0) return null;
   if (content.trim() === '' && gridIsEmpty(rows) && (!hasHeaderRow || headers.every((header) => header === ''))) return null;
-  let text = writeCsv(hasHeaderRow ? headers : [], rows, delimiter, cache);
-  if (/\r\n/.test(content)) text = text.replace(/\n/g, '\r\n');
-  if (/\r?\n$/.test(content)) text += /\r\n/.test(content) ? '\r\n' : '\n';
+  const text = csvTextOfGrid(content, rows, headers, hasHeaderRow, delimiter, cache);
   return text === content ? null : text;
+}
+
+/** The text of a grid in the content's own line ends and final line break. */
+export function csvTextOfGrid(content: string, rows: readonly (readonly string[])[], headers: readonly string[], hasHeaderRow: boolean, delimiter: string, cache?: RowLineCache): string {
+  let text = writeCsv(hasHeaderRow ? headers : [], rows, delimiter, cache);
+  const crlf = content.includes('\r\n');
+  if (crlf) text = text.replace(/\n/g, '\r\n');
+  if (content.endsWith('\n')) text += crlf ? '\r\n' : '\n';
+  return text;
 }

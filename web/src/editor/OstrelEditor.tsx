@@ -10,6 +10,7 @@
 // that it is still the mounted one before it acts.
 
 import { CsvView, type CsvViewHandle } from '../csv/CsvView';
+import type { CsvDocument } from '../csv/csvEdits';
 import { historyField, redo as redoCommand, redoDepth, undo as undoCommand, undoDepth } from '@codemirror/commands';
 import { Annotation, EditorSelection, EditorState, Transaction, type Extension } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
@@ -68,6 +69,8 @@ const TARGET_RETRIES = 5;
 
 /** Marks the component's own replacement of the whole text, which the change listener passes over. */
 const contentSync = Annotation.define<boolean>();
+/** Marks a change the CSV grid wrote, which the grid already shows. */
+const gridEdit = Annotation.define<boolean>();
 
 export interface OstrelEditorProps {
   readonly filePath: string;
@@ -120,6 +123,9 @@ export function OstrelEditor(props: OstrelEditorProps) {
   const { state: documentState, view: documentView } = useEditorState(filePath, {
     onSaved: () => propsRef.current.onSave?.(),
   });
+  // The text the CSV grid is read from: the loaded one, or the last one changed outside the grid.
+  const [csvSource, setCsvSource] = useState({ revision: documentView.revision, text: documentView.content });
+  if (csvSource.revision !== documentView.revision) setCsvSource({ revision: documentView.revision, text: documentView.content });
   const settingsHook = useEditorSettings();
   const scheme = useColorScheme();
   const [zoomOffset, setZoomOffset] = useState(0);
@@ -222,6 +228,8 @@ export function OstrelEditor(props: OstrelEditorProps) {
 
     const onUpdate = (update: ViewUpdate) => {
       const view = update.view;
+      const byGrid = update.transactions.some((tr) => tr.annotation(gridEdit) === true);
+      if (csvDocument && update.docChanged && !byGrid) setCsvSource({ revision, text: update.state.doc.toString() });
       if (update.docChanged && update.transactions.some((tr) => tr.annotation(contentSync) === true)) {
         markerSync.contentSet(propsRef.current.documentId, update.state.doc.toString());
       } else if (update.docChanged) {
@@ -561,6 +569,25 @@ export function OstrelEditor(props: OstrelEditorProps) {
     };
   }, [filePath, documentState, writeSnapshot, savePlace]);
 
+  // The CSV grid writes into the view's document: a change of cells as the lines it changes.
+  const csvTarget = useMemo<CsvDocument>(
+    () => ({
+      text: () => viewRef.current?.state.doc.toString() ?? documentState.getView().content,
+      replaceAll: (text) => {
+        const view = viewRef.current;
+        if (view !== null) view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, annotations: [Transaction.addToHistory.of(false), gridEdit.of(true)] });
+      },
+      replaceLines: (from, to, text) => {
+        const view = viewRef.current;
+        if (view === null || from >= to || to > view.state.doc.lines) return false;
+        const changes = { from: view.state.doc.line(from + 1).from, to: view.state.doc.line(to).to, insert: text };
+        view.dispatch({ changes, annotations: [Transaction.addToHistory.of(false), gridEdit.of(true)] });
+        return true;
+      },
+    }),
+    [documentState],
+  );
+
   const cssVariables = appearance.cssVariables as CSSProperties;
   const notice = documentView.loadFailed && documentView.error === NOT_TEXT_DOCUMENT_ERROR ? unsupportedFileNotice(filePath) : null;
 
@@ -570,14 +597,11 @@ export function OstrelEditor(props: OstrelEditorProps) {
       {csvDocument && loaded && (
         <CsvView
           filePath={filePath}
-          content={documentView.content}
+          content={csvSource.text}
           ref={csvViewRef}
-          onContentChange={(text) => {
-            // The grid's text goes through the editor's document, so it saves like any edit; the grid
-            // keeps the undo history itself.
-            const view = viewRef.current;
-            if (view !== null) view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, annotations: Transaction.addToHistory.of(false) });
-          }}
+          // The grid's text goes through the editor's document, so it saves like any edit; the grid
+          // keeps the undo history itself.
+          document={csvTarget}
           onHistoryChange={props.onHistoryChange}
         />
       )}

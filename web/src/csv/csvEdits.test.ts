@@ -1,0 +1,147 @@
+import { Text } from '@codemirror/state';
+import { describe, expect, it } from 'vitest';
+import { GridWriter, type CsvDocument } from './csvEdits';
+import { deleteColumn, deleteRow, gridOf, insertRow, moveRow, parseCsvContent, renameHeader, setCell, type Grid } from './csvGrid';
+import { csvTextFromGrid } from './csvText';
+
+// A document as the editor holds it (lines split at any line end, joined with "\n"), counting the
+// writes that replaced only lines.
+function editorDocument(content: string): CsvDocument & { lineWrites: number; doc: Text } {
+  const target = {
+    doc: Text.of(content.split(/\r\n|\r|\n/)),
+    lineWrites: 0,
+    text: () => target.doc.toString(),
+    replaceAll: (text: string) => {
+      target.doc = Text.of(text.split(/\r\n|\r|\n/));
+    },
+    replaceLines: (from: number, to: number, text: string) => {
+      if (from >= to || to > target.doc.lines) return false;
+      target.doc = target.doc.replace(target.doc.line(from + 1).from, target.doc.line(to).to, Text.of(text.split('\n')));
+      target.lineWrites += 1;
+      return true;
+    },
+  };
+  return target;
+}
+
+type Step = (grid: Grid, earlier: readonly Grid[]) => Grid;
+
+interface Case {
+  readonly name: string;
+  readonly content: string;
+  readonly header?: boolean;
+  readonly steps: readonly Step[];
+  /** How many of the steps wrote only the lines of their rows. */
+  readonly lineWrites: number;
+}
+
+const cell = (row: number, column: number, text: string): Step => (grid) => setCell(grid, row, column, text);
+const typing = (row: number, column: number, word: string): Step[] => [...word].map((_, at) => cell(row, column, word.slice(0, at + 1)));
+const backTo = (step: number): Step => (_, earlier) => earlier[step]!;
+
+const CASES: readonly Case[] = [
+  {
+    name: 'cells with the delimiter, quotes and spaces in a file of its own writing',
+    content: 'name,note\na,"x, y"\nb,"say ""hi"""\nc,plain\n',
+    steps: [...typing(0, 1, 'p, q'), cell(1, 1, 'he said "no"'), cell(2, 0, ' spaced '), cell(2, 1, 'a;b|c\td')],
+    lineWrites: 7,
+  },
+  {
+    name: 'a file not of the grid\'s writing (needless quotes, ragged rows) is written whole once',
+    content: 'a,b,c\n"1",2\n3\n',
+    steps: [cell(0, 0, 'k'), cell(1, 2, 'm'), cell(0, 1, 'n')],
+    lineWrites: 2,
+  },
+  {
+    name: 'a cell with a line break keeps the whole text written',
+    content: 'a,b\n1,"two\nlines"\n3,4\n',
+    steps: [cell(1, 0, 'x'), cell(0, 1, 'one line'), cell(1, 1, 'y'), cell(0, 0, 'p\nq'), cell(1, 0, 'z')],
+    lineWrites: 0,
+  },
+  {
+    name: 'Windows line ends and no final line break',
+    content: 'a;b\r\n1;2\r\n3;4',
+    steps: [...typing(1, 1, 'x;y'), cell(0, 0, '"q"')],
+    lineWrites: 4,
+  },
+  {
+    name: 'numbers without a header row',
+    content: '1,2\n3,4\n',
+    steps: [cell(0, 0, '10'), cell(1, 1, '40'), cell(0, 1, '')],
+    lineWrites: 3,
+  },
+  {
+    name: 'one column whose last cell is emptied and filled, without a final line break',
+    content: 'x\ny\nz',
+    header: false,
+    steps: [cell(2, 0, ''), cell(2, 0, 'w'), cell(0, 0, ''), cell(1, 0, 'v')],
+    lineWrites: 0,
+  },
+  {
+    name: 'rows and columns changed between cell edits, and an undo to an earlier grid',
+    content: 'id,name,amount\n1,one,10\n2,two,20\n3,three,30\n',
+    steps: [
+      cell(0, 1, 'uno'),
+      (grid) => insertRow(grid, 1),
+      ...typing(1, 1, 'new'),
+      (grid) => moveRow(grid, 0, 3),
+      cell(3, 2, '11'),
+      (grid) => deleteColumn(grid, 0),
+      cell(0, 0, 'dos'),
+      (grid) => renameHeader(grid, 1, 'sum'),
+      cell(2, 1, '33'),
+      backTo(3),
+      cell(0, 0, 'again'),
+      (grid) => deleteRow(grid, 0),
+      cell(0, 0, 'last'),
+    ],
+    // The rows' move is a change of rows only: their lines are rewritten.
+    lineWrites: 10,
+  },
+  {
+    name: 'the same text typed again changes nothing',
+    content: 'a,b\n1,2\n',
+    steps: [cell(0, 0, '1'), cell(0, 0, '5'), cell(0, 0, '5')],
+    lineWrites: 1,
+  },
+];
+
+describe('writing grid edits into the document', () => {
+  it.each(CASES)('$name: the text after every edit is the file text the grid writes whole', ({ content, header, steps, lineWrites }) => {
+    const parsed = parseCsvContent(content, header ?? null);
+    const start = { grid: gridOf(parsed), hasHeaderRow: parsed.hasHeaderRow, delimiter: parsed.delimiter };
+    const incremental = editorDocument(content);
+    const whole = editorDocument(content);
+    const writer = new GridWriter(() => incremental);
+    const grids: Grid[] = [start.grid];
+    let before = start;
+    for (const step of steps) {
+      const next = { ...before, grid: step(before.grid, grids) };
+      grids.push(next.grid);
+      const wrote = writer.write(before, next);
+      const text = csvTextFromGrid(whole.text(), next.grid.rows, next.grid.headers, next.hasHeaderRow, next.delimiter);
+      if (text !== null) whole.replaceAll(text);
+      expect(wrote).toBe(text !== null);
+      expect(incremental.text()).toBe(whole.text());
+      before = next;
+    }
+    expect(incremental.lineWrites).toBe(lineWrites);
+  });
+
+  it('writes the whole text again after the text changed outside the grid', () => {
+    const target = editorDocument('a,b\n1,2\n3,4\n');
+    const writer = new GridWriter(() => target);
+    const parsed = parseCsvContent(target.text(), null);
+    const first = { grid: gridOf(parsed), hasHeaderRow: true, delimiter: ',' };
+    const second = { ...first, grid: setCell(first.grid, 0, 0, 'x') };
+    writer.write(first, second);
+    expect(target.text()).toBe('a,b\nx,2\n3,4\n');
+    // Another program adds a row above: the grid is read again from the new text.
+    target.replaceAll('a,b\n0,0\nx,2\n3,4\n');
+    writer.textReplaced();
+    const reread = parseCsvContent(target.text(), true);
+    const shown = { grid: gridOf(reread), hasHeaderRow: true, delimiter: ',' };
+    writer.write(shown, { ...shown, grid: setCell(shown.grid, 2, 1, '5') });
+    expect(target.text()).toBe('a,b\n0,0\nx,2\n3,5\n');
+  });
+});

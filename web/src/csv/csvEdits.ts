@@ -1,0 +1,132 @@
+// How a change of the grid reaches the document's text. Once the text is known to be the grid's own
+// writing with one line per row, a change of cells rewrites only the lines of the rows it touched,
+// so a keystroke costs what its row costs, not what the file costs. Every other change (rows or
+// columns added, moved or deleted, the header switched, a cell with a line break) writes the whole
+// text again, in the text's own line ends and final line break.
+
+import type { Grid } from './csvGrid';
+import { cachedCsvRow, csvTextFromGrid, csvTextOfGrid, type RowLineCache } from './csvText';
+
+/** The document the grid writes into. */
+export interface CsvDocument {
+  /** The document's whole text. */
+  text(): string;
+  replaceAll(text: string): void;
+  /**
+   * Replaces lines `from` to `to` (0-based, `to` excluded; without their line breaks) by the lines
+   * of `text`, as many as it replaces; false when the document has fewer lines.
+   */
+  replaceLines(from: number, to: number, text: string): boolean;
+}
+
+export interface WrittenGrid {
+  readonly grid: Grid;
+  readonly hasHeaderRow: boolean;
+  readonly delimiter: string;
+}
+
+/** Lines `from` to `to` of the text, now `text`, formerly `previous`. */
+export interface LinesChange {
+  readonly from: number;
+  readonly to: number;
+  readonly text: string;
+  readonly previous: string;
+}
+
+const headerLines = (written: WrittenGrid) => (written.hasHeaderRow && written.grid.headers.length > 0 ? 1 : 0);
+
+/**
+ * Whether `text` is the writing of `written` with one line per row: then a row's line is its index
+ * after the header line, and a change of cells can replace just the lines of its rows.
+ */
+export function writtenLinePerRow(text: string, written: WrittenGrid, cache: RowLineCache): boolean {
+  const { grid, hasHeaderRow, delimiter } = written;
+  if (grid.headers.length === 0 && grid.rows.length === 0) return false;
+  if (text.trim() === '') return false;
+  if (csvTextOfGrid(text, grid.rows, grid.headers, hasHeaderRow, delimiter, cache) !== text) return false;
+  if (text.includes('\r')) return false;
+  if (hasHeaderRow && cachedCsvRow(grid.headers, delimiter, cache).includes('\n')) return false;
+  return grid.rows.every((row) => !cachedCsvRow(row, delimiter, cache).includes('\n'));
+}
+
+/**
+ * The lines that change from `before` (written line per row) to `after`, when only cells of rows
+ * changed and every changed row is still one non-empty line; null when the whole text must be
+ * written. A row that is the same array is the same row: the grid's operations replace the rows
+ * they change.
+ */
+export function changedRowLines(before: WrittenGrid, after: WrittenGrid, cache: RowLineCache): LinesChange | null {
+  const old = before.grid.rows;
+  const rows = after.grid.rows;
+  if (before.grid.headers !== after.grid.headers || before.hasHeaderRow !== after.hasHeaderRow || before.delimiter !== after.delimiter) return null;
+  if (old.length !== rows.length || rows.length === 0) return null;
+  let first = 0;
+  while (first < rows.length && old[first] === rows[first]) first += 1;
+  if (first === rows.length) return null;
+  let last = rows.length - 1;
+  while (old[last] === rows[last]) last -= 1;
+  const lines: string[] = [];
+  const previous: string[] = [];
+  for (let index = first; index <= last; index += 1) {
+    const line = cachedCsvRow(rows[index]!, after.delimiter, cache);
+    // An empty line could end the text with a line break it did not have; a line break in a
+    // cell makes the row more than one line: the whole text is written then.
+    if (line === '' || line.includes('\n') || line.includes('\r')) return null;
+    lines.push(line);
+    previous.push(cachedCsvRow(old[index]!, before.delimiter, cache));
+  }
+  const offset = headerLines(after);
+  return { from: first + offset, to: last + 1 + offset, text: lines.join('\n'), previous: previous.join('\n') };
+}
+
+/**
+ * What the writer knows of the document's text: read from outside or written whole by the grid
+ * (either may be one line per row; the next change finds out), the line-per-row writing of a grid,
+ * or not line per row after the grid wrote it whole.
+ */
+type TextKnown = 'read' | 'written' | WrittenGrid | 'not-line-per-row';
+
+/** Writes the grid's changes into one document, keeping the written lines of rows per delimiter. */
+export class GridWriter {
+  private m_known: TextKnown = 'read';
+  private m_lines: { delimiter: string; cache: RowLineCache } | null = null;
+
+  constructor(private readonly m_document: () => CsvDocument) {}
+
+  /** The document's text changed outside the grid. */
+  textReplaced(): void {
+    this.m_known = 'read';
+  }
+
+  /** Writes `next`, shown instead of `before`; answers whether the document's text changed. */
+  write(before: WrittenGrid, next: WrittenGrid): boolean {
+    const document = this.m_document();
+    let known = this.m_known;
+    if (known === 'read' || known === 'written') {
+      // Once per text the grid did not write line per row itself: is it the grid's writing?
+      known = writtenLinePerRow(document.text(), before, this.linesFor(before.delimiter)) ? before : known === 'written' ? 'not-line-per-row' : 'read';
+    }
+    const cache = this.linesFor(next.delimiter);
+    let changed: boolean | null = null;
+    if (typeof known === 'object') {
+      const change = changedRowLines(known, next, cache);
+      if (change !== null && change.text === change.previous) changed = false;
+      else if (change !== null && document.replaceLines(change.from, change.to, change.text)) changed = true;
+    }
+    if (changed !== null) {
+      this.m_known = next;
+      return changed;
+    }
+    this.m_known = known === 'not-line-per-row' ? known : 'written';
+    const text = csvTextFromGrid(document.text(), next.grid.rows, next.grid.headers, next.hasHeaderRow, next.delimiter, cache);
+    if (text === null) return false;
+    document.replaceAll(text);
+    return true;
+  }
+
+  // Rows are never changed in place, so a row's written line stays true for its delimiter.
+  private linesFor(delimiter: string): RowLineCache {
+    if (this.m_lines === null || this.m_lines.delimiter !== delimiter) this.m_lines = { delimiter, cache: new WeakMap() };
+    return this.m_lines.cache;
+  }
+}
