@@ -171,6 +171,28 @@ void search_by_ascii_run(std::string_view body, const LineMatcher& matcher, std:
     }
 }
 
+// The search of well-formed UTF-8 for a query that starts with a character other than ASCII: only
+// the lines that hold a place the finder gives (see FoldedStartFinder) are lower-cased in full
+// and tested; the others cannot hold the query. `first` is the first such place.
+void search_by_folded_start(std::string_view body, const LineMatcher& matcher, const FoldedStartFinder& finder,
+                            std::size_t first, HitCount& hits)
+{
+    thread_local std::string line_buffer;
+    LineCursor cursor(body);
+    std::optional<std::size_t> found = first;
+    while (found && !hits.full()) {
+        cursor.advance_to(*found);
+        const std::string_view line = cursor.text();
+        if (lowercase_text_view(line, line_buffer).find(matcher.query()) != std::string_view::npos)
+            hits.give(cursor.index(), line, cursor.before(), cursor.after());
+        if (cursor.is_last())
+            return;
+        const std::size_t next = cursor.line().next;
+        cursor.next();
+        found = finder.find(body, next);
+    }
+}
+
 // The search of any other body: it is lower-cased whole through ICU, searched for the query, and
 // only the lines where it occurs are cut out. Lower-casing keeps the line ends and never looks
 // across one, so line k of the lowered body is line k of the body lower-cased.
@@ -238,6 +260,16 @@ std::uint64_t search_body_lines(std::string_view text, bool utf8_only, const Lin
     // Most texts are ASCII and most hold no hit: the run is looked for before anything else is
     // known of the text, so that such a text is passed over once, and only a text that holds the
     // run or other bytes than ASCII is looked at again.
+    // A query that starts with a character other than ASCII and has no ASCII run worth looking
+    // for: the places where it may start are looked for first, so that a text of Greek or
+    // Cyrillic without them is passed over without being lower-cased.
+    const FoldedStartFinder* folded = whole_lines || matcher.ascii_run().size() >= 2 ? nullptr : matcher.folded_start();
+    std::optional<std::size_t> folded_first;
+    if (folded) {
+        folded_first = folded->find(body, 0);
+        if (!folded_first)
+            return 0;
+    }
     std::optional<std::size_t> first;
     if (!whole_lines && !matcher.ascii_run().empty()) {
         CaselessFinder finder(body, matcher.ascii_run());
@@ -256,6 +288,10 @@ std::uint64_t search_body_lines(std::string_view text, bool utf8_only, const Lin
     }
     if (traits.ascii && !matcher.query_is_ascii())
         return 0; // an ASCII line lower-cases byte by byte, so it cannot hold other bytes
+    if (folded && traits.valid) {
+        search_by_folded_start(body, matcher, *folded, *folded_first, hits);
+        return hits.given();
+    }
     if (traits.valid && !traits.lowers_to_ascii && !matcher.ascii_run().empty()) {
         if (first)
             search_by_ascii_run(body, matcher, *first, hits);

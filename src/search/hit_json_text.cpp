@@ -87,9 +87,8 @@ void append_json_string(std::string& out, std::string_view text)
 
 namespace {
 
-void append_hit_fields(std::string& out, std::string_view path_json, std::string_view name_json,
-                       std::uint64_t line_number, std::string_view line, std::string_view before,
-                       std::string_view after, float score)
+void append_hit_start(std::string& out, std::string_view path_json, std::string_view name_json,
+                      std::uint64_t line_number)
 {
     out += "{\"filePath\":";
     out += path_json;
@@ -99,6 +98,13 @@ void append_hit_fields(std::string& out, std::string_view path_json, std::string
     char number[24];
     const auto written = std::to_chars(number, number + sizeof number, line_number);
     out.append(number, written.ptr);
+}
+
+void append_hit_fields(std::string& out, std::string_view path_json, std::string_view name_json,
+                       std::uint64_t line_number, std::string_view line, std::string_view before,
+                       std::string_view after, float score)
+{
+    append_hit_start(out, path_json, name_json, line_number);
     out += ",\"lineContent\":";
     append_json_string(out, line);
     out += ",\"contextBefore\":";
@@ -126,6 +132,37 @@ void append_hit_json(std::string& out, std::string_view path_json, std::string_v
 void append_hit_json(std::string& out, std::string_view path_json, std::string_view name_json, const LineHit& hit)
 {
     append_hit_fields(out, path_json, name_json, hit.line_number, hit.line, hit.before, hit.after, 1.0f);
+}
+
+HitJsonSpans append_line_hit_json(std::string& out, std::string_view path_json, std::string_view name_json,
+                                  const LineHit& hit, const HitJsonSpans* previous)
+{
+    HitJsonSpans spans;
+    if (previous != nullptr) {
+        // Room for both copies first: they are taken from `out` itself, which must not move.
+        const std::size_t line_bytes = previous->after_end - previous->after_start;
+        const std::size_t before_bytes = previous->line_end - previous->line_start;
+        out.reserve(out.size() + path_json.size() + name_json.size() + line_bytes + before_bytes + 128);
+    }
+    append_hit_start(out, path_json, name_json, hit.line_number);
+    out += ",\"lineContent\":";
+    spans.line_start = out.size();
+    if (previous != nullptr)
+        out.append(out.data() + previous->after_start, previous->after_end - previous->after_start);
+    else
+        append_json_string(out, hit.line);
+    spans.line_end = out.size();
+    out += ",\"contextBefore\":";
+    if (previous != nullptr)
+        out.append(out.data() + previous->line_start, previous->line_end - previous->line_start);
+    else
+        append_json_string(out, hit.before);
+    out += ",\"contextAfter\":";
+    spans.after_start = out.size();
+    append_json_string(out, hit.after);
+    spans.after_end = out.size();
+    out += ",\"score\":1.0}";
+    return spans;
 }
 
 } // namespace ostrel::search

@@ -27,4 +27,20 @@ void append_hit_json(std::string& out, std::string_view path_json, std::string_v
 // The same for a hit as the search finds it, with the score of every plain search hit (1).
 void append_hit_json(std::string& out, std::string_view path_json, std::string_view name_json, const LineHit& hit);
 
+// Where the JSON strings of a hit's line and of the line after it stand in the text it was
+// appended to.
+struct HitJsonSpans {
+    std::size_t line_start = 0;
+    std::size_t line_end = 0;
+    std::size_t after_start = 0;
+    std::size_t after_end = 0;
+};
+
+// The same as append_hit_json, answering where its strings stand. With `previous`, the spans of a
+// hit of the same text on the line just before, still in `out`: the line and the line before are
+// that hit's following line and line, and their JSON strings are copied instead of being written
+// again (a common word is on most lines, and each line stands in three hits).
+HitJsonSpans append_line_hit_json(std::string& out, std::string_view path_json, std::string_view name_json,
+                                  const LineHit& hit, const HitJsonSpans* previous);
+
 } // namespace ostrel::search

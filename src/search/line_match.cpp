@@ -234,7 +234,7 @@ std::string_view longest_ascii_run(std::string_view text)
 } // namespace
 
 LineMatcher::LineMatcher(std::string lowered_query)
-    : m_query(std::move(lowered_query)), m_query_ascii(is_ascii(m_query))
+    : m_query(std::move(lowered_query)), m_query_ascii(is_ascii(m_query)), m_folded_start(m_query)
 {
     const std::string_view run = longest_ascii_run(m_query);
     if (!run.empty()) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "search/folded_start_find.hpp"
+
 namespace ostrel::search {
 
 // The full lower-case mapping of UTF-8 `text` (root locale, final sigma included; a character may
@@ -52,11 +54,16 @@ public:
     // character that lower-cases to ASCII (see TextTraits).
     std::string_view ascii_run() const { return std::string_view(m_query).substr(m_run_start, m_run_length); }
 
+    // For a query that starts with a character other than ASCII: where it may occur, found without
+    // lower-casing the text (null when the query cannot be looked for that way).
+    const FoldedStartFinder* folded_start() const { return m_folded_start.usable() ? &m_folded_start : nullptr; }
+
 private:
     std::string m_query;
     bool m_query_ascii = true;
     std::size_t m_run_start = 0; // an offset, not a view: the query's text moves with the matcher
     std::size_t m_run_length = 0;
+    FoldedStartFinder m_folded_start;
 };
 
 } // namespace ostrel::search

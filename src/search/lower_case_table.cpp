@@ -34,6 +34,24 @@ public:
         }
     }
 
+    // The code points other than `c` that map to `c`: only the blocks that hold a table can have
+    // any.
+    std::vector<char32_t> mapping_to(char32_t c) const
+    {
+        std::vector<char32_t> found;
+        for (std::size_t block = 0; block < m_block_of.size(); ++block) {
+            if (m_block_of[block] == 0)
+                continue;
+            const std::size_t base = (static_cast<std::size_t>(m_block_of[block]) - 1) * 256;
+            for (std::size_t low = 0; low < 256; ++low) {
+                const auto code = static_cast<char32_t>((block << 8) | low);
+                if (code != c && m_lowers[base + low] == c)
+                    found.push_back(code);
+            }
+        }
+        return found;
+    }
+
     char32_t lower(char32_t c) const
     {
         const std::uint16_t block = m_block_of[c >> 8];
@@ -176,6 +194,16 @@ std::size_t lower_case_valid_utf8(std::string_view text, char* out)
         pos += length;
     }
     return written;
+}
+
+char32_t simple_lower_case(char32_t c)
+{
+    return c > kLastCodePoint ? c : simple_lower_table().lower(c);
+}
+
+std::vector<char32_t> simple_upper_forms(char32_t c)
+{
+    return simple_lower_table().mapping_to(c);
 }
 
 } // namespace ostrel::search

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::search {
 
@@ -19,5 +20,11 @@ inline std::size_t max_lowered_size(std::size_t bytes) { return bytes + bytes / 
 // Writes the lower case of well-formed UTF-8 `text` at `out`, which has room for
 // max_lowered_size(text.size()) bytes; answers the length written.
 std::size_t lower_case_valid_utf8(std::string_view text, char* out);
+
+// The simple lower-case mapping of one code point (the table's; the two rules above left out).
+char32_t simple_lower_case(char32_t c);
+
+// Every code point other than `c` whose simple lower case is `c`, in code point order.
+std::vector<char32_t> simple_upper_forms(char32_t c);
 
 } // namespace ostrel::search

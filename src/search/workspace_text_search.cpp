@@ -137,7 +137,9 @@ public:
         if (m_path_json.empty())
             name_the_file();
         m_buffer += ',';
-        append_hit_json(m_buffer, m_path_json, m_name_json, hit);
+        const bool follows = m_previous_line != 0 && hit.line_number == m_previous_line + 1;
+        m_previous_spans = append_line_hit_json(m_buffer, m_path_json, m_name_json, hit, follows ? &m_previous_spans : nullptr);
+        m_previous_line = hit.line_number;
         m_out.ends.push_back(m_kept + m_buffer.size());
         if (m_buffer.size() >= kPieceBytes)
             keep_buffer();
@@ -159,6 +161,7 @@ private:
         m_kept += m_buffer.size();
         m_out.pieces.emplace_back(m_buffer);
         m_buffer.clear();
+        m_previous_line = 0; // its strings went with the buffer
     }
 
     const std::string& m_path;
@@ -168,6 +171,9 @@ private:
     std::string m_path_json;
     std::string m_name_json;
     std::size_t m_kept = 0; // bytes already in pieces
+    // The hit before, while its strings are still in the buffer: 0 for none.
+    std::uint64_t m_previous_line = 0;
+    HitJsonSpans m_previous_spans;
 };
 
 void search_file_hits(const std::string& path, std::string_view name, bool listed_regular, const LineMatcher& matcher,

@@ -28,31 +28,33 @@ constexpr auto kDecode = make_decode_table();
 
 std::string encode_base64(std::string_view bytes)
 {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    // Written in place into a string of its final size: pictures of megabytes are encoded here,
+    // and a push per character cost more than the encoding itself.
+    std::string out((bytes.size() + 2) / 3 * 4, '\0');
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    char* write = out.data();
     std::size_t pos = 0;
     for (; pos + 3 <= bytes.size(); pos += 3) {
-        std::uint32_t group = (static_cast<unsigned char>(bytes[pos]) << 16) |
-                              (static_cast<unsigned char>(bytes[pos + 1]) << 8) |
-                              static_cast<unsigned char>(bytes[pos + 2]);
-        out.push_back(kAlphabet[(group >> 18) & 63]);
-        out.push_back(kAlphabet[(group >> 12) & 63]);
-        out.push_back(kAlphabet[(group >> 6) & 63]);
-        out.push_back(kAlphabet[group & 63]);
+        const std::uint32_t group = (in[pos] << 16) | (in[pos + 1] << 8) | in[pos + 2];
+        write[0] = kAlphabet[(group >> 18) & 63];
+        write[1] = kAlphabet[(group >> 12) & 63];
+        write[2] = kAlphabet[(group >> 6) & 63];
+        write[3] = kAlphabet[group & 63];
+        write += 4;
     }
-    std::size_t rest = bytes.size() - pos;
+    const std::size_t rest = bytes.size() - pos;
     if (rest == 1) {
-        std::uint32_t group = static_cast<unsigned char>(bytes[pos]) << 16;
-        out.push_back(kAlphabet[(group >> 18) & 63]);
-        out.push_back(kAlphabet[(group >> 12) & 63]);
-        out.append("==");
+        const std::uint32_t group = in[pos] << 16;
+        write[0] = kAlphabet[(group >> 18) & 63];
+        write[1] = kAlphabet[(group >> 12) & 63];
+        write[2] = '=';
+        write[3] = '=';
     } else if (rest == 2) {
-        std::uint32_t group = (static_cast<unsigned char>(bytes[pos]) << 16) |
-                              (static_cast<unsigned char>(bytes[pos + 1]) << 8);
-        out.push_back(kAlphabet[(group >> 18) & 63]);
-        out.push_back(kAlphabet[(group >> 12) & 63]);
-        out.push_back(kAlphabet[(group >> 6) & 63]);
-        out.push_back('=');
+        const std::uint32_t group = (in[pos] << 16) | (in[pos + 1] << 8);
+        write[0] = kAlphabet[(group >> 18) & 63];
+        write[1] = kAlphabet[(group >> 12) & 63];
+        write[2] = kAlphabet[(group >> 6) & 63];
+        write[3] = '=';
     }
     return out;
 }
@@ -92,25 +94,39 @@ Result<std::string> decode_base64_strict(std::string_view text)
     if (padding > 2)
         return fail("too much padding at offset ", first_pad);
 
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t pos = 0; pos < text.size(); pos += 4) {
-        const bool last = pos + 4 == text.size();
-        const std::size_t data_chars = last ? 4 - padding : 4;
-        std::uint32_t group = 0;
-        for (std::size_t offset = 0; offset < 4; ++offset) {
-            const std::int8_t value = offset < data_chars ? kDecode[static_cast<unsigned char>(text[pos + offset])] : 0;
-            group = (group << 6) | static_cast<std::uint32_t>(value);
-        }
-        out.push_back(static_cast<char>((group >> 16) & 0xFF));
-        if (data_chars >= 3)
-            out.push_back(static_cast<char>((group >> 8) & 0xFF));
-        if (data_chars == 4)
-            out.push_back(static_cast<char>(group & 0xFF));
-        // The bits of the last data character that carry no byte must be zero.
-        if ((data_chars == 2 && (group & 0xFFFF) != 0) || (data_chars == 3 && (group & 0xFF) != 0))
-            return fail("unused bits of the character at offset ", pos + data_chars - 1, " are not zero");
+    // Every character is known to be of the alphabet here: the groups before the last are decoded
+    // without a test, into a string of the final size.
+    std::string out(text.size() / 4 * 3 - padding, '\0');
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    char* write = out.data();
+    const std::size_t full_end = text.empty() ? 0 : text.size() - 4;
+    for (std::size_t pos = 0; pos < full_end; pos += 4) {
+        const std::uint32_t group = (static_cast<std::uint32_t>(kDecode[in[pos]]) << 18) |
+                                    (static_cast<std::uint32_t>(kDecode[in[pos + 1]]) << 12) |
+                                    (static_cast<std::uint32_t>(kDecode[in[pos + 2]]) << 6) |
+                                    static_cast<std::uint32_t>(kDecode[in[pos + 3]]);
+        write[0] = static_cast<char>((group >> 16) & 0xFF);
+        write[1] = static_cast<char>((group >> 8) & 0xFF);
+        write[2] = static_cast<char>(group & 0xFF);
+        write += 3;
     }
+    if (text.empty())
+        return out;
+    const std::size_t pos = full_end;
+    const std::size_t data_chars = 4 - padding;
+    std::uint32_t group = 0;
+    for (std::size_t offset = 0; offset < 4; ++offset) {
+        const std::int8_t value = offset < data_chars ? kDecode[in[pos + offset]] : 0;
+        group = (group << 6) | static_cast<std::uint32_t>(value);
+    }
+    *write++ = static_cast<char>((group >> 16) & 0xFF);
+    if (data_chars >= 3)
+        *write++ = static_cast<char>((group >> 8) & 0xFF);
+    if (data_chars == 4)
+        *write = static_cast<char>(group & 0xFF);
+    // The bits of the last data character that carry no byte must be zero.
+    if ((data_chars == 2 && (group & 0xFFFF) != 0) || (data_chars == 3 && (group & 0xFF) != 0))
+        return fail("unused bits of the character at offset ", pos + data_chars - 1, " are not zero");
     return out;
 }
 

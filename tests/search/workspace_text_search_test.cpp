@@ -142,8 +142,27 @@ TEST(WorkspaceTextSearch, WholeBodySearchEqualsTheLineByLineRule)
                 text += line % 7001 == 0 ? "x Ab\r\n" : "xx\n";
             return text + "B";
         }(),
+        // Greek in capitals and small letters, the capital sigma standing for both small ones.
+        "\xCE\x97 \xCE\xA3\xCE\x8E\xCE\x9C\xCE\x92\xCE\x91\xCE\xA3\xCE\x97 \xCE\xB9\xCF\x83\xCF\x87\xCF\x8D\xCE\xB5\xCE\xB9 "
+        "\xCE\xB1\xCF\x80\xCF\x8C \xCE\xA3\xCE\x89\xCE\x9C\xCE\x95\xCE\xA1\xCE\x91.\n\xCF\x83\xCE\xAE\xCE\xBC\xCE\xB5\xCF\x81\xCE\xB1\n"
+        "\xCE\xA3\xCE\xAE\xCE\xBC\xCE\xB5\xCF\x81\xCE\xB1 \xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82\n"
+        "\xCE\x9B\xCE\x8C\xCE\x93\xCE\x9F\xCE\xA3 \xCE\x9B\xCE\x8C\xCE\x93\xCE\x9F\xCE\xA3\r\n"
+        "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCE\xB9 \xCE\xBB\xCE\xBF\xCE\xB3\xCE\xBF\xCF\x82",
+        // Longer than the blocks the first characters are looked for in, with the three forms of
+        // theta (U+03F4 lower-cases to it, U+03D1 does not).
+        [] {
+            std::string text;
+            for (int word = 0; word < 40; ++word)
+                text += "\xCE\xB1\xCE\xB2\xCE\xB3 ";
+            text += "\xCE\x9B\xCE\x8C\xCE\x93\xCE\x9F\xCE\xA3\n";
+            for (int word = 0; word < 40; ++word)
+                text += "\xCE\xB3\xCE\xB1 ";
+            return text + "\xCF\xB4 \xCF\x91\n\xCE\x98x\n\xCE\x9B\xCE\x8C\xCE\x93\xCE\x9F";
+        }(),
     };
-    const std::string queries[] = {"ab", "b\r", "k", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "ab\nab", "zz", "\xC3\x84rger", "xi"};
+    const std::string queries[] = {"ab", "b\r", "k", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "ab\nab", "zz", "\xC3\x84rger", "xi",
+                                   "\xCF\x83\xCE\xAE\xCE\xBC\xCE\xB5\xCF\x81\xCE\xB1", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82",
+                                   "\xCF\x8C\xCF\x82", "\xCE\xB8", "\xCE\x98X"};
     for (const std::string& text : texts) {
         for (const std::string& query : queries) {
             // The reference: the body's lines, each lower-cased and tested.

@@ -110,7 +110,7 @@ PangoLayout* DocumentRenderer::make_layout(const TextRun& given, const TextLook&
     PangoFontDescription* description = font(look.size_pt, look.bold, look.code);
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
-    pango_layout_set_width(layout, to_pango(std::max(width, 10.0)));
+    pango_layout_set_width(layout, std::isinf(width) ? -1 : to_pango(std::max(width, 10.0)));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout, pango_alignment(look.align));
     pango_layout_set_justify(layout, look.align == TextAlign::Justify);

@@ -76,6 +76,7 @@ private:
     // Lays out and draws `run` in pieces (layout_pieces), the deadline looked at before each.
     Result<void> draw_text(const TextRun& run, const TextLook& look, double x_offset = 0);
 
+    // A layout of `run` wrapped at `width` points; an infinite width lays it out on one line.
     PangoLayout* make_layout(const TextRun& run, const TextLook& look, double width) const;
     PangoFontDescription* font(double size_pt, bool bold, bool code = false) const;
     // Notes the characters of `layout` drawn as boxes because no font has them.

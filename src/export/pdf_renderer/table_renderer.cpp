@@ -5,7 +5,9 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <utility>
 
 #include "export/pdf_renderer/document_renderer.hpp"
 #include "export/pdf_renderer/long_runs.hpp"
@@ -120,19 +122,39 @@ Result<void> DocumentRenderer::table(const Node& node)
     const TextLook header_look{m_style.table_header_font_size_pt, true, TextAlign::Left, 1.2};
     const TextLook cell_look{m_style.table_cell_font_size_pt, false, TextAlign::Left, 1.2};
     const double room = m_flow.width();
+    // Each cell is laid out once on one line to learn its natural width; that layout is kept and
+    // drawn as it is where the cell fits its column, so a table of short cells is shaped once.
+    struct Measured {
+        PangoLayout* layout = nullptr; // null for a cell too long for one layout
+        double width = 0;
+    };
+    std::vector<std::vector<Measured>> measured;
+    measured.reserve(rows.size());
+    // The layouts not drawn go with the table, however it ends.
+    struct ReleaseMeasured {
+        std::vector<std::vector<Measured>>& rows;
+        ~ReleaseMeasured()
+        {
+            for (auto& row : rows)
+                for (const Measured& cell : row)
+                    if (cell.layout != nullptr)
+                        g_object_unref(cell.layout);
+        }
+    } release_measured{measured};
     std::vector<double> natural(column_count, 0.0);
     for (const auto& row : rows) {
         OSTREL_TRY_VOID(check_deadline());
+        auto& cells = measured.emplace_back(column_count);
         for (std::size_t column = 0; column < column_count; ++column) {
             // A cell too long for one layout takes the whole width (and its row goes cell by cell).
             if (row.cells[column].text.size() > kMaxPieceBytes) {
                 natural[column] = room;
                 continue;
             }
-            PangoLayout* layout = make_layout(row.cells[column], row.header ? header_look : cell_look, room);
-            pango_layout_set_width(layout, -1);
-            natural[column] = std::max(natural[column], layout_width(layout) + 2 * kCellPadding + 1);
-            g_object_unref(layout);
+            PangoLayout* layout = make_layout(row.cells[column], row.header ? header_look : cell_look,
+                                              std::numeric_limits<double>::infinity());
+            cells[column] = Measured{layout, layout_width(layout)};
+            natural[column] = std::max(natural[column], cells[column].width + 2 * kCellPadding + 1);
         }
     }
     const std::vector<double> widths = column_widths(natural, room);
@@ -154,36 +176,54 @@ Result<void> DocumentRenderer::table(const Node& node)
                     g_object_unref(layout);
         }
     } release{laid};
-    for (const auto& row : rows) {
+    for (std::size_t row_idx = 0; row_idx < rows.size(); ++row_idx) {
         OSTREL_TRY_VOID(check_deadline());
+        const Row& row = rows[row_idx];
         LaidRow out;
         out.header = row.header;
         for (std::size_t column = 0; column < column_count; ++column) {
             const TextRun& cell = row.cells[column];
             const bool too_long = cell.text.size() > kMaxPieceBytes;
-            PangoLayout* layout = make_layout(too_long ? TextRun{} : cell, row.header ? header_look : cell_look,
-                                              widths[column] - 2 * kCellPadding);
+            Measured& one_line = measured[row_idx][column];
+            // On one line within its column, left-aligned: laid out at the column's width, the
+            // cell would break nowhere and stand where it stands now.
+            const double text_room = std::max(widths[column] - 2 * kCellPadding, 10.0);
+            PangoLayout* layout = nullptr;
+            if (one_line.layout != nullptr && one_line.width + 1 <= text_room) {
+                layout = std::exchange(one_line.layout, nullptr);
+            } else {
+                layout = make_layout(too_long ? TextRun{} : cell, row.header ? header_look : cell_look,
+                                     widths[column] - 2 * kCellPadding);
+            }
             out.height = std::max(out.height, too_long ? 2 * m_flow.content_height() : layout_height(layout) + 2 * kCellPadding);
             out.cells.push_back(layout);
         }
         laid.push_back(std::move(out));
     }
 
+    // A row's shading as one rectangle and its borders as one path: fewer drawing operations in
+    // the file than cell by cell, the same picture (the borders still come after every fill).
     auto draw_row = [&](const LaidRow& row, bool shaded) {
         const double top = m_flow.y();
-        double x = m_flow.left();
+        const double left = m_flow.left();
         m_flow.draw_bars(top, top + row.height);
+        const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+        if (row.header || shaded) {
+            set_colour(m_cairo, row.header ? kHeaderBackground : kEvenRowBackground);
+            cairo_rectangle(m_cairo, left, top, total, row.height);
+            cairo_fill(m_cairo);
+        }
+        set_colour(m_cairo, kBorderColour);
+        cairo_set_line_width(m_cairo, 0.6);
+        double x = left;
         for (std::size_t column = 0; column < column_count; ++column) {
-            if (row.header || shaded) {
-                set_colour(m_cairo, row.header ? kHeaderBackground : kEvenRowBackground);
-                cairo_rectangle(m_cairo, x, top, widths[column], row.height);
-                cairo_fill(m_cairo);
-            }
-            set_colour(m_cairo, kBorderColour);
-            cairo_set_line_width(m_cairo, 0.6);
             cairo_rectangle(m_cairo, x, top, widths[column], row.height);
-            cairo_stroke(m_cairo);
-            set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
+            x += widths[column];
+        }
+        cairo_stroke(m_cairo);
+        set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
+        x = left;
+        for (std::size_t column = 0; column < column_count; ++column) {
             cairo_move_to(m_cairo, x + kCellPadding, top + kCellPadding);
             pango_cairo_show_layout(m_cairo, row.cells[column]);
             x += widths[column];
