@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "convert/dispatch/format_converters.hpp"
+#include "convert/docx/docx_converter.hpp"
 #include "convert/html/html_converter.hpp"
 #include "convert/odt/odt_converter.hpp"
+#include "convert/pdf/pdf_converter.hpp"
 #include "convert/rtf/rtf_converter.hpp"
 #include "filesystem/unicode_case.hpp"
 #include "util/utf8.hpp"
