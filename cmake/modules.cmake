@@ -33,7 +33,7 @@ set(OSTREL_SOURCES_COMPILED_ALONE
   src/chat_turn/chat_turn_setup.cpp
   src/chat_turn/request_fitting.cpp
   src/commands/file_moves.cpp
-  src/commands/ostrel_batch_steps.cpp
+  src/ostrels/batch/batch_steps.cpp
   src/commands/ostrel_rename.cpp
   src/convert/import/import_conversion.cpp
   src/convert/staging/import_staging.cpp
