@@ -1,6 +1,6 @@
 #include "commands/convert.hpp"
 
-#include <exception>
+#include <string_view>
 
 #include "convert/child/child_conversion.hpp"
 #include "convert/converted_copies/converted_copies.hpp"
@@ -8,6 +8,7 @@
 #include "convert/import/import_commands.hpp"
 #include "database/database.hpp"
 #include "filesystem/write_guard.hpp"
+#include "runtime/blocking_join.hpp"
 #include "settings/ostrel_config.hpp"
 
 namespace ostrel {
@@ -25,11 +26,8 @@ convert::ConversionHooks conversion_hooks(const CommandCall& call)
 template <class F>
 auto on_blocking_pool(CommandCall& call, F work) -> decltype(work())
 {
-    try {
-        return call.app().runtime().run_blocking(std::move(work));
-    } catch (const std::exception& error) {
-        return fail("Task failed: ", error.what());
-    }
+    return run_blocking_or(call.app().runtime(), std::move(work),
+                           [](std::string_view reason) { return fail("Task failed: ", reason); });
 }
 
 } // namespace
