@@ -22,6 +22,36 @@ convert::ConversionHooks conversion_hooks(const CommandCall& call)
     return {};
 }
 
+using Json = nlohmann::ordered_json;
+
+// The page's form of an import, keys in this order ("import_id" null when nothing was staged).
+Json import_preview_json(const convert::ImportPreview& preview)
+{
+    Json answer;
+    answer["title"] = preview.title;
+    answer["content"] = preview.content;
+    answer["frontmatter"] = preview.frontmatter;
+    answer["source_format"] = preview.source_format;
+    answer["source_path"] = preview.source_path;
+    answer["warnings"] = preview.warnings;
+    answer["document_id"] = preview.document_id;
+    answer["suggested_target_path"] = preview.suggested_target_path;
+    answer["import_id"] = preview.import_id ? Json(*preview.import_id) : Json();
+    return answer;
+}
+
+// {"prose", "import", "data", "code", "all"}.
+Json supported_extensions_json(const convert::SupportedExtensions& lists)
+{
+    Json answer;
+    answer["prose"] = lists.prose;
+    answer["import"] = lists.import;
+    answer["data"] = lists.data;
+    answer["code"] = lists.code;
+    answer["all"] = lists.all;
+    return answer;
+}
+
 // Folder work on the blocking pool; a task that ends abnormally answers "Task failed: <error>".
 template <class F>
 auto on_blocking_pool(CommandCall& call, F work) -> decltype(work())
@@ -41,7 +71,7 @@ void bind_convert_commands(CommandHandlers& handlers)
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
         const auto child = call.app().services().try_get<convert::ConversionChild>();
         const convert::ImportServices services{call.app().runtime(), *guard, *db, config->app_data_dir(), child.get()};
-        return convert::convert_for_import(path, services, conversion_hooks(call));
+        return import_preview_json(OSTREL_TRY(convert::convert_for_import(path, services, conversion_hooks(call))));
     });
     handlers.bind("convert_to_html_preview", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
@@ -51,7 +81,7 @@ void bind_convert_commands(CommandHandlers& handlers)
                                                            child.get()));
     });
     handlers.bind("get_supported_extensions", [](CommandCall&) -> Result<nlohmann::ordered_json> {
-        return convert::supported_extensions();
+        return supported_extensions_json(convert::supported_extensions());
     });
     handlers.bind("find_converted_markdown", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto source = OSTREL_TRY(call.arg<std::string>("sourcePath"));
