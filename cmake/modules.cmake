@@ -33,7 +33,7 @@ set(OSTREL_SOURCES_COMPILED_ALONE
   src/chat_turn/chat_turn_setup.cpp
   src/chat_turn/request_fitting.cpp
   src/commands/file_moves.cpp
-  src/commands/ostrel_batch_steps.cpp
+  src/ostrels/batch/batch_steps.cpp
   src/commands/ostrel_rename.cpp
   src/convert/import/import_conversion.cpp
   src/convert/staging/import_staging.cpp
@@ -75,7 +75,7 @@ set(OSTREL_SOURCES_COMPILED_ALONE
   src/providers/local/llama_request.cpp
   src/providers/local/llama_server_engine.cpp
   src/trust/exceptions_document.cpp
-  src/trust/retry_token_key.cpp
+  src/ostrels/batch/retry_token_key.cpp
   src/trust/trust_registry.cpp
   src/util/yaml/yaml_reader.cpp)
 set(OSTREL_TESTS_COMPILED_ALONE

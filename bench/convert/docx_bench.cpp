@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/dispatch/format_converters.hpp"
+#include "convert/docx/docx_converter.hpp"
 #include "convert/docx_package_generator.hpp"
 #include "search/peer_process.hpp"
 

@@ -15,7 +15,7 @@
 
 #include "database/database.hpp"
 #include "database/vector_extension.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "engine/embedding_server.hpp"
 #include "engine/sidecar_program.hpp"
 #include "indexing/indexing_worker.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "platform/child_process.hpp"
 #include "runtime/main_loop.hpp"
 #include "shell/app.hpp"

@@ -1,7 +1,7 @@
 // The fixed table of the commands the page can call: name, mode, the keys of the shared services
 // the handler takes, and the keys of the page's arguments in the handler's order. Handlers are bound
-// separately by each feature (see command_handlers.hpp); a row without a handler is refused like an
-// unknown name.
+// separately by each command group (CommandHandlers in dispatcher.hpp; src/commands/bind_all.cpp
+// binds them all); a row without a handler is refused like an unknown name.
 
 #include "app/command_table.hpp"
 

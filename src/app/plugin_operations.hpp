@@ -3,7 +3,9 @@
 // The shell's own operations that the page calls by names beginning with "plugin:" ("plugin:shell|open",
 // "plugin:window|destroy", ...). Each call is first looked up in the access table (plugin_access.hpp):
 // an operation the table does not grant to the calling window is refused and runs nothing. A granted
-// operation that this shell has nothing behind (menus, trays, images) is refused with its own text.
+// operation is then found by its name in the table of operations (plugin_operations.cpp), like a
+// command in the command table; one that this shell has nothing behind (menus, trays, images) is
+// refused with its own text.
 
 #include <functional>
 #include <string>

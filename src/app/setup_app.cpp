@@ -20,7 +20,7 @@
 #include "deeplink/import_fetch.hpp"
 #include "deeplink/security.hpp"
 #include "ostrels/ostrel_registry.hpp"
-#include "trust/retry_token_key.hpp"
+#include "ostrels/batch/retry_token_key.hpp"
 #include "trust/trust_registry.hpp"
 #include "document_files/inspect/recipe_registry_startup.hpp"
 #include "document_files/inspect/scripted_file_dialogs.hpp"
@@ -102,7 +102,7 @@ Result<void> setup_app_services(App& app, WorkspaceWatch watch)
     app.services().manage(trust::open_trust_registry(app_data));
 
     // RetryTokenKey: signs the retry tokens of batch runs (trust/retry-token.key).
-    app.services().manage(trust::open_retry_token_key(app_data));
+    app.services().manage(batch::open_retry_token_key(app_data));
 
     // PendingOpens.
     app.services().manage(std::make_shared<PendingOpens>());

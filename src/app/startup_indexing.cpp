@@ -8,7 +8,7 @@
 #include "database/setting_value.hpp"
 #include "embeddings/embedding_models.hpp"
 #include "indexing/indexing_worker.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "settings/ostrel_config.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"

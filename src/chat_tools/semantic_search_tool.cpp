@@ -9,7 +9,7 @@
 #include "database/gc/garbage_collector.hpp"
 #include "embeddings/embedding_models.hpp"
 #include "engine/embedding_server.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "search/semantic/semantic_search.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/app.hpp"

@@ -1,6 +1,6 @@
 #include "commands/convert.hpp"
 
-#include <exception>
+#include <string_view>
 
 #include "convert/child/child_conversion.hpp"
 #include "convert/converted_copies/converted_copies.hpp"
@@ -8,6 +8,7 @@
 #include "convert/import/import_commands.hpp"
 #include "database/database.hpp"
 #include "filesystem/write_guard.hpp"
+#include "runtime/blocking_join.hpp"
 #include "settings/ostrel_config.hpp"
 
 namespace ostrel {
@@ -21,15 +22,42 @@ convert::ConversionHooks conversion_hooks(const CommandCall& call)
     return {};
 }
 
+using Json = nlohmann::ordered_json;
+
+// The page's form of an import, keys in this order ("import_id" null when nothing was staged).
+Json import_preview_json(const convert::ImportPreview& preview)
+{
+    Json answer;
+    answer["title"] = preview.title;
+    answer["content"] = preview.content;
+    answer["frontmatter"] = preview.frontmatter;
+    answer["source_format"] = preview.source_format;
+    answer["source_path"] = preview.source_path;
+    answer["warnings"] = preview.warnings;
+    answer["document_id"] = preview.document_id;
+    answer["suggested_target_path"] = preview.suggested_target_path;
+    answer["import_id"] = preview.import_id ? Json(*preview.import_id) : Json();
+    return answer;
+}
+
+// {"prose", "import", "data", "code", "all"}.
+Json supported_extensions_json(const convert::SupportedExtensions& lists)
+{
+    Json answer;
+    answer["prose"] = lists.prose;
+    answer["import"] = lists.import;
+    answer["data"] = lists.data;
+    answer["code"] = lists.code;
+    answer["all"] = lists.all;
+    return answer;
+}
+
 // Folder work on the blocking pool; a task that ends abnormally answers "Task failed: <error>".
 template <class F>
 auto on_blocking_pool(CommandCall& call, F work) -> decltype(work())
 {
-    try {
-        return call.app().runtime().run_blocking(std::move(work));
-    } catch (const std::exception& error) {
-        return fail("Task failed: ", error.what());
-    }
+    return run_blocking_or(call.app().runtime(), std::move(work),
+                           [](std::string_view reason) { return fail("Task failed: ", reason); });
 }
 
 } // namespace
@@ -43,7 +71,7 @@ void bind_convert_commands(CommandHandlers& handlers)
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
         const auto child = call.app().services().try_get<convert::ConversionChild>();
         const convert::ImportServices services{call.app().runtime(), *guard, *db, config->app_data_dir(), child.get()};
-        return convert::convert_for_import(path, services, conversion_hooks(call));
+        return import_preview_json(OSTREL_TRY(convert::convert_for_import(path, services, conversion_hooks(call))));
     });
     handlers.bind("convert_to_html_preview", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
@@ -53,7 +81,7 @@ void bind_convert_commands(CommandHandlers& handlers)
                                                            child.get()));
     });
     handlers.bind("get_supported_extensions", [](CommandCall&) -> Result<nlohmann::ordered_json> {
-        return convert::supported_extensions();
+        return supported_extensions_json(convert::supported_extensions());
     });
     handlers.bind("find_converted_markdown", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto source = OSTREL_TRY(call.arg<std::string>("sourcePath"));

@@ -1,12 +1,13 @@
 #include "commands/doc_templates.hpp"
 
 #include <array>
-#include <exception>
+#include <string_view>
 
 #include "app/json_decode.hpp"
 #include "doc_templates/builtin.hpp"
 #include "doc_templates/library.hpp"
 #include "doc_templates/lifecycle.hpp"
+#include "runtime/blocking_join.hpp"
 #include "settings/ostrel_config.hpp"
 #include "util/decode_messages.hpp"
 
@@ -90,11 +91,8 @@ using Json = nlohmann::ordered_json;
 template <class F>
 auto on_blocking_pool(CommandCall& call, F work) -> decltype(work())
 {
-    try {
-        return call.app().runtime().run_blocking(std::move(work));
-    } catch (const std::exception&) {
-        return fail(doc_templates::kLibraryUnavailableMessage);
-    }
+    return run_blocking_or(call.app().runtime(), std::move(work),
+                           [](std::string_view) { return fail(doc_templates::kLibraryUnavailableMessage); });
 }
 
 } // namespace

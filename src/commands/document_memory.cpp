@@ -1,8 +1,8 @@
 #include "commands/document_memory.hpp"
 
 #include "database/database.hpp"
-#include "document_memory/bootstrap/memory_bootstrap.hpp"
 #include "filesystem/write_guard.hpp"
+#include "memory_bootstrap/memory_bootstrap.hpp"
 #include "prompts/prompt_registry.hpp"
 #include "providers/provider_decode.hpp"
 #include "settings/ostrel_config.hpp"

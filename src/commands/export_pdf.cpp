@@ -1,9 +1,10 @@
 #include "commands/export_pdf.hpp"
 
-#include <exception>
+#include <string_view>
 
 #include "commands/export_request_args.hpp"
 #include "export/export_markdown_to_pdf.hpp"
+#include "runtime/blocking_join.hpp"
 
 namespace ostrel {
 
@@ -12,15 +13,10 @@ void bind_export_pdf_commands(CommandHandlers& handlers)
     handlers.bind("export_to_pdf", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto request = OSTREL_TRY(read_export_request(call, ExportPictures::Read));
         // A long document lays out for seconds: never on the window's thread.
-        auto bytes = [&]() -> Result<std::vector<std::uint8_t>> {
-            try {
-                return call.app().runtime().run_blocking(
-                    [&request] { return exporting::export_markdown_to_pdf(std::move(request)); });
-            } catch (const std::exception& error) {
-                return fail("PDF generation failed: ", error.what());
-            }
-        }();
-        return nlohmann::ordered_json::binary(OSTREL_TRY(std::move(bytes)));
+        auto bytes = OSTREL_TRY(run_blocking_or(
+            call.app().runtime(), [&request] { return exporting::export_markdown_to_pdf(std::move(request)); },
+            [](std::string_view reason) { return fail("PDF generation failed: ", reason); }));
+        return nlohmann::ordered_json::binary(std::move(bytes));
     });
 }
 

@@ -1,8 +1,8 @@
 #include "commands/import_classification.hpp"
 
-#include "document_memory/bootstrap/import_classification.hpp"
-#include "document_memory/bootstrap/memory_bootstrap.hpp"
 #include "filesystem/write_guard.hpp"
+#include "memory_bootstrap/import_classification.hpp"
+#include "memory_bootstrap/memory_bootstrap.hpp"
 #include "prompts/prompt_registry.hpp"
 #include "settings/ostrel_config.hpp"
 

@@ -6,9 +6,9 @@
 #include "filesystem/watch/dispatch_statements.hpp"
 #include "indexing/chunk_store/chunk_statements.hpp"
 #include "indexing/chunk_store/run_chunk_document.hpp"
+#include "indexing/index_status.hpp"
 #include "indexing/indexing_worker.hpp"
-#include "indexing/queue/index_status.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 
 namespace ostrel {
 

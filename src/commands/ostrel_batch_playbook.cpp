@@ -3,9 +3,9 @@
 
 #include "app/cancel_registry.hpp"
 #include "commands/ostrel_batch_roads.hpp"
-#include "commands/ostrel_batch_steps.hpp"
 #include "database/database.hpp"
 #include "filesystem/document_hash.hpp"
+#include "ostrels/batch/batch_steps.hpp"
 #include "ostrels/batch/chunker.hpp"
 #include "ostrels/batch/orchestrator.hpp"
 #include "ostrels/batch/playbook_reduce.hpp"
@@ -30,7 +30,7 @@ auto logger() { return log::get("ostrel_lib::commands::playbook_batch"); }
 // and, when sections failed, the token with its playbook part.
 batch::BatchRunResult playbook_result(const BatchServices& services, const playbook::RunPlan& plan,
                                       const batch::PlaybookMergeResult& merged, const std::vector<batch::BatchSection>& sections,
-                                      const std::vector<batch::PlaybookCallRecord>& records, const RetryTokenParts& parts,
+                                      const std::vector<batch::PlaybookCallRecord>& records, const batch::RetryTokenParts& parts,
                                       batch::PlaybookRetry playbook_part)
 {
     batch::BatchRunResult result;
@@ -38,7 +38,7 @@ batch::BatchRunResult playbook_result(const BatchServices& services, const playb
     result.content = merged.content;
     result.failed_sections = merged.failed_sections;
     const auto section_results = batch::playbook_section_results(sections, records, plan);
-    result.retry = build_retry_state(parts, section_results, merged.failed_sections);
+    result.retry = batch::build_retry_state(parts, section_results, merged.failed_sections);
     if (result.retry) {
         result.retry->playbook = std::move(playbook_part);
         batch::sign_retry_state(*result.retry, services.token_key);
@@ -68,7 +68,7 @@ Result<batch::BatchRunResult> run_playbook_batch(const BatchServices& services, 
     const playbook::RunPlan plan = playbook::build_run_plan(loaded, provider_type);
     const auto target = compute_chunk_target(recipe, provider_type, overhead, ratio, run_plan_sizes(plan));
     if (!target)
-        return fail(kPlaybookContextWindowMessage);
+        return fail(batch::kPlaybookContextWindowMessage);
     const auto sections = batch::chunk_document_sections(text, *target);
     if (registration.is_cancel_requested())
         return cancelled_batch_result(OutputType::PlaybookVerdicts);
@@ -77,7 +77,7 @@ Result<batch::BatchRunResult> run_playbook_batch(const BatchServices& services, 
     if (sections.size() >= 2 && recipe.batch && recipe.batch->shared_context == SharedContext::Definitions) {
         const std::string material = batch::pick_definition_sections(sections, *target);
         if (!trim_white_space(material).empty())
-            digest = extract_shared_context(*provider, services.prompts, recipe, material, registration.stop_token());
+            digest = batch::extract_shared_context(*provider, services.prompts, recipe, material, registration.stop_token());
     }
     if (registration.is_cancel_requested())
         return cancelled_batch_result(OutputType::PlaybookVerdicts);
@@ -105,7 +105,7 @@ Result<batch::BatchRunResult> run_playbook_batch(const BatchServices& services, 
         return cancelled_batch_result(OutputType::PlaybookVerdicts);
 
     const std::string document_hash = compute_content_hash(text);
-    const auto records = playbook_call_records(plan, calls.results, jobs.pairs);
+    const auto records = batch::playbook_call_records(plan, calls.results, jobs.pairs);
     const auto merged = OSTREL_TRY(batch::reduce_playbook(plan, document_hash, records));
     return playbook_result(services, plan, merged, sections, records, {recipe.id, document_hash, *target, ratio, block},
                            batch::PlaybookRetry{plan.path, plan.hash, playbook::max_group_size(plan)});
@@ -134,7 +134,7 @@ Result<batch::BatchRunResult> retry_playbook_batch(const BatchServices& services
     inputs.section_target = [&](std::uint32_t ratio) -> Result<std::uint32_t> {
         auto target = compute_chunk_target(recipe, provider_type, overhead, ratio, run_plan_sizes(*plan));
         if (!target)
-            return fail(kPlaybookContextWindowMessage);
+            return fail(batch::kPlaybookContextWindowMessage);
         return *target;
     };
     const auto checked = OSTREL_TRY(batch::check_batch_retry(token, services.token_key, inputs));
@@ -151,8 +151,8 @@ Result<batch::BatchRunResult> retry_playbook_batch(const BatchServices& services
 
     std::vector<batch::PlaybookCallRecord> records;
     for (const auto& preserved : token.preserved)
-        records.push_back(preserved_section_record(preserved, *plan));
-    for (auto& record : playbook_call_records(*plan, calls.results, jobs.pairs))
+        records.push_back(batch::preserved_section_record(preserved, *plan));
+    for (auto& record : batch::playbook_call_records(*plan, calls.results, jobs.pairs))
         records.push_back(std::move(record));
     const auto merged = OSTREL_TRY(batch::reduce_playbook(*plan, token.content_hash, records));
     return playbook_result(services, *plan, merged, checked.sections, records,

@@ -6,8 +6,8 @@
 #include "app/cancel_registry.hpp"
 #include "commands/ostrel_batch_roads.hpp"
 #include "commands/ostrel_batch_run.hpp"
-#include "commands/ostrel_batch_steps.hpp"
 #include "database/database.hpp"
+#include "ostrels/batch/batch_steps.hpp"
 #include "ostrels/batch/orchestrator.hpp"
 #include "ostrels/batch/retry_checks.hpp"
 #include "ostrels/batch/retry_token_mac.hpp"
@@ -38,9 +38,9 @@ Result<batch::BatchRunResult> retry_batch(const BatchServices& services, BatchRe
     inputs.document_text = request.context.content;
     inputs.find_recipe = [&](const std::string&) -> Result<OutputType> { return recipe.output.type; };
     inputs.section_target = [&](std::uint32_t ratio) -> Result<std::uint32_t> {
-        auto target = batch_section_target(recipe, provider_type, overhead, ratio);
+        auto target = batch::batch_section_target(recipe, provider_type, overhead, ratio);
         if (!target)
-            return fail(kBatchContextWindowMessage);
+            return fail(batch::kBatchContextWindowMessage);
         return *target;
     };
     const auto checked = OSTREL_TRY(batch::check_batch_retry(token, services.token_key, inputs));
@@ -74,11 +74,11 @@ Result<batch::BatchRunResult> retry_batch(const BatchServices& services, BatchRe
     if (calls.cancelled)
         return cancelled_batch_result(recipe.output.type);
 
-    const std::uint32_t budget = merge_input_budget(recipe, provider_type, overhead.context_window);
-    auto merged = OSTREL_TRY(dispatch_batch_merge(*provider, results, services.prompts, recipe, budget, provider_type));
+    const std::uint32_t budget = batch::merge_input_budget(recipe, provider_type, overhead.context_window);
+    auto merged = OSTREL_TRY(batch::dispatch_batch_merge(*provider, results, services.prompts, recipe, budget, provider_type));
 
     batch::BatchRunResult result;
-    result.retry = build_retry_state(
+    result.retry = batch::build_retry_state(
         {recipe.id, token.content_hash, token.chunk_target, checked.token_ratio_permille, token.shared_head}, results,
         merged.failed_sections);
     if (result.retry)

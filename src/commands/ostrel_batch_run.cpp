@@ -2,9 +2,9 @@
 
 #include "app/cancel_registry.hpp"
 #include "commands/ostrel_batch_roads.hpp"
-#include "commands/ostrel_batch_steps.hpp"
 #include "database/database.hpp"
 #include "filesystem/document_hash.hpp"
+#include "ostrels/batch/batch_steps.hpp"
 #include "ostrels/batch/chunker.hpp"
 #include "ostrels/batch/orchestrator.hpp"
 #include "ostrels/batch/retry_token_mac.hpp"
@@ -49,9 +49,9 @@ Result<batch::BatchRunResult> run_batch(const BatchServices& services, BatchRunR
     const std::uint32_t ratio = measure_token_ratio(services.app, provider_type, text);
     const PromptOverhead overhead =
         estimate_ostrel_overhead(services.app, services.db, services.registry, request.ostrel_id, provider_type);
-    const auto target = batch_section_target(recipe, provider_type, overhead, ratio);
+    const auto target = batch::batch_section_target(recipe, provider_type, overhead, ratio);
     if (!target)
-        return fail(kBatchContextWindowMessage);
+        return fail(batch::kBatchContextWindowMessage);
     auto sections = batch::chunk_document_sections(text, *target);
     std::optional<nlohmann::ordered_json> response_format;
     if (provider_type == ProviderType::Local) {
@@ -66,7 +66,7 @@ Result<batch::BatchRunResult> run_batch(const BatchServices& services, BatchRunR
     if (recipe.batch && recipe.batch->shared_context == SharedContext::Definitions) {
         const std::string material = batch::pick_definition_sections(sections, *target);
         if (!trim_white_space(material).empty())
-            digest = extract_shared_context(*provider, services.prompts, recipe, material, registration.stop_token());
+            digest = batch::extract_shared_context(*provider, services.prompts, recipe, material, registration.stop_token());
     }
     if (registration.is_cancel_requested())
         return cancelled_batch_result(recipe.output.type);
@@ -94,12 +94,12 @@ Result<batch::BatchRunResult> run_batch(const BatchServices& services, BatchRunR
     if (calls.cancelled)
         return cancelled_batch_result(recipe.output.type);
 
-    const std::uint32_t budget = merge_input_budget(recipe, provider_type, overhead.context_window);
+    const std::uint32_t budget = batch::merge_input_budget(recipe, provider_type, overhead.context_window);
     auto merged = OSTREL_TRY(
-        dispatch_batch_merge(*provider, calls.results, services.prompts, recipe, budget, provider_type));
+        batch::dispatch_batch_merge(*provider, calls.results, services.prompts, recipe, budget, provider_type));
 
     batch::BatchRunResult result;
-    result.retry = build_retry_state({recipe.id, compute_content_hash(text), *target, ratio, block}, calls.results,
+    result.retry = batch::build_retry_state({recipe.id, compute_content_hash(text), *target, ratio, block}, calls.results,
                                      merged.failed_sections);
     if (result.retry)
         batch::sign_retry_state(*result.retry, services.token_key);

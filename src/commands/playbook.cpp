@@ -1,6 +1,9 @@
 #include "commands/playbook.hpp"
 
+#include <string_view>
+
 #include "commands/own_files.hpp"
+#include "runtime/blocking_join.hpp"
 #include "trust/playbook_inspection.hpp"
 #include "trust/playbook_loader.hpp"
 #include "trust/trust_registry.hpp"
@@ -13,11 +16,8 @@ namespace {
 template <class Body>
 auto on_blocking_pool(CommandCall& call, Body&& body) -> std::invoke_result_t<Body>
 {
-    try {
-        return call.app().runtime().run_blocking(std::forward<Body>(body));
-    } catch (...) {
-        return fail("The playbook could not be read.");
-    }
+    return run_blocking_or(call.app().runtime(), std::forward<Body>(body),
+                           [](std::string_view) { return fail("The playbook could not be read."); });
 }
 
 } // namespace

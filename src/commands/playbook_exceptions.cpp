@@ -1,7 +1,10 @@
 #include "commands/playbook.hpp"
 
+#include <string_view>
+
 #include "filesystem/protected_paths.hpp"
 #include "filesystem/write_guard.hpp"
+#include "runtime/blocking_join.hpp"
 #include "settings/ostrel_config.hpp"
 #include "trust/document_exceptions.hpp"
 
@@ -15,13 +18,9 @@ using trust::DocumentExceptions;
 template <class Operation>
 Result<nlohmann::ordered_json> run_operation(CommandCall& call, Operation&& operation)
 {
-    Result<DocumentExceptions> view = fail("The document could not be read.");
-    try {
-        view = call.app().runtime().run_blocking(std::forward<Operation>(operation));
-    } catch (...) {
-        return fail("The document could not be read.");
-    }
-    return to_json(OSTREL_TRY(std::move(view)));
+    auto view = OSTREL_TRY(run_blocking_or(call.app().runtime(), std::forward<Operation>(operation),
+                                           [](std::string_view) { return fail("The document could not be read."); }));
+    return to_json(std::move(view));
 }
 
 // Read and confirm change no document, but must not show the system's own files either.

@@ -22,7 +22,7 @@
 #include "filesystem/frontmatter_document.hpp"
 #include "filesystem/scan/file_entry_build.hpp"
 #include "filesystem/write_guard.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "settings/workspace_roots.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"

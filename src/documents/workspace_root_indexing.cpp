@@ -3,7 +3,7 @@
 #include "documents/document_statements.hpp"
 #include "documents/log_targets.hpp"
 #include "documents/workspace_root_operations.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
 #include "util/log.hpp"

@@ -8,7 +8,7 @@
 #include "indexing/chunk_store/run_chunk_document.hpp"
 #include "indexing/indexing_switch.hpp"
 #include "indexing/indexing_worker_statements.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
 #include "shell/app.hpp"

@@ -13,7 +13,7 @@
 #include "indexing/indexing_roots.hpp"
 #include "indexing/indexing_switch.hpp"
 #include "indexing/indexing_worker.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/app.hpp"
 #include "util/log.hpp"

@@ -8,7 +8,7 @@
 #include "filesystem/watch/dispatch_statements.hpp"
 #include "indexing/indexing_worker_jobs.hpp"
 #include "indexing/indexing_worker_statements.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "shell/app.hpp"
 #include "util/log.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {

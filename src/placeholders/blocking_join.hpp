@@ -4,33 +4,24 @@
 // complete (it throws, or the pool drops it), the command fails with its own name, " join
 // failed: " and the description of the failure, never with a crash.
 
-#include <exception>
+#include <cstddef>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
+#include "runtime/blocking_join.hpp"
 #include "runtime/runtime.hpp"
 #include "util/result.hpp"
 
 namespace ostrel::placeholders {
-
-namespace detail {
-template <class T> struct as_result { using type = Result<T>; };
-template <class T> struct as_result<Result<T>> { using type = Result<T>; };
-} // namespace detail
 
 // The value of `work()` run on the blocking pool; a `Result` it gives passes through as it is.
 template <class F>
 auto join_blocking(Runtime& runtime, std::string_view command, F&& work) ->
     typename detail::as_result<std::invoke_result_t<F>>::type
 {
-    try {
-        return runtime.run_blocking(std::forward<F>(work));
-    } catch (const std::exception& error) {
-        return fail(command, " join failed: ", error.what());
-    } catch (...) {
-        return fail(command, " join failed: ", "the task ended abnormally");
-    }
+    return run_blocking_or(runtime, std::forward<F>(work),
+                           [command](std::string_view reason) { return fail(command, " join failed: ", reason); });
 }
 
 // The same, run directly on the calling worker when `bytes` is at most the inline limit, so short

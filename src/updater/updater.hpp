@@ -8,11 +8,13 @@
 // blocking pool, never on the window's thread.
 //
 // Start-up registers one Updater among the shared services for a direct install; without it the
-// operations answer that the platform has no updater.
+// operations answer that the platform has no updater (the shell's table, plugin_operations.cpp,
+// finds the Updater and decodes the page's arguments before it calls the functions below).
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -60,10 +62,32 @@ private:
     std::map<std::int64_t, Entry> m_entries;
 };
 
-// True for the operations this file answers.
-bool is_updater_operation(const std::string& name);
+// The arguments of "plugin:updater|check": the time limit in milliseconds ("timeout"), clamped to
+// 1 to 600000; 60000 without one.
+struct CheckArguments {
+    std::optional<std::int64_t> timeout_ms;
+};
 
-// Answers one of the updater's operations (the access check was made before).
-void run_updater_operation(App& app, Invocation invocation);
+// The arguments of "|download", "|install" and "|download_and_install": the number of a checked
+// offer ("rid").
+struct OfferArguments {
+    std::optional<std::int64_t> rid;
+};
+
+// The work "|download", "|install" and "|download_and_install" do for an offer.
+enum class OfferWork { Download, Install, DownloadAndInstall };
+
+// "|can_update": whether this install can update itself.
+void answer_can_update(const Updater& updater, Responder& responder);
+
+// "|check": the endpoints asked on the blocking pool; the answer is the offer's handle, or null
+// when there is no newer version.
+void answer_check(App& app, std::shared_ptr<Updater> updater, std::shared_ptr<Responder> responder,
+                  CheckArguments arguments);
+
+// The offer's work on the blocking pool, one at a time per offer; null once it is done. Refused
+// at once when the offer's number is missing or the offer is unknown or busy.
+void answer_offer_work(App& app, std::shared_ptr<Updater> updater, std::shared_ptr<Responder> responder,
+                       OfferWork work, OfferArguments arguments);
 
 } // namespace ostrel::updater

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "shell/app.hpp"
 #include "updater/package_install.hpp"
@@ -21,23 +24,6 @@ constexpr std::size_t kProgressBytes = 256 * 1024;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 auto updater_logger() { return log::get("ostrel_lib::updater"); }
-
-const Json* arguments(const Invocation& invocation)
-{
-    const auto* object = std::get_if<Json>(&invocation.payload);
-    return object && object->is_object() ? object : nullptr;
-}
-
-std::optional<std::int64_t> integer_argument(const Invocation& invocation, const char* key)
-{
-    const Json* object = arguments(invocation);
-    if (!object)
-        return std::nullopt;
-    auto found = object->find(key);
-    if (found == object->end() || !found->is_number_integer())
-        return std::nullopt;
-    return found->get<std::int64_t>();
-}
 
 Json handle_json(std::int64_t rid, const UpdateOffer& offer, const std::string& current_version)
 {
@@ -118,19 +104,19 @@ Result<void> install(Updater& updater, std::int64_t rid)
 }
 
 // Runs `work` for the offer `rid` on the blocking pool and answers with its outcome.
-void run_for_offer(App& app, const std::shared_ptr<Updater>& updater, Invocation invocation,
-                   std::function<Result<void>(Updater&, std::int64_t)> work, const char* what)
+void run_for_offer(App& app, const std::shared_ptr<Updater>& updater, std::shared_ptr<Responder> responder,
+                   std::optional<std::int64_t> rid, std::function<Result<void>(Updater&, std::int64_t)> work,
+                   const char* what)
 {
-    auto rid = integer_argument(invocation, "rid");
     if (!rid) {
-        invocation.responder->reject("The update's id (rid) is missing.");
+        responder->reject("The update's id (rid) is missing.");
         return;
     }
     if (auto begun = updater->begin_work(*rid); !begun) {
-        invocation.responder->reject(begun.error().message());
+        responder->reject(begun.error().message());
         return;
     }
-    app.runtime().spawn_blocking([updater, responder = invocation.responder, rid = *rid, work = std::move(work), what] {
+    app.runtime().spawn_blocking([updater, responder = std::move(responder), rid = *rid, work = std::move(work), what] {
         auto done = work(*updater, rid);
         updater->end_work(rid);
         if (done) {
@@ -144,47 +130,46 @@ void run_for_offer(App& app, const std::shared_ptr<Updater>& updater, Invocation
 
 } // namespace
 
-bool is_updater_operation(const std::string& name) { return name.starts_with("plugin:updater|"); }
+void answer_can_update(const Updater& updater, Responder& responder) { responder.resolve(Json(can_update(updater.config()))); }
 
-void run_updater_operation(App& app, Invocation invocation)
+void answer_check(App& app, std::shared_ptr<Updater> updater, std::shared_ptr<Responder> responder,
+                  CheckArguments arguments)
 {
-    auto updater = app.services().try_get<Updater>();
-    if (!updater) {
-        invocation.responder->reject(str_cat("The operation ", invocation.name, " is not available on this platform."));
-        return;
-    }
-    const std::string operation = invocation.name.substr(invocation.name.find('|') + 1);
-    if (operation == "can_update") {
-        invocation.responder->resolve(Json(can_update(updater->config())));
-    } else if (operation == "check") {
-        auto timeout = integer_argument(invocation, "timeout").value_or(kDefaultCheckTimeoutMs);
-        timeout = std::clamp<std::int64_t>(timeout, 1, kMaxCheckTimeoutMs);
-        app.runtime().spawn_blocking([updater, responder = invocation.responder, timeout] {
-            auto found = check_for_update(updater->config(), std::chrono::milliseconds(timeout));
-            if (!found) {
-                updater_logger()->warn("[updater] {}", found.error().message());
-                responder->reject(found.error().message());
-            } else if (!*found) {
-                responder->resolve(nullptr);
-            } else {
-                const auto rid = updater->remember(**found);
-                responder->resolve(handle_json(rid, **found, updater->config().current_version));
-            }
-        });
-    } else if (operation == "download") {
-        run_for_offer(app, updater, std::move(invocation),
+    const auto timeout = std::clamp<std::int64_t>(arguments.timeout_ms.value_or(kDefaultCheckTimeoutMs), 1,
+                                                  kMaxCheckTimeoutMs);
+    app.runtime().spawn_blocking([updater = std::move(updater), responder = std::move(responder), timeout] {
+        auto found = check_for_update(updater->config(), std::chrono::milliseconds(timeout));
+        if (!found) {
+            updater_logger()->warn("[updater] {}", found.error().message());
+            responder->reject(found.error().message());
+        } else if (!*found) {
+            responder->resolve(nullptr);
+        } else {
+            const auto rid = updater->remember(**found);
+            responder->resolve(handle_json(rid, **found, updater->config().current_version));
+        }
+    });
+}
+
+void answer_offer_work(App& app, std::shared_ptr<Updater> updater, std::shared_ptr<Responder> responder,
+                       OfferWork work, OfferArguments arguments)
+{
+    switch (work) {
+    case OfferWork::Download:
+        run_for_offer(app, updater, std::move(responder), arguments.rid,
                       [&app](Updater& self, std::int64_t rid) { return download(app, self, rid); }, "download");
-    } else if (operation == "install") {
-        run_for_offer(app, updater, std::move(invocation), install, "install");
-    } else if (operation == "download_and_install") {
-        run_for_offer(app, updater, std::move(invocation),
+        return;
+    case OfferWork::Install:
+        run_for_offer(app, updater, std::move(responder), arguments.rid, install, "install");
+        return;
+    case OfferWork::DownloadAndInstall:
+        run_for_offer(app, updater, std::move(responder), arguments.rid,
                       [&app](Updater& self, std::int64_t rid) -> Result<void> {
                           OSTREL_TRY_VOID(download(app, self, rid));
                           return install(self, rid);
                       },
                       "download and install");
-    } else {
-        invocation.responder->reject(str_cat("The operation ", invocation.name, " is not available on this platform."));
+        return;
     }
 }
 

@@ -1,14 +1,14 @@
 // The classification of a saved import through the dispatcher against the loopback fake of the
 // cloud proxy: what fills the front matter, what is kept, and every way it ends without a write.
 
-#include "document_memory/bootstrap/import_classification.hpp"
+#include "memory_bootstrap/import_classification.hpp"
 
 #include <chrono>
 
 #include <gtest/gtest.h>
 
-#include "document_memory/bootstrap/memory_bootstrap.hpp"
 #include "filesystem/frontmatter_document.hpp"
+#include "memory_bootstrap/memory_bootstrap.hpp"
 #include "support/log_capture.hpp"
 #include "support/model_call_app.hpp"
 

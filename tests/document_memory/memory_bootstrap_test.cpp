@@ -1,7 +1,7 @@
 // The memory bootstrap through the dispatcher against the loopback fake of the cloud proxy: what
 // the model is sent, what lands in the front matter, and every way it ends without a write.
 
-#include "document_memory/bootstrap/memory_bootstrap.hpp"
+#include "memory_bootstrap/memory_bootstrap.hpp"
 
 #include <chrono>
 

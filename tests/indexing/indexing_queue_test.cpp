@@ -2,7 +2,7 @@
 // does: each case acts on a fresh file with a few indexed documents and reads back what the
 // queue then holds.
 
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 
 #include <functional>
 

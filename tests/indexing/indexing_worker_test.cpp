@@ -21,7 +21,7 @@
 #include "database/vec_tables.hpp"
 #include "engine/embedding_server.hpp"
 #include "engine/sidecar_program.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "platform/child_process.hpp"
 #include "secrets/dispatch_harness.hpp"
 #include "support/database_probe.hpp"

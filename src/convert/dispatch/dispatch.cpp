@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "convert/dispatch/format_converters.hpp"
+#include "convert/docx/docx_converter.hpp"
 #include "convert/html/html_converter.hpp"
 #include "convert/odt/odt_converter.hpp"
+#include "convert/pdf/pdf_converter.hpp"
 #include "convert/rtf/rtf_converter.hpp"
 #include "filesystem/unicode_case.hpp"
 #include "util/utf8.hpp"
@@ -72,26 +73,20 @@ Result<std::string> convert_file_to_html_preview(const std::filesystem::path& pa
     return fail("HTML preview not supported for ", *extension, " files");
 }
 
-nlohmann::ordered_json supported_extensions()
+SupportedExtensions supported_extensions()
 {
-    const std::vector<std::string> prose{"md", "markdown", "txt"};
-    const std::vector<std::string> import{"pdf", "docx", "doc", "html", "htm", "rtf", "odt"};
-    const std::vector<std::string> data{"json", "yaml", "yml", "toml", "xml", "csv"};
-    const std::vector<std::string> code{"js", "mjs", "cjs", "jsx", "ts", "tsx", "css", "scss", "less", "rs",
-                                        "go", "c", "cpp", "h", "hpp", "py", "rb", "php", "sh", "bash",
-                                        "zsh", "java", "kt", "scala", "sql", "r", "swift", "lua"};
-    std::vector<std::string> all;
-    for (const auto* list : {&prose, &import, &data, &code})
-        all.insert(all.end(), list->begin(), list->end());
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    nlohmann::ordered_json answer;
-    answer["prose"] = prose;
-    answer["import"] = import;
-    answer["data"] = data;
-    answer["code"] = code;
-    answer["all"] = all;
-    return answer;
+    SupportedExtensions lists;
+    lists.prose = {"md", "markdown", "txt"};
+    lists.import = {"pdf", "docx", "doc", "html", "htm", "rtf", "odt"};
+    lists.data = {"json", "yaml", "yml", "toml", "xml", "csv"};
+    lists.code = {"js", "mjs", "cjs", "jsx", "ts", "tsx", "css", "scss", "less", "rs",
+                  "go", "c", "cpp", "h", "hpp", "py", "rb", "php", "sh", "bash",
+                  "zsh", "java", "kt", "scala", "sql", "r", "swift", "lua"};
+    for (const auto* list : {&lists.prose, &lists.import, &lists.data, &lists.code})
+        lists.all.insert(lists.all.end(), list->begin(), list->end());
+    std::sort(lists.all.begin(), lists.all.end());
+    lists.all.erase(std::unique(lists.all.begin(), lists.all.end()), lists.all.end());
+    return lists;
 }
 
 } // namespace ostrel::convert

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "convert/conversion_result.hpp"
 #include "util/result.hpp"
 
@@ -31,7 +29,16 @@ Result<ConversionResult> convert_file_to_markdown(const std::filesystem::path& p
 // "HTML preview not supported for <ext> files".
 Result<std::string> convert_file_to_html_preview(const std::filesystem::path& path);
 
-// {"prose", "import", "data", "code", "all"} with their fixed lists; "all" sorted, de-duplicated.
-nlohmann::ordered_json supported_extensions();
+// The extensions the file list and the import know, by kind.
+struct SupportedExtensions {
+    std::vector<std::string> prose;
+    std::vector<std::string> import;
+    std::vector<std::string> data;
+    std::vector<std::string> code;
+    std::vector<std::string> all; // the four lists together, sorted, each once
+};
+
+// The fixed lists.
+SupportedExtensions supported_extensions();
 
 } // namespace ostrel::convert

@@ -1,6 +1,5 @@
 #include "convert/docx/docx_converter.hpp"
 
-#include "convert/dispatch/format_converters.hpp"
 #include "convert/markdown_footnotes.hpp"
 #include "convert/office_xml/xml_reader.hpp"
 #include "convert/office_xml/zip_package.hpp"

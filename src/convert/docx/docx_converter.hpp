@@ -8,15 +8,19 @@
 // be opened, it is not a ZIP archive, it has no readable "word/document.xml", or the cancel flag
 // is set (looked at before and between the reads and during the walks). Everything else left out
 // is told in the warnings.
-//
-// `convert_docx` itself is declared with the dispatch's converters (dispatch/format_converters.hpp).
 
 #include <string>
 #include <vector>
 
+#include "convert/conversion_result.hpp"
 #include "convert/docx/docx_walker.hpp"
+#include "util/result.hpp"
 
 namespace ostrel::convert {
+
+// The document as Markdown with its pictures, title and warnings; `source_format` "docx". Fails
+// with one of the four failures above.
+Result<ConversionResult> convert_docx(const ConverterInput& input);
 
 // The blocks as Markdown: headings, paragraphs, list items (an extra blank line after a list),
 // pipe tables and picture references, trimmed at both ends.

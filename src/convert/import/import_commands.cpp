@@ -104,8 +104,8 @@ Result<std::string> preview_in_child(const ConversionChild& child, const std::fi
 
 } // namespace
 
-Result<nlohmann::ordered_json> convert_for_import(const std::string& path_text, const ImportServices& services,
-                                                  const ConversionHooks& hooks)
+Result<ImportPreview> convert_for_import(const std::string& path_text, const ImportServices& services,
+                                         const ConversionHooks& hooks)
 {
     const std::filesystem::path path(path_text);
     OSTREL_TRY_VOID(check_source(path_text, services.guard));
@@ -155,7 +155,7 @@ Result<nlohmann::ordered_json> convert_for_import(const std::string& path_text, 
         services.guard.record_open_gesture(target);
     else
         logger()->warn("convert_for_import: {} was not opened by a gesture; the sibling target is not granted", file_name);
-    return to_json(**outcome.value);
+    return std::move(**outcome.value);
 }
 
 Result<std::string> convert_to_html_preview(const std::string& path_text, Runtime& runtime, const WriteGuard& guard,

@@ -18,9 +18,8 @@
 #include <filesystem>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "convert/import/import_conversion.hpp"
+#include "convert/import/import_preview.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {
@@ -56,8 +55,8 @@ struct ImportServices {
 // complex", "Conversion task failed: <error>", "Conversion failed: <error>", "Conversion failed:
 // <name> needs more memory than an import may use". After a conversion
 // of a source the user opened, the suggested target is granted for writing.
-Result<nlohmann::ordered_json> convert_for_import(const std::string& path, const ImportServices& services,
-                                                  const ConversionHooks& hooks);
+Result<ImportPreview> convert_for_import(const std::string& path, const ImportServices& services,
+                                         const ConversionHooks& hooks);
 
 // convert_to_html_preview: the HTML page of an RTF or ODT file, or "File not found: <name>", the
 // read refusal, the size refusal, "Preview timed out: the file may be too large or complex",

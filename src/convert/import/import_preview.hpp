@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace ostrel::convert {
 
 struct ImportPreview {
@@ -20,10 +18,7 @@ struct ImportPreview {
     std::vector<std::string> warnings;
     std::string document_id;
     std::string suggested_target_path;
-    std::optional<std::string> import_id;
+    std::optional<std::string> import_id; // none when nothing was staged
 };
-
-// The page's form, keys in the order above ("import_id" null when nothing was staged).
-nlohmann::ordered_json to_json(const ImportPreview& preview);
 
 } // namespace ostrel::convert

@@ -3,7 +3,6 @@
 #include <memory>
 #include <mutex>
 
-#include "convert/dispatch/format_converters.hpp"
 #include "convert/pdf/pdf_page_markdown.hpp"
 #include "convert/pdf/pdf_pictures.hpp"
 #include "convert/pdf/pdf_reader.hpp"

@@ -8,8 +8,6 @@
 #include <system_error>
 
 #include "database/database.hpp"
-#include "indexing/chunk_store/chunk_sync.hpp"
-#include "indexing/chunk_store/run_chunk_document.hpp"
 #include "document_files/core/document_file_io.hpp"
 #include "document_files/core/file_first_log.hpp"
 #include "document_files/core/index_file_statements.hpp"
@@ -27,7 +25,9 @@
 #include "filesystem/settings_workspace_roots.hpp"
 #include "filesystem/write_guard.hpp"
 #include "filesystem/write_guard_call.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing/chunk_store/chunk_sync.hpp"
+#include "indexing/chunk_store/run_chunk_document.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
 #include "util/content_hash.hpp"

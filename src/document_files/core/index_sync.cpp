@@ -12,7 +12,7 @@
 #include "document_files/core/file_first_log.hpp"
 #include "document_files/core/sync_change_rule.hpp"
 #include "filesystem/scan/workspace_scan.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "settings/settings_store.hpp"
 #include "settings/workspace_roots.hpp"
 #include "util/log.hpp"

@@ -27,7 +27,7 @@
 #include "export/pdf_renderer/inline_runs.hpp"
 #include "export/pdf_renderer/page_flow.hpp"
 #include "export/pdf_renderer/pictures.hpp"
-#include "export/pdf_renderer/render_pdf.hpp"
+#include "export/pdf_renderer/render_request.hpp"
 
 namespace ostrel::pdf {
 

@@ -5,36 +5,13 @@
 // (font_family.hpp), and writes the PDF to memory with Cairo, which subsets and embeds the fonts.
 // It reads only the font files and the allowed pictures: nothing else is loaded.
 
-#include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <string>
-#include <string_view>
 #include <vector>
 
-#include "export/pdf_renderer/pdf_style.hpp"
-#include "markdown/markdown_document.hpp"
+#include "export/pdf_renderer/render_request.hpp"
 #include "util/result.hpp"
 
 namespace ostrel::pdf {
-
-struct RenderRequest {
-    // The Markdown text and its parse (markdown::parse with every extension).
-    std::string_view source;
-    const markdown::Document* document = nullptr;
-    const PdfStyle* style = nullptr;
-    // The family's regular face; its "-Bold" and "-Italic" siblings are taken when they exist.
-    std::filesystem::path regular_font;
-    // The code face's regular file; its "-Bold" sibling is taken when it exists.
-    std::filesystem::path code_font;
-    // The picture files this export may load, as image destinations name them. Any other image
-    // shows its description.
-    std::vector<std::string> allowed_pictures;
-    // The render stops with an error when it is still running at this moment.
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    // How the error names the time limit, in seconds.
-    int time_limit_seconds = 0;
-};
 
 // The bytes of the PDF, its metadata title `style.title`. Fails with the reason: a font that does
 // not load, a picture over the pixel limits or damaged (named by its file), characters that no

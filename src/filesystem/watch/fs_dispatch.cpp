@@ -18,7 +18,7 @@
 #include "filesystem/scan/workspace_scan.hpp"
 #include "filesystem/watch/file_change_payload.hpp"
 #include "filesystem/watch/watch_log.hpp"
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 #include "settings/ostrel_config.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/app.hpp"

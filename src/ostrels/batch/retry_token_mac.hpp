@@ -18,7 +18,7 @@
 
 namespace ostrel::batch {
 
-// The installation's signing key, one shared service (kept on disk by trust/retry_token_key.hpp).
+// The installation's signing key, one shared service (kept on disk by retry_token_key.hpp).
 struct RetryTokenKey {
     std::array<std::uint8_t, 32> bytes{};
     // False when no random bytes could be had for it: no signature under it is ever accepted.

@@ -2,6 +2,8 @@
 // export and asks it for the renderer below.
 
 #include "export/pdf_renderer/pdf_renderer_module.hpp"
+#include "export/pdf_renderer/pdf_style.hpp"
+#include "export/pdf_renderer/render_pdf.hpp"
 
 namespace ostrel::pdf {
 namespace {

@@ -1,4 +1,4 @@
-#include "indexing/queue/indexing_queue.hpp"
+#include "indexing_queue/indexing_queue.hpp"
 
 #include <array>
 

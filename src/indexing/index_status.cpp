@@ -1,4 +1,4 @@
-#include "indexing/queue/index_status.hpp"
+#include "indexing/index_status.hpp"
 
 #include <charconv>
 

@@ -1,16 +1,16 @@
-#include "document_memory/bootstrap/memory_bootstrap.hpp"
+#include "memory_bootstrap/memory_bootstrap.hpp"
 
 #include <future>
 #include <memory>
 #include <stop_token>
 
-#include "document_memory/bootstrap/classification_call.hpp"
 #include "document_memory/memory_json.hpp"
 #include "documents/document_details.hpp"
 #include "documents/log_targets.hpp"
 #include "filesystem/atomic_write.hpp"
 #include "filesystem/frontmatter_document.hpp"
 #include "filesystem/write_guard.hpp"
+#include "memory_bootstrap/classification_call.hpp"
 #include "prompts/prompt_registry.hpp"
 #include "providers/provider_factory.hpp"
 #include "runtime/runtime.hpp"

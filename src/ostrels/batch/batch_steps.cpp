@@ -1,4 +1,4 @@
-#include "commands/ostrel_batch_steps.hpp"
+#include "ostrels/batch/batch_steps.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -15,7 +15,7 @@
 #include "util/log.hpp"
 #include "util/white_space.hpp"
 
-namespace ostrel {
+namespace ostrel::batch {
 namespace {
 
 auto logger() { return log::get("ostrel_lib::commands::ostrels"); }
@@ -69,7 +69,7 @@ std::optional<std::string> extract_shared_context(providers::LLMProvider& provid
         logger()->warn("[batch] Pass 0 shared-context extraction failed; continuing without it: {}", answer.error().message());
         return std::nullopt;
     }
-    if (batch::stopped_at_output_limit(answer->stop_reason)) {
+    if (stopped_at_output_limit(answer->stop_reason)) {
         logger()->warn("[batch] Pass 0 digest cut off at the output limit; continuing without it");
         return std::nullopt;
     }
@@ -113,38 +113,38 @@ std::string mark_missing_check_skipped(const std::string& content)
         return content;
     value.erase("missing_clauses");
     value["missing_check"] = "skipped";
-    return batch::compact_sorted_json(value);
+    return compact_sorted_json(value);
 }
 
-Result<batch::MergeOutcome> dispatch_batch_merge(providers::LLMProvider& provider,
-                                                 const std::vector<batch::SectionResult>& results,
+Result<MergeOutcome> dispatch_batch_merge(providers::LLMProvider& provider,
+                                                 const std::vector<SectionResult>& results,
                                                  const prompts::PromptRegistry& prompts, const Ostrel& recipe,
                                                  std::uint32_t input_budget, providers::ProviderType provider_type)
 {
     const OutputConfig& output = recipe.output;
     if (output.type == OutputType::Text) {
-        batch::TextMergeRequest request{prompts, recipe.params, input_budget, prompts::PromptId::BatchReduceText,
-                                        std::nullopt, batch::CutOffMerge::Keep};
-        return batch::reduce_text_results(provider, results, request);
+        TextMergeRequest request{prompts, recipe.params, input_budget, prompts::PromptId::BatchReduceText,
+                                        std::nullopt, CutOffMerge::Keep};
+        return reduce_text_results(provider, results, request);
     }
     if (output.type == OutputType::Json && !is_array_schema(output.schema)) {
         std::optional<nlohmann::ordered_json> format;
         if (provider_type == providers::ProviderType::Local)
             format = ordered(response_format_for_output(OutputType::Json, output.schema));
-        batch::TextMergeRequest request{prompts, recipe.params, input_budget, prompts::PromptId::BatchReduceJson,
-                                        std::move(format), batch::CutOffMerge::Refuse};
-        return batch::reduce_text_results(provider, results, request);
+        TextMergeRequest request{prompts, recipe.params, input_budget, prompts::PromptId::BatchReduceJson,
+                                        std::move(format), CutOffMerge::Refuse};
+        return reduce_text_results(provider, results, request);
     }
-    auto merged = OSTREL_TRY(batch::merge_typed_results(output.type, results));
+    auto merged = OSTREL_TRY(merge_typed_results(output.type, results));
     if (output.type == OutputType::TrafficLight && output.missing_clauses)
         merged.content = mark_missing_check_skipped(merged.content);
     return merged;
 }
 
-std::vector<batch::PreservedSection> collect_preserved_sections(const std::vector<batch::SectionResult>& results,
+std::vector<PreservedSection> collect_preserved_sections(const std::vector<SectionResult>& results,
                                                                 const std::vector<std::uint32_t>& failed)
 {
-    std::vector<batch::PreservedSection> preserved;
+    std::vector<PreservedSection> preserved;
     for (const auto& result : results) {
         if (!result.outcome.ok() || std::find(failed.begin(), failed.end(), result.index) != failed.end())
             continue;
@@ -153,13 +153,13 @@ std::vector<batch::PreservedSection> collect_preserved_sections(const std::vecto
     return preserved;
 }
 
-std::optional<batch::BatchRetryState> build_retry_state(const RetryTokenParts& parts,
-                                                        const std::vector<batch::SectionResult>& results,
+std::optional<BatchRetryState> build_retry_state(const RetryTokenParts& parts,
+                                                        const std::vector<SectionResult>& results,
                                                         const std::vector<std::uint32_t>& failed)
 {
     if (failed.empty())
         return std::nullopt;
-    batch::BatchRetryState state;
+    BatchRetryState state;
     state.ostrel_id = parts.ostrel_id;
     state.content_hash = parts.content_hash;
     state.chunk_target = parts.chunk_target;
@@ -170,33 +170,33 @@ std::optional<batch::BatchRetryState> build_retry_state(const RetryTokenParts& p
     return state;
 }
 
-std::vector<batch::PlaybookCallRecord> playbook_call_records(const playbook::RunPlan& plan,
-                                                             const std::vector<batch::SectionResult>& results,
+std::vector<PlaybookCallRecord> playbook_call_records(const playbook::RunPlan& plan,
+                                                             const std::vector<SectionResult>& results,
                                                              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs)
 {
-    std::vector<batch::PlaybookCallRecord> records;
+    std::vector<PlaybookCallRecord> records;
     records.reserve(results.size());
     for (std::size_t call_idx = 0; call_idx < results.size() && call_idx < pairs.size(); ++call_idx) {
         const auto [section_idx, group_idx] = pairs[call_idx];
-        auto classified = batch::classify_call_answer(results[call_idx].outcome);
+        auto classified = classify_call_answer(results[call_idx].outcome);
         const playbook::PositionGroup& group = plan.groups.at(group_idx);
-        records.push_back({batch::check_group_coverage(plan, group, classified.status, classified.findings),
+        records.push_back({check_group_coverage(plan, group, classified.status, classified.findings),
                            std::move(classified.findings), group, section_idx});
     }
     return records;
 }
 
-batch::PlaybookCallRecord preserved_section_record(const batch::PreservedSection& preserved, const playbook::RunPlan& plan)
+PlaybookCallRecord preserved_section_record(const PreservedSection& preserved, const playbook::RunPlan& plan)
 {
-    batch::PlaybookCallRecord record;
+    PlaybookCallRecord record;
     record.section = preserved.index;
     for (std::uint64_t position_idx = 0; position_idx < plan.positions.size(); ++position_idx)
         record.group.push_back(position_idx);
-    if (auto findings = batch::parse_findings(preserved.raw)) {
+    if (auto findings = parse_findings(preserved.raw)) {
         record.findings = std::move(*findings);
-        record.status = batch::check_group_coverage(plan, record.group, batch::FindingsStatus::Complete, record.findings);
+        record.status = check_group_coverage(plan, record.group, FindingsStatus::Complete, record.findings);
     }
     return record;
 }
 
-} // namespace ostrel
+} // namespace ostrel::batch

@@ -10,7 +10,7 @@
 
 #include "ostrels/batch/retry_token_mac.hpp"
 
-namespace ostrel::trust {
+namespace ostrel::batch {
 
 inline constexpr const char* kRetryTokenKeyFileName = "retry-token.key";
 
@@ -22,6 +22,6 @@ std::filesystem::path retry_token_key_path(const std::filesystem::path& app_data
 // replaced: no token signed under it can be checked anyway. Never fails: when the file can be
 // neither read nor written, a warning is logged and a key for this run only is made; when the
 // system gives no random bytes, an existing key is still read, and otherwise the key is unusable.
-std::shared_ptr<batch::RetryTokenKey> open_retry_token_key(const std::filesystem::path& app_data);
+std::shared_ptr<RetryTokenKey> open_retry_token_key(const std::filesystem::path& app_data);
 
-} // namespace ostrel::trust
+} // namespace ostrel::batch

@@ -1,14 +1,14 @@
 // The recipe-level steps of batch runs: the section target and the merge budget as tables, the
 // missing-clauses mark, and the choice of merge against the loopback fake of the cloud proxy.
 
-#include "commands/ostrel_batch_steps.hpp"
+#include "ostrels/batch/batch_steps.hpp"
 
 #include <gtest/gtest.h>
 
 #include "providers/provider_factory.hpp"
 #include "support/model_call_app.hpp"
 
-namespace ostrel {
+namespace ostrel::batch {
 namespace {
 
 using providers::ProviderType;
@@ -74,13 +74,13 @@ TEST(BatchSteps, MissingClausesAreMarkedUncheckedOnObjectsOnly)
 
 class BatchMergeChoice : public testing::ModelCallTest {
 protected:
-    Result<batch::MergeOutcome> merge(const Ostrel& recipe)
+    Result<MergeOutcome> merge(const Ostrel& recipe)
     {
         auto provider = providers::create_provider(ProviderType::Cloud, std::string("t"), database.get(), *app);
         EXPECT_TRUE(provider);
-        const std::vector<batch::SectionResult> results = {
-            {batch::SectionOutcome::succeeded(R"(["a"])"), {"A"}, 0, 2},
-            {batch::SectionOutcome::succeeded(R"(["a","b"])"), {"B"}, 1, 2}};
+        const std::vector<SectionResult> results = {
+            {SectionOutcome::succeeded(R"(["a"])"), {"A"}, 0, 2},
+            {SectionOutcome::succeeded(R"(["a","b"])"), {"B"}, 1, 2}};
         return dispatch_batch_merge(**provider, results, *prompt_registry, recipe, 100000, ProviderType::Cloud);
     }
 };
@@ -112,4 +112,4 @@ TEST_F(BatchMergeChoice, JsonArraysAreMergedByRuleAndOtherJsonByTheModel)
 }
 
 } // namespace
-} // namespace ostrel
+} // namespace ostrel::batch

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ostrels/batch/retry_token_key.hpp"
 #include "support/temp_dir.hpp"
-#include "trust/retry_token_key.hpp"
 
-namespace ostrel::trust {
+namespace ostrel::batch {
 namespace {
 
 std::string bytes_of(const batch::RetryTokenKey& key)
@@ -64,4 +64,4 @@ TEST(RetryTokenKey, AKeyThatCannotBeKeptLivesForTheRunOnly)
 }
 
 } // namespace
-} // namespace ostrel::trust
+} // namespace ostrel::batch

@@ -24,7 +24,7 @@ namespace ostrel::prompts {
 class PromptRegistry;
 }
 
-namespace ostrel {
+namespace ostrel::batch {
 
 inline constexpr const char* kBatchContextWindowMessage =
     "This document needs a larger local context window than is currently available. Increase it in Settings \u2192 "
@@ -61,13 +61,13 @@ std::string mark_missing_check_skipped(const std::string& content);
 // schema is not an array by the model ("batch-reduce-json", cut-off refused, locally held to the
 // recipe's schema); everything else by rule, a traffic-light result of a recipe that asks for
 // missing clauses marked as not checked. Blocks for a model merge.
-Result<batch::MergeOutcome> dispatch_batch_merge(providers::LLMProvider& provider,
-                                                 const std::vector<batch::SectionResult>& results,
+Result<MergeOutcome> dispatch_batch_merge(providers::LLMProvider& provider,
+                                                 const std::vector<SectionResult>& results,
                                                  const prompts::PromptRegistry& prompts, const Ostrel& recipe,
                                                  std::uint32_t input_budget, providers::ProviderType provider_type);
 
 // The succeeded results whose index is not among `failed`, in result order.
-std::vector<batch::PreservedSection> collect_preserved_sections(const std::vector<batch::SectionResult>& results,
+std::vector<PreservedSection> collect_preserved_sections(const std::vector<SectionResult>& results,
                                                                 const std::vector<std::uint32_t>& failed);
 
 // What a token is made of besides the merge's failed sections.
@@ -81,19 +81,19 @@ struct RetryTokenParts {
 
 // None when nothing failed; otherwise the token (not yet signed) with the failed sections and the
 // kept answers of the others.
-std::optional<batch::BatchRetryState> build_retry_state(const RetryTokenParts& parts,
-                                                        const std::vector<batch::SectionResult>& results,
+std::optional<BatchRetryState> build_retry_state(const RetryTokenParts& parts,
+                                                        const std::vector<SectionResult>& results,
                                                         const std::vector<std::uint32_t>& failed);
 
 // The records of a Playbook Check's calls: each answer classified and its group's coverage
 // checked, with the section of its (section, group) pair.
-std::vector<batch::PlaybookCallRecord> playbook_call_records(const playbook::RunPlan& plan,
-                                                             const std::vector<batch::SectionResult>& results,
+std::vector<PlaybookCallRecord> playbook_call_records(const playbook::RunPlan& plan,
+                                                             const std::vector<SectionResult>& results,
                                                              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
 
 // A kept section of a Playbook Check token as a record: every position of the plan as its group,
 // the findings read again from its text (no salvage); failed when they cannot be read, else
 // complete or, when some position is not answered, partial.
-batch::PlaybookCallRecord preserved_section_record(const batch::PreservedSection& preserved, const playbook::RunPlan& plan);
+PlaybookCallRecord preserved_section_record(const PreservedSection& preserved, const playbook::RunPlan& plan);
 
-} // namespace ostrel
+} // namespace ostrel::batch

@@ -1,4 +1,4 @@
-#include "trust/retry_token_key.hpp"
+#include "ostrels/batch/retry_token_key.hpp"
 
 #include <unistd.h>
 
@@ -12,10 +12,8 @@
 #include "util/log.hpp"
 #include "util/os_error.hpp"
 
-namespace ostrel::trust {
+namespace ostrel::batch {
 namespace {
-
-using batch::RetryTokenKey;
 
 auto logger() { return log::get("ostrel_lib::trust::retry_token_key"); }
 
@@ -97,4 +95,4 @@ std::shared_ptr<RetryTokenKey> open_retry_token_key(const std::filesystem::path&
     return std::make_shared<RetryTokenKey>(fresh);
 }
 
-} // namespace ostrel::trust
+} // namespace ostrel::batch

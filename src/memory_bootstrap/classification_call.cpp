@@ -1,4 +1,4 @@
-#include "document_memory/bootstrap/classification_call.hpp"
+#include "memory_bootstrap/classification_call.hpp"
 
 #include <algorithm>
 #include <future>

@@ -1,10 +1,10 @@
-#include "document_memory/bootstrap/import_classification.hpp"
+#include "memory_bootstrap/import_classification.hpp"
 
-#include "document_memory/bootstrap/classification_call.hpp"
 #include "document_memory/memory_json.hpp"
 #include "documents/document_details.hpp"
 #include "filesystem/frontmatter_document.hpp"
 #include "filesystem/write_guard.hpp"
+#include "memory_bootstrap/classification_call.hpp"
 #include "providers/provider_factory.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
