@@ -37,14 +37,7 @@ std::vector<std::string> indexing_roots(const OstrelConfig& config)
 {
     auto settings = read_user_config(config);
     auto roots_config = settings ? std::move(*settings) : default_user_config();
-    std::vector<std::string> roots;
-    for (const auto& root : roots_config.workspaces.roots) {
-        if (!root.indexing)
-            continue;
-        if (auto resolved = resolve_root_path(root.path))
-            roots.push_back(normalize_path_string(*resolved));
-    }
-    return roots;
+    return resolved_root_paths(roots_config.workspaces.roots, RootSelection::IndexingOn);
 }
 
 } // namespace

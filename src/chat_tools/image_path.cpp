@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "markdown/markdown.hpp"
+#include "util/percent_decode.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 
@@ -11,42 +12,16 @@ namespace ostrel::chat_tools {
 
 namespace {
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 } // namespace
 
 std::string percent_decoded(std::string_view text)
 {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] != '%') {
-            decoded += text[index];
-            continue;
-        }
-        if (index + 2 >= text.size())
-            return std::string(text);
-        const int high = hex_value(text[index + 1]);
-        const int low = hex_value(text[index + 2]);
-        if (high < 0 || low < 0)
-            return std::string(text);
-        decoded += static_cast<char>(high * 16 + low);
-        index += 2;
-    }
-    if (!utf8::is_valid(decoded))
+    auto decoded = percent_decode_strict(text);
+    if (!decoded || !utf8::is_valid(*decoded))
         return std::string(text);
-    return decoded;
+    return std::move(*decoded);
 }
 
 bool document_references_image(std::string_view document, std::string_view path)

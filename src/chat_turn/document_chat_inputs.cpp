@@ -132,11 +132,7 @@ std::optional<std::string> containing_workspace_root(const OstrelConfig& config,
     auto settings = read_user_config(config);
     if (!settings)
         return std::nullopt;
-    std::vector<std::string> roots;
-    for (const auto& root : settings->workspaces.roots)
-        if (auto resolved = resolve_root_path(root.path))
-            roots.push_back(std::move(*resolved));
-    return find_root_for_path(file_path, roots);
+    return find_root_for_path(file_path, resolved_root_paths(settings->workspaces.roots));
 }
 
 } // namespace ostrel::chat_turn

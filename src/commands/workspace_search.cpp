@@ -18,10 +18,8 @@ void bind_workspace_search_commands(CommandHandlers& handlers)
         auto query = OSTREL_TRY(call.arg<std::string>("query"));
         auto limit = OSTREL_TRY(call.optional_arg<std::uint64_t>("limit")).value_or(search::kDefaultSearchLimit);
         const UserConfig settings = OSTREL_TRY(load_user_config(*config));
-        std::vector<std::filesystem::path> roots;
-        for (const WorkspaceRoot& root : settings.workspaces.roots)
-            if (auto resolved = resolve_root_path(root.path))
-                roots.emplace_back(*resolved);
+        const std::vector<std::string> folders = resolved_root_paths(settings.workspaces.roots);
+        const std::vector<std::filesystem::path> roots(folders.begin(), folders.end());
         return JsonText(OSTREL_TRY(search::search_workspace_json(roots, query, limit)));
     });
 }

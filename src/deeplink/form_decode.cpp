@@ -1,40 +1,18 @@
 #include "deeplink/form_decode.hpp"
 
+#include <algorithm>
+
+#include "util/percent_decode.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::deeplink {
 
-namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 std::string decode_form_component(std::string_view text)
 {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size(); ++pos) {
-        const char c = text[pos];
-        if (c == '+') {
-            bytes += ' ';
-        } else if (c == '%' && pos + 2 < text.size() && hex_value(text[pos + 1]) >= 0 && hex_value(text[pos + 2]) >= 0) {
-            bytes += static_cast<char>(hex_value(text[pos + 1]) * 16 + hex_value(text[pos + 2]));
-            pos += 2;
-        } else {
-            bytes += c;
-        }
-    }
-    return utf8::to_valid_lossy(bytes);
+    // A "+" is a space before the escapes are read, so an escaped "%2B" stays a "+".
+    std::string spaced(text);
+    std::replace(spaced.begin(), spaced.end(), '+', ' ');
+    return utf8::to_valid_lossy(percent_decode(spaced));
 }
 
 std::vector<std::pair<std::string, std::string>> decode_form(std::string_view text)

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "deeplink/blocked_address.hpp"
+#include "util/percent_decode.hpp"
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
 
@@ -43,30 +44,6 @@ std::string ascii_lower(std::string_view text)
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-// Percent escapes decoded ("+" stays: it is no space in a path).
-std::string percent_decode(std::string_view text)
-{
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t pos = 0; pos < text.size(); ++pos) {
-        if (text[pos] == '%' && pos + 2 < text.size() && hex(text[pos + 1]) >= 0 && hex(text[pos + 2]) >= 0) {
-            out += static_cast<char>(hex(text[pos + 1]) * 16 + hex(text[pos + 2]));
-            pos += 2;
-        } else {
-            out += text[pos];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 Result<ImportHost> check_import_url(const HttpsUrl& url)
@@ -102,6 +79,7 @@ std::optional<std::string> url_file_name(const HttpsUrl& url)
     }
     if (!last)
         return std::nullopt;
+    // Percent escapes decoded; a "+" stays, for it is no space in a path.
     std::string decoded = percent_decode(*last);
     if (!utf8::is_valid(decoded))
         return std::string(*last);

@@ -22,7 +22,4 @@ namespace ostrel {
 
 WorkspaceRootsSource settings_workspace_roots(std::shared_ptr<const OstrelConfig> config);
 
-// The guard's roots from roots resolved already (resolve_roots of the settings' roots).
-std::vector<std::string> guard_root_paths(const ResolvedRoots& roots);
-
 } // namespace ostrel

@@ -15,6 +15,7 @@
 #include "indexing/indexing_worker.hpp"
 #include "indexing_queue/indexing_queue.hpp"
 #include "settings/settings_store.hpp"
+#include "settings/workspace_roots.hpp"
 #include "shell/app.hpp"
 #include "util/log.hpp"
 
@@ -133,7 +134,7 @@ Result<std::int64_t> switch_while_paused(App& app, Database& database, const Ost
         logger()->warn("switch_embedding_model: failed to load user config ({}); re-embed will be skipped",
                        settings.error().message());
     return indexing::schedule_embedding_for_roots(database, indexing::priority_value(indexing::JobPriority::Bulk),
-                                                  resolve_indexing_roots(roots), model.id);
+                                                  resolved_root_paths(roots, RootSelection::IndexingOn), model.id);
 }
 
 } // namespace
@@ -181,7 +182,7 @@ Result<ClearEmbeddingsResult> clear_all_embeddings(App& app, Database& database,
         return result;
 
     std::int64_t scheduled = 0;
-    if (const auto folders = resolve_indexing_roots(read_workspace_roots(app)); !folders.empty())
+    if (const auto folders = resolved_root_paths(read_workspace_roots(app), RootSelection::IndexingOn); !folders.empty())
         scheduled = indexing::enqueue_unchunked_documents(database, folders,
                                                           indexing::priority_value(indexing::JobPriority::Bulk))
                         .value_or(0);

@@ -9,18 +9,6 @@
 
 namespace ostrel {
 
-std::vector<std::string> resolve_indexing_roots(const std::vector<WorkspaceRoot>& roots)
-{
-    std::vector<std::string> resolved;
-    for (const auto& root : roots) {
-        if (!root.indexing)
-            continue;
-        if (auto folder = resolve_root_path(root.path))
-            resolved.push_back(std::move(*folder));
-    }
-    return resolved;
-}
-
 std::vector<WorkspaceRoot> read_workspace_roots(App& app)
 {
     std::shared_ptr<OstrelConfig> config = app.services().try_get<OstrelConfig>();

@@ -1,18 +1,14 @@
 #pragma once
 
-// The folders whose documents whole-workspace scheduling covers: the workspace roots whose
-// indexing is on, in the settings' order, each canonical and normalised. A root that does not
-// resolve (a folder that no longer exists, say) is left out without a message.
+// The workspace roots whole-workspace scheduling reads. The folders it covers are
+// resolved_root_paths(roots, RootSelection::IndexingOn) of settings/workspace_roots.hpp.
 
-#include <string>
 #include <vector>
 
 namespace ostrel {
 
 class App;
 struct WorkspaceRoot;
-
-std::vector<std::string> resolve_indexing_roots(const std::vector<WorkspaceRoot>& roots);
 
 // The user's roots as the settings file holds them, read without repair; none when it cannot be
 // read. The configuration handle is the shared one, or the one of the application data folder.

@@ -79,7 +79,7 @@ Result<EnableSemanticSearchResult> enable_semantic_search(App& app, Database& da
         for (const auto& file : collect_root_files(roots, *intake))
             (void)intake->index_document_file(file); // a file that cannot be indexed is left out
 
-    auto folders = resolve_indexing_roots(roots);
+    auto folders = resolved_root_paths(roots, RootSelection::IndexingOn);
     std::int64_t chunk_jobs = 0;
     std::int64_t embed_jobs = 0;
     if (!folders.empty()) {
@@ -106,7 +106,7 @@ Result<void> disable_semantic_search(App& app, Database& database, IndexingWorke
 std::vector<std::filesystem::path> collect_root_files(const std::vector<WorkspaceRoot>& roots, DocumentIntake& intake)
 {
     std::vector<std::filesystem::path> files;
-    for (const auto& folder : resolve_indexing_roots(roots)) {
+    for (const auto& folder : resolved_root_paths(roots, RootSelection::IndexingOn)) {
         auto listed = intake.scan_markdown_files(folder);
         if (!listed)
             continue;

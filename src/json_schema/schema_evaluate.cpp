@@ -9,6 +9,7 @@
 #include "json_schema/json_pointer.hpp"
 #include "json_schema/json_value_equal.hpp"
 #include "json_schema/schema_validator.hpp"
+#include "util/counted_words.hpp"
 
 namespace ostrel::json_schema {
 
@@ -92,7 +93,7 @@ std::string unexpected_text(const std::vector<std::string>& texts)
             out += ", ";
         out += text;
     }
-    return out + (texts.size() == 1 ? " was" : " were");
+    return out + " " + was_were(texts.size());
 }
 
 class Evaluator {

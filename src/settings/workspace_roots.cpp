@@ -169,6 +169,27 @@ ResolvedRoots resolve_roots(const std::vector<WorkspaceRoot>& roots)
     return resolved;
 }
 
+std::vector<std::string> resolved_root_paths(const std::vector<WorkspaceRoot>& roots, RootSelection selection)
+{
+    std::vector<std::string> paths;
+    for (const WorkspaceRoot& root : roots) {
+        if (selection == RootSelection::IndexingOn && !root.indexing)
+            continue;
+        if (auto canonical = resolve_root_path(root.path))
+            paths.push_back(std::move(*canonical));
+    }
+    return paths;
+}
+
+std::vector<std::string> root_paths(const ResolvedRoots& roots)
+{
+    std::vector<std::string> paths;
+    paths.reserve(roots.size());
+    for (const ResolvedRoot& root : roots)
+        paths.push_back(root.path);
+    return paths;
+}
+
 bool is_path_indexing_enabled(const ResolvedRoots& roots, std::string_view path)
 {
     std::string candidate;
@@ -177,11 +198,7 @@ bool is_path_indexing_enabled(const ResolvedRoots& roots, std::string_view path)
     else
         candidate = canonical_text(expand_home_prefix(path));
 
-    std::vector<std::string> root_paths;
-    root_paths.reserve(roots.size());
-    for (const auto& root : roots)
-        root_paths.push_back(root.path);
-    auto found = find_root_for_path(candidate, root_paths);
+    auto found = find_root_for_path(candidate, root_paths(roots));
     if (!found)
         return false;
     for (const auto& root : roots)

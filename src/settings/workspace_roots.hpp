@@ -86,6 +86,21 @@ using ResolvedRoots = std::vector<ResolvedRoot>;
 
 ResolvedRoots resolve_roots(const std::vector<WorkspaceRoot>& roots);
 
+// Which configured roots a list of resolved folders covers.
+enum class RootSelection {
+    All,
+    IndexingOn, // only the roots whose indexing switch is on
+};
+
+// The one form of "the configured roots that resolve": the canonical, normalised folders of the
+// selected roots, in the configured order. A root that does not resolve (a folder gone, "~"
+// without a home) is left out without a word.
+std::vector<std::string> resolved_root_paths(const std::vector<WorkspaceRoot>& roots,
+                                             RootSelection selection = RootSelection::All);
+
+// The folders of roots resolved already, in their order.
+std::vector<std::string> root_paths(const ResolvedRoots& roots);
+
 // True when the longest resolved root that holds `path` (resolved like a root, or with only "~"
 // expanded when it cannot be, e.g. a deleted file) has indexing on. Never fails.
 bool is_path_indexing_enabled(const ResolvedRoots& roots, std::string_view path);

@@ -13,6 +13,7 @@
 #include "sql_engine/sql_authorizer.hpp"
 #include "sql_engine/sql_statement_check.hpp"
 #include "sqlite3.h"
+#include "util/counted_words.hpp"
 #include "util/str_cat.hpp"
 #include "util/utf8.hpp"
 
@@ -160,8 +161,8 @@ SqlResult<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const std:
     int expected = sqlite3_bind_parameter_count(statement);
     if (static_cast<std::size_t>(expected) != values.size())
         return tl::unexpected(SqlEngineError::database_error(
-            str_cat("the query has ", expected, expected == 1 ? " parameter" : " parameters", " but ", values.size(),
-                    values.size() == 1 ? " value was" : " values were", " bound")));
+            str_cat("the query has ", counted(static_cast<std::uint64_t>(expected), "parameter"), " but ",
+                    counted(values.size(), "value"), " ", was_were(values.size()), " bound")));
     for (std::size_t index = 0; index < values.size(); ++index) {
         int position = static_cast<int>(index) + 1;
         int rc = std::visit(

@@ -9,6 +9,8 @@
 
 #include <openssl/rand.h>
 
+#include "util/hex_digit.hpp"
+
 namespace ostrel {
 
 namespace {
@@ -21,11 +23,6 @@ std::string_view trim(std::string_view text)
         return {};
     auto end = text.find_last_not_of(k_space);
     return text.substr(start, end - start + 1);
-}
-
-bool is_hex_digit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 char lower(char c)
@@ -58,7 +55,7 @@ std::optional<std::string> parse_uuid_text(std::string_view text)
         return std::nullopt;
     }
     for (char c : digits) {
-        if (!is_hex_digit(c))
+        if (hex_value(c) < 0)
             return std::nullopt;
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/counted_words.hpp"
 #include "util/content_hash.hpp"
 #include "util/str_cat.hpp"
 #include "util/utf8.hpp"
@@ -74,8 +75,6 @@ bool is_lower_hex(char letter)
     return (letter >= '0' && letter <= '9') || (letter >= 'a' && letter <= 'f');
 }
 
-std::string_view noun(std::uint64_t count) { return count == 1 ? "image" : "images"; }
-std::string_view verb(std::uint64_t count) { return count == 1 ? "was" : "were"; }
 
 } // namespace
 
@@ -160,18 +159,18 @@ std::vector<std::string> image_summary_notes(const ImageCollector& collector)
         std::string list;
         for (const auto& format : formats)
             list += (list.empty() ? "" : ", ") + format;
-        notes.push_back(str_cat(count, " ", noun(count), " in a format Ostrel cannot display (", list, ") ",
-                                verb(count), " left out"));
+        notes.push_back(str_cat(counted(count, "image"), " in a format Ostrel cannot display (", list, ") ",
+                                was_were(count), " left out"));
     }
     if (const auto count = collector.too_large; count > 0)
-        notes.push_back(str_cat(count, " ", noun(count), " larger than 25 MB ", verb(count), " left out"));
+        notes.push_back(str_cat(counted(count, "image"), " larger than 25 MB ", was_were(count), " left out"));
     if (const auto count = collector.over_limit; count > 0)
-        notes.push_back(str_cat(count, " ", noun(count), " beyond the import limit (500 images or 200 MB per document) ",
-                                verb(count), " left out"));
+        notes.push_back(str_cat(counted(count, "image"), " beyond the import limit (500 images or 200 MB per document) ",
+                                was_were(count), " left out"));
     if (const auto count = collector.linked; count > 0)
-        notes.push_back(str_cat(count, " ", noun(count), " linked from outside the file ", verb(count), " not downloaded"));
+        notes.push_back(str_cat(counted(count, "image"), " linked from outside the file ", was_were(count), " not downloaded"));
     if (const auto count = collector.unreadable; count > 0)
-        notes.push_back(str_cat(count, " ", noun(count), " could not be read from the file and ", verb(count), " left out"));
+        notes.push_back(str_cat(counted(count, "image"), " could not be read from the file and ", was_were(count), " left out"));
     notes.insert(notes.end(), collector.notes.begin(), collector.notes.end());
     return notes;
 }

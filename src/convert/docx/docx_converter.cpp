@@ -3,6 +3,7 @@
 #include "convert/markdown_footnotes.hpp"
 #include "convert/office_xml/xml_reader.hpp"
 #include "convert/office_xml/zip_package.hpp"
+#include "util/counted_words.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 
@@ -95,11 +96,6 @@ bool walk_notes(const ZipPackage& package, DocxPartKind kind, std::string_view p
     flags.malformed = flags.malformed || walker.malformed;
     flags.text_cut = flags.text_cut || walker.text_cut;
     return !walker.cancelled;
-}
-
-std::string plural(std::uint64_t count, std::string_view word)
-{
-    return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
 // The text of a block whose lines were broken with "br" (code, addresses, verse): each break as a
@@ -242,8 +238,8 @@ Result<ConversionResult> convert_docx(const ConverterInput& input)
 
     result.warnings = image_summary_notes(collector);
     if (body.drawings_left_out > 0)
-        result.warnings.push_back(plural(body.drawings_left_out, "drawing") + " (charts, shapes or other drawings) " +
-                                  (body.drawings_left_out == 1 ? "was" : "were") + " left out");
+        result.warnings.push_back(counted(body.drawings_left_out, "drawing") + " (charts, shapes or other drawings) " +
+                                  was_were(body.drawings_left_out) + " left out");
     if (body.tracked_changes)
         result.warnings.push_back("The document contains tracked changes; it was converted as if all changes were accepted");
     if (comments == 1)

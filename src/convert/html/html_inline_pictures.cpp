@@ -3,6 +3,7 @@
 #include <string>
 
 #include "util/base64.hpp"
+#include "util/percent_decode.hpp"
 
 namespace ostrel::convert {
 
@@ -30,16 +31,6 @@ std::string_view without_leading_blanks(std::string_view text)
     return text;
 }
 
-int hex_value(char letter)
-{
-    if (letter >= '0' && letter <= '9')
-        return letter - '0';
-    letter = ascii_lower(letter);
-    if (letter >= 'a' && letter <= 'f')
-        return letter - 'a' + 10;
-    return -1;
-}
-
 ImageReadResult decode_base64_payload(std::string_view payload)
 {
     std::string text;
@@ -62,17 +53,7 @@ ImageReadResult decode_percent_payload(std::string_view payload)
 {
     if (payload.size() > kMaxImageBytes * 3)
         return ImageOverSizeLimit{};
-    std::string bytes;
-    bytes.reserve(payload.size());
-    for (std::size_t at = 0; at < payload.size(); ++at) {
-        if (payload[at] == '%' && at + 2 < payload.size() && hex_value(payload[at + 1]) >= 0 &&
-            hex_value(payload[at + 2]) >= 0) {
-            bytes += static_cast<char>(hex_value(payload[at + 1]) * 16 + hex_value(payload[at + 2]));
-            at += 2;
-        } else {
-            bytes += payload[at];
-        }
-    }
+    std::string bytes = percent_decode(payload);
     if (bytes.size() > kMaxImageBytes)
         return ImageOverSizeLimit{};
     return bytes;

@@ -3,6 +3,7 @@
 #include "convert/markdown_footnotes.hpp"
 #include "convert/odt/odt_attributes.hpp"
 #include "convert/office_xml/office_text.hpp"
+#include "util/counted_words.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel::convert {
@@ -50,8 +51,7 @@ std::string flattened_table(const TableRows& rows)
 
 std::string embedded_objects_note(std::uint64_t count)
 {
-    return str_cat(count, count == 1 ? " embedded object" : " embedded objects", " (charts, formulas) ",
-                   count == 1 ? "was" : "were", " left out");
+    return str_cat(counted(count, "embedded object"), " (charts, formulas) ", was_were(count), " left out");
 }
 
 } // namespace
@@ -60,23 +60,12 @@ void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
 {
     if (note_start(name))
         return;
-    if (name == "p") {
-        write_open_block_so_far();
-        if (in_cell())
-            append_spaced(m_tables.back().cell_text, m_run_text);
-        m_run_text.clear();
-        m_blocks.push_back({false, std::nullopt});
-    } else if (name == "h") {
-        write_open_block_so_far();
-        m_run_text.clear();
-        m_blocks.push_back({true, heading_level_from(attribute_value(reader, "outline-level"))});
-    } else if (name == "s") {
-        m_run_text += ' '; // the count of spaces is not read
-    } else if (name == "tab") {
-        m_run_text += '\t';
-    } else if (name == "line-break") {
-        m_run_text += '\n';
-    } else if (name == "list") {
+    if (start_shared(name, reader)) {
+        if (name == "table-cell" && !m_tables.empty())
+            m_tables.back().covered_by_span = 0;
+        return;
+    }
+    if (name == "list") {
         write_open_block_so_far();
         // The text of the item this list is nested in comes before the inner items.
         if (!m_items.empty() && !in_cell()) {
@@ -90,24 +79,14 @@ void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
     } else if (name == "a") {
         m_links.push_back(OpenLink{m_run_text.size(), markdown_link_destination(attribute_value(reader, "href").value_or(""))});
     } else if (name == "table") {
-        start_table();
+        open_table();
     } else if (name == "table-row") {
         if (!m_tables.empty())
             m_tables.back().current_row.clear();
-    } else if (name == "table-cell") {
-        if (m_tables.empty())
-            return;
-        OpenTable& table = m_tables.back();
-        m_run_text.clear();
-        table.cell_text.clear();
-        table.span = column_count_from(attribute_value(reader, "number-columns-spanned"));
-        table.repeat = column_count_from(attribute_value(reader, "number-columns-repeated"));
-        table.in_cell = true;
-        table.covered_by_span = 0;
     } else if (name == "covered-table-cell") {
         if (m_tables.empty())
             return;
-        OpenTable& table = m_tables.back();
+        OdtMarkdownTable& table = m_tables.back();
         m_run_text.clear();
         table.cell_text.clear();
         table.repeat = column_count_from(attribute_value(reader, "number-columns-repeated"));
@@ -124,15 +103,9 @@ void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
 
 void OdtMarkdownWalk::end(std::string_view name)
 {
-    if (note_end(name))
+    if (note_end(name) || end_shared(name))
         return;
-    if (name == "p" || name == "h") {
-        if (m_blocks.empty())
-            return;
-        const OpenBlock block = m_blocks.back();
-        m_blocks.pop_back();
-        end_block(block);
-    } else if (name == "list") {
+    if (name == "list") {
         if (m_list_depth > 0)
             --m_list_depth;
         if (m_list_depth == 0 && !m_markdown.ends_with("\n\n"))
@@ -146,7 +119,7 @@ void OdtMarkdownWalk::end(std::string_view name)
     } else if (name == "table-row") {
         if (m_tables.empty())
             return;
-        OpenTable& table = m_tables.back();
+        OdtMarkdownTable& table = m_tables.back();
         table.rows.push_back(std::move(table.current_row));
         table.current_row.clear();
         table.covered_by_span = 0;
@@ -234,27 +207,6 @@ void OdtMarkdownWalk::end_link()
     m_run_text += piece.substr(lead + trimmed.size());
 }
 
-// The text gathered in the open block before something opens inside it is written now, as a
-// block of the open one's kind; the open block goes on with the text after the inner one.
-void OdtMarkdownWalk::write_open_block_so_far()
-{
-    if (m_blocks.empty())
-        return;
-    if (trim_white_space(m_run_text).empty() && m_pending_images.empty()) {
-        m_run_text.clear();
-        return;
-    }
-    end_block(m_blocks.back());
-}
-
-void OdtMarkdownWalk::end_block(const OpenBlock& block)
-{
-    if (block.heading)
-        end_heading(block.level);
-    else
-        end_paragraph();
-}
-
 void OdtMarkdownWalk::end_paragraph()
 {
     const std::string text = m_pending_images.empty() ? m_run_text : collapse_spaces(m_run_text);
@@ -327,35 +279,23 @@ void OdtMarkdownWalk::end_list_item()
     }
 }
 
-void OdtMarkdownWalk::start_table()
-{
-    write_open_block_so_far();
-    // Text of the enclosing cell that stands before the inner table stays in that cell.
-    if (in_cell()) {
-        append_spaced(m_tables.back().cell_text, m_run_text);
-        m_run_text.clear();
-    }
-    m_tables.emplace_back();
-}
-
 void OdtMarkdownWalk::end_table()
 {
-    if (m_tables.empty())
+    std::optional<OdtMarkdownTable> table = close_table();
+    if (!table)
         return;
-    OpenTable table = std::move(m_tables.back());
-    m_tables.pop_back();
     if (in_cell()) {
         m_tables_flattened = true;
-        append_spaced(m_tables.back().cell_text, flattened_table(table.rows));
+        append_spaced(m_tables.back().cell_text, flattened_table(table->rows));
         return;
     }
-    m_markdown += render_markdown_table(table.rows);
+    m_markdown += render_markdown_table(table->rows);
     m_markdown += '\n';
 }
 
 void OdtMarkdownWalk::end_cell()
 {
-    OpenTable& table = m_tables.back();
+    OdtMarkdownTable& table = m_tables.back();
     append_spaced(table.cell_text, m_run_text);
     const std::string text(trim_white_space(table.cell_text));
     // The empty cells after a spanning cell stand in for the covered cells, so the columns after
@@ -375,7 +315,7 @@ void OdtMarkdownWalk::end_cell()
 // A covered cell: empty, unless the spanning cell before it already wrote an empty cell for it.
 void OdtMarkdownWalk::end_covered_cell()
 {
-    OpenTable& table = m_tables.back();
+    OdtMarkdownTable& table = m_tables.back();
     for (std::uint32_t copy = 0; copy < table.repeat; ++copy) {
         if (table.covered_by_span > 0) {
             --table.covered_by_span;

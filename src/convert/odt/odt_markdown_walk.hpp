@@ -4,12 +4,10 @@
 // their depth), tables, links, footnotes and pictures as Markdown, from the XML events alone (no
 // style is read, no tree built).
 //
-// Blocks: a paragraph or heading that opens inside another one (a footnote, a text box) first
-// writes the text gathered so far as a block of the outer kind, so no text is lost, and the outer
-// block goes on after the inner one ends. Tables: each table has its own state, so a table inside
-// a table cell leaves the outer table's rows alone; at its end it is flattened into the outer
-// cell's text (rows joined by " / "). A row holds at most kMaxRowCells cells; a cell covered by a
-// row span above it is an empty cell, so the values after it stay in their columns.
+// Blocks and tables follow the shared walk of odt_walk.hpp. A table inside a table cell is
+// flattened at its end into the outer cell's text (rows joined by " / "). A row holds at most
+// kMaxRowCells cells; a cell covered by a row span above it is an empty cell, so the values after
+// it stay in their columns.
 //
 // Lists: an item's text is written when the item ends, or when a list nested in it begins (so the
 // item and the first entry of the inner list stay two items). Notes: the text of a footnote or an
@@ -26,15 +24,22 @@
 
 #include "convert/assets/image_assets.hpp"
 #include "convert/markdown_table.hpp"
+#include "convert/odt/odt_walk.hpp"
 #include "convert/office_xml/xml_reader.hpp"
 #include "convert/office_xml/zip_package.hpp"
 
 namespace ostrel::convert {
 
-class OdtMarkdownWalk {
+struct OdtMarkdownTable : OdtOpenTableBase {
+    TableRows rows;
+    // Covered cells after a cell spanning columns that its empty cells already stand for.
+    std::uint64_t covered_by_span = 0;
+};
+
+class OdtMarkdownWalk final : public OdtWalk<OdtMarkdownTable> {
 public:
     // Pictures are read from `package`, which must outlive the walk.
-    explicit OdtMarkdownWalk(const ZipPackage& package) : m_package(package) {}
+    explicit OdtMarkdownWalk(const ZipPackage& package) : OdtWalk("\t", "\n"), m_package(package) {}
 
     void start(std::string_view name, XmlReader& reader);
     void end(std::string_view name);
@@ -55,37 +60,20 @@ public:
     std::vector<ImageAsset> take_images() { return std::move(m_collector.assets); }
 
 private:
-    struct OpenBlock {
-        bool heading = false;
-        std::optional<std::uint8_t> level; // a heading's level; absent writes 1
-    };
-    struct OpenTable {
-        TableRows rows;
-        std::vector<std::string> current_row;
-        std::string cell_text;
-        bool in_cell = false;
-        std::uint32_t span = 1;
-        std::uint32_t repeat = 1;
-        // Covered cells after a cell spanning columns that its empty cells already stand for.
-        std::uint64_t covered_by_span = 0;
-    };
     struct OpenLink {
         std::size_t start = 0; // where its text begins in m_run_text
         std::optional<std::string> destination;
     };
 
-    bool in_cell() const { return !m_tables.empty() && m_tables.back().in_cell; }
-    void write_open_block_so_far();
-    void end_block(const OpenBlock& block);
-    void end_paragraph();
-    void end_heading(std::optional<std::uint8_t> level);
+    void end_paragraph() override;
+    void end_heading(std::optional<std::uint8_t> level) override;
+    bool holds_pending_output() const override { return !m_pending_images.empty(); }
     void end_list_item();
     void write_item(std::string_view text);
     void end_link();
     void end_covered_cell();
     bool note_start(std::string_view name);
     bool note_end(std::string_view name);
-    void start_table();
     void end_table();
     void end_cell();
     bool add_cell(std::vector<std::string>& row, std::string_view text);
@@ -94,12 +82,9 @@ private:
     void flush_pending_images();
 
     const ZipPackage& m_package;
-    std::string m_run_text;
     std::vector<std::string> m_items; // the texts of the open list items, innermost last
     std::string m_markdown;
     std::vector<std::string> m_pending_images;
-    std::vector<OpenBlock> m_blocks;  // the open paragraphs and headings, innermost last
-    std::vector<OpenTable> m_tables;  // the open tables, innermost last
     std::size_t m_list_depth = 0;
     std::vector<OpenLink> m_links;
     bool m_in_note = false;

@@ -33,25 +33,13 @@ std::string flattened_row_text(const TableRows& rows)
 
 } // namespace
 
+OdtPreviewWalk::OdtPreviewWalk() : OdtWalk(kTabSpaces, kLineBreakMark) {}
+
 void OdtPreviewWalk::start(std::string_view name, XmlReader& reader)
 {
-    if (name == "p") {
-        write_open_block_so_far();
-        if (in_cell())
-            append_spaced(m_tables.back().cell_text, m_run_text);
-        m_run_text.clear();
-        m_blocks.push_back({false, std::nullopt});
-    } else if (name == "h") {
-        write_open_block_so_far();
-        m_run_text.clear();
-        m_blocks.push_back({true, heading_level_from(attribute_value(reader, "outline-level"))});
-    } else if (name == "s") {
-        m_run_text += ' ';
-    } else if (name == "tab") {
-        m_run_text += kTabSpaces;
-    } else if (name == "line-break") {
-        m_run_text += kLineBreakMark;
-    } else if (name == "list") {
+    if (start_shared(name, reader))
+        return;
+    if (name == "list") {
         write_open_block_so_far();
         m_body += "<ul>";
         m_in_list = true;
@@ -63,32 +51,19 @@ void OdtPreviewWalk::start(std::string_view name, XmlReader& reader)
     } else if (name == "table-row") {
         if (m_tables.empty())
             return;
-        OpenTable& table = m_tables.back();
+        OdtPreviewTable& table = m_tables.back();
         table.current_row.clear();
         table.row_columns = 0;
         if (!table.flattened)
             m_body += "<tr>";
-    } else if (name == "table-cell") {
-        if (m_tables.empty())
-            return;
-        OpenTable& table = m_tables.back();
-        m_run_text.clear();
-        table.cell_text.clear();
-        table.span = column_count_from(attribute_value(reader, "number-columns-spanned"));
-        table.repeat = column_count_from(attribute_value(reader, "number-columns-repeated"));
-        table.in_cell = true;
     }
 }
 
 void OdtPreviewWalk::end(std::string_view name)
 {
-    if (name == "p" || name == "h") {
-        if (m_blocks.empty())
-            return;
-        const OpenBlock block = m_blocks.back();
-        m_blocks.pop_back();
-        end_block(block);
-    } else if (name == "list") {
+    if (end_shared(name))
+        return;
+    if (name == "list") {
         m_body += "</ul>";
         m_in_list = false;
     } else if (name == "list-item") {
@@ -99,7 +74,7 @@ void OdtPreviewWalk::end(std::string_view name)
     } else if (name == "table-row") {
         if (m_tables.empty())
             return;
-        OpenTable& table = m_tables.back();
+        OdtPreviewTable& table = m_tables.back();
         if (table.flattened)
             table.rows.push_back(std::move(table.current_row));
         else
@@ -109,25 +84,6 @@ void OdtPreviewWalk::end(std::string_view name)
         if (!m_tables.empty())
             end_cell();
     }
-}
-
-void OdtPreviewWalk::write_open_block_so_far()
-{
-    if (m_blocks.empty())
-        return;
-    if (trim_white_space(m_run_text).empty()) {
-        m_run_text.clear();
-        return;
-    }
-    end_block(m_blocks.back());
-}
-
-void OdtPreviewWalk::end_block(const OpenBlock& block)
-{
-    if (block.heading)
-        end_heading(block.level);
-    else
-        end_paragraph();
 }
 
 void OdtPreviewWalk::end_paragraph()
@@ -159,34 +115,28 @@ void OdtPreviewWalk::end_heading(std::optional<std::uint8_t> level)
 
 void OdtPreviewWalk::start_table()
 {
-    write_open_block_so_far();
     const bool nested = !m_tables.empty();
-    if (in_cell()) {
-        append_spaced(m_tables.back().cell_text, m_run_text);
-        m_run_text.clear();
-    }
-    m_tables.push_back(OpenTable{.flattened = nested});
+    open_table().flattened = nested;
     if (!nested)
         m_body += "<table>";
 }
 
 void OdtPreviewWalk::end_table()
 {
-    if (m_tables.empty())
+    std::optional<OdtPreviewTable> table = close_table();
+    if (!table)
         return;
-    OpenTable table = std::move(m_tables.back());
-    m_tables.pop_back();
-    if (!table.flattened) {
+    if (!table->flattened) {
         m_body += "</table>";
         return;
     }
     if (in_cell())
-        append_spaced(m_tables.back().cell_text, flattened_row_text(table.rows));
+        append_spaced(m_tables.back().cell_text, flattened_row_text(table->rows));
 }
 
 void OdtPreviewWalk::end_cell()
 {
-    OpenTable& table = m_tables.back();
+    OdtPreviewTable& table = m_tables.back();
     append_spaced(table.cell_text, m_run_text);
     const std::string_view text = trim_white_space(table.cell_text);
     if (table.flattened) {

@@ -7,6 +7,7 @@
 #include "convert/pdf/pdf_pictures.hpp"
 #include "convert/pdf/pdf_reader.hpp"
 #include "convert/pdf/pdf_text_phase.hpp"
+#include "util/counted_words.hpp"
 #include "util/log.hpp"
 #include "util/white_space.hpp"
 
@@ -22,13 +23,6 @@ struct PdfExtraction {
     PictureCounts pictures;
     std::uint64_t decorative_skipped = 0;
 };
-
-std::string plural(std::uint64_t n, std::string_view noun)
-{
-    return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
-}
-
-const char* was_were(std::uint64_t n) { return n == 1 ? "was" : "were"; }
 
 // Reads the document under the PDF lock: the text phase, page by page, keeps each page's lines
 // (its characters are dropped once the lines are built), then the picture phase. poppler always
@@ -83,23 +77,23 @@ void append_warnings(const PdfExtraction& extraction, std::string_view markdown,
         for (const std::uint64_t page : scanned)
             numbers += (numbers.empty() ? "" : ", ") + std::to_string(page);
         const char* s = n == 1 ? "" : "s";
-        warnings.push_back(plural(n, "page") + " " + (n == 1 ? "is a" : "are") + " scanned image" + s + " (page" + s +
+        warnings.push_back(counted(n, "page") + " " + (n == 1 ? "is a" : "are") + " scanned image" + s + " (page" + s +
                            " " + numbers + "); the text on " + (n == 1 ? "it" : "them") + " was not recognized");
     } else if (markdown.size() < kLittleTextBytes) {
         warnings.push_back("Very little text was extracted: this PDF may be scanned or image-based");
     }
     if (const std::uint64_t n = extraction.decorative_skipped; n != 0)
-        warnings.push_back(plural(n, "repeated or decorative image") + " (logos, backgrounds, rules) " + was_were(n) +
+        warnings.push_back(counted(n, "repeated or decorative image") + " (logos, backgrounds, rules) " + was_were(n) +
                            " left out");
     if (const std::uint64_t n = extraction.pictures.limit_skipped; n != 0)
         warnings.push_back("The limit for pictures in one document (64 pictures, 100 MB or 20 s of rendering) was reached; " +
                            std::to_string(n) + " more " + was_were(n) + " left out");
     if (const std::uint64_t n = extraction.pictures.oversized_skipped; n != 0)
-        warnings.push_back(plural(n, "picture") + " on pages too large to draw " + was_were(n) + " left out");
+        warnings.push_back(counted(n, "picture") + " on pages too large to draw " + was_were(n) + " left out");
     if (const std::uint64_t n = extraction.pictures.render_failed; n != 0)
-        warnings.push_back(plural(n, "picture") + " could not be rendered and " + was_were(n) + " left out");
+        warnings.push_back(counted(n, "picture") + " could not be rendered and " + was_were(n) + " left out");
     if (const std::uint64_t n = extraction.pictures.rotated_skipped; n != 0)
-        warnings.push_back(plural(n, "picture") + " on rotated page" + (n == 1 ? "" : "s") + " " + was_were(n) +
+        warnings.push_back(counted(n, "picture") + " on rotated page" + (n == 1 ? "" : "s") + " " + was_were(n) +
                            " left out (rotated pages are not supported yet)");
     for (std::string& note : image_summary_notes(collector))
         warnings.push_back(std::move(note));

@@ -3,6 +3,7 @@
 #include "convert/markdown_footnotes.hpp"
 #include "convert/rtf/rtf_walk.hpp"
 #include "filesystem/file_read.hpp"
+#include "util/counted_words.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel::convert {
@@ -23,7 +24,7 @@ constexpr std::string_view kRtfPreviewHead =
 
 std::string pictures_warning(std::uint64_t count)
 {
-    return str_cat(count, count == 1 ? " image" : " images", " in the RTF file ", count == 1 ? "was" : "were",
+    return str_cat(counted(count, "image"), " in the RTF file ", was_were(count),
                    " left out; Ostrel does not convert images from RTF");
 }
 
@@ -81,8 +82,8 @@ Result<ConversionResult> convert_rtf(const ConverterInput& input)
     if (pictures != 0)
         result.warnings.push_back(pictures_warning(pictures));
     if (walked.notes_left_out != 0)
-        result.warnings.push_back(str_cat(walked.notes_left_out, walked.notes_left_out == 1 ? " footnote" : " footnotes",
-                                          " could not be placed and ", walked.notes_left_out == 1 ? "was" : "were",
+        result.warnings.push_back(str_cat(counted(walked.notes_left_out, "footnote"), " could not be placed and ",
+                                          was_were(walked.notes_left_out),
                                           " left out"));
     return result;
 }

@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "util/hex_digit.hpp"
+
 namespace ostrel::convert::rtf {
 
 namespace {
 
 bool is_letter(char letter) { return (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z'); }
 bool is_digit(char letter) { return letter >= '0' && letter <= '9'; }
-
-int hex_value(char letter)
-{
-    if (is_digit(letter))
-        return letter - '0';
-    if (letter >= 'a' && letter <= 'f')
-        return letter - 'a' + 10;
-    if (letter >= 'A' && letter <= 'F')
-        return letter - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 

@@ -272,7 +272,7 @@ Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& co
     auto settings = std::make_shared<CallSettings>(config);
     guard.take_roots_from(config.settings_path(), [settings] {
         const auto& roots = settings->roots();
-        return roots ? guard_root_paths(*roots) : std::vector<std::string>();
+        return roots ? root_paths(*roots) : std::vector<std::string>();
     });
     CallFile file{fs::path(std::string(path)), std::nullopt};
     OSTREL_TRY_VOID(refuse_special_file(file.path));

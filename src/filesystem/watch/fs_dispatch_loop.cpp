@@ -49,10 +49,8 @@ void start_workspace_watcher(App& app, const OstrelConfig& config)
 {
     auto logger = log::get("ostrel_lib");
     const UserConfig settings = read_user_config(config).value_or(default_user_config());
-    std::vector<std::filesystem::path> roots;
-    for (const WorkspaceRoot& root : settings.workspaces.roots)
-        if (auto resolved = resolve_root_path(root.path))
-            roots.emplace_back(*resolved);
+    const std::vector<std::string> folders = resolved_root_paths(settings.workspaces.roots);
+    const std::vector<std::filesystem::path> roots(folders.begin(), folders.end());
     if (roots.empty())
         logger->info("No workspace roots — file watcher will start with empty set");
     auto watcher = start_file_watcher(roots);
