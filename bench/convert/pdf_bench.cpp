@@ -15,7 +15,8 @@
 //   processor and pinned to one (`taskset`), on PDFs written the way groff, pdfTeX and LibreOffice
 //   write theirs (pdf_producer_writer), of 30, 300 and 2,000 pages (OSTREL_BENCH_PDF_PAGES, a
 //   list such as "30,300"); the median of the pairs' ratios (the goal: at most 1). `bench_convert_pdf
-//   processes` runs this part alone.
+//   processes` runs this part alone; OSTREL_BENCH_PDF_BASELINE names another build of the program
+//   to measure in the same turns, for a before and after.
 //
 // `bench_convert_pdf ours FILE [RUNS]` converts one file RUNS times, for perf;
 // `bench_convert_pdf markdown FILE` prints its Markdown, pictures and warnings.
@@ -188,24 +189,28 @@ double median(std::vector<double> values)
 }
 
 struct Pairs {
-    double ours = 0;   // median seconds
-    double theirs = 0; // median seconds
-    double ratio = 0;  // median of ours / theirs, pair by pair
+    double ours = 0;           // median seconds
+    double theirs = 0;         // median seconds
+    double ratio = 0;          // median of ours / theirs, pair by pair
+    double baseline_ratio = 0; // the same for the baseline program, when there is one
     bool ok = true;
 };
 
-// Runs `ours` and `theirs` in turn `runs` times (after one of each not counted).
+// Runs `ours`, `baseline` (unless empty) and `theirs` in turn `runs` times (after one of each not
+// counted).
 Pairs in_turns(const std::string& self, int runs, const std::vector<std::string>& ours,
-               const std::vector<std::string>& theirs)
+               const std::vector<std::string>& baseline, const std::vector<std::string>& theirs)
 {
     std::vector<double> our_times;
     std::vector<double> their_times;
     std::vector<double> ratios;
+    std::vector<double> baseline_ratios;
     Pairs pairs;
     for (int run = -1; run < runs; ++run) {
         const ProcessRun a = run_measured(self, ours);
+        const ProcessRun base = baseline.empty() ? ProcessRun{1, 0, true} : run_measured(self, baseline);
         const ProcessRun b = run_measured(self, theirs);
-        if (!a.ok || !b.ok) {
+        if (!a.ok || !base.ok || !b.ok) {
             pairs.ok = false;
             return pairs;
         }
@@ -214,11 +219,20 @@ Pairs in_turns(const std::string& self, int runs, const std::vector<std::string>
         our_times.push_back(a.seconds);
         their_times.push_back(b.seconds);
         ratios.push_back(a.seconds / b.seconds);
+        baseline_ratios.push_back(base.seconds / b.seconds);
     }
     pairs.ours = median(our_times);
     pairs.theirs = median(their_times);
     pairs.ratio = median(ratios);
+    pairs.baseline_ratio = baseline.empty() ? 0 : median(baseline_ratios);
     return pairs;
+}
+
+// Another build of the program measured in the same turns (OSTREL_BENCH_PDF_BASELINE), or none.
+std::string baseline_program()
+{
+    const char* other = std::getenv("OSTREL_BENCH_PDF_BASELINE");
+    return other && *other ? other : "";
 }
 
 std::vector<std::size_t> page_counts()
@@ -244,8 +258,11 @@ void bench_whole_processes(const std::string& self)
     const std::string cpu = first_allowed_cpu();
     std::printf("\nwhole processes: %s convert-child beside pdftotext -layout, median of %d pairs; pinned: taskset -c %s\n",
                 program().c_str(), runs, cpu.c_str());
-    std::printf("%-12s %6s %8s %10s %10s %7s %10s %10s %7s\n", "producer", "pages", "size", "ours", "pdftotext",
-                "ratio", "ours 1cpu", "peer 1cpu", "ratio");
+    const std::string baseline = baseline_program();
+    if (!baseline.empty())
+        std::printf("baseline (its ratio in the last columns): %s\n", baseline.c_str());
+    std::printf("%-12s %6s %8s %10s %10s %7s %10s %10s %7s%s\n", "producer", "pages", "size", "ours", "pdftotext",
+                "ratio", "ours 1cpu", "peer 1cpu", "ratio", baseline.empty() ? "" : "   base  base 1cpu");
     for (const PdfProducer producer : {PdfProducer::Groff, PdfProducer::PdfTeX, PdfProducer::LibreOffice}) {
         for (const std::size_t pages : page_counts()) {
             const std::string name = std::string(producer_name(producer)) + "-" + std::to_string(pages) + "-pages";
@@ -261,14 +278,23 @@ void bench_whole_processes(const std::string& self)
                                                  "convert-child"};
             std::vector<std::string> theirs_pinned{"taskset", "-c", cpu};
             theirs_pinned.insert(theirs_pinned.end(), theirs.begin(), theirs.end());
-            const Pairs all = in_turns(self, runs, ours, theirs);
-            const Pairs one = in_turns(self, runs, ours_pinned, theirs_pinned);
+            std::vector<std::string> base;
+            std::vector<std::string> base_pinned;
+            if (!baseline.empty()) {
+                base = {"--stdin", request.string(), baseline, "convert-child"};
+                base_pinned = {"--stdin", request.string(), "taskset", "-c", cpu, baseline, "convert-child"};
+            }
+            const Pairs all = in_turns(self, runs, ours, base, theirs);
+            const Pairs one = in_turns(self, runs, ours_pinned, base_pinned, theirs_pinned);
             if (!all.ok || !one.ok) {
                 std::printf("%-12s %6zu: a run failed\n", producer_name(producer), pages);
                 continue;
             }
-            std::printf("%-12s %6zu %5.1f MB %8.3f s %8.3f s %7.2f %8.3f s %8.3f s %7.2f\n", producer_name(producer),
+            std::printf("%-12s %6zu %5.1f MB %8.3f s %8.3f s %7.2f %8.3f s %8.3f s %7.2f", producer_name(producer),
                         pages, megabytes(file), all.ours, all.theirs, all.ratio, one.ours, one.theirs, one.ratio);
+            if (!baseline.empty())
+                std::printf(" %7.2f %10.2f", all.baseline_ratio, one.baseline_ratio);
+            std::printf("\n");
         }
     }
 }
