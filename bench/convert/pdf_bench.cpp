@@ -9,7 +9,14 @@
 // - peak resident memory of a process that converts the file once (this program re-run as
 //   `bench_convert_pdf peak FILE`): the 50 MB text file's goal is below three times its Markdown plus
 //   256 MB, the picture file's below 512 MB;
-// - two conversions of the 300-page file started together: the second waits for the PDF lock.
+// - two conversions of the 300-page file started together: the second waits for the PDF lock;
+// - whole processes, as an import runs them: the program's conversion child (`ostrel convert-child`,
+//   its request on standard input) beside `pdftotext -layout` of the same file, turn about, on every
+//   processor and pinned to one (`taskset`), on PDFs written the way groff, pdfTeX and LibreOffice
+//   write theirs (pdf_producer_writer), of 30, 300 and 2,000 pages (OSTREL_BENCH_PDF_PAGES, a
+//   list such as "30,300"); the median of the pairs' ratios (the goal: at most 1). `bench_convert_pdf
+//   processes` runs this part alone; OSTREL_BENCH_PDF_BASELINE names another build of the program
+//   to measure in the same turns, for a before and after.
 //
 // `bench_convert_pdf ours FILE [RUNS]` converts one file RUNS times, for perf;
 // `bench_convert_pdf markdown FILE` prints its Markdown, pictures and warnings.
@@ -17,16 +24,20 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
 
 #include "convert/dispatch/dispatch.hpp"
 #include "convert/pdf_document_generator.hpp"
+#include "convert/pdf_producer_writer.hpp"
 #include "search/peer_process.hpp"
 
 namespace ostrel::bench {
@@ -58,11 +69,19 @@ ProcessRun run_measured(const std::string& self, const std::vector<std::string>&
 
 // The `measure` mode: runs `argv` and prints its wall time in seconds and its peak resident
 // memory in MB; fails when the program does.
-int measure(const std::vector<std::string>& argv)
+int measure(std::vector<std::string> argv)
 {
+    // `--stdin FILE` first: the program reads that file as its standard input.
+    std::string input = "/dev/null";
+    if (argv.size() > 2 && argv[0] == "--stdin") {
+        input = argv[1];
+        argv.erase(argv.begin(), argv.begin() + 2);
+    }
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
+        const int input_fd = ::open(input.c_str(), O_RDONLY);
+        ::dup2(input_fd, STDIN_FILENO);
         const int null_fd = ::open("/dev/null", O_WRONLY);
         ::dup2(null_fd, STDOUT_FILENO);
         ::dup2(null_fd, STDERR_FILENO);
@@ -145,6 +164,141 @@ void compare(const std::string& self, const std::string& name, const fs::path& f
     std::printf("\n");
 }
 
+std::string program()
+{
+    const char* other = std::getenv("OSTREL_BENCH_PROGRAM");
+    return other && *other ? other : OSTREL_BENCH_PROGRAM;
+}
+
+// The first processor this process may run on, for `taskset -c`.
+std::string first_allowed_cpu()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                return std::to_string(cpu);
+    return "0";
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+struct Pairs {
+    double ours = 0;           // median seconds
+    double theirs = 0;         // median seconds
+    double ratio = 0;          // median of ours / theirs, pair by pair
+    double baseline_ratio = 0; // the same for the baseline program, when there is one
+    bool ok = true;
+};
+
+// Runs `ours`, `baseline` (unless empty) and `theirs` in turn `runs` times (after one of each not
+// counted).
+Pairs in_turns(const std::string& self, int runs, const std::vector<std::string>& ours,
+               const std::vector<std::string>& baseline, const std::vector<std::string>& theirs)
+{
+    std::vector<double> our_times;
+    std::vector<double> their_times;
+    std::vector<double> ratios;
+    std::vector<double> baseline_ratios;
+    Pairs pairs;
+    for (int run = -1; run < runs; ++run) {
+        const ProcessRun a = run_measured(self, ours);
+        const ProcessRun base = baseline.empty() ? ProcessRun{1, 0, true} : run_measured(self, baseline);
+        const ProcessRun b = run_measured(self, theirs);
+        if (!a.ok || !base.ok || !b.ok) {
+            pairs.ok = false;
+            return pairs;
+        }
+        if (run < 0)
+            continue;
+        our_times.push_back(a.seconds);
+        their_times.push_back(b.seconds);
+        ratios.push_back(a.seconds / b.seconds);
+        baseline_ratios.push_back(base.seconds / b.seconds);
+    }
+    pairs.ours = median(our_times);
+    pairs.theirs = median(their_times);
+    pairs.ratio = median(ratios);
+    pairs.baseline_ratio = baseline.empty() ? 0 : median(baseline_ratios);
+    return pairs;
+}
+
+// Another build of the program measured in the same turns (OSTREL_BENCH_PDF_BASELINE), or none.
+std::string baseline_program()
+{
+    const char* other = std::getenv("OSTREL_BENCH_PDF_BASELINE");
+    return other && *other ? other : "";
+}
+
+std::vector<std::size_t> page_counts()
+{
+    const char* listed = std::getenv("OSTREL_BENCH_PDF_PAGES");
+    std::vector<std::size_t> counts;
+    std::string text = listed && *listed ? listed : "30,300,2000";
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        counts.push_back(std::stoul(text.substr(at, comma - at)));
+        at = comma + 1;
+    }
+    return counts;
+}
+
+void bench_whole_processes(const std::string& self)
+{
+    const int runs = static_cast<int>(env_size("OSTREL_BENCH_PDF_RUNS", 3));
+    if (!peer_available("pdftotext") || !peer_available("taskset")) {
+        std::printf("pdftotext or taskset is missing (scripts/setup bench): no whole-process comparison\n");
+        return;
+    }
+    const std::string cpu = first_allowed_cpu();
+    std::printf("\nwhole processes: %s convert-child beside pdftotext -layout, median of %d pairs; pinned: taskset -c %s\n",
+                program().c_str(), runs, cpu.c_str());
+    const std::string baseline = baseline_program();
+    if (!baseline.empty())
+        std::printf("baseline (its ratio in the last columns): %s\n", baseline.c_str());
+    std::printf("%-12s %6s %8s %10s %10s %7s %10s %10s %7s%s\n", "producer", "pages", "size", "ours", "pdftotext",
+                "ratio", "ours 1cpu", "peer 1cpu", "ratio", baseline.empty() ? "" : "   base  base 1cpu");
+    for (const PdfProducer producer : {PdfProducer::Groff, PdfProducer::PdfTeX, PdfProducer::LibreOffice}) {
+        for (const std::size_t pages : page_counts()) {
+            const std::string name = std::string(producer_name(producer)) + "-" + std::to_string(pages) + "-pages";
+            const fs::path file =
+                cached(name + ".pdf", [&](const fs::path& p) { write_producer_pdf(p, producer, pages); });
+            const fs::path request = cached(name + ".request", [&](const fs::path& p) {
+                std::ofstream out(p, std::ios::binary);
+                out << "markdown" << '\0' << file.string();
+            });
+            const std::vector<std::string> ours{"--stdin", request.string(), program(), "convert-child"};
+            const std::vector<std::string> theirs{"pdftotext", "-layout", file.string(), "/dev/null"};
+            std::vector<std::string> ours_pinned{"--stdin", request.string(), "taskset", "-c", cpu, program(),
+                                                 "convert-child"};
+            std::vector<std::string> theirs_pinned{"taskset", "-c", cpu};
+            theirs_pinned.insert(theirs_pinned.end(), theirs.begin(), theirs.end());
+            std::vector<std::string> base;
+            std::vector<std::string> base_pinned;
+            if (!baseline.empty()) {
+                base = {"--stdin", request.string(), baseline, "convert-child"};
+                base_pinned = {"--stdin", request.string(), "taskset", "-c", cpu, baseline, "convert-child"};
+            }
+            const Pairs all = in_turns(self, runs, ours, base, theirs);
+            const Pairs one = in_turns(self, runs, ours_pinned, base_pinned, theirs_pinned);
+            if (!all.ok || !one.ok) {
+                std::printf("%-12s %6zu: a run failed\n", producer_name(producer), pages);
+                continue;
+            }
+            std::printf("%-12s %6zu %5.1f MB %8.3f s %8.3f s %7.2f %8.3f s %8.3f s %7.2f", producer_name(producer),
+                        pages, megabytes(file), all.ours, all.theirs, all.ratio, one.ours, one.theirs, one.ratio);
+            if (!baseline.empty())
+                std::printf(" %7.2f %10.2f", all.baseline_ratio, one.baseline_ratio);
+            std::printf("\n");
+        }
+    }
+}
+
 void bench_pdf(const std::string& self)
 {
     const int runs = static_cast<int>(env_size("OSTREL_BENCH_PDF_RUNS", 2));
@@ -187,6 +341,7 @@ void bench_pdf(const std::string& self)
     if (a > b)
         std::swap(a, b);
     std::printf("two 300-page conversions together: done after %.3f s and %.3f s (one alone: %.3f s)\n", a, b, alone);
+    bench_whole_processes(self);
 }
 
 } // namespace
@@ -200,6 +355,10 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 && std::string(argv[1]).rfind("--", 0) != 0 ? argv[1] : "all";
     if (mode == "measure" && argc > 2)
         return measure(std::vector<std::string>(argv + 2, argv + argc));
+    if (mode == "processes") {
+        bench_whole_processes(argv[0]);
+        return 0;
+    }
     if (mode == "peak" && argc > 2) {
         convert_once(argv[2]);
         return 0;

@@ -17,6 +17,9 @@
 //   (without_check_ms, goal 150 ms: goal_without_check_ms) and `sqlite3 'select 1'` (floor_ms),
 //   all to the answer.
 //
+// - Launch_InTurns: Launch_Invoke, the same launch of another build (OSTREL_BENCH_BASELINE) and
+//   Launch_Sqlite3 in turns, with each program's median ratio to sqlite3 (goal: at most 3).
+//
 // OSTREL_BENCH_PROGRAM names another build of the program to launch in place of this tree's, so
 // two builds can be compared on the same machine at the same load.
 
@@ -25,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -191,6 +195,64 @@ void Launch_Sqlite3(benchmark::State& state)
     totals.report(state);
 }
 
+// An empty launch of this program, of another build (OSTREL_BENCH_BASELINE, when set) and of
+// `sqlite3 'select 1'`, in turns on fresh folders, each to its answer: the medians of each and of
+// the two programs' ratios to sqlite3, pair by pair (the goal: at most 3), so that a build before
+// and after a change is compared at the same load.
+void Launch_InTurns(benchmark::State& state)
+{
+    if (!fs::exists(kSqlite3)) {
+        state.SkipWithError("no sqlite3 program");
+        return;
+    }
+    const char* baseline_variable = std::getenv("OSTREL_BENCH_BASELINE");
+    const std::string baseline = baseline_variable && *baseline_variable ? baseline_variable : "";
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    std::vector<double> floors;
+    int run = 0;
+    for (auto _ : state) {
+        const auto launch = [&](const std::vector<std::string>& argv, const fs::path& home, bool with_env) {
+            LaunchTotals totals;
+            const std::vector<std::pair<std::string, std::string>> env = {
+                {"OSTREL_DATA_DIR", (home / "data").string()}, {"OSTREL_CONFIG_DIR", (home / "config").string()},
+                {"OSTREL_LOG", "error"}};
+            const bool answered = run_to_answer(nullptr, argv, with_env ? env : decltype(env){}, totals);
+            fs::remove_all(home);
+            return answered ? totals.answer_ms : -1.0;
+        };
+        const fs::path home = fresh_folder(run++);
+        ours.push_back(launch({program(), "invoke", "get_app_data_path"}, home, true));
+        if (!baseline.empty())
+            theirs.push_back(launch({baseline, "invoke", "get_app_data_path"}, fresh_folder(run++), true));
+        const fs::path floor_home = fresh_folder(run++);
+        fs::create_directories(floor_home);
+        floors.push_back(launch({kSqlite3, (floor_home / "floor.db").string(), "select 1"}, floor_home, false));
+        if (ours.back() < 0 || floors.back() < 0 || (!theirs.empty() && theirs.back() < 0)) {
+            state.SkipWithError("a launch failed");
+            return;
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    std::vector<double> our_ratios;
+    std::vector<double> their_ratios;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        our_ratios.push_back(ours[i] / floors[i]);
+        if (!theirs.empty())
+            their_ratios.push_back(theirs[i] / floors[i]);
+    }
+    state.counters["ours_ms"] = median(ours);
+    state.counters["sqlite3_ms"] = median(floors);
+    state.counters["ours_per_sqlite3"] = median(our_ratios);
+    if (!theirs.empty()) {
+        state.counters["baseline_ms"] = median(theirs);
+        state.counters["baseline_per_sqlite3"] = median(their_ratios);
+    }
+}
+
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 Environment environment_of(const fs::path& home, const char* log_level = "error")
@@ -321,6 +383,7 @@ void Launch_InvokeIndexed(benchmark::State& state)
 BENCHMARK(Launch_Invoke)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_InvokeAgain)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_Sqlite3)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Launch_InTurns)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_InvokeWithRoot)->Arg(1000)->Arg(10000)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_InvokeIndexed)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

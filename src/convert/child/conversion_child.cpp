@@ -1,5 +1,6 @@
 #include "convert/child/conversion_child.hpp"
 
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "convert/child/child_confinement.hpp"
 #include "convert/dispatch/dispatch.hpp"
 #include "convert/office_xml/zip_library.hpp"
+#include "convert/pdf/pdf_reader.hpp"
 #include "filesystem/unicode_case.hpp"
 #include "util/fd_write.hpp"
 #include "util/log.hpp"
@@ -49,9 +51,12 @@ int convert_source(std::string_view work, const std::filesystem::path& source)
     return written ? 0 : 1;
 }
 
-// What the converters would load at their first use, loaded while the child waits for its request.
+// What the converters would load at their first use, loaded while the child waits for its request:
+// the PDF reader's module with poppler and its fifty libraries costs about as much as a short PDF's
+// conversion.
 void load_converter_libraries()
 {
+    (void)load_pdf_reader();
     (void)zip_library::open_zip_library();
     xmlInitParser();
     (void)unicode_lowercase("A");
@@ -92,6 +97,12 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     conversion_logger()->set_pattern("%l\t%n\t%v");
     if (!arguments.empty())
         return kChildUsageExit;
+    // The program holds its allocator to two heaps, and gives freed memory back early, for the
+    // memory it keeps at rest. A child converts one file and ends: its threads (the PDF reader's
+    // read pages side by side) each get a heap of their own instead of waiting on a shared one,
+    // and what it frees stays in its heaps for the next page.
+    mallopt(M_ARENA_MAX, 4);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     if (auto confined = confine_conversion_child(); !confined)
         conversion_logger()->warn("conversion child: the network could not be closed: {}", confined.error().message());
     load_converter_libraries();

@@ -9,7 +9,10 @@
 #include <Stream.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <set>
+#include <string>
 
 namespace ostrel::convert {
 namespace {
@@ -84,6 +87,83 @@ private:
     std::vector<PdfReaderRect>& m_out;
 };
 
+// Whether the decoded content `stream` may hold an inline image: its operator "BI" stands alone
+// (this also finds it in a string or a comment, where it is no image; that only costs the drawing
+// it would have saved).
+bool may_hold_inline_image(Stream* stream)
+{
+    std::string content;
+    stream->fillString(content);
+    stream->close();
+    // PDF's white space: NUL, tab, line feed, form feed, carriage return and space.
+    const auto is_space = [](char c) { return std::memchr(" \t\r\n\f", c, 6) != nullptr; };
+    for (std::size_t at = content.find("BI"); at != std::string::npos; at = content.find("BI", at + 2))
+        if ((at == 0 || is_space(content[at - 1])) && (at + 2 == content.size() || is_space(content[at + 2])))
+            return true;
+    return false;
+}
+
+bool may_draw_images_from(XRef* xref, Dict* resources, std::set<int>& seen, int depth);
+
+// Whether drawing the content `streams` with `resources` may draw an image, as far as their
+// resources and their text tell without drawing them: an image among their objects, a form
+// (followed into its own resources and content) that may draw one, a soft mask (its group is
+// drawn too), or an inline image. Anything it cannot read counts as an image.
+bool may_draw_images(XRef* xref, const Object& streams, Dict* resources, std::set<int>& seen, int depth)
+{
+    if (depth > 8)
+        return true;
+    if (resources != nullptr && may_draw_images_from(xref, resources, seen, depth))
+        return true;
+    if (streams.isStream())
+        return may_hold_inline_image(streams.getStream());
+    if (streams.isArray()) {
+        for (int i = 0; i < streams.arrayGetLength(); ++i) {
+            Object part = streams.arrayGet(i);
+            if (!part.isStream() || may_hold_inline_image(part.getStream()))
+                return true;
+        }
+        return false;
+    }
+    return !streams.isNull();
+}
+
+bool may_draw_images_from(XRef* xref, Dict* resources, std::set<int>& seen, int depth)
+{
+    Object states = resources->lookup("ExtGState");
+    if (states.isDict()) {
+        for (int i = 0; i < states.dictGetLength(); ++i) {
+            Object state = states.dictGetVal(i);
+            if (!state.isDict())
+                continue;
+            Object mask = state.dictLookup("SMask");
+            if (!mask.isNull() && !mask.isName("None"))
+                return true;
+        }
+    }
+    Object objects = resources->lookup("XObject");
+    if (!objects.isDict())
+        return false;
+    for (int i = 0; i < objects.dictGetLength(); ++i) {
+        const Object& reference = objects.dictGetValNF(i);
+        if (reference.isRef() && !seen.insert(reference.getRefNum()).second)
+            continue; // looked at already
+        Object object = objects.dictGetVal(i);
+        if (!object.isStream())
+            continue;
+        Dict* dict = object.streamGetDict();
+        Object subtype = dict->lookup("Subtype");
+        if (subtype.isName("Image"))
+            return true;
+        if (!subtype.isName("Form"))
+            continue;
+        Object own = dict->lookup("Resources");
+        if (may_draw_images(xref, object, own.isDict() ? own.getDict() : nullptr, seen, depth + 1))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 PopplerImageRects::PopplerImageRects(GBytes* bytes) : m_params(std::make_unique<GlobalParamsIniter>(quiet))
@@ -112,6 +192,12 @@ void PopplerImageRects::read(int index, std::vector<PdfReaderRect>& out)
         return;
     Page* page = m_document->getPage(index + 1);
     if (page == nullptr)
+        return;
+    // Most pages of text draw no image: their resources and content tell so, which costs a small
+    // part of drawing them.
+    std::set<int> seen;
+    Object contents = page->getContents();
+    if (!may_draw_images(m_document->getXRef(), contents, page->getResourceDict(), seen, 0))
         return;
     ImageRectsOutputDev device(out);
     // As poppler-glib draws a page: 72 dots per inch (one per point), the crop box, the page's own

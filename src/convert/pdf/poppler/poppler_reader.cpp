@@ -4,6 +4,7 @@
 // the program but the header-only result type.
 
 #include <cairo.h>
+#include <sched.h>
 #include <poppler.h>
 
 #include <poppler/cpp/poppler-document.h>
@@ -46,8 +47,19 @@ std::string take_message(GError* error, const char* otherwise)
 void quiet(const std::string&, void*) {}
 
 // Threads reading pages ahead, each on a document of its own: poppler's work on the pages is most
-// of the text phase, and two threads of it outpace the layout of the pages they read.
-constexpr int kPageReaders = 2;
+// of the text phase, about three times the layout of the pages read, so one thread per processor
+// this process may run on, up to four, keeps the layout fed. On one processor a second reader
+// would only repeat the reading of the document.
+constexpr int kMostPageReaders = 4;
+
+int page_readers()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 2;
+    return std::clamp(CPU_COUNT(&allowed), 1, kMostPageReaders);
+}
 
 class PopplerReaderDocument final : public PdfReaderDocument {
 public:
@@ -59,7 +71,8 @@ public:
         // each page is read here when it is asked for.
         const int page_count = poppler_document_get_n_pages(m_document.get());
         std::vector<::PopplerDocument*> readers;
-        for (int reader = 0; page_count > 1 && reader < std::min(kPageReaders, page_count); ++reader)
+        const int reader_count = std::min(page_readers(), page_count);
+        for (int reader = 0; page_count > 1 && reader < reader_count; ++reader)
             if (::PopplerDocument* own = poppler_document_new_from_bytes(m_bytes.get(), nullptr, nullptr))
                 readers.push_back(own);
         if (!readers.empty())
