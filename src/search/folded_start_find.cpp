@@ -75,9 +75,10 @@ FoldedStartFinder::FoldedStartFinder(std::string_view lowered_query)
         return;
     for (char32_t form : forms)
         m_starts.push_back(encoded_utf8(form));
+    m_sigma_capital = encoded_utf8(kSigmaCapital);
 }
 
-bool FoldedStartFinder::rest_matches(std::string_view text, std::size_t at) const
+bool FoldedStartFinder::rest_matches(std::string_view text, std::size_t at, bool& certain) const
 {
     for (std::size_t idx = 1; idx < m_query.size(); ++idx) {
         if (at >= text.size())
@@ -89,18 +90,20 @@ bool FoldedStartFinder::rest_matches(std::string_view text, std::size_t at) cons
             const char32_t code = (static_cast<char32_t>(lead & 0x1F) << 6) | (static_cast<unsigned char>(text[at + 1]) & 0x3F);
             if (!may_lower_to(code, m_query[idx]))
                 return false;
+            certain &= code != kSigmaCapital;
             at += 2;
             continue;
         }
         const utf8::DecodedChar decoded = utf8::decode_at(text, at);
         if (!decoded.valid || !may_lower_to(decoded.code_point, m_query[idx]))
             return false;
+        certain &= decoded.code_point != kSigmaCapital;
         at += decoded.length;
     }
     return true;
 }
 
-std::optional<std::size_t> FoldedStartFinder::find(std::string_view text, std::size_t from) const
+std::optional<std::size_t> FoldedStartFinder::find(std::string_view text, std::size_t from, bool& certain) const
 {
     // Every form is two bytes or more: a place is first tested on its first two bytes, against
     // those of the forms, and only then on a whole form and the rest of the query.
@@ -112,7 +115,10 @@ std::optional<std::size_t> FoldedStartFinder::find(std::string_view text, std::s
             std::size_t same = 0;
             while (same < start.size() && bytes[pos + same] == static_cast<unsigned char>(start[same]))
                 ++same;
-            if (same == start.size() && rest_matches(text, pos + start.size()))
+            if (same != start.size())
+                continue;
+            certain = start != m_sigma_capital;
+            if (rest_matches(text, pos + start.size(), certain))
                 return true;
         }
         return false;
