@@ -258,13 +258,10 @@ std::uint64_t search_body_lines(std::string_view text, bool utf8_only, const Lin
     const std::string_view body = view.body;
     const std::string_view query = matcher.query();
     const bool whole_lines = query.empty() || query.find_first_of("\r\n") != std::string_view::npos;
-    // Most texts are ASCII and most hold no hit: the run is looked for before anything else is
-    // known of the text, so that such a text is passed over once, and only a text that holds the
-    // run or other bytes than ASCII is looked at again.
-    // A query that starts with a character other than ASCII and has no ASCII run worth looking
-    // for: the places where it may start are looked for first, so that a text of Greek or
-    // Cyrillic without them is passed over without being lower-cased.
-    const FoldedStartFinder* folded = whole_lines || matcher.ascii_run().size() >= 2 ? nullptr : matcher.folded_start();
+    // A query that starts with a character other than ASCII: the places where it may start are
+    // looked for first, so that a text of Greek or Cyrillic without them is passed over without
+    // being lower-cased, and the lines with a certain place need no lower case either.
+    const FoldedStartFinder* folded = whole_lines ? nullptr : matcher.folded_start();
     std::optional<std::size_t> folded_first;
     bool folded_certain = false;
     if (folded) {
@@ -272,8 +269,11 @@ std::uint64_t search_body_lines(std::string_view text, bool utf8_only, const Lin
         if (!folded_first)
             return 0;
     }
+    // Most texts are ASCII and most hold no hit: the run is looked for before anything else is
+    // known of the text, so that such a text is passed over once, and only a text that holds the
+    // run or other bytes than ASCII is looked at again.
     std::optional<std::size_t> first;
-    if (!whole_lines && !matcher.ascii_run().empty()) {
+    if (!folded && !whole_lines && !matcher.ascii_run().empty()) {
         CaselessFinder finder(body, matcher.ascii_run());
         first = finder.find(0);
         // Without the run, only a character that lower-cases to ASCII could still make a hit;
