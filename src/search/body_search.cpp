@@ -172,10 +172,11 @@ void search_by_ascii_run(std::string_view body, const LineMatcher& matcher, std:
 }
 
 // The search of well-formed UTF-8 for a query that starts with a character other than ASCII: only
-// the lines that hold a place the finder gives (see FoldedStartFinder) are lower-cased in full
-// and tested; the others cannot hold the query. `first` is the first such place.
+// the lines that hold a place the finder gives (see FoldedStartFinder) can hold the query; such a
+// line matches when the place is certain, else it is lower-cased in full and tested. `first` is
+// the first place.
 void search_by_folded_start(std::string_view body, const LineMatcher& matcher, const FoldedStartFinder& finder,
-                            std::size_t first, HitCount& hits)
+                            std::size_t first, bool certain, HitCount& hits)
 {
     thread_local std::string line_buffer;
     LineCursor cursor(body);
@@ -183,13 +184,13 @@ void search_by_folded_start(std::string_view body, const LineMatcher& matcher, c
     while (found && !hits.full()) {
         cursor.advance_to(*found);
         const std::string_view line = cursor.text();
-        if (lowercase_text_view(line, line_buffer).find(matcher.query()) != std::string_view::npos)
+        if (certain || lowercase_text_view(line, line_buffer).find(matcher.query()) != std::string_view::npos)
             hits.give(cursor.index(), line, cursor.before(), cursor.after());
         if (cursor.is_last())
             return;
         const std::size_t next = cursor.line().next;
         cursor.next();
-        found = finder.find(body, next);
+        found = finder.find(body, next, certain);
     }
 }
 
@@ -257,21 +258,22 @@ std::uint64_t search_body_lines(std::string_view text, bool utf8_only, const Lin
     const std::string_view body = view.body;
     const std::string_view query = matcher.query();
     const bool whole_lines = query.empty() || query.find_first_of("\r\n") != std::string_view::npos;
-    // Most texts are ASCII and most hold no hit: the run is looked for before anything else is
-    // known of the text, so that such a text is passed over once, and only a text that holds the
-    // run or other bytes than ASCII is looked at again.
-    // A query that starts with a character other than ASCII and has no ASCII run worth looking
-    // for: the places where it may start are looked for first, so that a text of Greek or
-    // Cyrillic without them is passed over without being lower-cased.
-    const FoldedStartFinder* folded = whole_lines || matcher.ascii_run().size() >= 2 ? nullptr : matcher.folded_start();
+    // A query that starts with a character other than ASCII: the places where it may start are
+    // looked for first, so that a text of Greek or Cyrillic without them is passed over without
+    // being lower-cased, and the lines with a certain place need no lower case either.
+    const FoldedStartFinder* folded = whole_lines ? nullptr : matcher.folded_start();
     std::optional<std::size_t> folded_first;
+    bool folded_certain = false;
     if (folded) {
-        folded_first = folded->find(body, 0);
+        folded_first = folded->find(body, 0, folded_certain);
         if (!folded_first)
             return 0;
     }
+    // Most texts are ASCII and most hold no hit: the run is looked for before anything else is
+    // known of the text, so that such a text is passed over once, and only a text that holds the
+    // run or other bytes than ASCII is looked at again.
     std::optional<std::size_t> first;
-    if (!whole_lines && !matcher.ascii_run().empty()) {
+    if (!folded && !whole_lines && !matcher.ascii_run().empty()) {
         CaselessFinder finder(body, matcher.ascii_run());
         first = finder.find(0);
         // Without the run, only a character that lower-cases to ASCII could still make a hit;
@@ -289,7 +291,7 @@ std::uint64_t search_body_lines(std::string_view text, bool utf8_only, const Lin
     if (traits.ascii && !matcher.query_is_ascii())
         return 0; // an ASCII line lower-cases byte by byte, so it cannot hold other bytes
     if (folded && traits.valid) {
-        search_by_folded_start(body, matcher, *folded, *folded_first, hits);
+        search_by_folded_start(body, matcher, *folded, *folded_first, folded_certain, hits);
         return hits.given();
     }
     if (traits.valid && !traits.lowers_to_ascii && !matcher.ascii_run().empty()) {

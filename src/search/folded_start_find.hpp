@@ -27,14 +27,16 @@ public:
     bool usable() const { return !m_starts.empty(); }
 
     // The first offset at or after `from` where `text` holds such a place, or none. Only for a
-    // usable finder.
-    std::optional<std::size_t> find(std::string_view text, std::size_t from) const;
+    // usable finder. `certain` is set when the place holds no U+03A3: its lower case is then the
+    // query itself, and its line matches without being lower-cased.
+    std::optional<std::size_t> find(std::string_view text, std::size_t from, bool& certain) const;
 
 private:
-    bool rest_matches(std::string_view text, std::size_t at) const;
+    bool rest_matches(std::string_view text, std::size_t at, bool& certain) const;
 
     std::vector<char32_t> m_query;    // the query's code points
     std::vector<std::string> m_starts; // the UTF-8 of each character that lower-cases to the first
+    std::string m_sigma_capital;       // U+03A3, whose lower case depends on its neighbours
 };
 
 } // namespace ostrel::search

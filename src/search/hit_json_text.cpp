@@ -16,26 +16,33 @@ namespace {
 // not a backslash.
 constexpr bool plain_ascii(unsigned char byte) { return byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x80; }
 
-// The length of the run of plain ASCII bytes at the start of `text`, eight bytes at a time.
-std::size_t plain_run(std::string_view text)
+// The length of the run of plain bytes at the start of `text`, eight bytes at a time: plain ASCII,
+// and with `other_bytes_plain` the bytes of 0x80 and above too (in text known to be UTF-8).
+std::size_t plain_run(std::string_view text, bool other_bytes_plain)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const std::uint64_t high_mask = other_bytes_plain ? 0 : ~std::uint64_t{0};
     std::size_t pos = 0;
     for (; pos + 8 <= text.size(); pos += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + pos, 8);
-        // A byte below 0x20, equal to '"' (0x22) or '\' (0x5C), or with its high bit set.
+        // A byte below 0x20, equal to '"' (0x22) or '\' (0x5C), or (unless they are plain) with its
+        // high bit set. None of the first three tests fires on a byte of 0x80 or above.
         const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
         const std::uint64_t quote = word ^ (kOnes * '"');
         const std::uint64_t backslash = word ^ (kOnes * '\\');
         const std::uint64_t special =
-            below_space | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | word;
+            below_space | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | (word & high_mask);
         if (special & kHighs)
             break;
     }
-    while (pos < text.size() && plain_ascii(static_cast<unsigned char>(text[pos])))
+    while (pos < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (!(plain_ascii(byte) || (other_bytes_plain && byte >= 0x80)))
+            break;
         ++pos;
+    }
     return pos;
 }
 
@@ -48,12 +55,14 @@ void append_escaped_control(std::string& out, unsigned char byte)
 
 } // namespace
 
-void append_json_string(std::string& out, std::string_view text)
+namespace {
+
+void append_json_string_of(std::string& out, std::string_view text, bool known_utf8)
 {
     out += '"';
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t run = plain_run(text.substr(pos));
+        const std::size_t run = plain_run(text.substr(pos), known_utf8);
         out.append(text.data() + pos, run);
         pos += run;
         if (pos == text.size())
@@ -83,6 +92,13 @@ void append_json_string(std::string& out, std::string_view text)
         ++pos;
     }
     out += '"';
+}
+
+} // namespace
+
+void append_json_string(std::string& out, std::string_view text)
+{
+    append_json_string_of(out, text, false);
 }
 
 namespace {
@@ -150,16 +166,16 @@ HitJsonSpans append_line_hit_json(std::string& out, std::string_view path_json, 
     if (previous != nullptr)
         out.append(out.data() + previous->after_start, previous->after_end - previous->after_start);
     else
-        append_json_string(out, hit.line);
+        append_json_string_of(out, hit.line, true);
     spans.line_end = out.size();
     out += ",\"contextBefore\":";
     if (previous != nullptr)
         out.append(out.data() + previous->line_start, previous->line_end - previous->line_start);
     else
-        append_json_string(out, hit.before);
+        append_json_string_of(out, hit.before, true);
     out += ",\"contextAfter\":";
     spans.after_start = out.size();
-    append_json_string(out, hit.after);
+    append_json_string_of(out, hit.after, true);
     spans.after_end = out.size();
     out += ",\"score\":1.0}";
     return spans;

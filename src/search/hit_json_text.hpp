@@ -39,7 +39,8 @@ struct HitJsonSpans {
 // The same as append_hit_json, answering where its strings stand. With `previous`, the spans of a
 // hit of the same text on the line just before, still in `out`: the line and the line before are
 // that hit's following line and line, and their JSON strings are copied instead of being written
-// again (a common word is on most lines, and each line stands in three hits).
+// again (a common word is on many lines, and each line stands in up to three hits). The hit's
+// texts must be well-formed UTF-8, as those of a searched file are: they are not checked again.
 HitJsonSpans append_line_hit_json(std::string& out, std::string_view path_json, std::string_view name_json,
                                   const LineHit& hit, const HitJsonSpans* previous);
 

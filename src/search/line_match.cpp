@@ -162,7 +162,8 @@ TextTraits scan_text(std::string_view text)
     std::size_t pos = 0;
     while (pos < size) {
         // Most text is mostly ASCII: 64 such bytes are passed at once, eight words or'ed
-        // together, and then eight at a time.
+        // together. A stretch of 64 with other bytes is then walked character by character, its
+        // ASCII eight bytes at a time where they allow, without trying the 64 again at each one.
         if (pos + 64 <= size) {
             std::uint64_t words[8];
             std::memcpy(words, bytes + pos, 64);
@@ -172,40 +173,38 @@ TextTraits scan_text(std::string_view text)
                 continue;
             }
         }
-        if (pos + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + pos, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                pos += 8;
+        const std::size_t stretch_end = std::min(size, pos + 64);
+        while (pos < stretch_end) {
+            const unsigned char lead = bytes[pos];
+            if (lead < 0x80) {
+                std::uint64_t word = 0x8080808080808080ULL;
+                if (pos + 8 <= size)
+                    std::memcpy(&word, bytes + pos, 8);
+                pos += (word & 0x8080808080808080ULL) == 0 ? 8 : 1;
                 continue;
             }
-        }
-        const unsigned char lead = bytes[pos];
-        if (lead < 0x80) {
-            ++pos;
-            continue;
-        }
-        traits.ascii = false;
-        // The second byte's range excludes overlong forms (E0, F0), surrogates (ED) and values
-        // above U+10FFFF (F4), as utf8::is_valid does.
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            if (!continuation(pos + 1, 0x80, 0xBF))
+            traits.ascii = false;
+            // The second byte's range excludes overlong forms (E0, F0), surrogates (ED) and values
+            // above U+10FFFF (F4), as utf8::is_valid does.
+            if (lead >= 0xC2 && lead <= 0xDF) {
+                if (!continuation(pos + 1, 0x80, 0xBF))
+                    return {false, false, false};
+                traits.lowers_to_ascii |= lead == 0xC4 && bytes[pos + 1] == 0xB0; // U+0130
+                pos += 2;
+            } else if (lead >= 0xE0 && lead <= 0xEF) {
+                if (!continuation(pos + 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) ||
+                    !continuation(pos + 2, 0x80, 0xBF))
+                    return {false, false, false};
+                traits.lowers_to_ascii |= lead == 0xE2 && bytes[pos + 1] == 0x84 && bytes[pos + 2] == 0xAA; // U+212A
+                pos += 3;
+            } else if (lead >= 0xF0 && lead <= 0xF4) {
+                if (!continuation(pos + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) ||
+                    !continuation(pos + 2, 0x80, 0xBF) || !continuation(pos + 3, 0x80, 0xBF))
+                    return {false, false, false};
+                pos += 4;
+            } else {
                 return {false, false, false};
-            traits.lowers_to_ascii |= lead == 0xC4 && bytes[pos + 1] == 0xB0; // U+0130
-            pos += 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            if (!continuation(pos + 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) ||
-                !continuation(pos + 2, 0x80, 0xBF))
-                return {false, false, false};
-            traits.lowers_to_ascii |= lead == 0xE2 && bytes[pos + 1] == 0x84 && bytes[pos + 2] == 0xAA; // U+212A
-            pos += 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            if (!continuation(pos + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) ||
-                !continuation(pos + 2, 0x80, 0xBF) || !continuation(pos + 3, 0x80, 0xBF))
-                return {false, false, false};
-            pos += 4;
-        } else {
-            return {false, false, false};
+            }
         }
     }
     return traits;

@@ -75,18 +75,28 @@ std::string describe_character(char c)
 Result<std::string> decode_base64_strict(std::string_view text)
 {
     // The rules in the order a reader meets them: each character, then the length, then the
-    // padding, then the bits the last character carries beyond the bytes.
+    // padding, then the bits the last character carries beyond the bytes. Most texts are valid:
+    // the characters before the final "=" are first tested together, without a branch each, and
+    // only a text with a fault is walked character by character to tell the first one.
     std::size_t first_pad = text.size();
-    for (std::size_t pos = 0; pos < text.size(); ++pos) {
-        const char c = text[pos];
-        if (c == '=') {
-            first_pad = std::min(first_pad, pos);
-            continue;
+    while (first_pad > 0 && text[first_pad - 1] == '=')
+        --first_pad;
+    std::int8_t any_invalid = 0;
+    for (std::size_t pos = 0; pos < first_pad; ++pos)
+        any_invalid |= kDecode[static_cast<unsigned char>(text[pos])];
+    if (any_invalid < 0) {
+        first_pad = text.size();
+        for (std::size_t pos = 0; pos < text.size(); ++pos) {
+            const char c = text[pos];
+            if (c == '=') {
+                first_pad = std::min(first_pad, pos);
+                continue;
+            }
+            if (kDecode[static_cast<unsigned char>(c)] < 0)
+                return fail("invalid ", describe_character(c), " at offset ", pos);
+            if (first_pad < pos)
+                return fail(describe_character(c), " at offset ", pos, " after the padding");
         }
-        if (kDecode[static_cast<unsigned char>(c)] < 0)
-            return fail("invalid ", describe_character(c), " at offset ", pos);
-        if (first_pad < pos)
-            return fail(describe_character(c), " at offset ", pos, " after the padding");
     }
     if (text.size() % 4 != 0)
         return fail("length ", text.size(), " is not a multiple of 4");

@@ -159,10 +159,12 @@ TEST(WorkspaceTextSearch, WholeBodySearchEqualsTheLineByLineRule)
                 text += "\xCE\xB3\xCE\xB1 ";
             return text + "\xCF\xB4 \xCF\x91\n\xCE\x98x\n\xCE\x9B\xCE\x8C\xCE\x93\xCE\x9F";
         }(),
+        // A capital sigma inside a word and at its end: only the lower case tells which sigma.
+        "\xCE\x9B\xCE\x8C\xCE\x93\xCE\x9F\xCE\xA3\xCE\x91 \xCE\x91\xCE\xA3\n\xCE\xB1\xCF\x83\xCE\xB1",
     };
     const std::string queries[] = {"ab", "b\r", "k", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "ab\nab", "zz", "\xC3\x84rger", "xi",
                                    "\xCF\x83\xCE\xAE\xCE\xBC\xCE\xB5\xCF\x81\xCE\xB1", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82",
-                                   "\xCF\x8C\xCF\x82", "\xCE\xB8", "\xCE\x98X"};
+                                   "\xCF\x8C\xCF\x82", "\xCE\xB8", "\xCE\x98X", "\xCE\xB1\xCF\x83"};
     for (const std::string& text : texts) {
         for (const std::string& query : queries) {
             // The reference: the body's lines, each lower-cased and tested.

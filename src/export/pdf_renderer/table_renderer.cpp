@@ -201,8 +201,9 @@ Result<void> DocumentRenderer::table(const Node& node)
         laid.push_back(std::move(out));
     }
 
-    // A row's shading as one rectangle and its borders as one path: fewer drawing operations in
-    // the file than cell by cell, the same picture (the borders still come after every fill).
+    // A row's shading as one rectangle, then its borders, then its texts: fewer drawing operations
+    // in the file than cell by cell (the texts of a row go out as one), the same picture (the
+    // borders still come after every fill).
     auto draw_row = [&](const LaidRow& row, bool shaded) {
         const double top = m_flow.y();
         const double left = m_flow.left();
@@ -217,10 +218,11 @@ Result<void> DocumentRenderer::table(const Node& node)
         cairo_set_line_width(m_cairo, 0.6);
         double x = left;
         for (std::size_t column = 0; column < column_count; ++column) {
+            // One rectangle a stroke: the file says it in four numbers, a path of several in ten.
             cairo_rectangle(m_cairo, x, top, widths[column], row.height);
+            cairo_stroke(m_cairo);
             x += widths[column];
         }
-        cairo_stroke(m_cairo);
         set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
         x = left;
         for (std::size_t column = 0; column < column_count; ++column) {
