@@ -12,7 +12,7 @@ import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { errorText } from '../ipc/answer';
 import { TabStrip } from '../documents/TabStrip';
-import { OstrelEditor } from '../editor/OstrelEditor';
+import { DocumentEditor } from '../documentEditor/DocumentEditor';
 import { UnsavedChangesDialog } from '../saving/UnsavedChangesDialog';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { TopBar } from '../topbar/TopBar';
@@ -136,7 +136,7 @@ export function AppRoot() {
   else if (!isVirtualPath(selectedPath) && isPreviewableFile(selectedPath)) centre = <PreviewContainer key={selectedPath} filePath={selectedPath} />;
   else
     centre = (
-      <OstrelEditor
+      <DocumentEditor
         key={selectedPath}
         filePath={selectedPath}
         documentId={documentId}
