@@ -8,7 +8,7 @@ import { Icon } from '../../components/Icon';
 import { confirm } from '../../dialogs/dialogStore';
 import { RecipeEditor } from '../../ostrels/editor/RecipeEditor';
 import { isBuiltin, resolveOstrelIcon, selectOstrels, useOstrelsUiStore, type OstrelItem } from '../../ostrels/catalogue';
-import { EDIT_OSTREL_REQUEST, EDIT_PLACEMENTS_REQUEST, takeEditRequest, type EditRequest } from './editRequests';
+import { EDIT_OSTREL_REQUEST, EDIT_PLACEMENTS_REQUEST, takeEditRequest, type EditRequest } from '../../stores/ostrelEditRequests';
 import { PlacementsEditor } from './PlacementsEditor';
 import styles from './OstrelsSection.module.css';
 
