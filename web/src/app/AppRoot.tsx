@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { toast } from 'sonner';
 import { MainLayout } from '../layout/MainLayout';
-import { useLayoutStore } from '../layout/layoutStore';
+import { useLayoutStore } from '../stores/layoutStore';
 import { useWindowKeyHandler, type CommandHandlers } from '../keybindings/useWindowKeyHandler';
 import { useMenuSync } from '../keybindings/useMenuSync';
 import { useOstrelCommands } from '../ostrels/run';

@@ -16,7 +16,7 @@ import { openSignInDialog } from '../auth/signInDialogStore';
 import { openFolderFlow } from './EmptyState';
 import { openDocumentFlow } from '../documents/openDocument';
 import { newDocument } from '../documents/documentCommands';
-import { dismissFirstRunCard, hasInstalledChatModel, isFirstRunCardDismissed, shouldShowFirstRunCard } from './firstRunCard';
+import { dismissFirstRunCard, hasInstalledChatModel, isFirstRunCardDismissed, shouldShowFirstRunCard } from '../stores/firstRunCard';
 import styles from './FirstRun.module.css';
 
 /** The cloud when the user may use it (signed in), else the sign-in dialog; the mode stays until then. */

@@ -13,7 +13,7 @@ import { useKeybindingsStore } from '../keybindings/keybindingsStore';
 import { isMacPlatform } from '../files/platform';
 import { getFilePathTooltip } from '../files/pathHelpers';
 import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
-import { useLayoutStore } from '../layout/layoutStore';
+import { useLayoutStore } from '../stores/layoutStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
