@@ -28,10 +28,10 @@ export const FLOOR_OF_PREFIX = {
   'theme/': 'ground',
   'components/': 'ground',
   'stores/': 'state',
-  'editorKit/': 'kit',
+  'editor/': 'kit',
+  'popups/': 'kit',
   'app/': 'host',
-  'popups/': 'host',
-  'editorHost/': 'host',
+  'documentEditor/': 'host',
   'main.tsx': 'host',
 };
 

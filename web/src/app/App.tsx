@@ -7,7 +7,7 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { Toaster } from 'sonner';
 import { ConfirmProvider } from '../dialogs/DialogHost';
 import { useColorScheme } from '../theme/colorScheme';
-import { ErrorBoundary } from './ErrorBoundary';
+import { ErrorBoundary } from '../components/ErrorBoundary';
 import { AppRoot } from './AppRoot';
 import { LegalGate } from '../firstRun/LegalGate';
 import { listenForOpenElsewhere } from './openElsewhere';

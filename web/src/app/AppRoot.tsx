@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { toast } from 'sonner';
 import { MainLayout } from '../layout/MainLayout';
-import { useLayoutStore } from '../layout/layoutStore';
+import { useLayoutStore } from '../stores/layoutStore';
 import { useWindowKeyHandler, type CommandHandlers } from '../keybindings/useWindowKeyHandler';
 import { useMenuSync } from '../keybindings/useMenuSync';
 import { useOstrelCommands } from '../ostrels/run';
@@ -12,7 +12,7 @@ import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { errorText } from '../ipc/answer';
 import { TabStrip } from '../documents/TabStrip';
-import { OstrelEditor } from '../editor/OstrelEditor';
+import { DocumentEditor } from '../documentEditor/DocumentEditor';
 import { UnsavedChangesDialog } from '../saving/UnsavedChangesDialog';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { TopBar } from '../topbar/TopBar';
@@ -25,9 +25,9 @@ import { DocsTab } from '../docs/DocsTab';
 import { toggleManual } from '../docs/openManual';
 import { WelcomeScreen } from '../firstRun/WelcomeScreen';
 import { RecoveryPrompt } from './RecoveryPrompt';
-import { openDocumentFlow } from './openDocument';
-import { closeActiveTab, newDocument, reopenClosed, saveActive, saveActiveAs } from './documentCommands';
-import { followLink } from './followLink';
+import { openDocumentFlow } from '../documents/openDocument';
+import { closeActiveTab, newDocument, reopenClosed, saveActive, saveActiveAs } from '../documents/documentCommands';
+import { followLink } from '../documents/followLink';
 import { useSessionDocumentId } from './sessionDocumentId';
 import { SettingsTab } from '../settings/SettingsTab';
 import { isSettingsPath, openSettings } from '../stores/openSettings';
@@ -136,7 +136,7 @@ export function AppRoot() {
   else if (!isVirtualPath(selectedPath) && isPreviewableFile(selectedPath)) centre = <PreviewContainer key={selectedPath} filePath={selectedPath} />;
   else
     centre = (
-      <OstrelEditor
+      <DocumentEditor
         key={selectedPath}
         filePath={selectedPath}
         documentId={documentId}

@@ -9,7 +9,7 @@ import { Sparkle } from '../components/Sparkle';
 import { confirm } from '../dialogs/dialogStore';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { useModelsStore } from '../stores/modelsStore';
-import { hasInstalledChatModel } from '../firstRun/firstRunCard';
+import { hasInstalledChatModel } from '../stores/firstRunCard';
 import { openSettings } from '../stores/openSettings';
 import { runBlockerAction } from '../statusBar/useAvailability';
 import type { BlockerAction } from '../statusBar/availability';

@@ -1,7 +1,7 @@
 // The chat's page-wide hooks: saves flushed when the window closes, chats moved with their document
 // ids, the submit watcher, the review handler, and one sweep of unreferenced images at start.
 
-import { registerCloseFlush } from '../app/closeGuard';
+import { registerCloseFlush } from '../stores/closeGuard';
 import { registerSessionRekey } from '../documents/sessionRekey';
 import { gcChatAttachments } from '../ipc/chatHistory';
 import { chat } from './chatStore';

@@ -12,7 +12,7 @@ import { REVEAL_ACTION_LABEL } from '../files/platform';
 import { getFileLabel } from '../files/pathHelpers';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { openAsPreview } from '../documents/tabClose';
-import { newDocument } from '../app/documentCommands';
+import { newDocument } from '../documents/documentCommands';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { copyPath, deleteItem, newFolder, removeRoot, renameItem, revealItem } from './fileOperations';
 import { closeAbove, closeAll, closeBelow, closeOthers } from './tabRowActions';

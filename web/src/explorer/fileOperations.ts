@@ -19,7 +19,7 @@ import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { cleanUpClosedTab, closeTab } from '../documents/tabClose';
 import { invalidateDocumentIdCache, syncPathChange } from '../documents/documentIds';
-import { askRenameTarget } from '../app/documentCommands';
+import { askRenameTarget } from '../documents/documentCommands';
 import { useExplorerScan } from './explorerScan';
 import { useExplorerStateStore } from './explorerStateStore';
 import { useExplorerUi } from './explorerUiStore';

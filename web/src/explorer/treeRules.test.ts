@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { caretSection, cleanFolderName, isValidMove, moveInList, movedPath, outsideWorkspaceMessage, pathAfterMove, renameNameError, reorderIndex, rootName } from './treeRules';
+import { caretSection, cleanFolderName, isValidMove, moveInList, movedPath, outsideWorkspaceMessage, pathAfterMove, reorderIndex, rootName } from './treeRules';
+import { renameNameError } from '../files/pathHelpers';
 import { semanticMarkerTitle } from './indexBadges';
 import { createExplorerStateStore, EXPLORER_STATE_KEY } from './explorerStateStore';
 

@@ -18,19 +18,6 @@ export function cleanFolderName(name: string): string {
   return [...cleaned].slice(0, MAX_FOLDER_NAME_LENGTH).join('').trim();
 }
 
-/**
- * Why a typed file name cannot be used for a rename in the same folder, or null when it can. A name
- * with "/" (or a NUL) would move the file into another folder, and "." and ".." name folders.
- */
-export function renameNameError(name: string): string | null {
-  const trimmed = name.trim();
-  if (trimmed === '') return null;
-  if (trimmed.includes('/')) return 'A name cannot contain "/".';
-  if (trimmed.includes('\0')) return 'A name cannot contain a NUL character.';
-  if (trimmed === '.' || trimmed === '..') return `"${trimmed}" cannot be used as a name.`;
-  return null;
-}
-
 export interface MoveItem {
   readonly path: string;
   readonly type: 'file' | 'folder';

@@ -103,3 +103,16 @@ export function buildVirtualSaveName(name: string, extension: string): string {
   if (dot > 0 && dot < trimmed.length - 1) return trimmed;
   return trimmed.replace(/\.$/, '') + extension;
 }
+
+/**
+ * Why a typed file name cannot be used for a rename in the same folder, or null when it can. A name
+ * with "/" (or a NUL) would move the file into another folder, and "." and ".." name folders.
+ */
+export function renameNameError(name: string): string | null {
+  const trimmed = name.trim();
+  if (trimmed === '') return null;
+  if (trimmed.includes('/')) return 'A name cannot contain "/".';
+  if (trimmed.includes('\0')) return 'A name cannot contain a NUL character.';
+  if (trimmed === '.' || trimmed === '..') return `"${trimmed}" cannot be used as a name.`;
+  return null;
+}

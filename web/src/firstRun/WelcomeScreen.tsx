@@ -13,10 +13,10 @@ import { openSettings } from '../stores/openSettings';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { useAuthStore } from '../auth/authStore';
 import { openSignInDialog } from '../auth/signInDialogStore';
-import { openFolderFlow } from '../app/EmptyState';
-import { openDocumentFlow } from '../app/openDocument';
-import { newDocument } from '../app/documentCommands';
-import { dismissFirstRunCard, hasInstalledChatModel, isFirstRunCardDismissed, shouldShowFirstRunCard } from './firstRunCard';
+import { openFolderFlow } from './EmptyState';
+import { openDocumentFlow } from '../documents/openDocument';
+import { newDocument } from '../documents/documentCommands';
+import { dismissFirstRunCard, hasInstalledChatModel, isFirstRunCardDismissed, shouldShowFirstRunCard } from '../stores/firstRunCard';
 import styles from './FirstRun.module.css';
 
 /** The cloud when the user may use it (signed in), else the sign-in dialog; the mode stays until then. */

@@ -5,7 +5,7 @@ import { installFakeBackend } from '../ipc/testing';
 import { setIpcClient } from '../ipc/client';
 import { consentLabel, pendingFromAnswer, useLegalStore } from './legalStore';
 import { LegalGate } from './LegalGate';
-import { dismissFirstRunCard, hasInstalledChatModel, isFirstRunCardDismissed, shouldShowFirstRunCard } from './firstRunCard';
+import { dismissFirstRunCard, hasInstalledChatModel, isFirstRunCardDismissed, shouldShowFirstRunCard } from '../stores/firstRunCard';
 import { MarkdownText } from './MarkdownText';
 
 const TOS = { id: 'tos', version: '2.0.0', title: 'Terms of Service', language: 'en', order: 1, previously_accepted_version: null };

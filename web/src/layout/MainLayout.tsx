@@ -3,9 +3,9 @@
 // own error boundary, so a failing view never takes the frame (or the unsaved work) with it.
 
 import { useCallback, useMemo, useState, type CSSProperties, type ReactNode } from 'react';
-import { ErrorBoundary } from '../app/ErrorBoundary';
-import { CHAT_LIMITS, computePanelLayout, EXPLORER_LIMITS } from './panelWidths';
-import { useLayoutStore } from './layoutStore';
+import { ErrorBoundary } from '../components/ErrorBoundary';
+import { CHAT_LIMITS, computePanelLayout, EXPLORER_LIMITS } from '../stores/panelWidths';
+import { useLayoutStore } from '../stores/layoutStore';
 import { ResizeHandle } from './ResizeHandle';
 import { Sidebar } from './Sidebar';
 import { DragPreviewCard } from './DragPreviewCard';

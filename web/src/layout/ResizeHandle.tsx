@@ -2,7 +2,7 @@
 // per animation frame, committed on release), moved 16 px by the arrow keys, reset by a double click.
 
 import { useRef } from 'react';
-import { RESIZE_KEY_STEP } from './panelWidths';
+import { RESIZE_KEY_STEP } from '../stores/panelWidths';
 import styles from './MainLayout.module.css';
 
 export interface ResizeHandleProps {

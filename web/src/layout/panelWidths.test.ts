@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { CHAT_LIMITS, clampPanelWidth, computePanelLayout, EXPLORER_LIMITS } from './panelWidths';
-import { createLayoutStore, LAYOUT_STORAGE_KEY } from './layoutStore';
+import { CHAT_LIMITS, clampPanelWidth, computePanelLayout, EXPLORER_LIMITS } from '../stores/panelWidths';
+import { createLayoutStore, LAYOUT_STORAGE_KEY } from '../stores/layoutStore';
 
 const base = { storedExplorerWidth: 260, storedChatWidth: 320, sidebarPinned: true, chatShown: true };
 

@@ -10,7 +10,7 @@ import { system } from '../ipc/api';
 import { lastSegment } from '../files/fileKinds';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
-import { openPaths } from '../app/documentActions';
+import { openPaths } from '../stores/documentActions';
 import { dragPreview, type DragPreview, type DropZone } from './dragPreview';
 import { DropDeduplicator, handleWindowDrop, type DropServices } from './windowDrops';
 

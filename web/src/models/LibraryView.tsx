@@ -7,7 +7,7 @@ import { confirm } from '../dialogs/dialogStore';
 import { errorText } from '../ipc/answer';
 import { indexing } from '../ipc/api';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
-import { useIndexingFigures } from '../settings/ai/indexingStatsStore';
+import { useIndexingFigures } from '../stores/indexingStatsStore';
 import { ModelCard } from './ModelCard';
 import type { InstalledFile } from '../stores/modelsRecords';
 import { availableMemoryGb, availableModels, emptyLibraryText, libraryRows, type ModelRole } from './modelsRules';

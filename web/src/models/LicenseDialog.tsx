@@ -1,5 +1,5 @@
 import { Modal } from '../components/Modal';
-import { followLink } from '../app/followLink';
+import { followLink } from '../documents/followLink';
 import styles from './ModelsSection.module.css';
 
 export interface LicenseDialogProps {

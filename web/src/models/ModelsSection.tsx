@@ -4,7 +4,7 @@
 
 import { useEffect } from 'react';
 import { SegmentedControl } from '../components/SegmentedControl';
-import { useIndexingFigures } from '../settings/ai/indexingStatsStore';
+import { useIndexingFigures } from '../stores/indexingStatsStore';
 import { BrowseView } from './BrowseView';
 import { useHubStore } from './hubStore';
 import { LibraryView } from './LibraryView';

@@ -2,7 +2,7 @@
 // inside a scrolling area that remembers where the reader was.
 
 import { lazy, Suspense, useEffect, useRef } from 'react';
-import { registerCloseFlush } from '../app/closeGuard';
+import { registerCloseFlush } from '../stores/closeGuard';
 import { useReadingPositionsStore } from '../stores/readingPositionsStore';
 import { chooseView } from './chooseView';
 import { trackScroll } from './scrollMemory';

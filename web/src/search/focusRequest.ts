@@ -2,7 +2,7 @@
 // "focus-global-search" (detail `{query}`). A request made while the Explorer is not mounted is kept
 // with its query and carried out when it mounts.
 
-import { useLayoutStore } from '../layout/layoutStore';
+import { useLayoutStore } from '../stores/layoutStore';
 
 export const FOCUS_GLOBAL_SEARCH_EVENT = 'focus-global-search';
 

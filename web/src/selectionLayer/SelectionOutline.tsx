@@ -4,7 +4,7 @@
 // browser's own highlight is transparent.
 
 import { useEffect, useState, type RefObject } from 'react';
-import type { Outline } from './outline';
+import type { Outline } from '../editor/rectOutline';
 import { surfaceOutline } from './surfaceOutline';
 import styles from './SelectionOutline.module.css';
 

@@ -4,7 +4,7 @@
 
 import { EditorSelection } from '@codemirror/state';
 import { BlockType, Direction, RectangleMarker, type BlockInfo, type EditorView } from '@codemirror/view';
-import { JOIN_TOLERANCE, MIN_RECT_WIDTH, type Box } from './outline';
+import { JOIN_TOLERANCE, MIN_RECT_WIDTH, type Box } from '../editor/rectOutline';
 import type { RangeShapeOptions, WidgetCover } from './rangeShapes';
 import { selectionWidgetAt } from './selectionWidgets';
 

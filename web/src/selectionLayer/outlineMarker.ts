@@ -3,7 +3,7 @@
 // outline and the widget outline it meets; the fill is left whole.
 
 import type { LayerMarker } from '@codemirror/view';
-import type { Outline } from './outline';
+import type { Outline } from '../editor/rectOutline';
 
 export type OutlineVariant = 'selection' | 'loading' | 'error';
 

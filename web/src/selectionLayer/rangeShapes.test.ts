@@ -1,6 +1,6 @@
 import { EditorSelection, EditorState } from '@codemirror/state';
 import { describe, expect, it } from 'vitest';
-import type { Box } from './outline';
+import type { Box } from '../editor/rectOutline';
 import { rangeShapes, type WidgetCover } from './rangeShapes';
 import { rangesToDraw } from './selectionLayer';
 import { selectionStatusField, setSelectionStatusEffect } from './selectionStatus';

@@ -4,7 +4,7 @@
 //
 // Pure geometry on measured boxes (see editorGeometry.ts for the measuring).
 
-import { outlineOf, SEAM_TOLERANCE, type Box, type Outline } from './outline';
+import { outlineOf, SEAM_TOLERANCE, type Box, type Outline } from '../editor/rectOutline';
 
 /** A block widget the range covers: where it sits vertically, and what to draw over it. */
 export interface WidgetCover {

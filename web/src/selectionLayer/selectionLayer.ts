@@ -9,7 +9,7 @@
 import { StateEffect, type EditorState, type Extension } from '@codemirror/state';
 import { EditorView, layer, ViewPlugin, type LayerMarker, type ViewUpdate } from '@codemirror/view';
 import { measureEditor, textRects, widgetCovers } from './editorGeometry';
-import { CORNER_RADIUS } from './outline';
+import { CORNER_RADIUS } from '../editor/rectOutline';
 import { OutlineMarker, type OutlineVariant } from './outlineMarker';
 import { rangeShapes } from './rangeShapes';
 import { selectionStatusField, selectionStatusOf } from './selectionStatus';

@@ -3,7 +3,7 @@
 // inside it and for the text position under the pointer. A widget that registers nothing, or any
 // block widget that is not registered, is covered by one full-width band when selected.
 
-import type { Box } from './outline';
+import type { Box } from '../editor/rectOutline';
 
 export interface SelectionWidget {
   /** How far the widget's band reaches past the text column on both sides, in px. */

@@ -1,7 +1,7 @@
 // The outline of the page's selection over a surface other than the editor (a chat message): its
 // client rectangles, relative to the surface, as one or a few rounded shapes.
 
-import { CORNER_RADIUS, JOIN_TOLERANCE, outlineOf, type Box, type Outline } from './outline';
+import { CORNER_RADIUS, JOIN_TOLERANCE, outlineOf, type Box, type Outline } from '../editor/rectOutline';
 
 /** Lines of a message sit a little apart; gaps up to this size are closed so the lines read as one shape. */
 const LINE_GAP_JOINED = 12;

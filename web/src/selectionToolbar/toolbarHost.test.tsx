@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AuthUser } from '../auth/authBackend';
 import { useAuthStore } from '../auth/authStore';
 import { INSTRUCTION_POPUP_ID } from '../markers/display/markerClicks';
-import { EditorPopups } from '../popups/EditorPopups';
+import { EditorPopups } from '../documentEditor/popups/EditorPopups';
 import { isPopupOpen } from '../popups/popupField';
 import { NAVIGATE_EVENT } from '../stagedEdits/reviewController';
 import { useBlockerPopover } from '../statusBar/availabilityGuard';

@@ -6,7 +6,7 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { toast } from 'sonner';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { editorDocumentId } from '../editor/documentIdFacet';
-import { EditorPopups } from '../popups/EditorPopups';
+import { EditorPopups } from '../documentEditor/popups/EditorPopups';
 import { editorPopups, isPopupOpen, showPopup } from '../popups/popupField';
 import { stagedEditsDisplay } from './editorOperations';
 import { handOverMutations, showEditor } from './handOver';

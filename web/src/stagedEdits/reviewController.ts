@@ -10,7 +10,7 @@ import { documentIdOf } from '../editor/documentIdFacet';
 import { EditorView, keymap, ViewPlugin, type PluginValue, type ViewUpdate } from '@codemirror/view';
 import { toast } from 'sonner';
 import { create } from 'zustand';
-import { claimEscape } from '../popups/escapePrecedence';
+import { claimEscape } from '../editor/escapePrecedence';
 import { hidePopup, showPopup } from '../popups/popupField';
 import { applyEditsToView, clearStagedEdits, scrollToCentre, setStagedEdits } from './editorOperations';
 import { isEditCurrent, stagedEditsStore } from './stagedEditsStore';

@@ -5,7 +5,7 @@ import { useModelsStore } from '../stores/modelsStore';
 import { useAuthStore } from '../auth/authStore';
 import { openSignInDialog } from '../auth/signInDialogStore';
 import { openSettings } from '../stores/openSettings';
-import { hasInstalledChatModel } from '../firstRun/firstRunCard';
+import { hasInstalledChatModel } from '../stores/firstRunCard';
 import { availabilityStatus, blockerFor, type AiMode, type Availability, type AvailabilityFacts, type Blocker, type BlockerAction } from './availability';
 
 export interface ModeAvailability {

@@ -6,7 +6,7 @@ import { installFakeBackend } from '../ipc/testing';
 import { answerDialog, useDialogStore } from '../dialogs/dialogStore';
 import { customizeTemplate } from '../playbookCheck/dialog/sources';
 import { useSettingsNavigation } from '../stores/settingsSections';
-import { requestEditDocumentTemplate, takeEditDocumentTemplateRequest } from './editRequests';
+import { requestEditDocumentTemplate, takeEditDocumentTemplateRequest } from '../stores/templateEditRequests';
 import { useTemplateLibraryStore } from './templateLibraryStore';
 import { TemplatesSection } from './TemplatesSection';
 

@@ -10,7 +10,7 @@ import { Menu } from '../components/Menu';
 import { confirm } from '../dialogs/dialogStore';
 import { openManualArticle } from '../docs/openManual';
 import { actionErrorText, KIND_LABELS, rowBadges, templatesOfKind } from './libraryRules';
-import { EDIT_DOCUMENT_TEMPLATE_REQUEST, takeEditDocumentTemplateRequest } from './editRequests';
+import { EDIT_DOCUMENT_TEMPLATE_REQUEST, takeEditDocumentTemplateRequest } from '../stores/templateEditRequests';
 import { TemplateEditor } from './TemplateEditor';
 import { useTemplateLibraryStore } from './templateLibraryStore';
 import type { TemplateKind, TemplateSummary } from './templateTypes';

@@ -20,7 +20,7 @@ import {
 } from './libraryRules';
 import { readTemplateInstance } from './templateTypes';
 import { openFillDialog, readTableFile, type TemplateFillSource } from './placeholderServices';
-import { requestEditDocumentTemplate } from './editRequests';
+import { requestEditDocumentTemplate } from '../stores/templateEditRequests';
 import { useTemplateLibraryStore } from './templateLibraryStore';
 
 export const NO_PLACEHOLDERS_FOR_TABLE = 'This template has no placeholders to fill from a table.';

@@ -1,7 +1,7 @@
 // The update banner: the offered version, the download's progress, and the restart once ready.
 
 import { openInBrowser } from '../ipc/shell';
-import { MAKER_CHANGELOG_URL } from '../settings/about/aboutLinks';
+import { MAKER_CHANGELOG_URL } from '../api/makerLinks';
 import { updateOfferView } from './updateOffer';
 import { useUpdaterStore } from './updaterStore';
 import styles from './UpdateBanner.module.css';

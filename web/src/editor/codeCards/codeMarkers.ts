@@ -6,7 +6,7 @@ import type { MarkerDisplayRecord } from '../../markers/display/displayRecords';
 import { markerTooltipContent } from '../../markers/display/markerHover';
 import { hidePopup, openPopups, showPopup } from '../../popups/popupField';
 import { popupRegistry } from '../../popups/popupRegistry';
-import type { Box } from '../../selectionLayer/outline';
+import type { Box } from '../rectOutline';
 import type { CodeBlock } from './blockData';
 import { rectsOfOffsets } from './codeText';
 

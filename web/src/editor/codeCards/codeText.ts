@@ -1,7 +1,7 @@
 // Points and text offsets inside a card's code element: which character lies under the pointer and
 // which rectangles a range of the code covers on screen.
 
-import type { Box } from '../../selectionLayer/outline';
+import type { Box } from '../rectOutline';
 
 function textNodes(root: Node): Text[] {
   const nodes: Text[] = [];

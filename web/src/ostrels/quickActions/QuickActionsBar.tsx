@@ -13,7 +13,7 @@ import { readSource } from '../../chat/sourceDrag/readSource';
 import { SOURCE_DROP_EVENT, useSourceDragStore, type SourceDropDetail } from '../../chat/sourceDrag/sourceDrag';
 import { errorText } from '../../ipc/answer';
 import { openSettings } from '../../stores/openSettings';
-import { requestEditOstrel, requestEditPlacements } from '../../settings/ostrels/editRequests';
+import { requestEditOstrel, requestEditPlacements } from '../../stores/ostrelEditRequests';
 import { resolveOstrelIcon, useOstrelsUi, useOstrelsUiStore, type OstrelItem } from '../catalogue';
 import { buildExecutionContext, editorSelection, postBlockerCard, useOstrelExecution, type ExecutionContext } from '../run';
 import { ExecutionVariablesDialog } from '../preRun';

@@ -5,7 +5,7 @@ import { chat } from '../../chat/chatStore';
 import { useAuthStore } from '../../auth/authStore';
 import { blockerFor } from '../../statusBar/availability';
 import { useModelsStore } from '../../stores/modelsStore';
-import { hasInstalledChatModel } from '../../firstRun/firstRunCard';
+import { hasInstalledChatModel } from '../../stores/firstRunCard';
 import type { LLMError } from '../models/llmError';
 import type { RetryInfo } from './executionRequest';
 

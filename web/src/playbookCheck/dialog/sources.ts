@@ -13,7 +13,7 @@ import type { ExecutionEstimate } from '../../ostrels/run';
 import { HELP_ARTICLE, HELP_SECTIONS } from './inspection';
 import { filePlaybooks, withLibrary, type LibraryTemplate, type PlaybookEntry } from './playbookList';
 import { openManualArticle } from '../../docs/openManual';
-import { requestEditDocumentTemplate } from '../../templateLibrary/editRequests';
+import { requestEditDocumentTemplate } from '../../stores/templateEditRequests';
 
 async function rootFiles(): Promise<{ root: string; files: string[] }[]> {
   let roots = useWorkspaceRootsStore.getState().roots;

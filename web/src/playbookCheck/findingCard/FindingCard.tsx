@@ -11,7 +11,7 @@ import { useDocumentsStore } from '../../stores/documentsStore';
 import { useOpenFilesStore } from '../../stores/openFilesStore';
 import { openCandidatesForMarkers } from '../../suggestedFixes/fixRequests';
 import { isPopupOpen } from '../../popups/popupField';
-import { claimEscape } from '../../popups/escapePrecedence';
+import { claimEscape } from '../../editor/escapePrecedence';
 import { REVIEW_BAR_ID } from '../../stagedEdits/reviewController';
 import { fileExists } from '../../ipc/files';
 import { scrollTarget } from '../../stores/scrollTargets';

@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { Document, Page, pdfjs } from 'react-pdf';
 import 'react-pdf/dist/Page/TextLayer.css';
 import 'react-pdf/dist/Page/AnnotationLayer.css';
-import { followLink } from '../../app/followLink';
+import { followLink } from '../../documents/followLink';
 import { errorText } from '../../ipc/answer';
 import { readBinaryFile } from '../../ipc/files';
 import { useDocumentsStore } from '../../stores/documentsStore';

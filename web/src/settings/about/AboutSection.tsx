@@ -9,7 +9,7 @@ import { makeContext } from '../../support/supportContext';
 import { appVersion } from '../../updater/updaterShell';
 import { useUpdaterStore } from '../../updater/updaterStore';
 import styles from '../Settings.module.css';
-import { MAKER_CHANGELOG_URL, MAKER_DOWNLOAD_URL, MAKER_WEBSITE_URL } from './aboutLinks';
+import { MAKER_CHANGELOG_URL, MAKER_DOWNLOAD_URL, MAKER_WEBSITE_URL } from '../../api/makerLinks';
 import { LicencesBlock } from './LicencesBlock';
 import { MAINTENANCE_TEXT, releaseNotes, type CurrentChangelog } from './releaseNotes';
 import { UpdatesBlock } from './UpdatesBlock';

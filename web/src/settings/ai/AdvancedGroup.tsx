@@ -10,7 +10,7 @@ import { useDocumentsStore } from '../../stores/documentsStore';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { embeddingBytes, formatBytes1024 } from './aiSectionRules';
 import { ContextWindowControl } from './ContextWindowControl';
-import { useIndexingFigures } from './indexingStatsStore';
+import { useIndexingFigures } from '../../stores/indexingStatsStore';
 import styles from '../Settings.module.css';
 import local from './AiSection.module.css';
 

@@ -10,7 +10,7 @@ import { openSettings } from '../../stores/openSettings';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { AdvancedGroup } from './AdvancedGroup';
 import { EnginePanel } from './EnginePanel';
-import { useIndexingFigures } from './indexingStatsStore';
+import { useIndexingFigures } from '../../stores/indexingStatsStore';
 import { SemanticSearchBlock, switchIndexing } from './SemanticSearchBlock';
 import styles from '../Settings.module.css';
 import local from './AiSection.module.css';

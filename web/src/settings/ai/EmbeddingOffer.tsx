@@ -9,7 +9,7 @@ import { useDownloadProgressSync, useModelsStore } from '../../stores/modelsStor
 import { formatModelSize, progressLabel } from '../../models/modelSizes';
 import { openSettings } from '../../stores/openSettings';
 import { embeddingOffer } from './aiSectionRules';
-import { useIndexingFigures } from './indexingStatsStore';
+import { useIndexingFigures } from '../../stores/indexingStatsStore';
 import styles from '../Settings.module.css';
 import local from './AiSection.module.css';
 

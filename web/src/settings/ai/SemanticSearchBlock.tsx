@@ -10,7 +10,7 @@ import { useModelsStore } from '../../stores/modelsStore';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { embeddingModelLabel, indexFiguresLine, offeredEmbeddingModels } from './aiSectionRules';
 import { EmbeddingOffer, MODEL_HINT_ID } from './EmbeddingOffer';
-import { useIndexingFigures, useIndexingFiguresReload } from './indexingStatsStore';
+import { useIndexingFigures, useIndexingFiguresReload } from '../../stores/indexingStatsStore';
 import styles from '../Settings.module.css';
 import local from './AiSection.module.css';
 

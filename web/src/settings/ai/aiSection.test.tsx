@@ -14,7 +14,7 @@ import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { useSettingsNavigation } from '../../stores/settingsSections';
 import { AiSection } from './AiSection';
 import { contextSliderRange, embeddingModelLabel, embeddingOffer, engineModelLine, formatBytes1024, indexFiguresLine, recommendationDotLeft, recommendationFor, sliderValue } from './aiSectionRules';
-import { useIndexingFigures } from './indexingStatsStore';
+import { useIndexingFigures } from '../../stores/indexingStatsStore';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));
 

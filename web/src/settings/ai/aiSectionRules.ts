@@ -5,6 +5,7 @@
 import { AGENT_LOOP_FLOOR_NUM_CTX, CONTEXT_WINDOW_FALLBACK_MAX, contextLabel, recommendLocalContextWindow, type ContextWindowRecommendation } from '../../ipc/localEngine';
 import type { CuratedModel, CuratedQuant } from '../../stores/modelsRecords';
 import type { EngineHealth, EngineModel, EngineStatus } from '../../stores/engineStatus';
+import type { KnownEmbeddingModel } from '../../stores/indexingStatsStore';
 
 /** Bytes in B, KB, MB or GB to the base 1024, one decimal above bytes. */
 export function formatBytes1024(bytes: number): string {
@@ -78,11 +79,6 @@ export function embeddingOffer(catalogue: readonly CuratedModel[], defaultModelN
   const model = catalogue.find((entry) => entry.id === defaultModelName && entry.role === 'embedding');
   const quant = model?.quants.find((entry) => entry.recommended) ?? model?.quants[0];
   return model === undefined || quant === undefined ? null : { model, quant };
-}
-
-export interface KnownEmbeddingModel {
-  readonly name: string;
-  readonly dimensions: number;
 }
 
 /** The embedding models of the index offered in the list: those installed, and the default one. */

@@ -6,9 +6,9 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { Badge } from '../../components/Badge';
 import { Icon } from '../../components/Icon';
 import { confirm } from '../../dialogs/dialogStore';
-import { OstrelEditor } from '../../ostrels/editor/OstrelEditor';
+import { RecipeEditor } from '../../ostrels/editor/RecipeEditor';
 import { isBuiltin, resolveOstrelIcon, selectOstrels, useOstrelsUiStore, type OstrelItem } from '../../ostrels/catalogue';
-import { EDIT_OSTREL_REQUEST, EDIT_PLACEMENTS_REQUEST, takeEditRequest, type EditRequest } from './editRequests';
+import { EDIT_OSTREL_REQUEST, EDIT_PLACEMENTS_REQUEST, takeEditRequest, type EditRequest } from '../../stores/ostrelEditRequests';
 import { PlacementsEditor } from './PlacementsEditor';
 import styles from './OstrelsSection.module.css';
 
@@ -121,7 +121,7 @@ export function OstrelsSection() {
 
   if (view.kind === 'ostrel') {
     return (
-      <OstrelEditor
+      <RecipeEditor
         ostrelId={view.ostrelId}
         onClose={() => setView({ kind: 'list' })}
         onRename={(ostrelId) => setView({ kind: 'ostrel', ostrelId })}

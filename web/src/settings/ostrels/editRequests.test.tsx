@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { setIpcClient } from '../../ipc/client';
 import { installFakeBackend } from '../../ipc/testing';
 import { useOstrelsUiStore } from '../../ostrels/catalogue';
-import { requestEditOstrel, requestEditPlacements, takeEditRequest } from './editRequests';
+import { requestEditOstrel, requestEditPlacements, takeEditRequest } from '../../stores/ostrelEditRequests';
 import { OstrelsSection } from './OstrelsSection';
 
 afterEach(() => {

@@ -8,7 +8,7 @@ import { useOstrelsUiStore } from '../../ostrels/catalogue';
 import { openSettings } from '../../stores/openSettings';
 import { SettingsTab } from '../SettingsTab';
 import { useSettingsNavigation } from '../../stores/settingsSections';
-import { requestEditOstrel, takeEditRequest } from './editRequests';
+import { requestEditOstrel, takeEditRequest } from '../../stores/ostrelEditRequests';
 
 afterEach(() => {
   cleanup();

@@ -6,7 +6,7 @@ import { useEffect } from 'react';
 import { listenForProseMenu } from './proseMenu';
 import { Menu } from '../../components/Menu';
 import { setEditorContextMenuOpen } from '../../selectionToolbar/SelectionToolbarHost';
-import { closeEditorContextMenu, useEditorContextMenu, type ContextMenuItem } from './contextMenuStore';
+import { closeEditorContextMenu, useEditorContextMenu, type ContextMenuItem } from '../../editor/contextMenu/contextMenuStore';
 
 function Item({ item }: { readonly item: ContextMenuItem }) {
   if (item.children !== undefined && item.children.length > 0) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { outlineOf, rowsOf, type Box } from './outline';
-import { surfaceJoinTolerance, surfaceOutline } from './surfaceOutline';
+import { outlineOf, rowsOf, type Box } from './rectOutline';
+import { surfaceJoinTolerance, surfaceOutline } from '../selectionLayer/surfaceOutline';
 
 const r = (left: number, top: number, right: number, bottom: number): Box => ({ left, top, right, bottom });
 

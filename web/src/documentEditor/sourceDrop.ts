@@ -10,7 +10,7 @@ import { toast } from 'sonner';
 import { SOURCE_DROP_EVENT, useSourceDragStore, type DragPayload, type SourceDropDetail } from '../chat/sourceDrag/sourceDrag';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { outline } from '../ipc/api';
-import { blockInsertion } from './viewMath';
+import { blockInsertion } from '../editor/viewMath';
 import { editorDragOriginOf } from './selectionDrag';
 
 export const SECTION_GONE_TEXT = 'That section is no longer there.';

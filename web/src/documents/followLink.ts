@@ -9,7 +9,7 @@ import { findOwningRoot } from '../files/roots';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { scrollTarget } from '../stores/scrollTargets';
-import { openAsPreview } from '../documents/tabClose';
+import { openAsPreview } from './tabClose';
 
 export const HTTPS_ONLY = 'Ostrel only opens https links.';
 export const OPEN_FAILED = 'Could not open that link.';

@@ -1,13 +1,13 @@
 // The content of the editor's popups, chosen by popup id, and the marker list beside them.
 
-import { InstructionInput, MarkerList, NoteEditor } from '../markers/display/MarkerPopups';
-import { StagedEditsBar } from '../stagedEdits/StagedEditsBar';
+import { InstructionInput, MarkerList, NoteEditor } from '../../markers/display/MarkerPopups';
+import { StagedEditsBar } from '../../stagedEdits/StagedEditsBar';
 import { PopupPortals } from './PopupPortals';
-import { FindingCard } from '../playbookCheck/findingCard/FindingCard';
-import type { RegisteredPopup } from './popupRegistry';
-import { SelectionToolbar } from '../selectionToolbar/SelectionToolbar';
-import { SelectionRewriteInput } from '../selectionToolbar/SelectionRewriteInput';
-import { InsertMenuPopup } from '../insertMenu/InsertMenu';
+import { FindingCard } from '../../playbookCheck/findingCard/FindingCard';
+import type { RegisteredPopup } from '../../popups/popupRegistry';
+import { SelectionToolbar } from '../../selectionToolbar/SelectionToolbar';
+import { SelectionRewriteInput } from '../../selectionToolbar/SelectionRewriteInput';
+import { InsertMenuPopup } from '../../insertMenu/InsertMenu';
 
 function popupContent(popup: RegisteredPopup) {
   switch (popup.id) {

@@ -36,7 +36,7 @@ import {
 } from './workingCopy';
 import styles from './OstrelEditor.module.css';
 
-export interface OstrelEditorProps {
+export interface RecipeEditorProps {
   readonly ostrelId: string;
   onClose(): void;
   onRename(newId: string): void;
@@ -85,7 +85,7 @@ function useOffersPlaybook(): boolean {
 const askDiscardChanges = () =>
   confirm({ title: 'Discard changes?', message: 'Your changes to this Ostrel have not been saved and will be lost.', confirmLabel: 'Discard', destructive: true });
 
-export function OstrelEditor({ ostrelId, onClose, onRename, onSavingChange }: OstrelEditorProps) {
+export function RecipeEditor({ ostrelId, onClose, onRename, onSavingChange }: RecipeEditorProps) {
   const recipe = useOstrelsUiStore((state) => state.ostrels.get(ostrelId));
   const recipes = useOstrelsUiStore((state) => state.ostrels);
   const loaded = useOstrelsUiStore((state) => state.ostrelsLoaded);

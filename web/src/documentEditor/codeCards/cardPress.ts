@@ -4,9 +4,9 @@
 
 import { EditorSelection } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
-import type { CodeBlock } from './blockData';
-import { isOverCode, offsetAtPoint } from './codeText';
-import { openSourceEffect } from './selectionFlag';
+import type { CodeBlock } from '../../editor/codeCards/blockData';
+import { isOverCode, offsetAtPoint } from '../../editor/codeCards/codeText';
+import { openSourceEffect } from '../../editor/codeCards/selectionFlag';
 
 /** `area` is the code's whole box (padding included); `code` holds its text. */
 export function attachCodePress(view: EditorView, area: HTMLElement, code: HTMLElement, block: CodeBlock): void {

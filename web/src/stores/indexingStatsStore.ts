@@ -4,9 +4,14 @@
 
 import { useEffect } from 'react';
 import { create } from 'zustand';
-import { indexing } from '../../ipc/api';
-import { listen } from '../../ipc/client';
-import type { KnownEmbeddingModel } from './aiSectionRules';
+import { indexing } from '../ipc/api';
+import { listen } from '../ipc/client';
+
+/** An embedding model the index holds vectors of. */
+export interface KnownEmbeddingModel {
+  readonly name: string;
+  readonly dimensions: number;
+}
 
 export const STATS_RELOAD_DELAY_MS = 1000;
 

@@ -10,7 +10,7 @@ import { clipboardHasText } from '../../ipc/chatHistory';
 import { readClipboardText } from '../../ipc/shell';
 import type { EditorMenuItem, EditorMenuSection } from '../../selectionToolbar/menuSections';
 import { editorMenuSectionsFor } from '../../selectionToolbar/SelectionToolbarHost';
-import { openEditorContextMenu, type ContextMenuItem, type ContextMenuSection } from './contextMenuStore';
+import { openEditorContextMenu, type ContextMenuItem, type ContextMenuSection } from '../../editor/contextMenu/contextMenuStore';
 
 /** Whether the clipboard holds text; a failed question counts as yes. */
 export async function clipboardOffersText(ask: () => Promise<boolean> = clipboardHasText): Promise<boolean> {

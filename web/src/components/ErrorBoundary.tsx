@@ -2,7 +2,7 @@
 // stores and the close guard stay, so unsaved work is not lost with the broken view.
 
 import { Component, type ErrorInfo, type ReactNode } from 'react';
-import styles from './App.module.css';
+import styles from './ErrorBoundary.module.css';
 
 export interface ErrorBoundaryProps {
   /** The region's name, used in the log and the message. */

@@ -5,8 +5,8 @@
 
 import { searchPanelOpen } from '@codemirror/search';
 import type { EditorView } from '@codemirror/view';
-import { revealedSpansField } from '../editor/live/revealedSpans';
-import { hidePopup, openPopups } from './popupField';
+import { revealedSpansField } from './live/revealedSpans';
+import { hidePopup, openPopups } from '../popups/popupField';
 
 /** Answers true when it used the Escape (closing its panel). */
 export type EscapeTaker = (view: EditorView) => boolean;

@@ -2,15 +2,15 @@
 // its source is edited. A card is drawn again only when its render key or range changes.
 
 import { WidgetType, type EditorView } from '@codemirror/view';
-import { cachedHeight, measureInto } from '../widgetHeights';
-import type { CodeBlock } from './blockData';
+import { cachedHeight, measureInto } from '../../editor/widgetHeights';
+import type { CodeBlock } from '../../editor/codeCards/blockData';
 import { copyButton } from './copyButton';
-import { ensureLanguage, findLanguage, renderHighlighted } from './highlight';
+import { ensureLanguage, findLanguage, renderHighlighted } from '../../editor/codeCards/highlight';
 import { attachCodePress, attachDiagramPress } from './cardPress';
 import { registerCodeSelection } from './cardSelection';
 import { drawDiagramBody } from '../diagrams/diagramBody';
 import type { MarkerDisplayRecord } from '../../markers/display/displayRecords';
-import { attachCodeMarkers, markersKey } from './codeMarkers';
+import { attachCodeMarkers, markersKey } from '../../editor/codeCards/codeMarkers';
 import type { DiagramInput } from '../../charts/editor/chartsField';
 
 const DIAGRAM_ESTIMATE = 220;

@@ -2,8 +2,8 @@
 // text position is under a point, so a selection into a card is drawn over its characters.
 
 import { registerSelectionWidget } from '../../selectionLayer/selectionWidgets';
-import type { CodeBlock } from './blockData';
-import { isOverCode, offsetAtPoint, rectsOfOffsets } from './codeText';
+import type { CodeBlock } from '../../editor/codeCards/blockData';
+import { isOverCode, offsetAtPoint, rectsOfOffsets } from '../../editor/codeCards/codeText';
 
 /** How far a card reaches past the text column on both sides, in px. */
 export const CARD_BLEED = 12;

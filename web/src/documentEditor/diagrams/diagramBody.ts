@@ -4,9 +4,9 @@
 // written in and its series colours; when it fails only because of a variable, that problem is shown.
 
 import type { EditorView } from '@codemirror/view';
-import type { CodeBlock } from '../codeCards/blockData';
-import { measureInto } from '../widgetHeights';
-import { diagramParses, renderDiagram } from './renderDiagram';
+import type { CodeBlock } from '../../editor/codeCards/blockData';
+import { measureInto } from '../../editor/widgetHeights';
+import { diagramParses, renderDiagram } from '../../editor/diagrams/renderDiagram';
 import type { DiagramInput } from '../../charts/editor/chartsField';
 import { applyChartColours } from '../../charts/applyColours';
 import { withNamesAsZero } from '../../charts/substitute';

@@ -1,11 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { ensureSyntaxTree } from '@codemirror/language';
 import { EditorSelection, EditorState, type Transaction, type TransactionSpec } from '@codemirror/state';
-import { markdownLanguage, renderMermaidFacet } from '../extensions';
+import { markdownLanguage } from '../../editor/extensions';
+import { renderMermaidFacet } from '../editorExtensions';
 import { codeCards, openSourceEffect } from './codeCards';
 import { codeCardsField } from './cardDecorations';
 import { CodeCardWidget, FenceFooterWidget, FenceHeaderWidget } from './cardWidget';
-import { fencedBlocks } from './blockData';
+import { fencedBlocks } from '../../editor/codeCards/blockData';
 import { backspaceIntoBlock, moveIntoBlock, moveWithinBlock, shiftTab, tab } from './codeBlockKeys';
 
 const DOC = 'Intro line\n```js\nconst a = 1;\n  b();\n```\nAfter';

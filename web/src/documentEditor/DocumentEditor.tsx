@@ -22,7 +22,7 @@ import { revealInFinder } from '../ipc/files';
 import { errorText } from '../ipc/answer';
 import { REVEAL_ACTION_LABEL, REVEAL_FAILED_TEXT } from '../files/platform';
 import { useColorScheme } from '../theme/colorScheme';
-import { registerCloseFlush } from '../app/closeGuard';
+import { registerCloseFlush } from '../stores/closeGuard';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useReadingPositionsStore } from '../stores/readingPositionsStore';
@@ -32,31 +32,32 @@ import type { ScrollTarget } from '../stores/scrollTargets';
 import { useEditorState } from '../saving/useEditorState';
 import { clearActiveEditor, setActiveEditor, type EditorHandle } from '../stores/activeEditor';
 import type { LinkTarget } from '../files/linkClassification';
-import { buildEditorExtensions, createCompartments, renderMermaidFacet, wrappingExtension } from './extensions';
-import { editorAppearance } from './settings/editorSettings';
-import { useEditorSettings } from './settings/useEditorSettings';
-import { editorTheme } from './theme/editorTheme';
-import { loadLanguageFor } from './languages';
-import { fullOutline, headingsField, sectionsOf, type Heading } from './headings';
-import { resolveScrollTarget } from './scrollTargetResolve';
-import { appendedText, readingProgress, scrollPercentage, zoomOffsetAfter, zoomPercent } from './viewMath';
+import { buildEditorExtensions, createCompartments, renderMermaidFacet } from './editorExtensions';
+import { wrappingExtension } from '../editor/extensions';
+import { editorAppearance } from '../editor/settings/editorSettings';
+import { useEditorSettings } from '../editor/settings/useEditorSettings';
+import { editorTheme } from '../editor/theme/editorTheme';
+import { loadLanguageFor } from '../editor/languages';
+import { fullOutline, headingsField, sectionsOf, type Heading } from '../editor/headings';
+import { resolveScrollTarget } from '../editor/scrollTargetResolve';
+import { appendedText, readingProgress, scrollPercentage, zoomOffsetAfter, zoomPercent } from '../editor/viewMath';
 import { useUserContextStore } from '../stores/userContextStore';
 import { FileChangedDialog } from './FileChangedDialog';
-import { SectionLabels } from './SectionLabels';
-import { GEOMETRY_EVENT } from './editorEvents';
+import { SectionLabels } from '../editor/SectionLabels';
+import { GEOMETRY_EVENT } from '../editor/editorEvents';
 import { createMarkerSync } from '../markers/editorSync';
 import { editorShowsDocument, showEditor } from '../stagedEdits/handOver';
 import { pulse } from '../markers/display/markerHover';
 import { handleMarkerClick, openFindingCard as openFindingCardInView } from '../markers/display/markerClicks';
 import { setHoveredMarker as setHoveredMarkerInView } from '../markers/display/markerFields';
 import { applyMutations as applyMutationsToView } from '../stagedEdits/editorOperations';
-import { EditorPopups } from '../popups/EditorPopups';
+import { EditorPopups } from './popups/EditorPopups';
 import { EditorContextMenu } from './contextMenu/EditorContextMenu';
 import { SelectionToolbarHost } from '../selectionToolbar/SelectionToolbarHost';
 import { openGoToLine } from '../selectionToolbar/toolbarStore';
 import { FillPlaceholdersPill } from '../placeholders/FillPlaceholdersPill';
-import { installTextMetricsProbe } from './textMetricsProbe';
-import styles from './OstrelEditor.module.css';
+import { installTextMetricsProbe } from '../editor/textMetricsProbe';
+import styles from '../editor/OstrelEditor.module.css';
 
 export const SCROLL_MARGIN_PX = 110;
 const SECTIONS_DELAY_MS = 200;
@@ -72,7 +73,7 @@ const contentSync = Annotation.define<boolean>();
 /** Marks a change the CSV grid wrote, which the grid already shows. */
 const gridEdit = Annotation.define<boolean>();
 
-export interface OstrelEditorProps {
+export interface DocumentEditorProps {
   readonly filePath: string;
   readonly documentId?: string | null;
   readonly placeholderText?: string;
@@ -113,7 +114,7 @@ function scrollPosToTop(view: EditorView, pos: number, margin = 0): void {
   view.dispatch({ effects: EditorView.scrollIntoView(Math.min(pos, view.state.doc.length), { y: 'start', yMargin: margin }) });
 }
 
-export function OstrelEditor(props: OstrelEditorProps) {
+export function DocumentEditor(props: DocumentEditorProps) {
   const { filePath, autoFocus = true, placeholderText = '', className } = props;
   const propsRef = useRef(props);
   propsRef.current = props;

@@ -1,7 +1,7 @@
 // The layout store: panel widths and pins, persisted under "ostrel-layout".
 
 import { create } from 'zustand';
-import { loadPersisted, savePersisted, type PersistOptions } from '../stores/persisted';
+import { loadPersisted, savePersisted, type PersistOptions } from './persisted';
 import { CHAT_LIMITS, clampPanelWidth, EXPLORER_LIMITS } from './panelWidths';
 
 export interface LayoutFields {

@@ -6,13 +6,12 @@ import { errorText } from '../ipc/answer';
 import { renameFile } from '../ipc/files';
 import { requestWindowClose } from '../ipc/shell';
 import { prompt } from '../dialogs/dialogStore';
-import { buildRenameTarget, getFileLabel } from '../files/pathHelpers';
+import { buildRenameTarget, getFileLabel, renameNameError } from '../files/pathHelpers';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { useOpenFilesStore } from '../stores/openFilesStore';
-import { syncPathChange } from '../documents/documentIds';
-import { reopenClosedTab } from '../documents/tabClose';
-import { renameNameError } from '../explorer/treeRules';
+import { syncPathChange } from './documentIds';
+import { reopenClosedTab } from './tabClose';
 import { saveActiveTab, saveAsCopy } from '../saving/saveFlows';
 import { requestCloseTab } from '../saving/closeFlows';
 

@@ -3,7 +3,7 @@
 
 import type { ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { popupRegistry, type RegisteredPopup } from './popupRegistry';
+import { popupRegistry, type RegisteredPopup } from '../../popups/popupRegistry';
 
 export interface PopupPortalsProps {
   /** The content of a popup, or null for one the page does not draw. */

@@ -5,7 +5,7 @@ import { indentLess, indentMore } from '@codemirror/commands';
 import { indentUnit } from '@codemirror/language';
 import { EditorSelection, Prec, type EditorState, type Extension, type StateCommand } from '@codemirror/state';
 import { keymap } from '@codemirror/view';
-import { blockAt, bodyLines, type CodeBlock } from './blockData';
+import { blockAt, bodyLines, type CodeBlock } from '../../editor/codeCards/blockData';
 import { codeBlocksOf } from './cardDecorations';
 
 function blocks(state: EditorState): readonly CodeBlock[] {

@@ -5,14 +5,14 @@
 import { syntaxTree } from '@codemirror/language';
 import { EditorState, StateEffect, StateField, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
-import { renderMermaidFacet } from '../renderMermaidFacet';
-import { fencedBlocks, type CodeBlock, type DiagramMode } from './blockData';
+import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
+import { fencedBlocks, type CodeBlock, type DiagramMode } from '../../editor/codeCards/blockData';
 import { CodeCardWidget, FenceFooterWidget, FenceHeaderWidget } from './cardWidget';
-import { languageLoadedEffect } from './highlight';
-import { keyboardSelectionField, openSourceEffect } from './selectionFlag';
+import { languageLoadedEffect } from '../../editor/codeCards/highlight';
+import { keyboardSelectionField, openSourceEffect } from '../../editor/codeCards/selectionFlag';
 import { currentColorScheme } from '../../theme/colorScheme';
 import { recordsField } from '../../markers/display/markerFields';
-import { markersOver } from './codeMarkers';
+import { markersOver } from '../../editor/codeCards/codeMarkers';
 import { diagramInput } from '../../charts/editor/chartsField';
 
 /** Sent when the colour scheme changed: diagrams are drawn again in the other mode. */

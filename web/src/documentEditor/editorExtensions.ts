@@ -1,0 +1,132 @@
+// The extension list of the document editor, in its fixed order (order decides precedence where two
+// bind the same key). Markdown documents get the document features; any other text file gets line
+// numbers, bracket closing and the language of its file name instead.
+
+import { closeBrackets, closeBracketsKeymap } from '@codemirror/autocomplete';
+import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+import { bracketMatching, type LanguageSupport } from '@codemirror/language';
+import { search, searchKeymap } from '@codemirror/search';
+import { Compartment, type Extension } from '@codemirror/state';
+import { drawSelection, EditorView, keymap, lineNumbers, placeholder, type ViewUpdate } from '@codemirror/view';
+import { headingsField } from '../editor/headings';
+import { activeLine, caretBlinking, clickToFocus, pasteWholeDocument } from '../editor/viewExtensions';
+import { documentFigures } from '../statusBar/documentFiguresExtension';
+import { listKeys, taskLineKeys } from '../editor/markdown/listKeymap';
+import { formattingKeys } from '../editor/markdown/formattingKeymap';
+import { linkClicks, type NavigateLink } from '../editor/markdown/linkClicks';
+import { revealedSpans } from '../editor/live/revealedSpans';
+import { liveAtomicRanges, liveRendering, templatePlaceholders } from '../editor/live/liveRendering';
+import { headingEnterKey, revealKeys } from '../editor/live/revealKeys';
+import { caretSnapping } from '../editor/live/caretSnap';
+import { syntaxColours, type SchemeName } from '../editor/theme/highlightStyle';
+import { editorTheme } from '../editor/theme/editorTheme';
+import type { EditorAppearance } from '../editor/settings/editorSettings';
+import { editorPopups } from '../popups/popupField';
+import { editorDocumentId } from '../editor/documentIdFacet';
+import { editorMarkers } from '../markers/display/editorMarkers';
+import { stagedEditsDisplay } from '../stagedEdits/editorOperations';
+import { stagedEditsReview } from '../stagedEdits/reviewController';
+import { selectionLayer } from '../selectionLayer/selectionLayer';
+import { selectionDragOut } from './selectionDrag';
+import { sourceDrops } from './sourceDrop';
+import { codeCards } from './codeCards/codeCards';
+import { pictures } from '../editor/images/images';
+import { hostPathFacet } from '../editor/hostPathFacet';
+import { renderMermaidFacet } from '../editor/renderMermaidFacet';
+import { markdownLanguage, wrappingExtension } from '../editor/extensions';
+import { calculations } from '../calculations/editor/calculations';
+import { tables } from '../tables/tables';
+import { insertMenu } from '../insertMenu/insertMenuExtension';
+
+export { renderMermaidFacet };
+
+export interface EditorCompartments {
+  readonly theme: Compartment;
+  readonly wrapping: Compartment;
+  readonly mermaid: Compartment;
+}
+
+export function createCompartments(): EditorCompartments {
+  return { theme: new Compartment(), wrapping: new Compartment(), mermaid: new Compartment() };
+}
+
+export interface EditorCallbacks {
+  readonly onUpdate: (update: ViewUpdate) => void;
+  readonly onFocusChange: (focused: boolean) => void;
+  readonly navigateLink: () => NavigateLink | undefined;
+  readonly onPastedFrontmatter: (frontmatter: string) => void;
+  /** The session id of the document shown, read when needed. */
+  readonly documentId: () => string | null | undefined;
+}
+
+export interface EditorExtensionOptions {
+  readonly markdown: boolean;
+  readonly appearance: EditorAppearance;
+  readonly scheme: SchemeName;
+  readonly placeholderText: string;
+  readonly compartments: EditorCompartments;
+  readonly callbacks: EditorCallbacks;
+  /** The language of a code file, when one was found and loaded. */
+  readonly language: LanguageSupport | null;
+  /** The path of the document shown (pictures resolve and pastes save against it). */
+  readonly hostPath?: string | null;
+}
+
+export function buildEditorExtensions(options: EditorExtensionOptions): Extension[] {
+  const { compartments, callbacks, appearance } = options;
+  const common: Extension[] = [
+    history(),
+    keymap.of([...searchKeymap, ...defaultKeymap, ...historyKeymap]),
+    search({ top: true }),
+    drawSelection({ cursorBlinkRate: 1200 }),
+    selectionLayer(),
+    caretBlinking(),
+    clickToFocus(),
+    selectionDragOut(),
+    syntaxColours(options.scheme),
+    compartments.theme.of(editorTheme(appearance.theme)),
+    placeholder(options.placeholderText),
+    EditorView.updateListener.of(callbacks.onUpdate),
+    EditorView.focusChangeEffect.of((_state, focusing) => {
+      callbacks.onFocusChange(focusing);
+      return null;
+    }),
+    compartments.wrapping.of(wrappingExtension(appearance.lineWrapping)),
+    compartments.mermaid.of(renderMermaidFacet.of(appearance.renderMermaid)),
+    bracketMatching(),
+    activeLine(),
+    documentFigures(),
+    editorPopups(),
+    stagedEditsDisplay(),
+    editorDocumentId.of(callbacks.documentId),
+    stagedEditsReview(),
+    editorMarkers(),
+  ];
+  if (!options.markdown) {
+    return [...common, lineNumbers(), closeBrackets(), keymap.of(closeBracketsKeymap), options.language ?? []];
+  }
+  return [
+    ...common,
+    listKeys(),
+    taskLineKeys(),
+    formattingKeys(),
+    markdownLanguage(),
+    headingsField,
+    revealedSpans(),
+    liveRendering(),
+    calculations(),
+    codeCards(),
+    tables(callbacks.navigateLink),
+    insertMenu(),
+    hostPathFacet.of(options.hostPath ?? null),
+    pictures(),
+    liveAtomicRanges(),
+    revealKeys(),
+    caretSnapping(),
+    headingEnterKey(),
+    linkClicks(callbacks.navigateLink),
+    sourceDrops(),
+    pasteWholeDocument(callbacks.onPastedFrontmatter),
+    templatePlaceholders(),
+  ];
+}
