@@ -1,4 +1,4 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type Browser, type Page } from '@playwright/test';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -9,8 +9,10 @@ import { keystrokeFrameTimes, summary } from '../frameTimes';
 
 // How long one typed character takes to reach the screen in the editor (key press to the next
 // painted frame, as the browser sees it), in a small document and in a document of 1 MB, and in a
-// document with no, a few hundred and a few thousand resolved markers. Prints the median and the
-// 95th percentile of each; nothing is asserted about them.
+// document with no, a few hundred and a few thousand resolved markers; and beside a chart, in a cell
+// of a 1,000- and a 10,000-row table and in a calculation line, each beside CodeMirror 6 alone on the
+// same text with their ratios side by side. Prints the median and the 95th percentile of each;
+// nothing is asserted about them.
 
 const KEYSTROKES = 150;
 
@@ -96,16 +98,16 @@ test('typing in a document with no, a few hundred and a few thousand markers', a
   }
 });
 
-const LARGE_TABLE_ROWS = 1000;
+const TABLE_ROWS = [1_000, 10_000] as const;
 const CHARTS = 6;
 const CALCULATION_LINES = 3000;
 const TABLE_KEYSTROKES = 100;
 
-/** Large tables, several charts and a few thousand calculation lines (the first chart and the large table on the first screen). */
-function tablesDocument(): string {
+/** A large table, several charts and a few thousand calculation lines (the first chart and the large table on the first screen). */
+function tablesDocument(rows: number): string {
   const chart = (n: number) => `## Chart ${n}\n\n\`\`\`mermaid\npie title Share ${n}\n  "First" : ${n}\n  "Second" : ${n + 1}\n\`\`\`\n\nBeside chart ${n}.\n\n`;
   let text = `# Tables\n\n${chart(1)}| Item | Amount | Note |\n|---|---:|---|\n`;
-  for (let row = 1; row <= LARGE_TABLE_ROWS; row += 1) text += `| item ${row} | ${row * 3} | **note** ${row} |\n`;
+  for (let row = 1; row <= rows; row += 1) text += `| item ${row} | ${row * 3} | **note** ${row} |\n`;
   text += '\n';
   for (let n = 2; n <= CHARTS; n += 1) text += `${chart(n)}| a | b |\n|---|---|\n| ${n} | x |\n| ${n + 1} | y |\n\n`;
   text += '## Calculations\n\n';
@@ -113,65 +115,88 @@ function tablesDocument(): string {
   return `${text}$ $v${CALCULATION_LINES} * 2`;
 }
 
-const PLACES = [
-  { label: 'beside a chart', needle: 'Beside chart 1.' },
-  { label: `in a cell of the ${LARGE_TABLE_ROWS}-row table`, needle: '| item 1' },
-  { label: 'in a calculation line', needle: `$ $v${CALCULATION_LINES} * 2` },
-] as const;
+type Place = 'chart' | 'cell' | 'calculation';
 
-test('typing beside a chart, in a cell of a large table and in a calculation line, beside CodeMirror 6 alone', async ({ browser }) => {
-  test.setTimeout(900_000);
+const PLACES: readonly { readonly place: Place; readonly needle: string; readonly rows: readonly number[] }[] = [
+  { place: 'chart', needle: 'Beside chart 1.', rows: TABLE_ROWS },
+  { place: 'cell', needle: '| item 1', rows: TABLE_ROWS },
+  { place: 'calculation', needle: `$ $v${CALCULATION_LINES} * 2`, rows: [TABLE_ROWS[0]] },
+];
+
+const placeLabel = (place: Place, rows: number): string =>
+  place === 'chart' ? `beside a chart, above a ${rows}-row table` : place === 'cell' ? `in a cell of a ${rows}-row table` : `in a calculation line, below a ${rows}-row table`;
+
+/** The times of typing at a place in the program's editor. */
+async function ostrelTimes(browser: Browser, file: string, place: Place, needle: string): Promise<number[]> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.goto(await pageAddress());
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  openInRunningBackend(sharedFolders(), [file]);
+  await expect(page.locator('.cm-table-widget').first()).toBeVisible();
+  if (place === 'cell') {
+    await page.locator('.cm-table-widget [data-cell-row="0"][data-cell-col="0"]').first().click();
+    await page.keyboard.press('End');
+  } else if (place === 'calculation') {
+    await page.locator('.cm-content').click();
+    await page.keyboard.press('Control+End');
+  } else {
+    await page.locator('.cm-line', { hasText: needle }).first().click();
+    await page.keyboard.press('End');
+  }
+  const times = await keystrokeFrameTimes(page, TABLE_KEYSTROKES);
+  await context.close();
+  return times;
+}
+
+/** The times of typing at the same place in CodeMirror 6 alone with GFM, on the same text. */
+async function bareTimes(browser: Browser, script: string, text: string, needle: string): Promise<number[]> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const bare = await context.newPage();
+  await bare.setContent('<!doctype html><html><body style="margin:0"><div id="host" style="height:800px;display:flex"></div></body></html>');
+  await bare.addStyleTag({ content: '#host .cm-editor { flex: 1; height: 800px; } #host .cm-content { max-width: 760px; margin: 0 auto; }' });
+  await bare.addScriptTag({ content: script });
+  await bare.evaluate((doc) => window.startBareEditor(doc, true), text);
+  await bare.evaluate((at) => window.placeBareCaret(at), needle);
+  const times = await keystrokeFrameTimes(bare, TABLE_KEYSTROKES);
+  await context.close();
+  return times;
+}
+
+test('typing beside a chart, in a cell of a 1,000- and a 10,000-row table and in a calculation line, beside CodeMirror 6 alone', async ({ browser }) => {
+  test.setTimeout(3_600_000);
   const folder = mkdtempSync(path.join(tmpdir(), 'ostrel-bench-tables-'));
   try {
-    const text = tablesDocument();
-    const file = path.join(folder, 'tables.md');
+    const bundle = await build({
+      entryPoints: [path.join(__dirname, 'bareEditor', 'entry.ts')],
+      bundle: true,
+      write: false,
+      format: 'iife',
+      target: 'es2022',
+      nodePaths: [path.join(__dirname, '..', '..', 'web', 'node_modules')],
+    });
+    const script = bundle.outputFiles[0]!.text;
     const results: { label: string; ostrel: number[]; plain: number[] }[] = [];
-    for (const place of PLACES) {
-      writeFileSync(file, text);
-      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-      const page = await context.newPage();
-      await page.goto(await pageAddress());
-      await expect(page.getByTestId('empty-state')).toBeVisible();
-      openInRunningBackend(sharedFolders(), [file]);
-      await expect(page.locator('.cm-table-widget').first()).toBeVisible();
-      if (place.needle.startsWith('| item')) {
-        await page.locator('.cm-table-widget [data-cell-row="0"][data-cell-col="0"]').first().click();
-        await page.keyboard.press('End');
-      } else if (place.needle.startsWith('$')) {
-        await page.locator('.cm-content').click();
-        await page.keyboard.press('Control+End');
-      } else {
-        await page.locator('.cm-line', { hasText: place.needle }).first().click();
-        await page.keyboard.press('End');
+    for (const rows of TABLE_ROWS) {
+      const text = tablesDocument(rows);
+      const file = path.join(folder, `tables-${rows}.md`);
+      for (const { place, needle, rows: counts } of PLACES) {
+        if (!counts.includes(rows)) continue;
+        writeFileSync(file, text);
+        // The two editors one after the other, so that both see the machine in the same state.
+        const ostrel = await ostrelTimes(browser, file, place, needle);
+        const plain = await bareTimes(browser, script, text, needle);
+        results.push({ label: placeLabel(place, rows), ostrel, plain });
       }
-      const ostrel = await keystrokeFrameTimes(page, TABLE_KEYSTROKES);
-      await context.close();
-
-      const bareContext = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-      const bare = await bareContext.newPage();
-      await bare.setContent('<!doctype html><html><body style="margin:0"><div id="host" style="height:800px;display:flex"></div></body></html>');
-      await bare.addStyleTag({ content: '#host .cm-editor { flex: 1; height: 800px; } #host .cm-content { max-width: 760px; margin: 0 auto; }' });
-      const script = await build({
-        entryPoints: [path.join(__dirname, 'bareEditor', 'entry.ts')],
-        bundle: true,
-        write: false,
-        format: 'iife',
-        target: 'es2022',
-        nodePaths: [path.join(__dirname, '..', '..', 'web', 'node_modules')],
-      });
-      await bare.addScriptTag({ content: script.outputFiles[0]!.text });
-      await bare.evaluate((doc) => window.startBareEditor(doc, true), text);
-      await bare.evaluate((needle) => window.placeBareCaret(needle), place.needle);
-      const plain = await keystrokeFrameTimes(bare, TABLE_KEYSTROKES);
-      await bareContext.close();
-      results.push({ label: place.label, ostrel, plain });
     }
-    const median = (times: readonly number[]) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)]!;
-    const p95 = (times: readonly number[]) => [...times].sort((a, b) => a - b)[Math.min(times.length - 1, Math.floor(times.length * 0.95))]!;
+    const at = (times: readonly number[], q: number) => [...times].sort((a, b) => a - b)[Math.min(times.length - 1, Math.floor(times.length * q))]!;
     for (const { label, ostrel, plain } of results) {
       console.log(summary(`typing ${label}, Ostrel editor`, ostrel, 'keystrokes'));
       console.log(summary(`typing ${label}, CodeMirror 6 alone`, plain, 'keystrokes'));
-      console.log(`ratio Ostrel / CodeMirror 6 alone (${label}): median ${(median(ostrel) / median(plain)).toFixed(2)}, p95 ${(p95(ostrel) / p95(plain)).toFixed(2)}`);
+    }
+    console.log('ratio Ostrel / CodeMirror 6 alone        median   p95');
+    for (const { label, ostrel, plain } of results) {
+      console.log(`  ${label.padEnd(48)} ${(at(ostrel, 0.5) / at(plain, 0.5)).toFixed(2).padStart(6)} ${(at(ostrel, 0.95) / at(plain, 0.95)).toFixed(2).padStart(6)}`);
     }
   } finally {
     rmSync(folder, { recursive: true, force: true });

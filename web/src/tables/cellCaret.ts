@@ -8,6 +8,7 @@ import { cellMapOf } from './cellInline';
 import { renderedPosition, replaceRendered, type CellMap } from './cellEdits';
 import { cellAt, cellOf, cellRange, cellStart, textElementOf } from './gridDom';
 import { cellText, gridAddressAt, type CellRow, type TableData } from './tableData';
+import { revealRow } from './rowWindow';
 import { tableAt, tablesOf, type TableEntry } from './tableField';
 import { widgetOf } from './tableWidget';
 
@@ -96,6 +97,7 @@ function wrapperAt(view: EditorView, tableFrom: number): HTMLElement | null {
 /** Puts the caret into a cell of the table starting at `tableFrom`: at a source offset, its start, its end, or its whole text selected. */
 export function placeCaretInCell(view: EditorView, tableFrom: number, row: CellRow, col: number, where: number | 'start' | 'end' | 'all'): void {
   const wrapper = wrapperAt(view, tableFrom);
+  if (wrapper !== null && row !== 'header') revealRow(wrapper, row);
   const entry = wrapper === null ? null : entryOf(view, wrapper);
   const cell = wrapper === null ? null : cellAt(wrapper, row, col);
   if (entry === null || cell === null) return;

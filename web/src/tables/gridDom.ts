@@ -166,8 +166,60 @@ export function fitNarrowGrid(grid: HTMLElement, table: HTMLTableElement, column
   table.style.minWidth = narrow ? '100%' : '';
 }
 
-/** Draws the grid: the wrapper holding the "cm-table-widget" grid and its table. */
-export function drawGrid(wrapper: HTMLElement, spec: GridSpec, widths: ColumnWidths | null): void {
+/** The body rows a large grid draws (ascending), and the height each row left out stands for. */
+export interface RowSpan {
+  readonly rows: readonly number[];
+  readonly rowHeight: number;
+}
+
+function rowElement(spec: GridSpec, row: number): HTMLTableRowElement {
+  const line = document.createElement('tr');
+  spec.data.rows[row]!.forEach((_, col) => line.appendChild(cellElement('td', spec, row, col)));
+  return line;
+}
+
+/** A row standing for `rows` body rows that are not drawn. */
+function spacerElement(rows: number, rowHeight: number, columns: number): HTMLTableRowElement {
+  const line = document.createElement('tr');
+  line.className = 'cm-table-spacer';
+  line.setAttribute('aria-hidden', 'true');
+  const cell = document.createElement('td');
+  cell.colSpan = Math.max(1, columns);
+  cell.style.height = `${rows * rowHeight}px`;
+  line.appendChild(cell);
+  return line;
+}
+
+/** The body row a drawn row element shows; null for a spacer or the header. */
+export function rowIndexOf(line: Element): number | null {
+  const row = (line.firstElementChild as HTMLElement | null)?.dataset.cellRow;
+  return row === undefined || row === 'header' ? null : Number(row);
+}
+
+/** Draws the body rows of `span` with spacers for the others; the drawn rows that stay are kept as they are (and the focus in them). */
+export function drawBodyRows(body: HTMLElement, spec: GridSpec, span: RowSpan): void {
+  const wanted = new Set(span.rows);
+  const kept = new Map<number, Element>();
+  for (const line of [...body.children]) {
+    const row = rowIndexOf(line);
+    if (row !== null && wanted.has(row)) kept.set(row, line);
+    else line.remove();
+  }
+  const columns = spec.data.headers.length;
+  let cursor = body.firstElementChild;
+  let next = 0;
+  for (const row of span.rows) {
+    if (row > next) body.insertBefore(spacerElement(row - next, span.rowHeight, columns), cursor);
+    const line = kept.get(row);
+    if (line === undefined) body.insertBefore(rowElement(spec, row), cursor);
+    else cursor = line.nextElementSibling;
+    next = row + 1;
+  }
+  if (next < spec.data.rows.length) body.appendChild(spacerElement(spec.data.rows.length - next, span.rowHeight, columns));
+}
+
+/** Draws the grid: the wrapper holding the "cm-table-widget" grid and its table, with all body rows or those of `span`. */
+export function drawGrid(wrapper: HTMLElement, spec: GridSpec, widths: ColumnWidths | null, span: RowSpan | null = null): void {
   wrapper.replaceChildren();
   wrapper.className = 'cm-table-wrapper';
   const grid = document.createElement('div');
@@ -180,11 +232,8 @@ export function drawGrid(wrapper: HTMLElement, spec: GridSpec, widths: ColumnWid
   spec.data.headers.forEach((_, col) => headRow.appendChild(cellElement('th', spec, 'header', col)));
   head.appendChild(headRow);
   const body = document.createElement('tbody');
-  spec.data.rows.forEach((cells, row) => {
-    const line = document.createElement('tr');
-    cells.forEach((_, col) => line.appendChild(cellElement('td', spec, row, col)));
-    body.appendChild(line);
-  });
+  if (span === null) spec.data.rows.forEach((_, row) => body.appendChild(rowElement(spec, row)));
+  else drawBodyRows(body, spec, span);
   table.append(head, body);
   applyWidths(table, widths, spec.editable, spec.data.headers.length);
   grid.appendChild(table);

@@ -25,7 +25,7 @@ export interface TableData {
   readonly lineStarts: readonly number[];
 }
 
-interface SplitCell {
+export interface SplitCell {
   readonly text: string;
   readonly from: number;
   readonly to: number;
@@ -99,24 +99,30 @@ export function parseTableLines(lines: readonly string[], from: number): TableDa
   const bodyStart = hasDelimiter ? 2 : 1;
   const body = lines.slice(bodyStart).map((line, index) => splitRow(line, lineStarts[bodyStart + index]!));
   const width = Math.max(header.length, ...body.map((row) => row.length));
-  const pad = (cells: SplitCell[]) => Array.from({ length: width }, (_, index) => cells[index] ?? null);
-  const texts = (cells: (SplitCell | null)[]) => cells.map((cell) => cell?.text ?? '');
-  const ranges = (cells: (SplitCell | null)[]) => cells.map((cell) => (cell === null || cell.text === '' ? EMPTY_RANGE : { from: cell.from, to: cell.to }));
-  const slots = (cells: (SplitCell | null)[]) => cells.map((cell) => (cell === null ? -1 : cell.text === '' ? cell.slot : cell.from));
-  const paddedHeader = pad(header);
-  const paddedBody = body.map(pad);
+  const paddedHeader = rowOf(header, width);
+  const paddedBody = body.map((cells) => rowOf(cells, width));
   const starts = hasDelimiter ? lineStarts : [lineStarts[0]!, -1, ...lineStarts.slice(1)];
   return {
-    headers: texts(paddedHeader),
+    headers: paddedHeader.texts,
     alignments: Array.from({ length: width }, (_, index) => delimiter[index] ?? 'left'),
-    rows: paddedBody.map(texts),
+    rows: paddedBody.map((row) => row.texts),
     from,
     to: at - 1,
-    headerOffsets: ranges(paddedHeader),
-    rowOffsets: paddedBody.map(ranges),
-    headerSlots: slots(paddedHeader),
-    rowSlots: paddedBody.map(slots),
+    headerOffsets: paddedHeader.ranges,
+    rowOffsets: paddedBody.map((row) => row.ranges),
+    headerSlots: paddedHeader.slots,
+    rowSlots: paddedBody.map((row) => row.slots),
     lineStarts: starts,
+  };
+}
+
+/** One row's cells padded to `width`: their texts, where the texts stand, and where typing goes. */
+export function rowOf(cells: readonly SplitCell[], width: number): { texts: string[]; ranges: CellRange[]; slots: number[] } {
+  const padded = Array.from({ length: width }, (_, index) => cells[index] ?? null);
+  return {
+    texts: padded.map((cell) => cell?.text ?? ''),
+    ranges: padded.map((cell) => (cell === null || cell.text === '' ? EMPTY_RANGE : { from: cell.from, to: cell.to })),
+    slots: padded.map((cell) => (cell === null ? -1 : cell.text === '' ? cell.slot : cell.from)),
   };
 }
 

@@ -1,9 +1,11 @@
 // The pipe tables of a Markdown document and the block widgets that show them as grids. Rebuilt when
 // the text, the syntax tree, the markers or the read-only state change, or when the caret moves
-// onto or off a line being typed under a table; otherwise kept as they are.
+// onto or off a line being typed under a table; otherwise kept as they are. A rebuild takes each
+// table the edit did not reach as it was (moved with the text before it) and parses again only the
+// lines an edit touched.
 
-import { syntaxTree } from '@codemirror/language';
-import { type EditorState, type Range, StateField, type Transaction } from '@codemirror/state';
+import { syntaxTree, syntaxTreeAvailable } from '@codemirror/language';
+import { type ChangeSet, type EditorState, type Range, StateField, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
 import { recordsField } from '../markers/display/markerFields';
 import type { MarkerDisplayRecord } from '../markers/display/displayRecords';
@@ -11,6 +13,7 @@ import { calculationScopeOf, evaluateCellText, type LineResult } from '../calcul
 import { chipAddress } from './gridDom';
 import { hasUnescapedPipe, parseTableLines, tableKeys, type TableData } from './tableData';
 import { TableWidget } from './tableWidget';
+import { linesStartWithPipe, updatedTable } from './tableUpdate';
 
 export interface TableEntry {
   readonly data: TableData;
@@ -24,8 +27,16 @@ interface Tables {
   readonly cutKey: string;
 }
 
-/** The table's lines as far as they belong to it: a line being typed below it (no `|`) is left out. */
-function tableLines(state: EditorState, from: number, to: number): { lines: string[]; cut: boolean } {
+/** The lines of a table node as far as they belong to the table: a line being typed below it (no `|`) is left out. */
+interface Extent {
+  readonly from: number;
+  readonly to: number;
+  readonly firstLine: number;
+  readonly lastLine: number;
+  readonly cut: boolean;
+}
+
+function extentOf(state: EditorState, from: number, to: number): Extent {
   const first = state.doc.lineAt(from);
   const last = state.doc.lineAt(to);
   const head = state.selection.main.head;
@@ -38,37 +49,79 @@ function tableLines(state: EditorState, from: number, to: number): { lines: stri
       cut = true;
     }
   }
-  const lines: string[] = [];
-  for (let n = first.number; n <= end; n += 1) lines.push(state.doc.line(n).text);
-  return { lines, cut };
+  return { from: first.from, to: state.doc.line(end).to, firstLine: first.number, lastLine: end, cut };
 }
+
+function linesOf(state: EditorState, extent: Extent): string[] {
+  const lines: string[] = [];
+  for (let n = extent.firstLine; n <= extent.lastLine; n += 1) lines.push(state.doc.line(n).text);
+  return lines;
+}
+
+/** The tables before a transaction, with its changes (none when only the tree or the markers changed). */
+interface Previous {
+  readonly tables: readonly TableEntry[];
+  readonly changes: ChangeSet | null;
+  readonly startDoc: Text;
+}
+
+/** Whether the caret stands on a line without a `|` inside the table (which then ends above it). */
+function caretCuts(state: EditorState, data: TableData): boolean {
+  const head = state.selection.main.head;
+  if (head < data.from || head > data.to) return false;
+  const line = state.doc.lineAt(head);
+  return line.from > data.from && !hasUnescapedPipe(line.text);
+}
+
+/**
+ * The table of `extent` from the one the previous tables had there: the same when the text did not
+ * change, else updated on the lines the changes touched; null when it must be parsed. While the parser
+ * has not reached the table's end, its node ends early: the table keeps its lines when every edited
+ * line still starts with a pipe.
+ */
+function carried(state: EditorState, previous: Previous, before: TableData | undefined, extent: Extent): TableData | null {
+  if (before === undefined) return null;
+  if (previous.changes === null) return before.from === extent.from && before.to === extent.to ? before : null;
+  const updated = updatedTable(before, previous.changes, previous.startDoc, state.doc);
+  if (updated === null || updated.data.from !== extent.from) return null;
+  const { data, touched } = updated;
+  if (data.to === extent.to) return data;
+  const parsedToEnd = syntaxTreeAvailable(state, data.to);
+  return !parsedToEnd && data.to > extent.to && !caretCuts(state, data) && linesStartWithPipe(data, touched, state.doc) ? data : null;
+}
+
+/** A cell shows a chip only for a formula that reads a `$` name: a cell without a `$` is not evaluated. */
+const mayHaveChip = (text: string): boolean => text.includes('$');
 
 function chipsFor(state: EditorState, data: TableData): Map<string, LineResult> {
   const chips = new Map<string, LineResult>();
   const scope = calculationScopeOf(state);
   data.headers.forEach((text, col) => {
-    const result = text === '' ? null : evaluateCellText(text, scope);
+    const result = mayHaveChip(text) ? evaluateCellText(text, scope) : null;
     if (result !== null) chips.set(chipAddress('header', col), result);
   });
   data.rows.forEach((cells, row) =>
     cells.forEach((text, col) => {
-      const result = text === '' ? null : evaluateCellText(text, scope);
+      const result = mayHaveChip(text) ? evaluateCellText(text, scope) : null;
       if (result !== null) chips.set(chipAddress(row, col), result);
     }),
   );
   return chips;
 }
 
-function build(state: EditorState): Tables {
+function build(state: EditorState, previous: Previous | null = null): Tables {
   const found: TableData[] = [];
   let cutKey = '';
+  // The previous tables by where they start now.
+  const before = new Map<number, TableData>();
+  for (const { data } of previous?.tables ?? []) before.set(previous!.changes === null ? data.from : previous!.changes.mapPos(data.from, -1), data);
   syntaxTree(state).iterate({
     enter: (node) => {
       if (node.name !== 'Table') return node.name === 'Document' || node.name === 'Blockquote' || node.name === 'BulletList' || node.name === 'OrderedList' || node.name === 'ListItem' ? undefined : false;
-      const start = state.doc.lineAt(node.from).from;
-      const { lines, cut } = tableLines(state, node.from, node.to);
-      if (cut) cutKey += `${start}:${lines.length};`;
-      if (lines.length > 0) found.push(parseTableLines(lines, start));
+      const extent = extentOf(state, node.from, node.to);
+      const lineCount = extent.lastLine - extent.firstLine + 1;
+      if (extent.cut) cutKey += `${extent.from}:${lineCount};`;
+      if (lineCount > 0) found.push((previous === null ? null : carried(state, previous, before.get(extent.from), extent)) ?? parseTableLines(linesOf(state, extent), extent.from));
       return false;
     },
   });
@@ -79,7 +132,7 @@ function build(state: EditorState): Tables {
   const tables = found.map((data, index) => ({ data, key: keys[index]! }));
   for (const { data, key } of tables) {
     const markers: MarkerDisplayRecord[] = records.filter((record) => record.from < data.to && record.to > data.from);
-    const widget = new TableWidget({ data, key, markers, chips: chipsFor(state, data), editable }, state.doc.sliceString(data.from, data.to));
+    const widget = new TableWidget({ data, key, markers, chips: chipsFor(state, data), editable }, state.doc);
     ranges.push(Decoration.replace({ widget, block: true }).range(data.from, data.to));
   }
   return { tables, decorations: Decoration.set(ranges, true), cutKey };
@@ -117,7 +170,8 @@ function needsRebuild(tr: Transaction): boolean {
 export const tablesField = StateField.define<Tables>({
   create: build,
   update(tables, tr) {
-    if (needsRebuild(tr)) return build(tr.state);
+    if (tr.reconfigured || tr.startState.readOnly !== tr.state.readOnly) return build(tr.state);
+    if (needsRebuild(tr)) return build(tr.state, { tables: tables.tables, changes: tr.docChanged ? tr.changes : null, startDoc: tr.startState.doc });
     if (tr.selection === undefined) return tables;
     return cutKeyOf(tr.state, tables.tables) === tables.cutKey ? tables : build(tr.state);
   },

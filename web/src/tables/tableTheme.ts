@@ -17,6 +17,7 @@ export const tableTheme = EditorView.baseTheme({
     minWidth: '40px',
     overflowWrap: 'anywhere',
   },
+  '.cm-table-widget tr.cm-table-spacer td': { padding: '0', border: 'none', minWidth: '0' },
   '.cm-table-widget th': { fontWeight: '600', background: 'var(--color-bg-secondary, #f5f5f5)' },
   '.cm-table-widget .cm-table-align-center': { textAlign: 'center' },
   '.cm-table-widget .cm-table-align-right': { textAlign: 'right' },

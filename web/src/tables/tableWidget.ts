@@ -1,15 +1,17 @@
 // The block widget of one table. An equal widget (same text, place, markers and chips) is not
 // redrawn; a changed one keeps the drawn grid where it can (a table that only moved, one cell's
-// text, or only the chips) and rebuilds it otherwise. The grid's events (given through gridEventsFacet)
+// text, or only the chips) and rebuilds it otherwise. A large table draws only the rows in and near
+// the view (rowWindow). The grid's events (given through gridEventsFacet)
 // are attached once per wrapper and always act on the widget the wrapper shows now.
 
-import { Facet } from '@codemirror/state';
+import { Facet, type Text } from '@codemirror/state';
 import { EditorView, WidgetType } from '@codemirror/view';
 import { useTableLayoutsStore } from '../documents/tableLayoutsStore';
 import { hostPathFacet } from '../editor/hostPathFacet';
 import { cachedHeight, measureInto } from '../editor/widgetHeights';
 import { markersKey } from '../editor/codeCards/codeMarkers';
 import { applyWidths, cellAt, chipAddress, drawGrid, fillCell, fitNarrowGrid, type GridSpec } from './gridDom';
+import { isWindowed, spanFor, windowShows } from './rowWindow';
 import type { CellRow } from './tableData';
 
 /** What attaches the grid's events to a new wrapper; given by the table extension, which knows the events. */
@@ -47,24 +49,40 @@ function singleChangedCell(before: GridSpec, after: GridSpec): { row: CellRow; c
     return true;
   };
   if (!compare(a.headers, b.headers, 'header')) return null;
-  for (let row = 0; row < a.rows.length; row += 1) if (!compare(a.rows[row]!, b.rows[row]!, row)) return null;
+  // Rows an edit did not reach are the same arrays.
+  for (let row = 0; row < a.rows.length; row += 1) if (a.rows[row] !== b.rows[row] && !compare(a.rows[row]!, b.rows[row]!, row)) return null;
   return changed ?? 'none';
 }
 
 export class TableWidget extends WidgetType {
+  private text: string | null = null;
+
   constructor(
     readonly spec: GridSpec,
-    readonly source: string,
+    private readonly doc: Text,
   ) {
     super();
   }
 
-  override eq(other: TableWidget): boolean {
-    return other.source === this.source && other.spec.data.from === this.spec.data.from && markersKey(other.spec.markers) === markersKey(this.spec.markers) && chipsKey(other.spec) === chipsKey(this.spec) && other.spec.editable === this.spec.editable;
+  /** The table's source text, read from the document when first needed. */
+  get source(): string {
+    this.text ??= this.doc.sliceString(this.spec.data.from, this.spec.data.to);
+    return this.text;
   }
 
+  override eq(other: TableWidget): boolean {
+    const a = this.spec;
+    const b = other.spec;
+    if (a.data.from !== b.data.from || a.data.to !== b.data.to || a.editable !== b.editable) return false;
+    // The same model is the same text.
+    if (a.data !== b.data && other.source !== this.source) return false;
+    return markersKey(b.markers) === markersKey(a.markers) && chipsKey(other.spec) === chipsKey(this.spec);
+  }
+
+  /** A large table is remembered by its key and size rather than by its whole text. */
   private heightKey(widths: unknown): string {
-    return `table:${this.source}:${JSON.stringify(widths)}`;
+    const content = isWindowed(this.spec) ? `${this.spec.key}:${this.spec.data.rows.length}` : this.source;
+    return `table:${content}:${JSON.stringify(widths)}`;
   }
 
   override get estimatedHeight(): number {
@@ -80,7 +98,7 @@ export class TableWidget extends WidgetType {
 
   private draw(wrapper: HTMLElement, view: EditorView): void {
     const widths = storedWidths(view, this.spec.key, this.spec.editable);
-    drawGrid(wrapper, this.spec, widths);
+    drawGrid(wrapper, this.spec, widths, spanFor(wrapper, this.spec));
     shown.set(wrapper, this);
     const grid = wrapper.firstElementChild as HTMLElement;
     const table = grid.querySelector('table')!;
@@ -109,8 +127,11 @@ export class TableWidget extends WidgetType {
     }
     // The same cells (the table only moved, or one cell changed): the drawn grid stays.
     shown.set(dom, this);
+    windowShows(dom, this.spec);
     if (patch !== 'none') {
       const cell = cellAt(dom, patch.row, patch.col);
+      // A row a large grid does not draw now is drawn from the new model when it comes into view.
+      if (cell === null && isWindowed(this.spec) && patch.row !== 'header') return true;
       if (cell === null) {
         this.draw(dom, view);
         return true;

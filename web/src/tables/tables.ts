@@ -7,6 +7,7 @@ import type { NavigateLink } from '../editor/markdown/linkClicks';
 import { cellAt } from './gridDom';
 import { placeCaretInCell } from './cellCaret';
 import { attachGridEvents, installSelectionMirror } from './gridEvents';
+import { revealRow, rowWindows } from './rowWindow';
 import { hasUnescapedPipe } from './tableData';
 import { tablesField, tablesOf } from './tableField';
 import { tableLinkFacet } from './tableLinks';
@@ -32,6 +33,7 @@ function enterTable(view: EditorView, down: boolean): boolean {
   });
   let col = 0;
   if (wrapper !== undefined) {
+    if (row !== 'header') revealRow(wrapper, row);
     let best = Infinity;
     data.headers.forEach((_, index) => {
       const box = cellAt(wrapper, row, index)?.getBoundingClientRect();
@@ -91,6 +93,7 @@ export function tables(navigateLink: () => NavigateLink | undefined): Extension 
       { key: 'ArrowUp', run: (view) => enterTable(view, false) },
     ]),
     selectionMirror,
+    rowWindows,
     tableTheme,
   ];
 }
