@@ -465,13 +465,15 @@ export class DocumentState {
   }
 
   private makeView(): DocumentStateView {
-    const read = () => this.content;
+    // The text of this view, even when read after later changes.
+    const source = this.m_content;
+    const read = () => (typeof source === 'string' ? source : source === this.m_content ? this.content : source.toString());
     return {
       path: this.m_path,
       get content() {
         return read();
       },
-      contentSource: this.m_content,
+      contentSource: source,
       isDirty: this.isDirty,
       isLoading: this.m_isLoading,
       isSaving: this.m_isSaving > 0,
