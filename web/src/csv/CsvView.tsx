@@ -14,6 +14,7 @@ import { useCsvViewStore } from './csvViewStore';
 import { useCsvStatsStore } from './csvStatsStore';
 import { columnWidths } from './columnWidths';
 import { dragTargetRow, dropLineTop, nextHeaderToRename, ROW_HEIGHT, selectionAfterColumnDelete, selectionAfterColumnMove, selectionAfterRowDelete, selectionAfterRowMove, tabTarget, type CellPosition } from './gridMoves';
+import { GridRow, type GridRowActions } from './GridRow';
 import styles from './CsvView.module.css';
 
 export interface CsvViewHandle {
@@ -50,6 +51,7 @@ interface RowDrag {
 }
 
 const SIDE_WIDTH = 64;
+const NO_CELLS: readonly string[] = [];
 
 function sheetFrom(content: string, path: string): Sheet {
   const parsed = parseCsvContent(content, useCsvViewStore.getState().getHeaderRow(path));
@@ -244,6 +246,33 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     change(moveRow(grid, from, to));
   };
 
+  // The rows' requests reach this render's handlers through one object that never changes, so that
+  // a row whose own properties did not change is not drawn again.
+  const rowHandlers = useRef<GridRowActions | null>(null);
+  rowHandlers.current = {
+    select: (cell) => setSelected(cell),
+    edit: startEditing,
+    cellMenu: (cell, x, y) => {
+      setSelected(cell);
+      setCellMenu({ row: cell.row, x, y });
+    },
+    rowMenu: (row, x, y) => setRowMenu({ row, x, y }),
+    startDrag: (row, clientY) => setDrag({ from: row, startY: clientY, target: row }),
+    type: (cell, text) => change(setCell(sheetRef.current.grid, cell.row, cell.column, text)),
+    editKey: onEditKey,
+    stopEditing: () => setEditing(null),
+  };
+  const [rowActions] = useState<GridRowActions>(() => ({
+    select: (cell) => rowHandlers.current?.select(cell),
+    edit: (cell, selectAll) => rowHandlers.current?.edit(cell, selectAll),
+    cellMenu: (cell, x, y) => rowHandlers.current?.cellMenu(cell, x, y),
+    rowMenu: (row, x, y) => rowHandlers.current?.rowMenu(row, x, y),
+    startDrag: (row, clientY) => rowHandlers.current?.startDrag(row, clientY),
+    type: (cell, text) => rowHandlers.current?.type(cell, text),
+    editKey: (event, cell) => rowHandlers.current?.editKey(event, cell),
+    stopEditing: () => rowHandlers.current?.stopEditing(),
+  }));
+
   const width = widths.reduce((sum, value) => sum + value, 0) + SIDE_WIDTH;
   const template = `36px ${widths.map((value) => `${value}px`).join(' ')} 28px`;
 
@@ -277,82 +306,20 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
           <div />
         </div>
         <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
-          {virtualizer.getVirtualItems().map((item) => {
-            const cells = grid.rows[item.index] ?? [];
-            const number = item.index + 1;
-            return (
-              <div
-                key={item.key}
-                className={`${styles.row} ${item.index % 2 === 1 ? styles.odd : ''} ${drag?.from === item.index ? styles.dragged : ''}`}
-                style={{ gridTemplateColumns: template, transform: `translateY(${item.start}px)` }}
-                role="row"
-                data-row={item.index}
-              >
-                <div className={styles.rowNumber}>
-                  <span className={styles.rowIndex}>{number}</span>
-                  <span
-                    className={styles.dragHandle}
-                    title="Drag to reorder"
-                    aria-label={`Drag row ${number}`}
-                    onPointerDown={(event) => {
-                      if (event.button !== 0) return;
-                      event.preventDefault();
-                      setDrag({ from: item.index, startY: event.clientY, target: item.index });
-                    }}
-                  >
-                    ⠿
-                  </span>
-                </div>
-                {cells.map((text, column) => {
-                  const cell = { row: item.index, column };
-                  const isSelected = selected?.row === item.index && selected.column === column;
-                  const isEditing = editing?.row === item.index && editing.column === column;
-                  return (
-                    <div
-                      key={column}
-                      role="gridcell"
-                      className={`${styles.cell} ${isSelected ? styles.selected : ''}`}
-                      title={text}
-                      aria-selected={isSelected}
-                      onClick={() => setSelected(cell)}
-                      onDoubleClick={() => startEditing(cell, true)}
-                      onContextMenu={(event) => {
-                        event.preventDefault();
-                        setSelected(cell);
-                        setCellMenu({ row: item.index, x: event.clientX, y: event.clientY });
-                      }}
-                    >
-                      {isEditing ? (
-                        <input
-                          className={styles.input}
-                          autoFocus
-                          value={text}
-                          onFocus={(event) => {
-                            const input = event.currentTarget;
-                            if (editing.selectAll) input.select();
-                            else input.setSelectionRange(input.value.length, input.value.length);
-                          }}
-                          onChange={(event) => change(setCell(sheetRef.current.grid, cell.row, cell.column, event.target.value))}
-                          onKeyDown={(event) => onEditKey(event, cell)}
-                          onBlur={() => setEditing(null)}
-                        />
-                      ) : (
-                        text
-                      )}
-                    </div>
-                  );
-                })}
-                <button type="button" className={styles.rowActions} title="Row actions" aria-label={`Actions for row ${number}`}
-                  onClick={(event) => {
-                    const box = event.currentTarget.getBoundingClientRect();
-                    setRowMenu({ row: item.index, x: box.right - 160, y: box.bottom + 2 });
-                  }}
-                >
-                  ⋯
-                </button>
-              </div>
-            );
-          })}
+          {virtualizer.getVirtualItems().map((item) => (
+            <GridRow
+              key={item.key}
+              index={item.index}
+              cells={grid.rows[item.index] ?? NO_CELLS}
+              top={item.start}
+              template={template}
+              dragged={drag?.from === item.index}
+              selectedColumn={selected?.row === item.index ? selected.column : null}
+              editingColumn={editing?.row === item.index ? editing.column : null}
+              editSelectAll={editing?.row === item.index && editing.selectAll}
+              actions={rowActions}
+            />
+          ))}
           {drag !== null && drag.target !== drag.from && <div className={styles.dropLine} style={{ top: dropLineTop(drag.from, drag.target) - 1 }} data-testid="csv-drop-line" />}
         </div>
         <button type="button" className={styles.addRow} title="Add row" onClick={() => change(insertRow(grid, rows))}>

@@ -1,4 +1,4 @@
-// Column widths from the texts they show, measured once per grid with a canvas.
+// Column widths from the texts they show (the headers and the first rows), measured with a canvas.
 
 import type { Grid } from './csvGrid';
 
@@ -22,13 +22,26 @@ function measurer(): CanvasRenderingContext2D | null {
   return context ?? null;
 }
 
+// The measured widths of a row's cells: rows are never changed in place, so a keystroke measures
+// only the row it changed.
+const rowWidths = new WeakMap<readonly string[], readonly number[]>();
+
+function measuredRow(ctx: CanvasRenderingContext2D, row: readonly string[], columns: number): readonly number[] {
+  const known = rowWidths.get(row);
+  if (known !== undefined && known.length === columns) return known;
+  const widths = Array.from({ length: columns }, (_, column) => ctx.measureText(row[column] ?? '').width + 24);
+  rowWidths.set(row, widths);
+  return widths;
+}
+
 export function columnWidths(grid: Grid): number[] {
   const ctx = measurer();
   if (ctx === null) return grid.headers.map(() => FALLBACK_WIDTH);
-  const rows = grid.rows.slice(0, MEASURED_ROWS);
+  const columns = grid.headers.length;
+  const rows = grid.rows.slice(0, MEASURED_ROWS).map((row) => measuredRow(ctx, row, columns));
   return grid.headers.map((header, column) => {
     let widest = ctx.measureText(header).width + 32;
-    for (const row of rows) widest = Math.max(widest, ctx.measureText(row[column] ?? '').width + 24);
+    for (const row of rows) widest = Math.max(widest, row[column]!);
     return Math.round(Math.min(MAX_WIDTH, Math.max(MIN_WIDTH, widest)));
   });
 }

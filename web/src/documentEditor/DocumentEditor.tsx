@@ -30,6 +30,7 @@ import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { SETTINGS_PATH } from '../stores/openFilesStore';
 import type { ScrollTarget } from '../stores/scrollTargets';
 import { useEditorState } from '../saving/useEditorState';
+import type { HeldText } from '../saving/documentState';
 import { clearActiveEditor, setActiveEditor, type EditorHandle } from '../stores/activeEditor';
 import type { LinkTarget } from '../files/linkClassification';
 import { buildEditorExtensions, createCompartments, renderMermaidFacet } from './editorExtensions';
@@ -67,6 +68,8 @@ const OUTLINE_RETRY_MS = 300;
 const OUTLINE_RETRIES = 6;
 const TARGET_RETRY_MS = 80;
 const TARGET_RETRIES = 5;
+/** How long the CSV grid's typing pauses before the current-document store takes the text. */
+const TEXT_PUBLISH_DELAY_MS = 300;
 
 /** Marks the component's own replacement of the whole text, which the change listener passes over. */
 const contentSync = Annotation.define<boolean>();
@@ -125,7 +128,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     onSaved: () => propsRef.current.onSave?.(),
   });
   // The text the CSV grid is read from: the loaded one, or the last one changed outside the grid.
-  const [csvSource, setCsvSource] = useState({ revision: documentView.revision, text: documentView.content });
+  const [csvSource, setCsvSource] = useState(() => ({ revision: documentView.revision, text: documentView.content }));
   if (csvSource.revision !== documentView.revision) setCsvSource({ revision: documentView.revision, text: documentView.content });
   const settingsHook = useEditorSettings();
   const scheme = useColorScheme();
@@ -138,7 +141,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const compartments = useMemo(createCompartments, []);
   const containerRef = useRef<HTMLDivElement | null>(null);
   const viewRef = useRef<EditorView | null>(null);
-  const syncedContent = useRef<string | null>(null);
+  const syncedContent = useRef<string | HeldText | null>(null);
   const carried = useRef<{ revision: number; json: StateJson } | null>(null);
   const lastScrollTop = useRef(0);
   const lastProgress = useRef<number | null | undefined>(undefined);
@@ -195,6 +198,20 @@ export function DocumentEditor(props: DocumentEditorProps) {
     let sectionsTimer: ReturnType<typeof setTimeout> | null = null;
     let scrollTimer: ReturnType<typeof setTimeout> | null = null;
     let viewportTimer: ReturnType<typeof setTimeout> | null = null;
+    let textTimer: ReturnType<typeof setTimeout> | null = null;
+
+    const publishText = (text: string) => {
+      if (textTimer !== null) clearTimeout(textTimer);
+      textTimer = null;
+      useCurrentDocumentStore.getState().setDocument(filePath, text, true);
+    };
+    const publishTextLater = (view: EditorView) => {
+      if (textTimer !== null) clearTimeout(textTimer);
+      textTimer = setTimeout(() => {
+        textTimer = null;
+        if (viewRef.current === view) useCurrentDocumentStore.getState().setDocument(filePath, view.state.doc.toString(), true);
+      }, TEXT_PUBLISH_DELAY_MS);
+    };
 
     const reportProgress = (view: EditorView) => {
       const { scrollTop, clientHeight, scrollHeight } = view.scrollDOM;
@@ -234,13 +251,20 @@ export function DocumentEditor(props: DocumentEditorProps) {
       if (update.docChanged && update.transactions.some((tr) => tr.annotation(contentSync) === true)) {
         markerSync.contentSet(propsRef.current.documentId, update.state.doc.toString());
       } else if (update.docChanged) {
-        const text = update.state.doc.toString();
-        markerSync.afterEdit(propsRef.current.documentId, update.changes, text);
-        syncedContent.current = text;
+        const doc = update.state.doc;
+        let copied: string | null = null;
+        const text = () => (copied ??= doc.toString());
+        const { documentId, onChange } = propsRef.current;
+        if (documentId !== null && documentId !== undefined && documentId !== '') markerSync.afterEdit(documentId, update.changes, text());
+        // A grid's keystroke in a large CSV file is not copied into a string: the document state reads
+        // the text when it wants it, and the current-document store takes it once the typing pauses.
+        const source = byGrid ? doc : text();
+        syncedContent.current = source;
         const reviewOnly = update.transactions.every((tr) => !tr.docChanged || tr.isUserEvent('input.staged'));
-        documentState.setContent(text, reviewOnly ? 'review' : 'user');
-        useCurrentDocumentStore.getState().setDocument(filePath, text, true);
-        propsRef.current.onChange?.(text);
+        documentState.setContent(source, reviewOnly ? 'review' : 'user');
+        if (byGrid) publishTextLater(view);
+        else publishText(text());
+        if (onChange !== undefined) onChange(text());
         if (markdownDocument) {
           if (sectionsTimer !== null) clearTimeout(sectionsTimer);
           sectionsTimer = setTimeout(() => {
@@ -374,6 +398,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       cancelled = true;
       for (const timer of timers) clearTimeout(timer);
       for (const timer of [sectionsTimer, scrollTimer, viewportTimer]) if (timer !== null) clearTimeout(timer);
+      if (textTimer !== null && created !== null) publishText(created.state.doc.toString());
       setReady(false);
       setMountedView(null);
       if (created !== null) {
@@ -421,7 +446,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   // Content sync: a text the document state holds that the view does not (a restored snapshot).
   useEffect(() => {
     const view = viewRef.current;
-    if (view === null || documentView.content === syncedContent.current) return;
+    if (view === null || documentView.contentSource === syncedContent.current || documentView.content === syncedContent.current) return;
     if (documentView.content === view.state.doc.toString()) {
       syncedContent.current = documentView.content;
       return;
@@ -433,13 +458,16 @@ export function DocumentEditor(props: DocumentEditorProps) {
     });
     useCurrentDocumentStore.getState().setDocument(filePath, documentView.content, true);
     propsRef.current.onChange?.(documentView.content);
-  }, [documentView.content, filePath, ready]);
+    // Read through the source: the editor's own held text is not copied on each keystroke.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [documentView.contentSource, filePath, ready]);
 
   // The current-document store follows the state before the view exists.
   useEffect(() => {
     if (viewRef.current === null) useCurrentDocumentStore.getState().setDocument(filePath, documentView.content, documentView.loaded);
     useCurrentDocumentStore.getState().setError(filePath, documentView.loadFailed ? documentView.error : null);
-  }, [filePath, documentView.content, documentView.loaded, documentView.loadFailed, documentView.error]);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [filePath, documentView.contentSource, documentView.loaded, documentView.loadFailed, documentView.error]);
 
   // Scroll targets.
   useEffect(() => {

@@ -46,6 +46,32 @@ describe('loading and saving a file', () => {
     expect(useTabSnapshotsStore.getState().getSnapshot(PATH)).toBeUndefined();
   });
 
+  it('reads an editor\'s held text only when wanted, with the dirty state and the save of its text', async () => {
+    const table = '/w/table.csv';
+    const disk = installFakeDisk({ [table]: 'a,b\n1,2\n' });
+    const { state } = await loaded(table);
+    let reads = 0;
+    const held = (text: string) => ({ length: text.length, toString: () => ((reads += 1), text) });
+    // Another length is dirty without reading the text.
+    state.setContent(held('a,b\n1,2x\n'));
+    expect(state.getView()).toMatchObject({ isDirty: true });
+    expect(reads).toBe(0);
+    // The same length is compared with the saved body: typed back to the saved text is clean.
+    state.setContent(held('a,b\n1,2\n'));
+    expect(state.getView().isDirty).toBe(false);
+    const edited = held('a,b\n1,3\n');
+    state.setContent(edited);
+    const view = state.getView();
+    expect(view).toMatchObject({ isDirty: true, contentSource: edited });
+    state.setContent(held('a,b\n1,34\n'));
+    // A view keeps its own text.
+    expect(view.content).toBe('a,b\n1,3\n');
+    expect(state.getView().content).toBe('a,b\n1,34\n');
+    await state.save();
+    expect(disk.files.get(table)).toBe('a,b\n1,34\n');
+    expect(state.getView().isDirty).toBe(false);
+  });
+
   it('saves a dirty text that is empty', async () => {
     const disk = installFakeDisk({ [PATH]: '---\nid: doc_000000000001\n---\nsomething' });
     const { state } = await loaded();

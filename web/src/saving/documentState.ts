@@ -41,9 +41,21 @@ export const DRAFT_ENTRY_WAIT_MS = 3_000;
 export const SAVE_REFUSED_TOAST_ID = 'save-refused';
 export const WRITE_GUARD_REFUSAL = 'Refusing to write to a path outside';
 
+/**
+ * A text the editor holds (its document), read into a string only when something wants it: a
+ * large document is then not copied on every keystroke.
+ */
+export interface HeldText {
+  readonly length: number;
+  toString(): string;
+}
+
 export interface DocumentStateView {
   readonly path: string | null;
+  /** The text shown (read from the editor's held text when first wanted). */
   readonly content: string;
+  /** The text shown as it was given: the same value as long as the text did not change. */
+  readonly contentSource: string | HeldText;
   readonly isDirty: boolean;
   readonly isLoading: boolean;
   readonly isSaving: boolean;
@@ -117,7 +129,9 @@ function waitForDraftEntry(path: string, timeoutMs: number): Promise<VirtualDocu
 
 export class DocumentState {
   private m_path: string | null = null;
-  private m_content = '';
+  private m_content: string | HeldText = '';
+  /** The string read from a held `m_content`, once wanted. */
+  private m_contentRead: string | null = null;
   private m_savedBody = '';
   // Whether the unsaved text holds changes of the user's own, as opposed to only accepted review changes.
   private m_ownEdits = false;
@@ -167,7 +181,15 @@ export class DocumentState {
   }
 
   get isDirty(): boolean {
-    return this.m_content !== this.m_savedBody;
+    if (typeof this.m_content !== 'string' && this.m_content.length !== this.m_savedBody.length) return true;
+    return this.content !== this.m_savedBody;
+  }
+
+  /** The text shown, read once from the editor's held text after a change. */
+  private get content(): string {
+    if (typeof this.m_content === 'string') return this.m_content;
+    this.m_contentRead ??= this.m_content.toString();
+    return this.m_contentRead;
   }
 
   /** Whether the unsaved changes include the user's own edits (not only accepted review changes). */
@@ -209,6 +231,7 @@ export class DocumentState {
       if (generation !== this.m_generation) return;
       this.m_savedBody = savedBody;
       this.m_content = content;
+      this.m_contentRead = null;
       // Unsaved text brought back from an earlier life of the tab counts as the user's.
       this.m_ownEdits = content !== savedBody;
       this.m_frontmatter = frontmatter;
@@ -231,13 +254,17 @@ export class DocumentState {
     }
   }
 
-  /** The editor's text changed, by the user or only by accepting reviewed changes (`review`). */
-  setContent(text: string, origin: 'user' | 'review' = 'user'): void {
-    if (text === this.m_content) return;
+  /**
+   * The editor's text changed, by the user or only by accepting reviewed changes (`review`); a held
+   * text is read only when the text is wanted.
+   */
+  setContent(text: string | HeldText, origin: 'user' | 'review' = 'user'): void {
+    if (text === this.m_content || (typeof text === 'string' && text === this.content)) return;
     const wasDirty = this.isDirty;
     if (!wasDirty) this.m_ownEdits = false;
     if (origin === 'user') this.m_ownEdits = true;
     this.m_content = text;
+    this.m_contentRead = null;
     if (this.m_path !== null && this.m_loaded && wasDirty !== this.isDirty) {
       useTabSnapshotsStore.getState().setDirty(this.m_path, this.isDirty);
     }
@@ -302,7 +329,7 @@ export class DocumentState {
         console.warn('[useEditorState] commit ephemeral id failed — proceeding with save (indexFile will mint fresh id):', error);
       }
     }
-    const body = this.m_content;
+    const body = this.content;
     let disk: DiskVersion | null;
     try {
       disk = await this.readDisk(path);
@@ -351,6 +378,7 @@ export class DocumentState {
     this.m_modifiedAt = disk.modifiedAt;
     this.m_savedBody = disk.body;
     this.m_content = disk.body;
+    this.m_contentRead = null;
     this.m_pendingPasted = null;
     this.m_external = null;
     this.m_resumeSave = false;
@@ -437,9 +465,15 @@ export class DocumentState {
   }
 
   private makeView(): DocumentStateView {
+    // The text of this view, even when read after later changes.
+    const source = this.m_content;
+    const read = () => (typeof source === 'string' ? source : source === this.m_content ? this.content : source.toString());
     return {
       path: this.m_path,
-      content: this.m_content,
+      get content() {
+        return read();
+      },
+      contentSource: source,
       isDirty: this.isDirty,
       isLoading: this.m_isLoading,
       isSaving: this.m_isSaving > 0,

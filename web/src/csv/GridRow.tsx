@@ -1,0 +1,109 @@
+// One row of the CSV grid in the page. A row is drawn again only when its cells, its place or its
+// selection change, so a keystroke in a cell draws just that row.
+
+import { memo, type KeyboardEvent } from 'react';
+import type { CellPosition } from './gridMoves';
+import styles from './CsvView.module.css';
+
+/** What a row asks of the grid; the same object for the grid's life. */
+export interface GridRowActions {
+  select(cell: CellPosition): void;
+  edit(cell: CellPosition, selectAll: boolean): void;
+  cellMenu(cell: CellPosition, x: number, y: number): void;
+  rowMenu(row: number, x: number, y: number): void;
+  startDrag(row: number, clientY: number): void;
+  type(cell: CellPosition, text: string): void;
+  editKey(event: KeyboardEvent<HTMLInputElement>, cell: CellPosition): void;
+  stopEditing(): void;
+}
+
+export interface GridRowProps {
+  readonly index: number;
+  readonly cells: readonly string[];
+  readonly top: number;
+  readonly template: string;
+  readonly dragged: boolean;
+  /** The selected cell's column when it is in this row. */
+  readonly selectedColumn: number | null;
+  /** The edited cell's column when it is in this row, and whether its editing began with the whole text selected. */
+  readonly editingColumn: number | null;
+  readonly editSelectAll: boolean;
+  readonly actions: GridRowActions;
+}
+
+export const GridRow = memo(function GridRow({ index, cells, top, template, dragged, selectedColumn, editingColumn, editSelectAll, actions }: GridRowProps) {
+  const number = index + 1;
+  return (
+    <div
+      className={`${styles.row} ${index % 2 === 1 ? styles.odd : ''} ${dragged ? styles.dragged : ''}`}
+      style={{ gridTemplateColumns: template, transform: `translateY(${top}px)` }}
+      role="row"
+      data-row={index}
+    >
+      <div className={styles.rowNumber}>
+        <span className={styles.rowIndex}>{number}</span>
+        <span
+          className={styles.dragHandle}
+          title="Drag to reorder"
+          aria-label={`Drag row ${number}`}
+          onPointerDown={(event) => {
+            if (event.button !== 0) return;
+            event.preventDefault();
+            actions.startDrag(index, event.clientY);
+          }}
+        >
+          ⠿
+        </span>
+      </div>
+      {cells.map((text, column) => {
+        const cell = { row: index, column };
+        const isSelected = selectedColumn === column;
+        return (
+          <div
+            key={column}
+            role="gridcell"
+            className={`${styles.cell} ${isSelected ? styles.selected : ''}`}
+            title={text}
+            aria-selected={isSelected}
+            onClick={() => actions.select(cell)}
+            onDoubleClick={() => actions.edit(cell, true)}
+            onContextMenu={(event) => {
+              event.preventDefault();
+              actions.cellMenu(cell, event.clientX, event.clientY);
+            }}
+          >
+            {editingColumn === column ? (
+              <input
+                className={styles.input}
+                autoFocus
+                value={text}
+                onFocus={(event) => {
+                  const input = event.currentTarget;
+                  if (editSelectAll) input.select();
+                  else input.setSelectionRange(input.value.length, input.value.length);
+                }}
+                onChange={(event) => actions.type(cell, event.target.value)}
+                onKeyDown={(event) => actions.editKey(event, cell)}
+                onBlur={() => actions.stopEditing()}
+              />
+            ) : (
+              text
+            )}
+          </div>
+        );
+      })}
+      <button
+        type="button"
+        className={styles.rowActions}
+        title="Row actions"
+        aria-label={`Actions for row ${number}`}
+        onClick={(event) => {
+          const box = event.currentTarget.getBoundingClientRect();
+          actions.rowMenu(index, box.right - 160, box.bottom + 2);
+        }}
+      >
+        ⋯
+      </button>
+    </div>
+  );
+});
