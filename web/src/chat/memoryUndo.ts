@@ -6,6 +6,7 @@ import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { chat } from './chatStore';
 import { rulesAfterUndo } from './formats';
 import type { ChatEntry } from './types';
+import { nullable, optional, readAnswer, shaped } from '../ipc/answerReader';
 
 export const OPEN_TO_UNDO = 'Open the document to undo the saved rule.';
 export const UNDO_FAILED = 'Could not undo the saved rule.';
@@ -25,7 +26,7 @@ export async function undoSavedRule(entry: ChatEntry, editorDocumentId: string |
     return;
   }
   try {
-    const details = (await documentDetails.get(path)) as { memory?: { constraints?: unknown } } | null;
+    const details = readAnswer('get_document_details', await documentDetails.get(path), nullable(shaped<{ memory?: { constraints?: unknown } }>({ memory: optional(shaped()) })));
     const current = Array.isArray(details?.memory?.constraints) ? details.memory.constraints.filter((rule): rule is string => typeof rule === 'string') : [];
     await documentDetails.update(path, { memory: { constraints: rulesAfterUndo(changes.rulesBefore, changes.addedRules, current) } });
   } catch (error) {

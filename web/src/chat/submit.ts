@@ -13,6 +13,7 @@ import { insertIntoOmnibox } from './omniboxInsert';
 import { sendUserMessage, setSendWithImages, snapshotUserContext, startNextQueued } from './turn';
 import type { UserContextSnapshot } from '../stores/userContextStore';
 import type { ChatAttachmentMeta, PendingAttachment } from './types';
+import { aNumber, aString, readAnswer, shaped } from '../ipc/answerReader';
 
 /** The text submitted before the selected tab's document id was at hand. */
 let waiting: { readonly path: string; readonly text: string } | null = null;
@@ -106,7 +107,7 @@ export async function sendWithImages(documentId: string, content: string, images
   try {
     stored = await Promise.all(
       images.map(async (image) => {
-        const answer = (await saveChatAttachment(image.data, image.mime)) as { id: string; byteSize: number };
+        const answer = readAnswer('save_chat_attachment', await saveChatAttachment(image.data, image.mime), shaped<{ id: string; byteSize: number }>({ id: aString, byteSize: aNumber }));
         return { id: answer.id, mime: image.mime, width: image.width, height: image.height, byteSize: answer.byteSize, ...(image.name !== undefined ? { name: image.name } : {}) };
       }),
     );

@@ -21,6 +21,7 @@ import { shownText, stageTurnMutations, type Mutation } from './staging';
 import { processOrchestrationTools } from './toolProcessing';
 import { buildUserContext, markersDigest, pendingPlanDigest } from './userContext';
 import type { ChatAttachmentMeta, ToolCall } from './types';
+import { readAnswer, shaped } from '../ipc/answerReader';
 
 export interface TurnRequest {
   readonly documentId: string;
@@ -203,7 +204,7 @@ export async function runTurn(request: TurnRequest): Promise<void> {
       cancelled = true;
       return;
     }
-    const answer = (await llm.chatDocumentWithTools({
+    const answer = readAnswer('chat_document_with_tools', await llm.chatDocumentWithTools({
       provider: mode === 'cloud' ? 'Cloud' : 'Local',
       documentId,
       message: request.userMessage,
@@ -213,7 +214,7 @@ export async function runTurn(request: TurnRequest): Promise<void> {
       authToken,
       ...(filePath !== null ? { filePath } : {}),
       ...(request.attachments !== undefined && request.attachments.length > 0 ? { attachments: [...request.attachments] } : {}),
-    })) as TurnAnswer;
+    }), shaped<TurnAnswer>());
     if (isStaleTurn(controller, chat.isDocumentLoading(documentId)) || answer?.cancelled === true) {
       cancelled = true;
       return;

@@ -7,6 +7,7 @@ import { parentFolder } from '../files/roots';
 import { reportAction, type ConversionServices } from './conversionServices';
 import { importMarkdown, readImportPreview, type ImportPreview } from './importPreview';
 import { keptValues, mergeKeptFrontmatter } from './reconvertMerge';
+import { nullable, readAnswer, shaped } from '../ipc/answerReader';
 
 export const CONVERT_TOAST_ID = 'preview-convert';
 export const RECONVERT_TOAST_ID = 'reconvert';
@@ -90,7 +91,7 @@ export async function reconvertFromSource(copyPath: string, sourcePath: string, 
     const preview = readImportPreview(await services.convertForImport(sourcePath));
     toasts.dismiss(RECONVERT_TOAST_ID);
     showWarnings(services, preview);
-    const current = (await services.parseFile(copyPath)) as { frontmatter?: unknown } | null;
+    const current = readAnswer('parse_document_file', await services.parseFile(copyPath), nullable(shaped<{ frontmatter?: unknown }>()));
     const frontmatter = mergeKeptFrontmatter(preview.frontmatter, keptValues(current?.frontmatter));
     await services.saveFile(copyPath, `${frontmatter}${preview.content}`);
     await commitAssets(services, preview, copyPath);

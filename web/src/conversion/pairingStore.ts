@@ -5,6 +5,7 @@
 import { create } from 'zustand';
 import { isPreviewableFile } from '../files/fileKinds';
 import { sourceOfCopy } from './convertFlow';
+import { nullable, readAnswer, shaped } from '../ipc/answerReader';
 
 export interface Pairing {
   /** The selected path this pairing describes. */
@@ -41,7 +42,7 @@ export function createPairingStore() {
       let pairing: Pairing = { path, source: null, converted: null };
       if (isMarkdownPath(path)) {
         try {
-          const parsed = (await services.parseFile(path)) as { frontmatter?: unknown } | null;
+          const parsed = readAnswer('parse_document_file', await services.parseFile(path), nullable(shaped<{ frontmatter?: unknown }>()));
           pairing = { ...pairing, source: sourceOfCopy(path, parsed?.frontmatter) };
         } catch (error) {
           console.warn('Failed to parse markdown frontmatter:', error);

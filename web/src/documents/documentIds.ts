@@ -16,6 +16,7 @@ import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useReadingPositionsStore } from '../stores/readingPositionsStore';
 import { useTableLayoutsStore } from '../stores/tableLayoutsStore';
 import { useCsvViewStore } from '../csv/csvViewStore';
+import { nullable, readAnswer, shaped } from '../ipc/answerReader';
 
 export { canHaveFrontmatterId, isDocumentPath, supportsDocumentChrome };
 
@@ -63,7 +64,7 @@ interface PeekAnswer {
 export async function ensureSessionDocumentId(path: string): Promise<string> {
   const cached = idCache.get(path);
   if (cached !== undefined) return cached;
-  const answer = (await peekOrGenerateDocumentId(path)) as PeekAnswer | null;
+  const answer = readAnswer('peek_or_generate_document_id', await peekOrGenerateDocumentId(path), nullable(shaped<PeekAnswer>()));
   if (answer === null || typeof answer !== 'object' || typeof answer.id !== 'string' || answer.id === '') {
     throw new Error(`No document id for ${path}`);
   }
@@ -89,7 +90,7 @@ interface CommitAnswer {
  */
 export async function commitSessionDocumentId(path: string, candidate: string, onRekey?: RekeyCallback): Promise<string> {
   if (!canHaveFrontmatterId(path)) return candidate;
-  const answer = (await commitDocumentId(path, candidate)) as CommitAnswer | null;
+  const answer = readAnswer('commit_document_id', await commitDocumentId(path, candidate), nullable(shaped<CommitAnswer>()));
   const diskId = answer !== null && typeof answer === 'object' && typeof answer.id === 'string' && answer.id !== '' ? answer.id : candidate;
   let result = candidate;
   try {

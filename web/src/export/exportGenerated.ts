@@ -9,6 +9,7 @@ import { DEFAULT_PROSE_FAMILY, exportHelpers } from './exportHelpers';
 import { withoutFrontmatter } from './frontmatterCut';
 import { pdfFontKey } from './proseFonts';
 import { prePass, type ExportFormat, type PreparedExport, type PrePassHelpers } from './prePass';
+import { nullable, readAnswer, shaped } from '../ipc/answerReader';
 
 export const GENERATED_DOCUMENT_ID = 'document-template-output';
 
@@ -51,7 +52,7 @@ function memoised(helpers: PrePassHelpers): PrePassHelpers {
 async function readSettings(): Promise<GeneratedSettings> {
   let settings: EditorSettings | null = null;
   try {
-    settings = (await editorSettingsApi.get()) as EditorSettings | null;
+    settings = readAnswer('get_editor_settings', await editorSettingsApi.get(), nullable(shaped<EditorSettings>()));
   } catch (error) {
     console.warn('[templates] editor settings could not be read; exporting with the defaults', error);
   }

@@ -6,10 +6,11 @@ import { useHubStore } from '../models/hubStore';
 import { useModelsStore } from '../stores/modelsStore';
 import { openSettings } from '../stores/openSettings';
 import { embeddingOffer } from '../settings/ai/aiSectionRules';
+import { nullable, readAnswer, shaped } from '../ipc/answerReader';
 
 async function defaultEmbeddingModelName(): Promise<string | null> {
   try {
-    const model = (await indexing.getDefaultEmbeddingModel()) as { name?: unknown } | null;
+    const model = readAnswer('get_default_embedding_model', await indexing.getDefaultEmbeddingModel(), nullable(shaped<{ name?: unknown }>()));
     return typeof model?.name === 'string' ? model.name : null;
   } catch {
     return null;

@@ -15,6 +15,7 @@ import type { IndexedDocumentRow, WorkspaceRoot } from '../ipc/types';
 import { findOwningRoot } from '../files/roots';
 import { useOpenFilesStore } from './openFilesStore';
 import type { ScrollTarget } from './scrollTargets';
+import { nullable, readAnswer, shaped } from '../ipc/answerReader';
 
 export interface SyncResult {
   readonly newFiles: readonly string[];
@@ -101,7 +102,7 @@ export const useDocumentsStore = create<DocumentsState>()((set, get) => ({
     }
     set({ isSyncing: true });
     try {
-      const answer = (await syncIndex()) as Partial<Record<keyof SyncResult, unknown>> | null;
+      const answer = readAnswer('sync_document_index', await syncIndex(), nullable(shaped<Partial<Record<keyof SyncResult, unknown>>>()));
       const roots = await system.listWorkspaceRoots();
       const rootList: WorkspaceRoot[] = Array.isArray(roots) ? roots : [];
       const result: SyncResult = {

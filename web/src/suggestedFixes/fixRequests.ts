@@ -21,6 +21,7 @@ import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
 import { severityRank } from '../markers/display/displayRecords';
 import { candidatesStore, type CandidateVariant, type CandidatesStore } from './candidatesStore';
 import { remediationInput, type PlaybookWording, type RemediationInput } from './remediationInput';
+import { nullable, readAnswer, shaped } from '../ipc/answerReader';
 
 export const MARKER_GONE_TEXT = 'That highlight is no longer here.';
 export const NO_SUGGESTIONS_TEXT = 'No suggestions were returned. Try again.';
@@ -92,7 +93,7 @@ async function playbookWording(marker: Marker): Promise<PlaybookWording | null> 
   if (finding === null) return null;
   if (finding.preferred.trim() === '') return { preferred: finding.preferred };
   try {
-    const position = (await playbooks.position(finding.playbookPath, finding.positionId, finding.playbookHash)) as { model_wording?: unknown } | null;
+    const position = readAnswer('playbook_position', await playbooks.position(finding.playbookPath, finding.positionId, finding.playbookHash), nullable(shaped<{ model_wording?: unknown }>()));
     const modelWording = typeof position?.model_wording === 'string' ? position.model_wording : undefined;
     return modelWording === undefined ? { preferred: finding.preferred } : { preferred: finding.preferred, modelWording };
   } catch {

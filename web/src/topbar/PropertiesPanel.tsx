@@ -26,8 +26,9 @@ import {
   propertyKeyError,
   type DocumentProperty,
 } from './propertyRules';
-import { refreshExceptionsForPath, useExceptionsForPath, type ExceptionsState } from '../playbookCheck/results/exceptionsStore';
+import { refreshExceptionsForPath, useExceptionsForPath, type ExceptionsState, type PlaybookException } from '../playbookCheck/results/exceptionsStore';
 import styles from './TopBar.module.css';
+import { aBoolean, aString, listOf, nullable, readAnswer, shaped } from '../ipc/answerReader';
 
 interface DocumentMemory {
   readonly documentType?: string | null;
@@ -159,7 +160,7 @@ function FileProperties({ path, onPathChange, closing }: { readonly path: string
 
   const load = useCallback(async (target: string) => {
     try {
-      const answer = (await documentDetails.get(target)) as DocumentDetails | null;
+      const answer = readAnswer('get_document_details', await documentDetails.get(target), nullable(shaped<DocumentDetails>()));
       setDetails(answer ?? {});
       setDescription(answer?.summary ?? '');
     } catch (error) {
@@ -256,7 +257,7 @@ function FileProperties({ path, onPathChange, closing }: { readonly path: string
 
   const changeExceptions = async (action: () => Promise<unknown>, announce: boolean) => {
     try {
-      setExceptions((await action()) as ExceptionsState);
+      setExceptions(readAnswer('playbook exceptions', await action(), shaped<ExceptionsState>({ trusted: aBoolean, hash: aString, exceptions: listOf(shaped<PlaybookException>()) })));
       setExceptionError(null);
       void refreshExceptionsForPath(path);
       if (announce) metadataChanged();

@@ -8,6 +8,7 @@ import { getFileLabel } from '../../files/pathHelpers';
 import { parseFile } from '../../ipc/files';
 import { outline } from '../../ipc/api';
 import type { DragSource } from './sourceDrag';
+import { nullable, optional, readAnswer, shaped } from '../../ipc/answerReader';
 
 export interface SourceContext {
   readonly content: string;
@@ -84,7 +85,7 @@ export async function readSource(source: DragSource): Promise<ReadSource> {
     case 'doc': {
       const { path } = source.ref;
       if (open.path === path) return withDocument(path, null, open.text.trim(), countWords(open.text), open.tags, null);
-      const parsed = (await parseFile(path)) as { rawContent?: unknown; frontmatter?: { tags?: unknown } } | null;
+      const parsed = readAnswer('parse_document_file', await parseFile(path), nullable(shaped<{ rawContent?: unknown; frontmatter?: { tags?: unknown } }>({ frontmatter: optional(shaped()) })));
       const raw = typeof parsed?.rawContent === 'string' ? parsed.rawContent : '';
       return withDocument(path, null, raw.trim(), countWords(raw), stringList(parsed?.frontmatter?.tags), null);
     }

@@ -6,6 +6,7 @@
 import { chat } from '../../chat/chatStore';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
+import { aString, readAnswer, type Reader, shaped } from '../../ipc/answerReader';
 import { currentAccessToken } from '../../auth/authStore';
 import { useOstrelsUiStore } from '../catalogue';
 import { isActionRequired, LLMError } from '../models/llmError';
@@ -32,11 +33,11 @@ export interface BatchRunOptions {
 }
 
 /** Calls the batch command in the current mode; cloud mode needs a signed-in session. */
-export async function callBatch<T>(call: (provider: string, authToken: string | undefined) => Promise<unknown>): Promise<T> {
+export async function callBatch<T>(call: (provider: string, authToken: string | undefined) => Promise<unknown>, reader: Reader<T>): Promise<T> {
   const mode = currentMode();
   const token = currentAccessToken();
   if (mode === 'cloud' && token === null) throw new LLMError('auth_required', CLOUD_AUTH_MESSAGE);
-  return (await call(mode, mode === 'cloud' ? (token ?? undefined) : undefined)) as T;
+  return readAnswer('execute_ostrel_batch', await call(mode, mode === 'cloud' ? (token ?? undefined) : undefined), reader);
 }
 
 /** The typed result of a merged answer, as sections give it. */
@@ -65,7 +66,7 @@ export async function runWholeBatch(options: BatchRunOptions): Promise<void> {
   });
 
   try {
-    const answer = await callBatch<BatchResult>((provider, authToken) => ostrelsApi.executeBatch(id, recipe.id, context, provider, authToken));
+    const answer = await callBatch((provider, authToken) => ostrelsApi.executeBatch(id, recipe.id, context, provider, authToken), shaped<BatchResult>({ content: aString }));
     if (cancelled()) return;
     if (answer.cancelled === true) {
       if (messageId !== null) chat.removeMessage(documentId, messageId);

@@ -17,6 +17,7 @@ import { reportStartFailure } from '../run/startOstrel';
 import { usePlaybookRunRequestStore } from '../run/playbookRunRequestStore';
 import { invokeFailure, NO_ESTIMATE_MESSAGE, UNESTIMATED_TOKEN_LIMIT, utf8Length } from '../run/startFlow';
 import type { ChainStep, ExecutionContext } from '../run/runOstrel';
+import { optional, readAnswer, shaped } from '../../ipc/answerReader';
 
 export const TOO_LARGE_TO_RETRY = 'This document is too large to run again here. Run the Ostrel on a selection.';
 
@@ -61,7 +62,7 @@ export async function retryExecution(documentId: string, entry: ChatEntry, done:
     const selectionText = input?.type === 'selection' ? (input.selectionText ?? null) : null;
     let chainSteps: readonly ChainStep[];
     try {
-      const chain = (await ostrelsApi.resolveChain(recipe.id)) as { chain?: { steps?: readonly ChainStep[] } };
+      const chain = readAnswer('resolve_ostrel_chain', await ostrelsApi.resolveChain(recipe.id), shaped<{ chain?: { steps?: readonly ChainStep[] } }>({ chain: optional(shaped()) }));
       chainSteps = chain.chain?.steps ?? [];
     } catch (error) {
       toast.error(`Ostrel "${recipe.name}" couldn't be run: ${errorText(error)}`);
@@ -70,13 +71,13 @@ export async function retryExecution(documentId: string, entry: ChatEntry, done:
     const bytes = utf8Length(context.content);
     let estimate: ExecutionEstimate | null = null;
     try {
-      estimate = (await ostrelsApi.estimateExecution({
+      estimate = readAnswer('estimate_ostrel_execution', await ostrelsApi.estimateExecution({
         ostrelId: recipe.id,
         contentBytes: bytes,
         provider: currentMode(),
         stepsCount: Math.max(1, chainSteps.length),
         content: context.content,
-      })) as ExecutionEstimate;
+      }), shaped<ExecutionEstimate>());
     } catch (error) {
       console.warn('[useRetryExecution] cost estimate failed:', error);
     }

@@ -15,6 +15,7 @@ import { keptToken, parseMerged } from './batchRun';
 import { openDocumentText } from './openDocument';
 import { partialSummary, retryableToken } from './partialSummary';
 import type { BatchResult, BatchRetryToken } from './types';
+import { aString, readAnswer, shaped } from '../../ipc/answerReader';
 
 export const RETRY_RUNNING = 'A retry is already running.';
 export const RETRY_SIGN_IN = 'Sign in to retry on cloud.';
@@ -53,7 +54,7 @@ export async function retryFailedSections(documentId: string, messageId: string,
     let answer: BatchResult;
     try {
       // The token goes back exactly as the back end made it; only the page's `context` rides along.
-      answer = (await ostrelsApi.retryBatch(executionId, context, mode, token as BatchRetryToken, mode === 'cloud' ? (authToken ?? undefined) : undefined)) as BatchResult;
+      answer = readAnswer('retry_ostrel_batch', await ostrelsApi.retryBatch(executionId, context, mode, token as BatchRetryToken, mode === 'cloud' ? (authToken ?? undefined) : undefined), shaped<BatchResult>({ content: aString }));
     } catch (error) {
       return { ok: false, error: errorText(error) };
     }

@@ -13,6 +13,7 @@ import { setOstrelLookup } from '../../chat/ostrelLookup';
 import { resolveOstrelIcon } from './icons';
 import type { OstrelItem, OstrelsUiSettings, PlacementName, PlacementSettings } from './types';
 import { PLACEMENT_NAMES } from './types';
+import { aString, readAnswer, shaped } from '../../ipc/answerReader';
 
 export const RECENT_LIMIT = 10;
 export const CONFIG_CHANGED_EVENT = 'ostrel:config-changed';
@@ -136,7 +137,7 @@ export function createOstrelsUiStore() {
       loadSettings: async () => {
         set({ settingsLoading: true, settingsError: null });
         try {
-          const settings = (await ostrelsUi.getSettings()) as OstrelsUiSettings;
+          const settings = readAnswer('get_ostrels_ui_settings', await ostrelsUi.getSettings(), shaped<OstrelsUiSettings>());
           set({ settings, settingsLoading: false });
         } catch (error) {
           console.error('[ostrelsUiStore] Failed to load settings:', error);
@@ -172,7 +173,7 @@ export function createOstrelsUiStore() {
 
       duplicateOstrel: async (id) => {
         try {
-          const copy = (await ostrelsApi.duplicate(id)) as OstrelItem;
+          const copy = readAnswer('duplicate_ostrel', await ostrelsApi.duplicate(id), shaped<OstrelItem>({ id: aString, name: aString }));
           await get().loadOstrels();
           announceConfigChange();
           return copy;
@@ -194,7 +195,7 @@ export function createOstrelsUiStore() {
       updateOstrel: async (id, recipe) => {
         let saved: OstrelItem;
         try {
-          saved = (await ostrelsApi.update(id, recipe)) as OstrelItem;
+          saved = readAnswer('update_ostrel', await ostrelsApi.update(id, recipe), shaped<OstrelItem>({ id: aString, name: aString }));
         } catch (error) {
           return failRecipeOperation(error);
         }

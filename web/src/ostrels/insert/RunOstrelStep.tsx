@@ -14,6 +14,7 @@ import { currentMode } from '../models/modelRequest';
 import { insertableRecipes } from '../cards/cardRules';
 import { sizeText, sourceRefusal, type SplitEstimate } from './sourceSize';
 import styles from '../cards/Cards.module.css';
+import { nullable, readAnswer, shaped } from '../../ipc/answerReader';
 
 export const NO_INSERTABLE = 'No Ostrels that produce insertable text';
 export const NO_DOCUMENTS = 'No documents to choose from';
@@ -144,9 +145,9 @@ export function RunOstrelStep({ selectionText, onRun, onClose }: RunOstrelStepPr
     setReading({ status: 'reading' });
     readSource(source)
       .then(async (read) => {
-        const estimate = (await ostrelsApi
+        const estimate = readAnswer('estimate_ostrel_execution', await ostrelsApi
           .estimateExecution({ ostrelId: recipe.id, contentBytes: read.contentBytes, provider: currentMode(), stepsCount: 1, content: read.context.content })
-          .catch(() => null)) as SplitEstimate | null;
+          .catch(() => null), nullable(shaped<SplitEstimate>()));
         if (current) setReading({ status: 'ready', read, refusal: sourceRefusal(estimate) });
       })
       .catch((error: unknown) => {

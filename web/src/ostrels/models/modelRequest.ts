@@ -7,6 +7,7 @@ import { currentAccessToken } from '../../auth/authStore';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import type { OutputType } from '../results';
 import { LLMError, toLLMError } from './llmError';
+import { readAnswer, shaped } from '../../ipc/answerReader';
 
 export type ExecutionMode = 'local' | 'cloud';
 
@@ -77,7 +78,7 @@ async function sendLocal(request: ModelRequest): Promise<ModelAnswer> {
     max_tokens: orUndefined(request.params.maxTokens),
     temperature: orUndefined(request.params.temperature),
   };
-  const answer = (await llm.chat(provider, body, request.outputType, request.wholeDocumentOstrelId, request.cancelKey)) as LocalAnswer;
+  const answer = readAnswer('chat', await llm.chat(provider, body, request.outputType, request.wholeDocumentOstrelId, request.cancelKey), shaped<LocalAnswer>());
   // The stop reason is read here too: an answer cut at the length limit must not pass as complete.
   return {
     content: typeof answer.content === 'string' ? answer.content : '',

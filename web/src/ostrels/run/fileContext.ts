@@ -10,6 +10,7 @@ import { parseFile } from '../../ipc/files';
 import { outline } from '../../ipc/api';
 import { countWords } from './executionContext';
 import type { ExecutionContext } from './runOstrel';
+import { optional, readAnswer, shaped } from '../../ipc/answerReader';
 
 export interface FileSection {
   /** The heading's anchor. */
@@ -38,7 +39,7 @@ export async function fileRunContext(path: string, section?: FileSection): Promi
   } else if (openText !== null) {
     text = openText;
   } else {
-    const parsed = (await parseFile(path)) as ParsedFile;
+    const parsed = readAnswer('parse_document_file', await parseFile(path), shaped<ParsedFile>({ frontmatter: optional(shaped()) }));
     text = typeof parsed.rawContent === 'string' ? parsed.rawContent : '';
     tags = parsed.frontmatter?.tags;
   }

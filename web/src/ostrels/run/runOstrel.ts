@@ -18,6 +18,7 @@ import {
   REFUSED_MESSAGE,
   type OstrelErrorCode,
 } from './executionError';
+import { aString, readAnswer, type Reader, shaped } from '../../ipc/answerReader';
 
 export interface ExecutionContext {
   readonly content: string;
@@ -82,7 +83,7 @@ const utf8Length = (text: string) => new TextEncoder().encode(text).length;
 
 async function render(recipeId: string, context: ExecutionContext): Promise<RenderedOstrel> {
   try {
-    return (await ostrelsApi.render(recipeId, context, currentMode())) as RenderedOstrel;
+    return readAnswer('render_ostrel', await ostrelsApi.render(recipeId, context, currentMode()), shaped<RenderedOstrel>({ prompt: aString, output_type: aString as Reader<RenderedOstrel['output_type']> }));
   } catch (error) {
     const message = errorText(error);
     // The back end's size refusal is already the user's sentence.
@@ -147,10 +148,10 @@ async function callModel(
 
 async function estimateStep(recipeId: string, input: string) {
   try {
-    return (await ostrelsApi.estimateExecution({ ostrelId: recipeId, contentBytes: utf8Length(input), provider: currentMode(), stepsCount: 1, content: input })) as {
+    return readAnswer('estimate_ostrel_execution', await ostrelsApi.estimateExecution({ ostrelId: recipeId, contentBytes: utf8Length(input), provider: currentMode(), stepsCount: 1, content: input }), shaped<{
       will_batch?: boolean;
       execution_available?: boolean;
-    };
+    }>());
   } catch (error) {
     console.warn('[ostrels] step cost estimate failed; running the step in one call', error);
     return null;
@@ -163,7 +164,7 @@ async function runBatchStep(rootId: string, recipeId: string, context: Execution
   if (mode === 'cloud' && token === null) throw new LLMError('auth_required', CLOUD_AUTH_MESSAGE);
   let answer: BatchAnswer;
   try {
-    answer = (await ostrelsApi.executeBatch(executionId, recipeId, context, mode, mode === 'cloud' ? (token ?? undefined) : undefined)) as BatchAnswer;
+    answer = readAnswer('execute_ostrel_batch', await ostrelsApi.executeBatch(executionId, recipeId, context, mode, mode === 'cloud' ? (token ?? undefined) : undefined), shaped<BatchAnswer>({ content: aString }));
   } catch (error) {
     throw new OstrelExecutionError(errorText(error), 'LLM_ERROR', rootId, true);
   }

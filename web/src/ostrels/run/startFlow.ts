@@ -9,6 +9,7 @@ import { currentMode } from '../models/modelRequest';
 import { OstrelExecutionError } from './executionError';
 import type { ExecutionEstimate } from './executionRequest';
 import type { ChainStep, ExecutionContext } from './runOstrel';
+import { optional, readAnswer, shaped } from '../../ipc/answerReader';
 
 export const NO_ESTIMATE_MESSAGE = "Couldn't estimate this document's cost. Please try again, or run the Ostrel on a selection.";
 /** Above this many estimated tokens (bytes / 4) a run without an estimate is refused. */
@@ -45,7 +46,7 @@ export async function decideStart(recipe: OstrelItem, context: ExecutionContext)
 
   let chain: ChainAnswer;
   try {
-    chain = (await ostrelsApi.resolveChain(recipe.id)) as ChainAnswer;
+    chain = readAnswer('resolve_ostrel_chain', await ostrelsApi.resolveChain(recipe.id), shaped<ChainAnswer>({ chain: optional(shaped()), modal_schema: optional(shaped()) }));
   } catch (error) {
     return { kind: 'refused', error: new OstrelExecutionError(invokeFailure(recipe, error), 'RENDER_ERROR', recipe.id, false) };
   }
@@ -55,13 +56,13 @@ export async function decideStart(recipe: OstrelItem, context: ExecutionContext)
 
   let estimate: ExecutionEstimate | null = null;
   try {
-    estimate = (await ostrelsApi.estimateExecution({
+    estimate = readAnswer('estimate_ostrel_execution', await ostrelsApi.estimateExecution({
       ostrelId: recipe.id,
       contentBytes: bytes,
       provider: currentMode(),
       stepsCount: Math.max(1, chainSteps.length),
       content: context.content,
-    })) as ExecutionEstimate;
+    }), shaped<ExecutionEstimate>());
   } catch (error) {
     console.warn('[ostrels] cost estimate failed; deciding fail-open vs closed', error);
   }

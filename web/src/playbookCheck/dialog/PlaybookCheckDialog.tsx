@@ -22,6 +22,7 @@ import { acceptRunRequest, closeDialog, runCheck, usePlaybookDialogStore, type D
 import { customizeTemplate, estimateCheck, listPlaybooks, localModelSupport, openHelp, type ModelSupport } from './sources';
 import { installFindingCard } from '../findingCard/findings';
 import styles from './PlaybookCheck.module.css';
+import { aString, readAnswer, shaped } from '../../ipc/answerReader';
 
 export const ESTIMATE_FAILED = "Couldn't estimate this check. Close and try again.";
 export const CHOOSE_PLAYBOOK = 'Choose a playbook.';
@@ -74,7 +75,7 @@ function DialogBody({ session }: { readonly session: DialogSession }) {
   const queue = useMemo(
     () =>
       createInspectionQueue<PlaybookInspection>(
-        async (path) => (await playbooks.inspect(path)) as PlaybookInspection,
+        async (path) => readAnswer('inspect_playbook', await playbooks.inspect(path), shaped<PlaybookInspection>({ path: aString, hash: aString, playbook: shaped() })),
         (path, state) => setInspections((current) => ({ ...current, [path]: state })),
         (error) => errorText(error),
       ),

@@ -13,6 +13,7 @@ import { useOstrelsUiStore, type OstrelItem, type VariableDefinition } from '../
 import { usePlaybookUiStore } from '../../markers/playbookUiStore';
 import { buildExecutionContext, execute, postBlockerCard, usePlaybookRunRequestStore, type ExecutionEstimate, type PlaybookRunRequest, type DerivedFrom } from '../../ostrels/run';
 import { invokeFailure, utf8Length } from '../../ostrels/run/startFlow';
+import { optional, readAnswer, shaped } from '../../ipc/answerReader';
 
 export const OPEN_AND_RUN = 'Open the document and run Playbook Check from there.';
 export const OPEN_WAIT_MS = 10_000;
@@ -119,7 +120,7 @@ export async function acceptRunRequest(request: PlaybookRunRequest): Promise<voi
   const wholeDocumentNote = request.awaitOpen !== true && (request.selectionText !== null || (request.content ?? '').trim() !== document.content.trim());
   let chain: ChainAnswer;
   try {
-    chain = (await ostrelsApi.resolveChain(request.ostrelItem.id)) as ChainAnswer;
+    chain = readAnswer('resolve_ostrel_chain', await ostrelsApi.resolveChain(request.ostrelItem.id), shaped<ChainAnswer>({ modal_schema: optional(shaped()) }));
   } catch (error) {
     toast.error(invokeFailure(request.ostrelItem, error));
     return;

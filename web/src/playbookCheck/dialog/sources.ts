@@ -14,6 +14,7 @@ import { HELP_ARTICLE, HELP_SECTIONS } from './inspection';
 import { filePlaybooks, withLibrary, type LibraryTemplate, type PlaybookEntry } from './playbookList';
 import { openManualArticle } from '../../docs/openManual';
 import { requestEditDocumentTemplate } from '../../stores/templateEditRequests';
+import { anything, listOf, nullable, oneOf, readAnswer, shaped } from '../../ipc/answerReader';
 
 async function rootFiles(): Promise<{ root: string; files: string[] }[]> {
   let roots = useWorkspaceRootsStore.getState().roots;
@@ -66,14 +67,14 @@ export function estimateSample(content: string): string {
 }
 
 export async function estimateCheck(ostrelId: string, content: string, bytes: number, mode: 'local' | 'cloud', playbookPath: string): Promise<ExecutionEstimate> {
-  return (await ostrelsApi.estimateExecution({
+  return readAnswer('estimate_ostrel_execution', await ostrelsApi.estimateExecution({
     ostrelId,
     contentBytes: bytes,
     provider: mode,
     stepsCount: 0,
     ...(mode === 'local' ? { content: estimateSample(content) } : {}),
     playbookPath,
-  })) as ExecutionEstimate;
+  }), shaped<ExecutionEstimate>());
 }
 
 export type ModelSupport = 'supported' | 'unsupported' | 'untested';
@@ -81,7 +82,7 @@ export type ModelSupport = 'supported' | 'unsupported' | 'untested';
 /** What the curated catalogue says of the local chat model's playbook checks. */
 export async function localModelSupport(): Promise<ModelSupport> {
   const chosen = useAiSettingsStore.getState().localChatModel;
-  const answer = (await localEngine.listCuratedModels()) as { models?: unknown } | unknown[] | null;
+  const answer = readAnswer('list_curated_models', await localEngine.listCuratedModels(), oneOf<{ models?: unknown } | unknown[] | null>('a list or an object', listOf(anything), nullable(shaped())));
   const list = Array.isArray(answer) ? answer : Array.isArray((answer as { models?: unknown } | null)?.models) ? ((answer as { models: unknown[] }).models) : [];
   for (const item of list) {
     const record = item as { id?: unknown; playbook_check?: unknown; quants?: unknown };
@@ -129,7 +130,7 @@ export async function customizeTemplate(entry: NonNullable<PlaybookEntry['librar
     return;
   }
   try {
-    const created = (await documentTemplates.duplicate(entry.templateId)) as { id?: unknown; name?: unknown } | null;
+    const created = readAnswer('doc_templates_duplicate', await documentTemplates.duplicate(entry.templateId), nullable(shaped<{ id?: unknown; name?: unknown }>()));
     if (typeof created?.id === 'string') openTemplateEditor(created.id);
     else openSettings('templates');
     toast.info(`"${typeof created?.name === 'string' ? created.name : entry.name}" is in your Document Templates.`);

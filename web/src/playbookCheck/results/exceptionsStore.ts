@@ -10,6 +10,7 @@ import { commitSessionDocumentId, immediateSessionId, isEphemeralDocumentId } fr
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { isVirtualPath } from '../../files/fileKinds';
 import type { ExceptionsState, PlaybookException } from './verdicts';
+import { aBoolean, aString, listOf, readAnswer, shaped } from '../../ipc/answerReader';
 export type { ExceptionsState, PlaybookException };
 
 export const SAVE_TO_DECIDE = 'Save the document to keep decisions.';
@@ -37,7 +38,7 @@ const counters = new Map<string, number>();
 async function request(documentId: string, path: string, call: () => Promise<unknown>): Promise<ExceptionsState> {
   const number = (counters.get(documentId) ?? 0) + 1;
   counters.set(documentId, number);
-  const state = (await call()) as ExceptionsState;
+  const state = readAnswer('playbook exceptions', await call(), shaped<ExceptionsState>({ trusted: aBoolean, hash: aString, exceptions: listOf(shaped<PlaybookException>()) }));
   if (counters.get(documentId) === number) useExceptionsStore.getState().store(documentId, path, state);
   return state;
 }

@@ -13,6 +13,7 @@ import { ContextWindowControl } from './ContextWindowControl';
 import { useIndexingFigures } from '../../stores/indexingStatsStore';
 import styles from '../Settings.module.css';
 import local from './AiSection.module.css';
+import { nullable, readAnswer, shaped } from '../../ipc/answerReader';
 
 export const CLEARED_MESSAGE_MS = 3000;
 const IDLE_LABELS: Readonly<Record<number, string>> = { 0: 'Never', 5: '5 minutes', 15: '15 minutes', 30: '30 minutes', 60: '60 minutes' };
@@ -79,7 +80,7 @@ function ClearEmbeddings() {
     setClearing(true);
     setMessage(null);
     try {
-      const answer = (await indexing.clearAllEmbeddings()) as { embeddingsCleared?: unknown } | null;
+      const answer = readAnswer('clear_all_embeddings', await indexing.clearAllEmbeddings(), nullable(shaped<{ embeddingsCleared?: unknown }>()));
       const cleared = typeof answer?.embeddingsCleared === 'number' ? answer.embeddingsCleared : 0;
       setMessage({ text: `Cleared ${cleared} embeddings`, failed: false });
       setTimeout(() => setMessage((current) => (current?.failed === false ? null : current)), CLEARED_MESSAGE_MS);

@@ -13,6 +13,7 @@ import { EmbeddingOffer, MODEL_HINT_ID } from './EmbeddingOffer';
 import { useIndexingFigures, useIndexingFiguresReload } from '../../stores/indexingStatsStore';
 import styles from '../Settings.module.css';
 import local from './AiSection.module.css';
+import { nullable, readAnswer, shaped } from '../../ipc/answerReader';
 
 export const SWITCH_MESSAGE_MS = 5000;
 
@@ -72,7 +73,7 @@ export function SemanticSearchBlock() {
     if (!confirmed) return;
     setModelSwitch({ busy: true, message: null, failed: false });
     try {
-      const answer = (await indexing.switchEmbeddingModel(name)) as { newModel?: unknown; documentsScheduled?: unknown } | null;
+      const answer = readAnswer('switch_embedding_model', await indexing.switchEmbeddingModel(name), nullable(shaped<{ newModel?: unknown; documentsScheduled?: unknown }>()));
       const newModel = typeof answer?.newModel === 'string' ? answer.newModel : name;
       const scheduled = typeof answer?.documentsScheduled === 'number' ? answer.documentsScheduled : 0;
       setModelSwitch({ busy: false, message: `Switched to ${label(newModel)}. Re-indexing ${scheduled} documents...`, failed: false });
