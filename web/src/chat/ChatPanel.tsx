@@ -6,7 +6,7 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEven
 import { Icon } from '../components/Icon';
 import { Menu } from '../components/Menu';
 import { Sparkle } from '../components/Sparkle';
-import { confirm } from '../dialogs/dialogStore';
+import { confirm } from '../stores/dialogStore';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { useModelsStore } from '../stores/modelsStore';
 import { hasInstalledChatModel } from '../stores/firstRunCard';

@@ -2,7 +2,7 @@
 
 import { toast } from 'sonner';
 import { commitImportAssets, convertForImport, fileExists, parseFile, saveFile, classifyImportedDocument, findConvertedMarkdown } from '../ipc/files';
-import { confirm, type ConfirmOptions } from '../dialogs/dialogStore';
+import { confirm, type ConfirmOptions } from '../stores/dialogStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { currentAccessToken } from '../auth/authStore';

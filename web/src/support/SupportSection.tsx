@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState, type ClipboardEvent } from 'react';
 import { toast } from 'sonner';
 import { SegmentedControl } from '../components/SegmentedControl';
-import { confirm } from '../dialogs/dialogStore';
+import { confirm } from '../stores/dialogStore';
 import { useAuthStore } from '../auth/authStore';
 import { readClientConfig } from '../auth/clientConfig';
 import { collectDiagnostics, type CollectedDiagnostics } from './collectDiagnostics';

@@ -2,7 +2,7 @@
 // Changes go to the Ostrel UI settings (optimistic, put back when the back end refuses them).
 
 import { useMemo, useState } from 'react';
-import { useKeybindingsStore } from '../../keybindings/keybindingsStore';
+import { useKeybindingsStore } from '../../stores/keybindingsStore';
 import { formatShortcut } from '../../keybindings/shortcut';
 import { isBuiltin, isRunnable, selectShortcuts, useOstrels, useOstrelsUiStore, type OstrelItem } from '../../ostrels/catalogue';
 import { validateShortcut } from './shortcutCapture';

@@ -2,7 +2,7 @@
 // captured shortcut is refused when it cannot fire safely or collides with another binding or with a
 // shortcut the system keeps for itself.
 
-import { COMMAND_REGISTRY, effectiveBinding, type Overrides } from '../../keybindings/commandRegistry';
+import { COMMAND_REGISTRY, effectiveBinding, type Overrides } from '../../stores/commandRegistry';
 import { parseShortcut } from '../../keybindings/shortcut';
 
 export const INVALID_FORMAT = 'Invalid shortcut format';
