@@ -5,7 +5,7 @@ import { commitImportAssets, convertForImport, fileExists, parseFile, saveFile, 
 import { confirm, type ConfirmOptions } from '../stores/dialogStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
-import { currentAccessToken } from '../auth/authStore';
+import { currentAccessToken } from '../auth/api';
 import { getActiveEditor } from '../stores/activeEditor';
 import { openSupportForm } from '../support/openSupportForm';
 import { makeContext } from '../support/supportContext';

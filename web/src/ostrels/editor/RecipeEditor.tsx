@@ -8,7 +8,7 @@ import { confirm } from '../../stores/dialogStore';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
 import { useSettingsLeaveGuard } from '../../stores/settingsSections';
-import { ensureAiAvailable } from '../../statusBar/availabilityGuard';
+import { ensureAiAvailable } from '../../statusBar/api';
 import { Icon } from '../../components/Icon';
 import { useOstrelsUiStore, type OstrelItem } from '../catalogue';
 import type { OutputType } from '../results';

@@ -3,7 +3,7 @@
 
 import { useState } from 'react';
 import { COMMAND_REGISTRY, effectiveBinding, type RegistryCommand } from '../../stores/commandRegistry';
-import { formatShortcut } from '../../keybindings/shortcut';
+import { formatShortcut } from '../../keybindings/api';
 import { useKeybindingsStore } from '../../stores/keybindingsStore';
 import { isMacPlatform } from '../../files/platform';
 import { normalizeShortcut, validateShortcut } from './shortcutCapture';

@@ -3,7 +3,7 @@
 
 import { useMemo, useState } from 'react';
 import { useKeybindingsStore } from '../../stores/keybindingsStore';
-import { formatShortcut } from '../../keybindings/shortcut';
+import { formatShortcut } from '../../keybindings/api';
 import { isBuiltin, isRunnable, selectShortcuts, useOstrels, useOstrelsUiStore, type OstrelItem } from '../../ostrels/catalogue';
 import { validateShortcut } from './shortcutCapture';
 import { CaptureBox } from './CaptureBox';

@@ -3,7 +3,7 @@
 // shortcut the system keeps for itself.
 
 import { COMMAND_REGISTRY, effectiveBinding, type Overrides } from '../../stores/commandRegistry';
-import { parseShortcut } from '../../keybindings/shortcut';
+import { parseShortcut } from '../../keybindings/api';
 
 export const INVALID_FORMAT = 'Invalid shortcut format';
 export const NEEDS_MODIFIER = 'Shortcut must include Cmd/Ctrl, or be a function key (F1–F12)';
