@@ -2,8 +2,8 @@
 // when nobody is signed in), failures as ApiError with the service's sentence, and streamed answers
 // read as server-sent events.
 
-import { clientConfig } from '../auth/clientConfig';
-import { currentAccessToken } from '../auth/authStore';
+import { clientConfig } from '../auth/api';
+import { currentAccessToken } from '../auth/api';
 import { ApiError, errorBodyMessage, readErrorBody } from './apiError';
 import { readServerSentEvents, type StreamEvent } from './serverSentEvents';
 

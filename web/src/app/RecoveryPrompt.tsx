@@ -4,7 +4,7 @@
 
 import { useRef, useState } from 'react';
 import { toast } from 'sonner';
-import { ConfirmDialog } from '../dialogs/ConfirmDialog';
+import { ConfirmDialog } from '../dialogs/api';
 import { errorText } from '../ipc/answer';
 import { system } from '../ipc/api';
 import type { ConfigRecoveryState, ConfigRestoreResult } from '../ipc/types';

@@ -22,7 +22,7 @@ import { getActiveEditor } from '../stores/activeEditor';
 import { startWorkspaceSync } from './workspaceSync';
 import { openPaths } from '../stores/documentActions';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
-import { useAuthStore } from '../auth/authStore';
+import { useAuthStore } from '../auth/api';
 import { installOstrels } from '../ostrels/install';
 import type { StartupStep } from './startupRunner';
 import type { Unlisten } from '../ipc/events';

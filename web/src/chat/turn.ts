@@ -4,9 +4,9 @@
 
 import { llm, localEngine } from '../ipc/api';
 import { errorText } from '../ipc/answer';
-import { currentAccessToken } from '../auth/authStore';
+import { currentAccessToken } from '../auth/api';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
-import { blockerFor } from '../statusBar/availability';
+import { blockerFor } from '../statusBar/api';
 import { readEngineStatus } from '../stores/engineStatus';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';

@@ -2,7 +2,7 @@
 // message, and what waits in the omnibox (queued messages, images not yet stored).
 
 import type { ResultMessageData } from '../ostrels/results/resultMessage';
-import type { Blocker } from '../statusBar/availability';
+import type { Blocker } from '../statusBar/api';
 
 export type ChatMessageType =
   | 'user'

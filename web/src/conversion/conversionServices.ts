@@ -2,10 +2,10 @@
 
 import { toast } from 'sonner';
 import { commitImportAssets, convertForImport, fileExists, parseFile, saveFile, classifyImportedDocument, findConvertedMarkdown } from '../ipc/files';
-import { confirm, type ConfirmOptions } from '../dialogs/dialogStore';
+import { confirm, type ConfirmOptions } from '../stores/dialogStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
-import { currentAccessToken } from '../auth/authStore';
+import { currentAccessToken } from '../auth/api';
 import { getActiveEditor } from '../stores/activeEditor';
 import { openSupportForm } from '../support/openSupportForm';
 import { makeContext } from '../support/supportContext';

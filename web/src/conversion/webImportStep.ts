@@ -4,7 +4,7 @@
 import { toast } from 'sonner';
 import { deeplink } from '../ipc/api';
 import { listen } from '../ipc/client';
-import { confirm } from '../dialogs/dialogStore';
+import { confirm } from '../stores/dialogStore';
 import { downloadAsDraft } from './importAsDraft';
 import { createDrainChain, type WebImportServices } from './webImport';
 import { pageToasts, reportImportErrorInForm } from './conversionServices';

@@ -2,7 +2,7 @@
 
 import { useEffect, useId, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { trapTab } from './focusTrap';
+import { trapTab } from '../components/focusTrap';
 import styles from './Dialog.module.css';
 
 export interface ConfirmDialogProps {

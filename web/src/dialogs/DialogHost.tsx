@@ -3,7 +3,7 @@
 import { useCallback, type ReactNode } from 'react';
 import { ConfirmDialog } from './ConfirmDialog';
 import { PromptDialog } from './PromptDialog';
-import { answerDialog, confirm, prompt, useDialogStore } from './dialogStore';
+import { answerDialog, confirm, prompt, useDialogStore } from '../stores/dialogStore';
 
 export function ConfirmProvider({ children }: { readonly children?: ReactNode }) {
   const pending = useDialogStore((state) => state.pending);

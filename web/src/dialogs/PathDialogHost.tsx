@@ -7,7 +7,7 @@ import { useCallback, useEffect, useId, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { ipcClient } from '../ipc/client';
 import { errorText } from '../ipc/answer';
-import { trapTab } from './focusTrap';
+import { trapTab } from '../components/focusTrap';
 import { Icon } from '../components/Icon';
 import { answerPath, completeTypedPath, joinPath, listingPrefix, pathInFolder, splitTypedPath, visibleEntries, type PathDialogEntry, type PathDialogFilter, type PathDialogKind } from './pathDialogRules';
 import styles from './Dialog.module.css';

@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import type { PromptOptions } from './dialogStore';
-import { trapTab } from './focusTrap';
+import type { PromptOptions } from '../stores/dialogStore';
+import { trapTab } from '../components/focusTrap';
 import styles from './Dialog.module.css';
 
 export interface PromptDialogProps {

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ConfirmProvider } from './DialogHost';
-import { confirm, prompt } from './dialogStore';
+import { confirm, prompt } from '../stores/dialogStore';
 
 afterEach(() => cleanup());
 

@@ -56,7 +56,7 @@ import { EditorPopups } from './popups/EditorPopups';
 import { EditorContextMenu } from './contextMenu/EditorContextMenu';
 import { SelectionToolbarHost } from '../selectionToolbar/SelectionToolbarHost';
 import { openGoToLine } from '../selectionToolbar/toolbarStore';
-import { FillPlaceholdersPill } from '../placeholders/FillPlaceholdersPill';
+import { FillPlaceholdersPill } from '../placeholders/api';
 import { installTextMetricsProbe } from '../editor/textMetricsProbe';
 import styles from '../editor/OstrelEditor.module.css';
 

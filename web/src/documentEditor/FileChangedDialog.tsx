@@ -1,7 +1,7 @@
 // The "File Changed" dialog: the file was changed by another program while the tab had unsaved
 // text. The user reloads the file from disk or keeps their text (which then replaces the file).
 
-import { ConfirmDialog } from '../dialogs/ConfirmDialog';
+import { ConfirmDialog } from '../dialogs/api';
 
 export function FileChangedDialog({ onReload, onKeep }: { readonly onReload: () => void; readonly onKeep: () => void }) {
   return (

@@ -5,7 +5,7 @@ import { toast } from 'sonner';
 import { errorText } from '../ipc/answer';
 import { renameFile } from '../ipc/files';
 import { requestWindowClose } from '../ipc/shell';
-import { prompt } from '../dialogs/dialogStore';
+import { prompt } from '../stores/dialogStore';
 import { buildRenameTarget, getFileLabel, renameNameError } from '../files/pathHelpers';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';

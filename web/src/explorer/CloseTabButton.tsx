@@ -11,7 +11,7 @@ import { cancelChatFromRow } from '../chat/cancelFromRow';
 import { useChatStore } from '../chat/chatStore';
 import { useOstrelsUiStore } from '../ostrels/catalogue/ostrelsUiStore';
 import { clearCompleted, useCompletedInBackground } from '../ostrels/run/backgroundMarks';
-import { useCandidatesStore } from '../suggestedFixes/candidatesStore';
+import { useCandidatesStore } from '../suggestedFixes/api';
 import styles from './Explorer.module.css';
 
 type CloseButtonState = 'chat' | 'ostrel' | 'suggestions' | 'finished' | 'close';

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeBackend } from '../ipc/testing';
 import { setIpcClient } from '../ipc/client';
-import { answerDialog, useDialogStore } from '../dialogs/dialogStore';
+import { answerDialog, useDialogStore } from '../stores/dialogStore';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';

@@ -8,7 +8,7 @@ import { draftSnapshots, system } from '../ipc/api';
 import { commands } from '../ipc/commands';
 import { errorText } from '../ipc/answer';
 import { createFolder, moveFile, moveFolder, moveToTrash, renameFile, revealInFinder } from '../ipc/files';
-import { confirm, prompt } from '../dialogs/dialogStore';
+import { confirm, prompt } from '../stores/dialogStore';
 import { isVirtualPath, lastSegment } from '../files/fileKinds';
 import { findOwningRoot, isPathUnderRoot, pathRelativeToRoot } from '../files/roots';
 import { REVEAL_FAILED_TEXT } from '../files/platform';

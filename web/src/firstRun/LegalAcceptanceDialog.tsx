@@ -4,7 +4,7 @@
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import { errorText } from '../ipc/answer';
 import { destroyWindow } from '../ipc/shell';
-import { trapTab } from '../dialogs/focusTrap';
+import { trapTab } from '../components/focusTrap';
 import { consentLabel, isReacceptance, pageLocale, useLegalStore, type LegalDocumentContent } from './legalStore';
 import { MarkdownText } from './MarkdownText';
 import styles from './FirstRun.module.css';

@@ -2,7 +2,7 @@
 // the card that points a user without an AI model to a download or to the cloud.
 
 import { useState } from 'react';
-import { reachableBinding } from '../keybindings/browserReserved';
+import { reachableBinding } from '../keybindings/api';
 import { ipcClient } from '../ipc/client';
 import { toast } from 'sonner';
 import { Icon } from '../components/Icon';
@@ -11,8 +11,8 @@ import { isMacPlatform } from '../files/platform';
 import { useModelsStore } from '../stores/modelsStore';
 import { openSettings } from '../stores/openSettings';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
-import { useAuthStore } from '../auth/authStore';
-import { openSignInDialog } from '../auth/signInDialogStore';
+import { useAuthStore } from '../auth/api';
+import { openSignInDialog } from '../auth/api';
 import { openFolderFlow } from './EmptyState';
 import { openDocumentFlow } from '../documents/openDocument';
 import { newDocument } from '../documents/documentCommands';

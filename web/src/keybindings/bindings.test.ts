@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buildBindings, commandForKeyPress } from './bindings';
-import { effectiveBinding } from './commandRegistry';
+import { effectiveBinding } from '../stores/commandRegistry';
 import { acceleratorMap, ChangeSender, ostrelMenuItems } from './menuSync';
-import { createKeybindingsStore, KEYBINDINGS_STORAGE_KEY } from './keybindingsStore';
+import { createKeybindingsStore, KEYBINDINGS_STORAGE_KEY } from '../stores/keybindingsStore';
 import type { KeyPress } from './shortcut';
 
 const ctrl = (key: string, code: string, shiftKey = false): KeyPress => ({

@@ -1,6 +1,6 @@
 // The list of active key bindings and the choice of the command a key press runs.
 
-import { COMMAND_REGISTRY, effectiveBinding, type Overrides } from './commandRegistry';
+import { COMMAND_REGISTRY, effectiveBinding, type Overrides } from '../stores/commandRegistry';
 import { parseShortcut, shortcutMatches, type KeyPress, type Shortcut } from './shortcut';
 
 export interface ActiveBinding {

@@ -2,7 +2,7 @@
 // platform has no such menu (the back end accepts both calls and does nothing), but the page sends the
 // same calls so that one can be added without touching the page.
 
-import { COMMAND_REGISTRY, effectiveBinding, type Overrides } from './commandRegistry';
+import { COMMAND_REGISTRY, effectiveBinding, type Overrides } from '../stores/commandRegistry';
 import type { OstrelEntry } from './bindings';
 import { ostrelCommandId } from './bindings';
 

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { appMenu } from '../ipc/api';
-import { useKeybindingsStore } from './keybindingsStore';
+import { useKeybindingsStore } from '../stores/keybindingsStore';
 import { acceleratorMap, ChangeSender, ostrelMenuItems } from './menuSync';
 import type { OstrelEntry } from './bindings';
 

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { listen } from '../ipc/client';
 import { buildBindings, commandForKeyPress, isFocusInEditor } from './bindings';
-import { useKeybindingsStore } from './keybindingsStore';
+import { useKeybindingsStore } from '../stores/keybindingsStore';
 
 export type CommandHandlers = Readonly<Record<string, () => void>>;
 

@@ -3,7 +3,7 @@
 
 import { useRef, useState } from 'react';
 import { Badge } from '../components/Badge';
-import { confirm } from '../dialogs/dialogStore';
+import { confirm } from '../stores/dialogStore';
 import { errorText } from '../ipc/answer';
 import { indexing } from '../ipc/api';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';

@@ -2,7 +2,7 @@
 // its header preview on demand, and its download (or why it cannot be downloaded) or deletion.
 
 import { Modal } from '../components/Modal';
-import { confirm } from '../dialogs/dialogStore';
+import { confirm } from '../stores/dialogStore';
 import { DownloadProgressView } from './DownloadProgressView';
 import { FitDot } from './FitDot';
 import type { RepoFile, RepoFiles } from './hubRecords';

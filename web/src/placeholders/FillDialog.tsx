@@ -4,7 +4,7 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { SegmentedControl } from '../components/SegmentedControl';
-import { trapTab } from '../dialogs/focusTrap';
+import { trapTab } from '../components/focusTrap';
 import dialogStyles from '../dialogs/Dialog.module.css';
 import { placeholders as placeholdersApi } from '../ipc/api';
 import { revealInFinder } from '../ipc/files';

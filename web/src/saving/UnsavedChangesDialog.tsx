@@ -3,7 +3,7 @@
 
 import { useEffect, useId, useRef } from 'react';
 import { createPortal } from 'react-dom';
-import { trapTab } from '../dialogs/focusTrap';
+import { trapTab } from '../components/focusTrap';
 import styles from '../dialogs/Dialog.module.css';
 import { answerUnsavedChanges, unsavedVerb, useUnsavedChangesStore } from './unsavedChangesStore';
 

@@ -2,7 +2,7 @@
 // starts at once, and Settings → Models opens on the Embedding filter, where its progress shows.
 
 import { indexing } from '../ipc/api';
-import { useHubStore } from '../models/hubStore';
+import { useHubStore } from '../models/api';
 import { useModelsStore } from '../stores/modelsStore';
 import { openSettings } from '../stores/openSettings';
 import { embeddingOffer } from '../settings/ai/aiSectionRules';

@@ -5,7 +5,7 @@
 
 import type { EditorState } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
-import { currentAccessToken } from '../auth/authStore';
+import { currentAccessToken } from '../auth/api';
 import { fullOutline } from '../editor/headings';
 import { blockInsertion } from '../editor/viewMath';
 import { inlineInsert } from '../ipc/api';

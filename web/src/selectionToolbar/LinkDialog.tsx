@@ -4,7 +4,7 @@
 import { EditorSelection } from '@codemirror/state';
 import { useEffect, useId, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { trapTab } from '../dialogs/focusTrap';
+import { trapTab } from '../components/focusTrap';
 import dialogStyles from '../dialogs/Dialog.module.css';
 import type { LinkDialogRequest } from './toolbarStore';
 import styles from './SelectionToolbar.module.css';

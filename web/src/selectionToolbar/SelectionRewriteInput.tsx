@@ -8,7 +8,7 @@ import { create } from 'zustand';
 import { closeInstructionInput, INSTRUCTION_POPUP_ID } from '../markers/display/markerClicks';
 import { setHighlight } from '../markers/display/markerFields';
 import { hidePopup, openPopups, showPopup } from '../popups/popupField';
-import { openCandidatesForSelection } from '../suggestedFixes/fixRequests';
+import { openCandidatesForSelection } from '../suggestedFixes/api';
 import styles from './SelectionToolbar.module.css';
 
 interface RewriteTarget {

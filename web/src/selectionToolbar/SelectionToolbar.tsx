@@ -7,7 +7,7 @@ import type { MouseEvent } from 'react';
 import { Icon } from '../components/Icon';
 import { FORMATS, formattingAllowed, toggleFormat, type FormatName } from '../editor/markdown/formatting';
 import { isMacPlatform } from '../files/platform';
-import { formatShortcut } from '../keybindings/shortcut';
+import { formatShortcut } from '../keybindings/api';
 import { resolveOstrelIcon, useOstrelsUi, useOstrelsUiStore, type OstrelItem } from '../ostrels/catalogue';
 import { HighlightButton } from './HighlightButton';
 import { useSelectionToolbarStore } from './toolbarStore';

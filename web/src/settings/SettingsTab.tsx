@@ -3,13 +3,13 @@
 
 import type { ReactNode } from 'react';
 import { NavGroupHeader, NavItem, NavLayout } from '../components/NavLayout';
-import { AccountSection } from '../auth/AccountSection';
+import { AccountSection } from '../auth/api';
 import { SupportSection } from '../support/SupportSection';
 import { AboutSection } from './about/AboutSection';
 import { AiSection } from './ai/AiSection';
 import { AppearanceSection } from './AppearanceSection';
 import { KeyboardSection } from './keyboard/KeyboardSection';
-import { ModelsSection } from '../models/ModelsSection';
+import { ModelsSection } from '../models/api';
 import { OstrelsSection } from './ostrels/OstrelsSection';
 import { PersonalizationSection } from './PersonalizationSection';
 import { PromptsSection } from './prompts/PromptsSection';

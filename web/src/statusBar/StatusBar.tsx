@@ -1,8 +1,8 @@
 // The status bar at the foot of the window: the mode chip, the document figures, the activity line
 // and, while nobody is signed in, "Sign in".
 
-import { useAuthStore } from '../auth/authStore';
-import { openSignInDialog } from '../auth/signInDialogStore';
+import { useAuthStore } from '../auth/api';
+import { openSignInDialog } from '../auth/api';
 import { ActivityLine } from './ActivityLine';
 import { useDocumentFigures, wordsText } from './documentFigures';
 import { useEngineStatusReader } from './engineStatusReader';

@@ -2,8 +2,8 @@
 
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { useModelsStore } from '../stores/modelsStore';
-import { useAuthStore } from '../auth/authStore';
-import { openSignInDialog } from '../auth/signInDialogStore';
+import { useAuthStore } from '../auth/api';
+import { openSignInDialog } from '../auth/api';
 import { openSettings } from '../stores/openSettings';
 import { hasInstalledChatModel } from '../stores/firstRunCard';
 import { availabilityStatus, blockerFor, type AiMode, type Availability, type AvailabilityFacts, type Blocker, type BlockerAction } from './availability';

@@ -6,7 +6,7 @@
 
 import type { EditorView } from '@codemirror/view';
 import { toast } from 'sonner';
-import { currentAccessToken } from '../auth/authStore';
+import { currentAccessToken } from '../auth/api';
 import { remediation, playbooks } from '../ipc/api';
 import { errorText } from '../ipc/answer';
 import { stopWhenUnwanted } from '../ipc/stopWhenUnwanted';

@@ -4,9 +4,9 @@
 import { useEffect, useMemo, useRef, useState, type ClipboardEvent } from 'react';
 import { toast } from 'sonner';
 import { SegmentedControl } from '../components/SegmentedControl';
-import { confirm } from '../dialogs/dialogStore';
-import { useAuthStore } from '../auth/authStore';
-import { readClientConfig } from '../auth/clientConfig';
+import { confirm } from '../stores/dialogStore';
+import { useAuthStore } from '../auth/api';
+import { readClientConfig } from '../auth/api';
 import { collectDiagnostics, type CollectedDiagnostics } from './collectDiagnostics';
 import { ScreenshotStrip } from './ScreenshotStrip';
 import { FAILURE_TEXTS, sendReport } from './sendReport';

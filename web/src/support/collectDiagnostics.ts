@@ -6,7 +6,7 @@
 import { indexing, localEngine, support } from '../ipc/api';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { readEngineStatus } from '../stores/engineStatus';
-import { appVersion } from '../updater/updaterShell';
+import { appVersion } from '../updater/api';
 import { engineDiagnostics } from './engineDiagnostics';
 import type { Diagnostics } from './supportReport';
 

@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { TemplateField, type TemplateFieldHandle } from '../components/TemplateField';
-import { confirm } from '../dialogs/dialogStore';
+import { confirm } from '../stores/dialogStore';
 import { documentTemplates } from '../ipc/api';
 import { errorText } from '../ipc/answer';
 import { revealInFinder } from '../ipc/files';

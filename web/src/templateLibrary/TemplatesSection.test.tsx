@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setIpcClient } from '../ipc/client';
 import { installFakeBackend } from '../ipc/testing';
-import { answerDialog, useDialogStore } from '../dialogs/dialogStore';
+import { answerDialog, useDialogStore } from '../stores/dialogStore';
 import { customizeTemplate } from '../playbookCheck/dialog/sources';
 import { useSettingsNavigation } from '../stores/settingsSections';
 import { requestEditDocumentTemplate, takeEditDocumentTemplateRequest } from '../stores/templateEditRequests';

@@ -7,7 +7,7 @@ import { toast } from 'sonner';
 import { Badge } from '../components/Badge';
 import { Icon } from '../components/Icon';
 import { Menu } from '../components/Menu';
-import { confirm } from '../dialogs/dialogStore';
+import { confirm } from '../stores/dialogStore';
 import { openManualArticle } from '../docs/openManual';
 import { actionErrorText, KIND_LABELS, rowBadges, templatesOfKind } from './libraryRules';
 import { EDIT_DOCUMENT_TEMPLATE_REQUEST, takeEditDocumentTemplateRequest } from '../stores/templateEditRequests';

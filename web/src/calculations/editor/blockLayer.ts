@@ -3,7 +3,7 @@
 // column on each side.
 
 import { layer, type EditorView, type LayerMarker, type ViewUpdate } from '@codemirror/view';
-import { measureEditor } from '../../selectionLayer/editorGeometry';
+import { measureEditor } from '../../selectionLayer/api';
 import { calculationField } from './calculationField';
 import { derivedOf } from './derived';
 

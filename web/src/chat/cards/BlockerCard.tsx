@@ -1,7 +1,7 @@
 // Why a turn could not run, with the actions that would let it (sign in, switch mode, get a model).
 
 import { Icon } from '../../components/Icon';
-import { ACTION_ICONS, type BlockerAction } from '../../statusBar/availability';
+import { ACTION_ICONS, type BlockerAction } from '../../statusBar/api';
 import { CardHeader } from './CardHeader';
 import type { BlockerResultData } from '../types';
 import styles from '../Chat.module.css';

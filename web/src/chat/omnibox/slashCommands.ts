@@ -1,7 +1,7 @@
 // What the omnibox reads from a line: a slash command with its arguments, or a chat message; the
 // table of slash commands and the palette items filtered by the word after "/".
 
-import { formatShortcut } from '../../keybindings/shortcut';
+import { formatShortcut } from '../../keybindings/api';
 import { isMacPlatform } from '../../files/platform';
 
 export type ParsedInput = { readonly kind: 'command'; readonly name: string; readonly args: string; readonly raw: string } | { readonly kind: 'chat'; readonly content: string };

@@ -2,7 +2,7 @@
 // install their renderer here; until one is installed such entries are drawn as answers.
 
 import type { ReactNode } from 'react';
-import type { BlockerAction } from '../../statusBar/availability';
+import type { BlockerAction } from '../../statusBar/api';
 import { AssistantMessage } from './AssistantMessage';
 import { UserMessage } from './UserMessage';
 import { PlanCard } from '../cards/PlanCard';

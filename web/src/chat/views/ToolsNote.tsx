@@ -3,8 +3,8 @@
 
 import { useEffect, useState } from 'react';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
-import { useAuthStore } from '../../auth/authStore';
-import { openSignInDialog } from '../../auth/signInDialogStore';
+import { useAuthStore } from '../../auth/api';
+import { openSignInDialog } from '../../auth/api';
 import { localEngine } from '../../ipc/api';
 import { useModelsStore } from '../../stores/modelsStore';
 import type { CuratedModel } from '../../stores/modelsRecords';

@@ -1,7 +1,7 @@
 // A code card tells the selection layer where a selected range of its code lies on screen and which
 // text position is under a point, so a selection into a card is drawn over its characters.
 
-import { registerSelectionWidget } from '../../selectionLayer/selectionWidgets';
+import { registerSelectionWidget } from '../../selectionLayer/api';
 import type { CodeBlock } from '../../editor/codeCards/blockData';
 import { isOverCode, offsetAtPoint, rectsOfOffsets } from '../../editor/codeCards/codeText';
 

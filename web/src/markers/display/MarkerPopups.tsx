@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Menu } from '../../components/Menu';
 import { documentIdOf } from '../../editor/documentIdFacet';
-import { openCandidatesForMarkers } from '../../suggestedFixes/fixRequests';
+import { openCandidatesForMarkers } from '../../suggestedFixes/api';
 import { markersStore, useMarkersStore } from '../markersStore';
 import { displayColor, STATUS_LABELS, type Marker } from '../types';
 import { closeInstructionInput, closeNoteEditor, handleMarkerClick, useMarkerUi } from './markerClicks';

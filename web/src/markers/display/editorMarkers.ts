@@ -3,7 +3,7 @@
 import type { Extension } from '@codemirror/state';
 import { ViewPlugin, type EditorView } from '@codemirror/view';
 import { documentIdOf } from '../../editor/documentIdFacet';
-import { isGeneratingFor, suggestedFixes } from '../../suggestedFixes/candidatesWidget';
+import { isGeneratingFor, suggestedFixes } from '../../suggestedFixes/api';
 import { closeMarkerUiOf, handleClusterClick, handleMarkerClick, openFindingCard, openNoteEditor } from './markerClicks';
 import { markerExtensions } from './markerExtensions';
 

@@ -7,7 +7,7 @@ import { chat } from '../../chat/chatStore';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
 import { aString, readAnswer, type Reader, shaped } from '../../ipc/answerReader';
-import { currentAccessToken } from '../../auth/authStore';
+import { currentAccessToken } from '../../auth/api';
 import { useOstrelsUiStore } from '../catalogue';
 import { isActionRequired, LLMError } from '../models/llmError';
 import { currentMode } from '../models/modelRequest';

@@ -6,7 +6,7 @@ import { chat } from '../../chat/chatStore';
 import type { ChatEntry } from '../../chat/types';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
-import { currentAccessToken } from '../../auth/authStore';
+import { currentAccessToken } from '../../auth/api';
 import { useOstrelsUiStore } from '../catalogue';
 import { messageTypeToOutputType } from '../results';
 import { currentMode } from '../models/modelRequest';

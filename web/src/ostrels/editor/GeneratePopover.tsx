@@ -5,7 +5,7 @@
 import { useState } from 'react';
 import { toast } from 'sonner';
 import { FloatingSurface } from '../../components/FloatingSurface';
-import { confirm } from '../../dialogs/dialogStore';
+import { confirm } from '../../stores/dialogStore';
 import { errorText } from '../../ipc/answer';
 import { currentMode } from '../models/modelRequest';
 import { generateTemplate, type TemplateDraftInput } from './generateTemplate';

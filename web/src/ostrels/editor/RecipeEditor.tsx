@@ -4,11 +4,11 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { TemplateField, type TemplateFieldHandle } from '../../components/TemplateField';
-import { confirm } from '../../dialogs/dialogStore';
+import { confirm } from '../../stores/dialogStore';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
 import { useSettingsLeaveGuard } from '../../stores/settingsSections';
-import { ensureAiAvailable } from '../../statusBar/availabilityGuard';
+import { ensureAiAvailable } from '../../statusBar/api';
 import { Icon } from '../../components/Icon';
 import { useOstrelsUiStore, type OstrelItem } from '../catalogue';
 import type { OutputType } from '../results';

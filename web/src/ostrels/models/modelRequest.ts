@@ -3,7 +3,7 @@
 
 import { chat as cloudChat, streamChat, CLIENT_PROTOCOL, type CloudChatRequest } from '../../api';
 import { llm } from '../../ipc/api';
-import { currentAccessToken } from '../../auth/authStore';
+import { currentAccessToken } from '../../auth/api';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import type { OutputType } from '../results';
 import { LLMError, toLLMError } from './llmError';

@@ -2,8 +2,8 @@
 // run can go; the card offers the way there and keeps what is needed to run it again.
 
 import { chat } from '../../chat/chatStore';
-import { useAuthStore } from '../../auth/authStore';
-import { blockerFor } from '../../statusBar/availability';
+import { useAuthStore } from '../../auth/api';
+import { blockerFor } from '../../statusBar/api';
 import { useModelsStore } from '../../stores/modelsStore';
 import { hasInstalledChatModel } from '../../stores/firstRunCard';
 import type { LLMError } from '../models/llmError';

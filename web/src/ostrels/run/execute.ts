@@ -6,7 +6,7 @@
 
 import { chat } from '../../chat/chatStore';
 import { ostrels as ostrelsApi, llm } from '../../ipc/api';
-import { useLegalStore } from '../../firstRun/legalStore';
+import { useLegalStore } from '../../firstRun/api';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { getActiveEditor } from '../../stores/activeEditor';
 import { blockInsertion } from '../../editor/viewMath';

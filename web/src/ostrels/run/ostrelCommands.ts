@@ -4,7 +4,7 @@
 import { useMemo } from 'react';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { immediateSessionId } from '../../documents/documentIds';
-import { ostrelCommandId, type OstrelEntry } from '../../keybindings/bindings';
+import { ostrelCommandId, type OstrelEntry } from '../../keybindings/api';
 import { selectShortcuts, useOstrels, useOstrelsUiStore } from '../catalogue';
 import { usePlaybookRunRequestStore } from './playbookRunRequestStore';
 import { buildExecutionContext, editorSelection } from './executionContext';

@@ -4,7 +4,7 @@
 
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
-import { currentAccessToken } from '../../auth/authStore';
+import { currentAccessToken } from '../../auth/api';
 import { parseOstrelOutput, stopReasonKind, type OstrelResult, type OutputType } from '../results';
 import type { OstrelItem } from '../catalogue';
 import { isActionRequired, LLMError } from '../models/llmError';

@@ -9,7 +9,7 @@ import { useMarkersStore } from '../../markers';
 import { Stepper } from '../../components/Stepper';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { useOpenFilesStore } from '../../stores/openFilesStore';
-import { openCandidatesForMarkers } from '../../suggestedFixes/fixRequests';
+import { openCandidatesForMarkers } from '../../suggestedFixes/api';
 import { isPopupOpen } from '../../popups/popupField';
 import { claimEscape } from '../../editor/escapePrecedence';
 import { REVIEW_BAR_ID } from '../../stagedEdits/reviewController';

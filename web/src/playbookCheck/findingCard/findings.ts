@@ -9,7 +9,7 @@ import type { ChatEntry } from '../../chat/types';
 import { markersStore, type Marker } from '../../markers';
 import { setFindingCardOpener } from '../../markers/display/markerClicks';
 import { setHighlight } from '../../markers/display/markerFields';
-import { setFindingLookup } from '../../suggestedFixes/fixRequests';
+import { setFindingLookup } from '../../suggestedFixes/api';
 import { hidePopup, isPopupOpen, showPopup } from '../../popups/popupField';
 import { elementAnchor } from '../../popups/elementAnchor';
 import { widgetMarkerElement } from '../../markers/display/widgetMarkers';

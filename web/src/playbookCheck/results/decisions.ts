@@ -10,7 +10,7 @@ import { markersStore } from '../../markers/markersStore';
 import { usePlaybookUiStore } from '../../markers/playbookUiStore';
 import { shownEditorFor, stagedEditsStore } from '../../stagedEdits';
 import { blockInsertion } from '../../editor/viewMath';
-import { withoutEnclosingQuotes } from '../../suggestedFixes/remediationInput';
+import { withoutEnclosingQuotes } from '../../suggestedFixes/api';
 import { useVirtualDocumentsStore, newDraftFrontmatter, replaceTitleLine } from '../../stores/virtualDocumentsStore';
 import { useOpenFilesStore } from '../../stores/openFilesStore';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';

@@ -4,9 +4,9 @@
 // key cannot update itself and says so.
 
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
-import { runUpdateCheck } from '../../updater/updateActions';
-import { updateOfferView } from '../../updater/updateOffer';
-import { checkStatusText, useUpdaterStore } from '../../updater/updaterStore';
+import { runUpdateCheck } from '../../updater/api';
+import { updateOfferView } from '../../updater/api';
+import { checkStatusText, useUpdaterStore } from '../../updater/api';
 import styles from '../Settings.module.css';
 
 export function UpdatesBlock() {

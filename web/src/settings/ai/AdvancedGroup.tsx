@@ -2,7 +2,7 @@
 // graphics-card switch; then, while embeddings exist, clearing them.
 
 import { useState } from 'react';
-import { confirm } from '../../dialogs/dialogStore';
+import { confirm } from '../../stores/dialogStore';
 import { errorText } from '../../ipc/answer';
 import { indexing } from '../../ipc/api';
 import { isIdleUnloadOption, LOCAL_IDLE_UNLOAD_OPTIONS } from '../../ipc/localEngine';

@@ -3,7 +3,7 @@
 
 import { useEffect } from 'react';
 import { SegmentedControl } from '../../components/SegmentedControl';
-import { useAuthStore } from '../../auth/authStore';
+import { useAuthStore } from '../../auth/api';
 import { hasInstalledRole } from '../../stores/modelsRecords';
 import { useModelsStore } from '../../stores/modelsStore';
 import { openSettings } from '../../stores/openSettings';

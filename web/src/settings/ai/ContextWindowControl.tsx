@@ -5,7 +5,7 @@
 import { useEffect, useRef } from 'react';
 import { localEngine } from '../../ipc/api';
 import { contextLabel } from '../../ipc/localEngine';
-import { useEngineStatusStore } from '../../statusBar/engineStatusReader';
+import { useEngineStatusStore } from '../../statusBar/api';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { contextSliderRange, engineTargetModel, recommendationDotLeft, recommendationFor, sliderValue } from './aiSectionRules';
 import styles from '../Settings.module.css';

@@ -6,7 +6,7 @@ import { useEffect, useState } from 'react';
 import { ProgressBar } from '../../components/ProgressBar';
 import { downloadKey, hasInstalledRole, isDownloadRunning } from '../../stores/modelsRecords';
 import { useDownloadProgressSync, useModelsStore } from '../../stores/modelsStore';
-import { formatModelSize, progressLabel } from '../../models/modelSizes';
+import { formatModelSize, progressLabel } from '../../models/api';
 import { openSettings } from '../../stores/openSettings';
 import { embeddingOffer } from './aiSectionRules';
 import { useIndexingFigures } from '../../stores/indexingStatsStore';

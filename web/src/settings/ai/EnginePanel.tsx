@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { errorText } from '../../ipc/answer';
 import { ReportProblemLink } from '../../support/ReportProblemLink';
 import { localEngine } from '../../ipc/api';
-import { useEngineStatusReader, useEngineStatusStore } from '../../statusBar/engineStatusReader';
+import { useEngineStatusReader, useEngineStatusStore } from '../../statusBar/api';
 import { openSettings } from '../../stores/openSettings';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { engineModelLine, engineTargetModel, HEALTH_LABELS } from './aiSectionRules';

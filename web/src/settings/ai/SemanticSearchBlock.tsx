@@ -2,7 +2,7 @@
 // its switch, and the download offer when no embedding model is installed.
 
 import { useRef, useState } from 'react';
-import { confirm } from '../../dialogs/dialogStore';
+import { confirm } from '../../stores/dialogStore';
 import { errorText } from '../../ipc/answer';
 import { indexing } from '../../ipc/api';
 import { hasInstalledRole } from '../../stores/modelsRecords';

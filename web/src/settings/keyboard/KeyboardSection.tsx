@@ -2,9 +2,9 @@
 // change one, the reset to the defaults, and the Ostrels' own shortcuts.
 
 import { useState } from 'react';
-import { COMMAND_REGISTRY, effectiveBinding, type RegistryCommand } from '../../keybindings/commandRegistry';
-import { formatShortcut } from '../../keybindings/shortcut';
-import { useKeybindingsStore } from '../../keybindings/keybindingsStore';
+import { COMMAND_REGISTRY, effectiveBinding, type RegistryCommand } from '../../stores/commandRegistry';
+import { formatShortcut } from '../../keybindings/api';
+import { useKeybindingsStore } from '../../stores/keybindingsStore';
 import { isMacPlatform } from '../../files/platform';
 import { normalizeShortcut, validateShortcut } from './shortcutCapture';
 import { CaptureBox } from './CaptureBox';

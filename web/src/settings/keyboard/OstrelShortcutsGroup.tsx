@@ -2,8 +2,8 @@
 // Changes go to the Ostrel UI settings (optimistic, put back when the back end refuses them).
 
 import { useMemo, useState } from 'react';
-import { useKeybindingsStore } from '../../keybindings/keybindingsStore';
-import { formatShortcut } from '../../keybindings/shortcut';
+import { useKeybindingsStore } from '../../stores/keybindingsStore';
+import { formatShortcut } from '../../keybindings/api';
 import { isBuiltin, isRunnable, selectShortcuts, useOstrels, useOstrelsUiStore, type OstrelItem } from '../../ostrels/catalogue';
 import { validateShortcut } from './shortcutCapture';
 import { CaptureBox } from './CaptureBox';

@@ -2,8 +2,8 @@
 // captured shortcut is refused when it cannot fire safely or collides with another binding or with a
 // shortcut the system keeps for itself.
 
-import { COMMAND_REGISTRY, effectiveBinding, type Overrides } from '../../keybindings/commandRegistry';
-import { parseShortcut } from '../../keybindings/shortcut';
+import { COMMAND_REGISTRY, effectiveBinding, type Overrides } from '../../stores/commandRegistry';
+import { parseShortcut } from '../../keybindings/api';
 
 export const INVALID_FORMAT = 'Invalid shortcut format';
 export const NEEDS_MODIFIER = 'Shortcut must include Cmd/Ctrl, or be a function key (F1–F12)';

@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Badge } from '../../components/Badge';
 import { Icon } from '../../components/Icon';
-import { confirm } from '../../dialogs/dialogStore';
+import { confirm } from '../../stores/dialogStore';
 import { RecipeEditor } from '../../ostrels/editor/RecipeEditor';
 import { isBuiltin, resolveOstrelIcon, selectOstrels, useOstrelsUiStore, type OstrelItem } from '../../ostrels/catalogue';
 import { EDIT_OSTREL_REQUEST, EDIT_PLACEMENTS_REQUEST, takeEditRequest, type EditRequest } from '../../stores/ostrelEditRequests';

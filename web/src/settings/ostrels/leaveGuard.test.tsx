@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { answerDialog, useDialogStore } from '../../dialogs/dialogStore';
+import { answerDialog, useDialogStore } from '../../stores/dialogStore';
 import { setIpcClient } from '../../ipc/client';
 import { installFakeBackend } from '../../ipc/testing';
 import { useOstrelsUiStore } from '../../ostrels/catalogue';

@@ -5,7 +5,7 @@
 
 import { useEffect, useState } from 'react';
 import { TemplateField } from '../../components/TemplateField';
-import { confirm } from '../../dialogs/dialogStore';
+import { confirm } from '../../stores/dialogStore';
 import { errorText } from '../../ipc/answer';
 import { prompts as promptCommands } from '../../ipc/api';
 import { useSettingsLeaveGuard } from '../../stores/settingsSections';

@@ -3,7 +3,7 @@
 
 import { useCallback, useEffect, useState } from 'react';
 import { ScrollingText } from '../../components/ScrollingText';
-import { confirm } from '../../dialogs/dialogStore';
+import { confirm } from '../../stores/dialogStore';
 import { errorText } from '../../ipc/answer';
 import { prompts as promptCommands } from '../../ipc/api';
 import { PromptEditor } from './PromptEditor';

@@ -1,7 +1,7 @@
 // The user's key binding overrides, persisted under "ostrel-keybindings".
 
 import { create } from 'zustand';
-import { loadPersisted, savePersisted, type PersistOptions } from '../stores/persisted';
+import { loadPersisted, savePersisted, type PersistOptions } from './persisted';
 
 export interface KeybindingsFields {
   overrides: Record<string, string | null>;
