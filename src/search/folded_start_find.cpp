@@ -145,8 +145,18 @@ std::optional<std::size_t> FoldedStartFinder::find(std::string_view text, std::s
     }
     const char* data = text.data();
     for (; pos + 17 <= text.size(); pos += 16) {
+        // A form starts with a byte of 0xC2 or above: bytes of ASCII hold no place, and are
+        // passed 64 at a time where they allow, else sixteen.
+        if (pos + 64 <= text.size()) {
+            const auto* block = reinterpret_cast<const __m128i*>(data + pos);
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                                             _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+            if (_mm_movemask_epi8(any) == 0) {
+                pos += 48; // and 16 more by the loop
+                continue;
+            }
+        }
         const __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-        // A form starts with a byte of 0xC2 or above: sixteen bytes of ASCII hold no place.
         if (_mm_movemask_epi8(at_first) == 0)
             continue;
         const __m128i at_second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 1));
