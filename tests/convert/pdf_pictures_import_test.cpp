@@ -250,6 +250,50 @@ TEST_F(PdfPicturesTest, PicturesOnTurnedPagesAreLeftOutUnlessThePageIsAScan)
     }
 }
 
+// A page is drawn a second time for its pictures' places only when its resources or its content
+// may hold a picture; each way a page can hold one is still found: an image of the page's own, one
+// inside a form, an inline image in the page's content or in a form's.
+TEST_F(PdfPicturesTest, APictureIsFoundWhereverThePageDrawsIt)
+{
+    const std::string pixels("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00\x10\x20\x30\x40\x50\x60", 18);
+    const std::string image_dictionary = "/Type /XObject /Subtype /Image /Width 2 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    const std::string inline_image = "q 200 0 0 200 100 300 cm BI /W 2 /H 3 /CS /RGB /BPC 8 ID " + pixels + " EI Q";
+    const std::string text = " BT /F1 12 Tf 72 700 Td (Enough text on this page to be read as text, not as a scan.) Tj ET";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const auto page = [&](const std::string& resources) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << " + resources +
+               " /Font << /F1 5 0 R >> >> /Contents 4 0 R >>";
+    };
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792]";
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects; // from the page's content on (object 4)
+        std::string resources;
+    };
+    const Case cases[] = {
+        {"an image of the page", {testing::pdf_stream("", "q 200 0 0 200 100 300 cm /Im1 Do Q" + text), font,
+                                  testing::pdf_stream(image_dictionary, pixels)},
+         "/XObject << /Im1 6 0 R >>"},
+        {"an image inside a form", {testing::pdf_stream("", "/Fm1 Do" + text), font,
+                                    testing::pdf_stream(form + " /Resources << /XObject << /Im1 7 0 R >> >>",
+                                                        "q 200 0 0 200 100 300 cm /Im1 Do Q"),
+                                    testing::pdf_stream(image_dictionary, pixels)},
+         "/XObject << /Fm1 6 0 R >>"},
+        {"an inline image", {testing::pdf_stream("", inline_image + text), font}, ""},
+        {"an inline image inside a form", {testing::pdf_stream("", "/Fm1 Do" + text), font,
+                                           testing::pdf_stream(form, inline_image)},
+         "/XObject << /Fm1 6 0 R >>"},
+    };
+    for (const Case& item : cases) {
+        std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         page(item.resources)};
+        objects.insert(objects.end(), item.objects.begin(), item.objects.end());
+        const ConversionResult result = convert_bytes(testing::hand_written_pdf(objects));
+        EXPECT_NE(result.markdown.find("![](assets/img-"), std::string::npos) << item.name << ": " << result.markdown;
+        EXPECT_EQ(result.images.size(), 1u) << item.name;
+    }
+}
+
 class PdfPicturesImportTest : public testing::ConvertTest {};
 
 TEST_F(PdfPicturesImportTest, TheImportStagesThePicturesItLinks)

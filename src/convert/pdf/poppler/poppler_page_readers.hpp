@@ -29,8 +29,9 @@ namespace ostrel::convert {
 
 class PopplerPageReaders {
 public:
-    // Pages read ahead of the last page taken, over all readers.
-    static constexpr int kPagesAhead = 8;
+    // Pages read ahead of the last page taken, over all readers: enough that a reader held up by a
+    // busy machine does not soon hold up the others too (a page waiting is a few hundred kilobytes).
+    static constexpr int kPagesAhead = 32;
 
     // Starts one reader per document (documents of the file's `bytes`, taken over; at least one),
     // each with a reading of its own of the same bytes for the rectangles of the images. The
