@@ -29,6 +29,8 @@ bool holds_nul(const nlohmann::ordered_json& value)
 Result<const nlohmann::ordered_json*> CommandCall::find_member(std::string_view key) const
 {
     const auto* object = std::get_if<nlohmann::ordered_json>(&m_invocation.payload);
+    if (const auto* framed = std::get_if<ArgumentsWithBytes>(&m_invocation.payload))
+        object = &framed->arguments;
     if (!object)
         return fail(refusal(key, str_cat("command ", m_row.name, " expected a value for key ", key,
                                          " but the IPC call used a bytes payload")));
@@ -54,6 +56,26 @@ Result<const RawBytes*> CommandCall::raw_body() const
     if (!bytes)
         return fail("command ", m_row.name, " expected a bytes payload but the IPC call sent JSON");
     return bytes;
+}
+
+Result<std::span<const std::uint8_t>> CommandCall::bytes_arg(std::string_view key, RawBytes& decoded) const
+{
+    if (const auto* framed = std::get_if<ArgumentsWithBytes>(&m_invocation.payload)) {
+        if (framed->arguments.contains(key))
+            return fail(refusal(key, "the bytes are sent beside the arguments, not among them"));
+        return framed->bytes();
+    }
+    if (const auto* bytes = std::get_if<RawBytes>(&m_invocation.payload))
+        return std::span<const std::uint8_t>(*bytes);
+    decoded = OSTREL_TRY(arg<RawBytes>(key));
+    return std::span<const std::uint8_t>(decoded);
+}
+
+std::optional<std::span<const std::uint8_t>> CommandCall::bytes_beside_arguments() const
+{
+    if (const auto* framed = std::get_if<ArgumentsWithBytes>(&m_invocation.payload))
+        return framed->bytes();
+    return std::nullopt;
 }
 
 std::optional<std::string> CommandCall::header(std::string_view lower_case_name) const

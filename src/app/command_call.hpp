@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,12 @@ public:
 
     // The raw body of a call that sent bytes instead of a JSON object.
     Result<const RawBytes*> raw_body() const;
+    // The bytes argument `key`: the bytes sent beside the arguments (or as the whole body), or, from
+    // a caller that sent JSON only (`ostrel invoke`, a script), the key's array of numbers, decoded
+    // into `decoded`. The answer views the call's payload or `decoded`.
+    Result<std::span<const std::uint8_t>> bytes_arg(std::string_view key, RawBytes& decoded) const;
+    // The bytes sent beside the JSON arguments; nothing for a call that sent JSON only or bytes only.
+    std::optional<std::span<const std::uint8_t>> bytes_beside_arguments() const;
     std::optional<std::string> header(std::string_view lower_case_name) const;
 
 private:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <type_traits>
 
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -72,6 +73,14 @@ template <class Answer>
 void answer_with(const CommandRow& row, const Invocation& invocation, Result<Answer> result)
 {
     if (result) {
+        if constexpr (std::is_same_v<Answer, nlohmann::ordered_json>) {
+            // Bytes (a file's, a PDF's) are handed to the transport as they are, to be sent as the
+            // body itself: never copied, never written as numbers.
+            if (result->is_binary()) {
+                invocation.responder->resolve_bytes(std::move(static_cast<RawBytes&>(result->get_binary())));
+                return;
+            }
+        }
         invocation.responder->resolve(std::move(*result));
         return;
     }

@@ -11,7 +11,8 @@ namespace ostrel {
 enum class ExportPictures { Ignored, Read };
 
 // `content`, `title`, `includeMetadata`, `fontFamily` and, with ExportPictures::Read, `images`
-// (each picture needs its three text keys; absent, null and [] alike).
+// (each picture its id, its type and its Base64 `data`, or the `size` of its bytes sent beside the
+// arguments; absent, null and [] alike).
 Result<exporting::ExportRequest> read_export_request(const CommandCall& call, ExportPictures pictures);
 
 } // namespace ostrel

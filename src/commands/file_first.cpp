@@ -84,11 +84,13 @@ void bind_file_first_commands(CommandHandlers& handlers)
         return nlohmann::ordered_json::binary(OSTREL_TRY(files::read_binary_file(*guard, file_path)));
     });
 
+    // The bytes come beside the path, as they are (or, from `invoke`, as a list of numbers).
     handlers.bind("save_binary_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto file_path = OSTREL_TRY(call.arg<std::string>("filePath"));
-        auto contents = OSTREL_TRY(call.arg<std::vector<std::uint8_t>>("contents"));
+        RawBytes decoded;
+        auto contents = OSTREL_TRY(call.bytes_arg("contents", decoded));
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
-        const std::string bytes(contents.begin(), contents.end());
+        const std::string_view bytes(reinterpret_cast<const char*>(contents.data()), contents.size());
         OSTREL_TRY_VOID(files::save_document_file(*guard, file_path, bytes));
         return nullptr;
     });

@@ -9,7 +9,8 @@
 namespace ostrel::exporting {
 namespace {
 
-constexpr std::string_view kImageFields[] = {"id", "mime", "data"};
+constexpr std::string_view kImageFields[] = {"id", "mime", "data", "size"};
+constexpr std::string_view kSizesDoNotMatch = "the export images' sizes do not match the bytes sent";
 
 bool is_valid_image_id(std::string_view id)
 {
@@ -51,12 +52,31 @@ Result<ExportImage> decode_json(const nlohmann::ordered_json& value, std::type_i
         case 0: image.id = OSTREL_TRY(json::read_string(member->value)); break;
         case 1: image.mime = OSTREL_TRY(json::read_string(member->value)); break;
         case 2: image.data = OSTREL_TRY(json::read_string(member->value)); break;
+        case 3: image.size = static_cast<std::size_t>(OSTREL_TRY(json::read_u64(member->value))); break;
         default: break;
         }
     }
-    for (std::size_t field = 0; field < std::size(kImageFields); ++field)
-        OSTREL_TRY_VOID(object.require(field));
+    OSTREL_TRY_VOID(object.require(0));
+    OSTREL_TRY_VOID(object.require(1));
+    if (!image.size)
+        OSTREL_TRY_VOID(object.require(2));
     return image;
+}
+
+Result<void> attach_export_image_bytes(std::vector<ExportImage>& images, std::optional<std::string_view> bytes)
+{
+    std::size_t used = 0;
+    for (ExportImage& image : images) {
+        if (!image.size)
+            continue;
+        if (!bytes || *image.size > bytes->size() - used)
+            return fail(kSizesDoNotMatch);
+        image.bytes = std::string(bytes->substr(used, *image.size));
+        used += *image.size;
+    }
+    if (bytes && used != bytes->size())
+        return fail(kSizesDoNotMatch);
+    return ok();
 }
 
 Result<std::vector<PreparedImage>> validate_export_images(std::vector<ExportImage> images)
@@ -69,13 +89,17 @@ Result<std::vector<PreparedImage>> validate_export_images(std::vector<ExportImag
     for (ExportImage& image : images) {
         if (!is_valid_image_id(image.id))
             return fail("invalid export image id");
-        // The length is checked before decoding, so an oversized text costs no decode.
-        if (image.data.size() > kMaxExportImageBase64Length)
-            return fail("export image ", image.id, " exceeds the size limit");
-        auto bytes = decode_base64_strict(image.data);
-        if (!bytes)
-            return fail("export image ", image.id, " is not valid base64: ", bytes.error().message());
-        std::string().swap(image.data);
+        Result<std::string> bytes = image.bytes ? std::move(*image.bytes) : std::string();
+        image.bytes.reset();
+        if (!image.size) {
+            // The length is checked before decoding, so an oversized text costs no decode.
+            if (image.data.size() > kMaxExportImageBase64Length)
+                return fail("export image ", image.id, " exceeds the size limit");
+            bytes = decode_base64_strict(image.data);
+            if (!bytes)
+                return fail("export image ", image.id, " is not valid base64: ", bytes.error().message());
+            std::string().swap(image.data);
+        }
         if (bytes->size() > kMaxExportImageBytes)
             return fail("export image ", image.id, " exceeds the size limit");
         total += bytes->size();

@@ -18,9 +18,10 @@ using Descriptor = UniqueFd;
 
 // Reads an open file to its end or to `bound` bytes, whichever comes first; `size_hint` (the
 // file's size when it is a regular file, else 0) only sizes the buffer.
-Result<std::string> read_descriptor(int fd, std::size_t bound, off_t size_hint)
+template <class Bytes = std::string>
+Result<Bytes> read_descriptor(int fd, std::size_t bound, off_t size_hint)
 {
-    std::string bytes;
+    Bytes bytes;
     if (size_hint > 0)
         bytes.reserve(std::min<std::size_t>(bound, static_cast<std::size_t>(size_hint)));
     char buffer[65536];
@@ -34,12 +35,13 @@ Result<std::string> read_descriptor(int fd, std::size_t bound, off_t size_hint)
         }
         if (got == 0)
             break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        bytes.insert(bytes.end(), buffer, buffer + got);
     }
     return bytes;
 }
 
-Result<std::string> read_up_to(const std::filesystem::path& path, std::size_t limit)
+template <class Bytes = std::string>
+Result<Bytes> read_up_to(const std::filesystem::path& path, std::size_t limit)
 {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
@@ -49,7 +51,7 @@ Result<std::string> read_up_to(const std::filesystem::path& path, std::size_t li
         return fail(os_error(errno));
     if (S_ISDIR(info.st_mode))
         return fail(os_error(EISDIR));
-    return read_descriptor(fd.get(), limit, S_ISREG(info.st_mode) ? info.st_size : 0);
+    return read_descriptor<Bytes>(fd.get(), limit, S_ISREG(info.st_mode) ? info.st_size : 0);
 }
 
 } // namespace
@@ -57,6 +59,11 @@ Result<std::string> read_up_to(const std::filesystem::path& path, std::size_t li
 Result<std::string> read_file_bytes(const std::filesystem::path& path)
 {
     return read_up_to(path, std::numeric_limits<std::size_t>::max());
+}
+
+Result<std::vector<std::uint8_t>> read_file_byte_vector(const std::filesystem::path& path)
+{
+    return read_up_to<std::vector<std::uint8_t>>(path, std::numeric_limits<std::size_t>::max());
 }
 
 Result<std::string> read_regular_file_up_to(const std::filesystem::path& path, std::size_t limit)

@@ -4,8 +4,10 @@
 // ("No such file or directory (os error 2)").
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "util/result.hpp"
 
@@ -13,6 +15,8 @@ namespace ostrel {
 
 // Every byte of the file.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
+// The same, in a byte vector (an answer of bytes, handed on without a copy).
+Result<std::vector<std::uint8_t>> read_file_byte_vector(const std::filesystem::path& path);
 
 // At most `limit` bytes from the start of the file (fewer only when the file is shorter).
 Result<std::string> read_file_prefix(const std::filesystem::path& path, std::size_t limit);

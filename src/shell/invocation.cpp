@@ -51,4 +51,16 @@ void Responder::resolve(JsonText result)
     m_text_callback(std::move(result));
 }
 
+void Responder::resolve_bytes(RawBytes bytes)
+{
+    if (!m_bytes_callback) {
+        answer(true, nlohmann::ordered_json::binary(std::move(bytes)));
+        return;
+    }
+    bool expected = false;
+    if (!m_used.compare_exchange_strong(expected, true))
+        return;
+    m_bytes_callback(std::move(bytes));
+}
+
 } // namespace ostrel

@@ -1,13 +1,15 @@
 #pragma once
 
-// One call of the page: the command's name, its payload (a JSON object of arguments or raw bytes), the
-// request's headers and the responder through which it is answered exactly once.
+// One call of the page: the command's name, its payload (a JSON object of arguments, raw bytes, or
+// both: arguments with bytes beside them), the request's headers and the responder through which it
+// is answered exactly once.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -35,6 +37,8 @@ struct JsonText {
 
 // A one-shot answer channel. The first resolve or reject is delivered; later ones are ignored. A
 // responder dropped without an answer rejects the call, so the page never waits forever.
+using RawBytes = std::vector<std::uint8_t>;
+
 class Responder {
 public:
     // `ok` true: `value` is the result; false: `value` is the rejection text as a JSON string.
@@ -43,9 +47,14 @@ public:
     // Given a result written as JSON text, taking it over.
     using TextCallback = std::function<void(JsonText&& json_text)>;
 
-    // Without `text_callback`, a result given as JSON text is parsed and goes to `callback`.
-    explicit Responder(Callback callback, TextCallback text_callback = {})
-        : m_callback(std::move(callback)), m_text_callback(std::move(text_callback))
+    // Given a result of bytes (a file's, a PDF's), taking them over: sent as the body itself.
+    using BytesCallback = std::function<void(RawBytes&& bytes)>;
+
+    // Without `text_callback`, a result given as JSON text is parsed and goes to `callback`; without
+    // `bytes_callback`, bytes go to `callback` as a JSON binary value.
+    explicit Responder(Callback callback, TextCallback text_callback = {}, BytesCallback bytes_callback = {})
+        : m_callback(std::move(callback)), m_text_callback(std::move(text_callback)),
+          m_bytes_callback(std::move(bytes_callback))
     {
     }
     ~Responder();
@@ -54,6 +63,7 @@ public:
 
     void resolve(const nlohmann::ordered_json& value) { answer(true, value); }
     void resolve(JsonText result);
+    void resolve_bytes(RawBytes bytes);
     void reject(const std::string& message) { answer(false, nlohmann::ordered_json(message)); }
     bool answered() const { return m_used.load(); }
 
@@ -62,14 +72,12 @@ private:
 
     Callback m_callback;
     TextCallback m_text_callback;
+    BytesCallback m_bytes_callback;
     std::atomic<bool> m_used{false};
 };
 
-using RawBytes = std::vector<std::uint8_t>;
-
 // The largest request body one call may carry, in the window and in the bridge alike: room for
-// documents of tens of MB and for a binary save, whose bytes travel as a JSON array of numbers (up
-// to four characters a byte). A bigger body is refused with kRequestBodyTooLarge before it is read
+// documents of tens of MB and for the bytes of a binary save (sent as they are). A bigger body is refused with kRequestBodyTooLarge before it is read
 // whole or parsed.
 inline constexpr std::size_t kMaxRequestBodyBytes = std::size_t{256} * 1024 * 1024;
 inline constexpr std::string_view kRequestBodyTooLarge =
@@ -83,9 +91,25 @@ struct InvocationCaller {
     bool local_origin = true;
 };
 
+// The name of the header that marks a body of arguments with bytes beside them: its value is the
+// length of the JSON text the body opens with; the bytes follow it.
+inline constexpr std::string_view kArgumentsLengthHeader = "x-ostrel-arguments-length";
+
+// A call's JSON arguments and the bytes sent beside them, in the one buffer they came in: the
+// bytes are `body` from `bytes_at` on (the JSON text before them is no longer needed).
+struct ArgumentsWithBytes {
+    nlohmann::ordered_json arguments;
+    RawBytes body;
+    std::size_t bytes_at = 0;
+
+    std::span<const std::uint8_t> bytes() const { return std::span<const std::uint8_t>(body).subspan(bytes_at); }
+};
+
+using InvocationPayload = std::variant<nlohmann::ordered_json, RawBytes, ArgumentsWithBytes>;
+
 struct Invocation {
     std::string name;
-    std::variant<nlohmann::ordered_json, RawBytes> payload = nlohmann::ordered_json::object();
+    InvocationPayload payload = nlohmann::ordered_json::object();
     std::map<std::string, std::string> headers; // names in lower case
     std::shared_ptr<Responder> responder;
     InvocationCaller caller;

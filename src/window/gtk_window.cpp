@@ -11,10 +11,10 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/body_limit.hpp"
+#include "shell/request_payload.hpp"
 #include "window/file_drag_tracker.hpp"
 #include "util/temporary_journal.hpp"
 #include "util/log.hpp"
-#include "util/json/json_parse.hpp"
 
 namespace ostrel {
 
@@ -74,10 +74,11 @@ void write_window_state(const std::filesystem::path& file, const WindowState& st
         std::filesystem::remove(temporary, ignored);
 }
 
-// The request's body; nothing once it grows past `most` (the rest is not read).
-std::optional<std::string> read_request_body(WebKitURISchemeRequest* request, std::size_t most)
+// The request's body, read into the buffer the call keeps; nothing once it grows past `most` (the
+// rest is not read).
+std::optional<RawBytes> read_request_body(WebKitURISchemeRequest* request, std::size_t most)
 {
-    std::string body;
+    RawBytes body;
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (!stream)
         return body;
@@ -91,7 +92,8 @@ std::optional<std::string> read_request_body(WebKitURISchemeRequest* request, st
             too_large = true;
             break;
         }
-        body.append(buffer, static_cast<size_t>(got));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
+        body.insert(body.end(), bytes, bytes + got);
     }
     g_object_unref(stream);
     if (too_large)
@@ -128,6 +130,26 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
     for (const auto& [name, value] : headers)
         soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, soup_headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+// A byte answer: its buffer is handed to the stream as it is.
+void finish_request(WebKitURISchemeRequest* request, RawBytes bytes)
+{
+    GInputStream* stream = g_memory_input_stream_new();
+    const auto length = static_cast<gint64>(bytes.size());
+    if (!bytes.empty()) {
+        auto* owned = new RawBytes(std::move(bytes));
+        GBytes* data = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                                  [](gpointer kept) { delete static_cast<RawBytes*>(kept); }, owned);
+        g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(stream), data);
+        g_bytes_unref(data);
+    }
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -227,34 +249,32 @@ struct MainWindow::Impl {
             finish_request(request, 413, "application/json", nlohmann::json(limit.refusal).dump(), {});
             return;
         }
-        std::string body = std::move(*read);
-        const bool raw_body = content_type.starts_with("application/octet-stream");
-        if (auto refusal = body_refusal(limit, body, !raw_body)) { // as the command's own refusal
+        RawBytes body = std::move(*read);
+        const std::string_view body_text(reinterpret_cast<const char*>(body.data()), body.size());
+        if (auto refusal = body_refusal(limit, body_text, !is_bytes_body(content_type))) { // as the command's own refusal
             finish_request(request, 400, "application/json", nlohmann::json(*refusal).dump(), {});
             return;
         }
-        if (raw_body) {
-            invocation.payload = RawBytes(body.begin(), body.end());
-        } else if (body.empty()) {
-            invocation.payload = nlohmann::ordered_json::object();
-        } else {
-            // Strict reading: a key given twice is refused rather than silently keeping one value.
-            auto parsed = json::parse_strict_ordered(body);
-            if (!parsed) {
-                finish_request(request, 400, "application/json",
-                               nlohmann::ordered_json("The request body is not valid JSON: " + parsed.error().message()).dump(), {});
-                return;
-            }
-            invocation.payload = std::move(*parsed);
+        auto payload = payload_of_body(std::move(body), content_type, invocation.headers);
+        if (!payload) {
+            finish_request(request, 400, "application/json", nlohmann::ordered_json(payload.error().message()).dump(), {});
+            return;
         }
+        invocation.payload = std::move(*payload);
         g_object_ref(request);
         App* app_ptr = &app;
         invocation.responder = std::make_shared<Responder>([request, app_ptr](bool ok, const nlohmann::ordered_json& value) {
-            // A byte answer (a file's bytes) travels as the body itself, not as JSON.
-            const bool bytes = ok && value.is_binary();
-            auto text = bytes ? std::string(value.get_binary().begin(), value.get_binary().end()) : value.dump();
-            app_ptr->main_loop().post([request, ok, bytes, text] {
-                finish_request(request, ok ? 200 : 400, bytes ? "application/octet-stream" : "application/json", text, {});
+            if (ok && value.is_binary()) { // from a handler that answered its responder itself
+                auto bytes = std::make_shared<RawBytes>(value.get_binary());
+                app_ptr->main_loop().post([request, bytes] {
+                    finish_request(request, std::move(*bytes));
+                    g_object_unref(request);
+                });
+                return;
+            }
+            auto text = std::make_shared<std::string>(value.dump());
+            app_ptr->main_loop().post([request, ok, text] {
+                finish_request(request, ok ? 200 : 400, "application/json", std::move(*text), {});
                 g_object_unref(request);
             });
         }, [request, app_ptr](JsonText&& json_text) {
@@ -262,6 +282,13 @@ struct MainWindow::Impl {
             auto text = std::make_shared<JsonText>(std::move(json_text));
             app_ptr->main_loop().post([request, text] {
                 finish_request(request, 200, "application/json", std::move(text->pieces), {});
+                g_object_unref(request);
+            });
+        }, [request, app_ptr](RawBytes&& answer) {
+            // A byte answer (a file's bytes) travels as the body itself, not as JSON, moved rather than copied.
+            auto bytes = std::make_shared<RawBytes>(std::move(answer));
+            app_ptr->main_loop().post([request, bytes] {
+                finish_request(request, std::move(*bytes));
                 g_object_unref(request);
             });
         });

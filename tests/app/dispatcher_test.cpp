@@ -29,7 +29,7 @@ protected:
     }
 
     // Sends one call and waits for its answer; counts how often the responder was used.
-    Answer call(Dispatcher& dispatcher, const std::string& name, std::variant<nlohmann::ordered_json, RawBytes> payload,
+    Answer call(Dispatcher& dispatcher, const std::string& name, InvocationPayload payload,
                 std::map<std::string, std::string> headers = {})
     {
         auto promise = std::make_shared<std::promise<Answer>>();

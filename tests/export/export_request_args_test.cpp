@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ CommandHandlers echo_pdf_request()
         auto request = OSTREL_TRY(read_export_request(call, ExportPictures::Read));
         nlohmann::ordered_json images = nlohmann::ordered_json::array();
         for (const auto& image : request.images)
-            images.push_back({image.id, image.mime, image.data});
+            images.push_back({image.id, image.mime, image.bytes.value_or(image.data)});
         return nlohmann::ordered_json{{"content", request.content},
                                       {"title", request.title},
                                       {"includeMetadata", request.include_metadata},
@@ -74,6 +75,35 @@ TEST_F(ExportRequestArgs, PicturesKeepTheirOrderAndOtherKeysAreIgnored)
     ASSERT_TRUE(answer.ok) << answer.refusal();
     EXPECT_EQ(answer.value.dump(), R"({"content":"c","title":"t","includeMetadata":false,"fontFamily":"lexend",)"
                                    R"("images":[["b","image/png","AA=="],["a","image/jpeg","BB=="]]})");
+}
+
+TEST_F(ExportRequestArgs, PicturesBytesComeBesideTheArgumentsEachTheSizeItNames)
+{
+    const nlohmann::json base = {{"content", "c"}, {"title", "t"}, {"includeMetadata", false}};
+    const auto with_images = [&](nlohmann::json images) {
+        nlohmann::json args = base;
+        args["images"] = std::move(images);
+        return args;
+    };
+    const nlohmann::json sized = {{{"id", "b"}, {"mime", "image/png"}, {"size", 3}},
+                                  {{"id", "c"}, {"mime", "image/png"}, {"data", "AA=="}},
+                                  {{"id", "a"}, {"mime", "image/jpeg"}, {"size", 2}}};
+    const Answer answer = dispatch_and_wait(dispatcher, "export_to_pdf", with_images(sized), "abcde");
+    ASSERT_TRUE(answer.ok) << answer.refusal();
+    EXPECT_EQ(answer.value["images"].dump(), R"([["b","image/png","abc"],["c","image/png","AA=="],["a","image/jpeg","de"]])");
+
+    const std::string refusal = "the export images' sizes do not match the bytes sent";
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"sizes beyond the bytes", std::string("abcd")},
+        {"bytes left over", std::string("abcdef")},
+        {"sizes and no bytes beside", std::nullopt},
+    };
+    for (const auto& [what, bytes] : cases) {
+        const Answer refused = bytes ? dispatch_and_wait(dispatcher, "export_to_pdf", with_images(sized), *bytes)
+                                     : dispatch_and_wait(dispatcher, "export_to_pdf", with_images(sized));
+        EXPECT_FALSE(refused.ok) << what;
+        EXPECT_EQ(refused.refusal(), refusal) << what;
+    }
 }
 
 TEST_F(ExportRequestArgs, AMissingOrWrongArgumentIsRefusedWithItsKey)

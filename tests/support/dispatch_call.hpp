@@ -28,5 +28,8 @@ struct Answer {
 
 // Hands the call to `dispatcher` and blocks until its responder has answered.
 Answer dispatch_and_wait(Dispatcher& dispatcher, const std::string& command, const nlohmann::json& args);
+// The same with `bytes` sent beside the arguments, as the page sends a file's or a picture's bytes.
+Answer dispatch_and_wait(Dispatcher& dispatcher, const std::string& command, const nlohmann::json& args,
+                         const std::string& bytes);
 
 } // namespace ostrel::testing

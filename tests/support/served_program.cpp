@@ -33,15 +33,18 @@ ServedProgram::ServedProgram(const std::filesystem::path& home, const std::map<s
     m_token = nlohmann::json::parse(session->body).value("token", "");
 }
 
-BridgeAnswer ServedProgram::post(const std::string& command, const std::string& body) const
+BridgeAnswer ServedProgram::post(const std::string& command, const std::string& body, const std::string& content_type,
+                                 const std::map<std::string, std::string>& headers) const
 {
     httplib::Client client("127.0.0.1", m_port);
     client.set_read_timeout(60, 0);
     client.set_write_timeout(60, 0);
-    auto answer = client.Post(("/ipc/" + command).c_str(), {{"x-ostrel-token", m_token}}, body, "application/json");
+    httplib::Headers sent = {{"x-ostrel-token", m_token}};
+    sent.insert(headers.begin(), headers.end());
+    auto answer = client.Post(("/ipc/" + command).c_str(), sent, body, content_type.c_str());
     if (!answer)
         return {};
-    return {answer->status, answer->body};
+    return {answer->status, answer->body, answer->get_header_value("Content-Type")};
 }
 
 } // namespace ostrel::testing

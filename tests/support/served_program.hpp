@@ -19,6 +19,7 @@ namespace ostrel::testing {
 struct BridgeAnswer {
     int status = 0;   // 0 when no answer came (connection refused, reset, timed out)
     std::string body; // JSON text, or the bytes of a byte answer
+    std::string content_type;
 };
 
 class ServedProgram {
@@ -33,8 +34,11 @@ public:
     const std::string& token() const { return m_token; }
     BackgroundProcess& process() { return *m_process; }
 
-    // One POST /ipc/<command> with `body` (JSON text) on a connection of its own.
-    BridgeAnswer post(const std::string& command, const std::string& body) const;
+    // One POST /ipc/<command> with `body` (JSON text, unless `content_type` says otherwise) and
+    // `headers` on a connection of its own.
+    BridgeAnswer post(const std::string& command, const std::string& body,
+                      const std::string& content_type = "application/json",
+                      const std::map<std::string, std::string>& headers = {}) const;
     BridgeAnswer call(const std::string& command, const nlohmann::json& args) const { return post(command, args.dump()); }
 
 private:

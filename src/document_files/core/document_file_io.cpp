@@ -61,8 +61,7 @@ Result<std::vector<std::uint8_t>> read_binary_file(const WriteGuard& guard, std:
     const std::filesystem::path path = as_path(path_text);
     OSTREL_TRY_VOID(guard.check_read_allowed(path));
     OSTREL_TRY_VOID(refuse_special_file(path));
-    const std::string bytes = OSTREL_TRY(read_file_bytes(path));
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    return read_file_byte_vector(path);
 }
 
 Result<ParsedDocument> parse_document_file(const WriteGuard& guard, std::string_view path_text)

@@ -88,4 +88,28 @@ void set_body_as_is(httplib::Response& res, std::vector<std::string> pieces, con
         std::move(released));
 }
 
+void set_body_as_is(httplib::Response& res, std::vector<std::uint8_t> bytes, BodySent sent)
+{
+    const std::string content_type = "application/octet-stream";
+    if (bytes.empty()) {
+        res.set_content(std::string(), content_type);
+        if (sent)
+            sent();
+        return;
+    }
+    auto being_sent = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
+    httplib::ContentProviderResourceReleaser released;
+    if (sent)
+        released = [sent = std::move(sent)](bool) { sent(); };
+    res.set_content_provider(
+        being_sent->size(), content_type,
+        [being_sent](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (offset >= being_sent->size())
+                return false;
+            const auto* from = reinterpret_cast<const char*>(being_sent->data()) + offset;
+            return sink.write(from, std::min(length, being_sent->size() - offset));
+        },
+        std::move(released));
+}
+
 } // namespace ostrel

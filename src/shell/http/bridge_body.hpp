@@ -7,6 +7,7 @@
 // every answer of the bridge goes out that way: command answers uncompressed, the page's files as the
 // gzip bytes they are kept in.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,5 +26,8 @@ void set_body_as_is(httplib::Response& res, std::string body, const std::string&
 // joined into one string first, so a body of hundreds of MB is held once while it is sent.
 void set_body_as_is(httplib::Response& res, std::vector<std::string> pieces, const std::string& content_type,
                     BodySent sent = {});
+
+// `bytes` sent as they are, as "application/octet-stream", taken over rather than copied into a string.
+void set_body_as_is(httplib::Response& res, std::vector<std::uint8_t> bytes, BodySent sent = {});
 
 } // namespace ostrel

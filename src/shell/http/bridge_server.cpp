@@ -18,8 +18,8 @@
 #include "shell/http/bridge_body.hpp"
 #include "shell/http/bridge_routes.hpp"
 #include "shell/memory_release.hpp"
+#include "shell/request_payload.hpp"
 #include "util/log.hpp"
-#include "util/json/json_parse.hpp"
 
 namespace ostrel {
 
@@ -229,7 +229,10 @@ struct BridgeServer::Impl {
             return httplib::Server::HandlerResponse::Unhandled;
         });
 
-        server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res) { handle_ipc(req, res); });
+        server.Post(R"(/ipc/(.+))", [this](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& content_reader) {
+            handle_ipc(req, res, content_reader);
+        });
         server.Get("/events", [this](const httplib::Request&, httplib::Response& res) { open_event_stream(res); });
         install_session_routes(server, *sessions, [this](const std::string& code) { code_spent(code); });
         if (options.dialogs)
@@ -237,7 +240,21 @@ struct BridgeServer::Impl {
         server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_asset(req, res); });
     }
 
-    void handle_ipc(const httplib::Request& req, httplib::Response& res)
+    // The body, read straight into the buffer the call keeps: bytes are never copied from a string.
+    static RawBytes read_body(const httplib::Request& req, const httplib::ContentReader& content_reader)
+    {
+        RawBytes body;
+        // Announced lengths above the limit were refused before routing.
+        body.reserve(static_cast<std::size_t>(req.get_header_value<uint64_t>("Content-Length")));
+        content_reader([&body](const char* data, size_t length) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+            body.insert(body.end(), bytes, bytes + length);
+            return true;
+        });
+        return body;
+    }
+
+    void handle_ipc(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content_reader)
     {
         Invocation invocation;
         invocation.name = req.matches[1].str();
@@ -246,34 +263,31 @@ struct BridgeServer::Impl {
             if (key != "x-ostrel-token")
                 invocation.headers[key] = value;
         }
-        auto content_type = req.get_header_value("Content-Type");
-        const bool raw_body = content_type.starts_with("application/octet-stream");
+        const auto content_type = req.get_header_value("Content-Type");
+        RawBytes body = read_body(req, content_reader);
+        const std::size_t body_bytes = body.size();
         // A command's own limit is looked at once the body is read (an answer before the whole body
         // would reach the page as a broken connection, not as the refusal), still before it is
         // parsed.
         // Answered as the command's own refusal of its argument would be.
-        if (auto refusal = body_refusal(body_limit_of(options.body_limits, invocation.name), req.body, !raw_body)) {
+        const std::string_view body_text(reinterpret_cast<const char*>(body.data()), body.size());
+        if (auto refusal = body_refusal(body_limit_of(options.body_limits, invocation.name), body_text,
+                                        !is_bytes_body(content_type))) {
             send_refusal(res, 400, *refusal);
             return;
         }
-        if (raw_body) {
-            invocation.payload = RawBytes(req.body.begin(), req.body.end());
-        } else if (req.body.empty()) {
-            invocation.payload = nlohmann::ordered_json::object();
-        } else {
-            // Strict reading: a key given twice is refused rather than silently keeping one value.
-            auto parsed = json::parse_strict_ordered(req.body);
-            if (!parsed) {
-                send_refusal(res, 400, "The request body is not valid JSON: " + parsed.error().message());
-                return;
-            }
-            invocation.payload = std::move(*parsed);
+        auto payload = payload_of_body(std::move(body), content_type, invocation.headers);
+        if (!payload) {
+            send_refusal(res, 400, payload.error().message());
+            return;
         }
-        // The answer as a value, or as the JSON text its command wrote (taken over, not copied).
+        invocation.payload = std::move(*payload);
+        // The answer as a value, as the JSON text its command wrote, or as bytes (taken over, not copied).
         struct Answer {
             bool ok = false;
             nlohmann::ordered_json value;
             std::optional<JsonText> text;
+            std::optional<RawBytes> bytes;
         };
         auto answer = std::make_shared<std::promise<Answer>>();
         auto future = answer->get_future();
@@ -282,37 +296,41 @@ struct BridgeServer::Impl {
         invocation.responder = std::make_shared<Responder>(
             [answer, being_sent](bool ok, const nlohmann::ordered_json& value) {
                 being_sent->begin();
-                answer->set_value({ok, value, {}});
+                answer->set_value({ok, value, {}, {}});
             },
             [answer, being_sent](JsonText&& text) {
                 being_sent->begin();
-                answer->set_value({true, nullptr, std::move(text)});
+                answer->set_value({true, nullptr, std::move(text), {}});
+            },
+            [answer, being_sent](RawBytes&& bytes) {
+                being_sent->begin();
+                answer->set_value({true, nullptr, {}, std::move(bytes)});
             });
         invocation.delivered_by_waiting_thread = true;
         handler(std::move(invocation));
-        auto [ok, value, text] = future.get();
+        auto [ok, value, text, bytes] = future.get();
         // Sent, or given up: once the library lets the body go, or at once when this ends another way.
         std::shared_ptr<void> until_sent(nullptr, [being_sent](void*) { being_sent->end(); });
         auto sent = [until_sent] {};
         res.status = ok ? 200 : 400;
         if (text) {
             // Sent piece after piece, as its command wrote it.
-            note_work(req.body.size() + text->size());
+            note_work(body_bytes + text->size());
             set_body_as_is(res, std::move(text->pieces), "application/json", sent);
             return;
         }
-        // A byte answer (a file's bytes) travels as the body itself, not as JSON.
-        const bool bytes_answer = ok && value.is_binary();
-        std::string body;
-        if (bytes_answer) {
-            const auto& bytes = value.get_binary();
-            body.assign(bytes.begin(), bytes.end());
-        } else {
-            body = value.dump();
+        if (!bytes && ok && value.is_binary()) // from a handler that answered its responder itself
+            bytes = std::move(static_cast<RawBytes&>(value.get_binary()));
+        if (bytes) {
+            // A byte answer (a file's bytes) travels as the body itself, not as JSON.
+            note_work(body_bytes + bytes->size());
+            set_body_as_is(res, std::move(*bytes), sent);
+            return;
         }
+        std::string json_body = value.dump();
         value = nullptr; // the answer's tree goes now, not after the body was sent
-        note_work(req.body.size() + body.size());
-        set_body_as_is(res, std::move(body), bytes_answer ? "application/octet-stream" : "application/json", sent);
+        note_work(body_bytes + json_body.size());
+        set_body_as_is(res, std::move(json_body), "application/json", sent);
     }
 
     void open_event_stream(httplib::Response& res)

@@ -9,7 +9,8 @@ export const MAX_PICTURE_BYTES = 25 * 1024 * 1024;
 export interface ExportImage {
   readonly id: string;
   readonly mime: 'image/png' | 'image/jpeg';
-  readonly data: string;
+  /** Sent as they are, beside the export's arguments. */
+  readonly bytes: Uint8Array;
 }
 
 export interface PictureReader {
@@ -111,7 +112,7 @@ export async function embedLinePictures(line: string, format: 'html' | 'pdf', re
       output += `<img src="data:${picture.mime};base64,${bytesToBase64(picture.bytes)}" alt="${escapeHtml(alt)}"${widthAttribute}>`;
     } else {
       const id = newImageId();
-      images.push({ id, mime: picture.mime as ExportImage['mime'], data: bytesToBase64(picture.bytes) });
+      images.push({ id, mime: picture.mime as ExportImage['mime'], bytes: picture.bytes });
       output += `![${alt.replace(/[[\]]/g, '')}](export-image:${id})`;
     }
   });

@@ -141,7 +141,7 @@ describe('picture embedding', () => {
       'a PNG name over JPEG bytes stays a reference in PDF': line,
     };
     expect(out).toBe(expected[_]);
-    if (imageCount > 0) expect(images[0]).toMatchObject({ id: expect.stringMatching(/^[0-9a-f]{24}$/), data: expect.any(String) });
+    if (imageCount > 0) expect(images[0]).toMatchObject({ id: expect.stringMatching(/^[0-9a-f]{24}$/), bytes: expect.any(Uint8Array) });
   });
 
   it('tries the next candidate after a read failure and skips a picture over 25 MiB', async () => {

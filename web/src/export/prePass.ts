@@ -4,7 +4,7 @@
 
 import { calculateDocument, type CalculationLine } from '../calculations/api';
 import { chartColoursForDiagrams, substituteVariables, type ChartColours } from '../charts/api';
-import { newImageId, bytesToBase64 } from './base64';
+import { newImageId } from './base64';
 import { formulasHtml, formulasTable } from './formulas';
 import { embedLinePictures, type ExportImage, type PictureReader } from './pictures';
 import { cutSegments, type Segment } from './segments';
@@ -92,7 +92,7 @@ export async function prePass(source: PrePassSource, format: ExportFormat, helpe
           try {
             const png = await helpers.rasterise(svg);
             const id = newImageId();
-            images.push({ id, mime: 'image/png', data: bytesToBase64(png) });
+            images.push({ id, mime: 'image/png', bytes: png });
             pushBlock(output, [`![Diagram](export-image:${id})`]);
           } catch (error) {
             console.warn('[export] diagram left as code, rasterization failed:', error);

@@ -44,7 +44,8 @@ describe('wrappers against the command table', () => {
       expect(keys, `${name} calls unknown ${call!.command}`).toBeDefined();
       // The raw-body commands are checked on their own below.
       if (call!.command !== 'save_chat_attachment' && call!.command !== 'write_filled_output') {
-        expect(call!.headers['content-type'], `${name} content type`).toBe('application/json');
+        // Bytes go beside the JSON arguments, in a body of their own kind.
+        expect(call!.headers['content-type'], `${name} content type`).toBe(call!.bytes === undefined ? 'application/json' : 'application/octet-stream');
         for (const key of Object.keys(call!.args as object)) {
           expect(keys, `${name} sends ${key} to ${call!.command}`).toContain(key);
         }
@@ -76,11 +77,37 @@ describe('argument shapes', () => {
     expect(calls[1]?.args).toEqual({ kind: 'document', defaultDir: null, filters: [['Markdown', ['md', 'markdown']]] });
   });
 
-  it('bytes go out and come back as arrays of numbers', async () => {
-    const { calls } = installFakeBackend({ save_binary_file: () => null, read_binary_file: () => [1, 2, 255] });
-    await files.saveBinaryFile('/a.png', new Uint8Array([9, 8]));
-    expect(calls[0]?.args).toEqual({ filePath: '/a.png', contents: [9, 8] });
+  it('bytes go out beside their arguments and come back as the body, as they are', async () => {
+    const { calls } = installFakeBackend({ save_binary_file: () => null, read_binary_file: () => new Uint8Array([1, 2, 255]) });
+    await files.saveBinaryFile('/a.png', new Uint8Array([9, 8, 0, 255]));
+    expect(calls[0]?.headers['content-type']).toBe('application/octet-stream');
+    expect(calls[0]?.args).toEqual({ filePath: '/a.png' });
+    expect(calls[0]?.bytes).toEqual(new Uint8Array([9, 8, 0, 255]));
     await expect(files.readBinaryFile('/a.png')).resolves.toEqual(new Uint8Array([1, 2, 255]));
+  });
+
+  it('the pictures of a PDF export go beside its arguments, as they are, each naming its size', async () => {
+    const { calls } = installFakeBackend({ export_to_pdf: () => new Uint8Array([37, 80]) });
+    const png = new Uint8Array([137, 80, 78, 71, 0, 255]);
+    const jpeg = new Uint8Array([255, 216, 255]);
+    const images = [
+      { id: 'a'.repeat(24), mime: 'image/png', bytes: png },
+      { id: 'b'.repeat(24), mime: 'image/jpeg', bytes: jpeg },
+    ];
+    await expect(api.exportApi.toPdf({ content: '# T', title: 'T', includeMetadata: false, images })).resolves.toEqual(new Uint8Array([37, 80]));
+    expect(calls[0]?.args).toEqual({
+      content: '# T',
+      title: 'T',
+      includeMetadata: false,
+      images: [
+        { id: 'a'.repeat(24), mime: 'image/png', size: 6 },
+        { id: 'b'.repeat(24), mime: 'image/jpeg', size: 3 },
+      ],
+    });
+    expect(calls[0]?.bytes).toEqual(new Uint8Array([...png, ...jpeg]));
+    // Without pictures the arguments go as JSON alone.
+    await api.exportApi.toPdf({ content: '# T', title: 'T', includeMetadata: false });
+    expect(calls[1]?.headers['content-type']).toBe('application/json');
   });
 
   it('a byte answer of another shape is a failure, not an empty file', async () => {

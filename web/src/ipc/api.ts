@@ -6,6 +6,7 @@
 
 import { commands } from './commands';
 import { invoke, listen } from './client';
+import { withBytes } from './transport';
 import type { EventHandler, Unlisten } from './events';
 import { bytesFromJson } from './bytes';
 import { tokenizerSample } from './tokenizerSample';
@@ -220,6 +221,13 @@ export const ostrels = {
   onBatchChunkResult: (handler: EventHandler): Unlisten => listen('ostrels:batch_chunk_result', handler),
 };
 
+/** A picture of a PDF export, its bytes as they are. */
+export interface ExportPicture {
+  readonly id: string;
+  readonly mime: string;
+  readonly bytes: Uint8Array;
+}
+
 export interface ExportRequest {
   content: string;
   title: string;
@@ -230,15 +238,17 @@ export interface ExportRequest {
 export const exportApi = {
   toHtml: (request: ExportRequest) =>
     commands.export_to_html({ content: request.content, title: request.title, includeMetadata: request.includeMetadata, fontFamily: request.fontFamily }),
-  /** `fontFamily` one of the embeddable keys, or absent for Liberation Sans; `images` absent when there are none. */
-  toPdf: (request: Omit<ExportRequest, 'fontFamily'> & { fontFamily?: string | undefined; images?: readonly object[] | undefined }) =>
-    commands.export_to_pdf({
-      content: request.content,
-      title: request.title,
-      includeMetadata: request.includeMetadata,
-      fontFamily: request.fontFamily,
-      images: request.images,
-    }),
+  /**
+   * `fontFamily` one of the embeddable keys, or absent for Liberation Sans; `images` absent when there
+   * are none. The pictures' bytes go beside the arguments as they are, each picture naming their size.
+   */
+  toPdf: (request: Omit<ExportRequest, 'fontFamily'> & { fontFamily?: string | undefined; images?: readonly ExportPicture[] | undefined }) => {
+    const args = { content: request.content, title: request.title, includeMetadata: request.includeMetadata, fontFamily: request.fontFamily };
+    const images = request.images ?? [];
+    if (images.length === 0) return commands.export_to_pdf(args);
+    const described = images.map((image) => ({ id: image.id, mime: image.mime, size: image.bytes.length }));
+    return invoke('export_to_pdf', withBytes({ ...args, images: described }, images.map((image) => image.bytes)));
+  },
 };
 
 export const system = {

@@ -1,15 +1,10 @@
-// Bytes sent to the back end travel inside JSON as arrays of numbers (0..255); a byte answer
-// arrives as the response body itself (a Uint8Array from the transport), or, from an older back
-// end or a test's fake, as an array of numbers.
-
-/** The JSON form of bytes: one number per byte. */
-export function bytesToJson(bytes: Uint8Array): number[] {
-  return Array.from(bytes);
-}
+// Bytes cross to the back end and back as they are: sent beside their arguments (transport.ts,
+// `withBytes`), answered as the response body itself (a Uint8Array from the transport). A test's
+// fake may still answer an array of numbers.
 
 /**
- * Bytes from a JSON answer. Accepts an array of numbers (the back end's form) or a byte array already;
- * throws for anything else, so a changed answer shape is not mistaken for an empty file.
+ * The bytes of an answer. Accepts a byte array (the back end's form) or an array of numbers (a
+ * fake's); throws for anything else, so a changed answer shape is not mistaken for an empty file.
  */
 export function bytesFromJson(value: unknown): Uint8Array {
   if (value instanceof Uint8Array) return value;

@@ -1,6 +1,6 @@
 // The page's one IPC client: `invoke` and `listen` over whichever transport the page runs on.
 
-import { createPageClient, type InvokeOptions, type IpcClient, type RawBody } from './transport';
+import { createPageClient, type ArgumentsWithBytes, type InvokeOptions, type IpcClient, type RawBody } from './transport';
 import type { EventHandler, Unlisten } from './events';
 
 let pageClient: IpcClient | null = null;
@@ -17,7 +17,7 @@ export function setIpcClient(client: IpcClient | null): void {
 }
 
 /** Sends `command` with `args` and resolves with its result; rejects with the back end's text. */
-export function invoke<T = unknown>(command: string, args: object | RawBody = {}, options?: InvokeOptions): Promise<T> {
+export function invoke<T = unknown>(command: string, args: object | RawBody | ArgumentsWithBytes = {}, options?: InvokeOptions): Promise<T> {
   return ipcClient().invoke<T>(command, args, options);
 }
 

@@ -1,7 +1,9 @@
 // The wrappers of the file commands, kept apart from api.ts beside the page's file helpers.
 
 import { commands } from './commands';
-import { bytesFromJson, bytesToJson } from './bytes';
+import { invoke } from './client';
+import { withBytes } from './transport';
+import { bytesFromJson } from './bytes';
 import type { DialogFilter, FileInfo, IndexedDocumentRow } from './types';
 
 const dialogFilters = (filters: readonly DialogFilter[] | null | undefined) =>
@@ -68,8 +70,9 @@ export async function pickOpenPath(
   return answer ?? null;
 }
 
+/** The bytes go beside the path, as they are. */
 export const saveBinaryFile = (filePath: string, contents: Uint8Array) =>
-  commands.save_binary_file({ filePath, contents: bytesToJson(contents) });
+  invoke('save_binary_file', withBytes({ filePath }, contents));
 export const convertToHtmlPreview = (path: string) => commands.convert_to_html_preview({ path });
 export const convertForImport = (path: string) => commands.convert_for_import({ path });
 export const commitImportAssets = (importId: string, mdPath: string) => commands.commit_import_assets({ importId, mdPath });

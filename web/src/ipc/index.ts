@@ -1,6 +1,6 @@
 export { invoke, listen, ipcClient, setIpcClient } from './client';
 export { IpcError, errorText, decodeAnswer } from './answer';
-export { IpcClient, detectTransport, commandPath, type InvokeOptions, type RawBody, type TransportKind } from './transport';
+export { IpcClient, detectTransport, commandPath, withBytes, ArgumentsWithBytes, type InvokeOptions, type RawBody, type TransportKind } from './transport';
 export { takeBridgeCredentials, codeFromPastedAddress, BRIDGE_TOKEN_KEY } from './bridgeToken';
 export type { EventHandler, Unlisten } from './events';
 export { COMMAND_TABLE, commands, type CommandName, type CommandRow } from './commands';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { commandPath, detectTransport, IpcClient, REFUSED_TEXT, UNREACHABLE_TEXT, type EventSourceLike, type FetchFunction } from './transport';
+import { ARGUMENTS_LENGTH_HEADER, commandPath, detectTransport, IpcClient, REFUSED_TEXT, UNREACHABLE_TEXT, withBytes, type EventSourceLike, type FetchFunction } from './transport';
 import { IpcError } from './answer';
 
 interface Recorded {
@@ -50,6 +50,19 @@ describe('IpcClient.invoke', () => {
       'content-type': 'application/octet-stream',
       'x-attachment-mime': 'image/png',
     });
+  });
+
+  it('bytes beside arguments go as one body: the UTF-8 JSON arguments, then every byte as it is', async () => {
+    const { fetch, calls } = stubFetch(200, 'null');
+    const client = new IpcClient({ kind: 'bridge', token: 't', fetch });
+    const bytes = Uint8Array.from({ length: 256 }, (_, value) => value);
+    await client.invoke('save_binary_file', withBytes({ filePath: '/Dossiers ł/a.png' }, bytes));
+    const headers = headersOf(calls[0]);
+    expect(headers).toMatchObject({ 'content-type': 'application/octet-stream', 'x-ostrel-token': 't' });
+    const body = calls[0]?.init.body as Uint8Array;
+    const length = Number(headers[ARGUMENTS_LENGTH_HEADER]);
+    expect(new TextDecoder().decode(body.subarray(0, length))).toBe('{"filePath":"/Dossiers ł/a.png"}');
+    expect(body.subarray(length)).toEqual(bytes);
   });
 
   it('a byte answer resolves with the body as bytes', async () => {

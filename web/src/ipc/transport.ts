@@ -24,6 +24,43 @@ export type TransportKind = 'native' | 'bridge';
 /** Bytes sent as the whole request body, in place of a JSON argument object. */
 export type RawBody = Uint8Array | ArrayBuffer | Blob;
 
+/** The header giving the length of the JSON arguments a body of arguments with bytes opens with. */
+export const ARGUMENTS_LENGTH_HEADER = 'x-ostrel-arguments-length';
+
+/**
+ * JSON arguments with bytes beside them (a file's contents, pictures): sent as one body, the
+ * arguments' JSON text and then the bytes as they are, never as a list of numbers.
+ */
+export class ArgumentsWithBytes {
+  readonly args: object;
+  /** The bytes, in one piece or in several sent one after another. */
+  readonly bytes: Uint8Array | readonly Uint8Array[];
+
+  constructor(args: object, bytes: Uint8Array | readonly Uint8Array[]) {
+    this.args = args;
+    this.bytes = bytes;
+  }
+}
+
+/** `args` with `bytes` beside them, for `invoke`. */
+export function withBytes(args: object, bytes: Uint8Array | readonly Uint8Array[]): ArgumentsWithBytes {
+  return new ArgumentsWithBytes(args, bytes);
+}
+
+/** The body of arguments with bytes: the arguments' UTF-8 JSON text, then the bytes. */
+export function argumentsWithBytesBody(value: ArgumentsWithBytes): { body: Uint8Array; argumentsLength: number } {
+  const json = new TextEncoder().encode(JSON.stringify(value.args));
+  const pieces: readonly Uint8Array[] = Array.isArray(value.bytes) ? value.bytes : [value.bytes as Uint8Array];
+  const body = new Uint8Array(pieces.reduce((length, piece) => length + piece.length, json.length));
+  body.set(json, 0);
+  let offset = json.length;
+  for (const piece of pieces) {
+    body.set(piece, offset);
+    offset += piece.length;
+  }
+  return { body, argumentsLength: json.length };
+}
+
 export interface InvokeOptions {
   /** Extra request headers (for raw bodies, e.g. "x-attachment-mime"). */
   readonly headers?: Readonly<Record<string, string>>;
@@ -219,13 +256,18 @@ export class IpcClient {
    * Rejects with an `IpcError` carrying the back end's text, or a text naming the command when the
    * request itself could not be made.
    */
-  async invoke<T = unknown>(command: string, args: object | RawBody = {}, options: InvokeOptions = {}): Promise<T> {
+  async invoke<T = unknown>(command: string, args: object | RawBody | ArgumentsWithBytes = {}, options: InvokeOptions = {}): Promise<T> {
     const unknown = this.m_unknownCommands.get(command);
     if (unknown !== undefined) throw new IpcError(command, 400, unknown);
     await this.m_ready;
     const headers: Record<string, string> = {};
     let body: BodyInit;
-    if (isRawBody(args)) {
+    if (args instanceof ArgumentsWithBytes) {
+      const framed = argumentsWithBytesBody(args);
+      headers['content-type'] = 'application/octet-stream';
+      headers[ARGUMENTS_LENGTH_HEADER] = String(framed.argumentsLength);
+      body = framed.body as BodyInit;
+    } else if (isRawBody(args)) {
       headers['content-type'] = 'application/octet-stream';
       body = args as BodyInit;
     } else {
