@@ -52,12 +52,15 @@ export const insertPlus = ViewPlugin.fromClass(
         read: () => {
           const { state } = view;
           const { main } = state.selection;
-          if (state.readOnly || !main.empty || isInCodeBlock(state, main.head) || isCalculationLineAt(state, main.head)) return null;
+          if (state.readOnly || !main.empty) return null;
+          // A table line is not code: asking the tables first spares a parse up to the caret.
+          const table = this.tableLine();
+          if (isCalculationLineAt(state, main.head) || (!table && isInCodeBlock(state, main.head))) return null;
           const line = view.lineBlockAt(main.head);
           const coords = view.coordsAtPos(state.doc.lineAt(main.head).from, 1);
           const box = view.dom.getBoundingClientRect();
           if (coords === null) return null;
-          return { top: coords.top - box.top + (coords.bottom - coords.top - 18) / 2, left: coords.left - box.left - 16.5 - 18, height: line.height, table: this.tableLine() };
+          return { top: coords.top - box.top + (coords.bottom - coords.top - 18) / 2, left: coords.left - box.left - 16.5 - 18, height: line.height, table };
         },
         write: (at) => {
           const was = `${button.hidden}:${button.style.top}:${button.style.left}`;
