@@ -3,7 +3,7 @@
 // cells as the lines of its rows, anything else as the whole text. Only the visible rows and ten on
 // each side are in the page.
 
-import { useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
+import { useEffect, useImperativeHandle, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type Ref } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Menu } from '../components/Menu';
 import { columnLetter } from './csvText';
@@ -288,8 +288,8 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
       onKeyDown={onGridKey}
       onClick={(event) => event.target === event.currentTarget && setSelected(null)}
     >
-      <div className={styles.sheet} style={{ width, minWidth: '100%' }}>
-        <div className={`${styles.row} ${styles.headerRow}`} style={{ gridTemplateColumns: template }} role="row">
+      <div className={styles.sheet} style={{ width, minWidth: '100%', '--csv-columns': template } as CSSProperties}>
+        <div className={`${styles.row} ${styles.headerRow}`} role="row">
           <div className={styles.rowNumber} role="columnheader">#</div>
           {grid.headers.map((header, column) => (
             <HeaderCell
@@ -305,14 +305,13 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
           ))}
           <div />
         </div>
-        <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
+        <div className={styles.rows} style={{ height: virtualizer.getTotalSize() }}>
           {virtualizer.getVirtualItems().map((item) => (
             <GridRow
               key={item.key}
               index={item.index}
               cells={grid.rows[item.index] ?? NO_CELLS}
               top={item.start}
-              template={template}
               dragged={drag?.from === item.index}
               selectedColumn={selected?.row === item.index ? selected.column : null}
               editingColumn={editing?.row === item.index ? editing.column : null}

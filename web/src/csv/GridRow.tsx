@@ -1,5 +1,5 @@
-// One row of the CSV grid in the page. A row is drawn again only when its cells, its place or its
-// selection change, so a keystroke in a cell draws just that row.
+// One row of the CSV grid in the page (its columns are the sheet's). A row is drawn again only when
+// its cells, its place or its selection change, so a keystroke in a cell draws just that row.
 
 import { memo, type KeyboardEvent } from 'react';
 import type { CellPosition } from './gridMoves';
@@ -21,7 +21,6 @@ export interface GridRowProps {
   readonly index: number;
   readonly cells: readonly string[];
   readonly top: number;
-  readonly template: string;
   readonly dragged: boolean;
   /** The selected cell's column when it is in this row. */
   readonly selectedColumn: number | null;
@@ -31,12 +30,12 @@ export interface GridRowProps {
   readonly actions: GridRowActions;
 }
 
-export const GridRow = memo(function GridRow({ index, cells, top, template, dragged, selectedColumn, editingColumn, editSelectAll, actions }: GridRowProps) {
+export const GridRow = memo(function GridRow({ index, cells, top, dragged, selectedColumn, editingColumn, editSelectAll, actions }: GridRowProps) {
   const number = index + 1;
   return (
     <div
       className={`${styles.row} ${index % 2 === 1 ? styles.odd : ''} ${dragged ? styles.dragged : ''}`}
-      style={{ gridTemplateColumns: template, transform: `translateY(${top}px)` }}
+      style={{ transform: `translateY(${top}px)` }}
       role="row"
       data-row={index}
     >
