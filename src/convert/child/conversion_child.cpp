@@ -14,9 +14,9 @@
 #include "convert/child/child_confinement.hpp"
 #include "convert/dispatch/dispatch.hpp"
 #include "convert/office_xml/zip_library.hpp"
-#include "filesystem/unicode_case.hpp"
 #include "util/fd_write.hpp"
 #include "util/log.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::convert {
 
