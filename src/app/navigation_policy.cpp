@@ -4,17 +4,11 @@
 #include <cctype>
 
 #include "util/log.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel {
 
 namespace {
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 } // namespace
 
@@ -24,7 +18,7 @@ UrlParts url_scheme_and_host(std::string_view url)
     auto colon = url.find(':');
     if (colon == std::string_view::npos)
         return parts;
-    parts.scheme = lower(url.substr(0, colon));
+    parts.scheme = ascii_lowercase(url.substr(0, colon));
     auto rest = url.substr(colon + 1);
     if (!rest.starts_with("//"))
         return parts;
@@ -34,10 +28,10 @@ UrlParts url_scheme_and_host(std::string_view url)
         authority.remove_prefix(at + 1);
     if (authority.starts_with('[')) {
         auto close = authority.find(']');
-        parts.host = lower(authority.substr(0, close == std::string_view::npos ? authority.size() : close + 1));
+        parts.host = ascii_lowercase(authority.substr(0, close == std::string_view::npos ? authority.size() : close + 1));
         return parts;
     }
-    parts.host = lower(authority.substr(0, std::min(authority.find(':'), authority.size())));
+    parts.host = ascii_lowercase(authority.substr(0, std::min(authority.find(':'), authority.size())));
     return parts;
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "documents/document_details.hpp"
-#include "filesystem/unicode_case.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::chat_context {
 namespace {

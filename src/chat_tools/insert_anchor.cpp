@@ -57,7 +57,7 @@ InsertAnchor after_line(std::string_view document, std::uint64_t line)
 
 Result<InsertAnchor> resolve_insert_anchor(std::string_view document, std::string_view position)
 {
-    const std::string lowered = unicode_lowercase(position);
+    const std::string lowered = unicode_lowercase_keeping_bytes(position);
     const std::string_view key = trim_white_space(lowered);
     if (key == "start")
         return InsertAnchor{InsertAnchorKind::AtOffset, 0, "start of document", std::nullopt, 0};

@@ -13,7 +13,7 @@ bool MutationPlacement::first_match_at(std::size_t start, std::size_t end) const
     const std::string_view quoted = m_document.substr(start, end - start);
     if (m_document.find(quoted) != start)
         return false;
-    const std::string lowered_quote = unicode_lowercase(quoted);
+    const std::string lowered_quote = unicode_lowercase_keeping_bytes(quoted);
     const std::size_t found = m_lowered.text().find(lowered_quote);
     if (found == std::string::npos)
         // Lower-casing the quote alone differs from lower-casing it in place (a final sigma):

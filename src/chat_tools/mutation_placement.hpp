@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "chat_tools/document_mutation.hpp"
-#include "chat_tools/lowercase_map.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::chat_tools {
 

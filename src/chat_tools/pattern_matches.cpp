@@ -128,7 +128,7 @@ std::vector<TextRange> find_pattern_matches(std::string_view text, std::string_v
     if (case_sensitive == CaseSensitive::Yes)
         return search_steps(text, pattern, match_all);
     const LoweredText lowered(text);
-    auto ranges = search_steps(lowered.text(), unicode_lowercase(pattern), match_all);
+    auto ranges = search_steps(lowered.text(), unicode_lowercase_keeping_bytes(pattern), match_all);
     for (auto& range : ranges)
         range = lowered.source_range(range);
     return ranges;
@@ -138,7 +138,7 @@ std::optional<NearestMatch> find_nearest_match(std::string_view text, std::strin
 {
     if (text.empty() || pattern.empty())
         return std::nullopt;
-    const CharText pattern_chars = CharText::decode(unicode_lowercase(pattern));
+    const CharText pattern_chars = CharText::decode(unicode_lowercase_keeping_bytes(pattern));
     if (pattern_chars.chars.size() > kMaxApproximatePatternChars)
         return std::nullopt;
     const LoweredText lowered(text);

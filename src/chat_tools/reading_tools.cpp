@@ -77,7 +77,7 @@ DocumentToolResult search_document(const nlohmann::ordered_json& input, std::str
     const auto query = string_member(input, "query");
     if (!query)
         return {"Missing required parameter: query", true, {}};
-    const std::string needle = unicode_lowercase(*query);
+    const std::string needle = unicode_lowercase_keeping_bytes(*query);
 
     std::vector<std::string> entries;
     std::size_t count = 0;
@@ -92,7 +92,7 @@ DocumentToolResult search_document(const nlohmann::ordered_json& input, std::str
             --line_end;
         const std::string_view line = content.substr(line_start, line_end - line_start);
         ++line_number;
-        if (unicode_lowercase(line).find(needle) != std::string::npos) {
+        if (unicode_lowercase_keeping_bytes(line).find(needle) != std::string::npos) {
             ++count;
             if (entries.size() < kShownSearchLines)
                 entries.push_back(str_cat("  L", line_number, ": ", trim_white_space(line)));

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat_tools/document_tools.hpp"
-#include "chat_tools/lowercase_map.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::chat_tools {
 

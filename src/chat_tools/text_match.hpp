@@ -6,7 +6,8 @@
 // similarity of at least 0.85 over windows of the pattern's length). All functions are pure.
 //
 // Texts are UTF-8; positions are byte offsets on character boundaries; "character" means Unicode
-// scalar value; white space is util/white_space.hpp's set; lower-casing is lowercase_map.hpp's.
+// scalar value; white space is util/white_space.hpp's set; lower-casing is util/text_case.hpp's
+// LoweredText.
 //
 // The approximate step and `find_nearest_match` are bounded: a pattern of more than
 // kMaxApproximatePatternChars characters, or a search that would take more than
@@ -21,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "chat_tools/lowercase_map.hpp"
 #include "util/result.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::chat_tools {
 

@@ -122,7 +122,7 @@ std::string normalize_color(std::string_view colour)
         {"teal", "#14b8a6"}, {"blue", "#3b82f6"},   {"purple", "#8b5cf6"}, {"pink", "#ec4899"},
         {"gray", "#6b7280"}, {"grey", "#6b7280"},
     };
-    const std::string lowered = unicode_lowercase(colour);
+    const std::string lowered = unicode_lowercase_keeping_bytes(colour);
     for (const auto& [name, code] : kNames)
         if (lowered == name)
             return std::string(code);

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "chat_tools/lowercase_map.hpp"
 #include "models/curated_catalogue.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::chat_tools {
 
@@ -108,7 +108,7 @@ ToolComplexity tool_complexity_for_model(std::string_view provider_name, std::op
     if (const auto* model = models::find_curated_model(catalogue, *model_id); model && model->tool_schema)
         return *model->tool_schema == models::ToolSchemaVariant::Full ? ToolComplexity::Full
                                                                        : ToolComplexity::Simplified;
-    return names_large_model(unicode_lowercase(*model_id)) ? ToolComplexity::Full : ToolComplexity::Simplified;
+    return names_large_model(unicode_lowercase_keeping_bytes(*model_id)) ? ToolComplexity::Full : ToolComplexity::Simplified;
 }
 
 ToolComplexity tool_complexity_for_model(std::string_view provider_name, std::optional<std::string_view> model_id)

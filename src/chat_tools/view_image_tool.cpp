@@ -11,6 +11,7 @@
 #include "filesystem/write_guard.hpp"
 #include "util/base64.hpp"
 #include "util/str_cat.hpp"
+#include "util/text_case.hpp"
 #include "util/white_space.hpp"
 #include "util/workspace_path.hpp"
 
@@ -32,15 +33,6 @@ constexpr std::array<ImageType, 5> kImageTypes = {{{"png", "image/png"},
 ToolCallOutcome failure(std::string text) { return ToolCallOutcome{std::move(text), {}, std::nullopt, true}; }
 
 constexpr std::string_view kImagePathNulRefusal = "Image path may not contain a NUL character";
-
-std::string ascii_lowercase(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
 
 std::optional<std::string_view> media_type_for(const std::filesystem::path& file)
 {

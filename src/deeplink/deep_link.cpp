@@ -3,7 +3,7 @@
 #include "deeplink/form_decode.hpp"
 #include "deeplink/link_url.hpp"
 #include "deeplink/security.hpp"
-#include "filesystem/unicode_case.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::deeplink {
 

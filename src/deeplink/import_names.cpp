@@ -4,6 +4,7 @@
 
 #include "deeplink/blocked_address.hpp"
 #include "util/percent_decode.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
 
@@ -32,15 +33,6 @@ constexpr MediaType kMediaTypes[] = {
     {"application/vnd.oasis.opendocument.text", "odt"},
     {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", "docx"},
 };
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -88,7 +80,7 @@ std::optional<std::string> url_file_name(const HttpsUrl& url)
 
 bool is_importable_extension(std::string_view extension)
 {
-    const std::string lower = ascii_lower(extension);
+    const std::string lower = ascii_lowercase(extension);
     for (auto known : kImportableExtensions)
         if (lower == known)
             return true;
@@ -102,7 +94,7 @@ std::optional<std::string> extension_for_content_type(std::string_view value)
         media.remove_prefix(1);
     while (!media.empty() && is_blank(media.back()))
         media.remove_suffix(1);
-    const std::string lower = ascii_lower(media);
+    const std::string lower = ascii_lowercase(media);
     for (const auto& entry : kMediaTypes)
         if (lower == entry.type)
             return std::string(entry.extension);
@@ -115,7 +107,7 @@ std::optional<std::string> detect_import_extension(const HttpsUrl& url, const st
         if (auto dot = name->rfind('.'); dot != std::string::npos) {
             const std::string_view extension = std::string_view(*name).substr(dot + 1);
             if (!extension.empty() && is_importable_extension(extension))
-                return ascii_lower(extension);
+                return ascii_lowercase(extension);
         }
     }
     if (content_type)

@@ -4,6 +4,7 @@
 #include "filesystem/yaml_values.hpp"
 #include "util/decode_messages.hpp"
 #include "util/log.hpp"
+#include "util/text_case.hpp"
 #include "util/white_space.hpp"
 #include "util/yaml/yaml_emit.hpp"
 #include "util/yaml/yaml_parse.hpp"
@@ -29,8 +30,6 @@ std::size_t entry_index(const std::vector<yaml::Entry>& entries, std::string_vie
     return entries.size();
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 TemplateOutput output_of(const yaml::Node* value)
 {
     if (!value)
@@ -38,9 +37,7 @@ TemplateOutput output_of(const yaml::Node* value)
     auto text = yaml_scalar_text(*value);
     if (!text)
         return TemplateOutput::Md;
-    std::string lowered(trim_white_space(*text));
-    for (char& c : lowered)
-        c = ascii_lower(c);
+    const std::string lowered = ascii_lowercase(trim_white_space(*text));
     if (lowered == "pdf")
         return TemplateOutput::Pdf;
     if (lowered == "html")

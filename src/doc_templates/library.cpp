@@ -13,9 +13,9 @@
 #include "doc_templates/front_matter.hpp"
 #include "doc_templates/summary.hpp"
 #include "filesystem/atomic_write.hpp"
-#include "filesystem/unicode_case.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/workspace_path.hpp"
 

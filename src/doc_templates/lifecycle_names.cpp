@@ -8,10 +8,10 @@
 #include <unicode/uchar.h>
 
 #include "doc_templates/lifecycle.hpp"
-#include "filesystem/unicode_case.hpp"
 #include "util/fd_write.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
+#include "util/text_case.hpp"
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
 

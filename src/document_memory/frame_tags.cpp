@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/text_case.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel::document_memory {
@@ -13,11 +14,6 @@ constexpr std::string_view kEscapedLessThan = "\u2039";
 bool is_name_char(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
-char ascii_lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
 bool is_frame_name(std::string_view name)

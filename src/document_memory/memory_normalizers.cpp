@@ -4,7 +4,7 @@
 
 #include <unicode/uchar.h>
 
-#include "filesystem/unicode_case.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 
@@ -27,14 +27,6 @@ bool is_ascii_letter(char c)
 bool is_ascii_alphanumeric(char c)
 {
     return is_ascii_letter(c) || (c >= '0' && c <= '9');
-}
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
-    return out;
 }
 
 } // namespace
@@ -70,14 +62,14 @@ std::optional<std::string> normalize_language_code(std::string_view text)
     if (letters < 2 || letters > 3)
         return std::nullopt;
     if (letters == trimmed.size())
-        return ascii_lower(trimmed);
+        return ascii_lowercase(trimmed);
     const char separator = trimmed[letters];
     if (separator != '-' && separator != '_')
         return std::nullopt;
     const std::string_view region = trimmed.substr(letters + 1);
     if (region.size() < 2 || region.size() > 4 || !std::all_of(region.begin(), region.end(), is_ascii_alphanumeric))
         return std::nullopt;
-    return ascii_lower(trimmed.substr(0, letters)) + "-" + std::string(region);
+    return ascii_lowercase(trimmed.substr(0, letters)) + "-" + std::string(region);
 }
 
 } // namespace ostrel::document_memory

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "document_memory/memory_block.hpp"
-#include "filesystem/unicode_case.hpp"
 #include "util/str_cat.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::document_memory {
 namespace {

@@ -10,10 +10,10 @@
 #include "filesystem/document_files.hpp"
 #include "filesystem/frontmatter_block.hpp"
 #include "filesystem/frontmatter_document.hpp"
-#include "filesystem/unicode_case.hpp"
 #include "filesystem/write_guard.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 

@@ -6,9 +6,9 @@
 #include "documents/heading_anchor.hpp"
 #include "filesystem/file_read.hpp"
 #include "filesystem/frontmatter_block.hpp"
-#include "filesystem/unicode_case.hpp"
 #include "filesystem/write_guard.hpp"
 #include "markdown/markdown.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 

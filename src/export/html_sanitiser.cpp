@@ -1,5 +1,7 @@
 #include "export/html_sanitiser.hpp"
 
+#include "util/text_case.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -29,15 +31,6 @@ bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lowered(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
-    return out;
-}
-
 template <std::size_t N>
 bool named_in(const std::array<std::string_view, N>& names, std::string_view name)
 {
@@ -55,7 +48,7 @@ bool valid_markup_name(std::string_view name, bool attribute)
 
 // The text of an attribute value as the browser reads it, as far as a scheme goes: numeric
 // character references and the named ones that stand for characters a scheme is made of or
-// split by decoded, then every control character and space dropped, letters ascii_lowered. Any other
+// split by decoded, then every control character and space dropped, letters ascii_lowercased. Any other
 // named reference stays as written; it stands for no such character, so the scheme reads the same.
 std::string address_as_read(std::string_view value)
 {
@@ -96,7 +89,7 @@ std::string address_as_read(std::string_view value)
         }
         while (end < value.size() && (ascii_letter(value[end]) || ascii_digit(value[end])))
             ++end;
-        const std::string name = ascii_lowered(value.substr(at + 1, end - at - 1));
+        const std::string name = ascii_lowercase(value.substr(at + 1, end - at - 1));
         const bool semicolon = end < value.size() && value[end] == ';';
         static constexpr std::array<std::pair<std::string_view, char>, 9> kKnown = {{
             {"amp", '&'}, {"colon", ':'}, {"tab", '\t'}, {"newline", '\n'}, {"sol", '/'}, {"quest", '?'},
@@ -254,7 +247,7 @@ std::size_t end_of_text_element(std::string_view html, std::size_t from, std::st
         return html.size();
     for (std::size_t pos = html.find("</", from); pos != std::string_view::npos; pos = html.find("</", pos + 2)) {
         const std::size_t after = pos + 2 + name.size();
-        if (after > html.size() || ascii_lowered(html.substr(pos + 2, name.size())) != name)
+        if (after > html.size() || ascii_lowercase(html.substr(pos + 2, name.size())) != name)
             continue;
         if (after < html.size() && !html_space(html[after]) && html[after] != '/' && html[after] != '>')
             continue;
@@ -266,7 +259,7 @@ std::size_t end_of_text_element(std::string_view html, std::size_t from, std::st
 
 bool keeps_attribute(const Attribute& attribute)
 {
-    const std::string name = ascii_lowered(attribute.name);
+    const std::string name = ascii_lowercase(attribute.name);
     if (!valid_markup_name(attribute.name, true) || name.starts_with("on"))
         return false;
     if (!named_in(kAddressAttributes, name) || !attribute.value)
@@ -340,7 +333,7 @@ std::string without_active_content(std::string_view html)
             continue;
         }
         at = open + tag->length;
-        const std::string name = ascii_lowered(tag->name);
+        const std::string name = ascii_lowercase(tag->name);
         if (named_in(kDroppedWithContent, name)) {
             if (!tag->end)
                 at = end_of_text_element(html, at, name);

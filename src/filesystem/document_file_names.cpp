@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "filesystem/unicode_case.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 #include "util/workspace_path.hpp"

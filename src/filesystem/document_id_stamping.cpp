@@ -5,6 +5,7 @@
 #include "filesystem/frontmatter_block.hpp"
 #include "filesystem/yaml_values.hpp"
 #include "util/decode_messages.hpp"
+#include "util/text_case.hpp"
 #include "util/time_format.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
@@ -19,15 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using yaml::Entry;
 using yaml::Node;
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::string with_line_break(std::string_view text, std::string_view line_break)
 {
@@ -169,7 +161,7 @@ Result<void> require_markdown_file(const fs::path& path)
     if (auto name = path_file_name(path.native()); name && utf8::is_valid(*name)) {
         const std::size_t dot = name->rfind('.');
         if (dot != std::string_view::npos && dot != 0)
-            extension = ascii_lower(name->substr(dot + 1));
+            extension = ascii_lowercase(name->substr(dot + 1));
     }
     return fail("Document id helpers refuse non-markdown file: ", path.native(), " (ext=", decode::quote(extension),
                 ").");

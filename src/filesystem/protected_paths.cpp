@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "filesystem/unicode_case.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/workspace_path.hpp"
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "util/str_cat.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::models {
 
@@ -31,15 +32,6 @@ const std::array<PrefixFamily, 3> kPrefixFamilies = {{
     {{"multilingual-e5", "e5-small", "e5-base", "e5-large"}, "query: ", "passage: "},
     {{"bge-", "bge_", "bge m", "gte-base", "gte-large", "gte-small"}, std::nullopt, std::nullopt},
 }};
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 template <std::size_t N>
 bool is_one_of(const std::array<std::string_view, N>& names, std::string_view name)
@@ -84,7 +76,7 @@ GgufClassification classify_candidate(const GgufHeaderInfo& header, std::string_
         return UnusableEmbeddingKind{std::string(kUnusablePoolingReason)};
 
     EmbeddingModelKind embedding{*pooling, std::nullopt, std::nullopt, static_cast<std::uint32_t>(*width), false};
-    const auto name_text = str_cat(ascii_lower(name_hint), " ", ascii_lower(header.name.value_or("")));
+    const auto name_text = str_cat(ascii_lowercase(name_hint), " ", ascii_lowercase(header.name.value_or("")));
     if (const auto* family = prefix_family(architecture, name_text)) {
         embedding.query_prefix = optional_text(family->query_prefix);
         embedding.document_prefix = optional_text(family->document_prefix);
@@ -103,13 +95,13 @@ std::string_view classification_kind_name(const GgufClassification& classificati
 
 GgufClassification classify_gguf_model(const GgufHeaderInfo& header, std::string_view name_hint)
 {
-    const auto architecture = ascii_lower(header.architecture);
+    const auto architecture = ascii_lowercase(header.architecture);
     // The header's pooling type decides before any name.
     if (header.pooling_type || is_one_of(kEmbeddingArchitectures, architecture))
         return classify_candidate(header, architecture, name_hint);
     if (is_one_of(kChatArchitectures, architecture))
         return ChatModelKind{};
-    const auto names = str_cat(architecture, " ", ascii_lower(header.name.value_or("")));
+    const auto names = str_cat(architecture, " ", ascii_lowercase(header.name.value_or("")));
     if (names.find("embed") != std::string::npos)
         return classify_candidate(header, architecture, name_hint);
     return UnknownModelKind{};

@@ -11,6 +11,7 @@
 #include "net/body_text.hpp"
 #include "net/http_status.hpp"
 #include "util/str_cat.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::net {
 
@@ -334,19 +335,12 @@ std::optional<std::string> url_part(std::string_view text, CURLUPart what, unsig
     return part;
 }
 
-std::string ascii_lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // "host:port" of `url`, the scheme's port when none is written; empty when it does not parse.
 std::string authority_of(std::string_view url)
 {
     const auto host = url_part(url, CURLUPART_HOST);
     const auto port = url_part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    return host && port ? str_cat(ascii_lower(*host), ":", *port) : std::string();
+    return host && port ? str_cat(ascii_lowercase(*host), ":", *port) : std::string();
 }
 
 // An IPv6 literal in brackets, as URLs and libcurl's resolve entries write it; anything else as it is.
@@ -402,7 +396,7 @@ std::optional<std::string> url_host(std::string_view url)
     auto host = url_part(url, CURLUPART_HOST);
     if (!host || host->empty())
         return std::nullopt;
-    return ascii_lower(std::move(*host));
+    return ascii_lowercase(std::move(*host));
 }
 
 std::optional<std::string> url_scheme(std::string_view url)
@@ -410,7 +404,7 @@ std::optional<std::string> url_scheme(std::string_view url)
     auto scheme = url_part(url, CURLUPART_SCHEME);
     if (!scheme || scheme->empty() || !url_part(url, CURLUPART_HOST))
         return std::nullopt;
-    return ascii_lower(std::move(*scheme));
+    return ascii_lowercase(std::move(*scheme));
 }
 
 // ---- HttpStream ----
@@ -628,7 +622,7 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
     if (options.pinned) {
         const auto host = url_host(request.url);
         const auto port = url_part(request.url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
-        const std::string expected_host = ascii_lower(bracketed_host(options.pinned->host));
+        const std::string expected_host = ascii_lowercase(bracketed_host(options.pinned->host));
         if (!host || !port || *host != expected_host || *port != std::to_string(options.pinned->port))
             return invalid("The address ", request.url, " is not on the host this client is pinned to.");
     }

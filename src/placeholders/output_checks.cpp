@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "filesystem/unicode_case.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "filesystem/unicode_case.hpp"
 #include "filesystem/write_guard.hpp"
 #include "placeholders/blocking_join.hpp"
 #include "placeholders/output_checks.hpp"
+#include "util/text_case.hpp"
 #include "util/workspace_path.hpp"
 
 namespace ostrel::placeholders {

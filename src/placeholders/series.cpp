@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include "filesystem/unicode_case.hpp"
 #include "filesystem/write_guard.hpp"
 #include "placeholders/blocking_join.hpp"
 #include "placeholders/filled_document.hpp"
 #include "placeholders/output_checks.hpp"
 #include "placeholders/parser.hpp"
+#include "util/text_case.hpp"
 #include "util/workspace_path.hpp"
 
 namespace ostrel::placeholders {

@@ -1,14 +1,12 @@
 #include "platform/system_fonts.hpp"
 
 #include "platform/fontconfig_library.hpp"
+#include "util/text_case.hpp"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 namespace ostrel::platform {
 
@@ -115,14 +113,6 @@ std::optional<std::string> shown_family_name(FcPattern* face, const std::vector<
     return std::string(reinterpret_cast<const char*>(first));
 }
 
-// Full Unicode lower-casing (root locale), the form names are filtered and sorted by.
-std::string lower_case(const std::string& text)
-{
-    std::string lowered;
-    icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(lowered);
-    return lowered;
-}
-
 } // namespace
 
 Result<std::vector<std::string>> enumerate_font_families()
@@ -142,7 +132,7 @@ std::vector<std::string> picker_font_families(std::vector<std::string> names)
     static constexpr std::string_view kHiddenParts[] = {"icon", "symbol", "emoji", "webdings", "wingdings"};
     std::set<std::string> kept;
     for (auto& name : names) {
-        auto lowered = lower_case(name);
+        auto lowered = unicode_lowercase(name);
         bool hidden = std::any_of(std::begin(kHiddenParts), std::end(kHiddenParts),
                                   [&](std::string_view part) { return lowered.find(part) != std::string::npos; });
         if (hidden || name.starts_with('.') || name.starts_with('_'))
@@ -152,7 +142,7 @@ std::vector<std::string> picker_font_families(std::vector<std::string> names)
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(kept.size());
     for (const auto& name : kept)
-        keyed.emplace_back(lower_case(name), name);
+        keyed.emplace_back(unicode_lowercase(name), name);
     // std::string compares by unsigned bytes through char_traits, which is the UTF-8 order with a
     // prefix before every longer text that begins with it.
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

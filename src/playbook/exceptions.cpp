@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "filesystem/unicode_case.hpp"
 #include "playbook/playbook_json.hpp"
 #include "playbook/text_check.hpp"
 #include "util/content_hash.hpp"
 #include "util/json/json_reader.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 

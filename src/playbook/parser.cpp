@@ -8,9 +8,9 @@
 
 #include "documents/heading_anchor.hpp"
 #include "filesystem/frontmatter_block.hpp"
-#include "filesystem/unicode_case.hpp"
 #include "markdown/markdown.hpp"
 #include "playbook/text_check.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "search/lower_case_table.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::search {

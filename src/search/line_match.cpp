@@ -7,7 +7,7 @@
 
 #include <unicode/ucasemap.h>
 
-#include "search/lower_case_table.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::search {
@@ -68,11 +68,6 @@ bool is_ascii(std::string_view text)
     return true;
 }
 
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // ASCII capitals lowered eight bytes at a time. On the low seven bits of each byte, adding 0x3F sets the high bit from "A" up and adding
 // 0x25 from "[" up, with no carry into the next byte; the bytes in between whose own high bit is
 // clear are the capital letters, which get 0x20 added.
@@ -95,7 +90,7 @@ void lowercase_ascii_into_impl(std::string_view text, char* out)
 
 // Lower-cases valid UTF-8 at the start of `buffer`, growing it when needed but never shrinking it,
 // and answers the length written. A buffer kept from one text to the next is then neither cleared
-// nor reallocated again. The mapping is ICU's (see lower_case_table.hpp), at table speed: ICU's
+// nor reallocated again. The mapping is ICU's (see util/text_case.hpp), at table speed: ICU's
 // case map took most of a search through Greek or Cyrillic notes.
 std::size_t lowercase_at_start(std::string_view valid, std::string& buffer)
 {

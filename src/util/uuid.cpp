@@ -10,6 +10,7 @@
 #include <openssl/rand.h>
 
 #include "util/hex_digit.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel {
 
@@ -23,11 +24,6 @@ std::string_view trim(std::string_view text)
         return {};
     auto end = text.find_last_not_of(k_space);
     return text.substr(start, end - start + 1);
-}
-
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 } // namespace
@@ -63,7 +59,7 @@ std::optional<std::string> parse_uuid_text(std::string_view text)
     for (std::size_t digit_idx = 0; digit_idx < digits.size(); ++digit_idx) {
         if (digit_idx == 8 || digit_idx == 12 || digit_idx == 16 || digit_idx == 20)
             canonical += '-';
-        canonical += lower(digits[digit_idx]);
+        canonical += ascii_lower(digits[digit_idx]);
     }
     return canonical;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "chat_tools/document_mutation.hpp"
-#include "chat_tools/lowercase_map.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::chat_tools::testing {
 
@@ -41,8 +41,8 @@ inline std::size_t byte_offset_of_units(std::string_view text, std::size_t units
 
 inline std::size_t page_find(std::string_view text, std::string_view needle)
 {
-    const std::string lowered_text = unicode_lowercase(text);
-    const std::string lowered_needle = unicode_lowercase(needle);
+    const std::string lowered_text = unicode_lowercase_keeping_bytes(text);
+    const std::string lowered_needle = unicode_lowercase_keeping_bytes(needle);
     if (utf16_length(lowered_text) != utf16_length(text) || utf16_length(lowered_needle) != utf16_length(needle))
         return text.find(needle);
     const std::size_t found = lowered_text.find(lowered_needle);

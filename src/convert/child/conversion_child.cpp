@@ -16,9 +16,9 @@
 #include "convert/dispatch/dispatch.hpp"
 #include "convert/office_xml/zip_library.hpp"
 #include "convert/pdf/pdf_reader.hpp"
-#include "filesystem/unicode_case.hpp"
 #include "util/fd_write.hpp"
 #include "util/log.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::convert {
 

@@ -7,7 +7,7 @@
 #include "convert/odt/odt_converter.hpp"
 #include "convert/pdf/pdf_converter.hpp"
 #include "convert/rtf/rtf_converter.hpp"
-#include "filesystem/unicode_case.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::convert {

@@ -1,6 +1,7 @@
 #include "convert/docx_numbering/docx_numbering.hpp"
 
 #include "convert/docx_numbering/numbering_resolve.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::convert {
 
@@ -34,14 +35,6 @@ std::string roman(std::uint32_t number)
     return text;
 }
 
-std::string lower_ascii(std::string text)
-{
-    for (char& letter : text)
-        if (letter >= 'A' && letter <= 'Z')
-            letter = static_cast<char>(letter - 'A' + 'a');
-    return text;
-}
-
 std::string letters(std::uint32_t number, char first)
 {
     const char letter = static_cast<char>(first + (number - 1) % 26);
@@ -64,7 +57,7 @@ std::string format_list_number(std::uint32_t number, NumberFormat format)
     case NumberFormat::UpperRoman:
         if (number == 0 || number >= 4000)
             return std::to_string(number);
-        return format == NumberFormat::LowerRoman ? lower_ascii(roman(number)) : roman(number);
+        return format == NumberFormat::LowerRoman ? ascii_lowercase(roman(number)) : roman(number);
     default:
         return std::to_string(number);
     }

@@ -4,6 +4,7 @@
 
 #include "util/base64.hpp"
 #include "util/percent_decode.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::convert {
 
@@ -12,16 +13,6 @@ namespace {
 bool is_html_blank(char letter)
 {
     return letter == ' ' || letter == '\t' || letter == '\n' || letter == '\r' || letter == '\f';
-}
-
-char ascii_lower(char letter) { return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter; }
-
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    for (char& letter : out)
-        letter = ascii_lower(letter);
-    return out;
 }
 
 std::string_view without_leading_blanks(std::string_view text)
@@ -63,7 +54,7 @@ ImageReadResult decode_percent_payload(std::string_view payload)
 
 bool is_data_address(std::string_view src)
 {
-    return lowered(without_leading_blanks(src).substr(0, 5)) == "data:";
+    return ascii_lowercase(without_leading_blanks(src).substr(0, 5)) == "data:";
 }
 
 ImagePlacement stage_inline_picture(ImageCollector& collector, std::string_view src)
@@ -72,7 +63,7 @@ ImagePlacement stage_inline_picture(ImageCollector& collector, std::string_view 
     const std::size_t comma = address.find(',');
     if (comma == std::string_view::npos)
         return detect_image_read_result(collector, ImageReadFailed{}, std::nullopt);
-    const std::string meta = lowered(address.substr(0, comma));
+    const std::string meta = ascii_lowercase(address.substr(0, comma));
     const std::string_view payload = address.substr(comma + 1);
     // The media type's subtype names a format the collector does not recognise ("inline.tiff").
     const std::string media_type = meta.substr(0, meta.find(';'));

@@ -1,5 +1,7 @@
 #include "convert/html/html_nesting.hpp"
 
+#include "util/text_case.hpp"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -12,7 +14,6 @@ namespace {
 
 bool is_tag_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_tag_name_char(char c) { return is_tag_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':'; }
-char tag_letter_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 template <std::size_t N>
 bool one_of(std::string_view name, const std::array<std::string_view, N>& names)
@@ -54,7 +55,7 @@ Tag read_tag(std::string_view html, std::size_t at)
     }
     while (pos < html.size() && is_tag_name_char(html[pos])) {
         if (tag.name.size() < 32)
-            tag.name += tag_letter_lower(html[pos]);
+            tag.name += ascii_lower(html[pos]);
         ++pos;
     }
     // Up to the ">" that is not inside a quoted attribute value.
@@ -83,7 +84,7 @@ std::size_t skip_raw_text(std::string_view html, std::size_t from, std::string_v
         return html.size();
     for (std::size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 2)) {
         std::size_t index = 0;
-        while (index < name.size() && at + 2 + index < html.size() && tag_letter_lower(html[at + 2 + index]) == name[index])
+        while (index < name.size() && at + 2 + index < html.size() && ascii_lower(html[at + 2 + index]) == name[index])
             ++index;
         if (index == name.size() && (at + 2 + index == html.size() || !is_tag_name_char(html[at + 2 + index])))
             return at;

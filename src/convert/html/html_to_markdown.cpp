@@ -11,6 +11,7 @@
 #include "convert/html/html_table_spans.hpp"
 #include "convert/markdown_table.hpp"
 #include "util/str_cat.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::convert {
 
@@ -113,9 +114,7 @@ bool has_script_scheme(std::string_view url, bool picture)
     if (scheme == "data") {
         if (!picture)
             return true;
-        std::string lowered;
-        for (char letter : url.substr(0, 32))
-            lowered += static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
+        const std::string lowered = ascii_lowercase(url.substr(0, 32));
         return lowered.find("data:image/") == std::string::npos;
     }
     return false;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/unicode_case.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 

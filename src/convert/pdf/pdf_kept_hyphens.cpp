@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::convert {
@@ -30,11 +31,7 @@ std::string_view bare_span(std::string_view token)
 // The same in ASCII lower case.
 std::string bare_word(std::string_view token)
 {
-    std::string word(bare_span(token));
-    for (char& letter : word)
-        if (letter >= 'A' && letter <= 'Z')
-            letter = static_cast<char>(letter - 'A' + 'a');
-    return word;
+    return ascii_lowercase(bare_span(token));
 }
 
 std::string_view last_token(std::string_view text)

@@ -6,7 +6,7 @@
 #include "database/database.hpp"
 #include "filesystem/file_read.hpp"
 #include "filesystem/frontmatter_document.hpp"
-#include "filesystem/unicode_case.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 

@@ -9,6 +9,7 @@
 #include "providers/openai_conversion.hpp"
 #include "util/log.hpp"
 #include "util/str_cat.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel::providers {
 
@@ -55,14 +56,6 @@ const ordered_json* format_schema(const ordered_json& response_format)
 }
 
 void disable_thinking(ordered_json& body) { body["chat_template_kwargs"] = {{"enable_thinking", false}}; }
-
-std::string lower_ascii(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 std::string timeout_message(std::uint64_t timeout_secs)
 {
@@ -143,7 +136,7 @@ void strip_output_constraints(ordered_json& body)
 
 bool is_constraint_rejection(const Error& error)
 {
-    const auto lower = lower_ascii(error.message());
+    const auto lower = ascii_lowercase(error.message());
     return lower.find("initialize samplers") != std::string::npos || lower.find("grammar") != std::string::npos ||
            lower.find("failed to parse input") != std::string::npos;
 }

@@ -1,4 +1,4 @@
-#include "filesystem/unicode_case.hpp"
+#include "util/text_case.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>

@@ -1,4 +1,4 @@
-#include "search/lower_case_table.hpp"
+#include "util/text_case.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include <unicode/uchar.h>
 
-namespace ostrel::search {
+namespace ostrel {
 
 namespace {
 
@@ -141,7 +141,9 @@ bool cased_letter_beside(std::string_view text, std::size_t sigma_start, std::si
     return false;
 }
 
-// ASCII capitals lowered in one 8-byte word of ASCII (see line_match.cpp for the arithmetic).
+// ASCII capitals lowered in one 8-byte word of ASCII. On the low seven bits of each byte, adding
+// 0x3F sets the high bit from "A" up and adding 0x25 from "[" up, with no carry into the next byte;
+// the bytes in between whose own high bit is clear are the capital letters, which get 0x20 added.
 std::uint64_t lower_ascii_word(std::uint64_t word)
 {
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
@@ -206,4 +208,4 @@ std::vector<char32_t> simple_upper_forms(char32_t c)
     return simple_lower_table().mapping_to(c);
 }
 
-} // namespace ostrel::search
+} // namespace ostrel

@@ -1,4 +1,4 @@
-#include "chat_tools/lowercase_map.hpp"
+#include "util/text_case.hpp"
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -6,7 +6,7 @@
 
 #include "util/utf8.hpp"
 
-namespace ostrel::chat_tools {
+namespace ostrel {
 
 namespace {
 
@@ -76,7 +76,7 @@ ByteRange LoweredText::source_range(ByteRange lowered) const
     return {position(lowered.start), m_source_end[lowered.end - 1]};
 }
 
-std::string unicode_lowercase(std::string_view text)
+std::string unicode_lowercase_keeping_bytes(std::string_view text)
 {
     std::string out;
     if (!lower_utf8(text, out, nullptr))
@@ -84,4 +84,4 @@ std::string unicode_lowercase(std::string_view text)
     return out;
 }
 
-} // namespace ostrel::chat_tools
+} // namespace ostrel

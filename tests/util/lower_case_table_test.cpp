@@ -1,4 +1,4 @@
-// The text search's own lower-case mapping against ICU's case map in the root locale, for every
+// The text search's lower-case mapping against ICU's case map in the root locale, for every
 // code point alone and in the contexts that decide a capital sigma's form.
 
 #include <memory>
@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <unicode/ucasemap.h>
 
-#include "search/lower_case_table.hpp"
+#include "util/text_case.hpp"
 
-namespace ostrel::search {
+namespace ostrel {
 namespace {
 
 std::string icu_lower_case(const std::string& text)
@@ -93,4 +93,4 @@ TEST(LowerCaseTable, WholeTextsLowerAsIcuDoes)
 }
 
 } // namespace
-} // namespace ostrel::search
+} // namespace ostrel
