@@ -4,15 +4,11 @@
 import { describe, expect, it } from 'vitest';
 import { figures, floorOf } from '../scripts/import-graph.mjs';
 
-// A circle through the table grid's events and the insert menu, cut by the change that moves the
-// caret helpers out of the grid's events; this entry goes with that change.
-const CIRCLES_BEING_CUT = ['insertMenu/insertMenuStore.ts insertMenu/slashTrigger.ts tables/gridEvents.ts tables/tableCommands.ts tables/tableField.ts tables/tableWidget.ts'];
-
 describe('the page import structure', () => {
   const result = figures();
 
   it('has no import circle among its files', () => {
-    const circles = result.fileCircles.map((circle) => circle.join(' ')).filter((circle) => !CIRCLES_BEING_CUT.includes(circle));
+    const circles = result.fileCircles.map((circle) => circle.join(' '));
     expect(circles).toEqual([]);
   });
 

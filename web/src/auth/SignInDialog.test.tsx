@@ -30,6 +30,9 @@ describe('the sign-in dialog', () => {
   });
 
   it('counts the resend wait from the sending time', () => {
+    // The clock stands still, so that the wait shown does not depend on how long the render took.
+    vi.useFakeTimers({ toFake: ['Date'] });
+    useAuthStore.setState({ otpSentAt: Date.now() - 20_500 });
     openSignInDialog();
     render(<SignInDialog />);
     expect(screen.getByRole('button', { name: 'Resend code in 40s' })).toHaveProperty('disabled', true);

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
+import { ensureSyntaxTree } from '@codemirror/language';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { markdownLanguage } from '../editor/extensions';
 import { headingsField } from '../editor/headings';
@@ -26,6 +27,9 @@ function editor(doc: string) {
   const documentId = `insert-doc-${(counter += 1)}`;
   const view = new EditorView({ state: EditorState.create({ doc, extensions: [markdownLanguage(), headingsField] }), parent: document.body.appendChild(document.createElement('div')) });
   views.push(view);
+  // The whole text parsed up front: the section lookups parse within a short budget, which a loaded
+  // machine may not meet, and would then fall back to the headings the field has seen so far.
+  ensureSyntaxTree(view.state, view.state.doc.length, 60_000);
   const forget = showEditor(documentId, view);
   return { view, documentId, forget };
 }
