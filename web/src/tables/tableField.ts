@@ -76,18 +76,18 @@ function caretCuts(state: EditorState, data: TableData): boolean {
 /**
  * The table of `extent` from the one the previous tables had there: the same when the text did not
  * change, else updated on the lines the changes touched; null when it must be parsed. While the parser
- * has not reached the table's end, its node ends early: the table keeps its lines when every edited
- * line still starts with a pipe.
+ * has not reached the table's end, its node ends early: the table keeps its lines (when edited, as
+ * long as every edited line still starts with a pipe).
  */
 function carried(state: EditorState, previous: Previous, before: TableData | undefined, extent: Extent): TableData | null {
   if (before === undefined) return null;
-  if (previous.changes === null) return before.from === extent.from && before.to === extent.to ? before : null;
+  const endsEarly = (data: TableData) => data.to > extent.to && !syntaxTreeAvailable(state, data.to) && !caretCuts(state, data);
+  if (previous.changes === null) return before.from === extent.from && (before.to === extent.to || endsEarly(before)) ? before : null;
   const updated = updatedTable(before, previous.changes, previous.startDoc, state.doc);
   if (updated === null || updated.data.from !== extent.from) return null;
   const { data, touched } = updated;
   if (data.to === extent.to) return data;
-  const parsedToEnd = syntaxTreeAvailable(state, data.to);
-  return !parsedToEnd && data.to > extent.to && !caretCuts(state, data) && linesStartWithPipe(data, touched, state.doc) ? data : null;
+  return endsEarly(data) && linesStartWithPipe(data, touched, state.doc) ? data : null;
 }
 
 /** A cell shows a chip only for a formula that reads a `$` name: a cell without a `$` is not evaluated. */
