@@ -35,7 +35,9 @@ Result<Bytes> read_descriptor(int fd, std::size_t bound, off_t size_hint)
         }
         if (got == 0)
             break;
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        // As the result's own element type, so that the insert is one block copy.
+        const auto* block = reinterpret_cast<const typename Bytes::value_type*>(buffer);
+        bytes.insert(bytes.end(), block, block + got);
     }
     return bytes;
 }

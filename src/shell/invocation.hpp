@@ -35,9 +35,10 @@ struct JsonText {
     std::string joined() &&;
 };
 
+using RawBytes = std::vector<std::uint8_t>;
+
 // A one-shot answer channel. The first resolve or reject is delivered; later ones are ignored. A
 // responder dropped without an answer rejects the call, so the page never waits forever.
-using RawBytes = std::vector<std::uint8_t>;
 
 class Responder {
 public:
@@ -77,8 +78,8 @@ private:
 };
 
 // The largest request body one call may carry, in the window and in the bridge alike: room for
-// documents of tens of MB and for the bytes of a binary save (sent as they are). A bigger body is refused with kRequestBodyTooLarge before it is read
-// whole or parsed.
+// documents of tens of MB and for the bytes of a binary save (sent as they are). A bigger body is
+// refused with kRequestBodyTooLarge before it is read whole or parsed.
 inline constexpr std::size_t kMaxRequestBodyBytes = std::size_t{256} * 1024 * 1024;
 inline constexpr std::string_view kRequestBodyTooLarge =
     "The request body is larger than 256 MiB, the most one call may carry.";

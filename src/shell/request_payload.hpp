@@ -21,7 +21,7 @@
 
 namespace ostrel {
 
-namespace request_payload_detail {
+namespace body_detail {
 
 inline std::string_view as_text(std::span<const std::uint8_t> bytes)
 {
@@ -37,7 +37,7 @@ inline Result<nlohmann::ordered_json> parse_arguments(std::string_view text)
     return std::move(*parsed);
 }
 
-} // namespace request_payload_detail
+} // namespace body_detail
 
 // Whether a body of `content_type` is bytes rather than JSON text.
 inline bool is_bytes_body(std::string_view content_type) { return content_type.starts_with("application/octet-stream"); }
@@ -52,7 +52,7 @@ inline Result<InvocationPayload> payload_of_body(RawBytes body, std::string_view
     if (!is_bytes_body(content_type)) {
         if (body.empty())
             return InvocationPayload(nlohmann::ordered_json::object());
-        return InvocationPayload(OSTREL_TRY(request_payload_detail::parse_arguments(request_payload_detail::as_text(body))));
+        return InvocationPayload(OSTREL_TRY(body_detail::parse_arguments(body_detail::as_text(body))));
     }
     auto length_header = headers.find(std::string(kArgumentsLengthHeader));
     if (length_header == headers.end())
@@ -64,7 +64,7 @@ inline Result<InvocationPayload> payload_of_body(RawBytes body, std::string_view
         return fail("The request's arguments do not fit in its body.");
     ArgumentsWithBytes framed;
     const auto arguments_text = std::span<const std::uint8_t>(body).first(length);
-    framed.arguments = OSTREL_TRY(request_payload_detail::parse_arguments(request_payload_detail::as_text(arguments_text)));
+    framed.arguments = OSTREL_TRY(body_detail::parse_arguments(body_detail::as_text(arguments_text)));
     if (!framed.arguments.is_object())
         return fail("The request's arguments are not a JSON object.");
     framed.body = std::move(body);

@@ -241,16 +241,20 @@ struct BridgeServer::Impl {
     }
 
     // The body, read straight into the buffer the call keeps: bytes are never copied from a string.
-    static RawBytes read_body(const httplib::Request& req, const httplib::ContentReader& content_reader)
+    // Nothing when it could not be read whole (the library has then set the answer's status: 413
+    // for a body past the limit, which only one sent in chunks can reach here).
+    static std::optional<RawBytes> read_body(const httplib::Request& req, const httplib::ContentReader& content_reader)
     {
         RawBytes body;
         // Announced lengths above the limit were refused before routing.
         body.reserve(static_cast<std::size_t>(req.get_header_value<uint64_t>("Content-Length")));
-        content_reader([&body](const char* data, size_t length) {
+        const bool read = content_reader([&body](const char* data, size_t length) {
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
             body.insert(body.end(), bytes, bytes + length);
             return true;
         });
+        if (!read)
+            return std::nullopt;
         return body;
     }
 
@@ -264,7 +268,13 @@ struct BridgeServer::Impl {
                 invocation.headers[key] = value;
         }
         const auto content_type = req.get_header_value("Content-Type");
-        RawBytes body = read_body(req, content_reader);
+        auto read = read_body(req, content_reader);
+        if (!read) {
+            if (res.status == 413)
+                send_refusal(res, 413, std::string(kRequestBodyTooLarge));
+            return;
+        }
+        RawBytes body = std::move(*read);
         const std::size_t body_bytes = body.size();
         // A command's own limit is looked at once the body is read (an answer before the whole body
         // would reach the page as a broken connection, not as the refusal), still before it is
