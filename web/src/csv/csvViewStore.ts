@@ -2,7 +2,7 @@
 // most 300 paths (the least recently updated go first).
 
 import { create } from 'zustand';
-import { keepNewest } from '../documents/readingPositionsStore';
+import { keepNewest } from '../stores/readingPositionsStore';
 import { loadPersisted, savePersisted, type PersistOptions } from '../stores/persisted';
 
 export const CSV_VIEW_STORAGE_KEY = 'ostrel-csv-view';

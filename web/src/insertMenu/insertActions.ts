@@ -4,7 +4,7 @@
 import { EditorSelection } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { toast } from 'sonner';
-import { openSourceEffect } from '../editor/codeCards/codeCards';
+import { openSourceEffect } from '../editor/codeCards/selectionFlag';
 import { fullOutline } from '../editor/headings';
 import { imageMarkdown } from '../editor/images/imageReference';
 import { blockInsertion } from '../editor/viewMath';

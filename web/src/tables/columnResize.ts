@@ -2,7 +2,7 @@
 // to the drawn grids; the widths are stored per document and table.
 
 import type { EditorView } from '@codemirror/view';
-import { useTableLayoutsStore, type ColumnWidths } from '../documents/tableLayoutsStore';
+import { useTableLayoutsStore, type ColumnWidths } from '../stores/tableLayoutsStore';
 import { hostPathFacet } from '../editor/hostPathFacet';
 import { entryOf } from './cellCaret';
 import { applyWidths, MIN_COLUMN_WIDTH } from './gridDom';

@@ -6,7 +6,7 @@ import type { MarkerDisplayRecord } from '../markers/display/displayRecords';
 import { cellMapOf, drawInline } from './cellInline';
 import type { LineResult } from '../calculations/api';
 import { cellText, type CellRange, type CellRow, type TableData } from './tableData';
-import type { ColumnWidths } from '../documents/tableLayoutsStore';
+import type { ColumnWidths } from '../stores/tableLayoutsStore';
 
 export const MIN_COLUMN_WIDTH = 40;
 const NARROW_COLUMN = 80;

@@ -4,7 +4,7 @@
 
 import { EditorSelection } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
-import { useTableLayoutsStore } from '../documents/tableLayoutsStore';
+import { useTableLayoutsStore } from '../stores/tableLayoutsStore';
 import { hostPathFacet } from '../editor/hostPathFacet';
 import { cellRow, placeCaretInCell } from './cellCaret';
 import { reapplyAllWidths } from './columnResize';

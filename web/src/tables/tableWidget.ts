@@ -6,7 +6,7 @@
 
 import { Facet, type Text } from '@codemirror/state';
 import { EditorView, WidgetType } from '@codemirror/view';
-import { useTableLayoutsStore } from '../documents/tableLayoutsStore';
+import { useTableLayoutsStore } from '../stores/tableLayoutsStore';
 import { hostPathFacet } from '../editor/hostPathFacet';
 import { cachedHeight, measureInto } from '../editor/widgetHeights';
 import { markersKey } from '../editor/codeCards/codeMarkers';
