@@ -215,7 +215,7 @@ Result<TurnState> set_up_chat_turn(const ChatTurnServices& services, const ChatT
             ostrels_block = std::move(rendered);
     const std::string tools_overview = state.model_tools ? chat_context::render_tools_overview(state.offered_tools)
                                                          : std::string(chat_context::kNoToolsBlock);
-    const templates::Value variables = {
+    const handlebars::Value variables = {
         {"has_tools", state.model_tools}, {"available_ostrels", ostrels_block}, {"tools_overview", tools_overview}};
     std::string base_prompt = OSTREL_TRY(services.prompt_registry.render_prompt_system(prompts::PromptId::DocumentChat, variables));
     if (!state.model_tools) {

@@ -7,6 +7,7 @@
 #include "export/prepare_pdf_markdown.hpp"
 #include "markdown/render_html.hpp"
 #include "util/base64.hpp"
+#include "util/html_text_escape.hpp"
 #include "util/str_cat.hpp"
 
 namespace ostrel::exporting {
@@ -73,18 +74,7 @@ std::string build_font_face_text(ExportFont font)
 
 std::string escape_html_title(std::string_view title)
 {
-    std::string out;
-    out.reserve(title.size());
-    for (const char c : title) {
-        switch (c) {
-        case '&': out.append("&amp;"); break;
-        case '<': out.append("&lt;"); break;
-        case '>': out.append("&gt;"); break;
-        case '"': out.append("&quot;"); break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
+    return html_escaped(title);
 }
 
 const std::string& font_face_text(ExportFont font)

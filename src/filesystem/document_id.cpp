@@ -1,15 +1,10 @@
 #include "filesystem/document_id.hpp"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <sys/random.h>
-
-#include <openssl/rand.h>
 
 #include "filesystem/file_read.hpp"
 #include "filesystem/frontmatter_block.hpp"
+#include "util/random_bytes.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 #include "util/yaml/yaml_parse.hpp"
@@ -18,24 +13,6 @@
 namespace ostrel {
 
 namespace {
-
-void fill_random(std::array<unsigned char, 6>& bytes)
-{
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1)
-        return;
-    // OpenSSL's generator refused (it could not seed itself); the kernel's is the same source.
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            std::fputs("fatal: the system's random generator is unavailable\n", stderr);
-            std::abort();
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-}
 
 std::optional<std::string> id_from_document_text(std::string_view text)
 {
@@ -50,7 +27,7 @@ std::optional<std::string> id_from_document_text(std::string_view text)
 std::string generate_document_id()
 {
     std::array<unsigned char, 6> bytes{};
-    fill_random(bytes);
+    fill_random_bytes(bytes);
     constexpr char kHex[] = "0123456789abcdef";
     std::string id(kDocumentIdPrefix);
     for (unsigned char byte : bytes) {

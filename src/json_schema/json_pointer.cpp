@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "util/percent_decode.hpp"
+
 namespace ostrel::json_schema {
 
 std::string escape_pointer_token(std::string_view token)
@@ -101,32 +103,10 @@ const nlohmann::json* resolve_pointer(const nlohmann::json& document, std::strin
 
 Result<std::string> decode_fragment(std::string_view fragment)
 {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(fragment.size());
-    for (std::size_t i = 0; i < fragment.size(); ++i) {
-        if (fragment[i] != '%') {
-            out += fragment[i];
-            continue;
-        }
-        if (i + 2 >= fragment.size())
-            return fail("bad percent escape in reference: #", fragment);
-        int h = hex(fragment[i + 1]);
-        int l = hex(fragment[i + 2]);
-        if (h < 0 || l < 0)
-            return fail("bad percent escape in reference: #", fragment);
-        out += static_cast<char>(h * 16 + l);
-        i += 2;
-    }
-    return out;
+    auto decoded = percent_decode_strict(fragment);
+    if (!decoded)
+        return fail("bad percent escape in reference: #", fragment);
+    return std::move(*decoded);
 }
 
 } // namespace ostrel::json_schema

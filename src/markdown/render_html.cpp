@@ -28,6 +28,7 @@
 #include <cmark-gfm.h>
 
 #include "markdown/cmark_passes.hpp"
+#include "util/html_text_escape.hpp"
 #include "util/str_cat.hpp"
 
 namespace ostrel::markdown {
@@ -36,19 +37,6 @@ namespace {
 using detail::ByteRange;
 using detail::CmarkArena;
 using detail::LineMap;
-
-void append_attribute_escaped(std::string& out, std::string_view value)
-{
-    for (const char c : value) {
-        switch (c) {
-        case '&': out.append("&amp;"); break;
-        case '<': out.append("&lt;"); break;
-        case '>': out.append("&gt;"); break;
-        case '"': out.append("&quot;"); break;
-        default: out.push_back(c);
-        }
-    }
-}
 
 // "<h2 id=\"x\" class=\"a b\" k=\"v\">" from the inside of "{#x .a .b k=v}".
 std::string opening_tag(int level, std::string_view inside)
@@ -82,7 +70,7 @@ std::string opening_tag(int level, std::string_view inside)
     std::string tag = str_cat("<h", level);
     if (id) {
         tag.append(" id=\"");
-        append_attribute_escaped(tag, *id);
+        append_html_escaped(tag, *id);
         tag.push_back('"');
     }
     if (!classes.empty()) {
@@ -90,15 +78,15 @@ std::string opening_tag(int level, std::string_view inside)
         for (std::size_t class_idx = 0; class_idx < classes.size(); ++class_idx) {
             if (class_idx > 0)
                 tag.push_back(' ');
-            append_attribute_escaped(tag, classes[class_idx]);
+            append_html_escaped(tag, classes[class_idx]);
         }
         tag.push_back('"');
     }
     for (const auto& [name, value] : others) {
         tag.push_back(' ');
-        append_attribute_escaped(tag, name);
+        append_html_escaped(tag, name);
         tag.append("=\"");
-        append_attribute_escaped(tag, value);
+        append_html_escaped(tag, value);
         tag.push_back('"');
     }
     tag.push_back('>');

@@ -34,7 +34,7 @@ std::string_view first_chars(std::string_view text, std::size_t limit)
 
 Result<ClassificationPrompt> render_classification_prompt(const prompts::PromptRegistry& prompts, std::string_view excerpt)
 {
-    const templates::Value variables = {{"content", std::string(excerpt)}};
+    const handlebars::Value variables = {{"content", std::string(excerpt)}};
     auto system = prompts.render_prompt_system(prompts::PromptId::BootstrapMemory, variables);
     if (!system)
         return fail("Failed to render system prompt: ", system.error().message());

@@ -8,7 +8,7 @@
 
 #include "ostrels/date_format.hpp"
 #include "ostrels/execution_context.hpp"
-#include "templates/template_value_text.hpp"
+#include "handlebars/template_value_text.hpp"
 #include "util/json/json_reader.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
@@ -17,9 +17,9 @@ namespace ostrel {
 
 namespace {
 
-using templates::HelperCall;
-using templates::HelperOutput;
-using templates::Value;
+using handlebars::HelperCall;
+using handlebars::HelperOutput;
+using handlebars::Value;
 
 const Value& null_value()
 {
@@ -220,7 +220,7 @@ enum class Order : std::uint8_t { Greater, Less, GreaterOrEqual, LessOrEqual };
 // In the syntax check every value is missing: a comparison that meets a null is false there.
 enum class NullComparison : bool { Refuse, False };
 
-templates::Helper comparison(Order order, NullComparison nulls)
+handlebars::Helper comparison(Order order, NullComparison nulls)
 {
     return [order, nulls](const HelperCall& call) -> Result<HelperOutput> {
         OSTREL_TRY_VOID(require_two(call));
@@ -239,17 +239,17 @@ templates::Helper comparison(Order order, NullComparison nulls)
     };
 }
 
-templates::Helper writer(std::string (*write)(const HelperCall&))
+handlebars::Helper writer(std::string (*write)(const HelperCall&))
 {
     return [write](const HelperCall& call) -> Result<HelperOutput> { return HelperOutput::write(write(call)); };
 }
 
-void register_all(templates::TemplateEngine& engine, NullComparison nulls)
+void register_all(handlebars::TemplateEngine& engine, NullComparison nulls)
 {
-    engine.set_strict_mode(templates::StrictMode::Off);
-    engine.set_escape(templates::no_escape);
+    engine.set_strict_mode(handlebars::StrictMode::Off);
+    engine.set_escape(handlebars::no_escape);
 
-    auto add = [&engine](std::string name, templates::Helper helper) {
+    auto add = [&engine](std::string name, handlebars::Helper helper) {
         // The names are fixed and none is a built-in one, so this cannot fail.
         (void)engine.register_helper(std::move(name), std::move(helper));
     };
@@ -258,17 +258,17 @@ void register_all(templates::TemplateEngine& engine, NullComparison nulls)
     add("and", [](const HelperCall& call) -> Result<HelperOutput> {
         bool all = !call.params.empty();
         for (const auto& value : call.params)
-            all = all && templates::is_truthy(&value, false);
+            all = all && handlebars::is_truthy(&value, false);
         return HelperOutput::value(Value(all));
     });
     add("or", [](const HelperCall& call) -> Result<HelperOutput> {
         bool any = false;
         for (const auto& value : call.params)
-            any = any || templates::is_truthy(&value, false);
+            any = any || handlebars::is_truthy(&value, false);
         return HelperOutput::value(Value(any));
     });
     add("not", [](const HelperCall& call) -> Result<HelperOutput> {
-        return HelperOutput::value(Value(!templates::is_truthy(&param(call, 0), false)));
+        return HelperOutput::value(Value(!handlebars::is_truthy(&param(call, 0), false)));
     });
     add("len", [](const HelperCall& call) -> Result<HelperOutput> {
         const Value& value = param(call, 0);

@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-#include "templates/template_engine.hpp"
+#include "handlebars/template_engine.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {
@@ -39,13 +39,13 @@ namespace ostrel {
 class RecipeTemplateEngine {
 public:
     // The engine's render of a template text against a JSON value; the engine's error on failure.
-    Result<std::string> render(std::string_view text, const templates::Value& data) const
+    Result<std::string> render(std::string_view text, const handlebars::Value& data) const
     {
         return m_render.render(text, data);
     }
 
     // The render of the syntax check.
-    Result<std::string> render_for_check(std::string_view text, const templates::Value& data) const
+    Result<std::string> render_for_check(std::string_view text, const handlebars::Value& data) const
     {
         return m_check.render(text, data);
     }
@@ -53,8 +53,8 @@ public:
 private:
     friend RecipeTemplateEngine register_template_helpers();
 
-    templates::TemplateEngine m_render;
-    templates::TemplateEngine m_check;
+    handlebars::TemplateEngine m_render;
+    handlebars::TemplateEngine m_check;
 };
 
 // The engine with every helper above; cannot fail.

@@ -115,13 +115,13 @@ Result<SystemPrompt> PromptRegistry::get_builtin_prompt(std::string_view name)
     return found->second;
 }
 
-Result<std::string> PromptRegistry::render_prompt_system(PromptId id, const templates::Value& variables) const
+Result<std::string> PromptRegistry::render_prompt_system(PromptId id, const handlebars::Value& variables) const
 {
     auto prompt = OSTREL_TRY(get_prompt_entry(id));
     return render_prompt_template(prompt.system, variables);
 }
 
-Result<std::optional<std::string>> PromptRegistry::render_prompt_user(PromptId id, const templates::Value& variables) const
+Result<std::optional<std::string>> PromptRegistry::render_prompt_user(PromptId id, const handlebars::Value& variables) const
 {
     auto prompt = OSTREL_TRY(get_prompt_entry(id));
     if (!prompt.user)
@@ -129,7 +129,7 @@ Result<std::optional<std::string>> PromptRegistry::render_prompt_user(PromptId i
     return std::optional<std::string>(OSTREL_TRY(render_prompt_template(*prompt.user, variables)));
 }
 
-Result<std::string> PromptRegistry::render_prompt_template(std::string_view text, const templates::Value& variables) const
+Result<std::string> PromptRegistry::render_prompt_template(std::string_view text, const handlebars::Value& variables) const
 {
     auto rendered = m_engine.render(text, variables);
     if (!rendered) {
@@ -146,7 +146,7 @@ Result<void> PromptRegistry::validate_prompt_override(std::string_view name, std
     auto id = prompt_id_from_name(name);
     if (!id)
         return fail("Unknown prompt: ", name);
-    auto empty = templates::Value::object();
+    auto empty = handlebars::Value::object();
     if (auto rendered = m_engine.render(system, empty); !rendered)
         return fail("Template does not parse as Handlebars: ", rendered.error().message());
     auto builtin = OSTREL_TRY(get_builtin_prompt(name));

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "prompts/prompt_overlay.hpp"
-#include "templates/template_engine.hpp"
+#include "handlebars/template_engine.hpp"
 
 namespace ostrel::prompts {
 
@@ -50,12 +50,12 @@ public:
     static Result<SystemPrompt> get_builtin_prompt(std::string_view name);
 
     // Rendering. `render_prompt_user` gives none for a prompt without a user template.
-    Result<std::string> render_prompt_system(PromptId id, const templates::Value& variables) const;
-    Result<std::optional<std::string>> render_prompt_user(PromptId id, const templates::Value& variables) const;
+    Result<std::string> render_prompt_system(PromptId id, const handlebars::Value& variables) const;
+    Result<std::optional<std::string>> render_prompt_user(PromptId id, const handlebars::Value& variables) const;
     // One template text: "Failed to render prompt template" on failure (the engine's error is
     // logged). An output that still holds "{{...}}" (other than the chat prompt's own example
     // "[NAME] or {{NAME}}") is logged as a warning, never refused.
-    Result<std::string> render_prompt_template(std::string_view text, const templates::Value& variables) const;
+    Result<std::string> render_prompt_template(std::string_view text, const handlebars::Value& variables) const;
 
     // The first problem of an override, with the texts the page shows: an unknown name, a system
     // or user text that does not render with no variables, an empty user text where the prompt
@@ -81,7 +81,7 @@ private:
     Result<void> rewrite_overlay(const std::function<void(PromptOverlay&)>& edit);
 
     const std::filesystem::path m_overlay_path;
-    templates::TemplateEngine m_engine;
+    handlebars::TemplateEngine m_engine;
     mutable std::shared_mutex m_lock;
     LoadedPrompts m_state;
     std::mutex m_overlay_mutation;

@@ -1,15 +1,9 @@
 #include "util/uuid.hpp"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-
-#include <openssl/rand.h>
 
 #include "util/hex_digit.hpp"
+#include "util/random_bytes.hpp"
 #include "util/text_case.hpp"
 
 namespace ostrel {
@@ -67,20 +61,7 @@ std::optional<std::string> parse_uuid_text(std::string_view text)
 std::string new_uuid_v4()
 {
     std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        // OpenSSL's generator could not seed itself; the kernel's is the same source.
-        std::size_t filled = 0;
-        while (filled < bytes.size()) {
-            const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                std::fputs("fatal: the system's random generator is unavailable\n", stderr);
-                std::abort();
-            }
-            filled += static_cast<std::size_t>(got);
-        }
-    }
+    fill_random_bytes(bytes);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     constexpr char k_hex[] = "0123456789abcdef";

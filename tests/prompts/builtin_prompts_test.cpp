@@ -9,7 +9,7 @@
 #include "prompts/builtin_prompts.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
-#include "templates/template_engine.hpp"
+#include "handlebars/template_engine.hpp"
 #include "util/content_hash.hpp"
 
 namespace ostrel::prompts {
@@ -146,7 +146,7 @@ TEST(BuiltinPrompts, GoldenRenderings)
     auto golden = nlohmann::json::parse(testing::read_text(std::filesystem::path(OSTREL_TEST_FIXTURES) / "prompts" / "golden_renderings.json"));
     ASSERT_GT(golden.size(), 20u);
     std::set<std::string> covered;
-    templates::TemplateEngine engine;
+    handlebars::TemplateEngine engine;
     const auto& config = builtin_prompt_config();
     nlohmann::json reference_cases = nlohmann::json::array();
     for (const auto& entry : golden) {
@@ -154,7 +154,7 @@ TEST(BuiltinPrompts, GoldenRenderings)
         SCOPED_TRACE(id + " " + entry["template"].get<std::string>() + ": " + entry["case"].get<std::string>());
         const auto& prompt = config.prompts.at(id);
         const std::string& text = entry["template"] == "user" ? *prompt.user : prompt.system;
-        auto rendered = engine.render(text, templates::Value(entry["data"]));
+        auto rendered = engine.render(text, handlebars::Value(entry["data"]));
         ASSERT_TRUE(rendered) << rendered.error().message();
         EXPECT_EQ(*rendered, entry["expected"].get<std::string>());
         covered.insert(id);
@@ -175,11 +175,11 @@ TEST(BuiltinPrompts, GoldenRenderings)
 
 TEST(BuiltinPrompts, UnescapedDocumentText)
 {
-    templates::TemplateEngine engine;
+    handlebars::TemplateEngine engine;
     const auto& config = builtin_prompt_config();
     auto render = [&](const char* id, bool user, const char* data) {
         const auto& prompt = config.prompts.at(id);
-        return engine.render(user ? *prompt.user : prompt.system, templates::Value::parse(data)).value();
+        return engine.render(user ? *prompt.user : prompt.system, handlebars::Value::parse(data)).value();
     };
     // Document and user text reaches the model as written; plain values are escaped.
     EXPECT_NE(render("bootstrap-memory", true, R"({"content":"a < b & 'c' = \"d\""})").find("\na < b & 'c' = \"d\"\n"), std::string::npos);

@@ -2,6 +2,7 @@
 #include "convert/odt/odt_events.hpp"
 #include "convert/odt/odt_package.hpp"
 #include "convert/odt/odt_preview_walk.hpp"
+#include "util/html_text_escape.hpp"
 
 namespace ostrel::convert {
 
@@ -29,17 +30,15 @@ std::string escape_preview_html(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (char letter : text) {
-        switch (letter) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\v': out += "<br>"; break;
-        default: out += letter;
-        }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t mark = text.find('\v', start);
+        append_html_escaped(out, text.substr(start, mark - start)); // to the end when there is no mark
+        if (mark == std::string_view::npos)
+            return out;
+        out += "<br>";
+        start = mark + 1;
     }
-    return out;
 }
 
 Result<std::string> odt_to_html_preview(const std::filesystem::path& path)

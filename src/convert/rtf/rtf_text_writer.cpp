@@ -2,25 +2,10 @@
 
 #include <algorithm>
 
+#include "util/html_text_escape.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel::convert::rtf {
-
-std::string escape_html_text(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char letter : text) {
-        switch (letter) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += letter;
-        }
-    }
-    return out;
-}
 
 RtfTextWriter::RtfTextWriter(const RtfOutputStyle& style, std::string start) : m_style(style), m_out(std::move(start)) {}
 
@@ -124,13 +109,13 @@ void RtfTextWriter::hold_text_space(std::string_view text)
 {
     if (m_at_paragraph_start)
         return;
-    m_held_space += m_style.escape_html ? escape_html_text(text) : std::string(text);
+    m_held_space += m_style.escape_html ? html_escaped(text) : std::string(text);
 }
 
 void RtfTextWriter::append_escaped(std::string_view text)
 {
     if (m_style.escape_html)
-        m_out += escape_html_text(text);
+        m_out += html_escaped(text);
     else
         m_out += text;
 }

@@ -29,9 +29,6 @@ inline constexpr RtfOutputStyle kMarkdownStyle{"**", "**", "*", "*", "\n\n", "\t
 inline constexpr RtfOutputStyle kHtmlStyle{"<strong>", "</strong>", "<em>", "</em>", "</p><p>",
                                            "\u00A0\u00A0\u00A0\u00A0", "<br>", " ", "<br>", true, "[", "]"};
 
-// Every "&", "<", ">" and double quote replaced by its entity, in that order; the apostrophe stays.
-std::string escape_html_text(std::string_view text);
-
 class RtfTextWriter {
 public:
     // `start` is the output's beginning ("<p>" for the preview).

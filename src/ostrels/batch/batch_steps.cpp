@@ -48,7 +48,7 @@ std::optional<std::string> extract_shared_context(providers::LLMProvider& provid
                                                   const Ostrel& recipe, const std::string& material,
                                                   std::stop_token stop)
 {
-    const templates::Value variables{{"content", material}};
+    const handlebars::Value variables{{"content", material}};
     auto system = prompts.render_prompt_system(prompts::PromptId::BatchPass0Definitions, variables);
     auto user = prompts.render_prompt_user(prompts::PromptId::BatchPass0Definitions, variables);
     if (!system || !user || !*user)

@@ -89,7 +89,7 @@ std::string pick_definition_sections(const std::vector<BatchSection>& sections, 
 
 Result<std::string> render_shared_context_block(const prompts::PromptRegistry& prompts, const std::string& digest)
 {
-    return prompts.render_prompt_system(prompts::PromptId::BatchSharedContext, templates::Value{{"digest", digest}});
+    return prompts.render_prompt_system(prompts::PromptId::BatchSharedContext, handlebars::Value{{"digest", digest}});
 }
 
 ComposedPrompt compose_section_prompt(const std::optional<std::string>& system, const std::optional<std::string>& block,
@@ -123,7 +123,7 @@ Result<SectionJob> build_section_job(const SectionJobInputs& inputs, const Batch
                                      const std::optional<nlohmann::ordered_json>& response_format)
 {
     auto rendered = OSTREL_TRY(render_on_section(inputs, section));
-    templates::Value variables = templates::Value::object();
+    handlebars::Value variables = handlebars::Value::object();
     variables["index"] = std::uint64_t{section.index} + 1;
     variables["total"] = section.total;
     variables["heading_path"] = join_headings(section.heading_path);
@@ -149,7 +149,7 @@ Result<std::vector<std::string>> render_playbook_blocks(const std::vector<std::s
     std::vector<std::string> blocks;
     blocks.reserve(heads.size());
     for (const auto& head : heads) {
-        auto rendered = prompts.render_prompt_system(prompts::PromptId::BatchPlaybookHead, templates::Value{{"playbook", head}});
+        auto rendered = prompts.render_prompt_system(prompts::PromptId::BatchPlaybookHead, handlebars::Value{{"playbook", head}});
         if (!rendered)
             return fail("Failed to render the playbook block");
         std::string block(trim_end_white_space(*rendered));

@@ -30,7 +30,7 @@ Result<MergeOutcome> reduce_text_results(providers::LLMProvider& provider, const
         return fail("The partial results from each section are too large to merge into one \u2014 run this Ostrel on a "
                     "narrower selection.");
 
-    const templates::Value variables{{"sections", joined.text}};
+    const handlebars::Value variables{{"sections", joined.text}};
     auto system = request.prompts.render_prompt_system(request.prompt, variables);
     if (!system)
         return fail("Failed to render the reduce prompt");

@@ -54,7 +54,7 @@
 
 #include "util/result.hpp"
 
-namespace ostrel::templates {
+namespace ostrel::handlebars {
 
 using Value = nlohmann::ordered_json;
 
@@ -129,4 +129,4 @@ private:
     std::map<std::string, Helper, std::less<>> m_helpers;
 };
 
-} // namespace ostrel::templates
+} // namespace ostrel::handlebars

@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "templates/template_engine.hpp"
+#include "handlebars/template_engine.hpp"
 
-namespace ostrel::templates {
+namespace ostrel::handlebars {
 
 // Whether the tag's opening or closing braces carry "~".
 struct StripFlags {
@@ -111,4 +111,4 @@ Result<Program> parse_template(std::string_view text, const HelperNames& helpers
 // Applies handlebars.js's white-space control to the whole tree.
 void apply_whitespace_control(Program& root);
 
-} // namespace ostrel::templates
+} // namespace ostrel::handlebars

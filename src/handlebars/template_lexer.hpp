@@ -11,7 +11,7 @@
 
 #include "util/result.hpp"
 
-namespace ostrel::templates {
+namespace ostrel::handlebars {
 
 enum class TokenKind {
     Content,
@@ -60,4 +60,4 @@ std::size_t js_space_at(std::string_view text, std::size_t pos);
 // (an unclosed comment, a stray character inside a tag).
 Result<std::vector<Token>> lex_template(std::string_view text);
 
-} // namespace ostrel::templates
+} // namespace ostrel::handlebars

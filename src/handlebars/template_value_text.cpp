@@ -1,10 +1,10 @@
-#include "templates/template_value_text.hpp"
+#include "handlebars/template_value_text.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-namespace ostrel::templates {
+namespace ostrel::handlebars {
 
 std::string js_number_text(double number)
 {
@@ -120,4 +120,4 @@ bool is_truthy(const Value* value, bool include_zero)
     return !is_js_falsy(value);
 }
 
-} // namespace ostrel::templates
+} // namespace ostrel::handlebars

@@ -18,11 +18,11 @@
 
 #include <charconv>
 
-#include "templates/template_lexer.hpp"
-#include "templates/template_syntax.hpp"
+#include "handlebars/template_lexer.hpp"
+#include "handlebars/template_syntax.hpp"
 #include "util/str_cat.hpp"
 
-namespace ostrel::templates {
+namespace ostrel::handlebars {
 
 namespace {
 
@@ -508,4 +508,4 @@ Result<Program> parse_template(std::string_view text, const HelperNames& helpers
     return program;
 }
 
-} // namespace ostrel::templates
+} // namespace ostrel::handlebars

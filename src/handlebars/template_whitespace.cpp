@@ -6,10 +6,10 @@
 //   break after it.
 // "White space" is JavaScript's \s, Unicode spaces included.
 
-#include "templates/template_lexer.hpp"
-#include "templates/template_syntax.hpp"
+#include "handlebars/template_lexer.hpp"
+#include "handlebars/template_syntax.hpp"
 
-namespace ostrel::templates {
+namespace ostrel::handlebars {
 
 namespace {
 
@@ -252,4 +252,4 @@ void apply_whitespace_control(Program& root)
     WhitespaceControl().visit_program(root);
 }
 
-} // namespace ostrel::templates
+} // namespace ostrel::handlebars

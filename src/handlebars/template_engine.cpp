@@ -5,17 +5,17 @@
 // `unless` render with the same value and push nothing. Data frames (@index, @key, @first, @last,
 // @root) are copied for each item of `each`, with their parent kept for "@../index".
 
-#include "templates/template_engine.hpp"
+#include "handlebars/template_engine.hpp"
 
 #include <optional>
 #include <string_view>
 
-#include "templates/template_syntax.hpp"
-#include "templates/template_value_text.hpp"
+#include "handlebars/template_syntax.hpp"
+#include "handlebars/template_value_text.hpp"
 #include "util/log.hpp"
 #include "util/str_cat.hpp"
 
-namespace ostrel::templates {
+namespace ostrel::handlebars {
 
 namespace {
 
@@ -465,4 +465,4 @@ Result<std::string> TemplateEngine::render(std::string_view text, const Value& d
     return out;
 }
 
-} // namespace ostrel::templates
+} // namespace ostrel::handlebars

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "templates/template_engine.hpp"
+#include "handlebars/template_engine.hpp"
 
-namespace ostrel::templates {
+namespace ostrel::handlebars {
 namespace {
 
 Value parse(const char* json) { return Value::parse(json); }
@@ -177,4 +177,4 @@ TEST(TemplateEngine, DefaultsAreThePrompts)
 }
 
 } // namespace
-} // namespace ostrel::templates
+} // namespace ostrel::handlebars

@@ -1,9 +1,9 @@
-#include "templates/template_lexer.hpp"
+#include "handlebars/template_lexer.hpp"
 
-#include "templates/template_syntax.hpp"
+#include "handlebars/template_syntax.hpp"
 #include "util/str_cat.hpp"
 
-namespace ostrel::templates {
+namespace ostrel::handlebars {
 
 namespace {
 
@@ -392,4 +392,4 @@ std::string describe_place(std::string_view text, std::size_t offset)
     return str_cat("at line ", line, " column ", column);
 }
 
-} // namespace ostrel::templates
+} // namespace ostrel::handlebars

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "templates/template_engine.hpp"
+#include "handlebars/template_engine.hpp"
 
-namespace ostrel::templates {
+namespace ostrel::handlebars {
 
 // JavaScript's String(value) for a JSON value; null gives "" (as a template writes it).
 void append_js_text(const Value& value, std::string& out);
@@ -24,4 +24,4 @@ bool is_empty_value(const Value* value);
 // JavaScript's !value: null, false, "", 0 and NaN (and a missing value).
 bool is_js_falsy(const Value* value);
 
-} // namespace ostrel::templates
+} // namespace ostrel::handlebars

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "prompts/builtin_prompts.hpp"
-#include "templates/template_engine.hpp"
+#include "handlebars/template_engine.hpp"
 
 namespace {
 
-using ostrel::templates::Value;
+using ostrel::handlebars::Value;
 
 Value chat_data()
 {
@@ -58,7 +58,7 @@ double handlebars_js_ns(int budget_ms)
 
 void BM_DocumentChatRender(benchmark::State& state)
 {
-    ostrel::templates::TemplateEngine engine;
+    ostrel::handlebars::TemplateEngine engine;
     const auto& text = chat_template();
     auto data = chat_data();
     std::size_t bytes = 0;
@@ -79,7 +79,7 @@ BENCHMARK(BM_DocumentChatRender)->Unit(benchmark::kMicrosecond);
 
 void BM_DocumentChatWithoutTools(benchmark::State& state)
 {
-    ostrel::templates::TemplateEngine engine;
+    ostrel::handlebars::TemplateEngine engine;
     const auto& text = chat_template();
     Value data = Value::object();
     for (auto _ : state)

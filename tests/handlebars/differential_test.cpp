@@ -8,16 +8,16 @@
 
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
-#include "templates/template_engine.hpp"
+#include "handlebars/template_engine.hpp"
 
-namespace ostrel::templates {
+namespace ostrel::handlebars {
 namespace {
 
 const std::filesystem::path k_reference_dir = OSTREL_HANDLEBARS_REFERENCE;
 
 std::filesystem::path fixture(const std::string& name)
 {
-    return std::filesystem::path(OSTREL_TEST_FIXTURES) / "templates" / name;
+    return std::filesystem::path(OSTREL_TEST_FIXTURES) / "handlebars" / name;
 }
 
 // The reference's rendering of each case: a text, or {"error": ...}.
@@ -66,4 +66,4 @@ TEST(TemplateDifferential, DeparturesFromHandlebarsJs)
 }
 
 } // namespace
-} // namespace ostrel::templates
+} // namespace ostrel::handlebars
