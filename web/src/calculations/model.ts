@@ -56,6 +56,11 @@ const EMPTY_REFS: ReadonlySet<string> = new Set();
 const FENCE_OPEN = /^[ \t]{0,3}(`{3,}|~{3,})(.*)$/;
 const FENCE_CLOSE = /^[ \t]{0,3}(`{3,}|~{3,})[ \t]*$/;
 
+/** Whether a line opens or closes a fenced block. */
+export function isFence(text: string): boolean {
+  return FENCE_OPEN.test(text);
+}
+
 function commentParts(text: string): { source: string; comment: string | null; commentFrom?: number } {
   const at = commentStart(text);
   if (at < 0) return { source: text.trimEnd(), comment: null };

@@ -39,7 +39,8 @@ import { editorAppearance } from '../editor/settings/editorSettings';
 import { useEditorSettings } from '../editor/settings/useEditorSettings';
 import { editorTheme } from '../editor/theme/editorTheme';
 import { loadLanguageFor } from '../editor/languages';
-import { fullOutline, headingsField, sectionsOf, type Heading } from '../editor/headings';
+import { headingsField, sectionsOf, type Heading } from '../editor/headings';
+import { outlineOf, type OutlineRun } from '../editor/outlineParse';
 import { resolveScrollTarget } from '../editor/scrollTargetResolve';
 import { appendedText, readingProgress, scrollPercentage, zoomOffsetAfter, zoomPercent } from '../editor/viewMath';
 import { useUserContextStore } from '../stores/userContextStore';
@@ -64,8 +65,6 @@ export const SCROLL_MARGIN_PX = 110;
 const SECTIONS_DELAY_MS = 200;
 const SCROLL_SETTLE_MS = 500;
 const RESTORE_CHECK_MS = 300;
-const OUTLINE_RETRY_MS = 300;
-const OUTLINE_RETRIES = 6;
 const TARGET_RETRY_MS = 80;
 const TARGET_RETRIES = 5;
 /** How long the CSV grid's typing pauses before the current-document store takes the text. */
@@ -199,6 +198,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     let scrollTimer: ReturnType<typeof setTimeout> | null = null;
     let viewportTimer: ReturnType<typeof setTimeout> | null = null;
     let textTimer: ReturnType<typeof setTimeout> | null = null;
+    let outlineRun: OutlineRun | null = null;
 
     const publishText = (text: string) => {
       if (textTimer !== null) clearTimeout(textTimer);
@@ -213,14 +213,20 @@ export function DocumentEditor(props: DocumentEditorProps) {
       }, TEXT_PUBLISH_DELAY_MS);
     };
 
-    const reportProgress = (view: EditorView) => {
-      const { scrollTop, clientHeight, scrollHeight } = view.scrollDOM;
-      const percent = readingProgress(scrollTop, clientHeight, scrollHeight);
+    const showProgress = (percent: number | null) => {
       if (percent !== lastProgress.current) {
         lastProgress.current = percent;
         propsRef.current.onReadingProgressChange?.(percent);
       }
     };
+    const readProgress = (view: EditorView) => {
+      const { scrollTop, clientHeight, scrollHeight } = view.scrollDOM;
+      return readingProgress(scrollTop, clientHeight, scrollHeight);
+    };
+    const reportProgress = (view: EditorView) => showProgress(readProgress(view));
+    // After an edit the progress is read in the editor's own measuring pass, where the layout is
+    // computed anyway: read straight from the update, it forces a layout of its own per keystroke.
+    const progressMeasure = { key: {}, read: readProgress, write: showProgress };
 
     const reportViewport = (view: EditorView) => {
       const { scrollTop, clientHeight, scrollHeight } = view.scrollDOM;
@@ -230,18 +236,22 @@ export function DocumentEditor(props: DocumentEditorProps) {
       useUserContextStore.getState().setViewport({ scrollPercentage: scrollPercentage(scrollTop, clientHeight, scrollHeight), sectionDisplay: current?.title ?? null });
     };
 
-    const publishOutline = (view: EditorView, attempt: number) => {
+    const publishOutline = (view: EditorView) => {
       if (!markdownDocument) return;
-      const outline = fullOutline(view.state);
-      useCurrentDocumentStore.getState().setSections(filePath, sectionsOf(outline.headings, view.state.doc.length));
-      if (!outline.complete && attempt < OUTLINE_RETRIES) later(OUTLINE_RETRY_MS, () => publishOutline(view, attempt + 1));
+      outlineRun?.cancel();
+      const state = view.state;
+      outlineRun = outlineOf(
+        state,
+        () => (viewRef.current === view ? view.state.doc : null),
+        (headings) => useCurrentDocumentStore.getState().setSections(filePath, sectionsOf(headings, state.doc.length)),
+      );
     };
 
     const reportSections = (view: EditorView) => {
       if (!markdownDocument) return;
       const headings = view.state.field(headingsField, false) ?? [];
       propsRef.current.onSectionsChange?.(headings);
-      publishOutline(view, 0);
+      publishOutline(view);
     };
 
     const onUpdate = (update: ViewUpdate) => {
@@ -283,7 +293,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
         if (main.empty) useUserContextStore.getState().setCaret(main.head);
         else useUserContextStore.getState().setSelection(update.state.sliceDoc(main.from, main.to), main.from, main.to);
       }
-      if (update.geometryChanged || update.docChanged) reportProgress(view);
+      if (update.geometryChanged || update.docChanged) view.requestMeasure(progressMeasure);
       if (update.geometryChanged || update.docChanged || update.viewportChanged) {
         view.dom.dispatchEvent(new CustomEvent(GEOMETRY_EVENT));
         if (viewportTimer !== null) clearTimeout(viewportTimer);
@@ -397,6 +407,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     return () => {
       cancelled = true;
       for (const timer of timers) clearTimeout(timer);
+      outlineRun?.cancel();
       for (const timer of [sectionsTimer, scrollTimer, viewportTimer]) if (timer !== null) clearTimeout(timer);
       if (textTimer !== null && created !== null) publishText(created.state.doc.toString());
       setReady(false);

@@ -2,7 +2,7 @@
 // consecutive calculation lines, the chip of each line and every recognised `$name` occurrence in
 // calculation lines and diagram bodies.
 
-import type { EditorState, Text } from '@codemirror/state';
+import type { ChangeDesc, EditorState, Text } from '@codemirror/state';
 import { maskDiagram } from '../../charts/diagramText';
 import type { VariablesResult } from '../evaluateModel';
 import { lineResult } from '../format';
@@ -10,7 +10,7 @@ import type { ModelLine } from '../model';
 import { findNames } from '../names';
 import type { Node } from '../parser';
 import { PERCENT_NODE } from '../parser';
-import { calculationsOf } from './calculationField';
+import { calculationsOf, carriedFrom } from './calculationField';
 
 export type ChipTier = 'answer' | 'echo' | 'value' | 'error';
 
@@ -87,11 +87,19 @@ function derive(result: VariablesResult, doc: Text): Derived {
   return { runs, chips, occurrences, diagramLines };
 }
 
+/** What a result that only moved its lines draws: the previous drawing with its names moved. */
+function moved(derived: Derived, changes: ChangeDesc): Derived {
+  const occurrences = derived.occurrences.map((item) => ({ ...item, from: changes.mapPos(item.from), to: changes.mapPos(item.to) }));
+  return { ...derived, occurrences };
+}
+
 export function derivedOf(state: EditorState): Derived {
   const result = calculationsOf(state);
   let derived = cache.get(result);
   if (derived === undefined) {
-    derived = derive(result, state.doc);
+    const carried = carriedFrom.get(result);
+    const before = carried === undefined ? undefined : cache.get(carried.previous);
+    derived = before !== undefined ? moved(before, carried!.changes) : derive(result, state.doc);
     cache.set(result, derived);
   }
   return derived;

@@ -60,6 +60,40 @@ describe('renaming a definition', () => {
   });
 });
 
+/** What the field gives for a state, as the editor reads it: outcomes, line places and coloured names. */
+function drawn(state: EditorState) {
+  const result = state.field(calculationField);
+  return {
+    entries: [...result.entries].map(([line, outcome]) => [line, outcome.value ?? null, outcome.error?.message ?? null]),
+    lines: result.model.lines.map((line) => [line.lineNumber, line.from, line.to, state.sliceDoc(line.from, line.to)]),
+    definitions: [...result.model.definitions].map(([name, line]) => [name, line.from]),
+    occurrences: derivedOf(state).occurrences.map((item) => [item.name, item.from, item.to, state.sliceDoc(item.from, item.to)]),
+  };
+}
+
+const MOVED = ['Prose before.', '$a = 2', '| x | y |', '|---|---|', '| 1 | 2 |', '$b = $a * 3', '```mermaid', 'pie', '  "A" : $a', '```', '$ $b + 1'].join('\n');
+
+describe('the editor field through edits', () => {
+  const at = (needle: string) => MOVED.indexOf(needle);
+  const cases: readonly [string, number, number, string][] = [
+    ['typing in prose', at('before') + 6, at('before') + 6, 'xyz'],
+    ['typing in a table cell', at('| 1') + 3, at('| 1') + 3, '00'],
+    ['deleting in a table cell', at('| 1') + 2, at('| 1') + 3, ''],
+    ['a new line in prose', at('before'), at('before'), '\n'],
+    ['prose made a calculation line', 0, 0, '$c = 5 '],
+    ['a definition changed', at('$a = 2') + 5, at('$a = 2') + 6, '7'],
+    ['a fence opened in prose', 0, 0, '``` '],
+    ['a front matter rule', 0, 13, '---'],
+    ['typing in a diagram body', at('"A"') + 2, at('"A"') + 2, 'B'],
+  ];
+  it.each(cases)('gives what a fresh evaluation gives after %s', (_name, from, to, insert) => {
+    const before = stateOf(MOVED);
+    drawn(before);
+    const edited = before.update({ changes: { from, to, insert } }).state;
+    expect(drawn(edited)).toEqual(drawn(stateOf(edited.doc.toString())));
+  });
+});
+
 describe('the editor field', () => {
   it('follows edits and keeps its result while the text stays', () => {
     const state = stateOf('$a = 2\n$ $a * 21');
