@@ -2,7 +2,7 @@ import { expect, test, type Page } from '@playwright/test';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { build } from 'esbuild';
+import { editorScript } from './editorBundle';
 import { makeFolders, removeFolders, startBackend } from '../../tests/e2e/backend';
 import { summary } from '../frameTimes';
 
@@ -60,18 +60,6 @@ function scrollFrameTimes(page: Page): Promise<number[]> {
   );
 }
 
-async function bareEditorScript(): Promise<string> {
-  const result = await build({
-    entryPoints: [path.join(__dirname, 'bareEditor', 'entry.ts')],
-    bundle: true,
-    write: false,
-    format: 'iife',
-    target: 'es2022',
-    nodePaths: [path.join(__dirname, '..', '..', 'web', 'node_modules')],
-  });
-  return result.outputFiles[0]!.text;
-}
-
 test('scrolling code cards, diagrams and pictures beside CodeMirror 6 alone', async ({ browser }) => {
   test.setTimeout(300_000);
   const scratch = mkdtempSync(path.join(tmpdir(), 'ostrel-bench-cards-'));
@@ -98,7 +86,7 @@ test('scrolling code cards, diagrams and pictures beside CodeMirror 6 alone', as
     const bare = await bareContext.newPage();
     await bare.setContent('<!doctype html><html><body style="margin:0"><div id="host" style="height:800px;display:flex"></div></body></html>');
     await bare.addStyleTag({ content: '#host .cm-editor { flex: 1; height: 800px; } #host .cm-content { max-width: 760px; margin: 0 auto; }' });
-    await bare.addScriptTag({ content: await bareEditorScript() });
+    await bare.addScriptTag({ content: await editorScript('bareEditor') });
     await bare.evaluate((doc) => window.startBareEditor(doc), text);
     await expect(bare.locator('.cm-content')).toContainText('Cards');
     const plain = await scrollFrameTimes(bare);

@@ -2,7 +2,7 @@ import { expect, test, type Browser, type Page } from '@playwright/test';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { build } from 'esbuild';
+import { editorScript } from './editorBundle';
 import { pageAddress } from '../../tests/e2e/pageAddress';
 import { openInRunningBackend, sharedFolders } from '../../tests/e2e/backend';
 import { keystrokeFrameTimes, summary } from '../frameTimes';
@@ -42,15 +42,7 @@ let plainScript: string | null = null;
 
 async function plainTimes(browser: Browser, text: string): Promise<number[]> {
   if (plainScript === null) {
-    const bundle = await build({
-      entryPoints: [path.join(__dirname, 'plainEditor', 'entry.ts')],
-      bundle: true,
-      write: false,
-      format: 'iife',
-      target: 'es2022',
-      nodePaths: [path.join(__dirname, '..', '..', 'web', 'node_modules')],
-    });
-    plainScript = bundle.outputFiles[0]!.text;
+    plainScript = await editorScript('plainEditor');
   }
   const context = await browser.newContext({ viewport: VIEWPORT });
   const page: Page = await context.newPage();

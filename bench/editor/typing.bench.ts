@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pageAddress } from '../../tests/e2e/pageAddress';
 import { openInRunningBackend, sharedFolders } from '../../tests/e2e/backend';
-import { build } from 'esbuild';
+import { editorScript } from './editorBundle';
 import { keystrokeFrameTimes, summary } from '../frameTimes';
 
 // How long one typed character takes to reach the screen in the editor (key press to the next
@@ -167,15 +167,7 @@ test('typing beside a chart, in a cell of a 1,000- and a 10,000-row table and in
   test.setTimeout(3_600_000);
   const folder = mkdtempSync(path.join(tmpdir(), 'ostrel-bench-tables-'));
   try {
-    const bundle = await build({
-      entryPoints: [path.join(__dirname, 'bareEditor', 'entry.ts')],
-      bundle: true,
-      write: false,
-      format: 'iife',
-      target: 'es2022',
-      nodePaths: [path.join(__dirname, '..', '..', 'web', 'node_modules')],
-    });
-    const script = bundle.outputFiles[0]!.text;
+    const script = await editorScript('bareEditor');
     const results: { label: string; ostrel: number[]; plain: number[] }[] = [];
     for (const rows of TABLE_ROWS) {
       const text = tablesDocument(rows);
