@@ -3,7 +3,7 @@
 // cells as the lines of its rows, anything else as the whole text. Only the visible rows and ten on
 // each side are in the page.
 
-import { useEffect, useImperativeHandle, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type Ref } from 'react';
+import { useEffect, useId, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Menu } from '../components/Menu';
 import { columnLetter } from './csvText';
@@ -275,6 +275,11 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
 
   const width = widths.reduce((sum, value) => sum + value, 0) + SIDE_WIDTH;
   const template = `36px ${widths.map((value) => `${value}px`).join(' ')} 28px`;
+  // The columns' widths reach the rows through a rule of the grid's own rather than a property the
+  // rows inherit: a column that widens restyles the drawn rows alone, not every cell in them, and
+  // draws no row again.
+  const gridId = useId();
+  const columnRule = `[data-csv-grid="${gridId}"] .${styles.row} { grid-template-columns: ${template}; }`;
 
   return (
     <div
@@ -288,7 +293,8 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
       onKeyDown={onGridKey}
       onClick={(event) => event.target === event.currentTarget && setSelected(null)}
     >
-      <div className={styles.sheet} style={{ width, minWidth: '100%', '--csv-columns': template } as CSSProperties}>
+      <style>{columnRule}</style>
+      <div className={styles.sheet} data-csv-grid={gridId} style={{ width, minWidth: '100%' }}>
         <div className={`${styles.row} ${styles.headerRow}`} role="row">
           <div className={styles.rowNumber} role="columnheader">#</div>
           {grid.headers.map((header, column) => (

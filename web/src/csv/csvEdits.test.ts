@@ -99,6 +99,12 @@ const CASES: readonly Case[] = [
     lineWrites: 10,
   },
   {
+    name: 'a cell changed in an earlier grid than the one shown rewrites every row that differs from the shown one',
+    content: 'a,b\n1,2\n3,4\n5,6\n',
+    steps: [cell(0, 0, 'x'), cell(2, 1, 'y'), (_, earlier) => setCell(earlier[1]!, 1, 0, 'z')],
+    lineWrites: 3,
+  },
+  {
     name: 'the same text typed again changes nothing',
     content: 'a,b\n1,2\n',
     steps: [cell(0, 0, '1'), cell(0, 0, '5'), cell(0, 0, '5')],

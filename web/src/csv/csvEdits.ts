@@ -4,7 +4,7 @@
 // columns added, moved or deleted, the header switched, a cell with a line break) writes the whole
 // text again, in the text's own line ends and final line break.
 
-import type { Grid } from './csvGrid';
+import { changedCellRow, type Grid } from './csvGrid';
 import { cachedCsvRow, csvTextFromGrid, csvTextOfGrid, type RowLineCache } from './csvText';
 
 /** The document the grid writes into. */
@@ -60,11 +60,16 @@ export function changedRowLines(before: WrittenGrid, after: WrittenGrid, cache: 
   const rows = after.grid.rows;
   if (before.grid.headers !== after.grid.headers || before.hasHeaderRow !== after.hasHeaderRow || before.delimiter !== after.delimiter) return null;
   if (old.length !== rows.length || rows.length === 0) return null;
-  let first = 0;
-  while (first < rows.length && old[first] === rows[first]) first += 1;
-  if (first === rows.length) return null;
-  let last = rows.length - 1;
-  while (old[last] === rows[last]) last -= 1;
+  // A change of one cell names its row; any other change of rows is found by comparing them.
+  const cellRow = changedCellRow(old, rows);
+  let first = cellRow ?? 0;
+  let last = first;
+  if (cellRow === null) {
+    while (first < rows.length && old[first] === rows[first]) first += 1;
+    if (first === rows.length) return null;
+    last = rows.length - 1;
+    while (old[last] === rows[last]) last -= 1;
+  }
   const lines: string[] = [];
   const previous: string[] = [];
   for (let index = first; index <= last; index += 1) {

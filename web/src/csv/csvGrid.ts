@@ -45,7 +45,24 @@ function moveItem<T>(list: readonly T[], from: number, to: number): T[] {
   return copy;
 }
 
-export const setCell = (grid: Grid, row: number, column: number, text: string): Grid => ({ ...grid, rows: replaceAt(grid.rows, row, replaceAt(grid.rows[row] ?? [], column, text)) });
+type Rows = Grid['rows'];
+
+// The rows a change of one cell made, with the rows they were made from and the changed row: a
+// keystroke's change of rows is then found without comparing every row of the file.
+const cellChanges = new WeakMap<Rows, { readonly from: Rows; readonly row: number }>();
+
+export function setCell(grid: Grid, row: number, column: number, text: string): Grid {
+  const rows = replaceAt(grid.rows, row, replaceAt(grid.rows[row] ?? [], column, text));
+  if (row >= 0 && row < rows.length) cellChanges.set(rows, { from: grid.rows, row });
+  return { ...grid, rows };
+}
+
+/** The one row `rows` replaced in `from` when they are a change of one cell of it; null when not known. */
+export function changedCellRow(from: Rows, rows: Rows): number | null {
+  const change = cellChanges.get(rows);
+  return change !== undefined && change.from === from ? change.row : null;
+}
+
 export const renameHeader = (grid: Grid, column: number, name: string): Grid => ({ ...grid, headers: replaceAt(grid.headers, column, name) });
 
 export const insertRow = (grid: Grid, at: number): Grid => ({ ...grid, rows: insertAt(grid.rows, at, grid.headers.map(() => '')) });
