@@ -157,9 +157,9 @@ test('a column that widens as one types is as wide in every drawn row as its hea
       const { left, width } = cell.getBoundingClientRect();
       return { left: Math.round(left), width: Math.round(width) };
     };
-    const headers = [...element.querySelectorAll('[role="columnheader"]')].slice(1).map(box);
-    const rows = [...element.querySelectorAll('[role="row"][data-row]')].map((row) => ({
-      cells: [...row.querySelectorAll('[role="gridcell"]')].map(box),
+    const headers = Array.from(element.querySelectorAll('[role="columnheader"]')).slice(1).map(box);
+    const rows = Array.from(element.querySelectorAll('[role="row"][data-row]')).map((row) => ({
+      cells: Array.from(row.querySelectorAll('[role="gridcell"]')).map(box),
       background: getComputedStyle(row).backgroundColor,
       sides: [row.firstElementChild!, row.lastElementChild!].map((side) => getComputedStyle(side).backgroundColor),
     }));
