@@ -1,12 +1,13 @@
 // The document's chart identity in the editor, and what a diagram card draws: the diagram text with
 // the document's variables written in and the chart's colours. The identity is rebuilt when the
-// text, the syntax tree or the diagram setting changes, and the previous object is kept while its
-// series and steps are the same, so that cards compare equal and no chart is drawn again.
+// fenced blocks, the calculations' fences or the diagram setting change, and the previous object is
+// kept while its series and steps are the same, so that cards compare equal and no chart is drawn
+// again.
 
-import { syntaxTree } from '@codemirror/language';
-import { StateField, type EditorState } from '@codemirror/state';
+import { StateField, type EditorState, type Transaction } from '@codemirror/state';
 import { calculationsOf } from '../../calculations/editor/calculationField';
-import { fencedBlocks, type CodeBlock } from '../../editor/codeCards/blockData';
+import type { CodeBlock } from '../../editor/codeCards/blockData';
+import { fencedBlocksField, fencedBlocksOf } from '../../editor/codeCards/blocksField';
 import { documentIdOf } from '../../editor/documentIdFacet';
 import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
 import { hostPathFacet } from '../../editor/hostPathFacet';
@@ -17,13 +18,7 @@ import { chartSeedKey } from './seedKey';
 import { chartPalette, type Scheme } from '../palette';
 import { substitute } from '../substitute';
 
-interface Charts {
-  readonly identity: ChartIdentity;
-  /** The start of each mermaid fence, in the order of `identity.charts`. */
-  readonly starts: readonly number[];
-}
-
-const NONE: Charts = { identity: chartIdentity([]), starts: [] };
+const NONE: ChartIdentity = chartIdentity([]);
 
 /** Whether the calculations know the fence starting at `from` (a fence at the top level of the text). */
 function topLevelFence(state: EditorState, from: number): boolean {
@@ -31,26 +26,30 @@ function topLevelFence(state: EditorState, from: number): boolean {
   return calculationsOf(state).model.excluded.some((range) => range.referenceOnly && range.fromLine === line);
 }
 
-function build(state: EditorState, previous: Charts | null): Charts {
+const isChart = (block: CodeBlock) => block.language === 'mermaid';
+
+function build(state: EditorState, previous: ChartIdentity | null): ChartIdentity {
   if (!state.facet(renderMermaidFacet)) return NONE;
-  const blocks = fencedBlocks(state, 'light').filter((block) => block.language === 'mermaid');
+  const blocks = fencedBlocksOf(state).filter(isChart);
   const identity = chartIdentity(blocks.map((block) => ({ code: block.code, nested: !topLevelFence(state, block.from) })));
-  const starts = blocks.map((block) => block.from);
-  if (previous !== null && sameIdentity(previous.identity, identity)) return { identity: previous.identity, starts };
-  return { identity, starts };
+  return previous !== null && sameIdentity(previous, identity) ? previous : identity;
 }
 
-export const chartsField = StateField.define<Charts>({
+function changed(tr: Transaction): boolean {
+  if (tr.startState.facet(renderMermaidFacet) !== tr.state.facet(renderMermaidFacet)) return true;
+  if (fencedBlocksOf(tr.startState) !== fencedBlocksOf(tr.state)) return true;
+  return calculationsOf(tr.startState).model.excluded !== calculationsOf(tr.state).model.excluded;
+}
+
+export const chartsField = StateField.define<ChartIdentity>({
   create: (state) => build(state, null),
-  update(charts, tr) {
-    const changed =
-      tr.docChanged || syntaxTree(tr.startState) !== syntaxTree(tr.state) || tr.startState.facet(renderMermaidFacet) !== tr.state.facet(renderMermaidFacet);
-    return changed ? build(tr.state, charts) : charts;
-  },
+  update: (identity, tr) => (changed(tr) ? build(tr.state, identity) : identity),
+  // The charts are read from the document's fenced blocks, which the field brings along.
+  provide: () => fencedBlocksField,
 });
 
 export function chartIdentityOf(state: EditorState): ChartIdentity {
-  return (state.field(chartsField, false) ?? NONE).identity;
+  return state.field(chartsField, false) ?? NONE;
 }
 
 export function documentSeedOf(state: EditorState): number {
@@ -68,11 +67,12 @@ export interface DiagramInput {
 /** What a diagram card draws for this block in this colour scheme. */
 export function diagramInput(state: EditorState, block: CodeBlock, scheme: Scheme): DiagramInput {
   const substituted = topLevelFence(state, block.from) ? substitute(block.code, calculationsOf(state)) : { code: block.code, error: null };
-  const charts = state.field(chartsField, false) ?? NONE;
-  const index = charts.starts.indexOf(block.from);
+  const identity = chartIdentityOf(state);
+  const index = fencedBlocksOf(state).filter(isChart).findIndex((chart) => chart.from === block.from);
   let colours: readonly string[] | null = null;
-  if (index >= 0 && chartKind(block.code) !== null) {
-    colours = seriesColours(charts.identity.charts[index]!, charts.identity.keySteps, chartPalette(documentSeedOf(state), scheme));
+  const series = index >= 0 ? identity.charts[index] : undefined;
+  if (series !== undefined && chartKind(block.code) !== null) {
+    colours = seriesColours(series, identity.keySteps, chartPalette(documentSeedOf(state), scheme));
   }
   return { code: substituted.code, problem: substituted.error, colours };
 }

@@ -1,32 +1,30 @@
 // Card or source for every fenced code block: the block's lines with their card-shaped classes while
 // a selection is inside it, else one block card in its place. Rebuilt only when what decides this
-// changed; a caret moving within the same open block keeps the decorations.
+// changed; a caret moving within the same open block keeps the decorations. A card that shows the same
+// as before is the same widget object, wherever an edit moved it, so it is never drawn again for
+// typing elsewhere; its presses look up the block where it now stands.
 
-import { syntaxTree } from '@codemirror/language';
-import { EditorState, StateEffect, StateField, type Range, type Transaction } from '@codemirror/state';
+import { EditorState, StateField, type Range, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
-import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
-import { fencedBlocks, type CodeBlock, type DiagramMode } from '../../editor/codeCards/blockData';
+import type { CodeBlock } from '../../editor/codeCards/blockData';
+import { colorSchemeChangedEffect, fencedBlocksField, fencedBlocksOf } from '../../editor/codeCards/blocksField';
 import { CodeCardWidget, FenceFooterWidget, FenceHeaderWidget } from './cardWidget';
 import { languageLoadedEffect } from '../../editor/codeCards/highlight';
 import { keyboardSelectionField, openSourceEffect } from '../../editor/codeCards/selectionFlag';
-import { currentColorScheme } from '../../theme/colorScheme';
 import { recordsField } from '../../markers/display/markerFields';
 import { markersOver } from '../../editor/codeCards/codeMarkers';
-import { diagramInput } from '../../charts/editor/chartsField';
+import { chartsField, diagramInput } from '../../charts/editor/chartsField';
+import { calculationsOf, carriedFrom } from '../../calculations/editor/calculationField';
 
-/** Sent when the colour scheme changed: diagrams are drawn again in the other mode. */
-export const colorSchemeChangedEffect = StateEffect.define<null>();
+export { colorSchemeChangedEffect };
 
 interface Cards {
   readonly blocks: readonly CodeBlock[];
   readonly decorations: DecorationSet;
   /** What the selection decides: per block, open or not and whether a fence line holds a caret. */
   readonly selectionKey: string;
-}
-
-function diagramMode(state: EditorState): DiagramMode | null {
-  return state.facet(renderMermaidFacet) ? currentColorScheme() : null;
+  /** The cards shown, by what each shows. */
+  readonly widgets: ReadonlyMap<string, CodeCardWidget>;
 }
 
 /** Whether the selection shows the block's source. */
@@ -83,10 +81,12 @@ function sourceDecorations(state: EditorState, block: CodeBlock, out: Range<Deco
   }
 }
 
-function build(state: EditorState): Cards {
-  const blocks = fencedBlocks(state, diagramMode(state));
+/** `previous` holds the cards shown before: one that shows the same is used again. */
+function build(state: EditorState, previous: Cards | null): Cards {
+  const blocks = fencedBlocksOf(state);
   const records = state.field(recordsField, false) ?? [];
   const ranges: Range<Decoration>[] = [];
+  const widgets = new Map<string, CodeCardWidget>();
   for (const block of blocks) {
     if (isSourceOpen(state, block)) {
       sourceDecorations(state, block, ranges);
@@ -94,32 +94,44 @@ function build(state: EditorState): Cards {
     }
     const source = state.doc.sliceString(block.from, block.to);
     const diagram = block.diagram === null ? null : diagramInput(state, block, block.diagram);
-    const widget = new CodeCardWidget(block, source, block.diagram === null ? markersOver(records, block) : [], diagram);
+    const made = new CodeCardWidget(block, source, block.diagram === null ? markersOver(records, block) : [], diagram);
+    const widget = widgets.get(made.identity) ?? previous?.widgets.get(made.identity) ?? made;
+    widgets.set(widget.identity, widget);
     ranges.push(Decoration.replace({ widget, block: true }).range(block.from, block.to));
   }
-  return { blocks, decorations: Decoration.set(ranges, true), selectionKey: selectionKey(state, blocks) };
+  return { blocks, decorations: Decoration.set(ranges, true), selectionKey: selectionKey(state, blocks), widgets };
 }
 
-function needsRebuild(tr: Transaction): boolean {
-  if (tr.docChanged || syntaxTree(tr.startState) !== syntaxTree(tr.state)) return true;
-  if (tr.startState.facet(renderMermaidFacet) !== tr.state.facet(renderMermaidFacet)) return true;
+/** Whether the calculations changed in more than the place of their lines (a diagram may show their values). */
+function calculationsChanged(tr: Transaction): boolean {
+  const before = calculationsOf(tr.startState);
+  const after = calculationsOf(tr.state);
+  return before !== after && carriedFrom.get(after)?.previous !== before;
+}
+
+function needsRebuild(tr: Transaction, cards: Cards): boolean {
+  if (tr.reconfigured || fencedBlocksOf(tr.startState) !== fencedBlocksOf(tr.state)) return true;
   if (tr.startState.readOnly !== tr.state.readOnly) return true;
   if (tr.startState.field(recordsField, false) !== tr.state.field(recordsField, false)) return true;
+  if (tr.startState.field(chartsField, false) !== tr.state.field(chartsField, false)) return true;
+  if (tr.docChanged && cards.blocks.some((block) => block.diagram !== null) && calculationsChanged(tr)) return true;
   return tr.effects.some((effect) => effect.is(languageLoadedEffect) || effect.is(colorSchemeChangedEffect) || effect.is(openSourceEffect));
 }
 
 export const codeCardsField = StateField.define<Cards>({
-  create: build,
+  create: (state) => build(state, null),
   update(cards, tr) {
-    if (needsRebuild(tr)) return build(tr.state);
-    if (tr.selection === undefined && !tr.reconfigured) return cards;
+    if (needsRebuild(tr, cards)) return build(tr.state, cards);
+    // The blocks did not move: the decorations follow the text as they are.
+    const mapped = tr.docChanged ? { ...cards, decorations: cards.decorations.map(tr.changes) } : cards;
+    if (tr.selection === undefined) return mapped;
     const key = selectionKey(tr.state, cards.blocks);
-    return key === cards.selectionKey ? cards : build(tr.state);
+    return key === cards.selectionKey ? mapped : build(tr.state, cards);
   },
   provide: (field) => EditorView.decorations.from(field, (cards) => cards.decorations),
 });
 
-/** The fenced code blocks as last built. */
+/** The fenced code blocks of the document. */
 export function codeBlocksOf(state: EditorState): readonly CodeBlock[] {
-  return state.field(codeCardsField, false)?.blocks ?? fencedBlocks(state, null);
+  return fencedBlocksOf(state);
 }

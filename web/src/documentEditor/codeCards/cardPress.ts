@@ -8,9 +8,9 @@ import type { CodeBlock } from '../../editor/codeCards/blockData';
 import { isOverCode, offsetAtPoint } from '../../editor/codeCards/codeText';
 import { openSourceEffect } from '../../editor/codeCards/selectionFlag';
 
-/** `area` is the code's whole box (padding included); `code` holds its text. */
-export function attachCodePress(view: EditorView, area: HTMLElement, code: HTMLElement, block: CodeBlock): void {
-  const at = (event: MouseEvent) => block.codeFrom + offsetAtPoint(code, event.clientX, event.clientY);
+/** `area` is the code's whole box (padding included); `code` holds its text; `block` gives the block where it now is. */
+export function attachCodePress(view: EditorView, area: HTMLElement, code: HTMLElement, block: () => CodeBlock): void {
+  const at = (event: MouseEvent) => block().codeFrom + offsetAtPoint(code, event.clientX, event.clientY);
   area.addEventListener('mousedown', (event) => {
     if (event.button !== 0 || view.state.readOnly) return;
     event.preventDefault();
@@ -41,12 +41,13 @@ export function afterBlock(docLength: number, block: CodeBlock): number {
   return block.to + 1 <= docLength ? block.to + 1 : Math.max(0, block.from - 1);
 }
 
-export function attachDiagramPress(view: EditorView, card: HTMLElement, block: CodeBlock): void {
+export function attachDiagramPress(view: EditorView, card: HTMLElement, current: () => CodeBlock): void {
   card.addEventListener('mousedown', (event) => {
     if (event.button !== 0) return;
     if ((event.target as Element).closest('.cm-codeblock-copy') !== null) return;
     event.preventDefault();
     if (view.state.readOnly) return;
+    const block = current();
     const doc = view.state.doc;
     const firstLine = doc.lineAt(block.from).number;
     const caret = event.detail >= 2 && firstLine < doc.lines ? doc.line(firstLine + 1).from : afterBlock(doc.length, block);

@@ -8,15 +8,16 @@ import { isOverCode, offsetAtPoint, rectsOfOffsets } from '../../editor/codeCard
 /** How far a card reaches past the text column on both sides, in px. */
 export const CARD_BLEED = 12;
 
-export function registerCodeSelection(card: HTMLElement, code: HTMLElement, block: CodeBlock): () => void {
-  const codeTo = block.codeFrom + block.code.length;
+/** `current` gives the block where the card now stands. */
+export function registerCodeSelection(card: HTMLElement, code: HTMLElement, current: () => CodeBlock): () => void {
   return registerSelectionWidget(card, {
     bleed: CARD_BLEED,
     rectsForRange: (from, to) => {
+      const block = current();
       const start = Math.max(from, block.codeFrom);
-      const end = Math.min(to, codeTo);
+      const end = Math.min(to, block.codeFrom + block.code.length);
       return rectsOfOffsets(code, start - block.codeFrom, end - block.codeFrom);
     },
-    posAtPoint: (x, y) => (isOverCode(code, x, y) ? block.codeFrom + offsetAtPoint(code, x, y) : null),
+    posAtPoint: (x, y) => (isOverCode(code, x, y) ? current().codeFrom + offsetAtPoint(code, x, y) : null),
   });
 }

@@ -1,9 +1,11 @@
 // The block card that stands in for a fenced code block, and the fence header and footer shown while
-// its source is edited. A card is drawn again only when its render key or range changes.
+// its source is edited. A card is drawn again only when what it shows changes: text typed above it
+// moves it without drawing it again, so whatever it does on a press reads its block where it now is.
 
 import { WidgetType, type EditorView } from '@codemirror/view';
 import { cachedHeight, measureInto } from '../../editor/widgetHeights';
-import type { CodeBlock } from '../../editor/codeCards/blockData';
+import { blockAt, type CodeBlock } from '../../editor/codeCards/blockData';
+import { fencedBlocksOf as codeBlocksOf } from '../../editor/codeCards/blocksField';
 import { copyButton } from './copyButton';
 import { ensureLanguage, findLanguage, renderHighlighted } from '../../editor/codeCards/highlight';
 import { attachCodePress, attachDiagramPress } from './cardPress';
@@ -39,8 +41,13 @@ export class CodeCardWidget extends WidgetType {
     this.markers = markersKey(records);
   }
 
+  /** What the card shows, its markers included: two cards of one identity draw the same. */
+  get identity(): string {
+    return `${this.key}\u0001${this.markers}`;
+  }
+
   override eq(other: CodeCardWidget): boolean {
-    return other.key === this.key && other.markers === this.markers && other.block.from === this.block.from && other.block.to === this.block.to;
+    return other.key === this.key && other.markers === this.markers;
   }
 
   override get estimatedHeight(): number {
@@ -84,7 +91,7 @@ export class CodeCardWidget extends WidgetType {
 
     if (this.block.diagram !== null) {
       widget.appendChild(drawDiagramBody(view, card, this.block, this.key, earlier, this.diagram));
-      attachDiagramPress(view, widget, this.block);
+      attachDiagramPress(view, widget, () => this.blockNow(view, card));
       return widget;
     }
     const pre = document.createElement('pre');
@@ -95,10 +102,17 @@ export class CodeCardWidget extends WidgetType {
     renderHighlighted(code, this.block.code, description);
     if (description !== null && description.support === undefined) ensureLanguage(description, view);
     widget.appendChild(pre);
-    attachCodePress(view, pre, code, this.block);
+    const blockNow = () => this.blockNow(view, card);
+    attachCodePress(view, pre, code, blockNow);
     attachCodeMarkers(view, pre, code, this.block, this.records);
-    unregister.set(card, registerCodeSelection(card, code, this.block));
+    unregister.set(card, registerCodeSelection(card, code, blockNow));
     return widget;
+  }
+
+  /** The block as it now stands in the text: typing above a card moves it without drawing it again. */
+  private blockNow(view: EditorView, card: HTMLElement): CodeBlock {
+    if (!card.isConnected) return this.block;
+    return blockAt(codeBlocksOf(view.state), view.posAtDOM(card)) ?? this.block;
   }
 
   override destroy(dom: HTMLElement): void {

@@ -9,6 +9,7 @@ import { codeCardsField, colorSchemeChangedEffect } from './cardDecorations';
 import { codeBlockKeys } from './codeBlockKeys';
 import { codeCardTheme } from './codeCardTheme';
 import { keyboardSelectionField } from '../../editor/codeCards/selectionFlag';
+import { fencedBlocksField } from '../../editor/codeCards/blocksField';
 
 const schemeWatcher = ViewPlugin.fromClass(
   class {
@@ -34,7 +35,7 @@ const schemeWatcher = ViewPlugin.fromClass(
 );
 
 export function codeCards(): Extension {
-  return [keyboardSelectionField, codeCardsField, codeBlockKeys(), codeCardTheme, schemeWatcher];
+  return [keyboardSelectionField, fencedBlocksField, codeCardsField, codeBlockKeys(), codeCardTheme, schemeWatcher];
 }
 
 export { openSourceEffect } from '../../editor/codeCards/selectionFlag';

@@ -3,6 +3,7 @@
 
 import { syntaxTree } from '@codemirror/language';
 import type { EditorState } from '@codemirror/state';
+import type { SyntaxNode } from '@lezer/common';
 import { findLanguage } from './highlight';
 
 export type DiagramMode = 'dark' | 'light';
@@ -25,36 +26,56 @@ export function isFenceLine(text: string): boolean {
   return FENCE_LINE.test(text);
 }
 
-/** The fenced code blocks of the document, in order. */
-export function fencedBlocks(state: EditorState, diagramMode: DiagramMode | null): CodeBlock[] {
+/**
+ * The block nodes a fenced code block can sit in: the walk enters only these, so a table, a paragraph
+ * or a heading is passed over as one node however many nodes it holds.
+ */
+const CONTAINERS: ReadonlySet<string> = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
+
+/** The block of one FencedCode node. */
+function readBlock(state: EditorState, node: SyntaxNode, diagramMode: DiagramMode | null): CodeBlock {
+  const info = node.getChild('CodeInfo');
+  const language = info === null ? '' : state.doc.sliceString(info.from, info.to).trim();
+  const first = state.doc.lineAt(node.from);
+  const last = state.doc.lineAt(node.to);
+  const lines: string[] = [];
+  // An unclosed block ends in a body line: that line is code too.
+  const lastIsBody = last.number > first.number && !isFenceLine(last.text);
+  const end = lastIsBody ? last.number : last.number - 1;
+  for (let n = first.number + 1; n <= end; n += 1) lines.push(state.doc.line(n).text);
+  const codeFrom = first.number < state.doc.lines ? state.doc.line(first.number + 1).from : first.to;
+  const description = findLanguage(language);
+  return {
+    language,
+    code: lines.join('\n'),
+    from: node.from,
+    to: node.to,
+    codeFrom: Math.min(codeFrom, node.to),
+    languageAvailable: description?.support !== undefined,
+    diagram: language === 'mermaid' ? diagramMode : null,
+  };
+}
+
+/** The fenced code blocks whose nodes overlap from..to (ends included), in order. */
+export function fencedBlocksIn(state: EditorState, from: number, to: number, diagramMode: DiagramMode | null): CodeBlock[] {
   const blocks: CodeBlock[] = [];
   syntaxTree(state).iterate({
+    from,
+    to,
     enter: (node) => {
-      if (node.name !== 'FencedCode') return undefined;
-      const info = node.node.getChild('CodeInfo');
-      const language = info === null ? '' : state.doc.sliceString(info.from, info.to).trim();
-      const first = state.doc.lineAt(node.from);
-      const last = state.doc.lineAt(node.to);
-      const lines: string[] = [];
-      // An unclosed block ends in a body line: that line is code too.
-      const lastIsBody = last.number > first.number && !isFenceLine(last.text);
-      const end = lastIsBody ? last.number : last.number - 1;
-      for (let n = first.number + 1; n <= end; n += 1) lines.push(state.doc.line(n).text);
-      const codeFrom = first.number < state.doc.lines ? state.doc.line(first.number + 1).from : first.to;
-      const description = findLanguage(language);
-      blocks.push({
-        language,
-        code: lines.join('\n'),
-        from: node.from,
-        to: node.to,
-        codeFrom: Math.min(codeFrom, node.to),
-        languageAvailable: description?.support !== undefined,
-        diagram: language === 'mermaid' ? diagramMode : null,
-      });
-      return false;
+      if (node.name === 'FencedCode') {
+        if (node.to >= from && node.from <= to) blocks.push(readBlock(state, node.node, diagramMode));
+        return false;
+      }
+      return CONTAINERS.has(node.name) ? undefined : false;
     },
   });
   return blocks;
+}
+
+/** The fenced code blocks of the document, in order. */
+export function fencedBlocks(state: EditorState, diagramMode: DiagramMode | null): CodeBlock[] {
+  return fencedBlocksIn(state, 0, state.doc.length, diagramMode);
 }
 
 /** The block containing `pos` (its ends included), or null. */
