@@ -1,4 +1,5 @@
-// The picture shown in place of an image line, or the chip that says why it cannot be shown.
+// The picture shown in place of an image line, or the chip that says why it cannot be shown. A picture
+// is drawn again only when what it shows changes, not when typing above moves it.
 
 import { EditorSelection } from '@codemirror/state';
 import { WidgetType, type EditorView } from '@codemirror/view';
@@ -13,9 +14,6 @@ export interface PictureSpec {
   readonly width: number | null;
   readonly candidates: readonly string[];
   readonly error: string | null;
-  /** The image line's range. */
-  readonly from: number;
-  readonly to: number;
 }
 
 function errorChip(text: string, reason: string): HTMLElement {
@@ -37,7 +35,7 @@ export class PictureWidget extends WidgetType {
   override eq(other: PictureWidget): boolean {
     const a = this.spec;
     const b = other.spec;
-    return a.alt === b.alt && a.url === b.url && a.width === b.width && a.error === b.error && a.from === b.from && a.to === b.to && a.candidates.join('\n') === b.candidates.join('\n');
+    return a.alt === b.alt && a.url === b.url && a.width === b.width && a.error === b.error && a.candidates.join('\n') === b.candidates.join('\n');
   }
 
   override get estimatedHeight(): number {
@@ -53,7 +51,7 @@ export class PictureWidget extends WidgetType {
     } else {
       this.drawPicture(view, block, chipText);
     }
-    block.addEventListener('mousedown', (event) => this.press(view, event));
+    block.addEventListener('mousedown', (event) => this.press(view, block, event));
     return block;
   }
 
@@ -86,12 +84,13 @@ export class PictureWidget extends WidgetType {
     void tryFrom(0, 'Image path could not be resolved');
   }
 
-  private press(view: EditorView, event: MouseEvent): void {
+  /** `block` is the picture's element: its line is read where the picture now stands, as typing above moves it without drawing it again. */
+  private press(view: EditorView, block: HTMLElement, event: MouseEvent): void {
     if (event.button !== 0) return;
     event.preventDefault();
     if (view.state.readOnly) return;
     const doc = view.state.doc;
-    const line = doc.lineAt(this.spec.from);
+    const line = doc.lineAt(view.posAtDOM(block));
     let caret: number;
     if (event.detail >= 2) caret = line.from;
     else if (line.number < doc.lines) caret = doc.line(line.number + 1).from;

@@ -122,6 +122,44 @@ describe('which images are shown', () => {
   });
 });
 
+describe('the pictures kept through edits', () => {
+  const doc = 'Top\n\n![one](a.png)\n\nMiddle\n\n![two|40](b.png)\n\nEnd';
+  const shownAfter = (changes: { from: number; to?: number; insert?: string }) => {
+    const state = stateOf(doc, doc.length).update({ changes, selection: { anchor: 0 } }).state;
+    ensureSyntaxTree(state, state.doc.length, 1000);
+    const parsed = state.update({}).state;
+    return { kept: widgets(parsed).map((widget) => widget.spec.url), fresh: imageLines(parsed).map((line) => line.url), state: parsed };
+  };
+
+  it.each<[string, { from: number; to?: number; insert?: string }, string[]]>([
+    ['typing above both', { from: 0, insert: 'More ' }, ['a.png', 'b.png']],
+    ['typing a new image line', { from: doc.length, insert: '\n\n![three](c.png)' }, ['a.png', 'b.png', 'c.png']],
+    ['breaking an image line', { from: doc.indexOf('](a.png)'), to: doc.indexOf('](a.png)') + 1 }, ['b.png']],
+    ['opening a fence above an untouched image line', { from: doc.indexOf('Middle'), insert: '```\n' }, ['a.png']],
+  ])('after %s they are the image lines of the text', (_name, changes, expected) => {
+    const { kept, fresh } = shownAfter(changes);
+    expect(kept).toEqual(expected);
+    expect(fresh).toEqual(expected);
+  });
+
+  it('shows again an image line a removed fence no longer holds', () => {
+    const fenced = 'Top\n```\n![one](a.png)\n```\nEnd';
+    let state = stateOf(fenced, 0);
+    expect(widgets(state)).toHaveLength(0);
+    state = state.update({ changes: { from: 4, to: 8 } }).state;
+    ensureSyntaxTree(state, state.doc.length, 1000);
+    state = state.update({}).state;
+    expect(widgets(state).map((widget) => widget.spec.url)).toEqual(['a.png']);
+  });
+
+  it('keeps the same picture objects when typing above only moves them', () => {
+    const state = stateOf(doc, doc.length);
+    const next = state.update({ changes: { from: 0, insert: 'More ' } }).state;
+    expect(widgets(next)).toEqual(widgets(state));
+    expect(widgets(next)[0]).toBe(widgets(state)[0]);
+  });
+});
+
 describe('inserting image lines', () => {
   it.each([
     ['on a blank line, in its place', 'a\n\nb', 2, 'a\n![](x.png)\n![](y.png)\n\nb'],
