@@ -167,6 +167,26 @@ test.describe('code cards', () => {
     await expect(page.locator('.cm-editor-popup-code-marker-tooltip')).toHaveCount(0);
   });
 
+  test('a card moved by typing above it is not drawn again and a press still lands on its character', async ({ page }) => {
+    await openFile(page, 'code.md', 'End.');
+    const code = cards(page).nth(0).locator('.cm-codeblock-code');
+    await expect(code.locator('.tok-keyword').first()).toBeVisible();
+    await code.evaluate((element) => element.setAttribute('data-drawn-before', 'yes'));
+    await line(page, '# Code').click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' and more');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('A new line above the cards.');
+    await expect(line(page, 'A new line above the cards.')).toBeVisible();
+    await expect(cards(page)).toHaveCount(3);
+    await expect(code).toHaveAttribute('data-drawn-before', 'yes');
+    const point = await characterPoint(code, 'total', 0);
+    await page.mouse.click(point.x, point.y);
+    await expect(page.locator('.cm-line.cm-codeblock-source-body-first')).toBeVisible();
+    await page.keyboard.type('X');
+    await expect(line(page, 'const Xtotal')).toBeVisible();
+  });
+
   test('Copy writes the code to the clipboard and says so', async ({ page, context }) => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     await openFile(page, 'code.md', 'End.');
@@ -240,6 +260,29 @@ test.describe('diagrams', () => {
     expect(violations).toEqual([]);
   });
 
+  test('a diagram moved by typing above it keeps its drawing and a double press opens its own source', async ({ page }) => {
+    await openFile(page, 'diagrams.md', 'Last.');
+    const flowchart = page.locator('.cm-content .cm-codeblock-diagram').nth(0);
+    await expect(flowchart.locator('svg')).toBeVisible();
+    await flowchart.locator('svg').evaluate((element) => element.setAttribute('data-drawn-before', 'yes'));
+    await line(page, '# Diagrams').click();
+    await page.keyboard.press('End');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('Words typed above the diagrams.');
+    await expect(line(page, 'Words typed above the diagrams.')).toBeVisible();
+    await expect(flowchart.locator('svg')).toHaveAttribute('data-drawn-before', 'yes');
+    // One press parks the caret after the block; typing there lands on the line below it.
+    await flowchart.click();
+    await page.keyboard.type('After it');
+    await expect(page.locator('.cm-line', { hasText: /^After it$/ })).toBeVisible();
+    // A double press puts the caret at the start of the diagram's first line.
+    await flowchart.dblclick();
+    await expect(line(page, 'A[Start] --> B{Choice}')).toBeVisible();
+    await expect(page.locator('.cm-content .cm-codeblock-diagram')).toHaveCount(1);
+    await page.keyboard.type('Z');
+    await expect(line(page, 'Zflowchart TD')).toBeVisible();
+  });
+
   test('a diagram whose labels carry script or event handlers runs nothing', async ({ page }) => {
     await openFile(page, 'hostile.md', 'Last.');
     await page.evaluate(() => {
@@ -294,6 +337,22 @@ test.describe('pictures', () => {
     await expect(picture).toBeVisible();
     await picture.dblclick();
     await expect(line(page, '![A cat|120](pics/cat.png)')).toBeVisible();
+  });
+
+  test('a picture moved by typing above it is not drawn again and a double press shows its own Markdown', async ({ page }) => {
+    await openFile(page, 'pictures.md', 'Closing words.');
+    const picture = page.locator('.cm-content img.cm-editor-image');
+    await expect.poll(() => picture.evaluate((image: HTMLImageElement) => image.complete && image.naturalWidth)).toBe(4);
+    await picture.evaluate((element) => element.setAttribute('data-drawn-before', 'yes'));
+    await line(page, '# Pictures').click();
+    await page.keyboard.press('End');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('Words above the picture.');
+    await expect(line(page, 'Words above the picture.')).toBeVisible();
+    await expect(picture).toHaveAttribute('data-drawn-before', 'yes');
+    await picture.dblclick();
+    await page.keyboard.type('Q');
+    await expect(line(page, 'Q![A cat|120](pics/cat.png)')).toBeVisible();
   });
 
   test('the editor of the document takes the images of an "ostrel:insert-images" event', async ({ page }) => {

@@ -48,6 +48,7 @@ import { FileChangedDialog } from './FileChangedDialog';
 import { SectionLabels } from '../editor/SectionLabels';
 import { GEOMETRY_EVENT } from '../editor/editorEvents';
 import { createMarkerSync } from '../markers/editorSync';
+import { markersStore } from '../markers/markersStore';
 import { editorShowsDocument, showEditor } from '../stagedEdits/handOver';
 import { pulse } from '../markers/display/markerHover';
 import { handleMarkerClick, openFindingCard as openFindingCardInView } from '../markers/display/markerClicks';
@@ -200,7 +201,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     let textTimer: ReturnType<typeof setTimeout> | null = null;
     let outlineRun: OutlineRun | null = null;
 
-    const publishText = (text: string) => {
+    const publishText = (text: string | HeldText) => {
       if (textTimer !== null) clearTimeout(textTimer);
       textTimer = null;
       useCurrentDocumentStore.getState().setDocument(filePath, text, true);
@@ -265,15 +266,17 @@ export function DocumentEditor(props: DocumentEditorProps) {
         let copied: string | null = null;
         const text = () => (copied ??= doc.toString());
         const { documentId, onChange } = propsRef.current;
-        if (documentId !== null && documentId !== undefined && documentId !== '') markerSync.afterEdit(documentId, update.changes, text());
-        // A grid's keystroke in a large CSV file is not copied into a string: the document state reads
-        // the text when it wants it, and the current-document store takes it once the typing pauses.
-        const source = byGrid ? doc : text();
-        syncedContent.current = source;
+        // Markers follow the edit against the new text; a document without markers has none to move.
+        const marked = documentId !== null && documentId !== undefined && documentId !== '' && markersStore.getState().getMarkersForDocument(documentId).length > 0;
+        if (marked) markerSync.afterEdit(documentId, update.changes, text());
+        // A keystroke does not copy the text into a string: the document state and the current-document
+        // store hold the editor's document and read it when something wants it. A grid's keystroke in a
+        // large CSV file reaches the store once the typing pauses.
+        syncedContent.current = doc;
         const reviewOnly = update.transactions.every((tr) => !tr.docChanged || tr.isUserEvent('input.staged'));
-        documentState.setContent(source, reviewOnly ? 'review' : 'user');
+        documentState.setContent(doc, reviewOnly ? 'review' : 'user');
         if (byGrid) publishTextLater(view);
-        else publishText(text());
+        else publishText(doc);
         if (onChange !== undefined) onChange(text());
         if (markdownDocument) {
           if (sectionsTimer !== null) clearTimeout(sectionsTimer);

@@ -29,6 +29,7 @@ import { combineFrontmatter, extractFrontmatter, mergeFrontmatter } from '../fil
 import { isDocumentPath, isVirtualPath } from '../files/fileKinds';
 import { useVirtualDocumentsStore, type VirtualDocument } from '../stores/virtualDocumentsStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
+import type { HeldText } from '../stores/heldText';
 import {
   commitSessionDocumentId,
   ensureSessionDocumentId,
@@ -41,14 +42,7 @@ export const DRAFT_ENTRY_WAIT_MS = 3_000;
 export const SAVE_REFUSED_TOAST_ID = 'save-refused';
 export const WRITE_GUARD_REFUSAL = 'Refusing to write to a path outside';
 
-/**
- * A text the editor holds (its document), read into a string only when something wants it: a
- * large document is then not copied on every keystroke.
- */
-export interface HeldText {
-  readonly length: number;
-  toString(): string;
-}
+export type { HeldText };
 
 export interface DocumentStateView {
   readonly path: string | null;

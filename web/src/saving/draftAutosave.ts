@@ -80,7 +80,8 @@ class DraftAutosave {
     this.follow(store.getState().filePath, store.getState().content, true);
     const unsubscribe = store.subscribe((state, previous) => {
       if (state.filePath !== previous.filePath) this.follow(state.filePath, state.content, true);
-      else if (state.content !== previous.content && isVirtualPath(state.filePath)) this.follow(state.filePath, state.content, false);
+      // The path first: the text of a file tab is not read into a string on each keystroke.
+      else if (isVirtualPath(state.filePath) && state.contentSource !== previous.contentSource && state.content !== previous.content) this.follow(state.filePath, state.content, false);
     });
     this.m_stop = () => {
       unsubscribe();

@@ -1,8 +1,12 @@
 // The document shown in the editor, as the rest of the page reads it: its path and name, its front
 // matter as a record, the full text, whether loading finished, and the outline the editor reports.
+// The editor hands over its own text object on each keystroke: `content` is read from it into a
+// string only when something reads it, so typing in a large document copies nothing. Any later
+// change of the store through a plain partial state reads it then and keeps the string.
 
 import { create } from 'zustand';
 import { getFileLabel } from '../files/pathHelpers';
+import type { HeldText } from './heldText';
 
 export interface DocumentSection {
   /** The heading's anchor. */
@@ -19,10 +23,12 @@ interface CurrentDocumentState {
   fileName: string;
   frontmatter: Readonly<Record<string, unknown>>;
   content: string;
+  /** The text as it was handed over: the same value as long as the text did not change. */
+  contentSource: string | HeldText;
   loaded: boolean;
   sections: readonly DocumentSection[];
   error: string | null;
-  setDocument(path: string | null, content: string, loaded: boolean): void;
+  setDocument(path: string | null, content: string | HeldText, loaded: boolean): void;
   setFrontmatter(path: string, frontmatter: Readonly<Record<string, unknown>>): void;
   setSections(path: string, sections: readonly DocumentSection[]): void;
   setError(path: string, error: string | null): void;
@@ -34,21 +40,35 @@ const fileNameOf = (path: string | null) => {
   return label === '' ? 'Untitled' : label;
 };
 
+/** The state with `content` read from `source` when first wanted; every other entry copied as it is. */
+function withContent(state: CurrentDocumentState, changes: Partial<CurrentDocumentState>, source: string | HeldText): CurrentDocumentState {
+  const next = Object.defineProperties({}, Object.getOwnPropertyDescriptors(state)) as CurrentDocumentState;
+  Object.assign(next, changes);
+  let read: string | null = typeof source === 'string' ? source : null;
+  Object.defineProperty(next, 'content', { enumerable: true, configurable: true, get: () => (read ??= source.toString()) });
+  next.contentSource = source;
+  return next;
+}
+
+const sameText = (state: CurrentDocumentState, source: string | HeldText) =>
+  state.contentSource === source || (typeof source === 'string' && typeof state.contentSource === 'string' && state.content === source);
+
 export const useCurrentDocumentStore = create<CurrentDocumentState>()((set, get) => ({
   filePath: null,
   fileName: 'Untitled',
   frontmatter: {},
   content: '',
+  contentSource: '',
   loaded: false,
   sections: [],
   error: null,
   setDocument: (path, content, loaded) => {
     const state = get();
-    if (state.filePath === path && state.content === content && state.loaded === loaded) return;
+    if (state.filePath === path && sameText(state, content) && state.loaded === loaded) return;
     if (state.filePath !== path) {
-      set({ filePath: path, fileName: fileNameOf(path), content, loaded, sections: [], frontmatter: {}, error: null });
+      set(withContent(state, { filePath: path, fileName: fileNameOf(path), loaded, sections: [], frontmatter: {}, error: null }, content), true);
     } else {
-      set({ content, loaded });
+      set(withContent(state, { loaded }, content), true);
     }
   },
   setFrontmatter: (path, frontmatter) => {
@@ -60,5 +80,5 @@ export const useCurrentDocumentStore = create<CurrentDocumentState>()((set, get)
   setError: (path, error) => {
     if (get().filePath === path) set({ error });
   },
-  clear: () => set({ filePath: null, fileName: 'Untitled', frontmatter: {}, content: '', loaded: false, sections: [], error: null }),
+  clear: () => set(withContent(get(), { filePath: null, fileName: 'Untitled', frontmatter: {}, loaded: false, sections: [], error: null }, ''), true),
 }));
