@@ -651,7 +651,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       {markdownDocument && mountedView !== null && containerRef.current !== null && <SectionLabels view={mountedView} host={containerRef.current} />}
       {mountedView !== null && <EditorPopups />}
       {mountedView !== null && <EditorContextMenu view={mountedView} />}
-      {markdownDocument && loaded && props.documentId !== null && props.documentId !== undefined && <FillPlaceholdersPill documentId={props.documentId} text={documentView.content} />}
+      {markdownDocument && loaded && props.documentId !== null && props.documentId !== undefined && <FillPlaceholdersPill documentId={props.documentId} text={documentView.contentSource} />}
       {mountedView !== null && <SelectionToolbarHost view={mountedView} documentId={props.documentId ?? null} filePath={filePath} markdown={markdownDocument} />}
       {documentView.isLoading && <div className={styles.overlay}>Loading...</div>}
       {documentView.loadFailed && notice !== null && (

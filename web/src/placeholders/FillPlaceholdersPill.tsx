@@ -1,15 +1,17 @@
 // The "Fill placeholders" pill of the editor: shown while the document's text holds a placeholder.
 // The text is asked about 250 ms after its last change; only the answer to the newest text counts.
+// The editor's held text is read into a string only then, not on every keystroke.
 
 import { useEffect, useRef } from 'react';
 import { Icon } from '../components/Icon';
 import { placeholders as placeholdersApi } from '../ipc/api';
 import { usePlaceholdersStore } from './placeholdersStore';
 import styles from './Placeholders.module.css';
+import type { HeldText } from '../stores/heldText';
 
 export const PILL_DEBOUNCE_MS = 250;
 
-export function FillPlaceholdersPill({ documentId, text }: { readonly documentId: string; readonly text: string }) {
+export function FillPlaceholdersPill({ documentId, text }: { readonly documentId: string; readonly text: string | HeldText }) {
   const hasAny = usePlaceholdersStore((state) => state.hasAnyByDocument[documentId] === true);
   const active = usePlaceholdersStore((state) => state.modal.isOpen && state.modal.documentId === documentId);
   const request = useRef(0);
@@ -24,7 +26,7 @@ export function FillPlaceholdersPill({ documentId, text }: { readonly documentId
       store.invalidate(documentId);
       request.current += 1;
       const mine = request.current;
-      placeholdersApi.has(text).then(
+      placeholdersApi.has(text.toString()).then(
         (answer) => {
           if (request.current === mine) usePlaceholdersStore.getState().setHasAny(documentId, answer === true);
         },
@@ -53,7 +55,7 @@ export function FillPlaceholdersPill({ documentId, text }: { readonly documentId
       aria-label="Fill placeholders"
       aria-pressed={active}
       data-active={active || undefined}
-      onClick={() => usePlaceholdersStore.getState().openModal(documentId, text)}
+      onClick={() => usePlaceholdersStore.getState().openModal(documentId, text.toString())}
     >
       <Icon name="placeholders" size={14} tint />
       Fill placeholders
