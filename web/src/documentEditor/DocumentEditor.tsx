@@ -308,7 +308,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     };
 
     const init = async () => {
-      const language = markdownDocument ? null : await loadLanguageFor(filePath);
+      const language = markdownDocument || csvDocument ? null : await loadLanguageFor(filePath);
       if (cancelled || containerRef.current === null) return;
       const extensions = buildEditorExtensions({
         markdown: markdownDocument,
@@ -318,6 +318,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
         compartments,
         language,
         hostPath: filePath,
+        hidden: csvDocument,
         callbacks: {
           onUpdate,
           onFocusChange: (focused) => {

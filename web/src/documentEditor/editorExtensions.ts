@@ -1,6 +1,8 @@
 // The extension list of the document editor, in its fixed order (order decides precedence where two
 // bind the same key). Markdown documents get the document features; any other text file gets line
-// numbers, bracket closing and the language of its file name instead.
+// numbers, bracket closing and the language of its file name instead. A CSV file's editor is never
+// shown (its grid is): it holds the text the grid writes into, so it gets only what follows the
+// text (the change listener, history, markers and staged edits) and nothing that draws or measures.
 
 import { closeBrackets, closeBracketsKeymap } from '@codemirror/autocomplete';
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
@@ -70,9 +72,30 @@ export interface EditorExtensionOptions {
   readonly language: LanguageSupport | null;
   /** The path of the document shown (pictures resolve and pastes save against it). */
   readonly hostPath?: string | null;
+  /** The editor only holds the text of a grid and is never shown. */
+  readonly hidden?: boolean;
+}
+
+/** What the hidden editor of a grid keeps: the text's listeners and state, nothing drawn. */
+function hiddenEditorExtensions(options: EditorExtensionOptions): Extension[] {
+  const { compartments, callbacks, appearance } = options;
+  return [
+    history(),
+    EditorView.updateListener.of(callbacks.onUpdate),
+    compartments.theme.of(editorTheme(appearance.theme)),
+    compartments.wrapping.of(wrappingExtension(appearance.lineWrapping)),
+    compartments.mermaid.of(renderMermaidFacet.of(appearance.renderMermaid)),
+    documentFigures(),
+    editorPopups(),
+    stagedEditsDisplay(),
+    editorDocumentId.of(callbacks.documentId),
+    stagedEditsReview(),
+    editorMarkers(),
+  ];
 }
 
 export function buildEditorExtensions(options: EditorExtensionOptions): Extension[] {
+  if (options.hidden === true) return hiddenEditorExtensions(options);
   const { compartments, callbacks, appearance } = options;
   const common: Extension[] = [
     history(),
