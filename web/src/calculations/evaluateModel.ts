@@ -110,3 +110,24 @@ export function evaluateModel(model: VariablesModel, previous?: VariablesResult)
   for (const [name, outcome] of nameOutcomes) if (outcome.error === null) scope.set(name, outcome.value);
   return { model, entries, scope, cycleNames, nameOutcomes, expressionOutcomes };
 }
+
+/**
+ * The result of `model` after an edit that changed only expression lines and prose, so that its
+ * definitions read as in `previous`: every name keeps its outcome (and the scope its object), an
+ * edited line is evaluated and every other line keeps its outcome.
+ */
+export function withEditedExpressions(model: VariablesModel, previous: VariablesResult, edited: ReadonlySet<number>): VariablesResult {
+  const resolve = storedResolver(model, previous.nameOutcomes);
+  const entries = new Map<number, Outcome>();
+  const expressionOutcomes = new Map<string, Outcome>();
+  for (const line of model.lines) {
+    if (line.incomplete) continue;
+    let outcome = edited.has(line.lineNumber) ? undefined : previous.entries.get(line.lineNumber);
+    if (line.kind === 'expression') {
+      outcome ??= expressionOutcomes.get(line.exprSource) ?? previous.expressionOutcomes.get(line.exprSource) ?? evaluateTree(line.ast!, resolve);
+      expressionOutcomes.set(line.exprSource, outcome);
+    }
+    if (outcome !== undefined) entries.set(line.lineNumber, outcome);
+  }
+  return { ...previous, model, entries, expressionOutcomes };
+}

@@ -99,16 +99,65 @@ interface OpenFence {
   readonly mermaid: boolean;
 }
 
+/** Where each definition stands: the first complete one of a name defines it, a later one is a duplicate. */
+function definitionsOf(lines: readonly ModelLine[]): Pick<VariablesModel, 'definitions' | 'duplicates' | 'definitionTexts'> {
+  const definitions = new Map<string, ModelLine>();
+  const duplicates: ModelLine[] = [];
+  const definitionTexts = new Map<string, string>();
+  for (const entry of lines) {
+    if (entry.kind !== 'definition') continue;
+    const name = entry.name!;
+    definitionTexts.set(name, definitionTexts.has(name) ? `${definitionTexts.get(name)}\n${entry.source}` : entry.source);
+    if (entry.incomplete) continue;
+    if (definitions.has(name)) duplicates.push(entry);
+    else definitions.set(name, entry);
+  }
+  return { definitions, duplicates, definitionTexts };
+}
+
+/** A line of the text now, as the model reads it. */
+export interface EditedLine {
+  readonly lineNumber: number;
+  readonly from: number;
+  readonly text: string;
+}
+
+/**
+ * The model after an edit that changed the texts of `edited` lines and moved the others with `mapPos`,
+ * where no line was added or removed and no edited line is, before or after, a fence, a front matter
+ * rule or inside one (the caller checks): only the edited lines are read again. The parses of
+ * `model` are lent on, not extended, so that typing does not grow them.
+ */
+export function modelWithEditedLines(model: VariablesModel, edited: readonly EditedLine[], mapPos: (pos: number) => number): VariablesModel {
+  const fresh: ModelLine[] = [];
+  for (const { lineNumber, from, text } of [...edited].sort((a, b) => a.lineNumber - b.lineNumber)) {
+    let line = text.startsWith('$') ? model.parsed.get(text) : null;
+    if (line === undefined) line = parseLine(text);
+    if (line !== null) fresh.push({ ...line, lineNumber, from, to: from + text.length });
+  }
+  const editedNumbers = new Set(edited.map((line) => line.lineNumber));
+  const lines: ModelLine[] = [];
+  let next = 0;
+  for (const line of model.lines) {
+    while (next < fresh.length && fresh[next]!.lineNumber < line.lineNumber) lines.push(fresh[next++]!);
+    if (editedNumbers.has(line.lineNumber)) continue;
+    const from = mapPos(line.from);
+    // A line before the edit keeps its object.
+    lines.push(from === line.from ? line : { ...line, from, to: from + (line.to - line.from) });
+  }
+  while (next < fresh.length) lines.push(fresh[next++]!);
+  const lineByNumber = new Map<number, ModelLine>();
+  for (const line of lines) lineByNumber.set(line.lineNumber, line);
+  return { ...model, lines, lineByNumber, ...definitionsOf(lines) };
+}
+
 /** Builds the model from the document's lines; `previous` lends the parses of unchanged lines. */
 export function buildModel(lines: Iterable<string>, previous?: VariablesModel): VariablesModel {
   const cache = previous?.parsed;
   const parsed = new Map<string, ParsedLine | null>();
   const modelLines: ModelLine[] = [];
   const lineByNumber = new Map<number, ModelLine>();
-  const definitions = new Map<string, ModelLine>();
-  const duplicates: ModelLine[] = [];
   const excluded: ExcludedRange[] = [];
-  const definitionTexts = new Map<string, string>();
   let frontMatter = false;
   let fence: OpenFence | null = null;
   let offset = 0;
@@ -149,16 +198,10 @@ export function buildModel(lines: Iterable<string>, previous?: VariablesModel): 
     const entry: ModelLine = { ...line, lineNumber, from, to: from + text.length };
     modelLines.push(entry);
     lineByNumber.set(lineNumber, entry);
-    if (entry.kind !== 'definition') continue;
-    const name = entry.name!;
-    definitionTexts.set(name, definitionTexts.has(name) ? `${definitionTexts.get(name)}\n${entry.source}` : entry.source);
-    if (entry.incomplete) continue;
-    if (definitions.has(name)) duplicates.push(entry);
-    else definitions.set(name, entry);
   }
   if (frontMatter) excluded.push({ fromLine: 1, toLine: lineNumber, referenceOnly: false });
   if (fence !== null) excluded.push(fenceRange(fence, lineNumber, lineNumber));
-  return { lines: modelLines, lineByNumber, definitions, duplicates, excluded, definitionTexts, parsed };
+  return { lines: modelLines, lineByNumber, ...definitionsOf(modelLines), excluded, parsed };
 }
 
 /** The range of a fence from its opening line to `toLine`, its body ending on `bodyToLine`. */

@@ -1,12 +1,13 @@
 // The document's evaluated calculations, kept in a state field: built from the first document and
 // rebuilt on every change that can alter them (incrementally once there are enough definitions); an
-// edit elsewhere only moves the calculation lines with the text. The update never throws:
+// edit elsewhere only moves the calculation lines with the text, and an edit within single lines
+// reads again only those lines (and evaluates only them while no definition changes). The update never throws:
 // a failure of the incremental road falls back to a full evaluation, and a failure of that to no
 // calculations, so that nothing typed can stop the editor's transactions.
 
 import { StateField, type ChangeDesc, type EditorState, type Text, type Transaction } from '@codemirror/state';
-import { evaluateModel, type VariablesResult } from '../evaluateModel';
-import { buildModel, isFence, type ModelLine } from '../model';
+import { evaluateModel, withEditedExpressions, type VariablesResult } from '../evaluateModel';
+import { buildModel, isFence, modelWithEditedLines, type EditedLine, type ModelLine } from '../model';
 
 const EMPTY: VariablesResult = evaluateModel(buildModel([]));
 
@@ -28,6 +29,9 @@ export function evaluateDocument(doc: Text, previous?: VariablesResult): Variabl
 
 /** A result carried through an edit that only moved its lines, with the result it came from. */
 export const carriedFrom = new WeakMap<VariablesResult, { readonly previous: VariablesResult; readonly changes: ChangeDesc }>();
+
+/** A result after an edit of some lines that left every definition as it was: the lines and the result it came from. */
+export const editedFrom = new WeakMap<VariablesResult, { readonly previous: VariablesResult; readonly changes: ChangeDesc; readonly lines: ReadonlySet<number> }>();
 
 /**
  * Whether an edit leaves the calculations as they were: it adds or removes no line break and each line it
@@ -68,9 +72,55 @@ function movedResult(result: VariablesResult, changes: ChangeDesc): VariablesRes
   return next;
 }
 
+/** Whether a line's text can open or close what hides calculation lines (a fence, a front matter rule). */
+const hides = (text: string): boolean => text === '---' || isFence(text);
+
+/**
+ * The lines an edit changed, as they read now, when it adds or removes no line break and each line it
+ * touches is, before and after, neither a fence nor a front matter rule nor inside a fence or the
+ * front matter; else null.
+ */
+function editedLines(result: VariablesResult, tr: Transaction): EditedLine[] | null {
+  const before = tr.startState.doc;
+  const after = tr.state.doc;
+  if (before.lines !== after.lines) return null;
+  const lines = new Map<number, EditedLine>();
+  let plain = true;
+  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    if (!plain) return;
+    const old = before.lineAt(fromA);
+    const now = after.lineAt(fromB);
+    const number = old.number;
+    if (before.lineAt(toA).number !== number || after.lineAt(toB).number !== now.number || now.number !== number) plain = false;
+    else if (hides(old.text) || hides(now.text)) plain = false;
+    else if (result.model.excluded.some((range) => range.fromLine <= number && number <= range.toLine)) plain = false;
+    else lines.set(number, { lineNumber: number, from: now.from, text: now.text });
+  });
+  return plain ? [...lines.values()] : null;
+}
+
+/** The result after an edit of single lines: only they are read again, and when no definition was or is among them, only they are evaluated. */
+function editedResult(result: VariablesResult, edited: readonly EditedLine[], changes: ChangeDesc): VariablesResult {
+  const model = modelWithEditedLines(result.model, edited, (pos) => changes.mapPos(pos));
+  const numbers = new Set(edited.map((line) => line.lineNumber));
+  const isDefinition = (line: ModelLine | undefined) => line?.kind === 'definition';
+  for (const number of numbers) if (isDefinition(result.model.lineByNumber.get(number)) || isDefinition(model.lineByNumber.get(number))) return evaluateModel(model, result);
+  const next = withEditedExpressions(model, result, numbers);
+  editedFrom.set(next, { previous: result, changes, lines: numbers });
+  return next;
+}
+
 function updatedResult(result: VariablesResult, tr: Transaction): VariablesResult {
   if (!tr.docChanged) return result;
   if (onlyMovesLines(result, tr)) return movedResult(result, tr.changes);
+  const edited = editedLines(result, tr);
+  if (edited !== null) {
+    try {
+      return editedResult(result, edited, tr.changes);
+    } catch (error) {
+      console.error('[calculations] evaluating the edited lines failed', error);
+    }
+  }
   return evaluateDocument(tr.state.doc, result);
 }
 

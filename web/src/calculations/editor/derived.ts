@@ -1,6 +1,7 @@
 // What the editor draws from one evaluation, computed once per result object: the runs of
 // consecutive calculation lines, the chip of each line and every recognised `$name` occurrence in
-// calculation lines and diagram bodies.
+// calculation lines and diagram bodies. A result that only moved its lines, or whose edit changed
+// single lines and no definition, takes the previous drawing with only those lines drawn again.
 
 import type { ChangeDesc, EditorState, Text } from '@codemirror/state';
 import { maskDiagram } from '../../charts/diagramText';
@@ -10,7 +11,7 @@ import type { ModelLine } from '../model';
 import { findNames } from '../names';
 import type { Node } from '../parser';
 import { PERCENT_NODE } from '../parser';
-import { calculationsOf, carriedFrom } from './calculationField';
+import { calculationsOf, carriedFrom, editedFrom } from './calculationField';
 
 export type ChipTier = 'answer' | 'echo' | 'value' | 'error';
 
@@ -57,20 +58,32 @@ function chipOf(line: ModelLine, result: VariablesResult): Chip | null {
 
 const cache = new WeakMap<VariablesResult, Derived>();
 
-function derive(result: VariablesResult, doc: Text): Derived {
+type Runs = Derived['runs'];
+
+function runsOf(lines: readonly ModelLine[]): Runs {
   const runs: { fromLine: number; toLine: number }[] = [];
-  const chips = new Map<number, Chip>();
-  const occurrences: Occurrence[] = [];
-  for (const line of result.model.lines) {
+  for (const line of lines) {
     const last = runs[runs.length - 1];
     if (last !== undefined && last.toLine === line.lineNumber - 1) last.toLine = line.lineNumber;
     else runs.push({ fromLine: line.lineNumber, toLine: line.lineNumber });
+  }
+  return runs;
+}
+
+function lineOccurrences(line: ModelLine): Occurrence[] {
+  return findNames(line.source).map((found) => {
+    const definition = line.kind === 'definition' && found.from === 0;
+    return { name: found.name, from: line.from + found.from, to: line.from + found.to, line: line.lineNumber, definition, inDiagram: false };
+  });
+}
+
+function derive(result: VariablesResult, doc: Text): Derived {
+  const chips = new Map<number, Chip>();
+  const occurrences: Occurrence[] = [];
+  for (const line of result.model.lines) {
     const chip = chipOf(line, result);
     if (chip !== null) chips.set(line.lineNumber, chip);
-    for (const found of findNames(line.source)) {
-      const definition = line.kind === 'definition' && found.from === 0;
-      occurrences.push({ name: found.name, from: line.from + found.from, to: line.from + found.to, line: line.lineNumber, definition, inDiagram: false });
-    }
+    occurrences.push(...lineOccurrences(line));
   }
   const diagramLines = new Set<number>();
   for (const range of result.model.excluded) {
@@ -84,13 +97,34 @@ function derive(result: VariablesResult, doc: Text): Derived {
     }
   }
   occurrences.sort((a, b) => a.from - b.from);
-  return { runs, chips, occurrences, diagramLines };
+  return { runs: runsOf(result.model.lines), chips, occurrences, diagramLines };
+}
+
+/** A name moved through an edit (the same object when it did not move). */
+function movedOccurrence(item: Occurrence, changes: ChangeDesc): Occurrence {
+  const from = changes.mapPos(item.from);
+  const to = changes.mapPos(item.to);
+  return from === item.from && to === item.to ? item : { ...item, from, to };
 }
 
 /** What a result that only moved its lines draws: the previous drawing with its names moved. */
 function moved(derived: Derived, changes: ChangeDesc): Derived {
-  const occurrences = derived.occurrences.map((item) => ({ ...item, from: changes.mapPos(item.from), to: changes.mapPos(item.to) }));
-  return { ...derived, occurrences };
+  return { ...derived, occurrences: derived.occurrences.map((item) => movedOccurrence(item, changes)) };
+}
+
+/** What a result draws after an edit of `lines` that left the definitions as they were: only those lines are drawn again. */
+function edited(derived: Derived, previous: VariablesResult, result: VariablesResult, changes: ChangeDesc, lines: ReadonlySet<number>): Derived {
+  const sameLines = [...lines].every((number) => previous.model.lineByNumber.has(number) === result.model.lineByNumber.has(number));
+  const chips = new Map<number, Chip>();
+  const occurrences: Occurrence[] = [];
+  for (const item of derived.occurrences) if (!lines.has(item.line)) occurrences.push(movedOccurrence(item, changes));
+  for (const line of result.model.lines) {
+    const chip = lines.has(line.lineNumber) ? chipOf(line, result) : (derived.chips.get(line.lineNumber) ?? null);
+    if (chip !== null) chips.set(line.lineNumber, chip);
+    if (lines.has(line.lineNumber)) occurrences.push(...lineOccurrences(line));
+  }
+  occurrences.sort((a, b) => a.from - b.from);
+  return { runs: sameLines ? derived.runs : runsOf(result.model.lines), chips, occurrences, diagramLines: derived.diagramLines };
 }
 
 export function derivedOf(state: EditorState): Derived {
@@ -99,7 +133,11 @@ export function derivedOf(state: EditorState): Derived {
   if (derived === undefined) {
     const carried = carriedFrom.get(result);
     const before = carried === undefined ? undefined : cache.get(carried.previous);
-    derived = before !== undefined ? moved(before, carried!.changes) : derive(result, state.doc);
+    const edit = editedFrom.get(result);
+    const beforeEdit = edit === undefined ? undefined : cache.get(edit.previous);
+    if (before !== undefined) derived = moved(before, carried!.changes);
+    else if (beforeEdit !== undefined) derived = edited(beforeEdit, edit!.previous, result, edit!.changes, edit!.lines);
+    else derived = derive(result, state.doc);
     cache.set(result, derived);
   }
   return derived;

@@ -47,6 +47,18 @@ function highlights(state: EditorState, occurrences: readonly Occurrence[], diag
   return marks;
 }
 
+/** The index of the first name (they are sorted by start and do not overlap) that ends at or after `pos`. */
+function firstReaching(list: readonly Occurrence[], pos: number): number {
+  let low = 0;
+  let high = list.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (list[middle]!.to < pos) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
 function build(view: EditorView): DecorationSet {
   const state = view.state;
   const result = calculationsOf(state);
@@ -74,8 +86,10 @@ function build(view: EditorView): DecorationSet {
       const chip = derived.chips.get(number);
       if (chip !== undefined) ranges.push(Decoration.widget({ widget: new ChipWidget(chip), side: 1 }).range(line.to));
     }
-    for (const item of derived.occurrences) {
-      if (item.to < from || item.from > to || (item.inDiagram && !diagrams)) continue;
+    const list = derived.occurrences;
+    for (let index = firstReaching(list, from); index < list.length && list[index]!.from <= to; index += 1) {
+      const item = list[index]!;
+      if (item.to < from || (item.inDiagram && !diagrams)) continue;
       if (result.model.definitions.has(item.name)) ranges.push(markOf(item.name, item.definition).range(item.from, item.to));
       const highlight = extra.get(item);
       if (highlight !== undefined) ranges.push(highlight.range(item.from, item.to));
