@@ -26,10 +26,9 @@ interface ParsedLine {
   readonly commentFrom?: number;
 }
 
+/** A calculation line by its number: where it stands is read from the text (`doc.line(lineNumber)`), so that an edit that adds or removes no line leaves it as it is. */
 export interface ModelLine extends ParsedLine {
   readonly lineNumber: number;
-  readonly from: number;
-  readonly to: number;
 }
 
 export interface ExcludedRange {
@@ -118,37 +117,68 @@ function definitionsOf(lines: readonly ModelLine[]): Pick<VariablesModel, 'defin
 /** A line of the text now, as the model reads it. */
 export interface EditedLine {
   readonly lineNumber: number;
-  readonly from: number;
   readonly text: string;
 }
 
 /**
- * The model after an edit that changed the texts of `edited` lines and moved the others with `mapPos`,
- * where no line was added or removed and no edited line is, before or after, a fence, a front matter
+ * The model after an edit that changed the texts of `edited` lines, where no line was added or removed and no edited line is, before or after, a fence, a front matter
  * rule or inside one (the caller checks): only the edited lines are read again. The parses of
  * `model` are lent on, not extended, so that typing does not grow them.
  */
-export function modelWithEditedLines(model: VariablesModel, edited: readonly EditedLine[], mapPos: (pos: number) => number): VariablesModel {
-  const fresh: ModelLine[] = [];
-  for (const { lineNumber, from, text } of [...edited].sort((a, b) => a.lineNumber - b.lineNumber)) {
+export function modelWithEditedLines(model: VariablesModel, edited: readonly EditedLine[]): VariablesModel {
+  const now = new Map<number, ModelLine | null>();
+  for (const { lineNumber, text } of edited) {
     let line = text.startsWith('$') ? model.parsed.get(text) : null;
     if (line === undefined) line = parseLine(text);
-    if (line !== null) fresh.push({ ...line, lineNumber, from, to: from + text.length });
+    now.set(lineNumber, line === null ? null : { ...line, lineNumber });
   }
-  const editedNumbers = new Set(edited.map((line) => line.lineNumber));
-  const lines: ModelLine[] = [];
+  const lineByNumber = new Map(model.lineByNumber);
+  // Whether every edited line is a calculation line before and after alike, and none a definition.
+  let sameLines = true;
+  let sameDefinitions = true;
+  for (const [number, line] of now) {
+    const before = model.lineByNumber.get(number);
+    if ((before === undefined) !== (line === null)) sameLines = false;
+    if (before?.kind === 'definition' || line?.kind === 'definition') sameDefinitions = false;
+    if (line === null) lineByNumber.delete(number);
+    else lineByNumber.set(number, line);
+  }
+  const lines = sameLines ? replacedLines(model.lines, now) : mergedLines(model.lines, now);
+  return { ...model, lines, lineByNumber, ...(sameDefinitions ? {} : definitionsOf(lines)) };
+}
+
+/** The index in `lines` (in order of their numbers) of line `number`, or -1. */
+function indexOfLine(lines: readonly ModelLine[], number: number): number {
+  let low = 0;
+  let high = lines.length - 1;
+  while (low <= high) {
+    const middle = (low + high) >> 1;
+    const at = lines[middle]!.lineNumber;
+    if (at === number) return middle;
+    if (at < number) low = middle + 1;
+    else high = middle - 1;
+  }
+  return -1;
+}
+
+/** The lines with each edited one replaced in its place (each was and is a calculation line). */
+function replacedLines(lines: readonly ModelLine[], now: ReadonlyMap<number, ModelLine | null>): ModelLine[] {
+  const next = [...lines];
+  for (const [number, line] of now) next[indexOfLine(lines, number)] = line!;
+  return next;
+}
+
+/** The lines with the edited ones taken out and those that are calculation lines now put in their places. */
+function mergedLines(lines: readonly ModelLine[], now: ReadonlyMap<number, ModelLine | null>): ModelLine[] {
+  const fresh = [...now.values()].filter((line) => line !== null).sort((a, b) => a.lineNumber - b.lineNumber);
+  const merged: ModelLine[] = [];
   let next = 0;
-  for (const line of model.lines) {
-    while (next < fresh.length && fresh[next]!.lineNumber < line.lineNumber) lines.push(fresh[next++]!);
-    if (editedNumbers.has(line.lineNumber)) continue;
-    const from = mapPos(line.from);
-    // A line before the edit keeps its object.
-    lines.push(from === line.from ? line : { ...line, from, to: from + (line.to - line.from) });
+  for (const line of lines) {
+    while (next < fresh.length && fresh[next]!.lineNumber < line.lineNumber) merged.push(fresh[next++]!);
+    if (!now.has(line.lineNumber)) merged.push(line);
   }
-  while (next < fresh.length) lines.push(fresh[next++]!);
-  const lineByNumber = new Map<number, ModelLine>();
-  for (const line of lines) lineByNumber.set(line.lineNumber, line);
-  return { ...model, lines, lineByNumber, ...definitionsOf(lines) };
+  while (next < fresh.length) merged.push(fresh[next++]!);
+  return merged;
 }
 
 /** Builds the model from the document's lines; `previous` lends the parses of unchanged lines. */
@@ -160,12 +190,9 @@ export function buildModel(lines: Iterable<string>, previous?: VariablesModel): 
   const excluded: ExcludedRange[] = [];
   let frontMatter = false;
   let fence: OpenFence | null = null;
-  let offset = 0;
   let lineNumber = 0;
   for (const text of lines) {
     lineNumber += 1;
-    const from = offset;
-    offset += text.length + 1;
     if (lineNumber === 1 && text === '---') {
       frontMatter = true;
       continue;
@@ -195,7 +222,7 @@ export function buildModel(lines: Iterable<string>, previous?: VariablesModel): 
     if (line === undefined) line = parseLine(text);
     parsed.set(text, line);
     if (line === null) continue;
-    const entry: ModelLine = { ...line, lineNumber, from, to: from + text.length };
+    const entry: ModelLine = { ...line, lineNumber };
     modelLines.push(entry);
     lineByNumber.set(lineNumber, entry);
   }

@@ -1,11 +1,12 @@
 // The document's evaluated calculations, kept in a state field: built from the first document and
-// rebuilt on every change that can alter them (incrementally once there are enough definitions); an
-// edit elsewhere only moves the calculation lines with the text, and an edit within single lines
-// reads again only those lines (and evaluates only them while no definition changes). The update never throws:
+// rebuilt on every change that can alter them (incrementally once there are enough definitions). The
+// lines are known by their numbers, so an edit elsewhere that adds or removes no line keeps the
+// result as it is, and an edit within single lines reads again only those lines (and evaluates only
+// them while no definition changes). The update never throws:
 // a failure of the incremental road falls back to a full evaluation, and a failure of that to no
 // calculations, so that nothing typed can stop the editor's transactions.
 
-import { StateField, type ChangeDesc, type EditorState, type Text, type Transaction } from '@codemirror/state';
+import { StateField, type EditorState, type Text, type Transaction } from '@codemirror/state';
 import { evaluateModel, withEditedExpressions, type VariablesResult } from '../evaluateModel';
 import { buildModel, isFence, modelWithEditedLines, type EditedLine, type ModelLine } from '../model';
 
@@ -27,11 +28,8 @@ export function evaluateDocument(doc: Text, previous?: VariablesResult): Variabl
   }
 }
 
-/** A result carried through an edit that only moved its lines, with the result it came from. */
-export const carriedFrom = new WeakMap<VariablesResult, { readonly previous: VariablesResult; readonly changes: ChangeDesc }>();
-
-/** A result after an edit of some lines that left every definition as it was: the lines and the result it came from. */
-export const editedFrom = new WeakMap<VariablesResult, { readonly previous: VariablesResult; readonly changes: ChangeDesc; readonly lines: ReadonlySet<number> }>();
+/** A result after an edit of some lines that left every definition as it was, with the result it came from and those lines. */
+export const editedFrom = new WeakMap<VariablesResult, { readonly previous: VariablesResult; readonly lines: ReadonlySet<number> }>();
 
 /**
  * Whether an edit leaves the calculations as they were: it adds or removes no line break and each line it
@@ -53,23 +51,6 @@ function onlyMovesLines(result: VariablesResult, tr: Transaction): boolean {
     else if (result.model.excluded.some((range) => range.fromLine <= line && line <= range.toLine)) moves = false;
   });
   return moves;
-}
-
-/** The result with its lines moved through the edit; the evaluation itself is kept. */
-function movedResult(result: VariablesResult, changes: ChangeDesc): VariablesResult {
-  const model = result.model;
-  const moved = new Map<ModelLine, ModelLine>();
-  const lines = model.lines.map((line) => {
-    const next = { ...line, from: changes.mapPos(line.from), to: changes.mapPos(line.to) };
-    moved.set(line, next);
-    return next;
-  });
-  const lineByNumber = new Map(lines.map((line) => [line.lineNumber, line] as const));
-  const definitions = new Map([...model.definitions].map(([name, line]) => [name, moved.get(line)!] as const));
-  const duplicates = model.duplicates.map((line) => moved.get(line)!);
-  const next: VariablesResult = { ...result, model: { ...model, lines, lineByNumber, definitions, duplicates } };
-  carriedFrom.set(next, { previous: result, changes });
-  return next;
 }
 
 /** Whether a line's text can open or close what hides calculation lines (a fence, a front matter rule). */
@@ -94,29 +75,30 @@ function editedLines(result: VariablesResult, tr: Transaction): EditedLine[] | n
     if (before.lineAt(toA).number !== number || after.lineAt(toB).number !== now.number || now.number !== number) plain = false;
     else if (hides(old.text) || hides(now.text)) plain = false;
     else if (result.model.excluded.some((range) => range.fromLine <= number && number <= range.toLine)) plain = false;
-    else lines.set(number, { lineNumber: number, from: now.from, text: now.text });
+    else lines.set(number, { lineNumber: number, text: now.text });
   });
   return plain ? [...lines.values()] : null;
 }
 
 /** The result after an edit of single lines: only they are read again, and when no definition was or is among them, only they are evaluated. */
-function editedResult(result: VariablesResult, edited: readonly EditedLine[], changes: ChangeDesc): VariablesResult {
-  const model = modelWithEditedLines(result.model, edited, (pos) => changes.mapPos(pos));
+function editedResult(result: VariablesResult, edited: readonly EditedLine[]): VariablesResult {
+  const model = modelWithEditedLines(result.model, edited);
   const numbers = new Set(edited.map((line) => line.lineNumber));
   const isDefinition = (line: ModelLine | undefined) => line?.kind === 'definition';
   for (const number of numbers) if (isDefinition(result.model.lineByNumber.get(number)) || isDefinition(model.lineByNumber.get(number))) return evaluateModel(model, result);
   const next = withEditedExpressions(model, result, numbers);
-  editedFrom.set(next, { previous: result, changes, lines: numbers });
+  editedFrom.set(next, { previous: result, lines: numbers });
   return next;
 }
 
 function updatedResult(result: VariablesResult, tr: Transaction): VariablesResult {
   if (!tr.docChanged) return result;
-  if (onlyMovesLines(result, tr)) return movedResult(result, tr.changes);
+  // The lines are known by their numbers, which such an edit keeps: the result stays as it is.
+  if (onlyMovesLines(result, tr)) return result;
   const edited = editedLines(result, tr);
   if (edited !== null) {
     try {
-      return editedResult(result, edited, tr.changes);
+      return editedResult(result, edited);
     } catch (error) {
       console.error('[calculations] evaluating the edited lines failed', error);
     }

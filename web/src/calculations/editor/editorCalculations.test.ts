@@ -7,7 +7,7 @@ import { formattingAllowed } from '../../editor/markdown/formatting';
 import { calculationScopeOf, evaluateCellText, isCalculationLineAt } from '../api';
 import { calculations } from './calculations';
 import { calculationField } from './calculationField';
-import { derivedOf } from './derived';
+import { derivedOf, occurrencesOf } from './derived';
 import { selectionKind } from './selectionKind';
 import { CompletionContext } from '@codemirror/autocomplete';
 import { calculationCompletions } from './completion';
@@ -65,9 +65,9 @@ function drawn(state: EditorState) {
   const result = state.field(calculationField);
   return {
     entries: [...result.entries].map(([line, outcome]) => [line, outcome.value ?? null, outcome.error?.message ?? null]),
-    lines: result.model.lines.map((line) => [line.lineNumber, line.from, line.to, state.sliceDoc(line.from, line.to)]),
-    definitions: [...result.model.definitions].map(([name, line]) => [name, line.from]),
-    occurrences: derivedOf(state).occurrences.map((item) => [item.name, item.from, item.to, state.sliceDoc(item.from, item.to)]),
+    lines: result.model.lines.map((line) => [line.lineNumber, line.source, state.doc.line(line.lineNumber).text]),
+    definitions: [...result.model.definitions].map(([name, line]) => [name, line.lineNumber]),
+    occurrences: occurrencesOf(state).map((item) => [item.name, item.from, item.to, state.sliceDoc(item.from, item.to)]),
     chips: [...derivedOf(state).chips.values()].map((chip) => [chip.line, chip.text, chip.tier]),
     runs: derivedOf(state).runs,
   };
