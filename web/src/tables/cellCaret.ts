@@ -74,12 +74,8 @@ export function setRenderedSelection(text: HTMLElement, from: number, to: number
   const [startNode, startOffset] = point(from);
   walker.currentNode = text;
   const [endNode, endOffset] = point(to);
-  const range = document.createRange();
-  range.setStart(startNode, startOffset);
-  range.setEnd(endNode, endOffset);
-  const selection = document.getSelection();
-  selection?.removeAllRanges();
-  selection?.addRange(range);
+  // One call: clearing the selection and adding a range each make the browser bring its layout up to date.
+  document.getSelection()?.setBaseAndExtent(startNode, startOffset, endNode, endOffset);
 }
 
 export function focusTarget(cell: HTMLElement): HTMLElement {
