@@ -47,15 +47,15 @@ interface ResultBox extends VariablesResult {
   readonly result: Evaluation;
 }
 
-const scopes = new WeakMap<Evaluation, ScopeBox>();
+const scopes = new WeakMap<ReadonlyMap<string, Value>, ScopeBox>();
 const results = new WeakMap<Evaluation, ResultBox>();
 
-/** The same box for the same evaluation, so that callers may compare by identity. */
+/** The same box for the same values (kept by evaluations that changed no name), so that callers may compare by identity. */
 function scopeOf(result: Evaluation): ScopeBox {
-  let box = scopes.get(result);
+  let box = scopes.get(result.scope);
   if (box === undefined) {
     box = { __calculationScope: true, values: result.scope };
-    scopes.set(result, box);
+    scopes.set(result.scope, box);
   }
   return box;
 }

@@ -110,3 +110,47 @@ export function evaluateModel(model: VariablesModel, previous?: VariablesResult)
   for (const [name, outcome] of nameOutcomes) if (outcome.error === null) scope.set(name, outcome.value);
   return { model, entries, scope, cycleNames, nameOutcomes, expressionOutcomes };
 }
+
+/**
+ * The result of `model` after an edit that changed only expression lines and prose, so that its
+ * definitions read as in `previous`: every name keeps its outcome (and the scope its object), an
+ * edited line is evaluated and every other line keeps its outcome.
+ */
+export function withEditedExpressions(model: VariablesModel, previous: VariablesResult, edited: ReadonlySet<number>): VariablesResult {
+  const resolve = storedResolver(model, previous.nameOutcomes);
+  const outcomeOf = (line: ModelLine, known: ReadonlyMap<string, Outcome>) => known.get(line.exprSource) ?? previous.expressionOutcomes.get(line.exprSource) ?? evaluateTree(line.ast!, resolve);
+  const complete = (line: ModelLine | undefined) => line !== undefined && !line.incomplete;
+  const sameEntries = [...edited].every((number) => previous.entries.has(number) === complete(model.lineByNumber.get(number)));
+  if (!sameEntries) {
+    // A line gained or lost its outcome: the entries are written again in the order of the lines.
+    const entries = new Map<number, Outcome>();
+    const expressionOutcomes = new Map<string, Outcome>();
+    for (const line of model.lines) {
+      if (line.incomplete) continue;
+      let outcome = edited.has(line.lineNumber) ? undefined : previous.entries.get(line.lineNumber);
+      if (line.kind === 'expression') {
+        outcome ??= outcomeOf(line, expressionOutcomes);
+        expressionOutcomes.set(line.exprSource, outcome);
+      }
+      if (outcome !== undefined) entries.set(line.lineNumber, outcome);
+    }
+    return { ...previous, model, entries, expressionOutcomes };
+  }
+  // The same lines have outcomes: only the edited ones change, in their places. The texts the edited
+  // lines had are dropped from the expressions' outcomes (another line of the same text is then
+  // evaluated again by the next evaluation), so that typing does not grow them.
+  const entries = new Map(previous.entries);
+  const expressionOutcomes = new Map(previous.expressionOutcomes);
+  for (const number of edited) {
+    const before = previous.model.lineByNumber.get(number);
+    if (before?.kind === 'expression') expressionOutcomes.delete(before.exprSource);
+  }
+  for (const number of edited) {
+    const line = model.lineByNumber.get(number);
+    if (line === undefined || line.incomplete) continue;
+    const outcome = outcomeOf(line, expressionOutcomes);
+    expressionOutcomes.set(line.exprSource, outcome);
+    entries.set(number, outcome);
+  }
+  return { ...previous, model, entries, expressionOutcomes };
+}

@@ -26,10 +26,9 @@ interface ParsedLine {
   readonly commentFrom?: number;
 }
 
+/** A calculation line by its number: where it stands is read from the text (`doc.line(lineNumber)`), so that an edit that adds or removes no line leaves it as it is. */
 export interface ModelLine extends ParsedLine {
   readonly lineNumber: number;
-  readonly from: number;
-  readonly to: number;
 }
 
 export interface ExcludedRange {
@@ -99,24 +98,101 @@ interface OpenFence {
   readonly mermaid: boolean;
 }
 
+/** Where each definition stands: the first complete one of a name defines it, a later one is a duplicate. */
+function definitionsOf(lines: readonly ModelLine[]): Pick<VariablesModel, 'definitions' | 'duplicates' | 'definitionTexts'> {
+  const definitions = new Map<string, ModelLine>();
+  const duplicates: ModelLine[] = [];
+  const definitionTexts = new Map<string, string>();
+  for (const entry of lines) {
+    if (entry.kind !== 'definition') continue;
+    const name = entry.name!;
+    definitionTexts.set(name, definitionTexts.has(name) ? `${definitionTexts.get(name)}\n${entry.source}` : entry.source);
+    if (entry.incomplete) continue;
+    if (definitions.has(name)) duplicates.push(entry);
+    else definitions.set(name, entry);
+  }
+  return { definitions, duplicates, definitionTexts };
+}
+
+/** A line of the text now, as the model reads it. */
+export interface EditedLine {
+  readonly lineNumber: number;
+  readonly text: string;
+}
+
+/**
+ * The model after an edit that changed the texts of `edited` lines, where no line was added or removed and no edited line is, before or after, a fence, a front matter
+ * rule or inside one (the caller checks): only the edited lines are read again. The parses of
+ * `model` are lent on, not extended, so that typing does not grow them.
+ */
+export function modelWithEditedLines(model: VariablesModel, edited: readonly EditedLine[]): VariablesModel {
+  const now = new Map<number, ModelLine | null>();
+  for (const { lineNumber, text } of edited) {
+    let line = text.startsWith('$') ? model.parsed.get(text) : null;
+    if (line === undefined) line = parseLine(text);
+    now.set(lineNumber, line === null ? null : { ...line, lineNumber });
+  }
+  const lineByNumber = new Map(model.lineByNumber);
+  // Whether every edited line is a calculation line before and after alike, and none a definition.
+  let sameLines = true;
+  let sameDefinitions = true;
+  for (const [number, line] of now) {
+    const before = model.lineByNumber.get(number);
+    if ((before === undefined) !== (line === null)) sameLines = false;
+    if (before?.kind === 'definition' || line?.kind === 'definition') sameDefinitions = false;
+    if (line === null) lineByNumber.delete(number);
+    else lineByNumber.set(number, line);
+  }
+  const lines = sameLines ? replacedLines(model.lines, now) : mergedLines(model.lines, now);
+  return { ...model, lines, lineByNumber, ...(sameDefinitions ? {} : definitionsOf(lines)) };
+}
+
+/** The index in `lines` (in order of their numbers) of line `number`, or -1. */
+function indexOfLine(lines: readonly ModelLine[], number: number): number {
+  let low = 0;
+  let high = lines.length - 1;
+  while (low <= high) {
+    const middle = (low + high) >> 1;
+    const at = lines[middle]!.lineNumber;
+    if (at === number) return middle;
+    if (at < number) low = middle + 1;
+    else high = middle - 1;
+  }
+  return -1;
+}
+
+/** The lines with each edited one replaced in its place (each was and is a calculation line). */
+function replacedLines(lines: readonly ModelLine[], now: ReadonlyMap<number, ModelLine | null>): ModelLine[] {
+  const next = [...lines];
+  for (const [number, line] of now) next[indexOfLine(lines, number)] = line!;
+  return next;
+}
+
+/** The lines with the edited ones taken out and those that are calculation lines now put in their places. */
+function mergedLines(lines: readonly ModelLine[], now: ReadonlyMap<number, ModelLine | null>): ModelLine[] {
+  const fresh = [...now.values()].filter((line) => line !== null).sort((a, b) => a.lineNumber - b.lineNumber);
+  const merged: ModelLine[] = [];
+  let next = 0;
+  for (const line of lines) {
+    while (next < fresh.length && fresh[next]!.lineNumber < line.lineNumber) merged.push(fresh[next++]!);
+    if (!now.has(line.lineNumber)) merged.push(line);
+  }
+  while (next < fresh.length) merged.push(fresh[next++]!);
+  return merged;
+}
+
 /** Builds the model from the document's lines; `previous` lends the parses of unchanged lines. */
 export function buildModel(lines: Iterable<string>, previous?: VariablesModel): VariablesModel {
   const cache = previous?.parsed;
   const parsed = new Map<string, ParsedLine | null>();
   const modelLines: ModelLine[] = [];
   const lineByNumber = new Map<number, ModelLine>();
-  const definitions = new Map<string, ModelLine>();
-  const duplicates: ModelLine[] = [];
   const excluded: ExcludedRange[] = [];
-  const definitionTexts = new Map<string, string>();
   let frontMatter = false;
   let fence: OpenFence | null = null;
-  let offset = 0;
   let lineNumber = 0;
   for (const text of lines) {
     lineNumber += 1;
-    const from = offset;
-    offset += text.length + 1;
     if (lineNumber === 1 && text === '---') {
       frontMatter = true;
       continue;
@@ -146,19 +222,13 @@ export function buildModel(lines: Iterable<string>, previous?: VariablesModel): 
     if (line === undefined) line = parseLine(text);
     parsed.set(text, line);
     if (line === null) continue;
-    const entry: ModelLine = { ...line, lineNumber, from, to: from + text.length };
+    const entry: ModelLine = { ...line, lineNumber };
     modelLines.push(entry);
     lineByNumber.set(lineNumber, entry);
-    if (entry.kind !== 'definition') continue;
-    const name = entry.name!;
-    definitionTexts.set(name, definitionTexts.has(name) ? `${definitionTexts.get(name)}\n${entry.source}` : entry.source);
-    if (entry.incomplete) continue;
-    if (definitions.has(name)) duplicates.push(entry);
-    else definitions.set(name, entry);
   }
   if (frontMatter) excluded.push({ fromLine: 1, toLine: lineNumber, referenceOnly: false });
   if (fence !== null) excluded.push(fenceRange(fence, lineNumber, lineNumber));
-  return { lines: modelLines, lineByNumber, definitions, duplicates, excluded, definitionTexts, parsed };
+  return { lines: modelLines, lineByNumber, ...definitionsOf(modelLines), excluded, parsed };
 }
 
 /** The range of a fence from its opening line to `toLine`, its body ending on `bodyToLine`. */

@@ -74,35 +74,41 @@ export function setRenderedSelection(text: HTMLElement, from: number, to: number
   const [startNode, startOffset] = point(from);
   walker.currentNode = text;
   const [endNode, endOffset] = point(to);
-  const range = document.createRange();
-  range.setStart(startNode, startOffset);
-  range.setEnd(endNode, endOffset);
-  const selection = document.getSelection();
-  selection?.removeAllRanges();
-  selection?.addRange(range);
+  // One call: clearing the selection and adding a range each make the browser bring its layout up to date.
+  document.getSelection()?.setBaseAndExtent(startNode, startOffset, endNode, endOffset);
 }
 
 export function focusTarget(cell: HTMLElement): HTMLElement {
   return cell.tagName === 'TH' ? (textElementOf(cell) ?? cell) : cell;
 }
 
-function wrapperAt(view: EditorView, tableFrom: number): HTMLElement | null {
+/** The drawn grid of the table starting at `tableFrom`, with that table. */
+function gridOf(view: EditorView, tableFrom: number, known: HTMLElement | null): { wrapper: HTMLElement; entry: TableEntry } | null {
+  // The grid an edit was typed in is most often still the one that shows the table.
+  if (known !== null && known.isConnected) {
+    const entry = entryOf(view, known);
+    if (entry !== null && entry.data.from === tableFrom) return { wrapper: known, entry };
+  }
   for (const wrapper of view.contentDOM.querySelectorAll<HTMLElement>('.cm-table-wrapper')) {
+    if (wrapper === known) continue;
     const entry = entryOf(view, wrapper);
-    if (entry !== null && entry.data.from === tableFrom) return wrapper;
+    if (entry !== null && entry.data.from === tableFrom) return { wrapper, entry };
   }
   return null;
 }
 
-/** Puts the caret into a cell of the table starting at `tableFrom`: at a source offset, its start, its end, or its whole text selected. */
-export function placeCaretInCell(view: EditorView, tableFrom: number, row: CellRow, col: number, where: number | 'start' | 'end' | 'all'): void {
-  const wrapper = wrapperAt(view, tableFrom);
-  if (wrapper !== null && row !== 'header') revealRow(wrapper, row);
-  const entry = wrapper === null ? null : entryOf(view, wrapper);
-  const cell = wrapper === null ? null : cellAt(wrapper, row, col);
-  if (entry === null || cell === null) return;
-  const text = textElementOf(cell);
-  if (text === null) return;
+/**
+ * Puts the caret into a cell of the table starting at `tableFrom`: at a source offset, its start, its
+ * end, or its whole text selected. `known` is the grid the table was drawn in, when the caller knows it.
+ */
+export function placeCaretInCell(view: EditorView, tableFrom: number, row: CellRow, col: number, where: number | 'start' | 'end' | 'all', known: HTMLElement | null = null): void {
+  const grid = gridOf(view, tableFrom, known);
+  if (grid === null) return;
+  const { wrapper, entry } = grid;
+  if (row !== 'header') revealRow(wrapper, row);
+  const cell = cellAt(wrapper, row, col);
+  const text = cell === null ? null : textElementOf(cell);
+  if (cell === null || text === null) return;
   focusTarget(cell).focus({ preventScroll: true });
   const map = mapOf(entry.data, { row, col });
   const length = map.rendered.length;
@@ -113,7 +119,7 @@ export function placeCaretInCell(view: EditorView, tableFrom: number, row: CellR
     const pos = renderedPosition(map, where);
     setRenderedSelection(text, pos, pos);
   }
-  mirrorSelection(view, wrapper!);
+  mirrorCell(view, entry, { row, col }, text, map);
   cell.scrollIntoView({ block: 'nearest', inline: 'nearest' });
 }
 
@@ -143,11 +149,15 @@ export function mirrorSelection(view: EditorView, wrapper: HTMLElement): void {
   if (cell === null || !wrapper.contains(cell.element)) return;
   const entry = entryOf(view, wrapper);
   const text = textElementOf(cell.element);
-  const selection = text === null ? null : renderedSelection(text);
-  if (entry === null || selection === null) return;
+  if (entry !== null && text !== null) mirrorCell(view, entry, cell, text, mapOf(entry.data, cell));
+}
+
+/** The editor selection follows the selection inside the text element of a cell of `entry`. */
+function mirrorCell(view: EditorView, entry: TableEntry, cell: CellAddress, text: HTMLElement, map: CellMap): void {
+  const selection = renderedSelection(text);
+  if (selection === null) return;
   const start = cellStart(entry.data, cell.row, cell.col);
   if (start < 0) return;
-  const map = mapOf(entry.data, cell);
   const range = cellRange(entry.data, cell.row, cell.col);
   const limit = range.to > range.from ? range.to : start;
   const anchor = Math.min(limit, start + replaceRendered(map, selection.from, selection.from, '').from);

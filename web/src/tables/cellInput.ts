@@ -39,8 +39,8 @@ export function dropHeldSpaces(view: EditorView, wrapper: HTMLElement, leaving: 
   if (entry !== null && widget !== undefined && text !== null) text.textContent = mapOf(entry.data, leaving).rendered;
 }
 
-/** Writes an edit of one cell's source; the caret goes after the inserted text. */
-export function writeCellEdit(view: EditorView, entry: TableEntry, address: CellAddress, edit: SourceEdit, userEvent: string): void {
+/** Writes an edit of one cell's source; the caret goes after the inserted text (in `wrapper`, the grid the cell is drawn in, when known). */
+export function writeCellEdit(view: EditorView, entry: TableEntry, address: CellAddress, edit: SourceEdit, userEvent: string, wrapper: HTMLElement | null = null): void {
   const { data } = entry;
   const source = cellText(data, address.row, address.col);
   const start = cellStart(data, address.row, address.col);
@@ -67,7 +67,7 @@ export function writeCellEdit(view: EditorView, entry: TableEntry, address: Cell
     const from = start + edit.from;
     view.dispatch({ changes: { from, to: start + edit.to, insert: edit.insert }, selection: EditorSelection.cursor(from + edit.insert.length), userEvent });
   }
-  placeCaretInCell(view, data.from, address.row, address.col, caret);
+  placeCaretInCell(view, data.from, address.row, address.col, caret, wrapper);
 }
 
 export function insertText(view: EditorView, cell: EditableCell, raw: string, pasted: boolean): void {
@@ -89,7 +89,7 @@ export function insertText(view: EditorView, cell: EditableCell, raw: string, pa
   const held = heldSpaces?.element === cell.element && atEnd ? ' '.repeat(heldSpaces.count) : '';
   heldSpaces = null;
   const renderedTo = Math.min(selection.to, map.rendered.length);
-  writeCellEdit(view, cell.entry, cell.address, replaceRendered(map, Math.min(selection.from, map.rendered.length), renderedTo, held + insert), pasted ? 'input.paste' : 'input.type');
+  writeCellEdit(view, cell.entry, cell.address, replaceRendered(map, Math.min(selection.from, map.rendered.length), renderedTo, held + insert), pasted ? 'input.paste' : 'input.type', cell.wrapper);
 }
 
 export function deleteInCell(view: EditorView, cell: EditableCell, kind: DeleteKind | 'range'): void {
@@ -112,7 +112,7 @@ export function deleteInCell(view: EditorView, cell: EditableCell, kind: DeleteK
       : kind === 'range'
         ? null
         : deleteAt(map, selection.from, kind);
-  if (edit !== null) writeCellEdit(view, cell.entry, cell.address, edit, 'delete');
+  if (edit !== null) writeCellEdit(view, cell.entry, cell.address, edit, 'delete', cell.wrapper);
 }
 
 export function onBeforeInput(view: EditorView, event: InputEvent): void {
@@ -172,5 +172,5 @@ export function onCompositionEnd(view: EditorView, event: CompositionEvent): voi
   const change = minimalChange(before, after);
   if (change === null) return;
   const to = Math.min(change.to, map.rendered.length);
-  writeCellEdit(view, cell.entry, cell.address, replaceRendered(map, Math.min(change.from, map.rendered.length), to, escapeCellText(change.insert)), 'input.type.compose');
+  writeCellEdit(view, cell.entry, cell.address, replaceRendered(map, Math.min(change.from, map.rendered.length), to, escapeCellText(change.insert)), 'input.type.compose', cell.wrapper);
 }

@@ -91,7 +91,7 @@ export function onKeyDown(view: EditorView, event: KeyboardEvent): void {
       const range = replaceRendered(map, selection.from, Math.min(selection.to, map.rendered.length), '');
       const mark = lower === 'b' ? '**' : lower === 'i' ? '_' : '`';
       const toggled = toggleMarks(map.source, range.from, range.to, mark);
-      writeCellEdit(view, entry, address, { from: 0, to: map.source.length, insert: toggled.text }, 'input');
+      writeCellEdit(view, entry, address, { from: 0, to: map.source.length, insert: toggled.text }, 'input', cell.wrapper);
       return;
     }
     return;

@@ -5,7 +5,7 @@
 import type { MarkerDisplayRecord } from '../markers/display/displayRecords';
 import { cellMapOf, drawInline } from './cellInline';
 import type { LineResult } from '../calculations/api';
-import { cellText, type CellRange, type CellRow, type TableData } from './tableData';
+import { cellRange, cellStart, cellText, type CellRow, type TableData } from './tableData';
 import type { ColumnWidths } from '../stores/tableLayoutsStore';
 
 export const MIN_COLUMN_WIDTH = 40;
@@ -19,19 +19,10 @@ export interface GridSpec {
   readonly editable: boolean;
 }
 
+export { cellRange, cellStart };
+
 /** The chip address of a cell: "header:" and the column, or the body row, ":" and the column. */
 export const chipAddress = (row: CellRow, col: number): string => `${row}:${col}`;
-
-export function cellRange(data: TableData, row: CellRow, col: number): CellRange {
-  return (row === 'header' ? data.headerOffsets[col] : data.rowOffsets[row]?.[col]) ?? { from: 0, to: 0 };
-}
-
-/** Where a cell's text starts in the document (its slot when empty; -1 when its row lacks the cell). */
-export function cellStart(data: TableData, row: CellRow, col: number): number {
-  const range = cellRange(data, row, col);
-  if (range.to > range.from) return range.from;
-  return (row === 'header' ? data.headerSlots[col] : data.rowSlots[row]?.[col]) ?? -1;
-}
 
 function markersOfCell(spec: GridSpec, row: CellRow, col: number): MarkerDisplayRecord[] {
   const range = cellRange(spec.data, row, col);

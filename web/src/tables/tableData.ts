@@ -1,10 +1,12 @@
 // A pipe table read from its source lines: header and body cell texts (trimmed), the column
-// alignments of the delimiter row, and where each cell's text stands in the document. Rows are
-// padded to the widest row so that every row has one cell per column.
+// alignments of the delimiter row, where each line starts in the document and where each cell's text
+// stands in its line. Cells count from their line's start, so that an edit moves only the starts of
+// the lines after it and no cell of theirs. Rows are padded to the widest row so that every row has
+// one cell per column.
 
 export type Alignment = 'left' | 'center' | 'right';
 
-/** Where a cell's trimmed text stands in the document; an empty cell has 0..0. */
+/** Where a cell's trimmed text stands, from its line's start (in a table's model) or in the document; an empty cell has 0..0. */
 export interface CellRange {
   readonly from: number;
   readonly to: number;
@@ -18,7 +20,7 @@ export interface TableData {
   readonly to: number;
   readonly headerOffsets: readonly CellRange[];
   readonly rowOffsets: readonly (readonly CellRange[])[];
-  /** Where typing into each cell inserts when it is empty; -1 for a cell the row's source lacks. */
+  /** Where typing into each cell inserts when it is empty, from its line's start; -1 for a cell the row's source lacks. */
   readonly headerSlots: readonly number[];
   readonly rowSlots: readonly (readonly number[])[];
   /** Where each source line starts: the header line, the delimiter line (or -1), then the body lines. */
@@ -44,8 +46,8 @@ export function hasUnescapedPipe(text: string): boolean {
   return false;
 }
 
-/** The cells of one row line: split at unescaped `|`, the outer pipes optional; offsets from `lineFrom`. */
-export function splitRow(line: string, lineFrom = 0): SplitCell[] {
+/** The cells of one row line: split at unescaped `|`, the outer pipes optional; offsets from the line's start. */
+export function splitRow(line: string): SplitCell[] {
   const bounds: number[] = [];
   for (let index = 0; index < line.length; index += 1) {
     if (line[index] === '\\') index += 1;
@@ -68,8 +70,8 @@ export function splitRow(line: string, lineFrom = 0): SplitCell[] {
     const raw = line.slice(from, to);
     const lead = raw.length - raw.trimStart().length;
     const text = raw.trim();
-    const slot = lineFrom + from + (text === '' ? Math.min(1, raw.length) : lead);
-    return { text, from: lineFrom + from + lead, to: lineFrom + from + lead + text.length, slot };
+    const slot = from + (text === '' ? Math.min(1, raw.length) : lead);
+    return { text, from: from + lead, to: from + lead + text.length, slot };
   });
 }
 
@@ -93,11 +95,11 @@ export function parseTableLines(lines: readonly string[], from: number): TableDa
     lineStarts.push(at);
     at += line.length + 1;
   }
-  const header = splitRow(lines[0] ?? '', from);
+  const header = splitRow(lines[0] ?? '');
   const hasDelimiter = lines.length > 1 && isDelimiterRow(lines[1]!);
   const delimiter = hasDelimiter ? splitRow(lines[1]!).map((cell) => alignmentOf(cell.text)) : [];
   const bodyStart = hasDelimiter ? 2 : 1;
-  const body = lines.slice(bodyStart).map((line, index) => splitRow(line, lineStarts[bodyStart + index]!));
+  const body = lines.slice(bodyStart).map((line) => splitRow(line));
   const width = Math.max(header.length, ...body.map((row) => row.length));
   const paddedHeader = rowOf(header, width);
   const paddedBody = body.map((cells) => rowOf(cells, width));
@@ -149,17 +151,38 @@ export function cellText(table: TableData, row: CellRow, col: number): string {
   return row === 'header' ? (table.headers[col] ?? '') : (table.rows[row]?.[col] ?? '');
 }
 
+/** Where the source line of a row starts in the document. */
+export function rowLineStart(table: TableData, row: CellRow): number {
+  return table.lineStarts[row === 'header' ? 0 : row + 2] ?? -1;
+}
+
+/** Where a cell's trimmed text stands in the document; an empty cell (or one its row lacks) has 0..0. */
+export function cellRange(table: TableData, row: CellRow, col: number): CellRange {
+  const range = (row === 'header' ? table.headerOffsets[col] : table.rowOffsets[row]?.[col]) ?? EMPTY_RANGE;
+  if (range.to <= range.from) return EMPTY_RANGE;
+  const start = rowLineStart(table, row);
+  return { from: start + range.from, to: start + range.to };
+}
+
+/** Where a cell's text starts in the document (its slot when empty; -1 when its row lacks the cell). */
+export function cellStart(table: TableData, row: CellRow, col: number): number {
+  const range = cellRange(table, row, col);
+  if (range.to > range.from) return range.from;
+  const slot = (row === 'header' ? table.headerSlots[col] : table.rowSlots[row]?.[col]) ?? -1;
+  return slot < 0 ? -1 : rowLineStart(table, row) + slot;
+}
+
 /** The grid row (0 the header) and the column nearest to `pos` in its table. */
 export function gridAddressAt(data: TableData, pos: number): { row: number; col: number } {
   let line = 0;
   for (let index = 0; index < data.lineStarts.length; index += 1) if (data.lineStarts[index]! >= 0 && data.lineStarts[index]! <= pos) line = index;
   const row = line <= 1 ? 0 : line - 1;
-  const ranges = row === 0 ? data.headerOffsets : data.rowOffsets[row - 1] ?? [];
-  const slots = row === 0 ? data.headerSlots : data.rowSlots[row - 1] ?? [];
+  const address: CellRow = row === 0 ? 'header' : row - 1;
   let col = 0;
   let best = Infinity;
-  ranges.forEach((range, index) => {
-    const from = range.to > range.from ? range.from : slots[index]!;
+  data.headers.forEach((_, index) => {
+    const range = cellRange(data, address, index);
+    const from = range.to > range.from ? range.from : cellStart(data, address, index);
     const to = range.to > range.from ? range.to : from;
     if (from < 0) return;
     const distance = pos < from ? from - pos : pos > to ? pos - to : 0;

@@ -9,15 +9,18 @@ import { type ChangeSet, type EditorState, type Range, StateField, type Text, ty
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
 import { recordsField } from '../markers/display/markerFields';
 import type { MarkerDisplayRecord } from '../markers/display/displayRecords';
-import { calculationScopeOf, evaluateCellText, type LineResult } from '../calculations/api';
+import { calculationScopeOf, evaluateCellText, type CalculationScope, type LineResult } from '../calculations/api';
 import { chipAddress } from './gridDom';
-import { hasUnescapedPipe, parseTableLines, tableKeys, type TableData } from './tableData';
+import { hasUnescapedPipe, parseTableLines, tableKeys, type CellRow, type TableData } from './tableData';
 import { TableWidget } from './tableWidget';
 import { linesStartWithPipe, updatedTable } from './tableUpdate';
 
 export interface TableEntry {
   readonly data: TableData;
   readonly key: string;
+  /** The formula chips of its cells, by chip address, and the scope they were evaluated against. */
+  readonly chips: ReadonlyMap<string, LineResult>;
+  readonly scope: CalculationScope;
 }
 
 interface Tables {
@@ -73,66 +76,95 @@ function caretCuts(state: EditorState, data: TableData): boolean {
   return line.from > data.from && !hasUnescapedPipe(line.text);
 }
 
+/** A table taken over from the previous tables: the entry it came from and the line indexes parsed again. */
+interface Carried {
+  readonly data: TableData;
+  readonly from: TableEntry;
+  readonly touched: ReadonlySet<number>;
+}
+
+const NOTHING_TOUCHED: ReadonlySet<number> = new Set();
+
 /**
  * The table of `extent` from the one the previous tables had there: the same when the text did not
  * change, else updated on the lines the changes touched; null when it must be parsed. While the parser
  * has not reached the table's end, its node ends early: the table keeps its lines (when edited, as
  * long as every edited line still starts with a pipe).
  */
-function carried(state: EditorState, previous: Previous, before: TableData | undefined, extent: Extent): TableData | null {
-  if (before === undefined) return null;
+function carried(state: EditorState, previous: Previous, entry: TableEntry | undefined, extent: Extent): Carried | null {
+  if (entry === undefined) return null;
+  const before = entry.data;
   const endsEarly = (data: TableData) => data.to > extent.to && !syntaxTreeAvailable(state, data.to) && !caretCuts(state, data);
-  if (previous.changes === null) return before.from === extent.from && (before.to === extent.to || endsEarly(before)) ? before : null;
+  if (previous.changes === null) return before.from === extent.from && (before.to === extent.to || endsEarly(before)) ? { data: before, from: entry, touched: NOTHING_TOUCHED } : null;
   const updated = updatedTable(before, previous.changes, previous.startDoc, state.doc);
   if (updated === null || updated.data.from !== extent.from) return null;
   const { data, touched } = updated;
-  if (data.to === extent.to) return data;
-  return endsEarly(data) && linesStartWithPipe(data, touched, state.doc) ? data : null;
+  if (data.to === extent.to) return { data, from: entry, touched };
+  return endsEarly(data) && linesStartWithPipe(data, touched, state.doc) ? { data, from: entry, touched } : null;
 }
 
 /** A cell shows a chip only for a formula that reads a `$` name: a cell without a `$` is not evaluated. */
 const mayHaveChip = (text: string): boolean => text.includes('$');
 
-function chipsFor(state: EditorState, data: TableData): Map<string, LineResult> {
-  const chips = new Map<string, LineResult>();
-  const scope = calculationScopeOf(state);
-  data.headers.forEach((text, col) => {
+function addChips(chips: Map<string, LineResult>, scope: CalculationScope, texts: readonly string[], row: CellRow): void {
+  texts.forEach((text, col) => {
     const result = mayHaveChip(text) ? evaluateCellText(text, scope) : null;
-    if (result !== null) chips.set(chipAddress('header', col), result);
+    if (result !== null) chips.set(chipAddress(row, col), result);
   });
-  data.rows.forEach((cells, row) =>
-    cells.forEach((text, col) => {
-      const result = mayHaveChip(text) ? evaluateCellText(text, scope) : null;
-      if (result !== null) chips.set(chipAddress(row, col), result);
-    }),
-  );
+}
+
+/**
+ * The chips of a table's cells. A table carried over against the same scope keeps the chips of the
+ * rows it did not parse again (the very same map when it parsed none), so that typing evaluates
+ * only the typed row.
+ */
+function chipsFor(scope: CalculationScope, data: TableData, carriedFrom: Carried | null): ReadonlyMap<string, LineResult> {
+  if (carriedFrom !== null && carriedFrom.from.scope === scope) {
+    if (carriedFrom.touched.size === 0) return carriedFrom.from.chips;
+    const chips = new Map(carriedFrom.from.chips);
+    for (const index of carriedFrom.touched) {
+      // Line 0 is the header, line 1 the delimiter row, then the body rows.
+      const row: CellRow = index === 0 ? 'header' : index - 2;
+      const texts = row === 'header' ? data.headers : data.rows[row]!;
+      for (let col = 0; col < texts.length; col += 1) chips.delete(chipAddress(row, col));
+      addChips(chips, scope, texts, row);
+    }
+    return chips;
+  }
+  const chips = new Map<string, LineResult>();
+  addChips(chips, scope, data.headers, 'header');
+  data.rows.forEach((cells, row) => addChips(chips, scope, cells, row));
   return chips;
 }
 
 function build(state: EditorState, previous: Previous | null = null): Tables {
-  const found: TableData[] = [];
+  const found: { data: TableData; carried: Carried | null }[] = [];
   let cutKey = '';
   // The previous tables by where they start now.
-  const before = new Map<number, TableData>();
-  for (const { data } of previous?.tables ?? []) before.set(previous!.changes === null ? data.from : previous!.changes.mapPos(data.from, -1), data);
+  const before = new Map<number, TableEntry>();
+  for (const entry of previous?.tables ?? []) before.set(previous!.changes === null ? entry.data.from : previous!.changes.mapPos(entry.data.from, -1), entry);
   syntaxTree(state).iterate({
     enter: (node) => {
       if (node.name !== 'Table') return node.name === 'Document' || node.name === 'Blockquote' || node.name === 'BulletList' || node.name === 'OrderedList' || node.name === 'ListItem' ? undefined : false;
       const extent = extentOf(state, node.from, node.to);
       const lineCount = extent.lastLine - extent.firstLine + 1;
       if (extent.cut) cutKey += `${extent.from}:${lineCount};`;
-      if (lineCount > 0) found.push((previous === null ? null : carried(state, previous, before.get(extent.from), extent)) ?? parseTableLines(linesOf(state, extent), extent.from));
+      if (lineCount > 0) {
+        const kept = previous === null ? null : carried(state, previous, before.get(extent.from), extent);
+        found.push({ data: kept?.data ?? parseTableLines(linesOf(state, extent), extent.from), carried: kept });
+      }
       return false;
     },
   });
-  const keys = tableKeys(found);
+  const keys = tableKeys(found.map(({ data }) => data));
   const records = state.field(recordsField, false) ?? [];
   const editable = !state.readOnly;
+  const scope = calculationScopeOf(state);
   const ranges: Range<Decoration>[] = [];
-  const tables = found.map((data, index) => ({ data, key: keys[index]! }));
-  for (const { data, key } of tables) {
+  const tables = found.map(({ data, carried: kept }, index) => ({ data, key: keys[index]!, chips: chipsFor(scope, data, kept), scope }));
+  for (const { data, key, chips } of tables) {
     const markers: MarkerDisplayRecord[] = records.filter((record) => record.from < data.to && record.to > data.from);
-    const widget = new TableWidget({ data, key, markers, chips: chipsFor(state, data), editable }, state.doc);
+    const widget = new TableWidget({ data, key, markers, chips, editable }, state.doc);
     ranges.push(Decoration.replace({ widget, block: true }).range(data.from, data.to));
   }
   return { tables, decorations: Decoration.set(ranges, true), cutKey };

@@ -17,7 +17,7 @@ function stateOf(doc: string, head: number): EditorState {
 }
 
 const at = (needle: string, offset = 0) => DOC.indexOf(needle) + offset;
-const modelOf = (state: EditorState) => tablesOf(state).map(({ data, key }) => ({ data, key }));
+const modelOf = (state: EditorState) => tablesOf(state).map(({ data, key, chips }) => ({ data, key, chips: [...chips].sort(([a], [b]) => a.localeCompare(b)) }));
 
 describe('tables after an edit', () => {
   it.each<[string, ChangeSpec]>([
@@ -44,6 +44,27 @@ describe('tables after an edit', () => {
     expect(modelOf(edited)).toEqual(modelOf(expected));
     // The tree following the edit keeps the tables as they are.
     expect(modelOf(edited.update({}).state)).toEqual(modelOf(expected));
+  });
+
+  it.each<[string, string, string]>([
+    ['a formula cell edited', '$a * 2', ' + 1'],
+    ['a cell beside a formula edited', 'plain', 's'],
+    ['a formula typed into a plain cell', 'plain', ' $b'],
+    ['the formula header edited', '$h', 'x'],
+  ])('%s: the chips equal those of a full parse', (_name, needle, insert) => {
+    const doc = '| Item | $h |\n|---|---|\n| plain | $a * 2 |\n| other | 3 |';
+    const edited = stateOf(doc, 0).update({ changes: { from: doc.indexOf(needle) + needle.length, insert } }).state;
+    expect(modelOf(edited)).toEqual(modelOf(stateOf(edited.doc.toString(), edited.selection.main.head)));
+  });
+
+  it('keeps the very model and chips of a table an edit neither reaches nor moves', () => {
+    const state = stateOf(DOC, 0);
+    const edited = tablesOf(state.update({ changes: { from: at('End', 3), insert: ' more' } }).state);
+    expect(edited.map(({ data, chips }) => [data, chips])).toEqual(tablesOf(state).map(({ data, chips }) => [data, chips]));
+    tablesOf(state).forEach(({ data, chips }, index) => {
+      expect(edited[index]!.data).toBe(data);
+      expect(edited[index]!.chips).toBe(chips);
+    });
   });
 
   it('parses again only the edited row and keeps the tables the edit did not reach', () => {

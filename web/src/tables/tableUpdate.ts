@@ -1,11 +1,12 @@
 // A table's model after an edit, with only the lines the edit touched parsed again: every other row
-// keeps its texts (the same arrays) and moves with the text before it. When an edit may change more
+// keeps its texts and cells (the same arrays, as cells count from their line's start) and only its
+// line's start moves with the text before it. When an edit may change more
 // than the cells of the lines it touched (a line added or removed, the second line, which decides
 // whether there is a delimiter row, a cell more or less on a line), there is no answer and the
 // table is parsed whole.
 
 import type { ChangeSet, Text } from '@codemirror/state';
-import { rowOf, splitRow, type CellRange, type TableData } from './tableData';
+import { rowOf, splitRow, type TableData } from './tableData';
 
 /** The index in `lineStarts` of the line holding `pos` (0 the header, 1 the delimiter, then the body). */
 function lineIndexAt(starts: readonly number[], pos: number): number {
@@ -27,8 +28,6 @@ function lineIndexAt(starts: readonly number[], pos: number): number {
 /** How many cells a row's source has (the padded ones have no slot). */
 const sourceCells = (slots: readonly number[]): number => slots.reduce((count, slot) => (slot < 0 ? count : count + 1), 0);
 
-const shiftRanges = (ranges: readonly CellRange[], by: number): CellRange[] => ranges.map((range) => (range.to > range.from ? { from: range.from + by, to: range.to + by } : range));
-const shiftSlots = (slots: readonly number[], by: number): number[] => slots.map((slot) => (slot < 0 ? slot : slot + by));
 
 /** The lines of `before` that `changes` touch, by index in `lineStarts`; null when a change spans lines or touches the second line. */
 function touchedLines(before: TableData, changes: ChangeSet, startDoc: Text): Set<number> | null {
@@ -53,13 +52,15 @@ function touchedLines(before: TableData, changes: ChangeSet, startDoc: Text): Se
 export function updatedTable(before: TableData, changes: ChangeSet, startDoc: Text, doc: Text): { data: TableData; touched: ReadonlySet<number> } | null {
   const touched = touchedLines(before, changes, startDoc);
   if (touched === null) return null;
+  // A table the changes neither reach nor move is the very same model.
+  if (touched.size === 0 && changes.mapPos(before.from, -1) === before.from && changes.mapPos(before.to, 1) === before.to) return { data: before, touched };
   const width = before.headers.length;
   const moved = (pos: number) => changes.mapPos(pos, -1) - pos;
   const lineStarts = before.lineStarts.map((start) => (start < 0 ? start : start + moved(start)));
   /** The cells of a touched line as it reads now, or null when its count of cells changed. */
   const reparsed = (index: number, slots: readonly number[]) => {
     const line = doc.lineAt(lineStarts[index]!);
-    const cells = splitRow(line.text, line.from);
+    const cells = splitRow(line.text);
     return cells.length === sourceCells(slots) ? rowOf(cells, width) : null;
   };
   let { headers, headerOffsets, headerSlots } = before;
@@ -67,27 +68,18 @@ export function updatedTable(before: TableData, changes: ChangeSet, startDoc: Te
     const header = reparsed(0, before.headerSlots);
     if (header === null) return null;
     ({ texts: headers, ranges: headerOffsets, slots: headerSlots } = header);
-  } else if (moved(before.from) !== 0) {
-    headerOffsets = shiftRanges(headerOffsets, moved(before.from));
-    headerSlots = shiftSlots(headerSlots, moved(before.from));
   }
   const rows = [...before.rows];
   const rowOffsets = [...before.rowOffsets];
   const rowSlots = [...before.rowSlots];
-  for (let row = 0; row < rows.length; row += 1) {
-    const index = row + 2;
-    if (touched.has(index)) {
-      const cells = reparsed(index, before.rowSlots[row]!);
-      if (cells === null) return null;
-      rows[row] = cells.texts;
-      rowOffsets[row] = cells.ranges;
-      rowSlots[row] = cells.slots;
-      continue;
-    }
-    const by = lineStarts[index]! - before.lineStarts[index]!;
-    if (by === 0) continue;
-    rowOffsets[row] = shiftRanges(before.rowOffsets[row]!, by);
-    rowSlots[row] = shiftSlots(before.rowSlots[row]!, by);
+  for (const index of touched) {
+    if (index < 2) continue;
+    const row = index - 2;
+    const cells = reparsed(index, before.rowSlots[row]!);
+    if (cells === null) return null;
+    rows[row] = cells.texts;
+    rowOffsets[row] = cells.ranges;
+    rowSlots[row] = cells.slots;
   }
   const data: TableData = {
     headers,

@@ -76,7 +76,7 @@ export class TableWidget extends WidgetType {
     if (a.data.from !== b.data.from || a.data.to !== b.data.to || a.editable !== b.editable) return false;
     // The same model is the same text.
     if (a.data !== b.data && other.source !== this.source) return false;
-    return markersKey(b.markers) === markersKey(a.markers) && chipsKey(other.spec) === chipsKey(this.spec);
+    return markersKey(b.markers) === markersKey(a.markers) && (a.chips === b.chips || chipsKey(other.spec) === chipsKey(this.spec));
   }
 
   /** A large table is remembered by its key and size rather than by its whole text. */
@@ -137,7 +137,7 @@ export class TableWidget extends WidgetType {
         return true;
       }
       fillCell(cell, this.spec, patch.row, patch.col);
-    } else if (chipsKey(before.spec) !== chipsKey(this.spec)) {
+    } else if (before.spec.chips !== this.spec.chips && chipsKey(before.spec) !== chipsKey(this.spec)) {
       for (const cell of dom.querySelectorAll<HTMLElement>('[data-cell-row]')) {
         const row = cell.dataset.cellRow === 'header' ? 'header' : Number(cell.dataset.cellRow);
         const col = Number(cell.dataset.cellCol);

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { cellMapOf, drawInline, isSafeLinkTarget, parseInline } from './cellInline';
 import { deleteAt, escapeCellText, pastedCellText, renderedPosition, replaceRendered, sourcePosition, toggleMarks, cellsAsTsv } from './cellEdits';
-import { alignmentOf, parseTableLines, splitRow, tableKeys } from './tableData';
+import { alignmentOf, cellRange, parseTableLines, splitRow, tableKeys } from './tableData';
 import { applyOperation, gridOf, minimalChange, sortRows, tableSkeleton, writeTable, type TableOperation } from './tableOperations';
 
 const table = (text: string, from = 0) => parseTableLines(text.split('\n'), from);
@@ -30,7 +30,7 @@ describe('table parse', () => {
     expect(data.headers).toEqual(['Name', 'Qty', '']);
     expect(data.alignments).toEqual(['left', 'right', 'left']);
     expect(data.rows).toEqual([['apple', '3', 'extra'], ['pear', '', '']]);
-    const apple = data.rowOffsets[0]![0]!;
+    const apple = cellRange(data, 0, 0);
     expect(text.slice(apple.from - 10, apple.to - 10)).toBe('apple');
     expect(data.rowOffsets[1]![1]).toEqual({ from: 0, to: 0 });
     expect(data.rowSlots[1]![1]).toBe(-1);

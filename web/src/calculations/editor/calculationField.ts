@@ -1,12 +1,14 @@
 // The document's evaluated calculations, kept in a state field: built from the first document and
-// rebuilt on every change that can alter them (incrementally once there are enough definitions); an
-// edit elsewhere only moves the calculation lines with the text. The update never throws:
+// rebuilt on every change that can alter them (incrementally once there are enough definitions). The
+// lines are known by their numbers, so an edit elsewhere that adds or removes no line keeps the
+// result as it is, and an edit within single lines reads again only those lines (and evaluates only
+// them while no definition changes). The update never throws:
 // a failure of the incremental road falls back to a full evaluation, and a failure of that to no
 // calculations, so that nothing typed can stop the editor's transactions.
 
-import { StateField, type ChangeDesc, type EditorState, type Text, type Transaction } from '@codemirror/state';
-import { evaluateModel, type VariablesResult } from '../evaluateModel';
-import { buildModel, isFence, type ModelLine } from '../model';
+import { StateField, type EditorState, type Text, type Transaction } from '@codemirror/state';
+import { evaluateModel, withEditedExpressions, type VariablesResult } from '../evaluateModel';
+import { buildModel, isFence, modelWithEditedLines, type EditedLine, type ModelLine } from '../model';
 
 const EMPTY: VariablesResult = evaluateModel(buildModel([]));
 
@@ -26,8 +28,8 @@ export function evaluateDocument(doc: Text, previous?: VariablesResult): Variabl
   }
 }
 
-/** A result carried through an edit that only moved its lines, with the result it came from. */
-export const carriedFrom = new WeakMap<VariablesResult, { readonly previous: VariablesResult; readonly changes: ChangeDesc }>();
+/** A result after an edit of some lines that left every definition as it was, with the result it came from and those lines. */
+export const editedFrom = new WeakMap<VariablesResult, { readonly previous: VariablesResult; readonly lines: ReadonlySet<number> }>();
 
 /**
  * Whether an edit leaves the calculations as they were: it adds or removes no line break and each line it
@@ -51,26 +53,56 @@ function onlyMovesLines(result: VariablesResult, tr: Transaction): boolean {
   return moves;
 }
 
-/** The result with its lines moved through the edit; the evaluation itself is kept. */
-function movedResult(result: VariablesResult, changes: ChangeDesc): VariablesResult {
-  const model = result.model;
-  const moved = new Map<ModelLine, ModelLine>();
-  const lines = model.lines.map((line) => {
-    const next = { ...line, from: changes.mapPos(line.from), to: changes.mapPos(line.to) };
-    moved.set(line, next);
-    return next;
+/** Whether a line's text can open or close what hides calculation lines (a fence, a front matter rule). */
+const hides = (text: string): boolean => text === '---' || isFence(text);
+
+/**
+ * The lines an edit changed, as they read now, when it adds or removes no line break and each line it
+ * touches is, before and after, neither a fence nor a front matter rule nor inside a fence or the
+ * front matter; else null.
+ */
+function editedLines(result: VariablesResult, tr: Transaction): EditedLine[] | null {
+  const before = tr.startState.doc;
+  const after = tr.state.doc;
+  if (before.lines !== after.lines) return null;
+  const lines = new Map<number, EditedLine>();
+  let plain = true;
+  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    if (!plain) return;
+    const old = before.lineAt(fromA);
+    const now = after.lineAt(fromB);
+    const number = old.number;
+    if (before.lineAt(toA).number !== number || after.lineAt(toB).number !== now.number || now.number !== number) plain = false;
+    else if (hides(old.text) || hides(now.text)) plain = false;
+    else if (result.model.excluded.some((range) => range.fromLine <= number && number <= range.toLine)) plain = false;
+    else lines.set(number, { lineNumber: number, text: now.text });
   });
-  const lineByNumber = new Map(lines.map((line) => [line.lineNumber, line] as const));
-  const definitions = new Map([...model.definitions].map(([name, line]) => [name, moved.get(line)!] as const));
-  const duplicates = model.duplicates.map((line) => moved.get(line)!);
-  const next: VariablesResult = { ...result, model: { ...model, lines, lineByNumber, definitions, duplicates } };
-  carriedFrom.set(next, { previous: result, changes });
+  return plain ? [...lines.values()] : null;
+}
+
+/** The result after an edit of single lines: only they are read again, and when no definition was or is among them, only they are evaluated. */
+function editedResult(result: VariablesResult, edited: readonly EditedLine[]): VariablesResult {
+  const model = modelWithEditedLines(result.model, edited);
+  const numbers = new Set(edited.map((line) => line.lineNumber));
+  const isDefinition = (line: ModelLine | undefined) => line?.kind === 'definition';
+  for (const number of numbers) if (isDefinition(result.model.lineByNumber.get(number)) || isDefinition(model.lineByNumber.get(number))) return evaluateModel(model, result);
+  const next = withEditedExpressions(model, result, numbers);
+  editedFrom.set(next, { previous: result, lines: numbers });
   return next;
 }
 
 function updatedResult(result: VariablesResult, tr: Transaction): VariablesResult {
   if (!tr.docChanged) return result;
-  if (onlyMovesLines(result, tr)) return movedResult(result, tr.changes);
+  // The lines are known by their numbers, which such an edit keeps: the result stays as it is.
+  if (onlyMovesLines(result, tr)) return result;
+  const edited = editedLines(result, tr);
+  if (edited !== null) {
+    try {
+      return editedResult(result, edited);
+    } catch (error) {
+      console.error('[calculations] evaluating the edited lines failed', error);
+    }
+  }
   return evaluateDocument(tr.state.doc, result);
 }
 

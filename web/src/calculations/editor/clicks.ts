@@ -51,7 +51,7 @@ export const calculationClicks = EditorView.domEventHandlers({
       const definition = calculationsOf(view.state).model.definitions.get(found.name);
       if (definition === undefined) return false;
       event.preventDefault();
-      view.dispatch({ selection: EditorSelection.cursor(definition.from), scrollIntoView: true });
+      view.dispatch({ selection: EditorSelection.cursor(view.state.doc.line(definition.lineNumber).from), scrollIntoView: true });
       view.focus();
       return true;
     }

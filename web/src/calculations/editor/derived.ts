@@ -1,8 +1,10 @@
 // What the editor draws from one evaluation, computed once per result object: the runs of
-// consecutive calculation lines, the chip of each line and every recognised `$name` occurrence in
-// calculation lines and diagram bodies.
+// consecutive calculation lines, the chip of each line and every recognised `$name` in calculation
+// lines and diagram bodies, each by its line and its place in that line (so that an edit that keeps
+// the lines keeps them too). A result whose edit changed single lines and no definition takes the
+// previous drawing with only those lines drawn again.
 
-import type { ChangeDesc, EditorState, Text } from '@codemirror/state';
+import type { EditorState, Text } from '@codemirror/state';
 import { maskDiagram } from '../../charts/diagramText';
 import type { VariablesResult } from '../evaluateModel';
 import { lineResult } from '../format';
@@ -10,7 +12,7 @@ import type { ModelLine } from '../model';
 import { findNames } from '../names';
 import type { Node } from '../parser';
 import { PERCENT_NODE } from '../parser';
-import { calculationsOf, carriedFrom } from './calculationField';
+import { calculationsOf, editedFrom } from './calculationField';
 
 export type ChipTier = 'answer' | 'echo' | 'value' | 'error';
 
@@ -21,12 +23,23 @@ export interface Chip {
   readonly tooltip: string;
 }
 
+/** A recognised `$name`: its line and where it stands in that line. */
+export interface LineName {
+  readonly name: string;
+  readonly line: number;
+  readonly start: number;
+  readonly end: number;
+  /** The name at the start of its own definition line. */
+  readonly definition: boolean;
+  readonly inDiagram: boolean;
+}
+
+/** A recognised `$name` with where it stands in the document. */
 export interface Occurrence {
   readonly name: string;
   readonly from: number;
   readonly to: number;
   readonly line: number;
-  /** The name at the start of its own definition line. */
   readonly definition: boolean;
   readonly inDiagram: boolean;
 }
@@ -34,7 +47,8 @@ export interface Occurrence {
 export interface Derived {
   readonly runs: readonly { readonly fromLine: number; readonly toLine: number }[];
   readonly chips: ReadonlyMap<number, Chip>;
-  readonly occurrences: readonly Occurrence[];
+  /** By line, then by place in the line. */
+  readonly names: readonly LineName[];
   /** Line numbers of diagram body lines. */
   readonly diagramLines: ReadonlySet<number>;
 }
@@ -57,65 +71,140 @@ function chipOf(line: ModelLine, result: VariablesResult): Chip | null {
 
 const cache = new WeakMap<VariablesResult, Derived>();
 
-function derive(result: VariablesResult, doc: Text): Derived {
+type Runs = Derived['runs'];
+
+function runsOf(lines: readonly ModelLine[]): Runs {
   const runs: { fromLine: number; toLine: number }[] = [];
-  const chips = new Map<number, Chip>();
-  const occurrences: Occurrence[] = [];
-  for (const line of result.model.lines) {
+  for (const line of lines) {
     const last = runs[runs.length - 1];
     if (last !== undefined && last.toLine === line.lineNumber - 1) last.toLine = line.lineNumber;
     else runs.push({ fromLine: line.lineNumber, toLine: line.lineNumber });
+  }
+  return runs;
+}
+
+function lineNames(line: ModelLine): LineName[] {
+  return findNames(line.source).map((found) => {
+    const definition = line.kind === 'definition' && found.from === 0;
+    return { name: found.name, line: line.lineNumber, start: found.from, end: found.to, definition, inDiagram: false };
+  });
+}
+
+const inOrder = (a: LineName, b: LineName): number => a.line - b.line || a.start - b.start;
+
+function derive(result: VariablesResult, doc: Text): Derived {
+  const chips = new Map<number, Chip>();
+  const names: LineName[] = [];
+  for (const line of result.model.lines) {
     const chip = chipOf(line, result);
     if (chip !== null) chips.set(line.lineNumber, chip);
-    for (const found of findNames(line.source)) {
-      const definition = line.kind === 'definition' && found.from === 0;
-      occurrences.push({ name: found.name, from: line.from + found.from, to: line.from + found.to, line: line.lineNumber, definition, inDiagram: false });
-    }
+    names.push(...lineNames(line));
   }
   const diagramLines = new Set<number>();
   for (const range of result.model.excluded) {
     if (!range.referenceOnly || range.bodyFromLine === undefined || range.bodyToLine === undefined) continue;
     for (let number = range.bodyFromLine; number <= Math.min(range.bodyToLine, doc.lines); number += 1) {
       diagramLines.add(number);
-      const text = doc.line(number);
-      for (const found of findNames(maskDiagram(text.text))) {
-        occurrences.push({ name: found.name, from: text.from + found.from, to: text.from + found.to, line: number, definition: false, inDiagram: true });
+      for (const found of findNames(maskDiagram(doc.line(number).text))) {
+        names.push({ name: found.name, line: number, start: found.from, end: found.to, definition: false, inDiagram: true });
       }
     }
   }
-  occurrences.sort((a, b) => a.from - b.from);
-  return { runs, chips, occurrences, diagramLines };
+  names.sort(inOrder);
+  return { runs: runsOf(result.model.lines), chips, names, diagramLines };
 }
 
-/** What a result that only moved its lines draws: the previous drawing with its names moved. */
-function moved(derived: Derived, changes: ChangeDesc): Derived {
-  const occurrences = derived.occurrences.map((item) => ({ ...item, from: changes.mapPos(item.from), to: changes.mapPos(item.to) }));
-  return { ...derived, occurrences };
+/** The names with those of the edited lines (in ascending order) replaced by the names they have now. */
+function replacedNames(names: readonly LineName[], lines: readonly number[], fresh: ReadonlyMap<number, readonly LineName[]>): LineName[] {
+  let replaced: LineName[] = [];
+  let at = 0;
+  for (const number of lines) {
+    replaced = replaced.concat(names.slice(at, firstNameFrom(names, number)), fresh.get(number) ?? []);
+    at = firstNameFrom(names, number + 1);
+  }
+  return replaced.concat(names.slice(at));
+}
+
+/** What a result draws after an edit of `lines` that left the definitions as they were: only those lines are drawn again. */
+function edited(derived: Derived, previous: VariablesResult, result: VariablesResult, lines: ReadonlySet<number>): Derived {
+  const sameLines = [...lines].every((number) => previous.model.lineByNumber.has(number) === result.model.lineByNumber.has(number));
+  const chipAt = (number: number) => {
+    const line = result.model.lineByNumber.get(number);
+    return line === undefined ? null : chipOf(line, result);
+  };
+  const fresh = new Map<number, LineName[]>();
+  for (const number of lines) {
+    const line = result.model.lineByNumber.get(number);
+    if (line !== undefined) fresh.set(number, lineNames(line));
+  }
+  const names = replacedNames(derived.names, [...lines].sort((a, b) => a - b), fresh);
+  const sameChips = [...lines].every((number) => derived.chips.has(number) === (chipAt(number) !== null));
+  let chips: Map<number, Chip>;
+  if (sameChips) {
+    // The same lines have chips: only the edited ones change, in their places.
+    chips = new Map(derived.chips);
+    for (const number of lines) {
+      const chip = chipAt(number);
+      if (chip !== null) chips.set(number, chip);
+    }
+  } else {
+    chips = new Map<number, Chip>();
+    for (const line of result.model.lines) {
+      const chip = lines.has(line.lineNumber) ? chipOf(line, result) : (derived.chips.get(line.lineNumber) ?? null);
+      if (chip !== null) chips.set(line.lineNumber, chip);
+    }
+  }
+  return { runs: sameLines ? derived.runs : runsOf(result.model.lines), chips, names, diagramLines: derived.diagramLines };
 }
 
 export function derivedOf(state: EditorState): Derived {
   const result = calculationsOf(state);
   let derived = cache.get(result);
   if (derived === undefined) {
-    const carried = carriedFrom.get(result);
-    const before = carried === undefined ? undefined : cache.get(carried.previous);
-    derived = before !== undefined ? moved(before, carried!.changes) : derive(result, state.doc);
+    const edit = editedFrom.get(result);
+    const before = edit === undefined ? undefined : cache.get(edit.previous);
+    derived = before !== undefined ? edited(before, edit!.previous, result, edit!.lines) : derive(result, state.doc);
     cache.set(result, derived);
   }
   return derived;
 }
 
+/** A name with where it stands in the document, its line starting at `lineFrom`. */
+export const occurrenceOf = (item: LineName, lineFrom: number): Occurrence => ({
+  name: item.name,
+  from: lineFrom + item.start,
+  to: lineFrom + item.end,
+  line: item.line,
+  definition: item.definition,
+  inDiagram: item.inDiagram,
+});
+
+/** The index of the first name on line `line` or after it. */
+export function firstNameFrom(names: readonly LineName[], line: number): number {
+  let low = 0;
+  let high = names.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (names[middle]!.line < line) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/** Every recognised name with where it stands in the document. */
+export function occurrencesOf(state: EditorState): Occurrence[] {
+  return derivedOf(state).names.map((item) => occurrenceOf(item, state.doc.line(item.line).from));
+}
+
 /** The occurrence at a position (its ends included), or null; diagram bodies only while diagrams are drawn. */
 export function occurrenceAt(state: EditorState, pos: number, diagrams: boolean): Occurrence | null {
-  const list = derivedOf(state).occurrences;
-  let low = 0;
-  let high = list.length - 1;
-  while (low <= high) {
-    const middle = (low + high) >> 1;
-    const item = list[middle]!;
-    if (item.to < pos) low = middle + 1;
-    else if (item.from > pos) high = middle - 1;
-    else return item.inDiagram && !diagrams ? null : item;
+  const names = derivedOf(state).names;
+  const line = state.doc.lineAt(pos);
+  const offset = pos - line.from;
+  for (let index = firstNameFrom(names, line.number); index < names.length && names[index]!.line === line.number; index += 1) {
+    const item = names[index]!;
+    if (item.start > offset) break;
+    if (item.end >= offset) return item.inDiagram && !diagrams ? null : occurrenceOf(item, line.from);
   }
   return null;
 }

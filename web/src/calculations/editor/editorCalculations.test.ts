@@ -7,7 +7,7 @@ import { formattingAllowed } from '../../editor/markdown/formatting';
 import { calculationScopeOf, evaluateCellText, isCalculationLineAt } from '../api';
 import { calculations } from './calculations';
 import { calculationField } from './calculationField';
-import { derivedOf } from './derived';
+import { derivedOf, occurrencesOf } from './derived';
 import { selectionKind } from './selectionKind';
 import { CompletionContext } from '@codemirror/autocomplete';
 import { calculationCompletions } from './completion';
@@ -65,9 +65,11 @@ function drawn(state: EditorState) {
   const result = state.field(calculationField);
   return {
     entries: [...result.entries].map(([line, outcome]) => [line, outcome.value ?? null, outcome.error?.message ?? null]),
-    lines: result.model.lines.map((line) => [line.lineNumber, line.from, line.to, state.sliceDoc(line.from, line.to)]),
-    definitions: [...result.model.definitions].map(([name, line]) => [name, line.from]),
-    occurrences: derivedOf(state).occurrences.map((item) => [item.name, item.from, item.to, state.sliceDoc(item.from, item.to)]),
+    lines: result.model.lines.map((line) => [line.lineNumber, line.source, state.doc.line(line.lineNumber).text]),
+    definitions: [...result.model.definitions].map(([name, line]) => [name, line.lineNumber]),
+    occurrences: occurrencesOf(state).map((item) => [item.name, item.from, item.to, state.sliceDoc(item.from, item.to)]),
+    chips: [...derivedOf(state).chips.values()].map((chip) => [chip.line, chip.text, chip.tier]),
+    runs: derivedOf(state).runs,
   };
 }
 
@@ -85,6 +87,14 @@ describe('the editor field through edits', () => {
     ['a fence opened in prose', 0, 0, '``` '],
     ['a front matter rule', 0, 13, '---'],
     ['typing in a diagram body', at('"A"') + 2, at('"A"') + 2, 'B'],
+    ['typing in an expression line', at('$ $b + 1') + 8, at('$ $b + 1') + 8, '0'],
+    ['a reference typed into an expression line', at('$ $b + 1') + 8, at('$ $b + 1') + 8, ' + $a * 2'],
+    ['a name in an expression line made unknown', at('$ $b') + 3, at('$ $b') + 4, 'z'],
+    ['an expression line made a definition', at('$ $b') + 1, at('$ $b') + 1, 'c ='],
+    ['an expression line made prose', at('$ $b'), at('$ $b') + 1, ''],
+    ['prose made an expression line', 0, 0, '$ 2 * $a '],
+    ['typing in a definition referred to', at('$a = 2') + 6, at('$a = 2') + 6, '5'],
+    ['a line between calculation lines edited', at('| 1'), at('| 1 | 2 |'), '$ 7'],
   ];
   it.each(cases)('gives what a fresh evaluation gives after %s', (_name, from, to, insert) => {
     const before = stateOf(MOVED);
@@ -100,6 +110,13 @@ describe('the editor field', () => {
     const edited = state.update({ changes: { from: 5, to: 6, insert: '3' } }).state;
     expect(edited.field(calculationField).entries.get(2)?.value).toBe(63);
     expect(edited.update({ selection: EditorSelection.cursor(0) }).state.field(calculationField)).toBe(edited.field(calculationField));
+  });
+
+  it('keeps the scope tables evaluate against while an edit changes no definition', () => {
+    const state = stateOf('$a = 2\n$ $a * 21');
+    const edited = state.update({ changes: { from: state.doc.length, insert: '0' } }).state;
+    expect(edited.field(calculationField).entries.get(2)?.value).toBe(420);
+    expect(calculationScopeOf(edited)).toBe(calculationScopeOf(state));
   });
 
   it('gives chips their tiers and derived lists once per result', () => {

@@ -8,7 +8,7 @@ import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
 import { chartsField } from '../../charts/editor/chartsField';
 import { calculationField, calculationsOf } from './calculationField';
 import { ChipWidget } from './chipWidget';
-import { derivedOf, occurrenceAt, type Occurrence } from './derived';
+import { derivedOf, firstNameFrom, occurrenceAt, occurrenceOf, type LineName } from './derived';
 import { nameMarks } from './nameColours';
 
 const LINE = Decoration.line({ class: 'cm-variables-line' });
@@ -29,18 +29,18 @@ function definitionUnderCaret(state: EditorState, diagrams: boolean): string | n
   return line.name;
 }
 
-function highlights(state: EditorState, occurrences: readonly Occurrence[], diagrams: boolean): Map<Occurrence, Decoration> {
-  const marks = new Map<Occurrence, Decoration>();
+function highlights(state: EditorState, names: readonly LineName[], diagrams: boolean): Map<LineName, Decoration> {
+  const marks = new Map<LineName, Decoration>();
   const dependent = definitionUnderCaret(state, diagrams);
   if (dependent !== null) {
     const caretLine = state.doc.lineAt(state.selection.main.head).number;
-    for (const item of occurrences) if (item.name === dependent && !item.definition && item.line !== caretLine) marks.set(item, DEPENDENT);
+    for (const item of names) if (item.name === dependent && !item.definition && item.line !== caretLine) marks.set(item, DEPENDENT);
   }
   const selection = state.selection.main;
   if (selection.empty) {
     const under = occurrenceAt(state, selection.head, diagrams);
     if (under !== null) {
-      const same = occurrences.filter((item) => item.name === under.name && (diagrams || !item.inDiagram));
+      const same = names.filter((item) => item.name === under.name && (diagrams || !item.inDiagram));
       if (same.length >= 2) for (const item of same) if (!marks.has(item)) marks.set(item, OCCURRENCE);
     }
   }
@@ -53,7 +53,7 @@ function build(view: EditorView): DecorationSet {
   const derived = derivedOf(state);
   const diagrams = state.facet(renderMermaidFacet);
   const markOf = nameMarks(state);
-  const extra = highlights(state, derived.occurrences, diagrams);
+  const extra = highlights(state, derived.names, diagrams);
   const ranges: Range<Decoration>[] = [];
   const runEdges = new Map<number, Decoration>();
   for (const run of derived.runs) {
@@ -63,22 +63,30 @@ function build(view: EditorView): DecorationSet {
       runEdges.set(run.toLine, LINE_LAST);
     }
   }
+  const names = derived.names;
   for (const { from, to } of view.visibleRanges) {
     const first = state.doc.lineAt(from).number;
     const last = state.doc.lineAt(to).number;
+    let index = firstNameFrom(names, first);
     for (let number = first; number <= last; number += 1) {
       const line = result.model.lineByNumber.get(number);
-      if (line === undefined) continue;
-      ranges.push((runEdges.get(number) ?? LINE).range(line.from));
-      if (line.commentFrom !== undefined) ranges.push(COMMENT.range(line.from + line.commentFrom, line.to));
-      const chip = derived.chips.get(number);
-      if (chip !== undefined) ranges.push(Decoration.widget({ widget: new ChipWidget(chip), side: 1 }).range(line.to));
-    }
-    for (const item of derived.occurrences) {
-      if (item.to < from || item.from > to || (item.inDiagram && !diagrams)) continue;
-      if (result.model.definitions.has(item.name)) ranges.push(markOf(item.name, item.definition).range(item.from, item.to));
-      const highlight = extra.get(item);
-      if (highlight !== undefined) ranges.push(highlight.range(item.from, item.to));
+      const hasNames = index < names.length && names[index]!.line === number;
+      if (line === undefined && !hasNames) continue;
+      const text = state.doc.line(number);
+      if (line !== undefined) {
+        ranges.push((runEdges.get(number) ?? LINE).range(text.from));
+        if (line.commentFrom !== undefined) ranges.push(COMMENT.range(text.from + line.commentFrom, text.to));
+        const chip = derived.chips.get(number);
+        if (chip !== undefined) ranges.push(Decoration.widget({ widget: new ChipWidget(chip), side: 1 }).range(text.to));
+      }
+      for (; index < names.length && names[index]!.line === number; index += 1) {
+        const item = names[index]!;
+        const at = occurrenceOf(item, text.from);
+        if (at.to < from || at.from > to || (item.inDiagram && !diagrams)) continue;
+        if (result.model.definitions.has(item.name)) ranges.push(markOf(item.name, item.definition).range(at.from, at.to));
+        const highlight = extra.get(item);
+        if (highlight !== undefined) ranges.push(highlight.range(at.from, at.to));
+      }
     }
   }
   return Decoration.set(ranges, true);

@@ -10,7 +10,7 @@ import { definitionParts } from '../lineText';
 import { findNames, isValidName } from '../names';
 import { parseExpression } from '../parser';
 import { calculationsOf } from './calculationField';
-import { derivedOf } from './derived';
+import { occurrencesOf } from './derived';
 
 interface Pending {
   readonly oldName: string;
@@ -55,7 +55,7 @@ function isExcluded(state: EditorState, number: number): boolean {
 export function referenceChanges(state: EditorState, oldName: string, newName: string): ChangeSpec[] {
   const changes: ChangeSpec[] = [];
   const diagrams = state.facet(renderMermaidFacet);
-  for (const item of derivedOf(state).occurrences) {
+  for (const item of occurrencesOf(state)) {
     if (item.name !== oldName || item.definition || (item.inDiagram && !diagrams)) continue;
     changes.push({ from: item.from, to: item.to, insert: newName });
   }
