@@ -14,7 +14,7 @@ import { keyboardSelectionField, openSourceEffect } from '../../editor/codeCards
 import { recordsField } from '../../markers/display/markerFields';
 import { markersOver } from '../../editor/codeCards/codeMarkers';
 import { chartsField, diagramInput } from '../../charts/editor/chartsField';
-import { calculationsOf, carriedFrom } from '../../calculations/editor/calculationField';
+import { calculationsOf } from '../../calculations/editor/calculationField';
 
 export { colorSchemeChangedEffect };
 
@@ -102,11 +102,12 @@ function build(state: EditorState, previous: Cards | null): Cards {
   return { blocks, decorations: Decoration.set(ranges, true), selectionKey: selectionKey(state, blocks), widgets };
 }
 
-/** Whether the calculations changed in more than the place of their lines (a diagram may show their values). */
+/**
+ * Whether the calculations changed (a diagram may show their values): an edit that only moves their
+ * lines keeps the very same result.
+ */
 function calculationsChanged(tr: Transaction): boolean {
-  const before = calculationsOf(tr.startState);
-  const after = calculationsOf(tr.state);
-  return before !== after && carriedFrom.get(after)?.previous !== before;
+  return calculationsOf(tr.startState) !== calculationsOf(tr.state);
 }
 
 function needsRebuild(tr: Transaction, cards: Cards): boolean {
