@@ -1,5 +1,6 @@
 #include "search/bridge_fetch.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,47 @@ std::uint64_t text_hash(std::string_view text, std::uint64_t hash)
     return hash;
 }
 
+// A body sent in chunks, taken apart as it arrives: each chunk's size line, its bytes, its CRLF,
+// until the chunk of size 0 (the body's end; a body broken off before it never ended).
+class ChunkedBody {
+public:
+    template <class Take>
+    void take(std::string_view data, Take&& take_bytes)
+    {
+        while (!data.empty() && !m_ended) {
+            if (m_left > 0) {
+                const std::size_t bytes = std::min(m_left, data.size());
+                take_bytes(data.substr(0, bytes));
+                data.remove_prefix(bytes);
+                m_left -= bytes;
+                if (m_left == 0)
+                    m_skip_crlf = 2;
+                continue;
+            }
+            if (m_skip_crlf > 0) {
+                data.remove_prefix(1);
+                --m_skip_crlf;
+                continue;
+            }
+            m_line += data.front();
+            data.remove_prefix(1);
+            if (m_line.size() >= 2 && m_line.ends_with("\r\n")) {
+                m_left = std::strtoull(m_line.c_str(), nullptr, 16);
+                m_ended = m_left == 0;
+                m_line.clear();
+            }
+        }
+    }
+
+    bool ended() const { return m_ended; }
+
+private:
+    std::string m_line;         // the size line being read
+    std::size_t m_left = 0;     // bytes of the chunk still to come
+    std::size_t m_skip_crlf = 0; // bytes of the CRLF after a chunk still to come
+    bool m_ended = false;
+};
+
 struct BridgeFetch::Impl {
     EmbeddedAssets assets{std::vector<EmbeddedAsset>{}};
     std::shared_ptr<BridgeServer> server;
@@ -51,15 +93,15 @@ std::unique_ptr<BridgeFetch> BridgeFetch::start(const std::filesystem::path& tre
     if (!token)
         return nullptr;
     impl->token = *token;
-    // As the command answers: the search's JSON text, handed to the responder as it was written.
+    // As the command answers: the search's JSON text, handed to the responder while it is written.
     auto started = BridgeServer::start(
         impl->assets,
         [tree](Invocation invocation) {
             const auto& args = std::get<nlohmann::ordered_json>(invocation.payload);
-            auto answer = search::search_workspace_json({tree}, args.value("query", ""),
+            auto answer = search::stream_workspace_json({tree}, args.value("query", ""),
                                                         args.value("limit", search::kDefaultSearchLimit));
             if (answer)
-                invocation.responder->resolve(JsonText(std::move(*answer)));
+                invocation.responder->resolve(JsonText(std::move(answer->beginning), std::move(answer->rest)));
             else
                 invocation.responder->reject(answer.error().message());
         },
@@ -97,10 +139,13 @@ Fetched BridgeFetch::fetch(const std::string& query, std::uint64_t limit, bool h
         }
         sent += static_cast<std::size_t>(wrote);
     }
-    // The head is kept until its end is seen; the body is hashed and dropped as it arrives.
+    // The head is kept until its end is seen; the body is hashed and dropped as it arrives, its
+    // chunks taken apart when it comes in chunks.
     std::string head;
     bool in_body = false;
     std::uint64_t hash = kTextHashStart;
+    ChunkedBody chunked;
+    bool is_chunked = false;
     // On the heap: a thread_local buffer would be set up in every thread the program starts,
     // the search's readers among them.
     const std::size_t buffer_size = std::size_t{1} << 20;
@@ -115,16 +160,24 @@ Fetched BridgeFetch::fetch(const std::string& query, std::uint64_t limit, bool h
             in_body = true;
             chunk = chunk.substr(chunk.size() - (head.size() - end - 4)); // what came after the head
             head.resize(end + 4);
+            is_chunked = head.find("Transfer-Encoding: chunked") != std::string::npos;
         }
-        fetched.body_bytes += chunk.size();
-        if (hash_body)
-            hash = text_hash(chunk, hash);
+        const auto take = [&](std::string_view data) {
+            fetched.body_bytes += data.size();
+            if (hash_body)
+                hash = text_hash(data, hash);
+        };
+        if (is_chunked)
+            chunked.take(chunk, take);
+        else
+            take(chunk);
     }
     ::close(socket_fd);
     fetched.hash = hash;
     const std::size_t length_at = head.find("Content-Length: ");
     const std::size_t announced = length_at == std::string::npos ? 0 : std::strtoull(head.c_str() + length_at + 16, nullptr, 10);
-    fetched.ok = head.starts_with("HTTP/1.1 200") && announced == fetched.body_bytes;
+    const bool whole = is_chunked ? chunked.ended() : announced == fetched.body_bytes;
+    fetched.ok = head.starts_with("HTTP/1.1 200") && whole;
     return fetched;
 }
 

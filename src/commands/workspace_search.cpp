@@ -20,7 +20,10 @@ void bind_workspace_search_commands(CommandHandlers& handlers)
         const UserConfig settings = OSTREL_TRY(load_user_config(*config));
         const std::vector<std::string> folders = resolved_root_paths(settings.workspaces.roots);
         const std::vector<std::filesystem::path> roots(folders.begin(), folders.end());
-        return JsonText(OSTREL_TRY(search::search_workspace_json(roots, query, limit)));
+        // A transport that sends the answer while it is written gets it so; the responder
+        // completes it for any other.
+        auto answer = OSTREL_TRY(search::stream_workspace_json(roots, query, limit));
+        return JsonText(std::move(answer.beginning), std::move(answer.rest));
     });
 }
 

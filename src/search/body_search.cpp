@@ -7,6 +7,7 @@
 
 #include "filesystem/frontmatter_block.hpp"
 #include "search/caseless_find.hpp"
+#include "search/line_feed_count.hpp"
 
 namespace ostrel::search {
 
@@ -107,17 +108,34 @@ class LineCursor {
 public:
     explicit LineCursor(std::string_view text) : m_text(text), m_line(line_at(text, 0)) {}
 
-    // Moves forward to the line that holds `offset` (the last line for an offset past it).
+    // Moves forward to the line that holds `offset` (the last line for an offset past it). The
+    // lines passed over are counted 16 bytes at a time, not found one by one: between the hits
+    // of a rare word lie thousands of lines. Only the line reached and the one before it are
+    // looked for, backwards from `offset`.
     void advance_to(std::size_t offset)
     {
-        while (m_line.next <= offset && m_line.next < m_text.size())
-            next();
+        if (m_line.next > offset || m_line.next >= m_text.size())
+            return;
+        offset = std::min(offset, m_text.size() - 1);
+        const std::size_t from = m_line.next; // where the next line starts
+        const std::size_t passed = count_line_feeds(m_text.substr(from, offset - from));
+        if (passed == 0) {
+            next(); // the very next line
+            return;
+        }
+        const std::size_t start = last_line_feed(from, offset) + 1;
+        const std::size_t previous_start = passed == 1 ? from : last_line_feed(from, start - 1) + 1;
+        m_previous = line_at(m_text, previous_start);
+        m_line = line_at(m_text, start);
+        m_following_known = false;
+        m_index += passed + 1;
     }
 
     void next()
     {
         m_previous = m_line;
-        m_line = line_at(m_text, m_line.next);
+        m_line = m_following_known ? m_following : line_at(m_text, m_line.next);
+        m_following_known = false;
         ++m_index;
     }
 
@@ -133,14 +151,25 @@ public:
     {
         if (is_last())
             return {};
-        const LineSpan following = line_at(m_text, m_line.next);
-        return m_text.substr(following.start, following.end - following.start);
+        // Kept for the move to it, which most often comes next.
+        m_following = line_at(m_text, m_line.next);
+        m_following_known = true;
+        return m_text.substr(m_following.start, m_following.end - m_following.start);
     }
 
 private:
+    // The offset of the last LF in [from, to), which holds one.
+    std::size_t last_line_feed(std::size_t from, std::size_t to) const
+    {
+        const void* found = ::memrchr(m_text.data() + from, '\n', to - from);
+        return static_cast<std::size_t>(static_cast<const char*>(found) - m_text.data());
+    }
+
     std::string_view m_text;
     LineSpan m_line;
     LineSpan m_previous;
+    mutable LineSpan m_following; // the line after m_line, when m_following_known
+    mutable bool m_following_known = false;
     std::size_t m_index = 0;
 };
 

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <nlohmann/json.hpp>
 
 #include "util/utf8.hpp"
@@ -16,14 +20,46 @@ namespace {
 // not a backslash.
 constexpr bool plain_ascii(unsigned char byte) { return byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x80; }
 
-// The length of the run of plain bytes at the start of `text`, eight bytes at a time: plain ASCII,
-// and with `other_bytes_plain` the bytes of 0x80 and above too (in text known to be UTF-8).
+#if defined(__SSE2__)
+// The length of the run of plain bytes at the start of `text`, looked at 16 bytes at a time, up to
+// the last whole 16: a line of a note is mostly plain, and one compare of 16 bytes does the work
+// of sixteen byte tests.
+std::size_t plain_run_16(std::string_view text, bool other_bytes_plain)
+{
+    const __m128i last_control = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    std::size_t pos = 0;
+    for (; pos + 16 <= text.size(); pos += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+        // A byte of at most 0x1F (unsigned) is its own minimum with 0x1F.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
+        const __m128i special =
+            _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        // The high bit of each byte: set for the bytes of 0x80 and above.
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special)) |
+                              (other_bytes_plain ? 0u : static_cast<unsigned>(_mm_movemask_epi8(bytes)));
+        if (mask != 0)
+            return pos + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    return pos;
+}
+#endif
+
+// The length of the run of plain bytes at the start of `text`: plain ASCII, and with
+// `other_bytes_plain` the bytes of 0x80 and above too (in text known to be UTF-8). Sixteen bytes
+// at a time where the processor has SSE2, then eight at a time.
 std::size_t plain_run(std::string_view text, bool other_bytes_plain)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     const std::uint64_t high_mask = other_bytes_plain ? 0 : ~std::uint64_t{0};
     std::size_t pos = 0;
+#if defined(__SSE2__)
+    pos = plain_run_16(text, other_bytes_plain);
+    if (pos + 16 <= text.size())
+        return pos; // stopped at a byte that is not plain
+#endif
     for (; pos + 8 <= text.size(); pos += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + pos, 8);

@@ -255,60 +255,100 @@ template <class FileHits, class Collector>
 class ParallelSearch {
 public:
     ParallelSearch(const LineMatcher& matcher, std::uint64_t limit) : m_matcher(matcher), m_limit(limit) {}
+    ParallelSearch(const ParallelSearch&) = delete;
+    ParallelSearch& operator=(const ParallelSearch&) = delete;
+    ~ParallelSearch() { stop(); }
 
-    auto run(const fs::path& root) -> Result<decltype(std::declval<Collector&>().finish())>
+    // The whole search of `root`: what the collector made of every hit.
+    template <class Made = Collector>
+    auto run(const fs::path& root) -> Result<decltype(std::declval<Made&>().finish())>
     {
-        std::thread walker([&] { walk(root); });
-        std::vector<std::thread> readers;
-        for (unsigned reader = 0; reader < reader_count(); ++reader)
-            readers.emplace_back([&] { read_files(); });
-
-        Collector collector;
-        std::uint64_t found = 0;
-        bool reached_end = false;
-        for (std::size_t batch_idx = 0; found < m_limit; ++batch_idx) {
-            Batch* batch = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                m_batch_done.wait(lock, [&] {
-                    return (batch_idx < m_batches.size() && m_batches[batch_idx]->done) ||
-                           (m_walk_done && batch_idx == m_batches.size());
-                });
-                if (batch_idx == m_batches.size()) {
-                    reached_end = true;
-                    break;
-                }
-                batch = m_batches[batch_idx].get();
-                m_taken = batch_idx + 1;
-            }
-            m_space.notify_one();
-            // A done batch is no longer touched by its reader.
-            for (FileHits& file_hits : batch->hits) {
-                if (found >= m_limit)
-                    break;
-                if (file_hits.empty())
-                    continue;
-                const std::size_t count = file_hits.size();
-                collector.take(std::move(file_hits), m_limit - found);
-                found += count;
-            }
-            batch->hits = {}; // the files stay: a reader may still look at their number
+        start(root);
+        Made collector;
+        while (take_next(collector)) {
         }
+        if (auto finished = finish(); !finished)
+            return fail(finished.error());
+        return collector.finish();
+    }
+
+    // Starts the walk and the readers; once only.
+    void start(const fs::path& root)
+    {
+        m_walker = std::thread([this, root] { walk(root); });
+        for (unsigned reader = 0; reader < reader_count(); ++reader)
+            m_readers.emplace_back([this] { read_files(); });
+    }
+
+    // Waits for the next batch in walk order and gives its hits to `collector`, up to the limit.
+    // False once there are no more: the limit was reached, or every batch was taken.
+    bool take_next(Collector& collector)
+    {
+        if (m_found >= m_limit || m_reached_end)
+            return false;
+        Batch* batch = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_batch_done.wait(lock, [&] {
+                return (m_batch_idx < m_batches.size() && m_batches[m_batch_idx]->done) ||
+                       (m_walk_done && m_batch_idx == m_batches.size());
+            });
+            if (m_batch_idx == m_batches.size()) {
+                m_reached_end = true;
+                return false;
+            }
+            batch = m_batches[m_batch_idx].get();
+            m_taken = ++m_batch_idx;
+        }
+        m_space.notify_one();
+        // A done batch is no longer touched by its reader.
+        for (FileHits& file_hits : batch->hits) {
+            if (m_found >= m_limit)
+                break;
+            if (file_hits.empty())
+                continue;
+            const std::size_t count = file_hits.size();
+            collector.take(std::move(file_hits), m_limit - m_found);
+            m_found += count;
+        }
+        batch->hits = {}; // the files stay: a reader may still look at their number
+        return true;
+    }
+
+    // Whether the walk has ended without a listing error: the search can then no longer fail.
+    bool walk_ended_well()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_walk_done && !m_walk_error;
+    }
+
+    // Stops the walk and the readers, once take_next has said there are no more hits. Fails with
+    // the walk's error when the hits reached its place in the order.
+    Result<void> finish()
+    {
+        stop();
+        if (m_reached_end && m_walk_error)
+            return fail(*m_walk_error);
+        return ok();
+    }
+
+private:
+    void stop()
+    {
+        if (!m_walker.joinable())
+            return;
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
         }
         m_work.notify_all();
         m_space.notify_all();
-        walker.join();
-        for (std::thread& reader : readers)
+        m_walker.join();
+        for (std::thread& reader : m_readers)
             reader.join();
-        if (reached_end && m_walk_error)
-            return fail(*m_walk_error);
-        return collector.finish();
+        m_readers.clear();
     }
 
-private:
     // Batches hold 1, 2, 4 and so on up to 64 files: a search that stops at its first hits waits
     // only for the first few files to be walked and read, and a long search wakes the caller and
     // the walker once every 64 files (with 16, the wake-ups were three times ripgrep's context
@@ -423,6 +463,89 @@ private:
     bool m_walk_done = false;
     std::atomic<bool> m_stop = false; // written under the mutex; read without it between files
     std::optional<Error> m_walk_error;
+    // The caller's side: its place in the batches and the hits it took.
+    std::size_t m_batch_idx = 0;
+    std::uint64_t m_found = 0;
+    bool m_reached_end = false;
+    std::thread m_walker;
+    std::vector<std::thread> m_readers;
+};
+
+// The files' hits, taken in walk order up to the limit, as JSON text to be sent as it comes: their
+// pieces are handed on as they are taken, and where each hit ends is not kept.
+class HitPieceCollector {
+public:
+    void take(HitsText&& file_hits, std::uint64_t room)
+    {
+        file_hits.keep_first(static_cast<std::size_t>(std::min<std::uint64_t>(file_hits.size(), room)));
+        for (std::string& piece : file_hits.pieces)
+            m_pieces.push_back(std::move(piece));
+        file_hits = {};
+    }
+
+    Pieces take_pieces() { return std::exchange(m_pieces, {}); }
+
+private:
+    Pieces m_pieces;
+};
+
+// The search of one root whose JSON answer is handed on while it is written: the bytes of
+// search_workspace_json's answer, in pieces. The first hit's "," becomes the "[" and the "]" comes
+// as a piece of its own.
+//
+// States: searching (each next_pieces waits for the next batch with hits), then ended (the "]" or
+// the whole "[]" given, or the failure); next_pieces then gives no more. The walk and the readers
+// stop when the search ends or when this is destroyed, whichever comes first.
+class StreamedTextSearch {
+public:
+    StreamedTextSearch(std::string_view query, std::uint64_t limit)
+        : m_matcher(lowercase_text(query)), m_search(m_matcher, limit)
+    {
+    }
+
+    void start(const fs::path& root) { m_search.start(root); }
+
+    // The pieces written next, none empty: at least one until the answer has ended, then none.
+    Result<Pieces> next_pieces()
+    {
+        if (m_ended)
+            return Pieces{};
+        Pieces pieces;
+        while (pieces.empty()) {
+            if (!m_search.take_next(m_collector)) {
+                m_ended = true;
+                if (auto finished = m_search.finish(); !finished)
+                    return fail(finished.error());
+                pieces = m_collector.take_pieces();
+                if (pieces.empty() && !m_opened)
+                    return Pieces{"[]"};
+                open(pieces);
+                pieces.emplace_back("]");
+                return pieces;
+            }
+            pieces = m_collector.take_pieces();
+        }
+        open(pieces);
+        return pieces;
+    }
+
+    bool ended() const { return m_ended; }
+    bool walk_ended_well() { return m_search.walk_ended_well(); }
+
+private:
+    void open(Pieces& pieces)
+    {
+        if (m_opened || pieces.empty())
+            return;
+        pieces.front().front() = '['; // the first hit's ","
+        m_opened = true;
+    }
+
+    const LineMatcher m_matcher;
+    ParallelSearch<HitsText, HitPieceCollector> m_search;
+    HitPieceCollector m_collector;
+    bool m_opened = false; // the "[" was given
+    bool m_ended = false;
 };
 
 // How many hits of each root the answer keeps: `limit` shared among the roots in passes, one more
@@ -540,6 +663,30 @@ Result<std::vector<std::string>> search_workspace_json(const std::vector<fs::pat
     answer.front().front() = '['; // the first hit's ","
     answer.back() += ']';
     return answer;
+}
+
+Result<WorkspaceJsonBeingWritten> stream_workspace_json(const std::vector<fs::path>& roots, std::string_view query,
+                                                        std::uint64_t limit)
+{
+    // Several roots share the limit only once all are searched.
+    if (roots.size() != 1 || limit == 0)
+        return WorkspaceJsonBeingWritten{OSTREL_TRY(search_workspace_json(roots, query, limit)), {}};
+    auto search = std::make_shared<StreamedTextSearch>(query, limit);
+    search->start(roots.front());
+    Pieces beginning;
+    std::size_t bytes = 0;
+    // Until the walk has ended well, the search may still fail as a whole, which its caller can
+    // only tell before the first byte is sent: the beginning waits for that, or for a piece's
+    // worth of text, so that an answer of hundreds of MB is not held for the length of the walk.
+    while (bytes < kPieceBytes && !search->walk_ended_well()) {
+        for (std::string& piece : OSTREL_TRY(search->next_pieces())) {
+            bytes += piece.size();
+            beginning.push_back(std::move(piece));
+        }
+        if (search->ended())
+            return WorkspaceJsonBeingWritten{std::move(beginning), {}};
+    }
+    return WorkspaceJsonBeingWritten{std::move(beginning), [search] { return search->next_pieces(); }};
 }
 
 std::vector<WorkspaceSearchHit> search_file_text(const fs::path& path, std::string_view query, std::uint64_t limit)

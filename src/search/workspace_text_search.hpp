@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +67,24 @@ Result<std::vector<WorkspaceSearchHit>> search_workspace_text(const std::vector<
 Result<std::vector<std::string>> search_workspace_json(const std::vector<std::filesystem::path>& roots,
                                                        std::string_view query, std::uint64_t limit);
 
-// Searches the one file at `path` when it is searchable (no name test, no walk). Never fails.
+// An answer of search_workspace_json while it is written: its first pieces, and, unless it is
+// complete, what gives the pieces written next (none empty; an empty list once the answer has
+// ended, and nothing is to be asked after that) or the failure that ended it. Destroying `rest`
+// stops the search.
+struct WorkspaceJsonBeingWritten {
+    std::vector<std::string> beginning;
+    std::function<Result<std::vector<std::string>>()> rest; // empty when the answer is complete
+};
+
+// search_workspace_json for a transport that sends the answer while it is written. Several roots
+// share the limit only once all are searched: their answer comes complete. The answer of one root
+// begins once its walk has ended without an error, or once about a MB of it is written: a failure
+// before then fails the search as search_workspace_json does, one after it is a failure of `rest`.
+// The bytes are those of search_workspace_json's answer.
+Result<WorkspaceJsonBeingWritten> stream_workspace_json(const std::vector<std::filesystem::path>& roots,
+                                                        std::string_view query, std::uint64_t limit);
+
+// Searches the one file at `path`// Searches the one file at `path` when it is searchable (no name test, no walk). Never fails.
 std::vector<WorkspaceSearchHit> search_file_text(const std::filesystem::path& path, std::string_view query,
                                                  std::uint64_t limit);
 

@@ -10,6 +10,18 @@ std::size_t JsonText::size() const
     return bytes;
 }
 
+Result<void> JsonText::complete()
+{
+    while (rest) {
+        std::vector<std::string> written = OSTREL_TRY(rest());
+        if (written.empty())
+            rest = nullptr;
+        for (std::string& piece : written)
+            pieces.push_back(std::move(piece));
+    }
+    return ok();
+}
+
 std::string JsonText::joined() &&
 {
     if (pieces.size() == 1)
@@ -41,6 +53,12 @@ void Responder::answer(bool ok, const nlohmann::ordered_json& value)
 
 void Responder::resolve(JsonText result)
 {
+    if (result.rest && !(m_text_callback && m_takes_unfinished_text)) {
+        if (auto completed = result.complete(); !completed) {
+            reject(completed.error().message());
+            return;
+        }
+    }
     if (!m_text_callback) {
         answer(true, nlohmann::ordered_json::parse(std::move(result).joined()));
         return;

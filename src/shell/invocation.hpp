@@ -17,21 +17,39 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/result.hpp"
+
 namespace ostrel {
+
+// The rest of a JSON text still being written: each call gives the pieces written next (an empty
+// list once the text is complete, and nothing is to be asked after that), or the failure that
+// ended the writing. Called on one thread at a time.
+using JsonTextRest = std::function<Result<std::vector<std::string>>()>;
 
 // A result already written as JSON text by its command, in the pieces it was written in: the text
 // is their concatenation. An answer of hundreds of MB is then never a JSON tree and a copy of it as
 // text besides, nor copied into one string: it is sent as it is, piece after piece.
+//
+// A text may come unfinished: `pieces` its beginning, `rest` what writes the remainder. A transport
+// that sends the answer while it is written asks for the rest as it sends; the responder completes
+// the text for any other, so that only a transport that asked for it ever sees an unfinished one.
 struct JsonText {
     JsonText() = default;
     explicit JsonText(std::string text) { pieces.push_back(std::move(text)); }
     explicit JsonText(std::vector<std::string> written) : pieces(std::move(written)) {}
+    JsonText(std::vector<std::string> beginning, JsonTextRest still_written)
+        : pieces(std::move(beginning)), rest(std::move(still_written))
+    {
+    }
 
     std::vector<std::string> pieces;
+    JsonTextRest rest; // empty when the text is complete
 
     std::size_t size() const;
+    // Asks for the rest until the text is complete; fails as the writing failed.
+    Result<void> complete();
     // The pieces as one string (a copy of them all, which a transport that sends them one after
-    // another never needs).
+    // another never needs). Only for a complete text.
     std::string joined() &&;
 };
 
@@ -58,6 +76,11 @@ public:
           m_bytes_callback(std::move(bytes_callback))
     {
     }
+
+    // Lets a result given as JSON text reach `text_callback` unfinished, its rest written while the
+    // transport sends it. Without this, such a text is completed first (and a failure of its rest
+    // rejects the call), for transports that need the whole text.
+    void take_unfinished_text() { m_takes_unfinished_text = true; }
     ~Responder();
     Responder(const Responder&) = delete;
     Responder& operator=(const Responder&) = delete;
@@ -74,6 +97,7 @@ private:
     Callback m_callback;
     TextCallback m_text_callback;
     BytesCallback m_bytes_callback;
+    bool m_takes_unfinished_text = false;
     std::atomic<bool> m_used{false};
 };
 

@@ -338,6 +338,77 @@ TEST(WorkspaceTextSearch, LinkCyclesPipesDevicesAndLargeFiles)
     EXPECT_TRUE(search_file_text(ws / "a/note.mdx", "needle", 5).empty());
 }
 
+// The answer as a transport that sends it while it is written receives it: its beginning and
+// every piece its rest gives, none empty, until the rest gives none.
+std::string streamed_answer(const std::vector<fs::path>& roots, const std::string& query, std::uint64_t limit)
+{
+    auto answer = stream_workspace_json(roots, query, limit);
+    EXPECT_TRUE(answer) << answer.error().message();
+    if (!answer)
+        return {};
+    std::string text;
+    for (const std::string& piece : answer->beginning)
+        text += piece;
+    while (answer->rest) {
+        auto written = answer->rest();
+        EXPECT_TRUE(written) << written.error().message();
+        if (!written || written->empty())
+            break;
+        for (const std::string& piece : *written) {
+            EXPECT_FALSE(piece.empty());
+            text += piece;
+        }
+    }
+    return text;
+}
+
+std::string whole_answer(const std::vector<fs::path>& roots, const std::string& query, std::uint64_t limit)
+{
+    auto pieces = search_workspace_json(roots, query, limit);
+    EXPECT_TRUE(pieces) << pieces.error().message();
+    std::string text;
+    for (const std::string& piece : pieces ? *pieces : std::vector<std::string>{})
+        text += piece;
+    return text;
+}
+
+// Sent while it is written or given whole, the answer has the same bytes: with no hits, hits
+// spread over hundreds of files and several MB, a limit that stops the search inside a file,
+// several roots sharing the limit.
+TEST(WorkspaceTextSearch, AnAnswerWrittenWhileSentHasTheWholeAnswersBytes)
+{
+    TempDir ws, other;
+    for (int file = 0; file < 400; ++file) {
+        std::string text;
+        for (int line = 0; line < 60 + file % 50; ++line)
+            text += "line " + std::to_string(line) + (line % 3 == 0 ? " with a Needle and \"quotes\"\t" : " plain") +
+                    std::string(static_cast<std::size_t>(file % 7) * 20, 'y') + "\n";
+        ws.write("f" + std::to_string(file % 9) + "/n" + std::to_string(file) + ".md", text);
+    }
+    other.write("o.md", "needle\nneedle\n");
+    struct Case {
+        const char* what;
+        std::vector<fs::path> roots;
+        std::string query;
+        std::uint64_t limit;
+    };
+    const Case cases[] = {
+        {"no hits", {ws.path()}, "absent", UINT64_MAX},
+        {"many hits", {ws.path()}, "NEEDLE", UINT64_MAX},
+        {"a limit inside a file", {ws.path()}, "needle", 1234},
+        {"a limit of 0", {ws.path()}, "needle", 0},
+        {"several roots", {other.path(), ws.path()}, "needle", 50},
+        {"no roots", {}, "needle", 10},
+    };
+    for (const Case& one : cases) {
+        const std::string whole = whole_answer(one.roots, one.query, one.limit);
+        EXPECT_TRUE(streamed_answer(one.roots, one.query, one.limit) == whole) << one.what;
+        if (std::string(one.what) == "many hits") {
+            EXPECT_GT(whole.size(), std::size_t{3} << 20) << "the answer spans several pieces";
+        }
+    }
+}
+
 TEST(WorkspaceTextSearch, SearchWorkspaceFilesThroughTheDispatcher)
 {
     TempDir home;

@@ -55,6 +55,24 @@ std::vector<std::string> json_text_pieces(const std::string& query)
     return pieces;
 }
 
+// The "long" answer, its first pieces given at once and the others written while it is sent, a
+// few hundred at a time; with `failing`, the writing fails once a few MB of it are sent.
+JsonText json_text_being_written(bool failing)
+{
+    auto pieces = std::make_shared<std::vector<std::string>>(json_text_pieces("long"));
+    std::vector<std::string> beginning(pieces->begin(), pieces->begin() + 5);
+    auto next_idx = std::make_shared<std::size_t>(beginning.size());
+    return JsonText(std::move(beginning), [pieces, next_idx, failing]() -> Result<std::vector<std::string>> {
+        if (failing && *next_idx > 600)
+            return fail("The disk went away.");
+        const std::size_t end_idx = std::min(pieces->size(), *next_idx + 300);
+        std::vector<std::string> written(pieces->begin() + static_cast<std::ptrdiff_t>(*next_idx),
+                                         pieces->begin() + static_cast<std::ptrdiff_t>(end_idx));
+        *next_idx = end_idx;
+        return written;
+    });
+}
+
 class BridgeServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,7 +96,11 @@ protected:
                 return;
             }
             if (invocation.name == "search_workspace_files") {
-                invocation.responder->resolve(JsonText(json_text_pieces(args.value("query", ""))));
+                const std::string query = args.value("query", "");
+                if (query == "written while sent" || query == "failing while sent")
+                    invocation.responder->resolve(json_text_being_written(query == "failing while sent"));
+                else
+                    invocation.responder->resolve(JsonText(json_text_pieces(query)));
                 return;
             }
             invocation.responder->resolve({{"name", invocation.name}, {"args", args}});
@@ -171,6 +193,48 @@ TEST_F(BridgeServerTest, AnAnswerWrittenAsJsonTextIsSentAsItIs)
         joined += piece;
     EXPECT_EQ(long_answer->get_header_value("Content-Length"), std::to_string(joined.size()));
     EXPECT_TRUE(long_answer->body == joined) << "the pieces arrive one after another, whole and in order";
+}
+
+// An answer sent while its command writes it goes out in chunks, uncompressed even to a client that
+// accepts compression, with the bytes of the whole text; one whose writing fails after its first
+// bytes went out ends broken, never as a shorter answer that reads as whole.
+TEST_F(BridgeServerTest, AnAnswerSentWhileItIsWrittenArrivesWholeOrBroken)
+{
+    std::string joined;
+    for (const std::string& piece : json_text_pieces("long"))
+        joined += piece;
+    httplib::Headers headers = good_headers();
+    headers.emplace("Accept-Encoding", "gzip, deflate, br");
+    auto whole = client->Post("/ipc/search_workspace_files", headers, R"({"query":"written while sent"})",
+                              "application/json");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->get_header_value("Transfer-Encoding"), "chunked");
+    EXPECT_FALSE(whole->has_header("Content-Encoding"));
+    EXPECT_TRUE(whole->get_header_value("Content-Type").starts_with("application/json"));
+    EXPECT_TRUE(whole->body == joined) << "the pieces arrive one after another, whole and in order";
+
+    std::string received;
+    httplib::Request failing;
+    failing.method = "POST";
+    failing.path = "/ipc/search_workspace_files";
+    failing.headers = headers;
+    failing.set_header("Content-Type", "application/json");
+    failing.body = R"({"query":"failing while sent"})";
+    failing.content_receiver = [&](const char* data, size_t length, uint64_t, uint64_t) {
+        received.append(data, length);
+        return true;
+    };
+    auto broken = client->send(failing);
+    EXPECT_FALSE(broken) << "a body that ended early reads as a broken answer";
+    EXPECT_GT(received.size(), 0u);
+    EXPECT_LT(received.size(), joined.size());
+    EXPECT_TRUE(joined.starts_with(received));
+
+    // The connection that broke is not the bridge's last: the next call is answered.
+    auto after = client->Post("/ipc/get_setting", good_headers(), R"({"key":"x"})", "application/json");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200);
 }
 
 TEST_F(BridgeServerTest, RefusesCallsWithoutTokenFromOtherOriginsOrHosts)

@@ -4,6 +4,9 @@
 #include <memory>
 #include <string_view>
 
+#include "shell/memory_release.hpp"
+#include "util/log.hpp"
+
 namespace ostrel {
 
 namespace {
@@ -51,7 +54,84 @@ struct PiecesBeingSent {
     }
 };
 
+// An answer sent while it is written: the pieces at hand, and what writes the rest.
+struct StreamBeingSent {
+    std::vector<std::string> pieces;
+    std::size_t next_idx = 0; // the first piece not yet sent
+    JsonTextRest rest;        // empty once the text is complete
+    std::string gathered;
+    std::size_t sent_bytes = 0;
+
+    bool write(httplib::DataSink& sink, const std::string& bytes)
+    {
+        sent_bytes += bytes.size();
+        return sink.write(bytes.data(), bytes.size());
+    }
+
+    // Writes the next pieces, small ones gathered into one write, asking for the rest when the
+    // pieces at hand are sent; ends the body after its last piece. False when a write or the rest
+    // failed: the library then closes the connection without the body's end.
+    bool write_next(httplib::DataSink& sink)
+    {
+        gathered.clear();
+        for (;;) {
+            if (next_idx == pieces.size()) {
+                if (!rest || gathered.size() >= kGatheredWriteBytes / 4)
+                    break;
+                auto written = rest();
+                if (!written) {
+                    // Not its text: a failure's sentence may quote the user's paths.
+                    log::get("ostrel_lib::shell::bridge")->warn("an answer sent while it was written ended unfinished");
+                    return false;
+                }
+                if (written->empty())
+                    rest = nullptr;
+                pieces = std::move(*written);
+                next_idx = 0;
+                continue;
+            }
+            std::string& piece = pieces[next_idx];
+            if (piece.size() >= kGatheredWriteBytes / 4) {
+                if (!gathered.empty())
+                    break; // the gathered bytes first, this piece on its own in the next write
+                ++next_idx;
+                const bool wrote = write(sink, piece);
+                piece = std::string(); // sent: it goes now, not with the answer
+                return wrote;
+            }
+            ++next_idx;
+            gathered += piece;
+            piece = std::string();
+            if (gathered.size() >= kGatheredWriteBytes)
+                break;
+        }
+        // An empty write would be the body's last chunk.
+        if (!gathered.empty() && !write(sink, gathered))
+            return false;
+        if (!rest && next_idx == pieces.size())
+            sink.done();
+        return true;
+    }
+};
+
 } // namespace
+
+void set_streamed_body(httplib::Response& res, std::vector<std::string> beginning, JsonTextRest rest,
+                       const std::string& content_type, BodySent sent)
+{
+    auto being_sent = std::make_shared<StreamBeingSent>();
+    being_sent->pieces = std::move(beginning);
+    being_sent->rest = std::move(rest);
+    // Its size is known only once it was sent: the memory it took is told of then.
+    httplib::ContentProviderResourceReleaser released = [being_sent, sent = std::move(sent)](bool) {
+        note_work(being_sent->sent_bytes);
+        if (sent)
+            sent();
+    };
+    res.set_chunked_content_provider(
+        content_type + "; charset=utf-8",
+        [being_sent](size_t, httplib::DataSink& sink) { return being_sent->write_next(sink); }, std::move(released));
+}
 
 void set_body_as_is(httplib::Response& res, std::string body, const std::string& content_type, BodySent sent)
 {

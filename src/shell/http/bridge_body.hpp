@@ -14,6 +14,8 @@
 
 #include <httplib.h>
 
+#include "shell/invocation.hpp"
+
 namespace ostrel {
 
 // Called, and let go, once the body was sent or given up (the connection failed or the server stopped).
@@ -26,6 +28,14 @@ void set_body_as_is(httplib::Response& res, std::string body, const std::string&
 // joined into one string first, so a body of hundreds of MB is held once while it is sent.
 void set_body_as_is(httplib::Response& res, std::vector<std::string> pieces, const std::string& content_type,
                     BodySent sent = {});
+
+// The concatenation of `beginning` and of the pieces `rest` gives after it, sent while `rest`
+// writes them, in chunks (its length is not known before the end), with `content_type` followed by
+// "; charset=utf-8": the library compresses a body of the bare JSON type. Small pieces are gathered
+// into larger writes. A failure of `rest` ends the body without its last chunk, so that the
+// receiver sees a broken answer, never a shorter one that reads as whole.
+void set_streamed_body(httplib::Response& res, std::vector<std::string> beginning, JsonTextRest rest,
+                       const std::string& content_type, BodySent sent = {});
 
 // `bytes` sent as they are, as "application/octet-stream", taken over rather than copied into a string.
 void set_body_as_is(httplib::Response& res, std::vector<std::uint8_t> bytes, BodySent sent = {});

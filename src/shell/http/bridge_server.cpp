@@ -316,6 +316,8 @@ struct BridgeServer::Impl {
                 being_sent->begin();
                 answer->set_value({true, nullptr, {}, std::move(bytes)});
             });
+        // The connection's thread sends an answer while its command writes the rest.
+        invocation.responder->take_unfinished_text();
         invocation.delivered_by_waiting_thread = true;
         handler(std::move(invocation));
         auto [ok, value, text, bytes] = future.get();
@@ -323,6 +325,12 @@ struct BridgeServer::Impl {
         std::shared_ptr<void> until_sent(nullptr, [being_sent](void*) { being_sent->end(); });
         auto sent = [until_sent] {};
         res.status = ok ? 200 : 400;
+        if (text && text->rest) {
+            // Sent while its command writes it.
+            note_work(body_bytes);
+            set_streamed_body(res, std::move(text->pieces), std::move(text->rest), "application/json", sent);
+            return;
+        }
         if (text) {
             // Sent piece after piece, as its command wrote it.
             note_work(body_bytes + text->size());
