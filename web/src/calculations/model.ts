@@ -121,9 +121,10 @@ export interface EditedLine {
 }
 
 /**
- * The model after an edit that changed the texts of `edited` lines, where no line was added or removed and no edited line is, before or after, a fence, a front matter
- * rule or inside one (the caller checks): only the edited lines are read again. The parses of
- * `model` are lent on, not extended, so that typing does not grow them.
+ * The model after an edit that changed the texts of `edited` lines, where no line was added or
+ * removed and no edited line is, before or after, a fence, a front matter rule or inside one (the
+ * caller checks): only the edited lines are read again. The parses of `model` are lent on, not
+ * extended, so that typing does not grow them.
  */
 export function modelWithEditedLines(model: VariablesModel, edited: readonly EditedLine[]): VariablesModel {
   const now = new Map<number, ModelLine | null>();

@@ -86,7 +86,8 @@ export function fillCell(cell: HTMLElement, spec: GridSpec, row: CellRow, col: n
     if (chip !== undefined) inner.appendChild(chipElement(chip));
     cell.appendChild(inner);
   } else {
-    if (spec.editable) cell.contentEditable = 'plaintext-only';
+    // Setting it again on a drawn cell makes the browser bring its styles up to date once more.
+    if (spec.editable && cell.contentEditable !== 'plaintext-only') cell.contentEditable = 'plaintext-only';
     if (map.box !== null) {
       const box = document.createElement('input');
       box.type = 'checkbox';
