@@ -172,7 +172,7 @@ test.describe('code cards', () => {
     const code = cards(page).nth(0).locator('.cm-codeblock-code');
     await expect(code.locator('.tok-keyword').first()).toBeVisible();
     await code.evaluate((element) => element.setAttribute('data-drawn-before', 'yes'));
-    await line(page, '# Code').click();
+    await page.locator('.cm-content .cm-line').first().click();
     await page.keyboard.press('End');
     await page.keyboard.type(' and more');
     await page.keyboard.press('Enter');
@@ -265,7 +265,7 @@ test.describe('diagrams', () => {
     const flowchart = page.locator('.cm-content .cm-codeblock-diagram').nth(0);
     await expect(flowchart.locator('svg')).toBeVisible();
     await flowchart.locator('svg').evaluate((element) => element.setAttribute('data-drawn-before', 'yes'));
-    await line(page, '# Diagrams').click();
+    await page.locator('.cm-content .cm-line').first().click();
     await page.keyboard.press('End');
     await page.keyboard.press('Enter');
     await page.keyboard.type('Words typed above the diagrams.');
@@ -344,7 +344,7 @@ test.describe('pictures', () => {
     const picture = page.locator('.cm-content img.cm-editor-image');
     await expect.poll(() => picture.evaluate((image: HTMLImageElement) => image.complete && image.naturalWidth)).toBe(4);
     await picture.evaluate((element) => element.setAttribute('data-drawn-before', 'yes'));
-    await line(page, '# Pictures').click();
+    await page.locator('.cm-content .cm-line').first().click();
     await page.keyboard.press('End');
     await page.keyboard.press('Enter');
     await page.keyboard.type('Words above the picture.');
