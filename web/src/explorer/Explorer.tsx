@@ -93,7 +93,6 @@ export function Explorer({ refreshCounter = 0, newRoot = null }: ExplorerProps) 
   const drafts = useVirtualDocumentsStore((state) => state.entries);
   const editorPath = useCurrentDocumentStore((state) => state.filePath);
   const editorSections = useCurrentDocumentStore((state) => state.sections);
-  const caret = useUserContextStore((state) => state.cursorOffset ?? state.selection?.from ?? null);
   const embeddingModels = useIndexingStatus((state) => state.models);
   const drag = useTreeDrag();
   const [menu, setMenu] = useState<MenuRequest | null>(null);
@@ -253,10 +252,13 @@ export function Explorer({ refreshCounter = 0, newRoot = null }: ExplorerProps) 
     if (top < element.scrollTop || top + 26 > element.scrollTop + element.clientHeight) element.scrollTop = Math.max(0, top - element.clientHeight / 3);
   }, [ui.scrollRequest, rows, offsets]);
 
-  const activeSection = useMemo(() => {
-    if (editorPath === null || caret === null || !ui.expandedOutlines.has(editorPath)) return null;
-    return caretSection(editorSections, caret)?.number ?? null;
-  }, [editorPath, caret, editorSections, ui.expandedOutlines]);
+  // The tree follows the caret's section, not the caret: a keystroke that stays in its section
+  // draws the tree again not at all.
+  const outlineShown = editorPath !== null && ui.expandedOutlines.has(editorPath);
+  const activeSection = useUserContextStore((state) => {
+    const caret = state.cursorOffset ?? state.selection?.from ?? null;
+    return !outlineShown || caret === null ? null : (caretSection(editorSections, caret)?.number ?? null);
+  });
 
   const pressedFile = useRef<{ readonly path: string; readonly at: number } | null>(null);
   const handlers: RowHandlers = useMemo(
