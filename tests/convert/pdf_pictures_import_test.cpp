@@ -250,13 +250,21 @@ TEST_F(PdfPicturesTest, PicturesOnTurnedPagesAreLeftOutUnlessThePageIsAScan)
     }
 }
 
-// A page is drawn a second time for its pictures' places only when its resources or its content
-// may hold a picture; each way a page can hold one is still found: an image of the page's own, one
-// inside a form, an inline image in the page's content or in a form's.
+// The places of a page's pictures come from the same drawing of the page as its text; each way a
+// page can draw a picture is found: an image of the page's own, one inside a form, an inline image
+// in the page's content or in a form's, a stencil mask painted in a colour or with a shading
+// pattern, an image masked by a stencil and one with a soft mask.
 TEST_F(PdfPicturesTest, APictureIsFoundWhereverThePageDrawsIt)
 {
     const std::string pixels("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00\x10\x20\x30\x40\x50\x60", 18);
     const std::string image_dictionary = "/Type /XObject /Subtype /Image /Width 2 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    // One bit a pixel, each row of two bits in a byte of its own.
+    const std::string stencil_bits("\x40\x80\xC0", 3);
+    const std::string stencil_dictionary = "/Type /XObject /Subtype /Image /Width 2 /Height 3 /ImageMask true /BitsPerComponent 1";
+    const std::string soft_mask_dictionary = "/Type /XObject /Subtype /Image /Width 2 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8";
+    const std::string shading_pattern =
+        "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function "
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>";
     const std::string inline_image = "q 200 0 0 200 100 300 cm BI /W 2 /H 3 /CS /RGB /BPC 8 ID " + pixels + " EI Q";
     const std::string text = " BT /F1 12 Tf 72 700 Td (Enough text on this page to be read as text, not as a scan.) Tj ET";
     const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
@@ -283,6 +291,21 @@ TEST_F(PdfPicturesTest, APictureIsFoundWhereverThePageDrawsIt)
         {"an inline image inside a form", {testing::pdf_stream("", "/Fm1 Do" + text), font,
                                            testing::pdf_stream(form, inline_image)},
          "/XObject << /Fm1 6 0 R >>"},
+        {"a stencil mask", {testing::pdf_stream("", "q 0 0 1 rg 200 0 0 200 100 300 cm /Im1 Do Q" + text), font,
+                            testing::pdf_stream(stencil_dictionary, stencil_bits)},
+         "/XObject << /Im1 6 0 R >>"},
+        {"a stencil mask painted with a shading",
+         {testing::pdf_stream("", "q /Pattern cs /P1 scn 200 0 0 200 100 300 cm /Im1 Do Q" + text), font,
+          testing::pdf_stream(stencil_dictionary, stencil_bits), shading_pattern},
+         "/XObject << /Im1 6 0 R >> /Pattern << /P1 7 0 R >>"},
+        {"an image masked by a stencil", {testing::pdf_stream("", "q 200 0 0 200 100 300 cm /Im1 Do Q" + text), font,
+                                          testing::pdf_stream(image_dictionary + " /Mask 7 0 R", pixels),
+                                          testing::pdf_stream(stencil_dictionary, stencil_bits)},
+         "/XObject << /Im1 6 0 R >>"},
+        {"an image with a soft mask", {testing::pdf_stream("", "q 200 0 0 200 100 300 cm /Im1 Do Q" + text), font,
+                                       testing::pdf_stream(image_dictionary + " /SMask 7 0 R", pixels),
+                                       testing::pdf_stream(soft_mask_dictionary, std::string("\xFF\x80\x40\xFF\x80\x40", 6))},
+         "/XObject << /Im1 6 0 R >>"},
     };
     for (const Case& item : cases) {
         std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

@@ -1,18 +1,13 @@
-// The PDF reader over poppler-glib, with Cairo for the renders, poppler's C++ interface for whether
-// a page is turned and poppler's own drawing interface for where its images are drawn, two things
-// poppler-glib does not tell. This file is the module ostrel-pdf-import.so; it uses nothing of
-// the program but the header-only result type.
+// The PDF reader: poppler's own interface reads the pages (poppler_page_read.hpp), poppler-glib
+// opens the file, with the sentence for a damaged or locked one, and draws pages with Cairo for
+// the renders. This file is the module ostrel-pdf-import.so; it uses nothing of the program but
+// the header-only result type.
 
 #include <cairo.h>
 #include <sched.h>
 #include <poppler.h>
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page.h>
-
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -43,9 +38,6 @@ std::string take_message(GError* error, const char* otherwise)
     return message;
 }
 
-// poppler's C++ reader prints its complaints about a damaged file; the glib reader already says it.
-void quiet(const std::string&, void*) {}
-
 // Threads reading pages ahead, each on a document of its own: poppler's work on the pages is most
 // of the text phase, about three times the layout of the pages read, so one thread per processor
 // this process may run on, up to four, keeps the layout fed. On one processor a second reader
@@ -63,20 +55,18 @@ int page_readers()
 
 class PopplerReaderDocument final : public PdfReaderDocument {
 public:
-    PopplerReaderDocument(GBytesPtr bytes, GObjectPtr<::PopplerDocument> document,
-                          std::unique_ptr<poppler::document> turned)
-        : m_bytes(std::move(bytes)), m_document(std::move(document)), m_turned(std::move(turned))
+    PopplerReaderDocument(GBytesPtr bytes, GObjectPtr<::PopplerDocument> document)
+        : m_bytes(std::move(bytes)), m_document(std::move(document))
     {
-        // The pages are read ahead on documents of their own; without any (or for a single page),
+        // The pages are read ahead on readings of their own; without any (or for a single page),
         // each page is read here when it is asked for.
         const int page_count = poppler_document_get_n_pages(m_document.get());
-        std::vector<::PopplerDocument*> readers;
+        std::vector<std::unique_ptr<PopplerPageSource>> readers;
         const int reader_count = std::min(page_readers(), page_count);
         for (int reader = 0; page_count > 1 && reader < reader_count; ++reader)
-            if (::PopplerDocument* own = poppler_document_new_from_bytes(m_bytes.get(), nullptr, nullptr))
-                readers.push_back(own);
+            readers.push_back(std::make_unique<PopplerPageSource>(m_bytes.get()));
         if (!readers.empty())
-            m_readers = std::make_unique<PopplerPageReaders>(std::move(readers), m_bytes.get());
+            m_readers = std::make_unique<PopplerPageReaders>(std::move(readers), page_count);
     }
 
     int page_count() override { return poppler_document_get_n_pages(m_document.get()); }
@@ -88,14 +78,11 @@ public:
             if (!m_readers->take_next(out))
                 return fail("page ", index + 1, " could not be loaded");
         } else {
-            GObjectPtr<PopplerPage> page(poppler_document_get_page(m_document.get(), index));
-            if (!page)
+            if (!m_source)
+                m_source = std::make_unique<PopplerPageSource>(m_bytes.get());
+            if (!m_source->read(index, out))
                 return fail("page ", index + 1, " could not be loaded");
-            if (!m_images)
-                m_images = std::make_unique<PopplerImageRects>(m_bytes.get());
-            read_poppler_page(page.get(), index, *m_images, out);
         }
-        out.rotated = turned_degrees(index) != 0;
         return ok();
     }
 
@@ -153,26 +140,9 @@ public:
     }
 
 private:
-    // The page's turn clockwise, 0, 90, 180 or 270 degrees (0 when the C++ reader cannot tell).
-    int turned_degrees(int index)
-    {
-        if (!m_turned)
-            return 0;
-        std::unique_ptr<poppler::page> page(m_turned->create_page(index));
-        if (!page)
-            return 0;
-        switch (page->orientation()) {
-        case poppler::page::landscape: return 90;
-        case poppler::page::upside_down: return 180;
-        case poppler::page::seascape: return 270;
-        default: return 0;
-        }
-    }
-
-    GBytesPtr m_bytes; // the whole file, read by both readers
+    GBytesPtr m_bytes; // the whole file, read by every reading of it
     GObjectPtr<::PopplerDocument> m_document;
-    std::unique_ptr<poppler::document> m_turned; // the same file through the C++ reader
-    std::unique_ptr<PopplerImageRects> m_images;  // for the pages read here, made at the first
+    std::unique_ptr<PopplerPageSource> m_source; // for the pages read here, made at the first
     std::unique_ptr<PopplerPageReaders> m_readers; // last: they stop before the rest goes
 };
 
@@ -193,14 +163,8 @@ public:
         // poppler's own sentence, such as "PDF document is damaged" or the one for a password.
         if (document == nullptr)
             return fail(take_message(error, "PDF document is damaged"));
-        poppler::set_debug_error_function(quiet, nullptr);
-        std::unique_ptr<poppler::document> turned(
-            length <= static_cast<gsize>(std::numeric_limits<int>::max())
-                ? poppler::document::load_from_raw_data(static_cast<const char*>(g_bytes_get_data(bytes.get(), nullptr)),
-                                                        static_cast<int>(length))
-                : poppler::document::load_from_file(path.string()));
-        return std::unique_ptr<PdfReaderDocument>(std::make_unique<PopplerReaderDocument>(
-            std::move(bytes), GObjectPtr<::PopplerDocument>(document), std::move(turned)));
+        return std::unique_ptr<PdfReaderDocument>(
+            std::make_unique<PopplerReaderDocument>(std::move(bytes), GObjectPtr<::PopplerDocument>(document)));
     }
 };
 
