@@ -111,8 +111,13 @@ struct LineScratch {
     std::vector<float> sizes;
 };
 
+// Hebrew, Arabic and the other right-to-left scripts start at U+0590.
+bool may_be_right_to_left(char32_t c) { return c >= 0x0590; }
+
+// `right_to_left_page`: whether any character of the page may be written right to left; on a page
+// with none, no line is looked at for reordering.
 std::optional<BuiltLine> build_line(const std::vector<PdfTextChar>& chars, const std::vector<std::size_t>& members,
-                                    LineScratch& scratch)
+                                    bool right_to_left_page, LineScratch& scratch)
 {
     BuiltLine built;
     TextLine& line = built.line;
@@ -162,7 +167,7 @@ std::optional<BuiltLine> build_line(const std::vector<PdfTextChar>& chars, const
     if (text.empty())
         return std::nullopt;
     // Right-to-left runs were put together in the order they stand on the page.
-    line.text = reading_order_of_line(text);
+    line.text = right_to_left_page ? reading_order_of_line(text) : std::string(text);
     if (!space_inserted)
         line.first_word_width = line.end_x - line.start_x;
     line.font_size = median_of(sizes);
@@ -211,9 +216,12 @@ float median_of(std::vector<float>& values)
 PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars)
 {
     PdfPageLayout layout;
-    for (const PdfTextChar& c : chars)
+    bool right_to_left_page = false;
+    for (const PdfTextChar& c : chars) {
         if (c.ch != U' ' && c.font_size > 0.0f)
             layout.sizes.add(c.font_size);
+        right_to_left_page = right_to_left_page || may_be_right_to_left(c.ch);
+    }
 
     std::vector<GroupedLine> grouped = group_into_lines(chars);
     std::stable_sort(grouped.begin(), grouped.end(),
@@ -223,7 +231,7 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars)
     for (GroupedLine& group : grouped) {
         std::stable_sort(group.members.begin(), group.members.end(),
                          [&](std::size_t a, std::size_t b) { return chars[a].left < chars[b].left; });
-        auto built = build_line(chars, group.members, scratch);
+        auto built = build_line(chars, group.members, right_to_left_page, scratch);
         if (!built)
             continue;
         layout.lines.push_back(std::move(built->line));
