@@ -40,8 +40,8 @@ std::string take_message(GError* error, const char* otherwise)
 
 // Threads reading pages ahead, each on a document of its own: poppler's work on the pages is most
 // of the text phase, about three times the layout of the pages read, so one thread per processor
-// this process may run on, up to four, keeps the layout fed. On one processor a second reader
-// would only repeat the reading of the document.
+// this process may run on, up to four, keeps the layout fed. On one processor the pages are read
+// here, each when it is asked for: a reader thread would only add its hand-overs.
 constexpr int kMostPageReaders = 4;
 
 int page_readers()
@@ -63,7 +63,7 @@ public:
         const int page_count = poppler_document_get_n_pages(m_document.get());
         std::vector<std::unique_ptr<PopplerPageSource>> readers;
         const int reader_count = std::min(page_readers(), page_count);
-        for (int reader = 0; page_count > 1 && reader < reader_count; ++reader)
+        for (int reader = 0; reader_count > 1 && reader < reader_count; ++reader)
             readers.push_back(std::make_unique<PopplerPageSource>(m_bytes.get()));
         if (!readers.empty())
             m_readers = std::make_unique<PopplerPageReaders>(std::move(readers), page_count);
@@ -78,8 +78,10 @@ public:
             if (!m_readers->take_next(out))
                 return fail("page ", index + 1, " could not be loaded");
         } else {
-            if (!m_source)
+            if (!m_source) {
                 m_source = std::make_unique<PopplerPageSource>(m_bytes.get());
+                m_source->load_pages(); // as a reader thread does, for the same reason
+            }
             if (!m_source->read(index, out))
                 return fail("page ", index + 1, " could not be loaded");
         }
