@@ -59,8 +59,14 @@ Result<PdfExtraction> extract_pdf_document(PdfReaderModule& reader, const Conver
 
     const ImageClassification classification = classify_page_images(infos);
     extraction.decorative_skipped = classification.decorative;
-    auto render = [&](int index, std::uint32_t width, std::uint32_t height, double scale) {
-        return document->render_page(index, width, height, scale);
+    // The renderer is opened at the first page drawn: a document without pictures never loads it.
+    std::unique_ptr<PdfRenderDocument> drawn;
+    auto render = [&](int index, std::uint32_t width, std::uint32_t height, double scale) -> Result<PdfRender> {
+        if (!drawn) {
+            PdfRenderModule* renderer = OSTREL_TRY(load_pdf_renderer());
+            drawn = OSTREL_TRY(renderer->open(input.source_path));
+        }
+        return drawn->render_page(index, width, height, scale);
     };
     extraction.pictures = OSTREL_TRY(capture_pdf_pictures(render, infos, classification, extraction.pages, collector,
                                                           input.cancel, input.source_path_text));

@@ -1,5 +1,6 @@
 #include "poppler_page_read.hpp"
 
+#include <ErrorCodes.h>
 #include <Gfx.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
@@ -16,7 +17,7 @@
 namespace ostrel::convert {
 namespace {
 
-// poppler-glib already reports the file's complaints.
+// The file's complaints are not the user's: a page poppler cannot read is reported as such.
 void quiet(ErrorCategory, Goffset, const char*) {}
 
 // poppler's word list for a selection, given back when done.
@@ -146,13 +147,15 @@ bool has_right_to_left(const TextPage& text)
 
 } // namespace
 
-PopplerPageSource::PopplerPageSource(GBytes* bytes) : m_params(std::make_unique<GlobalParamsIniter>(quiet))
+PopplerPageSource::PopplerPageSource(const std::string& bytes)
+    : m_params(std::make_unique<GlobalParamsIniter>(quiet))
 {
-    gsize length = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
     // The document takes the stream over; the stream only reads the bytes.
-    m_document = std::make_unique<PDFDoc>(new MemStream(data, 0, static_cast<Goffset>(length), Object(objNull)));
+    m_document = std::make_unique<PDFDoc>(
+        new MemStream(bytes.data(), 0, static_cast<Goffset>(bytes.size()), Object(objNull)));
 }
+
+int PopplerPageSource::open_error() const { return m_document->isOk() ? errNone : m_document->getErrorCode(); }
 
 PopplerPageSource::~PopplerPageSource()
 {

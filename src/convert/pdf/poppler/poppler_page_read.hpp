@@ -4,9 +4,8 @@
 // text with one box per character and its font-size runs, laid out exactly as poppler-glib reports
 // them, and the rectangles of its images.
 
-#include <glib.h>
-
 #include <memory>
+#include <string>
 
 #include "convert/pdf/pdf_reader.hpp"
 
@@ -18,11 +17,13 @@ namespace ostrel::convert {
 class PopplerPageSource {
 public:
     // A reading of its own of the file's `bytes`, which must outlive it. For use by one thread.
-    explicit PopplerPageSource(GBytes* bytes);
+    explicit PopplerPageSource(const std::string& bytes);
     ~PopplerPageSource();
     PopplerPageSource(const PopplerPageSource&) = delete;
     PopplerPageSource& operator=(const PopplerPageSource&) = delete;
 
+    // poppler's error code for a file it cannot open (errNone when it is open).
+    int open_error() const;
     int page_count() const;
 
     // Loads every page of its document (loading a page loads the ones before it).
