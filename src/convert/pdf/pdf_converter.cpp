@@ -39,6 +39,7 @@ Result<PdfExtraction> extract_pdf_document(PdfReaderModule& reader, const Conver
     const int page_count = document->page_count();
     PdfReaderPage page;
     PdfPageChars read;
+    PdfLayoutScratch layout_scratch;
     for (int index = 0; index < page_count; ++index) {
         if (input.cancel && input.cancel->load())
             return fail("Conversion cancelled");
@@ -46,7 +47,7 @@ Result<PdfExtraction> extract_pdf_document(PdfReaderModule& reader, const Conver
             break;
         read_page_chars(page, read);
         unpositioned += read.unpositioned;
-        PdfPageLayout layout = lay_out_page(read.chars);
+        PdfPageLayout layout = lay_out_page(read.chars, layout_scratch);
         extraction.document_sizes.add(layout.sizes);
         extraction.pages.push_back(std::move(layout));
         infos.push_back(std::move(read.info));
