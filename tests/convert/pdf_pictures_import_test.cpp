@@ -163,10 +163,11 @@ TEST_F(PdfPicturesTest, LogosOnEveryPageAndThinRulesAreLeftOut)
 
 // The pages are read ahead on several threads, a few pages at a time, each page by one of them:
 // every page still gets its own text and its own pictures, in their place between its lines, and
-// text pages none. Twenty pages are more than twice the pages read ahead.
+// text pages none. A hundred pages are enough for four readers and more than three times the
+// pages read ahead.
 TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
 {
-    std::vector<PdfPageSpec> pages(20);
+    std::vector<PdfPageSpec> pages(100);
     for (std::size_t i = 0; i < pages.size(); ++i)
         pages[i].texts = pdf_lines({"Text of page " + std::to_string(i + 1) + "."}, 72, 100);
     for (const auto& run : pdf_lines({"Below the picture."}, 72, 520))
@@ -175,8 +176,9 @@ TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
     pages[4].pictures.push_back(PdfPicture{100, 300, 200, 150, 0x55AA22});
     pages[4].pictures.push_back(PdfPicture{100, 600, 100, 100, 0xAA2255});
     pages[17].pictures.push_back(PdfPicture{100, 300, 150, 200, 0x22AA55});
+    pages[77].pictures.push_back(PdfPicture{100, 300, 150, 200, 0xAA5522});
     const ConversionResult result = convert(pages);
-    ASSERT_EQ(result.images.size(), 4u);
+    ASSERT_EQ(result.images.size(), 5u);
     const auto link = [&](std::size_t i) { return "![](assets/" + result.images[i].name + ")"; };
     std::string expected;
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -187,6 +189,8 @@ TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
             expected += "\n\n" + link(1) + "\n\n" + link(2);
         if (i == 17)
             expected += "\n\n" + link(3);
+        if (i == 77)
+            expected += "\n\n" + link(4);
     }
     EXPECT_EQ(result.markdown, expected);
     EXPECT_EQ(result.warnings, std::vector<std::string>{});

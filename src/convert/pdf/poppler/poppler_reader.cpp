@@ -25,17 +25,19 @@ namespace {
 
 // Threads reading pages ahead, each on a document of its own: poppler's work on the pages is most
 // of the text phase, about three times the layout of the pages read, so one thread per processor
-// this process may run on, up to four, keeps the layout fed. On one processor the pages are read
-// here, each when it is asked for: a reader thread would only add its hand-overs.
+// this process may run on, up to four, keeps the layout fed. Each reader opens the document and
+// reads its fonts again, which a short document does not make up for: there is a reader for every
+// kPagesPerReader pages at most. With one (on one processor, or for a short document) the pages
+// are read here, each when it is asked for: a reader thread would only add its hand-overs.
 constexpr int kMostPageReaders = 4;
+constexpr int kPagesPerReader = 24;
 
-int page_readers()
+int page_readers(int page_count)
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return 2;
-    return std::clamp(CPU_COUNT(&allowed), 1, kMostPageReaders);
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
+    return std::clamp(std::min(processors, page_count / kPagesPerReader), 1, kMostPageReaders);
 }
 
 // The whole file. poppler reads a file on disk in small pieces, one system call each, which costs
@@ -85,11 +87,11 @@ public:
     PopplerReaderDocument(std::unique_ptr<std::string> bytes, std::unique_ptr<PopplerPageSource> source)
         : m_bytes(std::move(bytes)), m_source(std::move(source))
     {
-        // The pages are read ahead on readings of their own; without any (for a single page, or on
-        // one processor), each page is read here when it is asked for.
+        // The pages are read ahead on readings of their own; without any, each page is read here
+        // when it is asked for.
         const int page_count = m_source->page_count();
         std::vector<std::unique_ptr<PopplerPageSource>> readers;
-        const int reader_count = std::min(page_readers(), page_count);
+        const int reader_count = page_readers(page_count);
         for (int reader = 0; reader_count > 1 && reader < reader_count; ++reader)
             readers.push_back(std::make_unique<PopplerPageSource>(*m_bytes));
         if (!readers.empty())
