@@ -70,8 +70,8 @@ TEST(LinkedLibrariesTest, TheLicenceListNamesWhatTheProgramIsLinkedWithAndOpens)
 
     const std::filesystem::path folder = std::filesystem::path(testing::ostrel_binary()).parent_path();
     const char* const shipped[] = {"ostrel",           "ostrel-window.so",     "ostrel-bridge.so",
-                                   "ostrel-pdf-import.so", "ostrel-pdf-export.so", "llama-server",
-                                   "vec0.so"};
+                                   "ostrel-pdf-import.so", "ostrel-pdf-render.so", "ostrel-pdf-export.so",
+                                   "llama-server",     "vec0.so"};
     std::set<std::string> needed;
     std::string program_bytes;
     for (const char* name : shipped) {

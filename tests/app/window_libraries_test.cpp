@@ -30,10 +30,10 @@ const char* const kWindowLibraries[] = {"libgtk-3", "libgdk-3", "libwebkit2gtk",
                                         "ostrel-window.so"};
 const char* const kBridgeLibraries[] = {"ostrel-bridge.so", "libcpp-httplib", "libssl", "libbrotli"};
 // The PDF renderer's module and what it brings, opened at the first PDF export only, and the PDF
-// reader's, opened at the first PDF import only.
-const char* const kPdfLibraries[] = {"ostrel-pdf-export.so", "libpango", "libcairo",   "libharfbuzz",
-                                     "libtomlplusplus",      "libjpeg",  "libpng",     "ostrel-pdf-import.so",
-                                     "libpoppler"};
+// reader's and page renderer's, opened at the first PDF import only.
+const char* const kPdfLibraries[] = {"ostrel-pdf-export.so", "libpango",   "libcairo",   "libharfbuzz",
+                                     "libtomlplusplus",      "libjpeg",    "libpng",     "ostrel-pdf-import.so",
+                                     "ostrel-pdf-render.so", "libpoppler"};
 
 std::string memory_map(int pid)
 {

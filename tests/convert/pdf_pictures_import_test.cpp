@@ -163,10 +163,11 @@ TEST_F(PdfPicturesTest, LogosOnEveryPageAndThinRulesAreLeftOut)
 
 // The pages are read ahead on several threads, a few pages at a time, each page by one of them:
 // every page still gets its own text and its own pictures, in their place between its lines, and
-// text pages none. Twenty pages are more than twice the pages read ahead.
+// text pages none. A hundred pages are enough for four readers and more than three times the
+// pages read ahead.
 TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
 {
-    std::vector<PdfPageSpec> pages(20);
+    std::vector<PdfPageSpec> pages(100);
     for (std::size_t i = 0; i < pages.size(); ++i)
         pages[i].texts = pdf_lines({"Text of page " + std::to_string(i + 1) + "."}, 72, 100);
     for (const auto& run : pdf_lines({"Below the picture."}, 72, 520))
@@ -175,8 +176,9 @@ TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
     pages[4].pictures.push_back(PdfPicture{100, 300, 200, 150, 0x55AA22});
     pages[4].pictures.push_back(PdfPicture{100, 600, 100, 100, 0xAA2255});
     pages[17].pictures.push_back(PdfPicture{100, 300, 150, 200, 0x22AA55});
+    pages[77].pictures.push_back(PdfPicture{100, 300, 150, 200, 0xAA5522});
     const ConversionResult result = convert(pages);
-    ASSERT_EQ(result.images.size(), 4u);
+    ASSERT_EQ(result.images.size(), 5u);
     const auto link = [&](std::size_t i) { return "![](assets/" + result.images[i].name + ")"; };
     std::string expected;
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -187,6 +189,8 @@ TEST_F(PdfPicturesTest, PicturePagesAmongTextPagesKeepTheirOwnPictures)
             expected += "\n\n" + link(1) + "\n\n" + link(2);
         if (i == 17)
             expected += "\n\n" + link(3);
+        if (i == 77)
+            expected += "\n\n" + link(4);
     }
     EXPECT_EQ(result.markdown, expected);
     EXPECT_EQ(result.warnings, std::vector<std::string>{});
@@ -250,13 +254,21 @@ TEST_F(PdfPicturesTest, PicturesOnTurnedPagesAreLeftOutUnlessThePageIsAScan)
     }
 }
 
-// A page is drawn a second time for its pictures' places only when its resources or its content
-// may hold a picture; each way a page can hold one is still found: an image of the page's own, one
-// inside a form, an inline image in the page's content or in a form's.
+// The places of a page's pictures come from the same drawing of the page as its text; each way a
+// page can draw a picture is found: an image of the page's own, one inside a form, an inline image
+// in the page's content or in a form's, a stencil mask painted in a colour or with a shading
+// pattern, an image masked by a stencil and one with a soft mask.
 TEST_F(PdfPicturesTest, APictureIsFoundWhereverThePageDrawsIt)
 {
     const std::string pixels("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00\x10\x20\x30\x40\x50\x60", 18);
     const std::string image_dictionary = "/Type /XObject /Subtype /Image /Width 2 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    // One bit a pixel, each row of two bits in a byte of its own.
+    const std::string stencil_bits("\x40\x80\xC0", 3);
+    const std::string stencil_dictionary = "/Type /XObject /Subtype /Image /Width 2 /Height 3 /ImageMask true /BitsPerComponent 1";
+    const std::string soft_mask_dictionary = "/Type /XObject /Subtype /Image /Width 2 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8";
+    const std::string shading_pattern =
+        "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function "
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>";
     const std::string inline_image = "q 200 0 0 200 100 300 cm BI /W 2 /H 3 /CS /RGB /BPC 8 ID " + pixels + " EI Q";
     const std::string text = " BT /F1 12 Tf 72 700 Td (Enough text on this page to be read as text, not as a scan.) Tj ET";
     const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
@@ -283,6 +295,21 @@ TEST_F(PdfPicturesTest, APictureIsFoundWhereverThePageDrawsIt)
         {"an inline image inside a form", {testing::pdf_stream("", "/Fm1 Do" + text), font,
                                            testing::pdf_stream(form, inline_image)},
          "/XObject << /Fm1 6 0 R >>"},
+        {"a stencil mask", {testing::pdf_stream("", "q 0 0 1 rg 200 0 0 200 100 300 cm /Im1 Do Q" + text), font,
+                            testing::pdf_stream(stencil_dictionary, stencil_bits)},
+         "/XObject << /Im1 6 0 R >>"},
+        {"a stencil mask painted with a shading",
+         {testing::pdf_stream("", "q /Pattern cs /P1 scn 200 0 0 200 100 300 cm /Im1 Do Q" + text), font,
+          testing::pdf_stream(stencil_dictionary, stencil_bits), shading_pattern},
+         "/XObject << /Im1 6 0 R >> /Pattern << /P1 7 0 R >>"},
+        {"an image masked by a stencil", {testing::pdf_stream("", "q 200 0 0 200 100 300 cm /Im1 Do Q" + text), font,
+                                          testing::pdf_stream(image_dictionary + " /Mask 7 0 R", pixels),
+                                          testing::pdf_stream(stencil_dictionary, stencil_bits)},
+         "/XObject << /Im1 6 0 R >>"},
+        {"an image with a soft mask", {testing::pdf_stream("", "q 200 0 0 200 100 300 cm /Im1 Do Q" + text), font,
+                                       testing::pdf_stream(image_dictionary + " /SMask 7 0 R", pixels),
+                                       testing::pdf_stream(soft_mask_dictionary, std::string("\xFF\x80\x40\xFF\x80\x40", 6))},
+         "/XObject << /Im1 6 0 R >>"},
     };
     for (const Case& item : cases) {
         std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

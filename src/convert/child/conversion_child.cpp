@@ -1,6 +1,7 @@
 #include "convert/child/conversion_child.hpp"
 
 #include <malloc.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -52,14 +53,27 @@ int convert_source(std::string_view work, const std::filesystem::path& source)
 }
 
 // What the converters would load at their first use, loaded while the child waits for its request:
-// the PDF reader's module with poppler and its fifty libraries costs about as much as a short PDF's
-// conversion.
+// the PDF reader's module with poppler and its thirty libraries costs about as much as a short PDF's
+// conversion, and the page renderer's brings twenty more. A child whose request is already there
+// when it is ready skips this: its converter loads what it needs, and nothing else is loaded.
 void load_converter_libraries()
 {
     (void)load_pdf_reader();
+    (void)load_pdf_renderer();
     (void)zip_library::open_zip_library();
     xmlInitParser();
     (void)unicode_lowercase("A");
+}
+
+// Whether standard input has its request already (or has ended), so reading it would not wait.
+bool request_waiting()
+{
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&input, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
 }
 
 // "<work>\0<path>" on standard input, up to its end.
@@ -105,7 +119,8 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     if (auto confined = confine_conversion_child(); !confined)
         conversion_logger()->warn("conversion child: the network could not be closed: {}", confined.error().message());
-    load_converter_libraries();
+    if (!request_waiting())
+        load_converter_libraries();
     const auto request = read_request();
     if (!request)
         return kChildUsageExit;

@@ -8,27 +8,63 @@
 
 namespace ostrel::convert::pdf_chars {
 
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+// Most text is ASCII, whose classes are plain ranges: among its characters only the letters are
+// alphabetic (and cased), only the digits numeric.
+namespace {
+bool is_ascii_upper(char32_t c) { return c >= U'A' && c <= U'Z'; }
+bool is_ascii_lower(char32_t c) { return c >= U'a' && c <= U'z'; }
+} // namespace
+
+bool is_alphabetic(char32_t c)
+{
+    if (c < 0x80)
+        return is_ascii_upper(c) || is_ascii_lower(c);
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 
 bool is_numeric(char32_t c)
 {
+    if (c < 0x80)
+        return c >= U'0' && c <= U'9';
     const auto category = u_charType(static_cast<UChar32>(c));
     return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }
 
-bool is_lowercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
-
-bool is_uppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
-
-std::u32string code_points(std::string_view text)
+bool is_lowercase(char32_t c)
 {
-    std::u32string out;
+    if (c < 0x80)
+        return is_ascii_lower(c);
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool is_uppercase(char32_t c)
+{
+    if (c < 0x80)
+        return is_ascii_upper(c);
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+void code_points(std::string_view text, std::u32string& out)
+{
+    out.clear();
     out.reserve(text.size()); // a code point takes at least one byte
     for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            out.push_back(byte);
+            ++at;
+            continue;
+        }
         const auto decoded = utf8::decode_at(text, at);
         out.push_back(decoded.valid ? decoded.code_point : U'\uFFFD');
         at += decoded.length;
     }
+}
+
+std::u32string code_points(std::string_view text)
+{
+    std::u32string out;
+    code_points(text, out);
     return out;
 }
 

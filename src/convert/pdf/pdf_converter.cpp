@@ -39,6 +39,7 @@ Result<PdfExtraction> extract_pdf_document(PdfReaderModule& reader, const Conver
     const int page_count = document->page_count();
     PdfReaderPage page;
     PdfPageChars read;
+    PdfLayoutScratch layout_scratch;
     for (int index = 0; index < page_count; ++index) {
         if (input.cancel && input.cancel->load())
             return fail("Conversion cancelled");
@@ -46,7 +47,7 @@ Result<PdfExtraction> extract_pdf_document(PdfReaderModule& reader, const Conver
             break;
         read_page_chars(page, read);
         unpositioned += read.unpositioned;
-        PdfPageLayout layout = lay_out_page(read.chars);
+        PdfPageLayout layout = lay_out_page(read.chars, layout_scratch);
         extraction.document_sizes.add(layout.sizes);
         extraction.pages.push_back(std::move(layout));
         infos.push_back(std::move(read.info));
@@ -59,8 +60,14 @@ Result<PdfExtraction> extract_pdf_document(PdfReaderModule& reader, const Conver
 
     const ImageClassification classification = classify_page_images(infos);
     extraction.decorative_skipped = classification.decorative;
-    auto render = [&](int index, std::uint32_t width, std::uint32_t height, double scale) {
-        return document->render_page(index, width, height, scale);
+    // The renderer is opened at the first page drawn: a document without pictures never loads it.
+    std::unique_ptr<PdfRenderDocument> drawn;
+    auto render = [&](int index, std::uint32_t width, std::uint32_t height, double scale) -> Result<PdfRender> {
+        if (!drawn) {
+            PdfRenderModule* renderer = OSTREL_TRY(load_pdf_renderer());
+            drawn = OSTREL_TRY(renderer->open(input.source_path));
+        }
+        return drawn->render_page(index, width, height, scale);
     };
     extraction.pictures = OSTREL_TRY(capture_pdf_pictures(render, infos, classification, extraction.pages, collector,
                                                           input.cancel, input.source_path_text));

@@ -10,38 +10,49 @@
 
 namespace ostrel::convert {
 
-namespace {
-
 struct Gap {
     float start;
     float end;
 };
 
 struct GroupedLine {
-    float bottom;
-    float top;
+    float bottom = 0;
+    float top = 0;
     std::vector<std::size_t> members; // indices into the page's characters
 };
+
+namespace {
 
 // A character joins the first line it overlaps vertically by more than half the larger height.
 // Characters of one line mostly have the same box: a character whose box is the previous one's
 // joins the line that one went to (lines made before it did not take that box then and have not
 // changed since; the line it went to now covers the box and still takes it).
-std::vector<GroupedLine> group_into_lines(const std::vector<PdfTextChar>& chars)
+//
+// The lines are put in the first `count` entries of `all_lines`; the rest are kept for their buffers.
+void group_into_lines(const std::vector<PdfTextChar>& chars, std::vector<GroupedLine>& all_lines, std::size_t& count)
 {
-    std::vector<GroupedLine> lines;
+    count = 0;
+    const auto start_line = [&](const PdfTextChar& c, std::size_t index) {
+        if (count == all_lines.size())
+            all_lines.emplace_back();
+        GroupedLine& line = all_lines[count++];
+        line.bottom = c.bottom;
+        line.top = c.top;
+        line.members.clear();
+        line.members.push_back(index);
+    };
     const PdfTextChar* previous = nullptr;
     std::size_t previous_line = 0;
     for (std::size_t index = 0; index < chars.size(); ++index) {
         const PdfTextChar& c = chars[index];
         if (previous != nullptr && previous->bottom == c.bottom && previous->top == c.top && c.top - c.bottom > 0.0f) {
-            lines[previous_line].members.push_back(index);
+            all_lines[previous_line].members.push_back(index);
             previous = &c;
             continue;
         }
         bool placed = false;
-        for (std::size_t at = 0; at < lines.size(); ++at) {
-            GroupedLine& line = lines[at];
+        for (std::size_t at = 0; at < count; ++at) {
+            GroupedLine& line = all_lines[at];
             const float h = std::max(c.top - c.bottom, line.top - line.bottom);
             if (!(h > 0.0f))
                 continue;
@@ -56,12 +67,11 @@ std::vector<GroupedLine> group_into_lines(const std::vector<PdfTextChar>& chars)
             }
         }
         if (!placed) {
-            lines.push_back(GroupedLine{c.bottom, c.top, {index}});
-            previous_line = lines.size() - 1;
+            start_line(c, index);
+            previous_line = count - 1;
         }
         previous = &c;
     }
-    return lines;
 }
 
 bool is_leader(char32_t c, int& weight)
@@ -99,23 +109,17 @@ bool has_leader_run(std::string_view text)
     return false;
 }
 
-struct BuiltLine {
-    TextLine line;
-    std::vector<Gap> gaps; // gaps wider than 0.8 font sizes
-};
+// Hebrew, Arabic and the other right-to-left scripts start at U+0590.
+bool may_be_right_to_left(char32_t c) { return c >= 0x0590; }
 
-// Buffers one page's lines are built in, so that a kept line's text takes one allocation of
-// exactly its size.
-struct LineScratch {
-    std::string text;
-    std::vector<float> sizes;
-};
-
-std::optional<BuiltLine> build_line(const std::vector<PdfTextChar>& chars, const std::vector<std::size_t>& members,
-                                    LineScratch& scratch)
+// `right_to_left_page`: whether any character of the page may be written right to left; on a page
+// with none, no line is looked at for reordering. The line's gaps wider than 0.8 font sizes are
+// put in `gaps`.
+std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const std::vector<std::size_t>& members,
+                                   bool right_to_left_page, PdfLayoutScratch& scratch, std::vector<Gap>& gaps)
 {
-    BuiltLine built;
-    TextLine& line = built.line;
+    gaps.clear();
+    TextLine line;
     line.bottom = chars[members.front()].bottom;
     line.top = chars[members.front()].top;
     std::string& text = scratch.text;
@@ -151,7 +155,7 @@ std::optional<BuiltLine> build_line(const std::vector<PdfTextChar>& chars, const
             if (s > 0.0f && d > 2.5f * s)
                 line.tabular = true;
             if (s > 0.0f && d > 0.8f * s)
-                built.gaps.push_back(Gap{previous->right, c.left});
+                gaps.push_back(Gap{previous->right, c.left});
         }
         utf8::append(text, c.ch);
         line.end_x = c.right;
@@ -162,13 +166,13 @@ std::optional<BuiltLine> build_line(const std::vector<PdfTextChar>& chars, const
     if (text.empty())
         return std::nullopt;
     // Right-to-left runs were put together in the order they stand on the page.
-    line.text = reading_order_of_line(text);
+    line.text = right_to_left_page ? reading_order_of_line(text) : std::string(text);
     if (!space_inserted)
         line.first_word_width = line.end_x - line.start_x;
     line.font_size = median_of(sizes);
     if (!line.tabular && has_leader_run(line.text))
         line.tabular = true;
-    return built;
+    return line;
 }
 
 bool gaps_overlap(const std::vector<Gap>& first, const std::vector<Gap>& second)
@@ -208,26 +212,46 @@ float median_of(std::vector<float>& values)
     return values[values.size() / 2];
 }
 
+PdfLayoutScratch::PdfLayoutScratch() = default;
+PdfLayoutScratch::~PdfLayoutScratch() = default;
+
 PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars)
 {
+    PdfLayoutScratch scratch;
+    return lay_out_page(chars, scratch);
+}
+
+PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScratch& scratch)
+{
     PdfPageLayout layout;
-    for (const PdfTextChar& c : chars)
+    bool right_to_left_page = false;
+    for (const PdfTextChar& c : chars) {
         if (c.ch != U' ' && c.font_size > 0.0f)
             layout.sizes.add(c.font_size);
+        right_to_left_page = right_to_left_page || may_be_right_to_left(c.ch);
+    }
 
-    std::vector<GroupedLine> grouped = group_into_lines(chars);
-    std::stable_sort(grouped.begin(), grouped.end(),
-                     [](const GroupedLine& a, const GroupedLine& b) { return a.bottom + a.top > b.bottom + b.top; });
-    std::vector<std::vector<Gap>> gaps;
-    LineScratch scratch;
-    for (GroupedLine& group : grouped) {
-        std::stable_sort(group.members.begin(), group.members.end(),
+    std::size_t count = 0;
+    group_into_lines(chars, scratch.lines, count);
+    // Sorted through pointers, so that each line's members stay in their own buffer.
+    std::vector<GroupedLine*>& order = scratch.order;
+    order.clear();
+    for (std::size_t i = 0; i < count; ++i)
+        order.push_back(&scratch.lines[i]);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const GroupedLine* a, const GroupedLine* b) { return a->bottom + a->top > b->bottom + b->top; });
+    std::vector<std::vector<Gap>>& gaps = scratch.gaps;
+    std::size_t kept = 0;
+    for (GroupedLine* group : order) {
+        std::stable_sort(group->members.begin(), group->members.end(),
                          [&](std::size_t a, std::size_t b) { return chars[a].left < chars[b].left; });
-        auto built = build_line(chars, group.members, scratch);
+        if (kept == gaps.size())
+            gaps.emplace_back();
+        auto built = build_line(chars, group->members, right_to_left_page, scratch, gaps[kept]);
         if (!built)
             continue;
-        layout.lines.push_back(std::move(built->line));
-        gaps.push_back(std::move(built->gaps));
+        layout.lines.push_back(std::move(*built));
+        ++kept;
     }
     for (std::size_t i = 0; i + 1 < layout.lines.size(); ++i) {
         if (gaps_overlap(gaps[i], gaps[i + 1])) {

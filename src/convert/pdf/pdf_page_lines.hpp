@@ -50,8 +50,24 @@ struct PdfPageLayout {
     std::vector<PdfPagePicture> pictures;
 };
 
-// Builds the page's lines from its characters and tallies their sizes.
+struct GroupedLine;
+struct Gap;
+
+// Buffers the lines of a page are built in, kept for the next page.
+struct PdfLayoutScratch {
+    PdfLayoutScratch();
+    ~PdfLayoutScratch();
+    std::vector<GroupedLine> lines; // the characters of each line, grouped
+    std::vector<GroupedLine*> order; // the lines top to bottom
+    std::vector<std::vector<Gap>> gaps; // the wide gaps of each kept line
+    std::string text;          // a line's text as it is built
+    std::vector<float> sizes;  // a line's font sizes as they are read
+};
+
+// Builds the page's lines from its characters and tallies their sizes; the second form builds
+// them in `scratch`'s buffers, for a caller that lays out page after page.
 PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars);
+PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScratch& scratch);
 
 // The median of the values (sorted in place): the element at index count / 2; 0 for none.
 float median_of(std::vector<float>& values);

@@ -303,8 +303,9 @@ std::string pdf_pages_to_markdown(std::vector<PdfPageText> pages)
     std::vector<PdfPageLayout> layouts;
     FontSizeTally document_sizes;
     layouts.reserve(pages.size());
+    PdfLayoutScratch scratch;
     for (PdfPageText& page : pages) {
-        PdfPageLayout layout = lay_out_page(page.chars);
+        PdfPageLayout layout = lay_out_page(page.chars, scratch);
         page.chars = {};
         layout.pictures = std::move(page.pictures);
         document_sizes.add(layout.sizes);

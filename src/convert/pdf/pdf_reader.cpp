@@ -11,12 +11,23 @@ constexpr const char* kBuiltPath = OSTREL_PDF_IMPORT_MODULE_PATH;
 #else
 constexpr const char* kBuiltPath = nullptr;
 #endif
+#ifdef OSTREL_PDF_RENDER_MODULE_PATH
+constexpr const char* kBuiltRenderPath = OSTREL_PDF_RENDER_MODULE_PATH;
+#else
+constexpr const char* kBuiltRenderPath = nullptr;
+#endif
 
 } // namespace
 
 Result<PdfReaderModule*> load_pdf_reader()
 {
     return load_program_module<PdfReaderModule>("the PDF reader", "ostrel-pdf-import.so", kBuiltPath, kPdfReaderModuleEntry);
+}
+
+Result<PdfRenderModule*> load_pdf_renderer()
+{
+    return load_program_module<PdfRenderModule>("the PDF page renderer", "ostrel-pdf-render.so", kBuiltRenderPath,
+                                                kPdfRenderModuleEntry);
 }
 
 std::mutex& pdfium_lock()

@@ -1,10 +1,12 @@
 #pragma once
 
-// The PDF library as the converter sees it. The library (poppler, with Cairo for renders) lives in a
-// module of its own, ostrel-pdf-import.so beside the program, opened at the first PDF conversion: a launch,
-// and every other import, loads none of its libraries. The module only reads: it hands over what
-// poppler reports for a page, and the converter does the rest. Every use of it is made while
-// `pdfium_lock()` is held, since a poppler document is not for use from two threads.
+// The PDF library as the converter sees it. The library (poppler) lives in a module of its own,
+// ostrel-pdf-import.so beside the program, opened at the first PDF conversion: a launch, and every
+// other import, loads none of its libraries. The module only reads: it hands over what poppler
+// reports for a page, and the converter does the rest. Drawing pages for their pictures (poppler-glib
+// on Cairo, with some twenty libraries more) is a second module, ostrel-pdf-render.so, opened at the
+// first page that is drawn: a document of text alone loads none of it. Every use of either is made
+// while `pdfium_lock()` is held, since a poppler document is not for use from two threads.
 
 #include <cstdint>
 #include <filesystem>
@@ -57,8 +59,6 @@ public:
     // Fills `page` (its buffers are reused from page to page) with the page at a 0-based index
     // below page_count(); fails when poppler cannot load it.
     virtual Result<void> read_page(int index, PdfReaderPage& page) = 0;
-    // The page drawn `width` pixels wide and `height` high, scaled by `scale` pixels per page unit.
-    virtual Result<PdfRender> render_page(int index, std::uint32_t width, std::uint32_t height, double scale) = 0;
 };
 
 class PdfReaderModule {
@@ -68,11 +68,29 @@ public:
     virtual Result<std::unique_ptr<PdfReaderDocument>> open(const std::filesystem::path& path) = 0;
 };
 
-// The name of the module's one entry point: `PdfReaderModule* ostrel_pdf_reader_module()`.
-inline constexpr const char* kPdfReaderModuleEntry = "ostrel_pdf_reader_module";
+class PdfRenderDocument {
+public:
+    virtual ~PdfRenderDocument() = default;
+    // The page at a 0-based index drawn `width` pixels wide and `height` high, scaled by `scale`
+    // pixels per page unit.
+    virtual Result<PdfRender> render_page(int index, std::uint32_t width, std::uint32_t height, double scale) = 0;
+};
 
-// Opens the module (once per process; it stays loaded).
+class PdfRenderModule {
+public:
+    virtual ~PdfRenderModule() = default;
+    // Fails with poppler's message (a damaged file, a password).
+    virtual Result<std::unique_ptr<PdfRenderDocument>> open(const std::filesystem::path& path) = 0;
+};
+
+// The names of the modules' one entry points: `PdfReaderModule* ostrel_pdf_reader_module()` and
+// `PdfRenderModule* ostrel_pdf_render_module()`.
+inline constexpr const char* kPdfReaderModuleEntry = "ostrel_pdf_reader_module";
+inline constexpr const char* kPdfRenderModuleEntry = "ostrel_pdf_render_module";
+
+// Open the modules (once per process each; they stay loaded).
 Result<PdfReaderModule*> load_pdf_reader();
+Result<PdfRenderModule*> load_pdf_renderer();
 
 // The one process-wide lock around every use of the PDF library: PDF conversions run one at a time.
 // A conversion that failed while holding it leaves it free.

@@ -20,7 +20,8 @@ bool is_hyphen_char(char32_t c) { return c == U'-' || c == U'\u00AD' || c == U'\
 // past the characters.
 bool sizes_by_index(const std::vector<PdfFontRun>& runs, std::size_t count, std::vector<float>& sizes)
 {
-    sizes.assign(count, 0.0f);
+    sizes.clear();
+    sizes.resize(count, 0.0f);
     for (const PdfFontRun& run : runs) {
         if (run.start_index < 0 || run.end_index < run.start_index || static_cast<std::size_t>(run.end_index) >= count)
             return false;
@@ -34,10 +35,15 @@ bool sizes_by_index(const std::vector<PdfFontRun>& runs, std::size_t count, std:
 // box, so they are left out. It writes such a word in the order it is read, but gives its boxes
 // from left to right: the characters directly inside a right-to-left embedding take their boxes in
 // reverse. `boxes[i]` is the index of the box of `points[i]`.
+//
+// A page without any such control (one without right-to-left text) leaves `boxes` empty: each
+// character's box is then the one at its own index.
 void text_without_bidi_controls(std::string_view text, std::u32string& points, std::vector<std::size_t>& boxes)
 {
-    points = pdf_chars::code_points(text);
+    pdf_chars::code_points(text, points);
     boxes.clear();
+    if (std::none_of(points.begin(), points.end(), is_bidi_control))
+        return;
     boxes.reserve(points.size());
     std::vector<bool> right_to_left; // the open embeddings, innermost last
     std::size_t kept = 0;
@@ -83,10 +89,10 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
             static_cast<float>(page.height - std::min(area.y1, area.y2))});
     }
 
-    std::u32string points;
-    std::vector<std::size_t> boxes;
+    std::u32string& points = out.scratch.points;
+    std::vector<std::size_t>& boxes = out.scratch.boxes;
+    std::vector<float>& sizes = out.scratch.sizes;
     text_without_bidi_controls(page.text, points, boxes);
-    std::vector<float> sizes;
     if (points.size() != page.char_boxes.size() || !sizes_by_index(page.font_runs, points.size(), sizes)) {
         for (const char32_t c : points)
             if (!is_white_space(c))
@@ -99,14 +105,15 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
         const char32_t c = points[i];
         if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || is_poppler_line_end(c))
             continue;
-        const PdfReaderRect& box = page.char_boxes[boxes[i]];
+        const std::size_t box_index = boxes.empty() ? i : boxes[i];
+        const PdfReaderRect& box = page.char_boxes[box_index];
         PdfTextChar& stored = out.chars.emplace_back();
         stored.ch = is_white_space(c) ? U' ' : c;
         stored.left = static_cast<float>(std::min(box.x1, box.x2));
         stored.right = static_cast<float>(std::max(box.x1, box.x2));
         stored.bottom = static_cast<float>(page.height - std::max(box.y1, box.y2));
         stored.top = static_cast<float>(page.height - std::min(box.y1, box.y2));
-        stored.font_size = sizes[boxes[i]];
+        stored.font_size = sizes[box_index];
         stored.is_hyphen = is_hyphen_char(c) && i > 0 && pdf_chars::is_alphabetic(points[i - 1]) &&
                            i + 1 < points.size() && is_poppler_line_end(points[i + 1]);
         if (stored.ch != U' ')

@@ -15,6 +15,7 @@
 //   displayed height.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "convert/pdf/pdf_page_text.hpp"
@@ -44,9 +45,16 @@ struct PdfPageChars {
     // Characters that could not be placed: poppler's text, boxes and runs did not line up (they
     // always do in practice), so the page's characters other than white space are left out.
     std::uint64_t unpositioned = 0;
+
+    // What a page is read through, kept for the next page's reading.
+    struct Scratch {
+        std::u32string points;
+        std::vector<std::size_t> boxes;
+        std::vector<float> sizes;
+    } scratch;
 };
 
-// Fills `out` (its character buffer is reused from page to page).
+// Fills `out` (its buffers are reused from page to page).
 void read_page_chars(const PdfReaderPage& page, PdfPageChars& out);
 
 } // namespace ostrel::convert

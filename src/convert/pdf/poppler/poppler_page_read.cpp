@@ -1,37 +1,214 @@
 #include "poppler_page_read.hpp"
 
-namespace ostrel::convert {
+#include <ErrorCodes.h>
+#include <Gfx.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Page.h>
+#include <Stream.h>
+#include <TextOutputDev.h>
+#include <UnicodeMap.h>
 
-void read_poppler_page(PopplerPage* page, int index, PopplerImageRects& images, PdfReaderPage& out)
+#include <cstring>
+#include <string>
+
+#include "poppler_page_device.hpp"
+
+namespace ostrel::convert {
+namespace {
+
+// The file's complaints are not the user's: a page poppler cannot read is reported as such.
+void quiet(ErrorCategory, Goffset, const char*) {}
+
+// poppler's word list for a selection, given back when done.
+class SelectedWords {
+public:
+    SelectedWords(TextPage& text, const PDFRectangle& area)
+        : m_lines(text.getSelectionWords(&area, selectionStyleGlyph, &m_count))
+    {
+        if (m_lines == nullptr)
+            m_count = 0;
+    }
+    ~SelectedWords()
+    {
+        for (int i = 0; i < m_count; ++i) {
+            for (TextWordSelection* word : *m_lines[i])
+                delete word;
+            delete m_lines[i];
+        }
+        gfree(m_lines);
+    }
+    SelectedWords(const SelectedWords&) = delete;
+    SelectedWords& operator=(const SelectedWords&) = delete;
+
+    int line_count() const { return m_count; }
+    const std::vector<TextWordSelection*>& line(int i) const { return *m_lines[i]; }
+
+private:
+    int m_count = 0;
+    std::vector<TextWordSelection*>** m_lines;
+};
+
+// Whether two characters have the same attributes, as poppler-glib compares them when it splits
+// the text into runs: font, size, underline and colour.
+bool same_attributes(const TextWord& a, int ai, const TextWord& b, int bi)
+{
+    if (!a.getFontInfo(ai)->matches(b.getFontInfo(bi)) || a.getFontSize() != b.getFontSize() ||
+        a.isUnderlined() != b.isUnderlined())
+        return false;
+    double ar = 0, ag = 0, ab = 0, br = 0, bg = 0, bb = 0;
+    a.getColor(&ar, &ag, &ab);
+    b.getColor(&br, &bg, &bb);
+    return ar == br && ag == bg && ab == bb;
+}
+
+// The page's characters, boxes and runs from the selection of the whole page, as poppler-glib's
+// text layout and text attributes build them: one box per character of each word, one for the
+// blank after a word that has one (from this word's end to the next word's start, as tall as this
+// word), and one at each line end but the last (a point at the end of the line's last word);
+// blanks and line ends belong to the run before them. Fills the text too, character by character
+// in poppler's text encoding, when `plain`: on a page with a character written from right to left
+// poppler reorders words and marks them with embedding controls, and its own text is taken instead.
+// Returns whether the text was filled.
+bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool plain, PdfReaderPage& out)
+{
+    plain = plain && encoding != nullptr && encoding->isUnicode();
+    char bytes[8];
+    const auto append = [&](Unicode c) {
+        if (plain)
+            out.text.append(bytes, static_cast<std::size_t>(encoding->mapUnicode(c, bytes, sizeof bytes)));
+    };
+    const TextWord* previous = nullptr;
+    int previous_index = 0;
+    const auto extend_run = [&] {
+        if (!out.font_runs.empty())
+            out.font_runs.back().end_index = static_cast<int>(out.char_boxes.size());
+    };
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // the bounds of the last word read
+    for (int i = 0; i < words.line_count(); ++i) {
+        const std::vector<TextWordSelection*>& line = words.line(i);
+        for (std::size_t j = 0; j < line.size(); ++j) {
+            const TextWord& word = *line[j]->getWord();
+            for (int k = line[j]->getBegin(); k < line[j]->getEnd(); ++k) {
+                append(*word.getChar(k));
+                if (previous == nullptr || !same_attributes(word, k, *previous, previous_index))
+                    out.font_runs.push_back(
+                        PdfFontRun{static_cast<int>(out.char_boxes.size()), 0, word.getFontSize()});
+                extend_run();
+                PdfReaderRect& box = out.char_boxes.emplace_back();
+                word.getCharBBox(k, &box.x1, &box.y1, &box.x2, &box.y2);
+                previous = &word;
+                previous_index = k;
+            }
+            word.getBBox(&x1, &y1, &x2, &y2);
+            if (word.hasSpaceAfter() && j + 1 < line.size()) {
+                double x3 = 0, y3 = 0, x4 = 0, y4 = 0;
+                line[j + 1]->getWord()->getBBox(&x3, &y3, &x4, &y4);
+                append(U' ');
+                extend_run();
+                out.char_boxes.push_back(PdfReaderRect{x2, y1, x3, y2});
+            }
+        }
+        if (i + 1 < words.line_count()) {
+            append(U'\n');
+            if (!out.char_boxes.empty()) {
+                extend_run();
+                out.char_boxes.push_back(PdfReaderRect{x2, y2, x2, y2});
+            }
+        }
+    }
+    return plain;
+}
+
+// Whether `c` may be one poppler writes from right to left: every character of the Basic
+// Multilingual Plane whose Unicode direction is right to left lies in these ranges (poppler counts
+// none beyond that plane), with the controls that open right-to-left runs. (poppler's own table
+// is not among what its library exports.)
+bool may_be_right_to_left(Unicode c)
+{
+    return (c >= 0x0590 && c <= 0x08FF) || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Whether any character on the page may be written from right to left. poppler decides from all
+// the page's characters whether the page as a whole reads from right to left, and writes every
+// word of such a page reordered, so every word is looked at, not only the selected ones.
+bool has_right_to_left(const TextPage& text)
+{
+    for (const TextFlow* flow = text.getFlows(); flow != nullptr; flow = flow->getNext())
+        for (const TextBlock* block = flow->getBlocks(); block != nullptr; block = block->getNext())
+            for (const TextLine* line = block->getLines(); line != nullptr; line = line->getNext())
+                for (const TextWord* word = line->getWords(); word != nullptr; word = word->getNext())
+                    for (int k = 0; k < word->getLength(); ++k)
+                        if (may_be_right_to_left(*word->getChar(k)))
+                            return true;
+    return false;
+}
+
+} // namespace
+
+PopplerPageSource::PopplerPageSource(const std::string& bytes)
+    : m_params(std::make_unique<GlobalParamsIniter>(quiet))
+{
+    // The document takes the stream over; the stream only reads the bytes.
+    m_document = std::make_unique<PDFDoc>(
+        new MemStream(bytes.data(), 0, static_cast<Goffset>(bytes.size()), Object(objNull)));
+}
+
+int PopplerPageSource::open_error() const { return m_document->isOk() ? errNone : m_document->getErrorCode(); }
+
+PopplerPageSource::~PopplerPageSource()
+{
+    m_document.reset(); // before the settings it reads
+}
+
+int PopplerPageSource::page_count() const { return m_document->isOk() ? m_document->getNumPages() : 0; }
+
+void PopplerPageSource::load_pages()
+{
+    if (page_count() > 0)
+        m_document->getPage(m_document->getNumPages());
+}
+
+bool PopplerPageSource::read(int index, PdfReaderPage& out)
 {
     out.text.clear();
     out.char_boxes.clear();
     out.font_runs.clear();
     out.image_areas.clear();
-    poppler_page_get_size(page, &out.width, &out.height);
+    if (index < 0 || index >= page_count())
+        return false;
+    Page* page = m_document->getPage(index + 1);
+    if (page == nullptr)
+        return false;
+    const int turn = page->getRotate();
+    out.rotated = turn == 90 || turn == 180 || turn == 270;
+    const bool sideways = turn == 90 || turn == 270;
+    out.width = sideways ? page->getCropHeight() : page->getCropWidth();
+    out.height = sideways ? page->getCropWidth() : page->getCropHeight();
 
-    gchar* text = poppler_page_get_text(page);
-    if (text != nullptr) {
-        out.text = text;
-        g_free(text);
-    }
-    PopplerRectangle* rects = nullptr;
-    guint rect_count = 0;
-    if (poppler_page_get_text_layout(page, &rects, &rect_count)) {
-        out.char_boxes.resize(rect_count);
-        for (guint i = 0; i < rect_count; ++i)
-            out.char_boxes[i] = from_poppler(rects[i]);
-    }
-    g_free(rects);
+    PageDrawingDevice device(out.image_areas);
+    // As poppler-glib draws a page for its text: 72 dots per inch (one per point), the crop box,
+    // the page's own turn, its contents without its annotations.
+    Gfx* gfx = page->createGfx(&device, 72.0, 72.0, 0, false, true, -1, -1, -1, -1, false, nullptr, nullptr);
+    page->display(gfx);
+    device.endPage();
+    TextPage* text = device.takeText();
+    delete gfx;
 
-    GList* attributes = poppler_page_get_text_attributes(page);
-    for (GList* item = attributes; item != nullptr; item = item->next) {
-        const auto* run = static_cast<PopplerTextAttributes*>(item->data);
-        out.font_runs.push_back(PdfFontRun{run->start_index, run->end_index, run->font_size});
+    const PDFRectangle whole(0, 0, out.width, out.height);
+    const bool filled =
+        read_words(SelectedWords(*text, whole), globalParams->getTextEncoding(), !has_right_to_left(*text), out);
+    if (!filled) {
+        out.text.clear();
+        const GooString* own = text->getSelectionText(&whole, selectionStyleGlyph);
+        out.text = own->c_str();
+        delete own;
     }
-    poppler_page_free_text_attributes(attributes);
-
-    images.read(index, out.image_areas);
+    text->decRefCnt();
+    // poppler-glib hands the text over as a C string: it ends at a NUL.
+    out.text.resize(std::strlen(out.text.c_str()));
+    return true;
 }
 
 } // namespace ostrel::convert

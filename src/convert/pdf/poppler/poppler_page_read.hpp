@@ -1,22 +1,43 @@
 #pragma once
 
-// What poppler-glib reports for one page, read by whichever thread owns the page's document.
+// The pages of one reading of a PDF file through poppler itself, each read in one drawing: its
+// text with one box per character and its font-size runs, laid out exactly as poppler-glib reports
+// them, and the rectangles of its images.
 
-#include <poppler.h>
+#include <memory>
+#include <string>
 
 #include "convert/pdf/pdf_reader.hpp"
-#include "poppler_image_rects.hpp"
+
+class GlobalParamsIniter;
+class PDFDoc;
 
 namespace ostrel::convert {
 
-inline PdfReaderRect from_poppler(const PopplerRectangle& rect) { return {rect.x1, rect.y1, rect.x2, rect.y2}; }
+class PopplerPageSource {
+public:
+    // A reading of its own of the file's `bytes`, which must outlive it. For use by one thread.
+    explicit PopplerPageSource(const std::string& bytes);
+    ~PopplerPageSource();
+    PopplerPageSource(const PopplerPageSource&) = delete;
+    PopplerPageSource& operator=(const PopplerPageSource&) = delete;
 
-// Fills `out` (its buffers reused) with the page's size, its text with one box per character, its
-// font-size runs and the rectangles of its images, read by `images` from the page at `index` of
-// the same file. Leaves `out.rotated` alone.
-//
-// The three text calls share the page's one text analysis: poppler-glib keeps it on the
-// PopplerPage from the first call on, so `page` must be the same object for all three.
-void read_poppler_page(PopplerPage* page, int index, PopplerImageRects& images, PdfReaderPage& out);
+    // poppler's error code for a file it cannot open (errNone when it is open).
+    int open_error() const;
+    int page_count() const;
+
+    // Loads every page of its document (loading a page loads the ones before it).
+    void load_pages();
+
+    // Fills `out` (its buffers reused) with the page at a 0-based index: its size as displayed,
+    // whether it is turned, its text, the text's boxes and font runs (what poppler-glib's text,
+    // text layout and text attributes give for the whole page), and the rectangles of its images.
+    // False when poppler cannot load the page.
+    bool read(int index, PdfReaderPage& out);
+
+private:
+    std::unique_ptr<GlobalParamsIniter> m_params; // poppler's settings, kept while the document lives
+    std::unique_ptr<PDFDoc> m_document;
+};
 
 } // namespace ostrel::convert

@@ -1,11 +1,11 @@
 #pragma once
 
 // The pages of a document read ahead on threads of their own while the converter lays out the
-// pages already read. poppler's own work per page (interpreting the page for its text, the three
-// passes over that text, and interpreting it again for its images) is most of a conversion's time
-// and runs on one core per document, so the pages are shared out over a few documents of the same
-// bytes, one thread each: page i goes to reader i % readers. Each page's result depends only on
-// that page, never on which thread read it or when, so the output is the same as one thread's.
+// pages already read. poppler's own work per page (drawing the page for its text and images, and
+// reading its text out) is most of a conversion's time and runs on one core per document, so the
+// pages are shared out over a few readings of the same bytes, one thread each: page i goes to
+// reader i % readers. Each page's result depends only on that page, never on which thread read it
+// or when, so the output is the same as one thread's.
 //
 // Lifecycle: the readers start at construction and read their pages in order, at most
 // `kPagesAhead` pages past the last one taken (the pages waiting are the only memory this adds);
@@ -14,8 +14,6 @@
 // nothing between documents that two threads could not share; every document here is used by
 // its reader's thread alone, and the readers live inside the conversion that holds the PDF lock.
 
-#include <poppler.h>
-
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -23,7 +21,7 @@
 #include <vector>
 
 #include "convert/pdf/pdf_reader.hpp"
-#include "poppler_image_rects.hpp"
+#include "poppler_page_read.hpp"
 
 namespace ostrel::convert {
 
@@ -33,10 +31,9 @@ public:
     // busy machine does not soon hold up the others too (a page waiting is a few hundred kilobytes).
     static constexpr int kPagesAhead = 32;
 
-    // Starts one reader per document (documents of the file's `bytes`, taken over; at least one),
-    // each with a reading of its own of the same bytes for the rectangles of the images. The
-    // bytes must outlive the readers.
-    PopplerPageReaders(std::vector<::PopplerDocument*> documents, GBytes* bytes);
+    // Starts one reader per source (at least one; taken over), each a reading of its own of the
+    // same file with `page_count` pages.
+    PopplerPageReaders(std::vector<std::unique_ptr<PopplerPageSource>> sources, int page_count);
     // Stops every reader at the page it is reading, and waits for it.
     ~PopplerPageReaders();
     PopplerPageReaders(const PopplerPageReaders&) = delete;
@@ -45,9 +42,8 @@ public:
     // The 0-based index of the page `take_next` gives next.
     int next_index() const { return m_taken; }
 
-    // Waits for the next page and swaps it into `out` (whose buffers the readers reuse), the
-    // images' rectangles as drawn; false when poppler could not load that page or every
-    // page has been taken.
+    // Waits for the next page and swaps it into `out` (whose buffers the readers reuse); false
+    // when poppler could not load that page or every page has been taken.
     bool take_next(PdfReaderPage& out);
 
 private:
@@ -59,8 +55,7 @@ private:
 
     void run(std::size_t reader);
 
-    std::vector<::PopplerDocument*> m_documents;
-    std::vector<std::unique_ptr<PopplerImageRects>> m_images; // one per document, for its thread
+    std::vector<std::unique_ptr<PopplerPageSource>> m_sources; // one per reader, for its thread
     const int m_page_count;
     std::mutex m_mutex;
     std::condition_variable m_changed;

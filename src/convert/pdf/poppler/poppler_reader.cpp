@@ -1,19 +1,19 @@
-// The PDF reader over poppler-glib, with Cairo for the renders, poppler's C++ interface for whether
-// a page is turned and poppler's own drawing interface for where its images are drawn, two things
-// poppler-glib does not tell. This file is the module ostrel-pdf-import.so; it uses nothing of
-// the program but the header-only result type.
+// The PDF reader over poppler's own interface (poppler_page_read.hpp). This file is the module
+// ostrel-pdf-import.so; it uses nothing of the program but the header-only result type. It links
+// poppler alone: drawing pages for their pictures is the renderer's module (pdf_reader.hpp).
 
-#include <cairo.h>
+#include <fcntl.h>
 #include <sched.h>
-#include <poppler.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page.h>
+#include <ErrorCodes.h>
 
 #include <algorithm>
-#include <limits>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "convert/pdf/pdf_reader.hpp"
@@ -23,63 +23,82 @@
 namespace ostrel::convert {
 namespace {
 
-template <class T>
-struct GObjectDeleter {
-    void operator()(T* object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
-
-struct GBytesDeleter {
-    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
-
-std::string take_message(GError* error, const char* otherwise)
-{
-    std::string message = error != nullptr && error->message != nullptr ? error->message : otherwise;
-    if (error != nullptr)
-        g_error_free(error);
-    return message;
-}
-
-// poppler's C++ reader prints its complaints about a damaged file; the glib reader already says it.
-void quiet(const std::string&, void*) {}
-
 // Threads reading pages ahead, each on a document of its own: poppler's work on the pages is most
 // of the text phase, about three times the layout of the pages read, so one thread per processor
-// this process may run on, up to four, keeps the layout fed. On one processor a second reader
-// would only repeat the reading of the document.
+// this process may run on, up to four, keeps the layout fed. Each reader opens the document and
+// reads its fonts again, which a short document does not make up for: there is a reader for every
+// kPagesPerReader pages at most. With one (on one processor, or for a short document) the pages
+// are read here, each when it is asked for: a reader thread would only add its hand-overs.
 constexpr int kMostPageReaders = 4;
+constexpr int kPagesPerReader = 24;
 
-int page_readers()
+int page_readers(int page_count)
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return 2;
-    return std::clamp(CPU_COUNT(&allowed), 1, kMostPageReaders);
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
+    return std::clamp(std::min(processors, page_count / kPagesPerReader), 1, kMostPageReaders);
+}
+
+// The whole file. poppler reads a file on disk in small pieces, one system call each, which costs
+// about a tenth of the text phase. (A mapping of the file would crash the program if the file
+// were cut short during the import.) Fails with the sentences GLib gives for the same.
+Result<std::string> read_whole_file(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail("Failed to open file “", path.string(), "”: ", std::strerror(errno));
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int cause = errno;
+            ::close(fd);
+            return fail("Error reading file “", path.string(), "”: ", std::strerror(cause));
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The sentence poppler-glib gives for a document poppler cannot open (a file in memory cannot
+// fail to open, so that case is not among them).
+std::string open_failure(int code)
+{
+    switch (code) {
+    case errBadCatalog: return "Failed to read the document catalog";
+    case errDamaged: return "PDF document is damaged";
+    case errEncrypted: return "Document is encrypted";
+    default: return "Failed to load document";
+    }
 }
 
 class PopplerReaderDocument final : public PdfReaderDocument {
 public:
-    PopplerReaderDocument(GBytesPtr bytes, GObjectPtr<::PopplerDocument> document,
-                          std::unique_ptr<poppler::document> turned)
-        : m_bytes(std::move(bytes)), m_document(std::move(document)), m_turned(std::move(turned))
+    PopplerReaderDocument(std::unique_ptr<std::string> bytes, std::unique_ptr<PopplerPageSource> source)
+        : m_bytes(std::move(bytes)), m_source(std::move(source))
     {
-        // The pages are read ahead on documents of their own; without any (or for a single page),
-        // each page is read here when it is asked for.
-        const int page_count = poppler_document_get_n_pages(m_document.get());
-        std::vector<::PopplerDocument*> readers;
-        const int reader_count = std::min(page_readers(), page_count);
-        for (int reader = 0; page_count > 1 && reader < reader_count; ++reader)
-            if (::PopplerDocument* own = poppler_document_new_from_bytes(m_bytes.get(), nullptr, nullptr))
-                readers.push_back(own);
+        // The pages are read ahead on readings of their own; without any, each page is read here
+        // when it is asked for.
+        const int page_count = m_source->page_count();
+        std::vector<std::unique_ptr<PopplerPageSource>> readers;
+        const int reader_count = page_readers(page_count);
+        for (int reader = 0; reader_count > 1 && reader < reader_count; ++reader)
+            readers.push_back(std::make_unique<PopplerPageSource>(*m_bytes));
         if (!readers.empty())
-            m_readers = std::make_unique<PopplerPageReaders>(std::move(readers), m_bytes.get());
+            m_readers = std::make_unique<PopplerPageReaders>(std::move(readers), page_count);
     }
 
-    int page_count() override { return poppler_document_get_n_pages(m_document.get()); }
+    int page_count() override { return m_source->page_count(); }
 
     Result<void> read_page(int index, PdfReaderPage& out) override
     {
@@ -88,91 +107,20 @@ public:
             if (!m_readers->take_next(out))
                 return fail("page ", index + 1, " could not be loaded");
         } else {
-            GObjectPtr<PopplerPage> page(poppler_document_get_page(m_document.get(), index));
-            if (!page)
+            if (!m_pages_loaded) {
+                m_source->load_pages(); // as a reader thread does, for the same reason
+                m_pages_loaded = true;
+            }
+            if (!m_source->read(index, out))
                 return fail("page ", index + 1, " could not be loaded");
-            if (!m_images)
-                m_images = std::make_unique<PopplerImageRects>(m_bytes.get());
-            read_poppler_page(page.get(), index, *m_images, out);
         }
-        out.rotated = turned_degrees(index) != 0;
         return ok();
     }
 
-    Result<PdfRender> render_page(int index, std::uint32_t width, std::uint32_t height, double scale) override
-    {
-        GObjectPtr<PopplerPage> page(poppler_document_get_page(m_document.get(), index));
-        if (!page)
-            return fail("the page could not be loaded");
-        if (width > 32767 || height > 32767)
-            return fail("the picture would be ", width, "x", height, " pixels");
-        cairo_surface_t* surface =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            std::string cause = cairo_status_to_string(cairo_surface_status(surface));
-            cairo_surface_destroy(surface);
-            return fail(cause);
-        }
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_scale(cr, scale, scale);
-        poppler_page_render(page.get(), cr);
-        const cairo_status_t status = cairo_status(cr);
-        cairo_destroy(cr);
-        if (status != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(surface);
-            return fail(cairo_status_to_string(status));
-        }
-        cairo_surface_flush(surface);
-
-        PdfRender render;
-        render.width = width;
-        render.height = height;
-        render.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (std::uint32_t y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(stride) * y);
-            std::uint8_t* to = render.rgba.data() + static_cast<std::size_t>(y) * width * 4;
-            for (std::uint32_t x = 0; x < width; ++x) {
-                // Cairo keeps premultiplied ARGB in one native 32-bit word per pixel.
-                const std::uint32_t pixel = row[x];
-                const std::uint32_t alpha = pixel >> 24;
-                std::uint32_t channels[3] = {(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF};
-                for (std::uint32_t& channel : channels)
-                    channel = alpha == 0 ? 0 : alpha == 255 ? channel : (channel * 255 + alpha / 2) / alpha;
-                to[x * 4] = static_cast<std::uint8_t>(channels[0]);
-                to[x * 4 + 1] = static_cast<std::uint8_t>(channels[1]);
-                to[x * 4 + 2] = static_cast<std::uint8_t>(channels[2]);
-                to[x * 4 + 3] = static_cast<std::uint8_t>(alpha);
-            }
-        }
-        cairo_surface_destroy(surface);
-        return render;
-    }
-
 private:
-    // The page's turn clockwise, 0, 90, 180 or 270 degrees (0 when the C++ reader cannot tell).
-    int turned_degrees(int index)
-    {
-        if (!m_turned)
-            return 0;
-        std::unique_ptr<poppler::page> page(m_turned->create_page(index));
-        if (!page)
-            return 0;
-        switch (page->orientation()) {
-        case poppler::page::landscape: return 90;
-        case poppler::page::upside_down: return 180;
-        case poppler::page::seascape: return 270;
-        default: return 0;
-        }
-    }
-
-    GBytesPtr m_bytes; // the whole file, read by both readers
-    GObjectPtr<::PopplerDocument> m_document;
-    std::unique_ptr<poppler::document> m_turned; // the same file through the C++ reader
-    std::unique_ptr<PopplerImageRects> m_images;  // for the pages read here, made at the first
+    std::unique_ptr<std::string> m_bytes; // the whole file, read by every reading of it
+    std::unique_ptr<PopplerPageSource> m_source; // for the pages read here
+    bool m_pages_loaded = false;
     std::unique_ptr<PopplerPageReaders> m_readers; // last: they stop before the rest goes
 };
 
@@ -180,27 +128,13 @@ class PopplerReaderModule final : public PdfReaderModule {
 public:
     Result<std::unique_ptr<PdfReaderDocument>> open(const std::filesystem::path& path) override
     {
-        // The file is read whole: poppler reads a file on disk in small pieces, one system call
-        // each, which costs about a tenth of the text phase. (A mapping of the file would crash
-        // the program if the file were cut short during the import.)
-        GError* error = nullptr;
-        gchar* contents = nullptr;
-        gsize length = 0;
-        if (!g_file_get_contents(path.c_str(), &contents, &length, &error))
-            return fail(take_message(error, "the file cannot be read"));
-        GBytesPtr bytes(g_bytes_new_take(contents, length));
-        ::PopplerDocument* document = poppler_document_new_from_bytes(bytes.get(), nullptr, &error);
+        auto bytes = std::make_unique<std::string>(OSTREL_TRY(read_whole_file(path)));
+        auto source = std::make_unique<PopplerPageSource>(*bytes);
         // poppler's own sentence, such as "PDF document is damaged" or the one for a password.
-        if (document == nullptr)
-            return fail(take_message(error, "PDF document is damaged"));
-        poppler::set_debug_error_function(quiet, nullptr);
-        std::unique_ptr<poppler::document> turned(
-            length <= static_cast<gsize>(std::numeric_limits<int>::max())
-                ? poppler::document::load_from_raw_data(static_cast<const char*>(g_bytes_get_data(bytes.get(), nullptr)),
-                                                        static_cast<int>(length))
-                : poppler::document::load_from_file(path.string()));
-        return std::unique_ptr<PdfReaderDocument>(std::make_unique<PopplerReaderDocument>(
-            std::move(bytes), GObjectPtr<::PopplerDocument>(document), std::move(turned)));
+        if (const int code = source->open_error(); code != errNone)
+            return fail(open_failure(code));
+        return std::unique_ptr<PdfReaderDocument>(
+            std::make_unique<PopplerReaderDocument>(std::move(bytes), std::move(source)));
     }
 };
 
