@@ -84,7 +84,7 @@ struct WorkspaceJsonBeingWritten {
 Result<WorkspaceJsonBeingWritten> stream_workspace_json(const std::vector<std::filesystem::path>& roots,
                                                         std::string_view query, std::uint64_t limit);
 
-// Searches the one file at `path`// Searches the one file at `path` when it is searchable (no name test, no walk). Never fails.
+// Searches the one file at `path` when it is searchable (no name test, no walk). Never fails.
 std::vector<WorkspaceSearchHit> search_file_text(const std::filesystem::path& path, std::string_view query,
                                                  std::uint64_t limit);
 

@@ -3,12 +3,12 @@
 // The converter side of a conversion child: the program started by its own parent as
 // `<program> convert-child`. It gives up the network (see child_confinement.hpp), opens no
 // database, reads no settings and no secrets, and, unless its request is there already, loads the
-// libraries the converters use; then it waits for its one request on standard input: "markdown" or "preview", a NUL byte, the source's
-// path. It takes the name kWorkingChildName, converts the one file with the dispatch, writes the
-// answer on standard output (child_answer.hpp) and its log records on standard error as
-// "<level>\t<target>\t<message>" lines, and ends. Its parent sets its address-space limit and
-// kills it at the time limit. Since it is ready before its request comes, the parent keeps one
-// started ahead of the next conversion (child_conversion.hpp).
+// libraries the converters use; then it waits for its one request on standard input: "markdown"
+// or "preview", a NUL byte, the source's path. It takes the name kWorkingChildName, converts the
+// one file with the dispatch, writes the answer on standard output (child_answer.hpp) and its log
+// records on standard error as "<level>\t<target>\t<message>" lines, and ends. Its parent sets
+// its address-space limit and kills it at the time limit. Since it is ready before its request
+// comes, the parent keeps one started ahead of the next conversion (child_conversion.hpp).
 
 #include <cstddef>
 #include <optional>

@@ -76,6 +76,18 @@ export interface EditorExtensionOptions {
   readonly hidden?: boolean;
 }
 
+/** What every editor of a document has, shown or not: its figures, popups, staged edits and markers. */
+function documentFollowers(callbacks: EditorCallbacks): Extension[] {
+  return [
+    documentFigures(),
+    editorPopups(),
+    stagedEditsDisplay(),
+    editorDocumentId.of(callbacks.documentId),
+    stagedEditsReview(),
+    editorMarkers(),
+  ];
+}
+
 /** What the hidden editor of a grid keeps: the text's listeners and state, nothing drawn. */
 function hiddenEditorExtensions(options: EditorExtensionOptions): Extension[] {
   const { compartments, callbacks, appearance } = options;
@@ -85,12 +97,7 @@ function hiddenEditorExtensions(options: EditorExtensionOptions): Extension[] {
     compartments.theme.of(editorTheme(appearance.theme)),
     compartments.wrapping.of(wrappingExtension(appearance.lineWrapping)),
     compartments.mermaid.of(renderMermaidFacet.of(appearance.renderMermaid)),
-    documentFigures(),
-    editorPopups(),
-    stagedEditsDisplay(),
-    editorDocumentId.of(callbacks.documentId),
-    stagedEditsReview(),
-    editorMarkers(),
+    ...documentFollowers(callbacks),
   ];
 }
 
@@ -118,12 +125,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     compartments.mermaid.of(renderMermaidFacet.of(appearance.renderMermaid)),
     bracketMatching(),
     activeLine(),
-    documentFigures(),
-    editorPopups(),
-    stagedEditsDisplay(),
-    editorDocumentId.of(callbacks.documentId),
-    stagedEditsReview(),
-    editorMarkers(),
+    ...documentFollowers(callbacks),
   ];
   if (!options.markdown) {
     return [...common, lineNumbers(), closeBrackets(), keymap.of(closeBracketsKeymap), options.language ?? []];

@@ -31,42 +31,28 @@ export function evaluateDocument(doc: Text, previous?: VariablesResult): Variabl
 /** A result after an edit of some lines that left every definition as it was, with the result it came from and those lines. */
 export const editedFrom = new WeakMap<VariablesResult, { readonly previous: VariablesResult; readonly lines: ReadonlySet<number> }>();
 
-/**
- * Whether an edit leaves the calculations as they were: it adds or removes no line break and each line it
- * touches is, before and after, neither a `$` line, a fence, a front matter rule nor inside a fence or
- * the front matter. Typing in prose or in a table then only moves the calculation lines.
- */
-function onlyMovesLines(result: VariablesResult, tr: Transaction): boolean {
-  let moves = true;
-  const touches = (doc: Text, from: number, to: number): boolean => {
-    const first = doc.lineAt(from);
-    if (doc.lineAt(to).number !== first.number) return true;
-    const text = first.text;
-    return text.startsWith('$') || text === '---' || isFence(text);
-  };
-  tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
-    if (!moves) return;
-    const line = tr.startState.doc.lineAt(fromA).number;
-    if (touches(tr.startState.doc, fromA, toA) || touches(tr.state.doc, fromB, toB)) moves = false;
-    else if (result.model.excluded.some((range) => range.fromLine <= line && line <= range.toLine)) moves = false;
-  });
-  return moves;
-}
-
 /** Whether a line's text can open or close what hides calculation lines (a fence, a front matter rule). */
 const hides = (text: string): boolean => text === '---' || isFence(text);
 
+/** An edit of single lines: the lines it changed, as they read now, and whether any was or is a `$` line. */
+interface LineEdit {
+  readonly lines: EditedLine[];
+  readonly touchesCalculations: boolean;
+}
+
 /**
- * The lines an edit changed, as they read now, when it adds or removes no line break and each line it
- * touches is, before and after, neither a fence nor a front matter rule nor inside a fence or the
- * front matter; else null.
+ * The lines an edit changed, when it adds or removes no line break and each line it touches is,
+ * before and after, neither a fence nor a front matter rule nor inside a fence or the front matter;
+ * else null. An edit of such lines none of which was or is a `$` line (typing in prose or in a
+ * table) only moves the calculation lines.
  */
-function editedLines(result: VariablesResult, tr: Transaction): EditedLine[] | null {
+function editedLines(result: VariablesResult, tr: Transaction): LineEdit | null {
   const before = tr.startState.doc;
   const after = tr.state.doc;
   if (before.lines !== after.lines) return null;
   const lines = new Map<number, EditedLine>();
   let plain = true;
+  let touchesCalculations = false;
   tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
     if (!plain) return;
     const old = before.lineAt(fromA);
@@ -75,9 +61,12 @@ function editedLines(result: VariablesResult, tr: Transaction): EditedLine[] | n
     if (before.lineAt(toA).number !== number || after.lineAt(toB).number !== now.number || now.number !== number) plain = false;
     else if (hides(old.text) || hides(now.text)) plain = false;
     else if (result.model.excluded.some((range) => range.fromLine <= number && number <= range.toLine)) plain = false;
-    else lines.set(number, { lineNumber: number, text: now.text });
+    else {
+      lines.set(number, { lineNumber: number, text: now.text });
+      if (old.text.startsWith('$') || now.text.startsWith('$')) touchesCalculations = true;
+    }
   });
-  return plain ? [...lines.values()] : null;
+  return plain ? { lines: [...lines.values()], touchesCalculations } : null;
 }
 
 /** The result after an edit of single lines: only they are read again, and when no definition was or is among them, only they are evaluated. */
@@ -93,12 +82,12 @@ function editedResult(result: VariablesResult, edited: readonly EditedLine[]): V
 
 function updatedResult(result: VariablesResult, tr: Transaction): VariablesResult {
   if (!tr.docChanged) return result;
+  const edit = editedLines(result, tr);
   // The lines are known by their numbers, which such an edit keeps: the result stays as it is.
-  if (onlyMovesLines(result, tr)) return result;
-  const edited = editedLines(result, tr);
-  if (edited !== null) {
+  if (edit !== null && !edit.touchesCalculations) return result;
+  if (edit !== null) {
     try {
-      return editedResult(result, edited);
+      return editedResult(result, edit.lines);
     } catch (error) {
       console.error('[calculations] evaluating the edited lines failed', error);
     }
