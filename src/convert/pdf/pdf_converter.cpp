@@ -18,6 +18,7 @@ namespace {
 constexpr std::size_t kLittleTextBytes = 50;
 
 struct PdfExtraction {
+    PdfLineTexts line_texts; // the texts of the pages' lines
     std::vector<PdfPageLayout> pages;
     FontSizeTally document_sizes;
     PictureCounts pictures;
@@ -47,7 +48,7 @@ Result<PdfExtraction> extract_pdf_document(PdfReaderModule& reader, const Conver
             break;
         read_page_chars(page, read);
         unpositioned += read.unpositioned;
-        PdfPageLayout layout = lay_out_page(read.chars, layout_scratch);
+        PdfPageLayout layout = lay_out_page(read.chars, layout_scratch, extraction.line_texts);
         extraction.document_sizes.add(layout.sizes);
         extraction.pages.push_back(std::move(layout));
         infos.push_back(std::move(read.info));

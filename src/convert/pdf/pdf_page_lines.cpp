@@ -116,7 +116,8 @@ bool may_be_right_to_left(char32_t c) { return c >= 0x0590; }
 // with none, no line is looked at for reordering. The line's gaps wider than 0.8 font sizes are
 // put in `gaps`.
 std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const std::vector<std::size_t>& members,
-                                   bool right_to_left_page, PdfLayoutScratch& scratch, std::vector<Gap>& gaps)
+                                   bool right_to_left_page, PdfLayoutScratch& scratch, PdfLineTexts& texts,
+                                   std::vector<Gap>& gaps)
 {
     gaps.clear();
     TextLine line;
@@ -166,7 +167,7 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
     if (text.empty())
         return std::nullopt;
     // Right-to-left runs were put together in the order they stand on the page.
-    line.text = right_to_left_page ? reading_order_of_line(text) : std::string(text);
+    line.text = texts.keep(right_to_left_page ? std::string_view(reading_order_of_line(text)) : std::string_view(text));
     if (!space_inserted)
         line.first_word_width = line.end_x - line.start_x;
     line.font_size = median_of(sizes);
@@ -186,11 +187,29 @@ bool gaps_overlap(const std::vector<Gap>& first, const std::vector<Gap>& second)
 
 } // namespace
 
+void FontSizeTally::add(float size, std::uint64_t count)
+{
+    const auto at = std::lower_bound(m_counts.begin(), m_counts.end(), size,
+                                     [](const std::pair<float, std::uint64_t>& entry, float value) {
+                                         return std::less<float>()(entry.first, value);
+                                     });
+    if (at != m_counts.end() && !std::less<float>()(size, at->first))
+        at->second += count;
+    else
+        m_counts.insert(at, {size, count});
+    m_total += count;
+}
+
 void FontSizeTally::add(const FontSizeTally& other)
 {
     for (const auto& [size, count] : other.m_counts)
-        m_counts[size] += count;
-    m_total += other.m_total;
+        add(size, count);
+}
+
+void FontSizeTally::clear()
+{
+    m_counts.clear();
+    m_total = 0;
 }
 
 float FontSizeTally::median() const
@@ -215,21 +234,29 @@ float median_of(std::vector<float>& values)
 PdfLayoutScratch::PdfLayoutScratch() = default;
 PdfLayoutScratch::~PdfLayoutScratch() = default;
 
-PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars)
-{
-    PdfLayoutScratch scratch;
-    return lay_out_page(chars, scratch);
-}
-
-PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScratch& scratch)
+PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScratch& scratch, PdfLineTexts& texts)
 {
     PdfPageLayout layout;
     bool right_to_left_page = false;
+    // Tallied a run of one size at a time: the characters of a line mostly share theirs.
+    FontSizeTally& sizes = scratch.page_sizes;
+    sizes.clear();
+    float run_size = 0.0f;
+    std::uint64_t run_length = 0;
     for (const PdfTextChar& c : chars) {
-        if (c.ch != U' ' && c.font_size > 0.0f)
-            layout.sizes.add(c.font_size);
+        if (c.ch != U' ' && c.font_size > 0.0f) {
+            if (c.font_size != run_size && run_length != 0) {
+                sizes.add(run_size, run_length);
+                run_length = 0;
+            }
+            run_size = c.font_size;
+            ++run_length;
+        }
         right_to_left_page = right_to_left_page || may_be_right_to_left(c.ch);
     }
+    if (run_length != 0)
+        sizes.add(run_size, run_length);
+    layout.sizes = sizes; // a copy of the size it needs, kept with the page
 
     std::size_t count = 0;
     group_into_lines(chars, scratch.lines, count);
@@ -241,13 +268,15 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScrat
     std::stable_sort(order.begin(), order.end(),
                      [](const GroupedLine* a, const GroupedLine* b) { return a->bottom + a->top > b->bottom + b->top; });
     std::vector<std::vector<Gap>>& gaps = scratch.gaps;
+    // Kept until the whole document is read: one buffer of the size it may need.
+    layout.lines.reserve(count);
     std::size_t kept = 0;
     for (GroupedLine* group : order) {
         std::stable_sort(group->members.begin(), group->members.end(),
                          [&](std::size_t a, std::size_t b) { return chars[a].left < chars[b].left; });
         if (kept == gaps.size())
             gaps.emplace_back();
-        auto built = build_line(chars, group->members, right_to_left_page, scratch, gaps[kept]);
+        auto built = build_line(chars, group->members, right_to_left_page, scratch, texts, gaps[kept]);
         if (!built)
             continue;
         layout.lines.push_back(std::move(*built));
@@ -259,8 +288,7 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScrat
             layout.lines[i + 1].tabular = true;
         }
     }
-    // Kept until the whole document is read: no spare room.
-    layout.lines.shrink_to_fit();
+    layout.lines.shrink_to_fit(); // nothing to do unless a line was left out
     return layout;
 }
 

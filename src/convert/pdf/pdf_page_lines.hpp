@@ -6,16 +6,18 @@
 // those (a few numbers and the text per line), never the characters of the whole document.
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "convert/pdf/pdf_line_texts.hpp"
 #include "convert/pdf/pdf_page_text.hpp"
 
 namespace ostrel::convert {
 
 struct TextLine {
-    std::string text; // left to right, single spaces between words
+    std::string_view text; // left to right, single spaces between words; kept in a PdfLineTexts
     float font_size = 0; // the median positive font size of its characters, 0 when none
     float bottom = 0;
     float top = 0;
@@ -29,17 +31,19 @@ struct TextLine {
     bool tabular = false; // part of a table-like layout: never joined to its neighbours
 };
 
-// Counts of positive font sizes, for a median without keeping one value per character.
+// Counts of positive font sizes, for a median without keeping one value per character. A page has
+// a few sizes: they are kept in a short list in ascending order rather than a tree of its own nodes.
 class FontSizeTally {
 public:
-    void add(float size) { ++m_counts[size]; ++m_total; }
+    void add(float size, std::uint64_t count = 1);
     void add(const FontSizeTally& other);
+    void clear();
     std::uint64_t count() const { return m_total; }
     // The element at index count / 2 of the values sorted ascending; 0 when there is none.
     float median() const;
 
 private:
-    std::map<float, std::uint64_t> m_counts;
+    std::vector<std::pair<float, std::uint64_t>> m_counts; // by size, ascending
     std::uint64_t m_total = 0;
 };
 
@@ -62,12 +66,12 @@ struct PdfLayoutScratch {
     std::vector<std::vector<Gap>> gaps; // the wide gaps of each kept line
     std::string text;          // a line's text as it is built
     std::vector<float> sizes;  // a line's font sizes as they are read
+    FontSizeTally page_sizes;  // the page's sizes as they are tallied
 };
 
-// Builds the page's lines from its characters and tallies their sizes; the second form builds
-// them in `scratch`'s buffers, for a caller that lays out page after page.
-PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars);
-PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScratch& scratch);
+// Builds the page's lines from its characters in `scratch`'s buffers (kept for the next page) and
+// tallies their sizes. The lines' texts are kept in `texts`, which must outlive the layout.
+PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScratch& scratch, PdfLineTexts& texts);
 
 // The median of the values (sorted in place): the element at index count / 2; 0 for none.
 float median_of(std::vector<float>& values);

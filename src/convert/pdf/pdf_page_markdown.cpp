@@ -174,12 +174,13 @@ void write_text_separator(std::string& out, const TextLine& previous, const Text
     }
 }
 
-std::string write_page(PdfPageLayout& page, float document_median)
+// Writes the page's Markdown into `out`, emptied first (its buffer is reused from page to page).
+void write_page(PdfPageLayout& page, float document_median, std::string& out)
 {
     const PageMeasures measures = measure_page(page, document_median);
     std::stable_sort(page.pictures.begin(), page.pictures.end(),
                      [](const PdfPagePicture& a, const PdfPagePicture& b) { return a.y > b.y; });
-    std::string out;
+    out.clear();
     std::size_t next_picture = 0;
     const TextLine* previous = nullptr;
     const char* previous_prefix = nullptr;
@@ -260,7 +261,6 @@ std::string write_page(PdfPageLayout& page, float document_median)
     }
     while (next_picture < page.pictures.size())
         write_picture(out, page.pictures[next_picture++]);
-    return out;
 }
 
 // An upper bound of the Markdown's length (its lines, pictures and separators), so the text is
@@ -286,8 +286,9 @@ std::string pdf_layouts_to_markdown(std::vector<PdfPageLayout> pages, const Font
     mark_kept_hyphens(pages);
     std::string markdown;
     markdown.reserve(markdown_size_bound(pages));
+    std::string text;
     for (PdfPageLayout& page : pages) {
-        std::string text = write_page(page, document_median);
+        write_page(page, document_median, text);
         page = PdfPageLayout{};
         if (text.empty())
             continue;
@@ -304,8 +305,9 @@ std::string pdf_pages_to_markdown(std::vector<PdfPageText> pages)
     FontSizeTally document_sizes;
     layouts.reserve(pages.size());
     PdfLayoutScratch scratch;
+    PdfLineTexts line_texts;
     for (PdfPageText& page : pages) {
-        PdfPageLayout layout = lay_out_page(page.chars, scratch);
+        PdfPageLayout layout = lay_out_page(page.chars, scratch, line_texts);
         page.chars = {};
         layout.pictures = std::move(page.pictures);
         document_sizes.add(layout.sizes);
