@@ -70,6 +70,17 @@ std::u32string code_points(std::string_view text)
 
 std::u32string to_lower(std::u32string_view text)
 {
+    // ASCII lowers to ASCII letter by letter; ICU is asked only about other text.
+    bool ascii = true;
+    for (const char32_t c : text)
+        ascii = ascii && c < 0x80;
+    if (ascii) {
+        std::u32string out(text);
+        for (char32_t& c : out)
+            if (is_ascii_upper(c))
+                c += U'a' - U'A';
+        return out;
+    }
     icu::UnicodeString unicode;
     for (const char32_t c : text)
         unicode.append(static_cast<UChar32>(c));

@@ -92,7 +92,8 @@ bool has_leader_run(std::string_view text)
     };
     int count = 0;
     for (std::size_t at = 0; at < text.size();) {
-        const auto [c, length] = decode(at);
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const auto [c, length] = byte < 0x80 ? std::pair{char32_t{byte}, std::size_t{1}} : decode(at);
         const std::size_t next = at + length;
         int weight = 0;
         if (is_leader(c, weight)) {
@@ -158,7 +159,10 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
             if (s > 0.0f && d > 0.8f * s)
                 gaps.push_back(Gap{previous->right, c.left});
         }
-        utf8::append(text, c.ch);
+        if (c.ch < 0x80)
+            text.push_back(static_cast<char>(c.ch));
+        else
+            utf8::append(text, c.ch);
         line.end_x = c.right;
         line.ends_with_hyphen = c.is_hyphen;
         previous = &c;
@@ -227,8 +231,9 @@ float median_of(std::vector<float>& values)
 {
     if (values.empty())
         return 0.0f;
-    std::sort(values.begin(), values.end(), [](float a, float b) { return std::less<float>()(a, b); });
-    return values[values.size() / 2];
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end(), [](float a, float b) { return std::less<float>()(a, b); });
+    return *middle;
 }
 
 PdfLayoutScratch::PdfLayoutScratch() = default;
@@ -272,8 +277,10 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScrat
     layout.lines.reserve(count);
     std::size_t kept = 0;
     for (GroupedLine* group : order) {
-        std::stable_sort(group->members.begin(), group->members.end(),
-                         [&](std::size_t a, std::size_t b) { return chars[a].left < chars[b].left; });
+        // Most lines arrive from left to right already; sorting those would only cost a buffer.
+        const auto left_of = [&](std::size_t a, std::size_t b) { return chars[a].left < chars[b].left; };
+        if (!std::is_sorted(group->members.begin(), group->members.end(), left_of))
+            std::stable_sort(group->members.begin(), group->members.end(), left_of);
         if (kept == gaps.size())
             gaps.emplace_back();
         auto built = build_line(chars, group->members, right_to_left_page, scratch, texts, gaps[kept]);

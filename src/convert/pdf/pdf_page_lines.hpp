@@ -73,7 +73,8 @@ struct PdfLayoutScratch {
 // tallies their sizes. The lines' texts are kept in `texts`, which must outlive the layout.
 PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScratch& scratch, PdfLineTexts& texts);
 
-// The median of the values (sorted in place): the element at index count / 2; 0 for none.
+// The median of the values (reordered in place): the element at index count / 2 of the values
+// sorted ascending; 0 for none.
 float median_of(std::vector<float>& values);
 
 } // namespace ostrel::convert

@@ -96,11 +96,22 @@ bool continues_sentence(const TextLine& previous, const TextLine& current)
     };
     bool found = false;
     char32_t last = 0;
-    for (std::size_t at = 0; at < previous.text.size();) {
-        const char32_t c = point_at(previous.text, at);
-        if (!is_closing_mark(c)) {
-            found = true;
-            last = c;
+    // Read from the end while the bytes are ASCII, each a character of its own; the rest of the
+    // line is read from its start only when a closing mark stands right after a non-ASCII byte.
+    std::size_t end = previous.text.size();
+    while (end > 0 && static_cast<unsigned char>(previous.text[end - 1]) < 0x80 &&
+           is_closing_mark(static_cast<char32_t>(previous.text[end - 1])))
+        --end;
+    if (end > 0 && static_cast<unsigned char>(previous.text[end - 1]) < 0x80) {
+        found = true;
+        last = static_cast<char32_t>(previous.text[end - 1]);
+    } else {
+        for (std::size_t at = 0; at < end;) {
+            const char32_t c = point_at(previous.text, at);
+            if (!is_closing_mark(c)) {
+                found = true;
+                last = c;
+            }
         }
     }
     if (!found || !ends_sentence(last))
