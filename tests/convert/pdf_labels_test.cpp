@@ -55,6 +55,11 @@ TEST(PdfLabels, LinesThatStartAnItem)
         {"  ", false},
         {"", false},
         {"The text", false},
+        {"Chapter 3 begins", true},
+        {"SCHEDULE A", true},
+        {"MIX Up", true},
+        {"Ab 12", false},
+        {"Words, then", false},
         {"a", false},
         {"7", false},
     };

@@ -115,6 +115,27 @@ bool only_of(std::u32string_view token, std::u32string_view allowed)
     return true;
 }
 
+// Whether the text plainly starts with a word: two or more ASCII letters up to its end or an
+// ASCII blank, neither a keyword nor a Roman numeral. Such a word starts no numbered item (it is
+// not one character, has no digit, no bracket, no point and no bullet), and most lines start with
+// one: they are decided without being read as code points.
+bool starts_with_plain_word(std::string_view text)
+{
+    std::size_t end = 0;
+    while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= 'A' && text[end] <= 'Z')))
+        ++end;
+    if (end < 2 || (end < text.size() && !(text[end] == ' ' || (text[end] >= 0x09 && text[end] <= 0x0D))))
+        return false;
+    std::u32string lowered;
+    bool roman = true;
+    for (std::size_t at = 0; at < end; ++at) {
+        const char letter = text[at];
+        roman = roman && std::string_view("IVXLCDM").find(letter) != std::string_view::npos;
+        lowered.push_back(static_cast<char32_t>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter));
+    }
+    return !roman && !is_keyword(lowered);
+}
+
 } // namespace
 
 bool is_numbering_label(std::string_view token)
@@ -124,6 +145,8 @@ bool is_numbering_label(std::string_view token)
 
 bool starts_numbered_item(std::string_view text)
 {
+    if (starts_with_plain_word(text))
+        return false;
     // Only the first two tokens decide.
     const auto tokens = first_tokens_of(text, 2);
     if (tokens.empty())

@@ -131,21 +131,25 @@ bool joins(const TextLine& p, const TextLine& c, const PageMeasures& page)
         return false;
     if (!(std::fabs(p.font_size - c.font_size) <= 0.05f * s))
         return false;
-    if (starts_numbered_item(c.text))
-        return false;
     if (!p.text.empty() && (p.text.back() == ':' || p.text.back() == ';'))
         return false;
-    if (!continues_sentence(p, c))
-        return false;
+    // The measures first, the text after: every condition must hold, and reading the text costs more.
     const float column_width = page.column_right - page.column_left;
     if (!(p.end_x - p.start_x >= 0.6f * column_width))
         return false;
     if (!(p.start_x - page.column_left <= 6.0f * s))
         return false;
-    const float k = starts_numbered_item(p.text) ? 6.0f : 1.0f;
-    if (!(c.start_x - p.start_x <= k * s))
+    if (!(0.25f * s + p.end_x + c.first_word_width > page.column_right))
         return false;
-    return 0.25f * s + p.end_x + c.first_word_width > page.column_right;
+    // The indent allowed after a numbered item (6 font sizes) is the larger one.
+    if (!(c.start_x - p.start_x <= 6.0f * s))
+        return false;
+    if (starts_numbered_item(c.text))
+        return false;
+    if (!continues_sentence(p, c))
+        return false;
+    const float k = starts_numbered_item(p.text) ? 6.0f : 1.0f;
+    return c.start_x - p.start_x <= k * s;
 }
 
 void remove_last_char(std::string& out)
