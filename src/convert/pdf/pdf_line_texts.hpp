@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ostrel::convert {
@@ -17,8 +18,23 @@ namespace ostrel::convert {
 class PdfLineTexts {
 public:
     PdfLineTexts() = default;
-    PdfLineTexts(PdfLineTexts&&) = default;
-    PdfLineTexts& operator=(PdfLineTexts&&) = default;
+    // The blocks go over to the new store; the old one is left empty, as if new.
+    PdfLineTexts(PdfLineTexts&& other) noexcept
+        : m_blocks(std::move(other.m_blocks)), m_free(std::exchange(other.m_free, nullptr)),
+          m_free_bytes(std::exchange(other.m_free_bytes, 0))
+    {
+        other.m_blocks.clear();
+    }
+    PdfLineTexts& operator=(PdfLineTexts&& other) noexcept
+    {
+        if (this == &other)
+            return *this;
+        m_blocks = std::move(other.m_blocks);
+        other.m_blocks.clear();
+        m_free = std::exchange(other.m_free, nullptr);
+        m_free_bytes = std::exchange(other.m_free_bytes, 0);
+        return *this;
+    }
     PdfLineTexts(const PdfLineTexts&) = delete;
     PdfLineTexts& operator=(const PdfLineTexts&) = delete;
 
