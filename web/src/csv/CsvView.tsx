@@ -1,13 +1,14 @@
 // The spreadsheet-like grid of a CSV file. Every change is written back into the hosting editor's
 // document (in the file's own delimiter and line ends), which saves it like any document: a change of
-// cells as the lines of its rows, anything else as the whole text. Only the visible rows and ten on
-// each side are in the page.
+// cells as the lines of its rows, anything else as the whole text. A keystroke in a cell reaches the
+// document after the frame that shows it, so that the frame does not wait for the document; the host
+// calls `flush` before it reads the document. Only the visible rows and ten on each side are in the page.
 
-import { useEffect, useId, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
+import { useEffect, useId, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Menu } from '../components/Menu';
 import { columnLetter } from './csvText';
-import { GridWriter, type CsvDocument } from './csvEdits';
+import { GridWriter, type CsvDocument, type WrittenGrid } from './csvEdits';
 import { deleteColumn, deleteRow, gridOf, insertColumn, insertRow, moveColumn, moveRow, parseCsvContent, renameHeader, setCell, withHeaderRow, type Grid } from './csvGrid';
 import { GridHistory } from './gridHistory';
 import { useCsvViewStore } from './csvViewStore';
@@ -20,6 +21,8 @@ import styles from './CsvView.module.css';
 export interface CsvViewHandle {
   undo(): boolean;
   redo(): boolean;
+  /** Writes into the document the keystrokes that have not reached it yet. */
+  flush(): void;
 }
 
 export interface CsvViewProps {
@@ -75,7 +78,13 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
   const documentRef = useRef(document);
   documentRef.current = document;
   const writer = useRef<GridWriter | null>(null);
-  writer.current ??= new GridWriter(() => documentRef.current);
+  // The first write of a file the grid guessed the header of keeps the guess.
+  const rememberHeader = useRef<(written: WrittenGrid) => void>(() => undefined);
+  rememberHeader.current = (written) => {
+    const store = useCsvViewStore.getState();
+    if (store.getHeaderRow(filePath) === null) store.setHeaderRow(filePath, written.hasHeaderRow);
+  };
+  writer.current ??= new GridWriter(() => documentRef.current, (written) => rememberHeader.current(written));
   const sheetRef = useRef(sheet);
   sheetRef.current = sheet;
   const scroller = useRef<HTMLDivElement | null>(null);
@@ -92,19 +101,19 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
 
   const reportHistory = () => onHistoryChange?.(history.current.canUndo, history.current.canRedo);
 
-  const writeBack = (before: Sheet, next: Sheet) => {
-    if (writer.current?.write(before, next) !== true) return;
-    const store = useCsvViewStore.getState();
-    if (store.getHeaderRow(filePath) === null) store.setHeaderRow(filePath, next.hasHeaderRow);
-  };
+  const writeBack = (before: Sheet, next: Sheet) => void writer.current?.write(before, next);
+  // Whatever is still waiting reaches the document before the grid goes.
+  useLayoutEffect(() => () => writer.current?.flush(), []);
 
-  const change = (next: Grid, header: boolean = hasHeaderRow) => {
+  /** `later`: a keystroke in a cell, written after the frame that shows it. */
+  const change = (next: Grid, header: boolean = hasHeaderRow, later = false) => {
     const before = sheetRef.current;
     history.current.change(before);
     const updated = { grid: next, hasHeaderRow: header, delimiter: before.delimiter };
     sheetRef.current = updated;
     setSheet(updated);
-    writeBack(before, updated);
+    if (later) writer.current?.writeLater(before, updated);
+    else writeBack(before, updated);
     reportHistory();
   };
 
@@ -125,7 +134,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
 
   const undo = () => restore(history.current.undo(sheetRef.current));
   const redo = () => restore(history.current.redo(sheetRef.current));
-  useImperativeHandle(ref, () => ({ undo, redo }));
+  useImperativeHandle(ref, () => ({ undo, redo, flush: () => writer.current?.flush() }));
 
   const columns = grid.headers.length;
   const rows = grid.rows.length;
@@ -185,6 +194,8 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
 
   const onGridKey = (event: KeyboardEvent<HTMLDivElement>) => {
     const mod = event.ctrlKey || event.metaKey;
+    // A shortcut may read or save the document (the page's own shortcuts hear the key after the grid).
+    if (mod || event.altKey || event.key.length > 1) writer.current?.flush();
     if (mod && event.key.toLowerCase() === 'z') {
       event.preventDefault();
       if (event.shiftKey) redo();
@@ -215,7 +226,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
       action();
     } else if (event.key.length === 1 && !mod && !event.altKey) {
       event.preventDefault();
-      change(setCell(grid, row, column, event.key));
+      change(setCell(grid, row, column, event.key), hasHeaderRow, true);
       startEditing(selected, false);
     }
   };
@@ -258,7 +269,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     },
     rowMenu: (row, x, y) => setRowMenu({ row, x, y }),
     startDrag: (row, clientY) => setDrag({ from: row, startY: clientY, target: row }),
-    type: (cell, text) => change(setCell(sheetRef.current.grid, cell.row, cell.column, text)),
+    type: (cell, text) => change(setCell(sheetRef.current.grid, cell.row, cell.column, text), sheetRef.current.hasHeaderRow, true),
     editKey: onEditKey,
     stopEditing: () => setEditing(null),
   };
