@@ -6,6 +6,7 @@
 // the frame that shows it is drawn: the document is no part of what the user sees.
 
 import { changedCellRow, type Grid } from './csvGrid';
+import { afterNextFrame, type Later } from './afterFrame';
 import { cachedCsvRow, csvTextFromGrid, csvTextOfGrid, type RowLineCache } from './csvText';
 
 /** The document the grid writes into. */
@@ -92,25 +93,6 @@ export function changedRowLines(before: WrittenGrid, after: WrittenGrid, cache: 
  */
 type TextKnown = 'read' | 'written' | WrittenGrid | 'not-line-per-row';
 
-/** Runs a waiting write later; answers how to call it off. */
-export type WriteScheduler = (run: () => void) => () => void;
-
-// A page that draws no frames (a hidden window) writes what waits after this long.
-const NO_FRAME_WRITE_MS = 200;
-
-/** Runs `run` once, in a task after the next frame is drawn (or after a while when no frame comes). */
-export const afterNextFrame: WriteScheduler = (run) => {
-  let timer = setTimeout(run, NO_FRAME_WRITE_MS);
-  const frame = requestAnimationFrame(() => {
-    clearTimeout(timer);
-    timer = setTimeout(run, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
-};
-
 /**
  * Writes the grid's changes into one document, keeping the written lines of rows per delimiter. A
  * change written later waits, joined with the changes after it, until the scheduler runs, another
@@ -126,7 +108,7 @@ export class GridWriter {
   constructor(
     private readonly m_document: () => CsvDocument,
     private readonly m_onWritten: (next: WrittenGrid) => void = () => undefined,
-    private readonly m_schedule: WriteScheduler = afterNextFrame,
+    private readonly m_schedule: Later = afterNextFrame,
   ) {}
 
   /** The document's text changed outside the grid: a change still waiting is dropped with the old text. */
