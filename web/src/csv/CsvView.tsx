@@ -2,15 +2,16 @@
 // document (in the file's own delimiter and line ends), which saves it like any document: a change of
 // cells as the lines of its rows, anything else as the whole text. A keystroke in a cell reaches the
 // document after the frame that shows it, so that the frame does not wait for the document; the host
-// calls `flush` before it reads the document. A keystroke that leaves the columns' widths as they are
-// is drawn by the cell's field alone, the grid after the frame. Only the visible rows and ten on each
-// side are in the page.
+// calls `flush` before it reads the document; the keystrokes that closely follow it reach the document
+// together once the typing pauses. A keystroke that leaves the columns' widths as they are is drawn by
+// the cell's field alone, the grid once the typing pauses. Only the visible rows and ten on each side
+// are in the page.
 
 import { useEffect, useId, useImperativeHandle, useLayoutEffect, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Menu } from '../components/Menu';
 import { columnLetter } from './csvText';
-import { afterNextFrame } from './afterFrame';
+import { afterNextFrame, afterTypingPause } from './deferred';
 import { GridWriter, type CsvDocument, type WrittenGrid } from './csvEdits';
 import { deleteColumn, deleteRow, gridOf, insertColumn, insertRow, moveColumn, moveRow, parseCsvContent, renameHeader, setCell, withHeaderRow, type Grid } from './csvGrid';
 import { GridHistory } from './gridHistory';
@@ -102,9 +103,11 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     sheetRef.current = next;
     setDrawn(next);
   };
-  const showAfterFrame = (next: Sheet) => {
+  // Any render draws the sheet held, so a sheet drawn later shows at once whatever draws the grid before.
+  const showWhenTypingPauses = (next: Sheet) => {
     sheetRef.current = next;
-    drawWait.current ??= afterNextFrame(() => {
+    drawWait.current?.();
+    drawWait.current = afterTypingPause(() => {
       drawWait.current = null;
       if (sheetRef.current !== drawnSheet.current) setDrawn(sheetRef.current!);
     });
@@ -140,14 +143,17 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     reportHistory();
   };
 
-  /** A keystroke in a cell: written after the frame that shows it, and drawn then when the widths stay. */
+  /**
+   * A keystroke in a cell. The first after a pause is written after the frame that shows it (the file
+   * shows as changed at once), the ones that follow it closely together once the typing pauses.
+   */
   const typeInCell = (cell: CellPosition, text: string) => {
     const before = sheetRef.current!;
-    history.current.change(before);
+    const beginsStep = history.current.change(before);
     const updated = { ...before, grid: setCell(before.grid, cell.row, cell.column, text) };
-    if (sameWidths(columnWidths(updated.grid), widths)) showAfterFrame(updated);
+    if (sameWidths(columnWidths(updated.grid), widths)) showWhenTypingPauses(updated);
     else show(updated);
-    writer.current?.writeLater(before, updated);
+    writer.current?.writeLater(before, updated, beginsStep ? afterNextFrame : afterTypingPause);
     reportHistory();
   };
 

@@ -152,8 +152,8 @@ describe('writing grid edits into the document', () => {
   });
 });
 
-describe('keystrokes written after the frame that shows them', () => {
-  // A scheduler run by hand: the test says when the frame has been drawn.
+describe('keystrokes written later', () => {
+  // A wait ended by hand: the test says when the frame has been drawn or the typing paused.
   function manualScheduler() {
     const waiting: (() => void)[] = [];
     const schedule = (run: () => void) => {
@@ -167,7 +167,7 @@ describe('keystrokes written after the frame that shows them', () => {
     const target = editorDocument(content);
     const frames = manualScheduler();
     const written: boolean[] = [];
-    const writer = new GridWriter(() => target, (next) => written.push(next.hasHeaderRow), frames.schedule);
+    const writer = new GridWriter(() => target, (next) => written.push(next.hasHeaderRow));
     const parsed = parseCsvContent(content, null);
     return { target, frames, written, writer, shown: { grid: gridOf(parsed), hasHeaderRow: parsed.hasHeaderRow, delimiter: parsed.delimiter } };
   }
@@ -187,14 +187,14 @@ describe('keystrokes written after the frame that shows them', () => {
   const CONTENT = 'name,note\na,"x, y"\nb,plain\n';
 
   it.each([
-    { name: 'the drawn frame writes the word at once, as the line of its row', end: 'frame', text: 'name,note\na,"x, y"\nb,"q, r"\n', lineWrites: 1 },
+    { name: 'the end of the wait writes the word at once, as the line of its row', end: 'frame', text: 'name,note\na,"x, y"\nb,"q, r"\n', lineWrites: 1 },
     { name: 'a flush writes it before the frame', end: 'flush', text: 'name,note\na,"x, y"\nb,"q, r"\n', lineWrites: 1 },
     { name: 'a change written now writes the waiting word first', end: 'write', text: 'name,note\na,"x, y"\nb,"q, r"\n,\n', lineWrites: 1 },
     { name: 'a text changed outside the grid drops the waiting word', end: 'replaced', text: 'other\n', lineWrites: 0 },
   ] as const)('$name', ({ end, text, lineWrites }) => {
     const { target, frames, written, writer, shown } = start(CONTENT);
     const steps = keystrokes(shown, 1, 1, 'q, r');
-    for (const { before, next } of steps) writer.writeLater(before, next);
+    for (const { before, next } of steps) writer.writeLater(before, next, frames.schedule);
     expect(target.text()).toBe(CONTENT);
     expect(frames.waiting).toHaveLength(1);
     const last = steps[steps.length - 1]!.next;
@@ -215,11 +215,11 @@ describe('keystrokes written after the frame that shows them', () => {
     expect(target.text()).toBe(text);
   });
 
-  it('keystrokes in two rows before one frame rewrite the lines between them', () => {
+  it('keystrokes in two rows in one wait rewrite the lines between them', () => {
     const { target, frames, writer, shown } = start('a,b\n1,2\n3,4\n5,6\n');
     const first = keystrokes(shown, 0, 0, 'x');
     const second = keystrokes(first[0]!.next, 2, 1, 'y');
-    for (const { before, next } of [...first, ...second]) writer.writeLater(before, next);
+    for (const { before, next } of [...first, ...second]) writer.writeLater(before, next, frames.schedule);
     frames.drawFrame();
     expect(target.text()).toBe('a,b\nx,2\n3,4\n5,y\n');
     expect(target.lineWrites).toBe(1);

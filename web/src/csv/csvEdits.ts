@@ -2,11 +2,11 @@
 // writing with one line per row, a change of cells rewrites only the lines of the rows it touched,
 // so a keystroke costs what its row costs, not what the file costs. Every other change (rows or
 // columns added, moved or deleted, the header switched, a cell with a line break) writes the whole
-// text again, in the text's own line ends and final line break. A keystroke's change may wait until
-// the frame that shows it is drawn: the document is no part of what the user sees.
+// text again, in the text's own line ends and final line break. A keystroke's change may wait (until
+// the frame that shows it is drawn, or the typing pauses): the document is no part of what the user sees.
 
 import { changedCellRow, type Grid } from './csvGrid';
-import { afterNextFrame, type Later } from './afterFrame';
+import type { Later } from './deferred';
 import { cachedCsvRow, csvTextFromGrid, csvTextOfGrid, type RowLineCache } from './csvText';
 
 /** The document the grid writes into. */
@@ -95,8 +95,8 @@ type TextKnown = 'read' | 'written' | WrittenGrid | 'not-line-per-row';
 
 /**
  * Writes the grid's changes into one document, keeping the written lines of rows per delimiter. A
- * change written later waits, joined with the changes after it, until the scheduler runs, another
- * change is written now, or `flush` is called: the document's text is read only after a flush.
+ * change written later waits, joined with the changes after it, until the last one's wait ends,
+ * another change is written now, or `flush` is called: the document's text is read only after a flush.
  */
 export class GridWriter {
   private m_known: TextKnown = 'read';
@@ -108,7 +108,6 @@ export class GridWriter {
   constructor(
     private readonly m_document: () => CsvDocument,
     private readonly m_onWritten: (next: WrittenGrid) => void = () => undefined,
-    private readonly m_schedule: Later = afterNextFrame,
   ) {}
 
   /** The document's text changed outside the grid: a change still waiting is dropped with the old text. */
@@ -118,10 +117,11 @@ export class GridWriter {
     this.m_known = 'read';
   }
 
-  /** Writes `next`, shown instead of `before`, once the scheduler runs or something is written now. */
-  writeLater(before: WrittenGrid, next: WrittenGrid): void {
+  /** Writes `next`, shown instead of `before`, when `later` runs it (the changes waiting with it too) or something is written now. */
+  writeLater(before: WrittenGrid, next: WrittenGrid, later: Later): void {
     this.m_waiting = { before: this.m_waiting?.before ?? before, next };
-    this.m_cancelWait ??= this.m_schedule(() => {
+    this.cancelWait();
+    this.m_cancelWait = later(() => {
       this.m_cancelWait = null;
       this.flush();
     });

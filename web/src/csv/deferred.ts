@@ -1,5 +1,7 @@
-// Work the user does not see, run after the frame that shows a keystroke, so that the frame does not
-// wait for it.
+// When work the user does not see runs after a keystroke: after the frame that shows it, so that the
+// frame does not wait for it, or once the typing pauses, so that a word typed is one piece of work.
+
+import { BURST_QUIET_MS } from './gridHistory';
 
 /** Runs `run` once later; answers how to call it off. */
 export type Later = (run: () => void) => () => void;
@@ -18,4 +20,10 @@ export const afterNextFrame: Later = (run) => {
     cancelAnimationFrame(frame);
     clearTimeout(timer);
   };
+};
+
+/** Runs `run` once the typing pauses as long as ends an undo step; the next keystroke calls it off and asks again. */
+export const afterTypingPause: Later = (run) => {
+  const timer = setTimeout(run, BURST_QUIET_MS);
+  return () => clearTimeout(timer);
 };
