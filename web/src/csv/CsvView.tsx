@@ -1,11 +1,11 @@
 // The spreadsheet-like grid of a CSV file. Every change is written back into the hosting editor's
 // document (in the file's own delimiter and line ends), which saves it like any document: a change of
-// cells as the lines of its rows, anything else as the whole text. A keystroke in a cell reaches the
-// document after the frame that shows it, so that the frame does not wait for the document; the host
-// calls `flush` before it reads the document; the keystrokes that closely follow it reach the document
-// together once the typing pauses. A keystroke that leaves the columns' widths as they are is drawn by
-// the cell's field alone, the grid once the typing pauses. Only the visible rows and ten on each side
-// are in the page.
+// cells as the lines of its rows, anything else as the whole text. So that a keystroke's frame waits
+// for nothing the user does not see, a keystroke in a cell reaches the document after that frame, and
+// the keystrokes that closely follow it together once the typing pauses; the host calls `flush` before
+// it reads the document. A keystroke that leaves the columns' widths as they are is drawn by the
+// cell's field alone, the rest of the grid once the typing pauses. Only the visible rows and ten on
+// each side are in the page.
 
 import { useEffect, useId, useImperativeHandle, useLayoutEffect, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
@@ -103,7 +103,8 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     sheetRef.current = next;
     setDrawn(next);
   };
-  // Any render draws the sheet held, so a sheet drawn later shows at once whatever draws the grid before.
+  // Drawn once the typing pauses; a render that anything else asks for before then draws it too, as
+  // every render draws the sheet held.
   const showWhenTypingPauses = (next: Sheet) => {
     sheetRef.current = next;
     drawWait.current?.();

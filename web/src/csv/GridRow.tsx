@@ -1,5 +1,6 @@
 // One row of the CSV grid in the page (its columns are the sheet's). A row is drawn again only when
-// its cells, its place or its selection change, so a keystroke in a cell draws just that row.
+// its cells, its place or its selection change, so the keystrokes in a cell draw just that row (once
+// the typing pauses: until then the cell's field shows them).
 
 import { memo, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
 import type { CellPosition } from './gridMoves';
@@ -99,8 +100,9 @@ interface CellFieldProps {
 }
 
 /**
- * The field of the edited cell. It keeps the text typed into it itself, for the grid draws a keystroke
- * only after its frame; a text the cell got otherwise (the file changed on disk) is put into it.
+ * The field of the edited cell. It keeps the text typed into it itself, for the grid draws the
+ * keystrokes only once the typing pauses; a text the cell got otherwise (the file changed on disk) is
+ * put into it.
  */
 function CellField({ cell, text, selectAll, actions }: CellFieldProps) {
   const field = useRef<HTMLInputElement | null>(null);
