@@ -7,7 +7,8 @@ import { openInRunningBackend, sharedFolders } from './backend';
 import { fixmeWithout } from './backendCommands';
 
 // The CSV grid over a real file: its header choice follows the file through a rename, quick typing in
-// a cell is one undo step of the top bar, and a very long file keeps only the rows in view in the page.
+// a cell is one undo step of the top bar and is saved even while the cell is edited, and a very long
+// file keeps only the rows in view in the page.
 
 let folder: string;
 
@@ -85,6 +86,18 @@ test('five quick keystrokes in a cell are undone and redone by the top bar in on
   await expect(redo).toBeDisabled();
   await page.keyboard.press('Control+S');
   await expect.poll(() => readFileSync(file, 'utf8')).toBe('name,value\nfirst,hello\n');
+});
+
+test('keystrokes saved while the cell is still being edited are in the saved file', async ({ page }) => {
+  const file = writeCsv('typed.csv', 'name,value\nfirst,1\nsecond,2\n');
+  const grid = await openCsv(page, file);
+  await grid.getByRole('gridcell', { name: '2', exact: true }).dblclick();
+  await page.keyboard.press('End');
+  await page.keyboard.type('34');
+  // Saved at once, before the cell is left or the page has drawn a frame after the last key.
+  await page.keyboard.press('Control+S');
+  await expect.poll(() => readFileSync(file, 'utf8')).toBe('name,value\nfirst,1\nsecond,234\n');
+  await expect(grid.getByRole('textbox')).toHaveValue('234');
 });
 
 test('a CSV of 100,000 rows keeps only the rows in view (and ten on each side) in the page', async ({ page }) => {

@@ -1,18 +1,23 @@
 // The spreadsheet-like grid of a CSV file. Every change is written back into the hosting editor's
 // document (in the file's own delimiter and line ends), which saves it like any document: a change of
-// cells as the lines of its rows, anything else as the whole text. Only the visible rows and ten on
+// cells as the lines of its rows, anything else as the whole text. So that a keystroke's frame waits
+// for nothing the user does not see, a keystroke in a cell reaches the document after that frame, and
+// the keystrokes that closely follow it together once the typing pauses; the host calls `flush` before
+// it reads the document. A keystroke that leaves the columns' widths as they are is drawn by the
+// cell's field alone, the rest of the grid once the typing pauses. Only the visible rows and ten on
 // each side are in the page.
 
-import { useEffect, useId, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
+import { useEffect, useId, useImperativeHandle, useLayoutEffect, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Menu } from '../components/Menu';
 import { columnLetter } from './csvText';
-import { GridWriter, type CsvDocument } from './csvEdits';
+import { afterNextFrame, afterTypingPause } from './deferred';
+import { GridWriter, type CsvDocument, type WrittenGrid } from './csvEdits';
 import { deleteColumn, deleteRow, gridOf, insertColumn, insertRow, moveColumn, moveRow, parseCsvContent, renameHeader, setCell, withHeaderRow, type Grid } from './csvGrid';
 import { GridHistory } from './gridHistory';
 import { useCsvViewStore } from './csvViewStore';
 import { useCsvStatsStore } from './csvStatsStore';
-import { columnWidths } from './columnWidths';
+import { columnWidths, sameWidths } from './columnWidths';
 import { dragTargetRow, dropLineTop, nextHeaderToRename, ROW_HEIGHT, selectionAfterColumnDelete, selectionAfterColumnMove, selectionAfterRowDelete, selectionAfterRowMove, tabTarget, type CellPosition } from './gridMoves';
 import { GridRow, type GridRowActions } from './GridRow';
 import styles from './CsvView.module.css';
@@ -20,6 +25,8 @@ import styles from './CsvView.module.css';
 export interface CsvViewHandle {
   undo(): boolean;
   redo(): boolean;
+  /** Writes into the document the keystrokes that have not reached it yet. */
+  flush(): void;
 }
 
 export interface CsvViewProps {
@@ -62,7 +69,10 @@ const clampSelection = (selected: CellPosition | null, grid: Grid): CellPosition
   selected === null || selected.row >= grid.rows.length || selected.column >= grid.headers.length ? null : selected;
 
 export function CsvView({ filePath, content, document, onHistoryChange, ref }: CsvViewProps) {
-  const [sheet, setSheet] = useState<Sheet>(() => sheetFrom(content, filePath));
+  // The sheet the grid holds, which every render draws; the state is only the sheet last asked to be drawn.
+  const sheetRef = useRef<Sheet | null>(null);
+  sheetRef.current ??= sheetFrom(content, filePath);
+  const [, setDrawn] = useState<Sheet>(sheetRef.current);
   const [selected, setSelected] = useState<CellPosition | null>(null);
   const [editing, setEditing] = useState<Editing | null>(null);
   const [renaming, setRenaming] = useState<number | null>(null);
@@ -75,11 +85,34 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
   const documentRef = useRef(document);
   documentRef.current = document;
   const writer = useRef<GridWriter | null>(null);
-  writer.current ??= new GridWriter(() => documentRef.current);
-  const sheetRef = useRef(sheet);
-  sheetRef.current = sheet;
+  // The first write of a file the grid guessed the header of keeps the guess.
+  const rememberHeader = useRef<(written: WrittenGrid) => void>(() => undefined);
+  rememberHeader.current = (written) => {
+    const store = useCsvViewStore.getState();
+    if (store.getHeaderRow(filePath) === null) store.setHeaderRow(filePath, written.hasHeaderRow);
+  };
+  writer.current ??= new GridWriter(() => documentRef.current, (written) => rememberHeader.current(written));
   const scroller = useRef<HTMLDivElement | null>(null);
+  const sheet = sheetRef.current;
   const { grid, hasHeaderRow, delimiter } = sheet;
+  const drawnSheet = useRef(sheet);
+  drawnSheet.current = sheet;
+  const drawWait = useRef<(() => void) | null>(null);
+
+  const show = (next: Sheet) => {
+    sheetRef.current = next;
+    setDrawn(next);
+  };
+  // Drawn once the typing pauses; a render that anything else asks for before then draws it too, as
+  // every render draws the sheet held.
+  const showWhenTypingPauses = (next: Sheet) => {
+    sheetRef.current = next;
+    drawWait.current?.();
+    drawWait.current = afterTypingPause(() => {
+      drawWait.current = null;
+      if (sheetRef.current !== drawnSheet.current) setDrawn(sheetRef.current!);
+    });
+  };
 
   // A text changed outside the grid (the file changed on disk) rebuilds the grid.
   useEffect(() => {
@@ -87,34 +120,50 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     shownContent.current = content;
     writer.current?.textReplaced();
     history.current.clear();
-    setSheet(sheetFrom(content, filePath));
+    show(sheetFrom(content, filePath));
   }, [content, filePath]);
 
   const reportHistory = () => onHistoryChange?.(history.current.canUndo, history.current.canRedo);
 
-  const writeBack = (before: Sheet, next: Sheet) => {
-    if (writer.current?.write(before, next) !== true) return;
-    const store = useCsvViewStore.getState();
-    if (store.getHeaderRow(filePath) === null) store.setHeaderRow(filePath, next.hasHeaderRow);
-  };
+  const writeBack = (before: Sheet, next: Sheet) => void writer.current?.write(before, next);
+  // Whatever is still waiting reaches the document before the grid goes.
+  useLayoutEffect(
+    () => () => {
+      drawWait.current?.();
+      writer.current?.flush();
+    },
+    [],
+  );
 
   const change = (next: Grid, header: boolean = hasHeaderRow) => {
-    const before = sheetRef.current;
+    const before = sheetRef.current!;
     history.current.change(before);
     const updated = { grid: next, hasHeaderRow: header, delimiter: before.delimiter };
-    sheetRef.current = updated;
-    setSheet(updated);
+    show(updated);
     writeBack(before, updated);
+    reportHistory();
+  };
+
+  /**
+   * A keystroke in a cell. The first after a pause is written after the frame that shows it (the file
+   * shows as changed at once), the ones that follow it closely together once the typing pauses.
+   */
+  const typeInCell = (cell: CellPosition, text: string) => {
+    const before = sheetRef.current!;
+    const beginsStep = history.current.change(before);
+    const updated = { ...before, grid: setCell(before.grid, cell.row, cell.column, text) };
+    if (sameWidths(columnWidths(updated.grid), widths)) showWhenTypingPauses(updated);
+    else show(updated);
+    writer.current?.writeLater(before, updated, beginsStep ? afterNextFrame : afterTypingPause);
     reportHistory();
   };
 
   const restore = (target: Sheet | null): boolean => {
     if (target === null) return false;
-    const before = sheetRef.current;
+    const before = sheetRef.current!;
     const updated = { ...target, delimiter: before.delimiter };
-    if (updated.hasHeaderRow !== sheetRef.current.hasHeaderRow) useCsvViewStore.getState().setHeaderRow(filePath, updated.hasHeaderRow);
-    sheetRef.current = updated;
-    setSheet(updated);
+    if (updated.hasHeaderRow !== before.hasHeaderRow) useCsvViewStore.getState().setHeaderRow(filePath, updated.hasHeaderRow);
+    show(updated);
     setEditing(null);
     setRenaming(null);
     setSelected((current) => clampSelection(current, updated.grid));
@@ -123,13 +172,13 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     return true;
   };
 
-  const undo = () => restore(history.current.undo(sheetRef.current));
-  const redo = () => restore(history.current.redo(sheetRef.current));
-  useImperativeHandle(ref, () => ({ undo, redo }));
+  const undo = () => restore(history.current.undo(sheetRef.current!));
+  const redo = () => restore(history.current.redo(sheetRef.current!));
+  useImperativeHandle(ref, () => ({ undo, redo, flush: () => writer.current?.flush() }));
 
   const columns = grid.headers.length;
   const rows = grid.rows.length;
-  const widths = useMemo(() => columnWidths(grid), [grid]);
+  const widths = columnWidths(grid);
   const virtualizer = useVirtualizer({ count: rows, getScrollElement: () => scroller.current, estimateSize: () => ROW_HEIGHT, overscan: 10 });
 
   useEffect(() => {
@@ -144,7 +193,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
   dropRow.current = (ended) => {
     if (ended.target === ended.from) return;
     setSelected((current) => selectionAfterRowMove(current, ended.from, ended.target));
-    change(moveRow(sheetRef.current.grid, ended.from, ended.target));
+    change(moveRow(sheetRef.current!.grid, ended.from, ended.target));
   };
   const dragging = drag !== null;
   useEffect(() => {
@@ -152,7 +201,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     const onMove = (event: PointerEvent) => {
       const current = dragRef.current;
       if (current === null) return;
-      const next = { ...current, target: dragTargetRow(current.from, event.clientY - current.startY, sheetRef.current.grid.rows.length) };
+      const next = { ...current, target: dragTargetRow(current.from, event.clientY - current.startY, sheetRef.current!.grid.rows.length) };
       dragRef.current = next;
       setDrag(next);
     };
@@ -185,6 +234,8 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
 
   const onGridKey = (event: KeyboardEvent<HTMLDivElement>) => {
     const mod = event.ctrlKey || event.metaKey;
+    // A shortcut may read or save the document (the page's own shortcuts hear the key after the grid).
+    if (mod || event.altKey || event.key.length > 1) writer.current?.flush();
     if (mod && event.key.toLowerCase() === 'z') {
       event.preventDefault();
       if (event.shiftKey) redo();
@@ -215,7 +266,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
       action();
     } else if (event.key.length === 1 && !mod && !event.altKey) {
       event.preventDefault();
-      change(setCell(grid, row, column, event.key));
+      typeInCell(selected, event.key);
       startEditing(selected, false);
     }
   };
@@ -258,7 +309,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     },
     rowMenu: (row, x, y) => setRowMenu({ row, x, y }),
     startDrag: (row, clientY) => setDrag({ from: row, startY: clientY, target: row }),
-    type: (cell, text) => change(setCell(sheetRef.current.grid, cell.row, cell.column, text)),
+    type: typeInCell,
     editKey: onEditKey,
     stopEditing: () => setEditing(null),
   };

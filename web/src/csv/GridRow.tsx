@@ -1,7 +1,8 @@
 // One row of the CSV grid in the page (its columns are the sheet's). A row is drawn again only when
-// its cells, its place or its selection change, so a keystroke in a cell draws just that row.
+// its cells, its place or its selection change, so the keystrokes in a cell draw just that row (once
+// the typing pauses: until then the cell's field shows them).
 
-import { memo, type KeyboardEvent } from 'react';
+import { memo, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
 import type { CellPosition } from './gridMoves';
 import styles from './CsvView.module.css';
 
@@ -71,23 +72,7 @@ export const GridRow = memo(function GridRow({ index, cells, top, dragged, selec
               actions.cellMenu(cell, event.clientX, event.clientY);
             }}
           >
-            {editingColumn === column ? (
-              <input
-                className={styles.input}
-                autoFocus
-                value={text}
-                onFocus={(event) => {
-                  const input = event.currentTarget;
-                  if (editSelectAll) input.select();
-                  else input.setSelectionRange(input.value.length, input.value.length);
-                }}
-                onChange={(event) => actions.type(cell, event.target.value)}
-                onKeyDown={(event) => actions.editKey(event, cell)}
-                onBlur={() => actions.stopEditing()}
-              />
-            ) : (
-              text
-            )}
+            {editingColumn === column ? <CellField cell={cell} text={text} selectAll={editSelectAll} actions={actions} /> : text}
           </div>
         );
       })}
@@ -106,3 +91,38 @@ export const GridRow = memo(function GridRow({ index, cells, top, dragged, selec
     </div>
   );
 });
+
+interface CellFieldProps {
+  readonly cell: CellPosition;
+  readonly text: string;
+  readonly selectAll: boolean;
+  readonly actions: GridRowActions;
+}
+
+/**
+ * The field of the edited cell. It keeps the text typed into it itself, for the grid draws the
+ * keystrokes only once the typing pauses; a text the cell got otherwise (the file changed on disk) is
+ * put into it.
+ */
+function CellField({ cell, text, selectAll, actions }: CellFieldProps) {
+  const field = useRef<HTMLInputElement | null>(null);
+  useLayoutEffect(() => {
+    if (field.current !== null && field.current.value !== text) field.current.value = text;
+  }, [text]);
+  return (
+    <input
+      ref={field}
+      className={styles.input}
+      autoFocus
+      defaultValue={text}
+      onFocus={(event) => {
+        const input = event.currentTarget;
+        if (selectAll) input.select();
+        else input.setSelectionRange(input.value.length, input.value.length);
+      }}
+      onChange={(event) => actions.type(cell, event.target.value)}
+      onKeyDown={(event) => actions.editKey(event, cell)}
+      onBlur={() => actions.stopEditing()}
+    />
+  );
+}

@@ -34,7 +34,18 @@ function measuredRow(ctx: CanvasRenderingContext2D, row: readonly string[], colu
   return widths;
 }
 
-export function columnWidths(grid: Grid): number[] {
+// Grids are never changed in place either: a keystroke asks for its grid's widths before drawing it.
+const gridWidths = new WeakMap<Grid, readonly number[]>();
+
+export function columnWidths(grid: Grid): readonly number[] {
+  const known = gridWidths.get(grid);
+  if (known !== undefined) return known;
+  const widths = measuredWidths(grid);
+  gridWidths.set(grid, widths);
+  return widths;
+}
+
+function measuredWidths(grid: Grid): number[] {
   const ctx = measurer();
   if (ctx === null) return grid.headers.map(() => FALLBACK_WIDTH);
   const columns = grid.headers.length;
@@ -45,3 +56,6 @@ export function columnWidths(grid: Grid): number[] {
     return Math.round(Math.min(MAX_WIDTH, Math.max(MIN_WIDTH, widest)));
   });
 }
+
+/** Whether two lists of widths are the same. */
+export const sameWidths = (a: readonly number[], b: readonly number[]): boolean => a.length === b.length && a.every((width, column) => width === b[column]);

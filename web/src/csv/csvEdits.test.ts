@@ -151,3 +151,77 @@ describe('writing grid edits into the document', () => {
     expect(target.text()).toBe('a,b\n0,0\nx,2\n3,5\n');
   });
 });
+
+describe('keystrokes written later', () => {
+  // A wait ended by hand: the test says when the frame has been drawn or the typing paused.
+  function manualScheduler() {
+    const waiting: (() => void)[] = [];
+    const schedule = (run: () => void) => {
+      waiting.push(run);
+      return () => void waiting.splice(waiting.indexOf(run), 1);
+    };
+    return { schedule, waiting, drawFrame: () => waiting.splice(0).forEach((run) => run()) };
+  }
+
+  function start(content: string) {
+    const target = editorDocument(content);
+    const frames = manualScheduler();
+    const written: boolean[] = [];
+    const writer = new GridWriter(() => target, (next) => written.push(next.hasHeaderRow));
+    const parsed = parseCsvContent(content, null);
+    return { target, frames, written, writer, shown: { grid: gridOf(parsed), hasHeaderRow: parsed.hasHeaderRow, delimiter: parsed.delimiter } };
+  }
+
+  /** Each keystroke of `word` in the cell, from the sheet `from`: the sheets before and after each. */
+  function keystrokes(from: ReturnType<typeof start>['shown'], row: number, column: number, word: string) {
+    const steps: { before: typeof from; next: typeof from }[] = [];
+    let before = from;
+    for (let at = 1; at <= word.length; at += 1) {
+      const next = { ...before, grid: setCell(before.grid, row, column, word.slice(0, at)) };
+      steps.push({ before, next });
+      before = next;
+    }
+    return steps;
+  }
+
+  const CONTENT = 'name,note\na,"x, y"\nb,plain\n';
+
+  it.each([
+    { name: 'the end of the wait writes the word at once, as the line of its row', end: 'frame', text: 'name,note\na,"x, y"\nb,"q, r"\n', lineWrites: 1 },
+    { name: 'a flush writes it before the frame', end: 'flush', text: 'name,note\na,"x, y"\nb,"q, r"\n', lineWrites: 1 },
+    { name: 'a change written now writes the waiting word first', end: 'write', text: 'name,note\na,"x, y"\nb,"q, r"\n,\n', lineWrites: 1 },
+    { name: 'a text changed outside the grid drops the waiting word', end: 'replaced', text: 'other\n', lineWrites: 0 },
+  ] as const)('$name', ({ end, text, lineWrites }) => {
+    const { target, frames, written, writer, shown } = start(CONTENT);
+    const steps = keystrokes(shown, 1, 1, 'q, r');
+    for (const { before, next } of steps) writer.writeLater(before, next, frames.schedule);
+    expect(target.text()).toBe(CONTENT);
+    expect(frames.waiting).toHaveLength(1);
+    const last = steps[steps.length - 1]!.next;
+    if (end === 'frame') frames.drawFrame();
+    if (end === 'flush') writer.flush();
+    if (end === 'write') writer.write(last, { ...last, grid: insertRow(last.grid, 2) });
+    if (end === 'replaced') {
+      target.replaceAll('other\n');
+      writer.textReplaced();
+    }
+    expect(frames.waiting).toHaveLength(0);
+    expect(target.text()).toBe(text);
+    expect(target.lineWrites).toBe(lineWrites);
+    expect(written).toHaveLength(end === 'replaced' ? 0 : end === 'write' ? 2 : 1);
+    // Nothing is left to write.
+    frames.drawFrame();
+    writer.flush();
+    expect(target.text()).toBe(text);
+  });
+
+  it('keystrokes in two rows in one wait rewrite the lines between them', () => {
+    const { target, frames, writer, shown } = start('a,b\n1,2\n3,4\n5,6\n');
+    const first = keystrokes(shown, 0, 0, 'x');
+    const second = keystrokes(first[0]!.next, 2, 1, 'y');
+    for (const { before, next } of [...first, ...second]) writer.writeLater(before, next, frames.schedule);
+    frames.drawFrame();
+    expect(target.text()).toBe('a,b\nx,2\n3,4\n5,y\n');
+    expect(target.lineWrites).toBe(1);
+  });
+});

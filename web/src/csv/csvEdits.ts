@@ -2,9 +2,11 @@
 // writing with one line per row, a change of cells rewrites only the lines of the rows it touched,
 // so a keystroke costs what its row costs, not what the file costs. Every other change (rows or
 // columns added, moved or deleted, the header switched, a cell with a line break) writes the whole
-// text again, in the text's own line ends and final line break.
+// text again, in the text's own line ends and final line break. A keystroke's change may wait (until
+// the frame that shows it is drawn, or the typing pauses): the document is no part of what the user sees.
 
 import { changedCellRow, type Grid } from './csvGrid';
+import type { Later } from './deferred';
 import { cachedCsvRow, csvTextFromGrid, csvTextOfGrid, type RowLineCache } from './csvText';
 
 /** The document the grid writes into. */
@@ -91,20 +93,67 @@ export function changedRowLines(before: WrittenGrid, after: WrittenGrid, cache: 
  */
 type TextKnown = 'read' | 'written' | WrittenGrid | 'not-line-per-row';
 
-/** Writes the grid's changes into one document, keeping the written lines of rows per delimiter. */
+/**
+ * Writes the grid's changes into one document, keeping the written lines of rows per delimiter. A
+ * change written later waits, joined with the changes after it, until the last one's wait ends,
+ * another change is written now, or `flush` is called: the document's text is read only after a flush.
+ */
 export class GridWriter {
   private m_known: TextKnown = 'read';
   private m_lines: { delimiter: string; cache: RowLineCache } | null = null;
+  private m_waiting: { before: WrittenGrid; next: WrittenGrid } | null = null;
+  private m_cancelWait: (() => void) | null = null;
 
-  constructor(private readonly m_document: () => CsvDocument) {}
+  /** `onWritten` hears of every write that changed the text, also of those that waited. */
+  constructor(
+    private readonly m_document: () => CsvDocument,
+    private readonly m_onWritten: (next: WrittenGrid) => void = () => undefined,
+  ) {}
 
-  /** The document's text changed outside the grid. */
+  /** The document's text changed outside the grid: a change still waiting is dropped with the old text. */
   textReplaced(): void {
+    this.cancelWait();
+    this.m_waiting = null;
     this.m_known = 'read';
   }
 
-  /** Writes `next`, shown instead of `before`; answers whether the document's text changed. */
+  /** Writes `next`, shown instead of `before`, when `later` runs it (the changes waiting with it too) or something is written now. */
+  writeLater(before: WrittenGrid, next: WrittenGrid, later: Later): void {
+    this.m_waiting = { before: this.m_waiting?.before ?? before, next };
+    this.cancelWait();
+    this.m_cancelWait = later(() => {
+      this.m_cancelWait = null;
+      this.flush();
+    });
+  }
+
+  /** Writes the change still waiting, if any. */
+  flush(): void {
+    const waiting = this.m_waiting;
+    if (waiting === null) return;
+    this.cancelWait();
+    this.m_waiting = null;
+    this.writeNow(waiting.before, waiting.next);
+  }
+
+  /** Writes `next`, shown instead of `before`, after any change still waiting; answers whether the document's text changed. */
   write(before: WrittenGrid, next: WrittenGrid): boolean {
+    this.flush();
+    return this.writeNow(before, next);
+  }
+
+  private cancelWait(): void {
+    this.m_cancelWait?.();
+    this.m_cancelWait = null;
+  }
+
+  private writeNow(before: WrittenGrid, next: WrittenGrid): boolean {
+    const changed = this.writeText(before, next);
+    if (changed) this.m_onWritten(next);
+    return changed;
+  }
+
+  private writeText(before: WrittenGrid, next: WrittenGrid): boolean {
     const document = this.m_document();
     let known = this.m_known;
     if (known === 'read' || known === 'written') {

@@ -57,10 +57,19 @@ export function setCell(grid: Grid, row: number, column: number, text: string): 
   return { ...grid, rows };
 }
 
-/** The one row `rows` replaced in `from` when they are a change of one cell of it; null when not known. */
+/**
+ * The one row `rows` replaced in `from` when they are made from it by changes of cells of that row
+ * alone (a word typed into a cell); null when not known.
+ */
 export function changedCellRow(from: Rows, rows: Rows): number | null {
-  const change = cellChanges.get(rows);
-  return change !== undefined && change.from === from ? change.row : null;
+  let row: number | null = null;
+  for (let made = rows; made !== from; ) {
+    const change = cellChanges.get(made);
+    if (change === undefined || (row !== null && change.row !== row)) return null;
+    row = change.row;
+    made = change.from;
+  }
+  return row;
 }
 
 export const renameHeader = (grid: Grid, column: number, name: string): Grid => ({ ...grid, headers: replaceAt(grid.headers, column, name) });

@@ -19,11 +19,13 @@ export class GridHistory<T> {
 
   constructor(private readonly m_clock: HistoryClock = realClock) {}
 
-  /** Notes that the grid `before` is about to be replaced by a change. */
-  change(before: T): void {
-    if (this.m_burstStart === null) this.m_burstStart = before;
+  /** Notes that the grid `before` is about to be replaced by a change; answers whether the change begins a step. */
+  change(before: T): boolean {
+    const begins = this.m_burstStart === null;
+    if (begins) this.m_burstStart = before;
     if (this.m_timer !== null) this.m_clock.clearTimeout(this.m_timer);
     this.m_timer = this.m_clock.setTimeout(() => this.closeBurst(), BURST_QUIET_MS);
+    return begins;
   }
 
   closeBurst(): void {

@@ -548,11 +548,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
   useEffect(() => {
     const handle: EditorHandle = {
       path: filePath,
-      save: () => documentState.save(),
-      saveReviewed: () => documentState.saveReviewed(),
+      save: () => (csvViewRef.current?.flush(), documentState.save()),
+      saveReviewed: () => (csvViewRef.current?.flush(), documentState.saveReviewed()),
       reload: () => documentState.reload(),
       reloadFrontmatter: () => documentState.reloadFrontmatter(),
-      getDocText: () => viewRef.current?.state.doc.toString() ?? documentState.getView().content,
+      getDocText: () => (csvViewRef.current?.flush(), viewRef.current?.state.doc.toString() ?? documentState.getView().content),
       undo: () => (csvDocument ? (csvViewRef.current?.undo() ?? false) : viewRef.current === null ? false : undoCommand(viewRef.current)),
       redo: () => (csvDocument ? (csvViewRef.current?.redo() ?? false) : viewRef.current === null ? false : redoCommand(viewRef.current)),
       focus: () => viewRef.current?.focus(),
@@ -602,6 +602,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     };
     setActiveEditor(handle);
     const stopFlush = registerCloseFlush(() => {
+      csvViewRef.current?.flush();
       const view = viewRef.current;
       if (view === null) return;
       writeSnapshot(view);
