@@ -78,7 +78,7 @@ export function SectionLabels({ view, host }: { readonly view: EditorView; reado
   const [labels, setLabels] = useState<Label[]>([]);
   useEffect(() => {
     let live = true;
-    // One request at a time: the key makes a second one before the pass replace the first.
+    // One request at a time: with its key, a request made again before the pass replaces the waiting one.
     const request = {
       key: {},
       read: () => measure(view, host),

@@ -10,8 +10,9 @@ export const CODE_BLOCK_NODES: ReadonlySet<string> = new Set(['FencedCode', 'Cod
 /**
  * The tree up to `upTo`, parsing a little further when needed (50 ms at most). A tree that already
  * reaches `upTo` is taken as it is: the editor's parse context does not count what a stopped parse
- * of Markdown (with its nested languages) reached, so asking it to parse would start again from the
- * last edit, and a large table is one block the parser reads whole, however short the budget.
+ * of Markdown (with its nested languages) reached, so asking it to parse would read again from the
+ * block the last edit touched, and a large table is one block, which the parser reads whole however
+ * short the budget.
  */
 export function treeUpTo(state: EditorState, upTo: number): Tree {
   const tree = syntaxTree(state);
