@@ -157,3 +157,32 @@ test('the margin\'s "+" on a heading line stands beside its section label, not o
     rmSync(documents, { recursive: true, force: true });
   }
 });
+
+test('a section label moves with its heading as lines are typed above it', async ({ page }) => {
+  await page.setViewportSize({ width: 1440, height: 820 });
+  const folders = makeFolders();
+  const backend = await startBackend(folders);
+  const documents = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-layout-'));
+  try {
+    const file = path.join(documents, 'plan.md');
+    writeFileSync(file, '# Plan\n\nFirst words.\n\n## Milestones\n\nThe deposit is one month.\n');
+    await page.goto(await backend.pageAddress());
+    await openDocument(page, folders, file);
+    const label = page.locator('[class*="sectionLabel_"]', { hasText: 'Milestones' });
+    const heading = page.locator('.cm-line', { hasText: 'Milestones' });
+    await expect(label).toBeVisible();
+    const offset = async () => (await label.boundingBox())!.y - (await heading.boundingBox())!.y;
+    const before = await offset();
+    const headingTop = (await heading.boundingBox())!.y;
+    await page.locator('.cm-line', { hasText: 'First words.' }).click();
+    await page.keyboard.press('End');
+    for (let line = 0; line < 3; line += 1) await page.keyboard.press('Enter');
+    await expect.poll(async () => (await heading.boundingBox())!.y).toBeGreaterThan(headingTop + 30);
+    // The label stands at its heading's height again, as it did before the lines were typed.
+    await expect.poll(async () => Math.abs((await offset()) - before)).toBeLessThan(2);
+  } finally {
+    await backend.stop();
+    removeFolders(folders);
+    rmSync(documents, { recursive: true, force: true });
+  }
+});

@@ -14,7 +14,7 @@ import type { CsvDocument } from '../csv/csvEdits';
 import { historyField, redo as redoCommand, redoDepth, undo as undoCommand, undoDepth } from '@codemirror/commands';
 import { Annotation, EditorSelection, EditorState, Transaction, type Extension } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
-import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { toast } from 'sonner';
 import { isMarkdownViewPath, NOT_TEXT_DOCUMENT_ERROR, isVirtualPath } from '../files/fileKinds';
 import { unsupportedFileNotice } from '../files/unsupportedNotice';
@@ -106,6 +106,13 @@ const fromHistory = (saved: unknown, doc: string, extensions: Extension[]): Edit
     return null;
   }
 };
+
+// What stands around the view depends on the view and the file alone. A keystroke draws the editor's
+// frame again (its document view holds the new text), and these need not be drawn with it.
+const ViewSectionLabels = memo(SectionLabels);
+const ViewPopups = memo(EditorPopups);
+const ViewContextMenu = memo(EditorContextMenu);
+const ViewSelectionToolbar = memo(SelectionToolbarHost);
 
 /** The text position at the top of the view (the start of the line block there). */
 function topPosition(view: EditorView): number {
@@ -650,11 +657,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
           onHistoryChange={props.onHistoryChange}
         />
       )}
-      {markdownDocument && mountedView !== null && containerRef.current !== null && <SectionLabels view={mountedView} host={containerRef.current} />}
-      {mountedView !== null && <EditorPopups />}
-      {mountedView !== null && <EditorContextMenu view={mountedView} />}
+      {markdownDocument && mountedView !== null && containerRef.current !== null && <ViewSectionLabels view={mountedView} host={containerRef.current} />}
+      {mountedView !== null && <ViewPopups />}
+      {mountedView !== null && <ViewContextMenu view={mountedView} />}
       {markdownDocument && loaded && props.documentId !== null && props.documentId !== undefined && <FillPlaceholdersPill documentId={props.documentId} text={documentView.contentSource} />}
-      {mountedView !== null && <SelectionToolbarHost view={mountedView} documentId={props.documentId ?? null} filePath={filePath} markdown={markdownDocument} />}
+      {mountedView !== null && <ViewSelectionToolbar view={mountedView} documentId={props.documentId ?? null} filePath={filePath} markdown={markdownDocument} />}
       {documentView.isLoading && <div className={styles.overlay}>Loading...</div>}
       {documentView.loadFailed && notice !== null && (
         <div className={styles.notice} role="status">

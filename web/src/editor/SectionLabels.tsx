@@ -1,6 +1,8 @@
 // The section names in the left margin of a Markdown document: for each heading in view, its name
 // at the heading's height, to the left of the text column. Positions follow scrolling, resizing and
-// every change of the editor's geometry.
+// every change of the editor's geometry. They are read in the editor's own measuring pass, where the
+// layout is computed anyway, and drawn again only when they changed: a keystroke that moves no label
+// forces no layout of its own and draws nothing.
 
 import { useEffect, useState } from 'react';
 import type { EditorView } from '@codemirror/view';
@@ -62,25 +64,37 @@ function measure(view: EditorView, host: HTMLElement): Label[] {
   return labels;
 }
 
+function sameLabels(a: readonly Label[], b: readonly Label[]): boolean {
+  return (
+    a.length === b.length &&
+    a.every((label, index) => {
+      const other = b[index]!;
+      return label.key === other.key && label.text === other.text && label.top === other.top && label.right === other.right && label.maxWidth === other.maxWidth;
+    })
+  );
+}
+
 export function SectionLabels({ view, host }: { readonly view: EditorView; readonly host: HTMLElement }) {
   const [labels, setLabels] = useState<Label[]>([]);
   useEffect(() => {
-    let frame: number | null = null;
-    const schedule = () => {
-      if (frame !== null) return;
-      frame = requestAnimationFrame(() => {
-        frame = null;
-        setLabels(measure(view, host));
-      });
+    let live = true;
+    // One request at a time: with its key, a request made again before the pass replaces the waiting one.
+    const request = {
+      key: {},
+      read: () => measure(view, host),
+      write: (measured: Label[]) => {
+        if (live) setLabels((shown) => (sameLabels(shown, measured) ? shown : measured));
+      },
     };
+    const schedule = () => view.requestMeasure(request);
     const timer = setTimeout(schedule, MOUNT_DELAY_MS);
     view.scrollDOM.addEventListener('scroll', schedule, { passive: true });
     window.addEventListener('resize', schedule);
     view.dom.addEventListener(GEOMETRY_EVENT, schedule);
     view.dom.addEventListener(INSERT_PLUS_EVENT, schedule);
     return () => {
+      live = false;
       clearTimeout(timer);
-      if (frame !== null) cancelAnimationFrame(frame);
       view.scrollDOM.removeEventListener('scroll', schedule);
       window.removeEventListener('resize', schedule);
       view.dom.removeEventListener(GEOMETRY_EVENT, schedule);

@@ -7,9 +7,17 @@ import type { Tree } from '@lezer/common';
 
 export const CODE_BLOCK_NODES: ReadonlySet<string> = new Set(['FencedCode', 'CodeBlock']);
 
-/** The tree up to `upTo`, parsing a little further when needed (50 ms at most). */
+/**
+ * The tree up to `upTo`, parsing a little further when needed (50 ms at most). A tree that already
+ * reaches `upTo` is taken as it is: the editor's parse context does not count what a stopped parse
+ * of Markdown (with its nested languages) reached, so asking it to parse would read again from the
+ * block the last edit touched, and a large table is one block, which the parser reads whole however
+ * short the budget.
+ */
 export function treeUpTo(state: EditorState, upTo: number): Tree {
-  return ensureSyntaxTree(state, upTo, 50) ?? syntaxTree(state);
+  const tree = syntaxTree(state);
+  if (tree.length >= upTo) return tree;
+  return ensureSyntaxTree(state, upTo, 50) ?? tree;
 }
 
 /** Whether `pos` lies inside a fenced or indented code block. */
