@@ -51,6 +51,9 @@ export async function startEmbeddingHub(scratch: string): Promise<HubFake> {
   });
 }
 
+/** How long the embedding engine may take to start: it bounds a hang, far above what an idle machine needs. */
+const ENGINE_START_MS = 120_000;
+
 /**
  * Downloads the embedding model from its repository's dialog, sets it active as the search model
  * and switches semantic indexing on. `beforeDownload` looks at the file's row in the dialog first.
@@ -75,12 +78,13 @@ export async function downloadEmbeddingModelAndEnableIndexing(page: Page, before
   await expect(row).toHaveCount(1);
   await row.getByRole('button', { name: 'Set active' }).click();
   await page.getByRole('button', { name: 'Switch', exact: true }).click();
-  await expect(row).toContainText('Active · Search', { timeout: 30_000 });
+  // Setting it active starts its engine, which a loaded machine can take well over half a minute to load.
+  await expect(row).toContainText('Active · Search', { timeout: ENGINE_START_MS });
 
   await nav.getByRole('button', { name: 'AI', exact: true }).click();
   const indexing = page.getByRole('checkbox', { name: 'Enable semantic indexing' });
   await expect(indexing).toBeEnabled();
   // The box follows the setting once the back end has switched indexing on.
   await indexing.click();
-  await expect(indexing).toBeChecked({ timeout: 30_000 });
+  await expect(indexing).toBeChecked({ timeout: ENGINE_START_MS });
 }

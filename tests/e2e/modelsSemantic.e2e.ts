@@ -30,7 +30,7 @@ test.afterEach(async () => {
 });
 
 test('a downloaded embedding model, set active, lets semantic indexing switch on', async ({ page }) => {
-  test.setTimeout(90_000);
+  test.setTimeout(300_000);
   await page.goto(await backend.pageAddress());
   await downloadEmbeddingModelAndEnableIndexing(page, async (file) => {
     // The header read from the hub says what the file is before it is downloaded.

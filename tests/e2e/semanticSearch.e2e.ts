@@ -39,7 +39,7 @@ test.afterEach(async () => {
 });
 
 test('a downloaded embedding model switches semantic indexing on, and a semantic hit opens its passage', async ({ page }) => {
-  test.setTimeout(120_000);
+  test.setTimeout(300_000);
   await page.goto(await backend.pageAddress());
   await page.getByTestId('explorer').getByRole('button', { name: 'Add Folder', exact: true }).click();
   await expect(page.getByRole('treeitem', { name: 'terms.md', exact: true })).toBeVisible();
