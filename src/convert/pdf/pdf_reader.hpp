@@ -36,7 +36,7 @@ struct PdfFontRun {
 
 // What poppler reports for one page.
 struct PdfReaderPage {
-    std::string text; // UTF-8, with poppler's own "\n" at line ends and " " at word breaks
+    std::u32string text; // code points, with poppler's own "\n" at line ends and " " at word breaks
     std::vector<PdfReaderRect> char_boxes; // one per character of `text`
     std::vector<PdfFontRun> font_runs;
     std::vector<PdfReaderRect> image_areas; // the drawn images, in drawing order

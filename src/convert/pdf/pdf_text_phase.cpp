@@ -38,9 +38,9 @@ bool sizes_by_index(const std::vector<PdfFontRun>& runs, std::size_t count, std:
 //
 // A page without any such control (one without right-to-left text) leaves `boxes` empty: each
 // character's box is then the one at its own index.
-void text_without_bidi_controls(std::string_view text, std::u32string& points, std::vector<std::size_t>& boxes)
+void text_without_bidi_controls(std::u32string_view text, std::u32string& points, std::vector<std::size_t>& boxes)
 {
-    pdf_chars::code_points(text, points);
+    points.assign(text);
     boxes.clear();
     if (std::none_of(points.begin(), points.end(), is_bidi_control))
         return;

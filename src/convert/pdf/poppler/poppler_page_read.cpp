@@ -9,16 +9,30 @@
 #include <TextOutputDev.h>
 #include <UnicodeMap.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "poppler_page_device.hpp"
+#include "util/utf8.hpp"
 
 namespace ostrel::convert {
 namespace {
 
 // The file's complaints are not the user's: a page poppler cannot read is reported as such.
 void quiet(ErrorCategory, Goffset, const char*) {}
+
+// Appends the code points of UTF-8 `text`, U+FFFD for each byte sequence that is not one, as the
+// layout's own reading of UTF-8 does (pdf_chars::code_points, which this module does not link).
+void append_code_points(std::string_view text, std::u32string& out)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8::DecodedChar decoded = utf8::decode_at(text, at);
+        out.push_back(decoded.valid ? decoded.code_point : U'\uFFFD');
+        at += decoded.length;
+    }
+}
 
 // poppler's word list for a selection, given back when done.
 class SelectedWords {
@@ -67,16 +81,25 @@ bool same_attributes(const TextWord& a, int ai, const TextWord& b, int bi)
 // blank after a word that has one (from this word's end to the next word's start, as tall as this
 // word), and one at each line end but the last (a point at the end of the line's last word);
 // blanks and line ends belong to the run before them. Fills the text too, character by character
-// in poppler's text encoding, when `plain`: on a page with a character written from right to left
-// poppler reorders words and marks them with embedding controls, and its own text is taken instead.
-// Returns whether the text was filled.
+// as poppler's text in its encoding reads back, when `plain`: on a page with a character written
+// from right to left poppler reorders words and marks them with embedding controls, and its own
+// text is taken instead. Returns whether the text was filled.
 bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool plain, PdfReaderPage& out)
 {
     plain = plain && encoding != nullptr && encoding->isUnicode();
+    const bool utf8 = plain && std::strcmp(encoding->getEncodingName().c_str(), "UTF-8") == 0;
     char bytes[8];
     const auto append = [&](Unicode c) {
-        if (plain)
-            out.text.append(bytes, static_cast<std::size_t>(encoding->mapUnicode(c, bytes, sizeof bytes)));
+        if (!plain)
+            return;
+        // A Unicode scalar value reads back from UTF-8 as itself; anything else is written and
+        // read back as poppler's text would be, so that the characters stay the same.
+        if (utf8 && (c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF))) {
+            out.text.push_back(static_cast<char32_t>(c));
+            return;
+        }
+        const int length = encoding->mapUnicode(c, bytes, sizeof bytes);
+        append_code_points(std::string_view(bytes, static_cast<std::size_t>(length)), out.text);
     };
     const TextWord* previous = nullptr;
     int previous_index = 0;
@@ -200,14 +223,13 @@ bool PopplerPageSource::read(int index, PdfReaderPage& out)
     const bool filled =
         read_words(SelectedWords(*text, whole), globalParams->getTextEncoding(), !has_right_to_left(*text), out);
     if (!filled) {
-        out.text.clear();
         const GooString* own = text->getSelectionText(&whole, selectionStyleGlyph);
-        out.text = own->c_str();
+        append_code_points(own->c_str(), out.text);
         delete own;
     }
     text->decRefCnt();
     // poppler-glib hands the text over as a C string: it ends at a NUL.
-    out.text.resize(std::strlen(out.text.c_str()));
+    out.text.resize(std::min(out.text.size(), out.text.find(U'\0')));
     return true;
 }
 
