@@ -1,4 +1,4 @@
-import { expect, test } from '@playwright/test';
+import { expect, test, type Page } from '@playwright/test';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -130,16 +130,27 @@ for (const width of [1024, 1440]) {
   });
 }
 
-test('the margin\'s "+" on a heading line stands beside its section label, not over it', async ({ page }) => {
+/** Opens `text` as plan.md, wide enough for the section labels, on a back end of its own; removes it all after `check`. */
+async function withPlanOpen(page: Page, text: string, check: () => Promise<void>): Promise<void> {
   await page.setViewportSize({ width: 1440, height: 820 });
   const folders = makeFolders();
   const backend = await startBackend(folders);
   const documents = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-layout-'));
   try {
     const file = path.join(documents, 'plan.md');
-    writeFileSync(file, '---\nid: doc_0123456789d2\n---\n# Plan\n\nFirst words.\n\n## Milestones and Payment Schedule\n\nThe deposit is one month.\n');
+    writeFileSync(file, text);
     await page.goto(await backend.pageAddress());
     await openDocument(page, folders, file);
+    await check();
+  } finally {
+    await backend.stop();
+    removeFolders(folders);
+    rmSync(documents, { recursive: true, force: true });
+  }
+}
+
+test('the margin\'s "+" on a heading line stands beside its section label, not over it', async ({ page }) => {
+  await withPlanOpen(page, '---\nid: doc_0123456789d2\n---\n# Plan\n\nFirst words.\n\n## Milestones and Payment Schedule\n\nThe deposit is one month.\n', async () => {
     const label = page.locator('[class*="sectionLabel_"]', { hasText: 'Milestones' });
     await expect(label).toBeVisible();
     await page.locator('.cm-line', { hasText: 'Milestones and Payment Schedule' }).click();
@@ -151,23 +162,11 @@ test('the margin\'s "+" on a heading line stands beside its section label, not o
       const overlapY = Math.min(a.y + a.height, b.y + b.height) - Math.max(a.y, b.y);
       expect(overlapX <= 0 || overlapY <= 0, `label ${JSON.stringify(a)}, plus ${JSON.stringify(b)}`).toBe(true);
     }).toPass();
-  } finally {
-    await backend.stop();
-    removeFolders(folders);
-    rmSync(documents, { recursive: true, force: true });
-  }
+  });
 });
 
 test('a section label moves with its heading as lines are typed above it', async ({ page }) => {
-  await page.setViewportSize({ width: 1440, height: 820 });
-  const folders = makeFolders();
-  const backend = await startBackend(folders);
-  const documents = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-layout-'));
-  try {
-    const file = path.join(documents, 'plan.md');
-    writeFileSync(file, '# Plan\n\nFirst words.\n\n## Milestones\n\nThe deposit is one month.\n');
-    await page.goto(await backend.pageAddress());
-    await openDocument(page, folders, file);
+  await withPlanOpen(page, '# Plan\n\nFirst words.\n\n## Milestones\n\nThe deposit is one month.\n', async () => {
     const label = page.locator('[class*="sectionLabel_"]', { hasText: 'Milestones' });
     const heading = page.locator('.cm-line', { hasText: 'Milestones' });
     await expect(label).toBeVisible();
@@ -180,9 +179,5 @@ test('a section label moves with its heading as lines are typed above it', async
     await expect.poll(async () => (await heading.boundingBox())!.y).toBeGreaterThan(headingTop + 30);
     // The label stands at its heading's height again, as it did before the lines were typed.
     await expect.poll(async () => Math.abs((await offset()) - before)).toBeLessThan(2);
-  } finally {
-    await backend.stop();
-    removeFolders(folders);
-    rmSync(documents, { recursive: true, force: true });
-  }
+  });
 });

@@ -126,14 +126,8 @@ bool starts_with_plain_word(std::string_view text)
         ++end;
     if (end < 2 || (end < text.size() && !(text[end] == ' ' || (text[end] >= 0x09 && text[end] <= 0x0D))))
         return false;
-    std::u32string lowered;
-    bool roman = true;
-    for (std::size_t at = 0; at < end; ++at) {
-        const char letter = text[at];
-        roman = roman && std::string_view("IVXLCDM").find(letter) != std::string_view::npos;
-        lowered.push_back(static_cast<char32_t>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter));
-    }
-    return !roman && !is_keyword(lowered);
+    const std::u32string word(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end));
+    return !only_of(word, U"IVXLCDM") && !is_keyword(to_lower(word));
 }
 
 } // namespace

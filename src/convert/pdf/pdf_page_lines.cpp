@@ -210,12 +210,6 @@ void FontSizeTally::add(const FontSizeTally& other)
         add(size, count);
 }
 
-void FontSizeTally::clear()
-{
-    m_counts.clear();
-    m_total = 0;
-}
-
 float FontSizeTally::median() const
 {
     std::uint64_t wanted = m_total / 2;
@@ -244,8 +238,7 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScrat
     PdfPageLayout layout;
     bool right_to_left_page = false;
     // Tallied a run of one size at a time: the characters of a line mostly share theirs.
-    FontSizeTally& sizes = scratch.page_sizes;
-    sizes.clear();
+    FontSizeTally& sizes = layout.sizes;
     float run_size = 0.0f;
     std::uint64_t run_length = 0;
     for (const PdfTextChar& c : chars) {
@@ -261,7 +254,6 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScrat
     }
     if (run_length != 0)
         sizes.add(run_size, run_length);
-    layout.sizes = sizes; // a copy of the size it needs, kept with the page
 
     std::size_t count = 0;
     group_into_lines(chars, scratch.lines, count);

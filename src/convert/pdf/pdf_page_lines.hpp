@@ -37,7 +37,6 @@ class FontSizeTally {
 public:
     void add(float size, std::uint64_t count = 1);
     void add(const FontSizeTally& other);
-    void clear();
     std::uint64_t count() const { return m_total; }
     // The element at index count / 2 of the values sorted ascending; 0 when there is none.
     float median() const;
@@ -66,7 +65,6 @@ struct PdfLayoutScratch {
     std::vector<std::vector<Gap>> gaps; // the wide gaps of each kept line
     std::string text;          // a line's text as it is built
     std::vector<float> sizes;  // a line's font sizes as they are read
-    FontSizeTally page_sizes;  // the page's sizes as they are tallied
 };
 
 // Builds the page's lines from its characters in `scratch`'s buffers (kept for the next page) and

@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
 import { ensureSyntaxTree, syntaxTreeAvailable } from '@codemirror/language';
 import { EditorSelection, EditorState, type ChangeSpec } from '@codemirror/state';
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { markdownLanguage } from '../editor/extensions';
+import { editedWithClockStill } from '../editor/testing';
 import { tablesOf } from './tableField';
 import { tables } from './tables';
 
@@ -38,16 +39,8 @@ describe('tables after an edit', () => {
     ['a row that no longer starts with a pipe', { from: at('| pear'), to: at('| pear', 1), insert: '# ' }],
     ['the line above a table joined to it', { from: at(FIRST) - 1, to: at(FIRST) }],
   ])('%s: the model equals a full parse', (_name, changes) => {
-    // The parser follows an edit within a time budget; the clock stands still during the edit so
-    // that a loaded machine cannot leave the tree behind and send the tables down the full parse.
-    const before = stateOf(DOC, 0);
-    vi.useFakeTimers({ toFake: ['Date'] });
-    let edited: EditorState;
-    try {
-      edited = before.update({ changes }).state;
-    } finally {
-      vi.useRealTimers();
-    }
+    // With the clock still, the tree follows the edit and the tables are not sent down the full parse.
+    const edited = editedWithClockStill(stateOf(DOC, 0), changes);
     expect(syntaxTreeAvailable(edited)).toBe(true);
     const expected = stateOf(edited.doc.toString(), edited.selection.main.head);
     expect(modelOf(edited)).toEqual(modelOf(expected));

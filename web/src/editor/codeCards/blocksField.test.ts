@@ -1,7 +1,8 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { ensureSyntaxTree } from '@codemirror/language';
 import { EditorState, type ChangeSpec } from '@codemirror/state';
 import { markdownLanguage } from '../extensions';
+import { editedWithClockStill } from '../testing';
 import { fencedBlocks } from './blockData';
 import { diagramModeOf, fencedBlocksField } from './blocksField';
 
@@ -13,19 +14,9 @@ function stateOf(doc: string): EditorState {
   return state.update({}).state;
 }
 
-/**
- * The state after the changes, its tree parsed to the end (as the parser does in the background).
- * The parser follows an edit within a time budget; the clock stands still during the edit so that a
- * loaded machine cannot leave the tree behind the edit and make the field read the blocks again.
- */
+/** The state after the changes, its tree parsed to the end (as the parser does in the background). */
 function edited(state: EditorState, changes: ChangeSpec): EditorState {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  let next: EditorState;
-  try {
-    next = state.update({ changes }).state;
-  } finally {
-    vi.useRealTimers();
-  }
+  const next = editedWithClockStill(state, changes);
   ensureSyntaxTree(next, next.doc.length, 5000);
   return next.update({}).state;
 }
