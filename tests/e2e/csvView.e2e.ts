@@ -100,6 +100,32 @@ test('keystrokes saved while the cell is still being edited are in the saved fil
   await expect(grid.getByRole('textbox')).toHaveValue('234');
 });
 
+test('keystrokes in one cell and then the next are saved as typed, and undone and redone whole', async ({ page }) => {
+  const file = writeCsv('two.csv', 'name,value\nfirst,1\nsecond,2\n');
+  const grid = await openCsv(page, file);
+  const undo = page.getByRole('button', { name: 'Undo', exact: true });
+  const redo = page.getByRole('button', { name: 'Redo', exact: true });
+  await grid.getByRole('gridcell', { name: '1', exact: true }).dblclick();
+  await page.keyboard.press('End');
+  await page.keyboard.type('ab');
+  // Tab from the last column goes to the next row's first cell, and a typed character starts it over.
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('xyz');
+  await page.keyboard.press('Control+S');
+  await expect.poll(() => readFileSync(file, 'utf8')).toBe('name,value\nfirst,1ab\nxyz,2\n');
+  await page.keyboard.press('Enter');
+  while (await undo.isEnabled()) await undo.click();
+  await expect(grid.getByRole('gridcell', { name: '1', exact: true })).toBeVisible();
+  await expect(grid.getByRole('gridcell', { name: 'second', exact: true })).toBeVisible();
+  await page.keyboard.press('Control+S');
+  await expect.poll(() => readFileSync(file, 'utf8')).toBe('name,value\nfirst,1\nsecond,2\n');
+  while (await redo.isEnabled()) await redo.click();
+  await expect(grid.getByRole('gridcell', { name: '1ab', exact: true })).toBeVisible();
+  await expect(grid.getByRole('gridcell', { name: 'xyz', exact: true })).toBeVisible();
+  await page.keyboard.press('Control+S');
+  await expect.poll(() => readFileSync(file, 'utf8')).toBe('name,value\nfirst,1ab\nxyz,2\n');
+});
+
 test('a CSV of 100,000 rows keeps only the rows in view (and ten on each side) in the page', async ({ page }) => {
   test.setTimeout(90_000);
   const lines = ['id,name,amount'];

@@ -15,6 +15,7 @@ import { afterNextFrame, afterTypingPause } from './deferred';
 import { GridWriter, type CsvDocument, type WrittenGrid } from './csvEdits';
 import { deleteColumn, deleteRow, gridOf, insertColumn, insertRow, moveColumn, moveRow, parseCsvContent, renameHeader, setCell, withHeaderRow, type Grid } from './csvGrid';
 import { GridHistory } from './gridHistory';
+import { TypedCell } from './typedCell';
 import { useCsvViewStore } from './csvViewStore';
 import { useCsvStatsStore } from './csvStatsStore';
 import { columnWidths, sameWidths } from './columnWidths';
@@ -92,25 +93,36 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     if (store.getHeaderRow(filePath) === null) store.setHeaderRow(filePath, written.hasHeaderRow);
   };
   writer.current ??= new GridWriter(() => documentRef.current, (written) => rememberHeader.current(written));
+  // The keystrokes in the cell typed into last that are not in the sheet held yet.
+  const typing = useRef<TypedCell<Sheet> | null>(null);
+  const heldSheet = (): Sheet => {
+    const typed = typing.current;
+    if (typed !== null) {
+      typing.current = null;
+      sheetRef.current = typed.sheet();
+    }
+    return sheetRef.current!;
+  };
   const scroller = useRef<HTMLDivElement | null>(null);
-  const sheet = sheetRef.current;
+  const sheet = heldSheet();
   const { grid, hasHeaderRow, delimiter } = sheet;
   const drawnSheet = useRef(sheet);
   drawnSheet.current = sheet;
   const drawWait = useRef<(() => void) | null>(null);
 
   const show = (next: Sheet) => {
+    typing.current = null;
     sheetRef.current = next;
     setDrawn(next);
   };
   // Drawn once the typing pauses; a render that anything else asks for before then draws it too, as
   // every render draws the sheet held.
-  const showWhenTypingPauses = (next: Sheet) => {
-    sheetRef.current = next;
+  const drawWhenTypingPauses = () => {
     drawWait.current?.();
     drawWait.current = afterTypingPause(() => {
       drawWait.current = null;
-      if (sheetRef.current !== drawnSheet.current) setDrawn(sheetRef.current!);
+      const held = heldSheet();
+      if (held !== drawnSheet.current) setDrawn(held);
     });
   };
 
@@ -136,7 +148,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
   );
 
   const change = (next: Grid, header: boolean = hasHeaderRow) => {
-    const before = sheetRef.current!;
+    const before = heldSheet();
     history.current.change(before);
     const updated = { grid: next, hasHeaderRow: header, delimiter: before.delimiter };
     show(updated);
@@ -149,18 +161,22 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
    * shows as changed at once), the ones that follow it closely together once the typing pauses.
    */
   const typeInCell = (cell: CellPosition, text: string) => {
-    const before = sheetRef.current!;
-    const beginsStep = history.current.change(before);
-    const updated = { ...before, grid: setCell(before.grid, cell.row, cell.column, text) };
-    if (sameWidths(columnWidths(updated.grid), widths)) showWhenTypingPauses(updated);
-    else show(updated);
-    writer.current?.writeLater(before, updated, beginsStep ? afterNextFrame : afterTypingPause);
+    const typed = typing.current;
+    // The keystrokes in one cell within one undo step put their text into the sheet the first was typed into.
+    const goesOn = typed !== null && typed.continuesIn(cell) && history.current.inStep;
+    const base = goesOn ? typed.base : heldSheet();
+    const beginsStep = history.current.change(base);
+    const next = new TypedCell(base, cell, text);
+    typing.current = next;
+    writer.current?.writeLater(goesOn ? () => typed.sheet() : () => base, () => next.sheet(), beginsStep ? afterNextFrame : afterTypingPause);
+    if (sameWidths(next.widths(), widths)) drawWhenTypingPauses();
+    else show(heldSheet());
     reportHistory();
   };
 
   const restore = (target: Sheet | null): boolean => {
     if (target === null) return false;
-    const before = sheetRef.current!;
+    const before = heldSheet();
     const updated = { ...target, delimiter: before.delimiter };
     if (updated.hasHeaderRow !== before.hasHeaderRow) useCsvViewStore.getState().setHeaderRow(filePath, updated.hasHeaderRow);
     show(updated);
@@ -172,8 +188,8 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     return true;
   };
 
-  const undo = () => restore(history.current.undo(sheetRef.current!));
-  const redo = () => restore(history.current.redo(sheetRef.current!));
+  const undo = () => restore(history.current.undo(heldSheet()));
+  const redo = () => restore(history.current.redo(heldSheet()));
   useImperativeHandle(ref, () => ({ undo, redo, flush: () => writer.current?.flush() }));
 
   const columns = grid.headers.length;
@@ -193,7 +209,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
   dropRow.current = (ended) => {
     if (ended.target === ended.from) return;
     setSelected((current) => selectionAfterRowMove(current, ended.from, ended.target));
-    change(moveRow(sheetRef.current!.grid, ended.from, ended.target));
+    change(moveRow(heldSheet().grid, ended.from, ended.target));
   };
   const dragging = drag !== null;
   useEffect(() => {
@@ -201,7 +217,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     const onMove = (event: PointerEvent) => {
       const current = dragRef.current;
       if (current === null) return;
-      const next = { ...current, target: dragTargetRow(current.from, event.clientY - current.startY, sheetRef.current!.grid.rows.length) };
+      const next = { ...current, target: dragTargetRow(current.from, event.clientY - current.startY, heldSheet().grid.rows.length) };
       dragRef.current = next;
       setDrag(next);
     };
@@ -328,9 +344,15 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
   const template = `36px ${widths.map((value) => `${value}px`).join(' ')} 28px`;
   // The columns' widths reach the rows through a rule of the grid's own rather than a property the
   // rows inherit: a column that widens restyles the drawn rows alone, not every cell in them, and
-  // draws no row again.
+  // draws no row again. The rule's text stays the same; the widths are set on its declaration, so a
+  // column that widens parses no style sheet again.
   const gridId = useId();
-  const columnRule = `[data-csv-grid="${gridId}"] .${styles.row} { grid-template-columns: ${template}; }`;
+  const columnRule = `[data-csv-grid="${gridId}"] .${styles.row} {}`;
+  const columnStyle = useRef<HTMLStyleElement | null>(null);
+  useLayoutEffect(() => {
+    const rule = columnStyle.current?.sheet?.cssRules[0] as CSSStyleRule | undefined;
+    rule?.style.setProperty('grid-template-columns', template);
+  }, [columnRule, template]);
 
   return (
     <div
@@ -344,7 +366,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
       onKeyDown={onGridKey}
       onClick={(event) => event.target === event.currentTarget && setSelected(null)}
     >
-      <style>{columnRule}</style>
+      <style ref={columnStyle}>{columnRule}</style>
       <div className={styles.sheet} data-csv-grid={gridId} style={{ width, minWidth: '100%' }}>
         <div className={`${styles.row} ${styles.headerRow}`} role="row">
           <div className={styles.rowNumber} role="columnheader">#</div>

@@ -40,19 +40,32 @@ const gridWidths = new WeakMap<Grid, readonly number[]>();
 export function columnWidths(grid: Grid): readonly number[] {
   const known = gridWidths.get(grid);
   if (known !== undefined) return known;
-  const widths = measuredWidths(grid);
+  const widths = measuredWidths(grid.headers, grid.rows);
   gridWidths.set(grid, widths);
   return widths;
 }
 
-function measuredWidths(grid: Grid): number[] {
+/**
+ * The widths `grid` would have with `text` in the cell at `row`, `column`, found without making that
+ * grid: only its first rows are measured, so only they are put together.
+ */
+export function columnWidthsWithCell(grid: Grid, row: number, column: number, text: string): readonly number[] {
+  if (row < 0 || row >= Math.min(MEASURED_ROWS, grid.rows.length)) return columnWidths(grid);
+  const rows = grid.rows.slice(0, MEASURED_ROWS);
+  const cells = rows[row]!.slice();
+  if (column >= 0 && column < cells.length) cells[column] = text;
+  rows[row] = cells;
+  return measuredWidths(grid.headers, rows);
+}
+
+function measuredWidths(headers: Grid['headers'], rows: Grid['rows']): number[] {
   const ctx = measurer();
-  if (ctx === null) return grid.headers.map(() => FALLBACK_WIDTH);
-  const columns = grid.headers.length;
-  const rows = grid.rows.slice(0, MEASURED_ROWS).map((row) => measuredRow(ctx, row, columns));
-  return grid.headers.map((header, column) => {
+  if (ctx === null) return headers.map(() => FALLBACK_WIDTH);
+  const columns = headers.length;
+  const measured = rows.slice(0, MEASURED_ROWS).map((row) => measuredRow(ctx, row, columns));
+  return headers.map((header, column) => {
     let widest = ctx.measureText(header).width + 32;
-    for (const row of rows) widest = Math.max(widest, row[column]!);
+    for (const row of measured) widest = Math.max(widest, row[column]!);
     return Math.round(Math.min(MAX_WIDTH, Math.max(MIN_WIDTH, widest)));
   });
 }

@@ -194,7 +194,7 @@ describe('keystrokes written later', () => {
   ] as const)('$name', ({ end, text, lineWrites }) => {
     const { target, frames, written, writer, shown } = start(CONTENT);
     const steps = keystrokes(shown, 1, 1, 'q, r');
-    for (const { before, next } of steps) writer.writeLater(before, next, frames.schedule);
+    for (const { before, next } of steps) writer.writeLater(() => before, () => next, frames.schedule);
     expect(target.text()).toBe(CONTENT);
     expect(frames.waiting).toHaveLength(1);
     const last = steps[steps.length - 1]!.next;
@@ -219,7 +219,7 @@ describe('keystrokes written later', () => {
     const { target, frames, writer, shown } = start('a,b\n1,2\n3,4\n5,6\n');
     const first = keystrokes(shown, 0, 0, 'x');
     const second = keystrokes(first[0]!.next, 2, 1, 'y');
-    for (const { before, next } of [...first, ...second]) writer.writeLater(before, next, frames.schedule);
+    for (const { before, next } of [...first, ...second]) writer.writeLater(() => before, () => next, frames.schedule);
     frames.drawFrame();
     expect(target.text()).toBe('a,b\nx,2\n3,4\n5,y\n');
     expect(target.lineWrites).toBe(1);

@@ -101,7 +101,7 @@ type TextKnown = 'read' | 'written' | WrittenGrid | 'not-line-per-row';
 export class GridWriter {
   private m_known: TextKnown = 'read';
   private m_lines: { delimiter: string; cache: RowLineCache } | null = null;
-  private m_waiting: { before: WrittenGrid; next: WrittenGrid } | null = null;
+  private m_waiting: { before: () => WrittenGrid; next: () => WrittenGrid } | null = null;
   private m_cancelWait: (() => void) | null = null;
 
   /** `onWritten` hears of every write that changed the text, also of those that waited. */
@@ -117,8 +117,11 @@ export class GridWriter {
     this.m_known = 'read';
   }
 
-  /** Writes `next`, shown instead of `before`, when `later` runs it (the changes waiting with it too) or something is written now. */
-  writeLater(before: WrittenGrid, next: WrittenGrid, later: Later): void {
+  /**
+   * Writes `next`, shown instead of `before`, when `later` runs it (the changes waiting with it too) or
+   * something is written now. Both are asked for only then: a keystroke's grid need not be made before.
+   */
+  writeLater(before: () => WrittenGrid, next: () => WrittenGrid, later: Later): void {
     this.m_waiting = { before: this.m_waiting?.before ?? before, next };
     this.cancelWait();
     this.m_cancelWait = later(() => {
@@ -133,7 +136,7 @@ export class GridWriter {
     if (waiting === null) return;
     this.cancelWait();
     this.m_waiting = null;
-    this.writeNow(waiting.before, waiting.next);
+    this.writeNow(waiting.before(), waiting.next());
   }
 
   /** Writes `next`, shown instead of `before`, after any change still waiting; answers whether the document's text changed. */

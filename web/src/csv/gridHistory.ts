@@ -38,6 +38,11 @@ export class GridHistory<T> {
     this.m_burstStart = null;
   }
 
+  /** Whether a step is being made: the next change, soon enough, goes into it. */
+  get inStep(): boolean {
+    return this.m_burstStart !== null;
+  }
+
   get canUndo(): boolean {
     return this.m_burstStart !== null || this.m_undo.length > 0;
   }

@@ -343,7 +343,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
         (carry !== null && carry.revision === revision ? fromHistory(carry.json, content, extensions) : null) ??
         fromHistory(useTabSnapshotsStore.getState().getHistory(filePath), content, extensions) ??
         EditorState.create({ doc: content, extensions });
-      const view = new EditorView({ state, parent: containerRef.current });
+      // The editor holding a CSV file's text is never shown: kept out of the page, it measures nothing.
+      const view = new EditorView({ state, parent: csvDocument ? undefined : containerRef.current });
       installTextMetricsProbe(view);
       if (cancelled) {
         view.destroy();
