@@ -1,6 +1,7 @@
 // The figures of the document in the editor that the status bar shows: the editor writes its word
 // count and the caret's line and column here; the rest comes from the application root.
 
+import type { Text } from '@codemirror/state';
 import { create } from 'zustand';
 
 export interface DocumentFiguresState {
@@ -22,6 +23,20 @@ export const useDocumentFigures = create<DocumentFiguresState>()((set) => ({
 /** The number of words of a text: runs of letters, digits, apostrophes and hyphens. */
 export function countWords(text: string): number {
   return text.match(/[\p{L}\p{N}][\p{L}\p{N}'’-]*/gu)?.length ?? 0;
+}
+
+// The counts of the editor's text pieces. A text shares its unchanged pieces with the text it was
+// edited from, and a word never spans two pieces (they split between lines), so counting a large
+// document again after an edit reads only the pieces the edit made.
+const pieceWords = new WeakMap<Text, number>();
+
+/** The number of words of an editor's text, as `countWords` counts them in its string. */
+export function countTextWords(doc: Text): number {
+  const known = pieceWords.get(doc);
+  if (known !== undefined) return known;
+  const count = doc.children === null ? countWords(doc.toString()) : doc.children.reduce((sum, piece) => sum + countTextWords(piece), 0);
+  pieceWords.set(doc, count);
+  return count;
 }
 
 /** "1 word", "1,234 words". */

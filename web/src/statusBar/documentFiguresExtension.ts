@@ -1,10 +1,10 @@
 // The editor's part of the status bar: the caret's line and column at every selection change, and
-// the word count a moment after the text stops changing (counting a long document at every key
-// press would slow typing).
+// the word count a moment after the text stops changing, counted again only in the pieces of the
+// text that an edit made.
 
 import { ViewPlugin, type EditorView, type ViewUpdate } from '@codemirror/view';
 import type { Extension } from '@codemirror/state';
-import { countWords, useDocumentFigures } from './documentFigures';
+import { countTextWords, useDocumentFigures } from './documentFigures';
 
 const WORD_COUNT_DELAY_MS = 300;
 
@@ -21,7 +21,7 @@ export function documentFigures(): Extension {
       private words: number;
 
       constructor(readonly view: EditorView) {
-        this.words = countWords(view.state.doc.toString());
+        this.words = countTextWords(view.state.doc);
         useDocumentFigures.getState().setFigures({ wordCount: this.words, ...caret(view) });
       }
 
@@ -29,7 +29,7 @@ export function documentFigures(): Extension {
         if (update.docChanged) {
           clearTimeout(this.timer);
           this.timer = setTimeout(() => {
-            this.words = countWords(this.view.state.doc.toString());
+            this.words = countTextWords(this.view.state.doc);
             useDocumentFigures.getState().setFigures({ wordCount: this.words, ...caret(this.view) });
           }, WORD_COUNT_DELAY_MS);
         }

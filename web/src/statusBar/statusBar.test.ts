@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { activityItems, indexAfterChange, type ActivityInputs } from './activityItems';
 import { availabilityStatus, blockerFor, describeModeChip, primaryAction, type AvailabilityFacts } from './availability';
-import { countWords, wordsText } from './documentFigures';
+import { Text } from '@codemirror/state';
+import { countTextWords, countWords, wordsText } from './documentFigures';
 import { asleepModelName, INITIAL_ENGINE_STATUS, readEngineStatus, startingModelName, type EngineStatus } from '../stores/engineStatus';
 
 const facts = (overrides: Partial<AvailabilityFacts> = {}): AvailabilityFacts => ({ mode: 'local', modelsLoaded: true, chatModelInstalled: true, signedIn: false, ...overrides });
@@ -128,6 +129,24 @@ describe('the document figures', () => {
     ['# Heading\n\n- item one', 3],
   ])('%j has %d words', (text, count) => {
     expect(countWords(text)).toBe(count);
+  });
+
+  it("counts a large editor text's words as its string's, before and after edits that join and split lines", () => {
+    const lines = Array.from({ length: 5000 }, (_, line) => (line % 7 === 0 ? '' : `row ${line}, it's well-known — ${line * 3}`));
+    let doc = Text.of(lines);
+    expect(doc.children).not.toBeNull();
+    expect(countTextWords(doc)).toBe(countWords(doc.toString()));
+    // The first edit takes away the line break between the text's first two pieces.
+    const firstPiece = doc.children![0]!.length;
+    const edits = [
+      { from: firstPiece, to: firstPiece + 1, insert: 'joined' },
+      { from: 10, to: 10, insert: 'split\nhere and there' },
+      { from: doc.length - 5, to: doc.length, insert: '' },
+    ];
+    for (const { from, to, insert } of edits) {
+      doc = doc.replace(from, to, Text.of(insert.split('\n')));
+      expect(countTextWords(doc)).toBe(countWords(doc.toString()));
+    }
   });
 
   it('writes words with thousands separators', () => {
