@@ -1,6 +1,5 @@
 #include "convert/child/conversion_child.hpp"
 
-#include <malloc.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "convert/child/child_answer.hpp"
 #include "convert/child/child_confinement.hpp"
+#include "convert/child/child_heap.hpp"
 #include "convert/dispatch/dispatch.hpp"
 #include "convert/office_xml/zip_library.hpp"
 #include "convert/pdf/pdf_reader.hpp"
@@ -112,11 +112,8 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     if (!arguments.empty())
         return kChildUsageExit;
     // The program holds its allocator to two heaps, and gives freed memory back early, for the
-    // memory it keeps at rest. A child converts one file and ends: its threads (the PDF reader's
-    // read pages side by side) each get a heap of their own instead of waiting on a shared one,
-    // and what it frees stays in its heaps for the next page.
-    mallopt(M_ARENA_MAX, 4);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    // memory it keeps at rest. A child converts one file and ends (child_heap.hpp).
+    prepare_child_heap();
     if (auto confined = confine_conversion_child(); !confined)
         conversion_logger()->warn("conversion child: the network could not be closed: {}", confined.error().message());
     if (!request_waiting())
