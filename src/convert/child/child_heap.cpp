@@ -19,9 +19,10 @@ namespace {
 // The size of the large pages on x86-64, and on AArch64 with 4 KB pages; where they are larger,
 // the advice covers fewer of them.
 constexpr std::uintptr_t kLargePage = 2u << 20;
-// The heap set aside at the start: more than a 2,000-page document's conversion holds at once. A
-// larger conversion grows the heap past it, in ordinary pages.
-constexpr int kHeapAside = 256 << 20;
+// The heap set aside: more than twice what a 2,000-page document's conversion holds at once (its
+// address space counts towards the child's limit from the start, used or not). A larger
+// conversion grows the heap past it, in ordinary pages.
+constexpr int kHeapAside = 128 << 20;
 // Blocks up to this size come from the heap (the program itself maps those above 1 MB apart, to
 // give them back when freed): the whole file poppler reads, the Markdown, the pages' lines.
 constexpr int kLargestHeapBlock = 32 << 20;

@@ -3,15 +3,16 @@
 // The conversion child's heap. A child converts one file and ends, and most of its time goes to
 // poppler's and the layout's small blocks: each new page of memory they touch is a fault, and on
 // a machine whose page tables are themselves virtual each costs tens of microseconds, with a miss
-// of the address cache about as dear. The child's heap is therefore set aside in one piece at its
-// start and backed by the system's large pages where it has them (2 MB each, one fault apiece),
-// and its allocator keeps what is freed for the next page, big blocks included.
+// of the address cache about as dear. The child's heap is therefore set aside in one piece before
+// it converts and backed by the system's large pages where it has them (2 MB each, one fault
+// apiece), and its allocator keeps what is freed for the next page, big blocks included.
 
 namespace ostrel::convert {
 
 // Sets the child's allocator up as above; the heap it sets aside is address space only until it
-// is used. A system without large pages, or an address-space limit too low for the heap, leaves
-// the heap as it was: only the faults are saved, nothing depends on it.
+// is used, though it counts towards the child's address-space limit. A system without large pages,
+// or a limit too low for the heap, leaves the heap as it was: only the faults are saved, nothing
+// depends on it.
 void prepare_child_heap();
 
 } // namespace ostrel::convert
