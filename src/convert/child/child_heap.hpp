@@ -3,9 +3,10 @@
 // The conversion child's heap. A child converts one file and ends, and most of its time goes to
 // poppler's and the layout's small blocks: each new page of memory they touch is a fault, and on
 // a machine whose page tables are themselves virtual each costs tens of microseconds, with a miss
-// of the address cache about as dear. The child's heap is therefore set aside in one piece before
-// it converts and backed by the system's large pages where it has them (2 MB each, one fault
-// apiece), and its allocator keeps what is freed for the next page, big blocks included.
+// of the address cache about as dear. The child's heap, and on more than one processor the heaps
+// of the PDF reader's threads, are therefore set aside in one piece each before it converts and
+// backed by the system's large pages where it has them (2 MB each, one fault apiece), and its
+// allocator keeps what is freed for the next page, big blocks included.
 
 namespace ostrel::convert {
 
