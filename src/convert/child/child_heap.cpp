@@ -31,14 +31,16 @@ constexpr std::uintptr_t kLargePage = 2u << 20;
 // address space counts towards the child's limit from the start, used or not). A larger
 // conversion grows the heap past it, in ordinary pages.
 constexpr int kHeapAside = 128 << 20;
-// The heaps besides the main one: the PDF reader's threads read pages side by side, each on a
-// heap of its own instead of waiting on a shared one.
+// The heaps, the main one among them: threads (the PDF reader's read pages side by side) each get
+// one of their own instead of waiting on a shared one.
 constexpr int kHeaps = 4;
 // glibc makes a thread's heap whole at its creation (one mapping of at most 64 MB on 64-bit
 // systems) when its pad asks for that much.
 constexpr int kThreadHeapPad = 64 << 20;
-// Blocks up to this size come from the heap (the program itself maps those above 1 MB apart, to
-// give them back when freed): the whole file poppler reads, the Markdown, the pages' lines.
+// Blocks above this size are mapped apart, as the program maps them (run_app.cpp)...
+constexpr int kLargestMappedApart = 1 << 20;
+// ... but blocks up to this size come from a heap set aside: the whole file poppler reads, the
+// Markdown, the pages' lines.
 constexpr int kLargestHeapBlock = 32 << 20;
 // What is freed stays in the heap: the child ends soon after.
 constexpr int kNeverTrim = 1 << 30;
@@ -128,10 +130,15 @@ void set_thread_heaps_aside()
 
 } // namespace
 
-void prepare_child_heap()
+void prepare_child_allocator()
 {
     mallopt(M_ARENA_MAX, kHeaps);
     mallopt(M_TRIM_THRESHOLD, kNeverTrim);
+    mallopt(M_MMAP_THRESHOLD, kLargestMappedApart);
+}
+
+void set_heaps_aside()
+{
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
     set_main_heap_aside();
     set_thread_heaps_aside();

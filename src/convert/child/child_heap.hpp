@@ -10,10 +10,14 @@
 
 namespace ostrel::convert {
 
-// Sets the child's allocator up as above; the heap it sets aside is address space only until it
-// is used, though it counts towards the child's address-space limit. A system without large pages,
-// or a limit too low for the heap, leaves the heap as it was: only the faults are saved, nothing
-// depends on it.
-void prepare_child_heap();
+// Sets the child's allocator up for any conversion: a heap for each of a few threads, and what is
+// freed kept.
+void prepare_child_allocator();
+
+// Sets the heaps aside as above, for a conversion that fills them (a PDF's: a smaller one would
+// pay for large pages it never fills). They are address space only until used, though they count
+// towards the child's address-space limit. A system without large pages, or a limit too low for
+// the heaps, leaves them as they were: only the faults are saved, nothing depends on it.
+void set_heaps_aside();
 
 } // namespace ostrel::convert

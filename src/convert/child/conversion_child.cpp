@@ -111,6 +111,9 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     conversion_logger()->set_pattern("%l\t%n\t%v");
     if (!arguments.empty())
         return kChildUsageExit;
+    // The program holds its allocator to two heaps and gives freed memory back early, for the
+    // memory it keeps at rest (run_app.cpp); a child converts one file and ends (child_heap.hpp).
+    prepare_child_allocator();
     if (auto confined = confine_conversion_child(); !confined)
         conversion_logger()->warn("conversion child: the network could not be closed: {}", confined.error().message());
     if (!request_waiting())
@@ -123,11 +126,10 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     if (stalls(source, stall_marker))
         for (;;)
             pause();
-    // The program holds its allocator to two heaps and gives freed memory back early, for the
-    // memory it keeps at rest (run_app.cpp); a child converts one file and ends (child_heap.hpp).
-    // Its heap is set aside once it has its request: a child waiting for one holds only what it
-    // has loaded.
-    prepare_child_heap();
+    // A PDF's heaps are set aside once the child has its request: a child waiting for one holds
+    // only what it has loaded.
+    if (work == kMarkdownWork && lowercase_extension(source) == "pdf")
+        set_heaps_aside();
     try {
         return convert_source(work, source);
     } catch (const std::bad_alloc&) {
