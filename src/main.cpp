@@ -11,7 +11,8 @@
 // `ostrel-testing`. This is the one place that decides what the environment may change for tests:
 // only the test flavour reads the OSTREL_TEST_* origins (remote services moved to loopback fakes)
 // and the test hooks (scripted file dialogs, a stand-in file manager). The shipped program reads
-// none of them, whatever its environment holds.
+// none of them, whatever its environment holds. A conversion child (run_app.hpp) is told apart first:
+// it uses none of the commands.
 int main(int argc, char** argv)
 {
 #ifdef OSTREL_TESTING_BUILD
@@ -21,8 +22,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", origins.error().message().c_str());
         return 2;
     }
-    return ostrel::run_app(argc, argv, ostrel::bind_all_commands(), std::move(*origins), ostrel::read_test_hooks(lookup));
+    auto hooks = ostrel::read_test_hooks(lookup);
+    if (ostrel::is_conversion_child(argc, argv))
+        return ostrel::run_conversion_child(argc, argv, hooks);
+    return ostrel::run_app(argc, argv, ostrel::bind_all_commands(), std::move(*origins), std::move(hooks));
 #else
+    if (ostrel::is_conversion_child(argc, argv))
+        return ostrel::run_conversion_child(argc, argv, ostrel::TestHooks{});
     return ostrel::run_app(argc, argv, ostrel::bind_all_commands(), ostrel::net::built_in_remote_origins(),
                            ostrel::TestHooks{});
 #endif

@@ -213,8 +213,23 @@ convert::ConversionChild conversion_child(const TestHooks& hooks)
 
 } // namespace
 
+bool is_conversion_child(int argc, char** argv)
+{
+    return argc >= 2 && std::string_view(argv[1]) == convert::kConversionChildMode;
+}
+
+int run_conversion_child(int argc, char** argv, const TestHooks& hooks)
+{
+    log::init_from_environment();
+    return convert::run_conversion_child(std::vector<std::string>(argv + 2, argv + argc), hooks.conversion_stall);
+}
+
 int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins origins, TestHooks hooks)
 {
+    // A conversion child of ours converts one file and ends; it starts nothing of the program.
+    if (is_conversion_child(argc, argv))
+        return run_conversion_child(argc, argv, hooks);
+
     log::init_from_environment();
     // Big blocks (request bodies, documents, their JSON) come from the system and go back to it when
     // freed. Left to itself the allocator raises this bound to the largest block freed so far, and
@@ -224,10 +239,6 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     // per core), and every heap keeps what its thread freed: most of the memory held at rest. The
     // program's threads mostly wait on files, sockets and the database; two heaps serve them.
     mallopt(M_ARENA_MAX, 2);
-
-    // A conversion child of ours converts one file and ends; it starts nothing of the program.
-    if (argc >= 2 && std::string_view(argv[1]) == convert::kConversionChildMode)
-        return convert::run_conversion_child(std::vector<std::string>(argv + 2, argv + argc), hooks.conversion_stall);
 
     // Read now: a restart after an update must start the program that is at this path then.
     const auto executable = platform::current_executable().value_or("/proc/self/exe");

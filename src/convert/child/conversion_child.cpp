@@ -1,6 +1,5 @@
 #include "convert/child/conversion_child.hpp"
 
-#include <malloc.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "convert/child/child_answer.hpp"
 #include "convert/child/child_confinement.hpp"
+#include "convert/child/child_heap.hpp"
 #include "convert/dispatch/dispatch.hpp"
 #include "convert/office_xml/zip_library.hpp"
 #include "convert/pdf/pdf_reader.hpp"
@@ -111,12 +111,9 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     conversion_logger()->set_pattern("%l\t%n\t%v");
     if (!arguments.empty())
         return kChildUsageExit;
-    // The program holds its allocator to two heaps, and gives freed memory back early, for the
-    // memory it keeps at rest. A child converts one file and ends: its threads (the PDF reader's
-    // read pages side by side) each get a heap of their own instead of waiting on a shared one,
-    // and what it frees stays in its heaps for the next page.
-    mallopt(M_ARENA_MAX, 4);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    // The program holds its allocator to two heaps and gives freed memory back early, for the
+    // memory it keeps at rest (run_app.cpp); a child converts one file and ends (child_heap.hpp).
+    prepare_child_allocator();
     if (auto confined = confine_conversion_child(); !confined)
         conversion_logger()->warn("conversion child: the network could not be closed: {}", confined.error().message());
     if (!request_waiting())
@@ -129,6 +126,10 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     if (stalls(source, stall_marker))
         for (;;)
             pause();
+    // A PDF's heaps are set aside once the child has its request: a child waiting for one holds
+    // only what it has loaded.
+    if (work == kMarkdownWork && lowercase_extension(source) == "pdf")
+        set_heaps_aside();
     try {
         return convert_source(work, source);
     } catch (const std::bad_alloc&) {

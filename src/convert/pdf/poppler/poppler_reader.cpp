@@ -26,11 +26,13 @@ namespace {
 // Threads reading pages ahead, each on a document of its own: poppler's work on the pages is most
 // of the text phase, about three times the layout of the pages read, so one thread per processor
 // this process may run on, up to four, keeps the layout fed. Each reader opens the document and
-// reads its fonts again, which a short document does not make up for: there is a reader for every
-// kPagesPerReader pages at most. With one (on one processor, or for a short document) the pages
-// are read here, each when it is asked for: a reader thread would only add its hand-overs.
+// reads its fonts again, which a very short document does not make up for: there is a reader for
+// every kPagesPerReader pages at most (a conversion child gives each reader a heap made ahead on
+// large pages, child_heap.hpp, so a reader costs little more than its reading of the document).
+// With one (on one processor, or for a short document) the pages are read here, each when it is
+// asked for: a reader thread would only add its hand-overs.
 constexpr int kMostPageReaders = 4;
-constexpr int kPagesPerReader = 24;
+constexpr int kPagesPerReader = 8;
 
 int page_readers(int page_count)
 {
