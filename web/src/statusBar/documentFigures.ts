@@ -24,5 +24,9 @@ export function countWords(text: string): number {
   return text.match(/[\p{L}\p{N}][\p{L}\p{N}'’-]*/gu)?.length ?? 0;
 }
 
+// One formatter for every count: `toLocaleString` builds a new one on each call, which the status
+// bar would pay on every keystroke.
+const GROUPED = new Intl.NumberFormat('en-US');
+
 /** "1 word", "1,234 words". */
-export const wordsText = (count: number): string => `${count.toLocaleString('en-US')} ${count === 1 ? 'word' : 'words'}`;
+export const wordsText = (count: number): string => `${GROUPED.format(count)} ${count === 1 ? 'word' : 'words'}`;

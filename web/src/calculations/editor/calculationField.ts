@@ -72,6 +72,7 @@ function editedLines(result: VariablesResult, tr: Transaction): LineEdit | null 
 /** The result after an edit of single lines: only they are read again, and when no definition was or is among them, only they are evaluated. */
 function editedResult(result: VariablesResult, edited: readonly EditedLine[]): VariablesResult {
   const model = modelWithEditedLines(result.model, edited);
+  if (model === result.model) return result;
   const numbers = new Set(edited.map((line) => line.lineNumber));
   const isDefinition = (line: ModelLine | undefined) => line?.kind === 'definition';
   for (const number of numbers) if (isDefinition(result.model.lineByNumber.get(number)) || isDefinition(model.lineByNumber.get(number))) return evaluateModel(model, result);
