@@ -107,6 +107,25 @@ test.describe('calculations', () => {
     await expect(answer).toHaveText(shown);
   });
 
+  test('typing in prose and in a `$` line that reads as prose keeps every chip and name in its place', async ({ page }) => {
+    await openFile(page, 'budget.md');
+    const names = page.locator('.cm-variables-id');
+    await expect(names).toHaveCount(4);
+    await caretAtEndOf(page, 'End.');
+    await page.keyboard.type(' More words.');
+    await caretAtEndOf(page, '$ $rent + $food');
+    await page.keyboard.type(' then some words');
+    await expect(page.locator('.cm-variables-line')).toHaveCount(2);
+    await expect(page.locator('.cm-variables-chip-answer')).toHaveCount(0);
+    await page.keyboard.type(' more');
+    await expect(names).toHaveText(['$rent', '$food']);
+    await expect(line(page, '$food = 300').locator('.cm-variables-chip-echo')).toHaveText('300');
+    for (let index = 0; index < ' then some words more'.length; index += 1) await page.keyboard.press('Backspace');
+    await expect(line(page, '$ $rent + $food').locator('.cm-variables-chip-answer')).toHaveText(/^1.?500$/);
+    await expect(names).toHaveText(['$rent', '$food', '$rent', '$food']);
+    await expect(line(page, 'End. More words.')).toBeVisible();
+  });
+
   test('a renamed definition renames its references in a line, a table row and a chart body, as the saved file shows', async ({ page }) => {
     await openFile(page, 'rates.md');
     await line(page, '$rate = 2').click();

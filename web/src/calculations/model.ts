@@ -133,6 +133,8 @@ export function modelWithEditedLines(model: VariablesModel, edited: readonly Edi
     if (line === undefined) line = parseLine(text);
     now.set(lineNumber, line === null ? null : { ...line, lineNumber });
   }
+  // Lines that read as prose before and after (a `$` line still being typed into a sentence) change nothing.
+  if ([...now].every(([number, line]) => line === null && !model.lineByNumber.has(number))) return model;
   const lineByNumber = new Map(model.lineByNumber);
   // Whether every edited line is a calculation line before and after alike, and none a definition.
   let sameLines = true;
@@ -162,10 +164,10 @@ function indexOfLine(lines: readonly ModelLine[], number: number): number {
   return -1;
 }
 
-/** The lines with each edited one replaced in its place (each was and is a calculation line). */
+/** The lines with each edited one replaced in its place (each was and is a calculation line, or was and is prose). */
 function replacedLines(lines: readonly ModelLine[], now: ReadonlyMap<number, ModelLine | null>): ModelLine[] {
   const next = [...lines];
-  for (const [number, line] of now) next[indexOfLine(lines, number)] = line!;
+  for (const [number, line] of now) if (line !== null) next[indexOfLine(lines, number)] = line;
   return next;
 }
 

@@ -77,8 +77,12 @@ export const insertPlus = ViewPlugin.fromClass(
       if (at === null) return;
       button.style.top = `${at.top}px`;
       button.style.left = `${Math.max(0, at.left)}px`;
-      button.textContent = at.table ? '⋮' : '+';
-      button.setAttribute('aria-label', at.table ? 'Table options' : 'Insert here');
+      // Written only when they change: a write per keystroke would make the editor's next read of the
+      // layout (scrolling the caret into view) lay the page out again.
+      const symbol = at.table ? '⋮' : '+';
+      const label = at.table ? 'Table options' : 'Insert here';
+      if (button.textContent !== symbol) button.textContent = symbol;
+      if (button.getAttribute('aria-label') !== label) button.setAttribute('aria-label', label);
       button.classList.toggle('cm-insert-plus-table', at.table);
       button.classList.toggle('cm-insert-plus-open', useInsertMenuStore.getState().open?.view === view);
     }

@@ -39,5 +39,9 @@ export function countTextWords(doc: Text): number {
   return count;
 }
 
+// One formatter for every count: `toLocaleString` builds a new one on each call, which the status
+// bar would pay on every keystroke.
+const GROUPED = new Intl.NumberFormat('en-US');
+
 /** "1 word", "1,234 words". */
-export const wordsText = (count: number): string => `${count.toLocaleString('en-US')} ${count === 1 ? 'word' : 'words'}`;
+export const wordsText = (count: number): string => `${GROUPED.format(count)} ${count === 1 ? 'word' : 'words'}`;

@@ -34,6 +34,20 @@ describe('the current document handed over as the editor holds it', () => {
     expect([store.getState().fileName, store.getState().content]).toEqual(['b.md', 'other']);
   });
 
+  it('leaves the text unread through its own changes of the front matter, the outline and the error', () => {
+    const store = useCurrentDocumentStore;
+    const held = heldText(['# Title', 'typed']);
+    store.getState().setDocument('/w/a.md', held, true);
+    store.getState().setFrontmatter('/w/a.md', { title: 'T' });
+    store.getState().setSections('/w/a.md', [{ number: '1', level: 1, title: 'Title', from: 0, end: 13 }]);
+    store.getState().setError('/w/a.md', null);
+    store.getState().setError('/w/a.md', 'gone');
+    expect(held.reads).toBe(0);
+    const state = store.getState();
+    expect([state.content, state.frontmatter, state.sections.length, state.error]).toEqual(['# Title\ntyped', { title: 'T' }, 1, 'gone']);
+    expect(held.reads).toBe(1);
+  });
+
   it('tells subscribers nothing when the same text is handed over again', () => {
     const held = heldText(['same']);
     useCurrentDocumentStore.getState().setDocument('/w/a.md', held, true);

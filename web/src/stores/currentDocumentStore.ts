@@ -1,8 +1,9 @@
 // The document shown in the editor, as the rest of the page reads it: its path and name, its front
 // matter as a record, the full text, whether loading finished, and the outline the editor reports.
 // The editor hands over its own text object on each keystroke: `content` is read from it into a
-// string only when something reads it, so typing in a large document copies nothing. Any later
-// change of the store through a plain partial state reads it then and keeps the string.
+// string only when something reads it, so typing in a large document copies nothing; the store's own
+// setters keep it unread. A change of the store through a plain partial state reads it then and keeps
+// the string.
 
 import { create } from 'zustand';
 import { getFileLabel } from '../files/pathHelpers';
@@ -40,10 +41,15 @@ const fileNameOf = (path: string | null) => {
   return label === '' ? 'Untitled' : label;
 };
 
+/** The state with `changes` made and every other entry copied as it is, `content` still unread if it was. */
+function withChanges(state: CurrentDocumentState, changes: Partial<CurrentDocumentState>): CurrentDocumentState {
+  const next = Object.defineProperties({}, Object.getOwnPropertyDescriptors(state)) as CurrentDocumentState;
+  return Object.assign(next, changes);
+}
+
 /** The state with `content` read from `source` when first wanted; every other entry copied as it is. */
 function withContent(state: CurrentDocumentState, changes: Partial<CurrentDocumentState>, source: string | HeldText): CurrentDocumentState {
-  const next = Object.defineProperties({}, Object.getOwnPropertyDescriptors(state)) as CurrentDocumentState;
-  Object.assign(next, changes);
+  const next = withChanges(state, changes);
   let read: string | null = typeof source === 'string' ? source : null;
   Object.defineProperty(next, 'content', { enumerable: true, configurable: true, get: () => (read ??= source.toString()) });
   next.contentSource = source;
@@ -71,14 +77,15 @@ export const useCurrentDocumentStore = create<CurrentDocumentState>()((set, get)
       set(withContent(state, { loaded }, content), true);
     }
   },
+  // The store's own changes keep the text unread: a plain partial state would copy it into a string.
   setFrontmatter: (path, frontmatter) => {
-    if (get().filePath === path) set({ frontmatter });
+    if (get().filePath === path) set(withChanges(get(), { frontmatter }), true);
   },
   setSections: (path, sections) => {
-    if (get().filePath === path) set({ sections });
+    if (get().filePath === path) set(withChanges(get(), { sections }), true);
   },
   setError: (path, error) => {
-    if (get().filePath === path) set({ error });
+    if (get().filePath === path && get().error !== error) set(withChanges(get(), { error }), true);
   },
   clear: () => set(withContent(get(), { filePath: null, fileName: 'Untitled', frontmatter: {}, loaded: false, sections: [], error: null }, ''), true),
 }));

@@ -2,7 +2,8 @@
 // rebuilt on every change that can alter them (incrementally once there are enough definitions). The
 // lines are known by their numbers, so an edit elsewhere that adds or removes no line keeps the
 // result as it is, and an edit within single lines reads again only those lines (and evaluates only
-// them while no definition changes). The update never throws:
+// them while no definition changes; lines that read as prose before and after keep the result as it
+// is). The update never throws:
 // a failure of the incremental road falls back to a full evaluation, and a failure of that to no
 // calculations, so that nothing typed can stop the editor's transactions.
 
@@ -72,6 +73,7 @@ function editedLines(result: VariablesResult, tr: Transaction): LineEdit | null 
 /** The result after an edit of single lines: only they are read again, and when no definition was or is among them, only they are evaluated. */
 function editedResult(result: VariablesResult, edited: readonly EditedLine[]): VariablesResult {
   const model = modelWithEditedLines(result.model, edited);
+  if (model === result.model) return result;
   const numbers = new Set(edited.map((line) => line.lineNumber));
   const isDefinition = (line: ModelLine | undefined) => line?.kind === 'definition';
   for (const number of numbers) if (isDefinition(result.model.lineByNumber.get(number)) || isDefinition(model.lineByNumber.get(number))) return evaluateModel(model, result);

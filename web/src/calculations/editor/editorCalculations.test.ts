@@ -119,6 +119,26 @@ describe('the editor field', () => {
     expect(calculationScopeOf(edited)).toBe(calculationScopeOf(state));
   });
 
+  it('keeps its result while a `$` line that reads as prose is typed into, and is right after an edit in the middle of a long chain', () => {
+    const lines = ['$v1 = 1'];
+    for (let number = 2; number <= 150; number += 1) lines.push(`$v${number} = $v${number - 1} + ${number}`);
+    let state = stateOf(`${lines.join('\n')}\n$ $v150 * 2`);
+    expect(state.field(calculationField).entries.get(151)?.value).toBe(150 * 151);
+    state = type(state, state.doc.length, 'x');
+    const prose = state.field(calculationField);
+    expect(prose.model.lineByNumber.has(151)).toBe(false);
+    for (const text of ['x', ' ', 'y']) state = type(state, state.doc.length, text);
+    expect(state.field(calculationField)).toBe(prose);
+    expect(derivedOf(state).chips.has(151)).toBe(false);
+    state = erase(state, state.doc.length - 4, state.doc.length);
+    expect(state.field(calculationField).entries.get(151)?.value).toBe(150 * 151);
+    const middle = state.doc.line(75);
+    state = type(state, middle.to, '0');
+    expect(state.doc.line(75).text).toBe('$v75 = $v74 + 750');
+    expect(state.field(calculationField).entries.get(151)?.value).toBe(150 * 151 + 2 * 675);
+    expect(drawn(state)).toEqual(drawn(stateOf(state.doc.toString())));
+  });
+
   it('gives chips their tiers and derived lists once per result', () => {
     const state = stateOf('$a = 2\n$b = $a + 1\n$ $b\n$c = 1 / 0\n\n$ 1');
     const derived = derivedOf(state);

@@ -92,12 +92,38 @@ function build(view: EditorView): DecorationSet {
   return Decoration.set(ranges, true);
 }
 
+/** Whether the caret outlines no name: no references of a definition, no occurrences of a name. */
+function outlinesNothing(state: EditorState): boolean {
+  return highlights(state, derivedOf(state).names, state.facet(renderMermaidFacet)).size === 0;
+}
+
+/** The ranges in view, as positions of the text after `update`'s changes. */
+const mappedRanges = (ranges: readonly { from: number; to: number }[], update: ViewUpdate) =>
+  ranges.map(({ from, to }) => `${update.changes.mapPos(from, -1)}-${update.changes.mapPos(to, 1)}`).join(' ');
+
+/**
+ * Whether an edit only moves the decorations: it kept the calculations (so it touched no calculation
+ * line, no diagram body and no line break), the lines in view and the charts, and the caret outlines
+ * nothing before or after it. Typing in prose, or in a `$` line that reads as prose, is such an edit.
+ */
+function onlyMoves(update: ViewUpdate, visibleBefore: readonly { from: number; to: number }[]): boolean {
+  const { startState, state } = update;
+  // Not `viewportChanged`: typing at the end of the text moves the viewport's end past what was typed.
+  if (!update.docChanged) return false;
+  if (startState.field(calculationField, false) !== state.field(calculationField, false)) return false;
+  if (startState.field(chartsField, false) !== state.field(chartsField, false) || startState.facet(renderMermaidFacet) !== state.facet(renderMermaidFacet)) return false;
+  if (mappedRanges(visibleBefore, update) !== update.view.visibleRanges.map(({ from, to }) => `${from}-${to}`).join(' ')) return false;
+  return outlinesNothing(startState) && outlinesNothing(state);
+}
+
 export const calculationPresentation = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
+    private visible: readonly { from: number; to: number }[];
 
     constructor(view: EditorView) {
       this.decorations = build(view);
+      this.visible = view.visibleRanges;
     }
 
     update(update: ViewUpdate) {
@@ -108,7 +134,9 @@ export const calculationPresentation = ViewPlugin.fromClass(
         update.startState.field(calculationField, false) !== update.state.field(calculationField, false) ||
         update.startState.field(chartsField, false) !== update.state.field(chartsField, false) ||
         update.startState.facet(renderMermaidFacet) !== update.state.facet(renderMermaidFacet);
-      if (changed) this.decorations = build(update.view);
+      if (!changed) return;
+      this.decorations = onlyMoves(update, this.visible) ? this.decorations.map(update.changes) : build(update.view);
+      this.visible = update.view.visibleRanges;
     }
   },
   { decorations: (plugin) => plugin.decorations },

@@ -20,10 +20,16 @@ function mapRecord(record: MarkerDisplayRecord, changes: Parameters<DecorationSe
   return from === record.from && to === record.to ? record : { ...record, from, to };
 }
 
+/** The records moved through a change; the same list when none of them moved, so that what is built from it is kept. */
+function mapRecords(records: readonly MarkerDisplayRecord[], changes: Parameters<DecorationSet['map']>[0]): readonly MarkerDisplayRecord[] {
+  const next = records.map((record) => mapRecord(record, changes));
+  return next.every((record, index) => record === records[index]) ? records : next;
+}
+
 export const recordsField = StateField.define<readonly MarkerDisplayRecord[]>({
   create: () => [],
   update: (records, tr) => {
-    let next = tr.docChanged ? records.map((record) => mapRecord(record, tr.changes)) : records;
+    let next = tr.docChanged ? mapRecords(records, tr.changes) : records;
     for (const effect of tr.effects) if (effect.is(setRecordsEffect)) next = effect.value;
     return next;
   },

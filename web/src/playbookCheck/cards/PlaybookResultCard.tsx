@@ -50,7 +50,8 @@ const markerIdOf = (messageId: string, findingId: string) => `${messageId}_${fin
 
 /** The document's hash, recomputed 400 ms after the last change of the open document. */
 export function useOpenDocumentHash(documentId: string): string | null {
-  const content = useCurrentDocumentStore((state) => state.content);
+  // The text as the editor handed it over: a new value on each edit, read into a string only when hashed.
+  const source = useCurrentDocumentStore((state) => state.contentSource);
   const path = useCurrentDocumentStore((state) => state.filePath);
   const shows = path !== null && (savedPathFor(documentId) !== null || path === documentId);
   const [hash, setHash] = useState<string | null>(null);
@@ -61,14 +62,14 @@ export function useOpenDocumentHash(documentId: string): string | null {
     }
     let live = true;
     const timer = setTimeout(() => {
-      const text = getActiveEditor(path)?.getDocText() ?? content;
+      const text = getActiveEditor(path)?.getDocText() ?? source.toString();
       void documentHashOf(text).then((value) => live && setHash(value));
     }, 400);
     return () => {
       live = false;
       clearTimeout(timer);
     };
-  }, [content, path, shows]);
+  }, [source, path, shows]);
   return hash;
 }
 
