@@ -200,6 +200,9 @@ test('after Stop, the stopped turn’s late failure is dropped and the next ques
 
   await send(page, 'first question');
   await expect(page.getByTestId('chat-typing')).toBeVisible();
+  // Stopped once the cloud has the question, so that its late failure is the one the cloud holds
+  // back: on a loaded machine a Stop before that sends nothing, and the next question gets that reply.
+  await expect.poll(() => cloud.requests().length).toBe(1);
   await page.getByRole('button', { name: 'Stop generation (Esc)' }).click();
   await expect(page.getByTestId('chat-typing')).toHaveCount(0);
   await expect(omnibox(page)).toHaveValue('first question');
