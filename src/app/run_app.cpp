@@ -226,10 +226,6 @@ int run_conversion_child(int argc, char** argv, const TestHooks& hooks)
 
 int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins origins, TestHooks hooks)
 {
-    // A conversion child of ours converts one file and ends; it starts nothing of the program.
-    if (is_conversion_child(argc, argv))
-        return run_conversion_child(argc, argv, hooks);
-
     log::init_from_environment();
     // Big blocks (request bodies, documents, their JSON) come from the system and go back to it when
     // freed. Left to itself the allocator raises this bound to the largest block freed so far, and

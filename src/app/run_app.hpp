@@ -19,7 +19,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
 
 // Whether the command line is a conversion child's (`ostrel convert-child`), and that child's whole
 // run (convert/child/conversion_child.hpp), which needs nothing run_app builds: main() asks before
-// it binds the commands, so that a child does not bind them only to end.
+// it binds the commands and calls run_app, so that a child does not bind them only to end.
 bool is_conversion_child(int argc, char** argv);
 int run_conversion_child(int argc, char** argv, const TestHooks& hooks);
 

@@ -158,4 +158,19 @@ void append(std::string& out, char32_t code_point)
     }
 }
 
+void append_code_points(std::string_view text, std::u32string& out)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            out.push_back(byte);
+            ++at;
+            continue;
+        }
+        const DecodedChar decoded = decode_at(text, at);
+        out.push_back(decoded.valid ? decoded.code_point : U'\uFFFD');
+        at += decoded.length;
+    }
+}
+
 } // namespace ostrel::utf8

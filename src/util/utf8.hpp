@@ -45,4 +45,8 @@ std::string to_valid_lossy(std::string_view bytes);
 // Appends the UTF-8 form of `code_point` (a surrogate or a value above U+10FFFF appends U+FFFD).
 void append(std::string& out, char32_t code_point);
 
+// Appends the code points of `text`, one U+FFFD for each maximal invalid subsequence (as
+// `to_valid_lossy` replaces them).
+void append_code_points(std::string_view text, std::u32string& out);
+
 } // namespace ostrel::utf8

@@ -48,17 +48,7 @@ void code_points(std::string_view text, std::u32string& out)
 {
     out.clear();
     out.reserve(text.size()); // a code point takes at least one byte
-    for (std::size_t at = 0; at < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x80) {
-            out.push_back(byte);
-            ++at;
-            continue;
-        }
-        const auto decoded = utf8::decode_at(text, at);
-        out.push_back(decoded.valid ? decoded.code_point : U'\uFFFD');
-        at += decoded.length;
-    }
+    utf8::append_code_points(text, out);
 }
 
 std::u32string code_points(std::string_view text)

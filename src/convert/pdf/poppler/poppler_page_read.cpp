@@ -23,17 +23,6 @@ namespace {
 // The file's complaints are not the user's: a page poppler cannot read is reported as such.
 void quiet(ErrorCategory, Goffset, const char*) {}
 
-// Appends the code points of UTF-8 `text`, U+FFFD for each byte sequence that is not one, as the
-// layout's own reading of UTF-8 does (pdf_chars::code_points, which this module does not link).
-void append_code_points(std::string_view text, std::u32string& out)
-{
-    for (std::size_t at = 0; at < text.size();) {
-        const utf8::DecodedChar decoded = utf8::decode_at(text, at);
-        out.push_back(decoded.valid ? decoded.code_point : U'\uFFFD');
-        at += decoded.length;
-    }
-}
-
 // poppler's word list for a selection, given back when done.
 class SelectedWords {
 public:
@@ -99,7 +88,7 @@ bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool pla
             return;
         }
         const int length = encoding->mapUnicode(c, bytes, sizeof bytes);
-        append_code_points(std::string_view(bytes, static_cast<std::size_t>(length)), out.text);
+        utf8::append_code_points(std::string_view(bytes, static_cast<std::size_t>(length)), out.text);
     };
     const TextWord* previous = nullptr;
     int previous_index = 0;
@@ -224,7 +213,7 @@ bool PopplerPageSource::read(int index, PdfReaderPage& out)
         read_words(SelectedWords(*text, whole), globalParams->getTextEncoding(), !has_right_to_left(*text), out);
     if (!filled) {
         const GooString* own = text->getSelectionText(&whole, selectionStyleGlyph);
-        append_code_points(own->c_str(), out.text);
+        utf8::append_code_points(own->c_str(), out.text);
         delete own;
     }
     text->decRefCnt();

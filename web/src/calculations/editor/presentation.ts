@@ -101,19 +101,26 @@ function outlinesNothing(state: EditorState): boolean {
 const mappedRanges = (ranges: readonly { from: number; to: number }[], update: ViewUpdate) =>
   ranges.map(({ from, to }) => `${update.changes.mapPos(from, -1)}-${update.changes.mapPos(to, 1)}`).join(' ');
 
+/** Whether the update keeps the calculations, the charts and the diagram renderer the decorations are built from. */
+function keepsInputs(update: ViewUpdate): boolean {
+  const { startState, state } = update;
+  return (
+    startState.field(calculationField, false) === state.field(calculationField, false) &&
+    startState.field(chartsField, false) === state.field(chartsField, false) &&
+    startState.facet(renderMermaidFacet) === state.facet(renderMermaidFacet)
+  );
+}
+
 /**
- * Whether an edit only moves the decorations: it kept the calculations (so it touched no calculation
- * line, no diagram body and no line break), the lines in view and the charts, and the caret outlines
- * nothing before or after it. Typing in prose, or in a `$` line that reads as prose, is such an edit.
+ * Whether an edit that keeps the inputs (so it touched no calculation line, no diagram body and no
+ * line break) only moves the decorations: it kept the lines in view, and the caret outlines nothing
+ * before or after it. Typing in prose, or in a `$` line that reads as prose, is such an edit.
  */
 function onlyMoves(update: ViewUpdate, visibleBefore: readonly { from: number; to: number }[]): boolean {
-  const { startState, state } = update;
   // Not `viewportChanged`: typing at the end of the text moves the viewport's end past what was typed.
   if (!update.docChanged) return false;
-  if (startState.field(calculationField, false) !== state.field(calculationField, false)) return false;
-  if (startState.field(chartsField, false) !== state.field(chartsField, false) || startState.facet(renderMermaidFacet) !== state.facet(renderMermaidFacet)) return false;
   if (mappedRanges(visibleBefore, update) !== update.view.visibleRanges.map(({ from, to }) => `${from}-${to}`).join(' ')) return false;
-  return outlinesNothing(startState) && outlinesNothing(state);
+  return outlinesNothing(update.startState) && outlinesNothing(update.state);
 }
 
 export const calculationPresentation = ViewPlugin.fromClass(
@@ -127,15 +134,9 @@ export const calculationPresentation = ViewPlugin.fromClass(
     }
 
     update(update: ViewUpdate) {
-      const changed =
-        update.docChanged ||
-        update.viewportChanged ||
-        update.selectionSet ||
-        update.startState.field(calculationField, false) !== update.state.field(calculationField, false) ||
-        update.startState.field(chartsField, false) !== update.state.field(chartsField, false) ||
-        update.startState.facet(renderMermaidFacet) !== update.state.facet(renderMermaidFacet);
-      if (!changed) return;
-      this.decorations = onlyMoves(update, this.visible) ? this.decorations.map(update.changes) : build(update.view);
+      const kept = keepsInputs(update);
+      if (kept && !update.docChanged && !update.viewportChanged && !update.selectionSet) return;
+      this.decorations = kept && onlyMoves(update, this.visible) ? this.decorations.map(update.changes) : build(update.view);
       this.visible = update.view.visibleRanges;
     }
   },
