@@ -62,3 +62,22 @@ test('Ctrl+B makes the selection bold in the editor without hiding the sidebar',
   await expect(content.locator('.cm-md-bold')).toHaveText('word');
   await expect(page.getByRole('complementary', { name: 'Explorer' })).toBeVisible();
 });
+
+test('the caret stays drawn while typing, blinks again once the typing rests, six times on a line with text and without end on a blank one', async ({ page }) => {
+  await newDraft(page);
+  const cursorLayer = page.locator('.cm-scroller > .cm-cursorLayer');
+  const animation = () => cursorLayer.evaluate((layer) => getComputedStyle(layer).animationName);
+  await page.keyboard.type('Held');
+  // Read at once after the keystrokes, well within the hold of half a blink.
+  const whileTyping = await page.evaluate(() => {
+    const layer = document.querySelector('.cm-scroller > .cm-cursorLayer')!;
+    return { animation: getComputedStyle(layer).animationName, opacity: getComputedStyle(layer).opacity };
+  });
+  expect(whileTyping).toEqual({ animation: 'none', opacity: '1' });
+  await expect.poll(animation).toMatch(/^cm-blink2?$/);
+  // Six blinks and then it stays, on a line with text; on a blank line it blinks without end.
+  await expect(cursorLayer).toHaveCSS('animation-iteration-count', '6');
+  await page.keyboard.press('Enter');
+  await expect.poll(animation).toMatch(/^cm-blink2?$/);
+  await expect(cursorLayer).toHaveCSS('animation-iteration-count', 'infinite');
+});

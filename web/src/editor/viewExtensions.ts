@@ -5,20 +5,55 @@ import { EditorSelection, EditorState, RangeSetBuilder, type Extension } from '@
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
 import { extractFrontmatter, frontmatterHasEntries } from '../files/frontmatter';
 
+/** How long the caret stays drawn after a keystroke or a caret move before it blinks again: half a blink. */
+export const CARET_HOLD_MS = 600;
+
+/**
+ * While the caret moves (typing, arrows), its blink is held: the caret stays drawn, and blinks again
+ * once the caret has rested for half a blink. The drawn cursor restarts its blink animation on every
+ * move, and starting an animation costs the browser several style passes in the keystroke's frame,
+ * enough to make a keystroke in a long document miss a frame; while moves come faster than half a
+ * blink, the caret would be drawn all along anyway.
+ */
+const caretHold = ViewPlugin.fromClass(
+  class {
+    private m_timer: ReturnType<typeof setTimeout> | null = null;
+    constructor(private readonly m_view: EditorView) {}
+    update(update: ViewUpdate) {
+      if (!update.transactions.some((tr) => tr.selection)) return;
+      const scroller = this.m_view.scrollDOM;
+      if (!scroller.classList.contains('cm-caret-held')) scroller.classList.add('cm-caret-held');
+      if (this.m_timer !== null) clearTimeout(this.m_timer);
+      this.m_timer = setTimeout(() => {
+        this.m_timer = null;
+        scroller.classList.remove('cm-caret-held');
+      }, CARET_HOLD_MS);
+    }
+    destroy() {
+      if (this.m_timer !== null) clearTimeout(this.m_timer);
+    }
+  },
+);
+
 /** The caret blinks six times and then stays; on a blank line it blinks without end. */
 export function caretBlinking(): Extension {
   return [
+    caretHold,
     EditorView.editorAttributes.compute(['doc', 'selection'], (state) => {
       const line = state.doc.lineAt(state.selection.main.head);
       const attributes: Record<string, string> = {};
       if (line.text.trim() === '') attributes['data-caret-empty-line'] = '';
       return attributes;
     }),
+    // The selectors have the shape of the editor's own blink rule, which names the scroller and
+    // the layer: a shorter one loses to it, and the caret would blink without end.
     EditorView.theme({
-      '&.cm-focused .cm-cursorLayer': { animationIterationCount: '6' },
-      '&[data-caret-empty-line].cm-focused .cm-cursorLayer': { animationIterationCount: 'infinite' },
-      '&:not(.cm-focused) .cm-cursorLayer': { animation: 'none' },
-      '&.cm-insert-menu-open .cm-cursorLayer': { animation: 'none', visibility: 'visible' },
+      '&.cm-focused > .cm-scroller > .cm-cursorLayer': { animationIterationCount: '6' },
+      '&[data-caret-empty-line].cm-focused > .cm-scroller > .cm-cursorLayer': { animationIterationCount: 'infinite' },
+      '&:not(.cm-focused) > .cm-scroller > .cm-cursorLayer': { animation: 'none' },
+      '&.cm-insert-menu-open > .cm-scroller > .cm-cursorLayer': { animation: 'none', visibility: 'visible' },
+      // Important, for the cursor layer names its animation in its own style attribute.
+      '& > .cm-scroller.cm-caret-held > .cm-cursorLayer': { animation: 'none !important' },
     }),
   ];
 }
