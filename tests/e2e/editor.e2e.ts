@@ -81,3 +81,20 @@ test('the caret stays drawn while typing, blinks again once the typing rests, si
   await expect.poll(animation).toMatch(/^cm-blink2?$/);
   await expect(cursorLayer).toHaveCSS('animation-iteration-count', 'infinite');
 });
+
+test('while the insert menu is open the caret stays drawn in the editor, and it blinks again once the menu closes', async ({ page }) => {
+  await newDraft(page);
+  await page.keyboard.type('Before');
+  await page.keyboard.press('Enter');
+  const editor = page.locator('.cm-editor').first();
+  const caret = page.locator('.cm-scroller > .cm-cursorLayer .cm-cursor-primary');
+  await page.getByRole('button', { name: 'Insert here' }).click();
+  await expect(page.getByTestId('insert-menu')).toBeVisible();
+  await expect(editor).toHaveClass(/cm-insert-menu-open/);
+  await expect(caret).toBeVisible();
+  await expect(page.locator('.cm-scroller > .cm-cursorLayer')).toHaveCSS('animation-name', 'none');
+  await page.keyboard.press('Escape');
+  await expect(page.getByTestId('insert-menu')).toBeHidden();
+  await expect(editor).not.toHaveClass(/cm-insert-menu-open/);
+  await expect(caret).toBeVisible();
+});

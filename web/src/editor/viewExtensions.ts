@@ -52,6 +52,8 @@ export function caretBlinking(): Extension {
       '&[data-caret-empty-line].cm-focused > .cm-scroller > .cm-cursorLayer': { animationIterationCount: 'infinite' },
       '&:not(.cm-focused) > .cm-scroller > .cm-cursorLayer': { animation: 'none' },
       '&.cm-insert-menu-open > .cm-scroller > .cm-cursorLayer': { animation: 'none', visibility: 'visible' },
+      // The menu may hold the focus, and the editor draws its caret only while it has it.
+      '&.cm-insert-menu-open > .cm-scroller > .cm-cursorLayer .cm-cursor': { display: 'block' },
       // Important, for the cursor layer names its animation in its own style attribute.
       '& > .cm-scroller.cm-caret-held > .cm-cursorLayer': { animation: 'none !important' },
     }),

@@ -2,8 +2,9 @@
 // that a grid's "⋮" button opens.
 
 import type { Extension } from '@codemirror/state';
+import { attributesWhilePopupOpen } from '../popups/popupField';
 import { tableMenuOpener } from '../tables/api';
-import { closeInsertMenu, insertMenuFor, openInsertMenu, setInsertMenuQuery } from './insertMenuStore';
+import { closeInsertMenu, INSERT_MENU_POPUP, insertMenuFor, openInsertMenu, setInsertMenuQuery } from './insertMenuStore';
 import { insertPlus, insertPlusTheme } from './insertPlus';
 import { slashTrigger } from './slashTrigger';
 
@@ -20,5 +21,7 @@ export function insertMenu(): Extension {
     tableMenuOpener.of((view, { pos, getAnchorRect, resetColumnWidths }) => openInsertMenu(view, { pos, slashFrom: null, source: 'plus', tableContext: true, getAnchorRect, resetColumnWidths })),
     insertPlus,
     insertPlusTheme,
+    // The caret stays drawn where the menu will insert, though the focus is in the menu.
+    attributesWhilePopupOpen(INSERT_MENU_POPUP, { class: 'cm-insert-menu-open' }),
   ];
 }

@@ -152,6 +152,11 @@ export function isPopupOpen(state: EditorState, id: string): boolean {
   return (state.field(popupsField, false) ?? []).some((spec) => spec.id === id);
 }
 
+/** `attributes` on the editor element while the popup `id` is open. */
+export function attributesWhilePopupOpen(id: string, attributes: Record<string, string>): Extension {
+  return EditorView.editorAttributes.compute([popupsField], (state) => (isPopupOpen(state, id) ? attributes : {}));
+}
+
 /** The open popups in order of opening. */
 export function openPopups(state: EditorState): readonly PopupSpec[] {
   return state.field(popupsField, false) ?? [];
