@@ -174,7 +174,10 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
     line.text = texts.keep(right_to_left_page ? std::string_view(reading_order_of_line(text)) : std::string_view(text));
     if (!space_inserted)
         line.first_word_width = line.end_x - line.start_x;
-    line.font_size = median_of(sizes);
+    // Most lines are set in one size, which is their median without ordering anything.
+    const bool one_size =
+        !sizes.empty() && std::all_of(sizes.begin(), sizes.end(), [&](float size) { return size == sizes.front(); });
+    line.font_size = one_size ? sizes.front() : median_of(sizes);
     if (!line.tabular && has_leader_run(line.text))
         line.tabular = true;
     return line;
