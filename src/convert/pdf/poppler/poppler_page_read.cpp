@@ -53,11 +53,18 @@ private:
 };
 
 // Whether two characters have the same attributes, as poppler-glib compares them when it splits
-// the text into runs: font, size, underline and colour.
+// the text into runs: font, size, underline and colour. A font matches itself; a word has one
+// size, underline and colour (its colour components finite), so two characters of one word differ
+// by their fonts alone, or by a size that is not a number, which equals nothing.
 bool same_attributes(const TextWord& a, int ai, const TextWord& b, int bi)
 {
-    if (!a.getFontInfo(ai)->matches(b.getFontInfo(bi)) || a.getFontSize() != b.getFontSize() ||
-        a.isUnderlined() != b.isUnderlined())
+    const TextFontInfo* font_a = a.getFontInfo(ai);
+    const TextFontInfo* font_b = b.getFontInfo(bi);
+    if (font_a != font_b && !font_a->matches(font_b))
+        return false;
+    if (&a == &b)
+        return a.getFontSize() == b.getFontSize();
+    if (a.getFontSize() != b.getFontSize() || a.isUnderlined() != b.isUnderlined())
         return false;
     double ar = 0, ag = 0, ab = 0, br = 0, bg = 0, bb = 0;
     a.getColor(&ar, &ag, &ab);
@@ -153,8 +160,9 @@ bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool pla
 // is not among what its library exports.)
 bool may_be_right_to_left(Unicode c)
 {
-    return (c >= 0x0590 && c <= 0x08FF) || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+    // Below U+0590, where most pages' characters are, one comparison rules them out.
+    return c >= 0x0590 && ((c <= 0x08FF) || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF));
 }
 
 // Whether any character on the page may be written from right to left. poppler decides from all
