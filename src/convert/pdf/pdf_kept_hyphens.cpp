@@ -1,5 +1,6 @@
 #include "convert/pdf/pdf_kept_hyphens.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -99,13 +100,15 @@ void mark_kept_hyphens(std::vector<PdfPageLayout>& pages)
         }
     }
     std::unordered_set<std::string> found;
+    std::string word; // one buffer for every word looked up
     for_each_word(pages, [&](std::string_view token) {
-        const std::size_t length = bare_span(token).size();
-        if (length >= wanted_length.size() || !wanted_length[length])
+        const std::string_view bare = bare_span(token);
+        if (bare.size() >= wanted_length.size() || !wanted_length[bare.size()])
             return;
-        std::string word = bare_word(token);
+        word.resize(bare.size());
+        std::transform(bare.begin(), bare.end(), word.begin(), ascii_lower);
         if (wanted.contains(word))
-            found.insert(std::move(word));
+            found.insert(word);
     });
     for (const Break& broken : breaks)
         broken.line->keeps_hyphen = found.contains(broken.compound) && !found.contains(broken.joined);
