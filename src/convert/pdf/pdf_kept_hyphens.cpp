@@ -35,6 +35,17 @@ std::string bare_word(std::string_view token)
     return ascii_lowercase(bare_span(token));
 }
 
+// A word's length and its first and last letters in lower case, folded into one of kSketches
+// numbers: two words with different sketches differ.
+constexpr std::size_t kSketches = std::size_t{1} << 16;
+
+std::size_t sketch_of(std::string_view word)
+{
+    const auto first = static_cast<unsigned char>(ascii_lower(word.front()));
+    const auto last = static_cast<unsigned char>(ascii_lower(word.back()));
+    return (word.size() * 65'599 + first * 257 + last) % kSketches;
+}
+
 std::string_view last_token(std::string_view text)
 {
     const std::size_t space = text.rfind(' ');
@@ -89,21 +100,19 @@ void mark_kept_hyphens(std::vector<PdfPageLayout>& pages)
     if (breaks.empty())
         return;
     std::unordered_set<std::string> wanted;
-    // Most words of a document have a length no wanted word has, and are passed over unread.
-    std::vector<bool> wanted_length;
+    // Most words of a document have a sketch no wanted word has, and are passed over unread.
+    std::vector<bool> wanted_sketch(kSketches, false);
     for (const Break& broken : breaks) {
         for (const std::string* word : {&broken.compound, &broken.joined}) {
             wanted.insert(*word);
-            if (wanted_length.size() <= word->size())
-                wanted_length.resize(word->size() + 1, false);
-            wanted_length[word->size()] = true;
+            wanted_sketch[sketch_of(*word)] = true;
         }
     }
     std::unordered_set<std::string> found;
     std::string word; // one buffer for every word looked up
     for_each_word(pages, [&](std::string_view token) {
         const std::string_view bare = bare_span(token);
-        if (bare.size() >= wanted_length.size() || !wanted_length[bare.size()])
+        if (bare.empty() || !wanted_sketch[sketch_of(bare)])
             return;
         word.resize(bare.size());
         std::transform(bare.begin(), bare.end(), word.begin(), ascii_lower);
