@@ -111,18 +111,20 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
     out.chars.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         const char32_t c = points[i];
-        if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || is_poppler_line_end(c))
+        // Most characters are printable ASCII other than a hyphen, which none of the cases below is.
+        const bool printable = c > U' ' && c < 0x7F && c != U'-';
+        if (!printable && (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || is_poppler_line_end(c)))
             continue;
         const std::size_t box_index = boxes.empty() ? i : boxes[i];
         const PdfReaderRect& box = page.char_boxes[box_index];
         PdfTextChar& stored = out.chars.emplace_back();
-        stored.ch = is_space_char(c) ? U' ' : c;
+        stored.ch = !printable && is_space_char(c) ? U' ' : c;
         stored.left = static_cast<float>(std::min(box.x1, box.x2));
         stored.right = static_cast<float>(std::max(box.x1, box.x2));
         stored.bottom = static_cast<float>(page.height - std::max(box.y1, box.y2));
         stored.top = static_cast<float>(page.height - std::min(box.y1, box.y2));
         stored.font_size = sizes[box_index];
-        stored.is_hyphen = is_hyphen_char(c) && i > 0 && pdf_chars::is_alphabetic(points[i - 1]) &&
+        stored.is_hyphen = !printable && is_hyphen_char(c) && i > 0 && pdf_chars::is_alphabetic(points[i - 1]) &&
                            i + 1 < points.size() && is_poppler_line_end(points[i + 1]);
         if (stored.ch != U' ')
             ++out.info.nonspace_chars;
