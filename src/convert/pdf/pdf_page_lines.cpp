@@ -43,8 +43,12 @@ void group_into_lines(const std::vector<PdfTextChar>& chars, std::vector<Grouped
     };
     const PdfTextChar* previous = nullptr;
     std::size_t previous_line = 0;
-    for (std::size_t index = 0; index < chars.size(); ++index) {
-        const PdfTextChar& c = chars[index];
+    // The characters' bounds are taken once: the lines' buffers grow on the way, in calls the
+    // compiler cannot see into, after each of which it would read them again.
+    const PdfTextChar* const page_chars = chars.data();
+    const std::size_t char_count = chars.size();
+    for (std::size_t index = 0; index < char_count; ++index) {
+        const PdfTextChar& c = page_chars[index];
         if (previous != nullptr && previous->bottom == c.bottom && previous->top == c.top && c.top - c.bottom > 0.0f) {
             all_lines[previous_line].members.push_back(index);
             previous = &c;
