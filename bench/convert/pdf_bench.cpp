@@ -14,9 +14,10 @@
 //   its request on standard input) beside `pdftotext -layout` of the same file, turn about, on every
 //   processor and pinned to one (`taskset`), on PDFs written the way groff, pdfTeX and LibreOffice
 //   write theirs (pdf_producer_writer), of 30, 300 and 2,000 pages (OSTREL_BENCH_PDF_PAGES, a
-//   list such as "30,300"); the median of the pairs' ratios (the goal: at most 1). `bench_convert_pdf
-//   processes` runs this part alone; OSTREL_BENCH_PDF_BASELINE names another build of the program
-//   to measure in the same turns, for a before and after.
+//   list such as "30,300"), each child started with the variables an import starts it with
+//   (conversion_child_start_variables); the median of the pairs' ratios (the goal: at most 1).
+//   `bench_convert_pdf processes` runs this part alone; OSTREL_BENCH_PDF_BASELINE names another
+//   build of the program to measure in the same turns, for a before and after.
 //
 // `bench_convert_pdf ours FILE [RUNS]` converts one file RUNS times, for perf;
 // `bench_convert_pdf markdown FILE` prints its Markdown, pictures and warnings.
@@ -35,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/child/child_conversion.hpp"
 #include "convert/dispatch/dispatch.hpp"
 #include "convert/pdf_document_generator.hpp"
 #include "convert/pdf_producer_writer.hpp"
@@ -71,10 +73,16 @@ ProcessRun run_measured(const std::string& self, const std::vector<std::string>&
 // memory in MB; fails when the program does.
 int measure(std::vector<std::string> argv)
 {
-    // `--stdin FILE` first: the program reads that file as its standard input.
+    // `--stdin FILE` first: the program reads that file as its standard input; then any number of
+    // `--set NAME=VALUE`: the program's environment has those variables too.
     std::string input = "/dev/null";
     if (argv.size() > 2 && argv[0] == "--stdin") {
         input = argv[1];
+        argv.erase(argv.begin(), argv.begin() + 2);
+    }
+    std::vector<std::string> variables;
+    while (argv.size() > 2 && argv[0] == "--set") {
+        variables.push_back(argv[1]);
         argv.erase(argv.begin(), argv.begin() + 2);
     }
     const auto start = std::chrono::steady_clock::now();
@@ -85,6 +93,8 @@ int measure(std::vector<std::string> argv)
         const int null_fd = ::open("/dev/null", O_WRONLY);
         ::dup2(null_fd, STDOUT_FILENO);
         ::dup2(null_fd, STDERR_FILENO);
+        for (std::string& variable : variables)
+            ::putenv(variable.data());
         std::vector<char*> args;
         for (const auto& arg : argv)
             args.push_back(const_cast<char*>(arg.c_str()));
@@ -259,6 +269,7 @@ void bench_whole_processes(const std::string& self)
     std::printf("\nwhole processes: %s convert-child beside pdftotext -layout, median of %d pairs; pinned: taskset -c %s\n",
                 program().c_str(), runs, cpu.c_str());
     const std::string baseline = baseline_program();
+    const std::vector<std::string> start_variables = convert::conversion_child_start_variables();
     if (!baseline.empty())
         std::printf("baseline (its ratio in the last columns): %s\n", baseline.c_str());
     std::printf("%-12s %6s %8s %10s %10s %7s %10s %10s %7s%s\n", "producer", "pages", "size", "ours", "pdftotext",
@@ -272,17 +283,27 @@ void bench_whole_processes(const std::string& self)
                 std::ofstream out(p, std::ios::binary);
                 out << "markdown" << '\0' << file.string();
             });
-            const std::vector<std::string> ours{"--stdin", request.string(), program(), "convert-child"};
+            // A child as an import starts it: its request on standard input, the variables it is
+            // started with in its environment.
+            const auto child = [&](const std::string& binary, bool pinned) {
+                std::vector<std::string> argv{"--stdin", request.string()};
+                for (const std::string& variable : start_variables)
+                    argv.insert(argv.end(), {"--set", variable});
+                if (pinned)
+                    argv.insert(argv.end(), {"taskset", "-c", cpu});
+                argv.insert(argv.end(), {binary, "convert-child"});
+                return argv;
+            };
+            const std::vector<std::string> ours = child(program(), false);
             const std::vector<std::string> theirs{"pdftotext", "-layout", file.string(), "/dev/null"};
-            std::vector<std::string> ours_pinned{"--stdin", request.string(), "taskset", "-c", cpu, program(),
-                                                 "convert-child"};
+            const std::vector<std::string> ours_pinned = child(program(), true);
             std::vector<std::string> theirs_pinned{"taskset", "-c", cpu};
             theirs_pinned.insert(theirs_pinned.end(), theirs.begin(), theirs.end());
             std::vector<std::string> base;
             std::vector<std::string> base_pinned;
             if (!baseline.empty()) {
-                base = {"--stdin", request.string(), baseline, "convert-child"};
-                base_pinned = {"--stdin", request.string(), "taskset", "-c", cpu, baseline, "convert-child"};
+                base = child(baseline, false);
+                base_pinned = child(baseline, true);
             }
             const Pairs all = in_turns(self, runs, ours, base, theirs);
             const Pairs one = in_turns(self, runs, ours_pinned, base_pinned, theirs_pinned);

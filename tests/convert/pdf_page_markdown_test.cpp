@@ -115,6 +115,11 @@ TEST(PdfPageMarkdown, OnlyRunsOfMoreThanTwoNewlinesCollapse)
     EXPECT_EQ(collapse_newline_runs("a\n\nb\nc"), "a\n\nb\nc");
     EXPECT_EQ(collapse_newline_runs("a\r\n\r\n\r\nb"), "a\r\n\r\n\r\nb");
     EXPECT_EQ(collapse_newline_runs("\n\n\n"), "\n\n");
+    // Runs at either end, several runs, and no line feed at all.
+    EXPECT_EQ(collapse_newline_runs("\n\n\n\nab\n\n\ncd\n\n\n\n\n"), "\n\nab\n\ncd\n\n");
+    EXPECT_EQ(collapse_newline_runs("ab\ncd\n\n\n\ne"), "ab\ncd\n\ne");
+    EXPECT_EQ(collapse_newline_runs("abc"), "abc");
+    EXPECT_EQ(collapse_newline_runs(""), "");
 }
 
 } // namespace

@@ -171,10 +171,8 @@ Result<StartedChild> start_child(const ConversionChild& child)
     command.program = child.program;
     command.arguments = {std::string(kConversionChildMode)};
     command.environment = child.environment;
-    // A child is started ahead of its request: binding all its symbols at its start takes that work
-    // off the conversion's path (a lazy binding costs a look-up among thousands of exported symbols at
-    // the first call of each function, in the middle of the conversion).
-    command.environment.push_back("LD_BIND_NOW=1");
+    for (std::string& variable : conversion_child_start_variables())
+        command.environment.push_back(std::move(variable));
     if (child.stall_marker)
         command.environment.push_back(std::string(kConversionStallVariable) + "=" + *child.stall_marker);
     command.address_space_limit = child.address_space_limit;
@@ -225,6 +223,11 @@ void start_spare(const ConversionChild& child)
 }
 
 } // namespace
+
+std::vector<std::string> conversion_child_start_variables()
+{
+    return {"LD_BIND_NOW=1", "GLIBC_TUNABLES=glibc.malloc.tcache_count=4096"};
+}
 
 std::vector<std::string> conversion_child_environment(const std::vector<std::string>& environment)
 {

@@ -1,5 +1,6 @@
 #include "convert/pdf/pdf_converter.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -111,16 +112,21 @@ void append_warnings(const PdfExtraction& extraction, std::string_view markdown,
 
 std::string collapse_newline_runs(std::string text)
 {
+    // The text between runs of line feeds is moved a stretch at a time, not byte by byte.
     std::size_t kept = 0;
-    std::size_t run = 0;
-    for (const char c : text) {
-        if (c == '\n') {
-            if (++run > 2)
-                continue;
-        } else {
-            run = 0;
-        }
-        text[kept++] = c;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t feed = std::min(text.find('\n', at), text.size());
+        // Never to the right: `kept` is at most `at`.
+        std::copy(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(feed),
+                  text.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += feed - at;
+        if (feed == text.size())
+            break;
+        const std::size_t run_end = std::min(text.find_first_not_of('\n', feed), text.size());
+        for (std::size_t i = feed; i < std::min(run_end, feed + 2); ++i)
+            text[kept++] = '\n';
+        at = run_end;
     }
     text.resize(kept);
     return text;

@@ -1,5 +1,6 @@
 #include "convert/pdf/pdf_kept_hyphens.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -32,6 +33,17 @@ std::string_view bare_span(std::string_view token)
 std::string bare_word(std::string_view token)
 {
     return ascii_lowercase(bare_span(token));
+}
+
+// A word's length and its first and last letters in lower case, folded into one of kSketches
+// numbers: two words with different sketches differ.
+constexpr std::size_t kSketches = std::size_t{1} << 16;
+
+std::size_t sketch_of(std::string_view word)
+{
+    const auto first = static_cast<unsigned char>(ascii_lower(word.front()));
+    const auto last = static_cast<unsigned char>(ascii_lower(word.back()));
+    return (word.size() * 65'599 + first * 257 + last) % kSketches;
 }
 
 std::string_view last_token(std::string_view text)
@@ -88,24 +100,24 @@ void mark_kept_hyphens(std::vector<PdfPageLayout>& pages)
     if (breaks.empty())
         return;
     std::unordered_set<std::string> wanted;
-    // Most words of a document have a length no wanted word has, and are passed over unread.
-    std::vector<bool> wanted_length;
+    // Most words of a document have a sketch no wanted word has, and are passed over unread.
+    std::vector<bool> wanted_sketch(kSketches, false);
     for (const Break& broken : breaks) {
         for (const std::string* word : {&broken.compound, &broken.joined}) {
             wanted.insert(*word);
-            if (wanted_length.size() <= word->size())
-                wanted_length.resize(word->size() + 1, false);
-            wanted_length[word->size()] = true;
+            wanted_sketch[sketch_of(*word)] = true;
         }
     }
     std::unordered_set<std::string> found;
+    std::string word; // one buffer for every word looked up
     for_each_word(pages, [&](std::string_view token) {
-        const std::size_t length = bare_span(token).size();
-        if (length >= wanted_length.size() || !wanted_length[length])
+        const std::string_view bare = bare_span(token);
+        if (bare.empty() || !wanted_sketch[sketch_of(bare)])
             return;
-        std::string word = bare_word(token);
+        word.resize(bare.size());
+        std::transform(bare.begin(), bare.end(), word.begin(), ascii_lower);
         if (wanted.contains(word))
-            found.insert(std::move(word));
+            found.insert(word);
     });
     for (const Break& broken : breaks)
         broken.line->keeps_hyphen = found.contains(broken.compound) && !found.contains(broken.joined);

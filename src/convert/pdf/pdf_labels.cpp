@@ -1,10 +1,12 @@
 #include "convert/pdf/pdf_labels.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "convert/pdf/pdf_char_classes.hpp"
+#include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 
@@ -126,8 +128,16 @@ bool starts_with_plain_word(std::string_view text)
         ++end;
     if (end < 2 || (end < text.size() && !(text[end] == ' ' || (text[end] >= 0x09 && text[end] <= 0x0D))))
         return false;
-    const std::u32string word(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end));
-    return !only_of(word, U"IVXLCDM") && !is_keyword(to_lower(word));
+    // Read as bytes: the word is ASCII letters, which lower to ASCII letter by letter.
+    const std::string_view word = text.substr(0, end);
+    if (word.find_first_not_of("IVXLCDM") == std::string_view::npos)
+        return false;
+    const auto is_word = [&](std::u32string_view keyword) {
+        return keyword.size() == word.size() &&
+               std::equal(word.begin(), word.end(), keyword.begin(),
+                          [](char letter, char32_t c) { return static_cast<char32_t>(ascii_lower(letter)) == c; });
+    };
+    return std::none_of(kKeywords.begin(), kKeywords.end(), is_word);
 }
 
 } // namespace

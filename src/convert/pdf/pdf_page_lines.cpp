@@ -43,8 +43,12 @@ void group_into_lines(const std::vector<PdfTextChar>& chars, std::vector<Grouped
     };
     const PdfTextChar* previous = nullptr;
     std::size_t previous_line = 0;
-    for (std::size_t index = 0; index < chars.size(); ++index) {
-        const PdfTextChar& c = chars[index];
+    // The characters' bounds are taken once: the lines' buffers grow on the way, in calls the
+    // compiler cannot see into, after each of which it would read them again.
+    const PdfTextChar* const page_chars = chars.data();
+    const std::size_t char_count = chars.size();
+    for (std::size_t index = 0; index < char_count; ++index) {
+        const PdfTextChar& c = page_chars[index];
         if (previous != nullptr && previous->bottom == c.bottom && previous->top == c.top && c.top - c.bottom > 0.0f) {
             all_lines[previous_line].members.push_back(index);
             previous = &c;
@@ -174,7 +178,10 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
     line.text = texts.keep(right_to_left_page ? std::string_view(reading_order_of_line(text)) : std::string_view(text));
     if (!space_inserted)
         line.first_word_width = line.end_x - line.start_x;
-    line.font_size = median_of(sizes);
+    // Most lines are set in one size, which is their median without ordering anything.
+    const bool one_size =
+        !sizes.empty() && std::all_of(sizes.begin(), sizes.end(), [&](float size) { return size == sizes.front(); });
+    line.font_size = one_size ? sizes.front() : median_of(sizes);
     if (!line.tabular && has_leader_run(line.text))
         line.tabular = true;
     return line;

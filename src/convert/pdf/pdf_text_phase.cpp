@@ -36,14 +36,19 @@ bool sizes_by_index(const std::vector<PdfFontRun>& runs, std::size_t count, std:
 // from left to right: the characters directly inside a right-to-left embedding take their boxes in
 // reverse. `boxes[i]` is the index of the box of `points[i]`.
 //
-// A page without any such control (one without right-to-left text) leaves `boxes` empty: each
-// character's box is then the one at its own index.
-void text_without_bidi_controls(std::u32string_view text, std::u32string& points, std::vector<std::size_t>& boxes)
+// A page without any such control (one without right-to-left text) is read as it is: `points` is
+// left empty, and so is `boxes`, each character's box then being the one at its own index.
+//
+// Returns the characters to read: `text` itself or `points`.
+std::u32string_view text_without_bidi_controls(std::u32string_view text, std::u32string& points,
+                                               std::vector<std::size_t>& boxes)
 {
-    points.assign(text);
+    points.clear();
     boxes.clear();
-    if (std::none_of(points.begin(), points.end(), is_bidi_control))
-        return;
+    // The controls lie above U+2029: most pages' characters are ruled out by one comparison.
+    if (std::none_of(text.begin(), text.end(), [](char32_t c) { return c > 0x2029 && is_bidi_control(c); }))
+        return text;
+    points.assign(text);
     boxes.reserve(points.size());
     std::vector<bool> right_to_left; // the open embeddings, innermost last
     std::size_t kept = 0;
@@ -70,7 +75,11 @@ void text_without_bidi_controls(std::u32string_view text, std::u32string& points
     }
     close_run();
     points.resize(kept);
+    return points;
 }
+
+// As is_white_space, without a call for the characters below U+0080, which most pages are made of.
+bool is_space_char(char32_t c) { return c < 0x80 ? c == U' ' || (c >= 0x09 && c <= 0x0D) : is_white_space(c); }
 
 } // namespace
 
@@ -89,13 +98,12 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
             static_cast<float>(page.height - std::min(area.y1, area.y2))});
     }
 
-    std::u32string& points = out.scratch.points;
     std::vector<std::size_t>& boxes = out.scratch.boxes;
     std::vector<float>& sizes = out.scratch.sizes;
-    text_without_bidi_controls(page.text, points, boxes);
+    const std::u32string_view points = text_without_bidi_controls(page.text, out.scratch.points, boxes);
     if (points.size() != page.char_boxes.size() || !sizes_by_index(page.font_runs, points.size(), sizes)) {
         for (const char32_t c : points)
-            if (!is_white_space(c))
+            if (!is_space_char(c))
                 ++out.unpositioned;
         return;
     }
@@ -103,18 +111,20 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
     out.chars.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         const char32_t c = points[i];
-        if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || is_poppler_line_end(c))
+        // Most characters are printable ASCII other than a hyphen, which none of the cases below is.
+        const bool printable = c > U' ' && c < 0x7F && c != U'-';
+        if (!printable && (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || is_poppler_line_end(c)))
             continue;
         const std::size_t box_index = boxes.empty() ? i : boxes[i];
         const PdfReaderRect& box = page.char_boxes[box_index];
         PdfTextChar& stored = out.chars.emplace_back();
-        stored.ch = is_white_space(c) ? U' ' : c;
+        stored.ch = !printable && is_space_char(c) ? U' ' : c;
         stored.left = static_cast<float>(std::min(box.x1, box.x2));
         stored.right = static_cast<float>(std::max(box.x1, box.x2));
         stored.bottom = static_cast<float>(page.height - std::max(box.y1, box.y2));
         stored.top = static_cast<float>(page.height - std::min(box.y1, box.y2));
         stored.font_size = sizes[box_index];
-        stored.is_hyphen = is_hyphen_char(c) && i > 0 && pdf_chars::is_alphabetic(points[i - 1]) &&
+        stored.is_hyphen = !printable && is_hyphen_char(c) && i > 0 && pdf_chars::is_alphabetic(points[i - 1]) &&
                            i + 1 < points.size() && is_poppler_line_end(points[i + 1]);
         if (stored.ch != U' ')
             ++out.info.nonspace_chars;

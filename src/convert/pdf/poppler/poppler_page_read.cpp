@@ -53,16 +53,38 @@ private:
 };
 
 // Whether two characters have the same attributes, as poppler-glib compares them when it splits
-// the text into runs: font, size, underline and colour.
+// the text into runs: font, size, underline and colour. A font matches itself; a word has one
+// size, underline and colour (its colour components finite), so two characters of one word differ
+// by their fonts alone, or by a size that is not a number, which equals nothing.
 bool same_attributes(const TextWord& a, int ai, const TextWord& b, int bi)
 {
-    if (!a.getFontInfo(ai)->matches(b.getFontInfo(bi)) || a.getFontSize() != b.getFontSize() ||
-        a.isUnderlined() != b.isUnderlined())
+    const TextFontInfo* font_a = a.getFontInfo(ai);
+    const TextFontInfo* font_b = b.getFontInfo(bi);
+    if (font_a != font_b && !font_a->matches(font_b))
+        return false;
+    if (&a == &b)
+        return a.getFontSize() == b.getFontSize();
+    if (a.getFontSize() != b.getFontSize() || a.isUnderlined() != b.isUnderlined())
         return false;
     double ar = 0, ag = 0, ab = 0, br = 0, bg = 0, bb = 0;
     a.getColor(&ar, &ag, &ab);
     b.getColor(&br, &bg, &bb);
     return ar == br && ag == bg && ab == bb;
+}
+
+// The box of a word's character `k`, as TextWord::getCharBBox gives it (that call, one per
+// character, cost more than the rest of reading it): along the word's line its edges, across it
+// the word's bounds `x1, y1, x2, y2`; a word turned by 180 or 270 degrees has its edges in
+// reverse.
+PdfReaderRect char_box(const TextWord& word, int turn, int k, double x1, double y1, double x2, double y2)
+{
+    switch (turn) {
+    case 0: return PdfReaderRect{word.getEdge(k), y1, word.getEdge(k + 1), y2};
+    case 1: return PdfReaderRect{x1, word.getEdge(k), x2, word.getEdge(k + 1)};
+    case 2: return PdfReaderRect{word.getEdge(k + 1), y1, word.getEdge(k), y2};
+    case 3: return PdfReaderRect{x1, word.getEdge(k + 1), x2, word.getEdge(k)};
+    default: return PdfReaderRect{};
+    }
 }
 
 // The page's characters, boxes and runs from the selection of the whole page, as poppler-glib's
@@ -101,18 +123,18 @@ bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool pla
         const std::vector<TextWordSelection*>& line = words.line(i);
         for (std::size_t j = 0; j < line.size(); ++j) {
             const TextWord& word = *line[j]->getWord();
+            word.getBBox(&x1, &y1, &x2, &y2);
+            const int turn = word.getRotation();
             for (int k = line[j]->getBegin(); k < line[j]->getEnd(); ++k) {
                 append(*word.getChar(k));
                 if (previous == nullptr || !same_attributes(word, k, *previous, previous_index))
                     out.font_runs.push_back(
                         PdfFontRun{static_cast<int>(out.char_boxes.size()), 0, word.getFontSize()});
                 extend_run();
-                PdfReaderRect& box = out.char_boxes.emplace_back();
-                word.getCharBBox(k, &box.x1, &box.y1, &box.x2, &box.y2);
+                out.char_boxes.push_back(char_box(word, turn, k, x1, y1, x2, y2));
                 previous = &word;
                 previous_index = k;
             }
-            word.getBBox(&x1, &y1, &x2, &y2);
             if (word.hasSpaceAfter() && j + 1 < line.size()) {
                 double x3 = 0, y3 = 0, x4 = 0, y4 = 0;
                 line[j + 1]->getWord()->getBBox(&x3, &y3, &x4, &y4);
@@ -138,8 +160,9 @@ bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool pla
 // is not among what its library exports.)
 bool may_be_right_to_left(Unicode c)
 {
-    return (c >= 0x0590 && c <= 0x08FF) || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+    // Below U+0590, where most pages' characters are, one comparison rules them out.
+    return c >= 0x0590 && ((c <= 0x08FF) || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF));
 }
 
 // Whether any character on the page may be written from right to left. poppler decides from all
