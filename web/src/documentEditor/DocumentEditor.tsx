@@ -304,7 +304,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
         else useUserContextStore.getState().setSelection(update.state.sliceDoc(main.from, main.to), main.from, main.to);
       }
       if (update.geometryChanged || update.docChanged) view.requestMeasure(progressMeasure);
-      if (update.geometryChanged || update.docChanged || update.viewportChanged) {
+      // The headings come again from the parse a moment after it advanced, in an update that moves
+      // nothing: the section labels, drawn before, are placed again then too.
+      const headingsChanged = update.startState.field(headingsField, false) !== update.state.field(headingsField, false);
+      if (update.geometryChanged || update.docChanged || update.viewportChanged || headingsChanged) {
         view.dom.dispatchEvent(new CustomEvent(GEOMETRY_EVENT));
         if (viewportTimer !== null) clearTimeout(viewportTimer);
         viewportTimer = setTimeout(() => {
