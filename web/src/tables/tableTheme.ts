@@ -6,7 +6,9 @@ import { EditorView } from '@codemirror/view';
 export const tableTheme = EditorView.baseTheme({
   '.cm-table-wrapper': { display: 'flow-root', position: 'relative', padding: '4px 0' },
   '.cm-table-widget': { overflowX: 'auto', maxWidth: '100%' },
-  '.cm-table-widget table': { borderCollapse: 'collapse', width: '100%' },
+  // Fixed layout: the columns share the grid's width, and a keystroke in a cell lays out its own row
+  // rather than the whole table (a grid of narrow columns switches to automatic layout, fitNarrowGrid).
+  '.cm-table-widget table': { borderCollapse: 'collapse', width: '100%', tableLayout: 'fixed' },
   '.cm-table-widget th, .cm-table-widget td': {
     border: '1px solid var(--color-border, #d0d0d0)',
     padding: '6px 10px',
