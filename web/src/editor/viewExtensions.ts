@@ -6,7 +6,7 @@ import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate
 import { extractFrontmatter, frontmatterHasEntries } from '../files/frontmatter';
 
 /** How long the caret stays drawn after a keystroke or a caret move before it blinks again: half a blink. */
-export const CARET_HOLD_MS = 600;
+const CARET_HOLD_MS = 600;
 
 /**
  * While the caret moves (typing, arrows), its blink is held: the caret stays drawn, and blinks again
