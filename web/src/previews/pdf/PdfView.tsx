@@ -3,6 +3,7 @@
 // file holds only the canvases around the view.
 
 import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import type { PDFDocumentProxy } from 'pdfjs-dist';
 import { Document, Page, pdfjs } from 'react-pdf';
 import 'react-pdf/dist/Page/TextLayer.css';
 import 'react-pdf/dist/Page/AnnotationLayer.css';
@@ -18,7 +19,7 @@ import styles from './PdfView.module.css';
 pdfjs.GlobalWorkerOptions.workerSrc = new URL('pdfjs-dist/build/pdf.worker.min.mjs', import.meta.url).toString();
 
 export const PAGE_WIDTH = 800;
-/** The height a page takes before it is drawn (an A4 page at the page width). */
+/** The height a page takes before it is drawn when the first page's size is not known (an A4 page at the page width). */
 const PLACEHOLDER_HEIGHT = Math.round(PAGE_WIDTH * 1.414);
 /** How far beyond the view pages are drawn: about a page and a half on each side. */
 const NEAR_MARGIN_PX = 1200;
@@ -28,7 +29,7 @@ const PDF_OPTIONS = { isEvalSupported: false } as const;
 
 const readPdf = async (path: string) => ({ data: await readBinaryFile(path) });
 
-function LazyPage({ pageNumber }: { readonly pageNumber: number }) {
+function LazyPage({ pageNumber, placeholderHeight }: { readonly pageNumber: number; readonly placeholderHeight: number }) {
   const host = useRef<HTMLDivElement | null>(null);
   const [near, setNear] = useState(false);
   // The height of the page once drawn: it keeps its place while it is away or drawn again.
@@ -43,7 +44,9 @@ function LazyPage({ pageNumber }: { readonly pageNumber: number }) {
     observer.observe(element);
     return () => observer.disconnect();
   }, []);
-  const style = near ? (height === null ? undefined : { minHeight: height }) : { height: height ?? PLACEHOLDER_HEIGHT, width: PAGE_WIDTH };
+  // A page keeps its place until it is drawn, near the view or not: one that collapsed to its
+  // loading text while being drawn would move everything below it, and a reading position with it.
+  const style = near && height !== null ? { minHeight: height } : { height: height ?? placeholderHeight, width: PAGE_WIDTH };
   return (
     <div ref={host} className={styles.page} style={style} data-page={pageNumber}>
       {near && (
@@ -53,13 +56,28 @@ function LazyPage({ pageNumber }: { readonly pageNumber: number }) {
           renderTextLayer
           renderAnnotationLayer
           onRenderSuccess={() => {
-            const drawn = host.current?.offsetHeight ?? 0;
+            // The drawn page's own height: its host still stands at the placeholder's.
+            const page = host.current?.firstElementChild;
+            const drawn = page instanceof HTMLElement ? page.offsetHeight : 0;
             if (drawn > 0) setHeight(drawn);
           }}
         />
       )}
     </div>
   );
+}
+
+/**
+ * The height an undrawn page stands at: the first page's at the page width (most PDFs have one page
+ * size), so that pages drawn later move nothing; A4's when it cannot be read.
+ */
+async function placeholderOf(pdf: PDFDocumentProxy): Promise<number> {
+  try {
+    const { width, height } = (await pdf.getPage(1)).getViewport({ scale: 1 });
+    return width > 0 && height > 0 ? Math.round((PAGE_WIDTH * height) / width) : PLACEHOLDER_HEIGHT;
+  } catch {
+    return PLACEHOLDER_HEIGHT;
+  }
 }
 
 /** Links that leave the PDF go through the page's link policy; "#" targets stay inside it. */
@@ -74,6 +92,7 @@ function onLinkClick(event: MouseEvent<HTMLDivElement>) {
 
 function PdfDocument({ filePath, data }: { readonly filePath: string; readonly data: { data: Uint8Array } }) {
   const [pages, setPages] = useState<number | null>(null);
+  const [placeholderHeight, setPlaceholderHeight] = useState(PLACEHOLDER_HEIGHT);
   const [failure, setFailure] = useState<string | null>(null);
   // pdf.js takes the bytes over to its worker; each path gets its own copy.
   const file = useMemo(() => ({ data: data.data.slice() }), [data]);
@@ -81,8 +100,8 @@ function PdfDocument({ filePath, data }: { readonly filePath: string; readonly d
     return <UnsupportedView filePath={filePath} title="This PDF can't be displayed." message="It may be damaged or password protected. Open as Document still imports the text." detail={failure} />;
   return (
     <div className={styles.document} onClickCapture={onLinkClick} data-testid="pdf-view">
-      <Document file={file} options={PDF_OPTIONS} loading={<Spinner />} onLoadSuccess={(pdf) => setPages(pdf.numPages)} onLoadError={(error) => setFailure(errorText(error))}>
-        {pages !== null && Array.from({ length: pages }, (_, index) => <LazyPage key={index + 1} pageNumber={index + 1} />)}
+      <Document file={file} options={PDF_OPTIONS} loading={<Spinner />} onLoadSuccess={(pdf) => void placeholderOf(pdf).then((height) => (setPlaceholderHeight(height), setPages(pdf.numPages)))} onLoadError={(error) => setFailure(errorText(error))}>
+        {pages !== null && Array.from({ length: pages }, (_, index) => <LazyPage key={index + 1} pageNumber={index + 1} placeholderHeight={placeholderHeight} />)}
       </Document>
       {pages !== null && <div className={styles.count}>{pages} pages</div>}
     </div>
