@@ -13,7 +13,15 @@
 
 namespace ostrel {
 
-bool is_white_space(char32_t code_point);
+// Inline, with the ASCII characters that most text is made of told apart first: it is asked of
+// every character of a PDF's pages.
+inline bool is_white_space(char32_t c)
+{
+    if (c < 0x80)
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
 
 // The length in bytes of the white-space character that begins at `pos`, or 0 when the
 // character there is not white space (or is not valid UTF-8, or `pos` is at the end).

@@ -45,11 +45,7 @@ const std::array<TypeRow, 14>& type_rows()
 std::u32string code_points(std::string_view text)
 {
     std::u32string out;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const auto decoded = utf8::decode_at(text, pos);
-        out += decoded.valid ? decoded.code_point : U'\uFFFD';
-        pos += decoded.length;
-    }
+    utf8::append_code_points(text, out);
     return out;
 }
 

@@ -78,9 +78,6 @@ std::u32string_view text_without_bidi_controls(std::u32string_view text, std::u3
     return points;
 }
 
-// As is_white_space, without a call for the characters below U+0080, which most pages are made of.
-bool is_space_char(char32_t c) { return c < 0x80 ? c == U' ' || (c >= 0x09 && c <= 0x0D) : is_white_space(c); }
-
 } // namespace
 
 void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
@@ -103,7 +100,7 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
     const std::u32string_view points = text_without_bidi_controls(page.text, out.scratch.points, boxes);
     if (points.size() != page.char_boxes.size() || !sizes_by_index(page.font_runs, points.size(), sizes)) {
         for (const char32_t c : points)
-            if (!is_space_char(c))
+            if (!is_white_space(c))
                 ++out.unpositioned;
         return;
     }
@@ -118,7 +115,7 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
         const std::size_t box_index = boxes.empty() ? i : boxes[i];
         const PdfReaderRect& box = page.char_boxes[box_index];
         PdfTextChar& stored = out.chars.emplace_back();
-        stored.ch = !printable && is_space_char(c) ? U' ' : c;
+        stored.ch = !printable && is_white_space(c) ? U' ' : c;
         stored.left = static_cast<float>(std::min(box.x1, box.x2));
         stored.right = static_cast<float>(std::max(box.x1, box.x2));
         stored.bottom = static_cast<float>(page.height - std::max(box.y1, box.y2));
