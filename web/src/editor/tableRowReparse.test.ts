@@ -1,0 +1,117 @@
+import { describe, expect, it } from 'vitest';
+import { ensureSyntaxTree, type LanguageSupport } from '@codemirror/language';
+import { EditorState } from '@codemirror/state';
+import { TreeFragment, type Input, type Tree } from '@lezer/common';
+import { markdownLanguage } from './extensions';
+import { reparsedRowTree } from './tableRowReparse';
+
+const language = markdownLanguage() as LanguageSupport;
+const parser = language.language.parser;
+
+function rows(count: number): string {
+  let text = '';
+  for (let row = 1; row <= count; row += 1) text += `| item ${row} | ${row * 3} | **note** \`${row}\` |\n`;
+  return text;
+}
+
+// A large table (several buffers and balancing nodes), a small one (one buffer), tables in a quote and
+// a list, fenced code with a nested language on either side.
+const DOCUMENT = [
+  '# Tables\n\n```js\nlet a = 1;\n```\n',
+  `| Item | Amount | Note |\n|---|---:|---|\n${rows(400)}`,
+  '\nText after.\n\n| a | b |\n|---|---|\n| 1 | x |\n| 2 | y |\n',
+  '\n> | q | r |\n> |---|---|\n> | in | quote |\n',
+  '\n- item\n\n  | l | m |\n  |---|---|\n  | in | list |\n',
+  '\n```ts\nconst b: number = 2;\n```\n\nThe end.\n',
+].join('');
+
+function inputOf(text: string): Input {
+  return { length: text.length, lineChunks: false, chunk: (from) => text.slice(from), read: (from, to) => text.slice(from, to) };
+}
+
+/** Every node's name and range, in document order. */
+function shape(tree: Tree): string {
+  const parts: string[] = [];
+  tree.iterate({ enter: (node) => void parts.push(`${node.name}:${node.from}-${node.to}`) });
+  return parts.join(' ');
+}
+
+function fullTree(text: string): Tree {
+  const state = EditorState.create({ doc: text, extensions: [language] });
+  return ensureSyntaxTree(state, text.length, 1e9)!;
+}
+
+/** The change at the `occurrence`-th `needle` (offset `shift` into it), replacing `remove` characters with `insert`. */
+function changeAt(text: string, needle: string, shift: number, remove: number, insert: string, occurrence = 0) {
+  let at = -1;
+  for (let index = 0; index <= occurrence; index += 1) at = text.indexOf(needle, at + 1);
+  if (at < 0) throw new Error(`no ${needle}`);
+  const from = at + shift;
+  return { from, to: from + remove, insert };
+}
+
+const ROW_EDITS: readonly [string, { from: number; to: number; insert: string }][] = [
+  ['a letter in a cell of the large table', changeAt(DOCUMENT, '| item 100 |', 8, 0, 'x')],
+  ['a letter at the end of a row', changeAt(DOCUMENT, '`200` |', 7, 0, 'x')],
+  ['a letter in the last row of the large table', changeAt(DOCUMENT, '| item 400 |', 3, 0, 'y')],
+  ['a deleted character', changeAt(DOCUMENT, '| item 37 |', 7, 1, '')],
+  ['a new pipe, so a new cell', changeAt(DOCUMENT, '| item 5 |', 6, 0, '|')],
+  ['emphasis typed into a cell', changeAt(DOCUMENT, '| item 9 |', 2, 0, '*a* ~~b~~ ')],
+  ['an escaped pipe', changeAt(DOCUMENT, '| item 12 |', 2, 0, '\\|')],
+  ['a cell emptied', changeAt(DOCUMENT, '| item 44 |', 2, 7, '')],
+  ['a cell of the small table', changeAt(DOCUMENT, '| 1 | x |', 2, 0, 'z')],
+  ['a cell of the table in a quote', changeAt(DOCUMENT, '| in | quote |', 3, 0, 's')],
+  ['a cell of the table in a list', changeAt(DOCUMENT, '| in | list |', 3, 0, 's')],
+];
+
+const OTHER_EDITS: readonly [string, { from: number; to: number; insert: string }][] = [
+  ['a line break inside a row', changeAt(DOCUMENT, '| item 3 |', 4, 0, '\n')],
+  ['an edit in the header', changeAt(DOCUMENT, '| Item |', 3, 0, 'x')],
+  ['an edit in the delimiter row', changeAt(DOCUMENT, '|---:|', 2, 0, '-')],
+  ['an edit before the leading pipe', changeAt(DOCUMENT, '| item 7 |', 0, 0, 'x')],
+  ['the leading pipe deleted', changeAt(DOCUMENT, '| item 7 |', 0, 1, '')],
+  ['an edit across two rows', changeAt(DOCUMENT, ' |\n| item 8 |', 1, 4, '')],
+  ['a tag typed into a cell', changeAt(DOCUMENT, '| item 11 |', 2, 0, '<b>')],
+  ['an edit in a paragraph', changeAt(DOCUMENT, 'Text after.', 4, 0, 'x')],
+  // The unchanged text before the edit is too short for the editor to keep it as a fragment.
+  ['an edit in the first row of a table at the top', changeAt(DOCUMENT, '| item 1 |', 8, 0, 'x')],
+];
+
+function fragmentsAfter(tree: Tree, change: { from: number; to: number; insert: string }) {
+  return TreeFragment.applyChanges(TreeFragment.addTree(tree), [
+    { fromA: change.from, toA: change.to, fromB: change.from, toB: change.from + change.insert.length },
+  ]);
+}
+
+const apply = (text: string, change: { from: number; to: number; insert: string }) => text.slice(0, change.from) + change.insert + text.slice(change.to);
+
+describe('re-parsing one table row', () => {
+  const before = fullTree(DOCUMENT);
+
+  it.each(ROW_EDITS)('%s gives the tree of a full parse', (_, change) => {
+    const after = apply(DOCUMENT, change);
+    const tree = reparsedRowTree(parser, inputOf(after), fragmentsAfter(before, change), [{ from: 0, to: after.length }]);
+    expect(tree).not.toBeNull();
+    expect(shape(tree!)).toBe(shape(fullTree(after)));
+  });
+
+  it.each(OTHER_EDITS)('%s is left to the full parse', (_, change) => {
+    const after = apply(DOCUMENT, change);
+    expect(reparsedRowTree(parser, inputOf(after), fragmentsAfter(before, change), [{ from: 0, to: after.length }])).toBeNull();
+  });
+
+  it('keeps the editor tree equal to a full parse over a run of keystrokes and deletions in several rows', () => {
+    let state = EditorState.create({ doc: DOCUMENT, extensions: [language] });
+    ensureSyntaxTree(state, state.doc.length, 1e9);
+    // Each edit goes right after its needle, which stays in place.
+    const needles = ['| item 20 |', '| item 399 |', '| 2 |', '> | in |'];
+    for (let step = 0; step < 40; step += 1) {
+      const text = state.doc.toString();
+      const needle = needles[step % needles.length]!;
+      const change = step % 5 === 4 ? changeAt(text, needle, needle.length, 1, '') : changeAt(text, needle, needle.length, 0, step % 7 === 0 ? '*' : 'k');
+      state = state.update({ changes: change }).state;
+      const tree = ensureSyntaxTree(state, state.doc.length, 1e9)!;
+      expect(shape(tree), `after step ${step}`).toBe(shape(fullTree(state.doc.toString())));
+    }
+  });
+});

@@ -1,0 +1,211 @@
+// A keystroke in one row of a large table re-parses that row alone.
+//
+// The Markdown parser reads a table as one leaf block, so an edit anywhere in it parses every row again
+// (and the code-language scan walks them all again): 15–20 ms a keystroke in a 1,000-row table. Rows
+// never depend on each other, though: each row's cells are read from its own line. So when the only
+// change since the last complete tree lies inside one body row, after its leading pipe, this parser
+// parses the new row on its own and puts it into the old tree in place of the old one, shifting what
+// follows. Everything else (header or delimiter edits, new lines, a row that loses its leading pipe,
+// HTML inside a cell, a tree that was not complete) takes the Markdown parser's own incremental parse.
+
+import { NodeProp, Parser, Tree, TreeBuffer, type Input, type NodeSet, type NodeType, type PartialParse, type SyntaxNode, type TreeFragment } from '@lezer/common';
+
+/** The lines put in front of a row so that the Markdown parser reads it as a table's body row. */
+const ROW_PREFIX = '|a|\n|-|\n';
+
+/** Wraps a Markdown parser so that an edit inside one table body row re-parses only that row. */
+export class TableRowReparser extends Parser {
+  constructor(private readonly inner: Parser) {
+    super();
+  }
+
+  createParse(input: Input, fragments: readonly TreeFragment[], ranges: readonly { from: number; to: number }[]): PartialParse {
+    const tree = reparsedRowTree(this.inner, input, fragments, ranges);
+    return tree === null ? this.inner.startParse(input, fragments, ranges) : finishedParse(tree, input.length);
+  }
+}
+
+/**
+ * The new document's tree when the fragments say the old tree was complete and one edit changed text
+ * inside a single table body row (after its first pipe, without a line break); null otherwise.
+ */
+export function reparsedRowTree(parser: Parser, input: Input, fragments: readonly TreeFragment[], ranges: readonly { from: number; to: number }[]): Tree | null {
+  if (ranges.length !== 1 || ranges[0]!.from !== 0 || ranges[0]!.to !== input.length) return null;
+  if (fragments.length !== 2) return null;
+  const [before, after] = fragments as [TreeFragment, TreeFragment];
+  const old = before.tree;
+  // The two pieces of one complete old tree, cut around one change.
+  if (after.tree !== old || before.from !== 0 || before.offset !== 0 || after.to !== input.length || old.length !== input.length + after.offset) return null;
+  if (!onlyKnownProps(old)) return null;
+  const fromA = before.to;
+  const toA = after.from + after.offset;
+  const toB = after.from;
+  if (toA < fromA || toB < fromA) return null;
+  const row = enclosingRow(old, fromA);
+  if (row === null || toA > row.to || fromA <= row.from) return null;
+  if (input.read(row.from, row.from + 1) !== '|') return null;
+  const inserted = input.read(fromA, toB);
+  if (inserted.includes('\n') || inserted.includes('\r')) return null;
+  const delta = toB - toA;
+  const rowText = input.read(row.from, row.to + delta);
+  // A tag in a cell gets a nested HTML parse, which only the full parse attaches.
+  if (rowText.includes('<')) return null;
+  const replacement = parsedRow(parser, rowText);
+  if (replacement === null) return null;
+  return splice(old, row.from, row.to, replacement, delta);
+}
+
+/** A parse that is done before it starts. */
+function finishedParse(tree: Tree, length: number): PartialParse {
+  let stoppedAt: number | null = null;
+  return {
+    advance: () => tree,
+    parsedPos: length,
+    stopAt(pos: number) {
+      stoppedAt = pos;
+    },
+    get stoppedAt() {
+      return stoppedAt;
+    },
+  };
+}
+
+/** A top tree with props other than the block context's hash may mark unfinished inner parses. */
+function onlyKnownProps(tree: Tree): boolean {
+  return tree.propValues.length === (tree.prop(NodeProp.contextHash) === undefined ? 0 : 1);
+}
+
+/** The table body row around the character before `pos`. */
+function enclosingRow(tree: Tree, pos: number): SyntaxNode | null {
+  for (let node: SyntaxNode | null = tree.resolve(pos, -1); node !== null; node = node.parent) {
+    if (node.name === 'TableRow') return node.parent?.name === 'Table' ? node : null;
+    if (node.name === 'Table') return null;
+  }
+  return null;
+}
+
+/** One node of a row in buffer order: its type, its range relative to the row, its descendants. */
+interface RowNode {
+  readonly type: NodeType;
+  /** The node set of the parse that read the row. */
+  readonly set: NodeSet;
+  readonly from: number;
+  readonly to: number;
+  readonly children: readonly RowNode[];
+}
+
+/** The row's nodes as the Markdown parser reads `rowText` as a table body row; null if it does not. */
+function parsedRow(parser: Parser, rowText: string): RowNode | null {
+  const tree = parser.parse(ROW_PREFIX + rowText);
+  const table = tree.topNode.firstChild;
+  if (table === null || table.name !== 'Table' || table.nextSibling !== null) return null;
+  const row = table.lastChild;
+  if (row === null || row.name !== 'TableRow' || row.from !== ROW_PREFIX.length || row.to !== ROW_PREFIX.length + rowText.length) return null;
+  const set = setOf(tree);
+  return set === undefined ? null : rowNodeOf(row, row.from, set);
+}
+
+function rowNodeOf(node: SyntaxNode, origin: number, set: NodeSet): RowNode | null {
+  // Nested languages (HTML inside a cell) hang off tree nodes and do not fit in a buffer.
+  if (node.tree?.prop(NodeProp.mounted)) return null;
+  const children: RowNode[] = [];
+  for (let child = node.firstChild; child !== null; child = child.nextSibling) {
+    const converted = rowNodeOf(child, origin, set);
+    if (converted === null) return null;
+    children.push(converted);
+  }
+  return { type: node.type, set, from: node.from - origin, to: node.to - origin, children };
+}
+
+/** The number of nodes in a row node and its descendants. */
+function countOf(node: RowNode): number {
+  return node.children.reduce((sum, child) => sum + countOf(child), 1);
+}
+
+/** Writes `node` at `index` (in buffer slots of four) with positions shifted by `offset`; returns the index after it. */
+function writeRowNode(buffer: Uint16Array, index: number, node: RowNode, offset: number): number {
+  const start = index;
+  let next = index + 4;
+  for (const child of node.children) next = writeRowNode(buffer, next, child, offset);
+  buffer[start] = node.type.id;
+  buffer[start + 1] = node.from + offset;
+  buffer[start + 2] = node.to + offset;
+  buffer[start + 3] = next;
+  return next;
+}
+
+/** The row as a tree of its own, for a row that the old tree held as a tree node. */
+function rowTree(row: RowNode): Tree {
+  const slots = row.children.reduce((sum, child) => sum + countOf(child), 0) * 4;
+  const buffer = new Uint16Array(slots);
+  let next = 0;
+  for (const child of row.children) next = writeRowNode(buffer, next, child, 0);
+  return new Tree(row.type, [new TreeBuffer(buffer, row.to, row.set)], [0], row.to);
+}
+
+/**
+ * `tree` with the row at [rowFrom, rowTo) (relative to it) replaced and everything after it shifted by
+ * `delta`; null when the row is not where the tree's structure says.
+ */
+function splice(tree: Tree, rowFrom: number, rowTo: number, row: RowNode, delta: number): Tree | null {
+  const children: (Tree | TreeBuffer)[] = [...tree.children];
+  const positions = [...tree.positions];
+  const at = children.findIndex((child, index) => positions[index]! <= rowFrom && rowTo <= positions[index]! + child.length);
+  if (at < 0) return null;
+  const child = children[at]!;
+  const start = positions[at]!;
+  let replaced: Tree | TreeBuffer | null;
+  if (child instanceof TreeBuffer) replaced = spliceBuffer(child, rowFrom - start, rowTo - start, row, delta);
+  else if (child.type.name === 'TableRow' && start === rowFrom && child.length === rowTo - rowFrom) replaced = rowTree(row);
+  else replaced = splice(child, rowFrom - start, rowTo - start, row, delta);
+  if (replaced === null) return null;
+  children[at] = replaced;
+  for (let index = at + 1; index < positions.length; index += 1) positions[index]! += delta;
+  return new Tree(tree.type, children, positions, tree.length + delta, tree.propValues);
+}
+
+/** The node set of the buffers below a tree node (every buffer of one parse shares it). */
+function setOf(tree: Tree): NodeSet | undefined {
+  for (const child of tree.children) {
+    if (child instanceof TreeBuffer) return child.set;
+    const found = setOf(child);
+    if (found !== undefined) return found;
+  }
+  return undefined;
+}
+
+/** The buffer with its row node at [rowFrom, rowTo) replaced, later nodes shifted; null if there is no such row. */
+function spliceBuffer(buffer: TreeBuffer, rowFrom: number, rowTo: number, row: RowNode, delta: number): TreeBuffer | null {
+  const old = buffer.buffer;
+  let rowAt = -1;
+  for (let index = 0; index < old.length; index += 4) {
+    if (buffer.set.types[old[index]!]!.name === 'TableRow' && old[index + 1] === rowFrom && old[index + 2] === rowTo) {
+      rowAt = index;
+      break;
+    }
+  }
+  if (rowAt < 0) return null;
+  const rowEnd = old[rowAt + 3]!;
+  const newCount = countOf(row) * 4;
+  const slotDelta = newCount - (rowEnd - rowAt);
+  // Positions in a buffer are 16-bit.
+  if (buffer.length + delta > 0xffff) return null;
+  const result = new Uint16Array(old.length + slotDelta);
+  for (let index = 0; index < rowAt; index += 4) {
+    const encloses = old[index + 3]! > rowAt;
+    result[index] = old[index]!;
+    result[index + 1] = old[index + 1]!;
+    result[index + 2] = old[index + 2]! + (encloses ? delta : 0);
+    result[index + 3] = old[index + 3]! + (encloses ? slotDelta : 0);
+  }
+  writeRowNode(result, rowAt, row, rowFrom);
+  // The nodes written for the row carry indices from `rowAt`; the nodes after it move by `slotDelta`.
+  for (let index = rowEnd; index < old.length; index += 4) {
+    const target = index + slotDelta;
+    result[target] = old[index]!;
+    result[target + 1] = old[index + 1]! + delta;
+    result[target + 2] = old[index + 2]! + delta;
+    result[target + 3] = old[index + 3]! + slotDelta;
+  }
+  return new TreeBuffer(result, buffer.length + delta, buffer.set);
+}
