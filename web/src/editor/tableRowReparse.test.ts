@@ -100,6 +100,17 @@ describe('re-parsing one table row', () => {
     expect(reparsedRowTree(parser, inputOf(after), fragmentsAfter(before, change), [{ from: 0, to: after.length }])).toBeNull();
   });
 
+  it('leaves a tree whose parse stopped before the end to the full parse', () => {
+    const parse = parser.startParse(DOCUMENT);
+    parse.stopAt(DOCUMENT.indexOf('Text after.'));
+    let stopped: Tree | null = null;
+    while (stopped === null) stopped = parse.advance();
+    const change = changeAt(DOCUMENT, '| item 100 |', 8, 0, 'x');
+    const after = apply(DOCUMENT, change);
+    const fragments = TreeFragment.applyChanges(TreeFragment.addTree(stopped, [], true), [{ fromA: change.from, toA: change.to, fromB: change.from, toB: change.from + 1 }]);
+    expect(reparsedRowTree(parser, inputOf(after), fragments, [{ from: 0, to: after.length }])).toBeNull();
+  });
+
   it('keeps the editor tree equal to a full parse over a run of keystrokes and deletions in several rows', () => {
     let state = EditorState.create({ doc: DOCUMENT, extensions: [language] });
     ensureSyntaxTree(state, state.doc.length, 1e9);
