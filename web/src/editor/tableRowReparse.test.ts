@@ -21,6 +21,7 @@ const DOCUMENT = [
   `| Item | Amount | Note |\n|---|---:|---|\n${rows(400)}`,
   '\nText after.\n\n| a | b |\n|---|---|\n| 1 | x |\n| 2 | y |\n',
   '\n> | q | r |\n> |---|---|\n> | in | quote |\n',
+  '\n| t | u |\n|---|---|\n| <i> | tag |\n',
   '\n- item\n\n  | l | m |\n  |---|---|\n  | in | list |\n',
   '\n```ts\nconst b: number = 2;\n```\n\nThe end.\n',
 ].join('');
@@ -62,6 +63,8 @@ const ROW_EDITS: readonly [string, { from: number; to: number; insert: string }]
   ['a cell of the small table', changeAt(DOCUMENT, '| 1 | x |', 2, 0, 'z')],
   ['a cell of the table in a quote', changeAt(DOCUMENT, '| in | quote |', 3, 0, 's')],
   ['a cell of the table in a list', changeAt(DOCUMENT, '| in | list |', 3, 0, 's')],
+  // The tag's nested parse made its row a node of its own in the old tree.
+  ['the opening of a tag deleted', changeAt(DOCUMENT, '<i>', 0, 1, '')],
 ];
 
 const OTHER_EDITS: readonly [string, { from: number; to: number; insert: string }][] = [
