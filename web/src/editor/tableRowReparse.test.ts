@@ -1,8 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { ensureSyntaxTree, type LanguageSupport } from '@codemirror/language';
 import { EditorState } from '@codemirror/state';
-import { TreeFragment, type Input, type Tree } from '@lezer/common';
+import { NodeProp, TreeFragment, type Input, type Tree } from '@lezer/common';
 import { markdownLanguage } from './extensions';
+import { LANGUAGE_LIST } from './languages';
 import { reparsedRowTree } from './tableRowReparse';
 
 const language = markdownLanguage() as LanguageSupport;
@@ -30,10 +31,16 @@ function inputOf(text: string): Input {
   return { length: text.length, lineChunks: false, chunk: (from) => text.slice(from), read: (from, to) => text.slice(from, to) };
 }
 
-/** Every node's name and range, in document order. */
+/** Every node's name and range, in document order, with the trees of nested languages in brackets. */
 function shape(tree: Tree): string {
   const parts: string[] = [];
-  tree.iterate({ enter: (node) => void parts.push(`${node.name}:${node.from}-${node.to}`) });
+  tree.iterate({
+    enter: (node) => {
+      parts.push(`${node.name}:${node.from}-${node.to}`);
+      const mounted = node.tree?.prop(NodeProp.mounted);
+      if (mounted) parts.push(`[${shape(mounted.tree)}]`);
+    },
+  });
   return parts.join(' ');
 }
 
@@ -89,7 +96,14 @@ function fragmentsAfter(tree: Tree, change: { from: number; to: number; insert: 
 const apply = (text: string, change: { from: number; to: number; insert: string }) => text.slice(0, change.from) + change.insert + text.slice(change.to);
 
 describe('re-parsing one table row', () => {
-  const before = fullTree(DOCUMENT);
+  // Fenced code gets its nested parse once its language is loaded.
+  beforeAll(async () => {
+    await Promise.all(LANGUAGE_LIST.filter((description) => description.name === 'JavaScript' || description.name === 'TypeScript').map((description) => description.load()));
+  });
+  let before: Tree;
+  beforeAll(() => {
+    before = fullTree(DOCUMENT);
+  });
 
   it.each(ROW_EDITS)('%s gives the tree of a full parse', (_, change) => {
     const after = apply(DOCUMENT, change);
@@ -103,15 +117,36 @@ describe('re-parsing one table row', () => {
     expect(reparsedRowTree(parser, inputOf(after), fragmentsAfter(before, change), [{ from: 0, to: after.length }])).toBeNull();
   });
 
-  it('leaves a tree whose parse stopped before the end to the full parse', () => {
-    const parse = parser.startParse(DOCUMENT);
-    parse.stopAt(DOCUMENT.indexOf('Text after.'));
-    let stopped: Tree | null = null;
-    while (stopped === null) stopped = parse.advance();
-    const change = changeAt(DOCUMENT, '| item 100 |', 8, 0, 'x');
+  describe('in a tree whose parse stopped before the end', () => {
+    const stoppedAt = (text: string, at: number, fragments: readonly TreeFragment[] = []): Tree => {
+      const parse = parser.startParse(text, fragments);
+      if (at < text.length) parse.stopAt(at);
+      for (;;) {
+        const tree = parse.advance();
+        if (tree !== null) return tree;
+      }
+    };
+    const change = changeAt(DOCUMENT, '| item 100 |', 8, 0, 'xy');
     const after = apply(DOCUMENT, change);
-    const fragments = TreeFragment.applyChanges(TreeFragment.addTree(stopped, [], true), [{ fromA: change.from, toA: change.to, fromB: change.from, toB: change.from + 1 }]);
-    expect(reparsedRowTree(parser, inputOf(after), fragments, [{ from: 0, to: after.length }])).toBeNull();
+    const fragmentsOf = (tree: Tree) =>
+      TreeFragment.applyChanges(TreeFragment.addTree(tree, [], true), [{ fromA: change.from, toA: change.to, fromB: change.from, toB: change.from + 2 }]);
+
+    // Stopped right after the large table, and inside the last code block, whose nested parse stopped
+    // there too: the parse that goes on must take that nested parse up where it stopped.
+    it.each([
+      ['after the table', DOCUMENT.indexOf('Text after.')],
+      ['inside a later code block', DOCUMENT.indexOf(': number')],
+    ])('stopped %s, it takes the row, and the parse goes on from it to the full tree', (_, stop) => {
+      const tree = reparsedRowTree(parser, inputOf(after), fragmentsOf(stoppedAt(DOCUMENT, stop)), [{ from: 0, to: after.length }]);
+      expect(tree).not.toBeNull();
+      expect(shape(tree!)).toBe(shape(stoppedAt(after, stop + 2)));
+      expect(shape(stoppedAt(after, after.length, TreeFragment.addTree(tree!, [], true)))).toBe(shape(fullTree(after)));
+    });
+
+    it('stopped inside the table, it is left to the full parse', () => {
+      const stopped = stoppedAt(DOCUMENT, DOCUMENT.indexOf('| item 300 |'));
+      expect(reparsedRowTree(parser, inputOf(after), fragmentsOf(stopped), [{ from: 0, to: after.length }])).toBeNull();
+    });
   });
 
   it('keeps the editor tree equal to a full parse over a run of keystrokes and deletions in several rows', () => {

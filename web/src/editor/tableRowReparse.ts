@@ -3,12 +3,17 @@
 // The Markdown parser reads a table as one leaf block, so an edit anywhere in it parses every row again
 // (and the code-language scan walks them all again): 15–20 ms a keystroke in a 1,000-row table. Rows
 // never depend on each other, though: each row's cells are read from its own line. So when the only
-// change since the last complete tree lies inside one body row, after its leading pipe, this parser
-// parses the new row on its own and puts it into the old tree in place of the old one, shifting what
-// follows. Everything else (header or delimiter edits, new lines, a row that loses its leading pipe,
-// HTML inside a cell, a tree that was not complete) takes the Markdown parser's own incremental parse.
+// change since the last tree lies inside one body row, after its leading pipe, this parser parses the
+// new row on its own and puts it into the old tree in place of the old one, shifting what follows.
+// Everything else (header or delimiter edits, new lines, a row that loses its leading pipe, HTML inside
+// a cell, a tree whose parse stopped inside the row's table) takes the Markdown parser's own
+// incremental parse.
+//
+// A tree whose parse stopped before the document's end (the editor parses little further than the
+// view) carries the position where its nested-language parses stopped, as a prop of its top node; the
+// new tree carries it moved with the text, and reports itself stopped there too.
 
-import { NodeProp, Parser, Tree, TreeBuffer, type Input, type NodeSet, type NodeType, type PartialParse, type SyntaxNode, type TreeFragment } from '@lezer/common';
+import { NodeProp, Parser, Tree, TreeBuffer, NodeType, type Input, type NodeSet, type PartialParse, type SyntaxNode, type TreeFragment } from '@lezer/common';
 
 /** The lines put in front of a row so that the Markdown parser reads it as a table's body row. */
 const ROW_PREFIX = '|a|\n|-|\n';
@@ -20,23 +25,50 @@ export class TableRowReparser extends Parser {
   }
 
   createParse(input: Input, fragments: readonly TreeFragment[], ranges: readonly { from: number; to: number }[]): PartialParse {
-    const tree = reparsedRowTree(this.inner, input, fragments, ranges);
-    return tree === null ? this.inner.startParse(input, fragments, ranges) : finishedParse(tree, input.length);
+    const reparsed = reparsedRow(this.inner, input, fragments, ranges);
+    return reparsed === null ? this.inner.startParse(input, fragments, ranges) : finishedParse(reparsed.tree, reparsed.stoppedAt);
   }
 }
 
+/** The id of the block context's hash among a tree's props. */
+const CONTEXT_HASH_ID = new Tree(NodeType.none, [], [], 0, [[NodeProp.contextHash, 0]]).propValues[0]![0] as number;
+
+/** For each parser, the id of the prop its stopped parses put on their top node (null: none, or more than one). */
+const stopPropIds = new WeakMap<Parser, number | null>();
+
+function stopPropId(parser: Parser): number | null {
+  let id = stopPropIds.get(parser);
+  if (id === undefined) {
+    const parse = parser.startParse('a\n\nb\n');
+    parse.stopAt(1);
+    let stopped: Tree | null = null;
+    while (stopped === null) stopped = parse.advance();
+    const ids = stopped.propValues.map(([prop]) => prop).filter((prop): prop is number => typeof prop === 'number' && prop !== CONTEXT_HASH_ID);
+    id = ids.length === 1 ? ids[0]! : null;
+    stopPropIds.set(parser, id);
+  }
+  return id;
+}
+
 /**
- * The new document's tree when the fragments say the old tree was complete and one edit changed text
- * inside a single table body row (after its first pipe, without a line break); null otherwise.
+ * The new document's tree when one edit changed text inside a single table body row (after its first
+ * pipe, without a line break) of the old tree; null otherwise.
  */
 export function reparsedRowTree(parser: Parser, input: Input, fragments: readonly TreeFragment[], ranges: readonly { from: number; to: number }[]): Tree | null {
+  return reparsedRow(parser, input, fragments, ranges)?.tree ?? null;
+}
+
+/** The new tree as above, with where its parse counts as stopped (null: it covers the document). */
+function reparsedRow(parser: Parser, input: Input, fragments: readonly TreeFragment[], ranges: readonly { from: number; to: number }[]): { tree: Tree; stoppedAt: number | null } | null {
   if (ranges.length !== 1 || ranges[0]!.from !== 0 || ranges[0]!.to !== input.length) return null;
   if (fragments.length !== 2) return null;
   const [before, after] = fragments as [TreeFragment, TreeFragment];
   const old = before.tree;
-  // The two pieces of one complete old tree, cut around one change.
-  if (after.tree !== old || before.from !== 0 || before.offset !== 0 || after.to !== input.length || old.length !== input.length + after.offset) return null;
-  if (!onlyKnownProps(old)) return null;
+  // The two pieces of one old tree, cut around one change.
+  if (after.tree !== old || before.from !== 0 || before.offset !== 0 || after.to + after.offset !== old.length) return null;
+  const complete = after.to === input.length;
+  const props = topProps(parser, old, complete);
+  if (props === null) return null;
   const fromA = before.to;
   const toA = after.from + after.offset;
   const toB = after.from;
@@ -47,22 +79,27 @@ export function reparsedRowTree(parser: Parser, input: Input, fragments: readonl
   const inserted = input.read(fromA, toB);
   if (inserted.includes('\n') || inserted.includes('\r')) return null;
   const delta = toB - toA;
+  // A parse that stopped inside the table cut it short there: the table must end, at a blank line,
+  // before the stop.
+  const table = row.parent!;
+  if (props.stop !== null && (table.to + 2 > props.stop || input.read(table.to + delta, table.to + delta + 2) !== '\n\n')) return null;
   const rowText = input.read(row.from, row.to + delta);
   // A tag in a cell gets a nested HTML parse, which only the full parse attaches.
   if (rowText.includes('<')) return null;
   const replacement = parsedRow(parser, rowText);
   if (replacement === null) return null;
-  return splice(old, row.from, row.to, replacement, delta);
+  const stop = props.stop === null ? null : props.stop + delta;
+  const tree = splice(old, row.from, row.to, replacement, delta, stop === null ? old.propValues : props.withStop(stop));
+  return tree === null ? null : { tree, stoppedAt: stop };
 }
 
-/** A parse that is done before it starts. */
-function finishedParse(tree: Tree, length: number): PartialParse {
-  let stoppedAt: number | null = null;
+/** A parse that is done before it starts, stopped at `stoppedAt` unless that is null. */
+function finishedParse(tree: Tree, stoppedAt: number | null): PartialParse {
   return {
     advance: () => tree,
-    parsedPos: length,
+    parsedPos: stoppedAt ?? tree.length,
     stopAt(pos: number) {
-      stoppedAt = pos;
+      stoppedAt = Math.min(pos, stoppedAt ?? pos);
     },
     get stoppedAt() {
       return stoppedAt;
@@ -70,9 +107,17 @@ function finishedParse(tree: Tree, length: number): PartialParse {
   };
 }
 
-/** A top tree with props other than the block context's hash may mark unfinished inner parses. */
-function onlyKnownProps(tree: Tree): boolean {
-  return tree.propValues.length === (tree.prop(NodeProp.contextHash) === undefined ? 0 : 1);
+/**
+ * The old top node's props, understood: a complete tree may carry the block context's hash alone; a
+ * stopped one that and the position where its parse stopped. Anything else: null.
+ */
+function topProps(parser: Parser, tree: Tree, complete: boolean): { stop: number | null; withStop: (stop: number) => [number, unknown][] } | null {
+  const values = tree.propValues.map(([prop, value]) => [prop as number, value] as [number, unknown]);
+  const others = values.filter(([id]) => id !== CONTEXT_HASH_ID);
+  if (complete) return others.length === 0 ? { stop: null, withStop: () => values } : null;
+  const stopId = stopPropId(parser);
+  if (stopId === null || others.length !== 1 || others[0]![0] !== stopId || typeof others[0]![1] !== 'number') return null;
+  return { stop: others[0]![1], withStop: (stop) => values.map(([id, value]) => [id, id === stopId ? stop : value]) };
 }
 
 /** The table body row around the character before `pos`. */
@@ -147,7 +192,7 @@ function rowTree(row: RowNode): Tree {
  * `tree` with the row at [rowFrom, rowTo) (relative to it) replaced and everything after it shifted by
  * `delta`; null when the row is not where the tree's structure says.
  */
-function splice(tree: Tree, rowFrom: number, rowTo: number, row: RowNode, delta: number): Tree | null {
+function splice(tree: Tree, rowFrom: number, rowTo: number, row: RowNode, delta: number, props = tree.propValues): Tree | null {
   const children: (Tree | TreeBuffer)[] = [...tree.children];
   const positions = [...tree.positions];
   const at = children.findIndex((child, index) => positions[index]! <= rowFrom && rowTo <= positions[index]! + child.length);
@@ -161,7 +206,7 @@ function splice(tree: Tree, rowFrom: number, rowTo: number, row: RowNode, delta:
   if (replaced === null) return null;
   children[at] = replaced;
   for (let index = at + 1; index < positions.length; index += 1) positions[index]! += delta;
-  return new Tree(tree.type, children, positions, tree.length + delta, tree.propValues);
+  return new Tree(tree.type, children, positions, tree.length + delta, props);
 }
 
 /** The node set of the buffers below a tree node (every buffer of one parse shares it). */
