@@ -49,8 +49,15 @@ function fullTree(text: string): Tree {
   return ensureSyntaxTree(state, text.length, 1e9)!;
 }
 
+/** One change: `insert` in place of [from, to). */
+interface Edit {
+  readonly from: number;
+  readonly to: number;
+  readonly insert: string;
+}
+
 /** The change at the `occurrence`-th `needle` (offset `shift` into it), replacing `remove` characters with `insert`. */
-function changeAt(text: string, needle: string, shift: number, remove: number, insert: string, occurrence = 0) {
+function changeAt(text: string, needle: string, shift: number, remove: number, insert: string, occurrence = 0): Edit {
   let at = -1;
   for (let index = 0; index <= occurrence; index += 1) at = text.indexOf(needle, at + 1);
   if (at < 0) throw new Error(`no ${needle}`);
@@ -58,7 +65,7 @@ function changeAt(text: string, needle: string, shift: number, remove: number, i
   return { from, to: from + remove, insert };
 }
 
-const ROW_EDITS: readonly [string, { from: number; to: number; insert: string }][] = [
+const ROW_EDITS: readonly [string, Edit][] = [
   ['a letter in a cell of the large table', changeAt(DOCUMENT, '| item 100 |', 8, 0, 'x')],
   ['a letter at the end of a row', changeAt(DOCUMENT, '`200` |', 7, 0, 'x')],
   ['a letter in the last row of the large table', changeAt(DOCUMENT, '| item 400 |', 3, 0, 'y')],
@@ -74,7 +81,7 @@ const ROW_EDITS: readonly [string, { from: number; to: number; insert: string }]
   ['the opening of a tag deleted', changeAt(DOCUMENT, '<i>', 0, 1, '')],
 ];
 
-const OTHER_EDITS: readonly [string, { from: number; to: number; insert: string }][] = [
+const OTHER_EDITS: readonly [string, Edit][] = [
   ['a line break inside a row', changeAt(DOCUMENT, '| item 3 |', 4, 0, '\n')],
   ['an edit in the header', changeAt(DOCUMENT, '| Item |', 3, 0, 'x')],
   ['an edit in the delimiter row', changeAt(DOCUMENT, '|---:|', 2, 0, '-')],
@@ -87,13 +94,14 @@ const OTHER_EDITS: readonly [string, { from: number; to: number; insert: string 
   ['an edit in the first row of a table at the top', changeAt(DOCUMENT, '| item 1 |', 8, 0, 'x')],
 ];
 
-function fragmentsAfter(tree: Tree, change: { from: number; to: number; insert: string }) {
-  return TreeFragment.applyChanges(TreeFragment.addTree(tree), [
+/** The fragments of `tree` (of a parse that stopped before the end when `partial`) once `change` is made. */
+function fragmentsAfter(tree: Tree, change: Edit, partial = false) {
+  return TreeFragment.applyChanges(TreeFragment.addTree(tree, [], partial), [
     { fromA: change.from, toA: change.to, fromB: change.from, toB: change.from + change.insert.length },
   ]);
 }
 
-const apply = (text: string, change: { from: number; to: number; insert: string }) => text.slice(0, change.from) + change.insert + text.slice(change.to);
+const apply = (text: string, change: Edit) => text.slice(0, change.from) + change.insert + text.slice(change.to);
 
 describe('re-parsing one table row', () => {
   // Fenced code gets its nested parse once its language is loaded.
@@ -128,8 +136,6 @@ describe('re-parsing one table row', () => {
     };
     const change = changeAt(DOCUMENT, '| item 100 |', 8, 0, 'xy');
     const after = apply(DOCUMENT, change);
-    const fragmentsOf = (tree: Tree) =>
-      TreeFragment.applyChanges(TreeFragment.addTree(tree, [], true), [{ fromA: change.from, toA: change.to, fromB: change.from, toB: change.from + 2 }]);
 
     // Stopped right after the large table, and inside the last code block, whose nested parse stopped
     // there too: the parse that goes on must take that nested parse up where it stopped.
@@ -137,7 +143,7 @@ describe('re-parsing one table row', () => {
       ['after the table', DOCUMENT.indexOf('Text after.')],
       ['inside a later code block', DOCUMENT.indexOf(': number')],
     ])('stopped %s, it takes the row, and the parse goes on from it to the full tree', (_, stop) => {
-      const tree = reparsedRowTree(parser, inputOf(after), fragmentsOf(stoppedAt(DOCUMENT, stop)), [{ from: 0, to: after.length }]);
+      const tree = reparsedRowTree(parser, inputOf(after), fragmentsAfter(stoppedAt(DOCUMENT, stop), change, true), [{ from: 0, to: after.length }]);
       expect(tree).not.toBeNull();
       expect(shape(tree!)).toBe(shape(stoppedAt(after, stop + 2)));
       expect(shape(stoppedAt(after, after.length, TreeFragment.addTree(tree!, [], true)))).toBe(shape(fullTree(after)));
@@ -145,7 +151,7 @@ describe('re-parsing one table row', () => {
 
     it('stopped inside the table, it is left to the full parse', () => {
       const stopped = stoppedAt(DOCUMENT, DOCUMENT.indexOf('| item 300 |'));
-      expect(reparsedRowTree(parser, inputOf(after), fragmentsOf(stopped), [{ from: 0, to: after.length }])).toBeNull();
+      expect(reparsedRowTree(parser, inputOf(after), fragmentsAfter(stopped, change, true), [{ from: 0, to: after.length }])).toBeNull();
     });
   });
 

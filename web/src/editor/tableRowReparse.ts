@@ -82,15 +82,16 @@ function reparsedRow(parser: Parser, input: Input, fragments: readonly TreeFragm
   // A parse that stopped inside the table cut it short there: the table must end, at a blank line,
   // before the stop.
   const table = row.parent!;
-  if (props.stop !== null && (table.to + 2 > props.stop || input.read(table.to + delta, table.to + delta + 2) !== '\n\n')) return null;
+  if (props.stop !== null && (table.to + 2 > props.stop.at || input.read(table.to + delta, table.to + delta + 2) !== '\n\n')) return null;
   const rowText = input.read(row.from, row.to + delta);
   // A tag in a cell gets a nested HTML parse, which only the full parse attaches.
   if (rowText.includes('<')) return null;
   const replacement = parsedRow(parser, rowText);
   if (replacement === null) return null;
-  const stop = props.stop === null ? null : props.stop + delta;
-  const tree = splice(old, row.from, row.to, replacement, delta, stop === null ? old.propValues : props.withStop(stop));
-  return tree === null ? null : { tree, stoppedAt: stop };
+  const stop = props.stop === null ? null : { id: props.stop.id, at: props.stop.at + delta };
+  const topValues = stop === null ? old.propValues : old.propValues.map(([prop, value]): [number, unknown] => [prop as number, prop === stop.id ? stop.at : value]);
+  const tree = splice(old, row.from, row.to, replacement, delta, topValues);
+  return tree === null ? null : { tree, stoppedAt: stop?.at ?? null };
 }
 
 /** A parse that is done before it starts, stopped at `stoppedAt` unless that is null. */
@@ -109,15 +110,14 @@ function finishedParse(tree: Tree, stoppedAt: number | null): PartialParse {
 
 /**
  * The old top node's props, understood: a complete tree may carry the block context's hash alone; a
- * stopped one that and the position where its parse stopped. Anything else: null.
+ * stopped one that and the position where its parse stopped (with that prop's id). Anything else: null.
  */
-function topProps(parser: Parser, tree: Tree, complete: boolean): { stop: number | null; withStop: (stop: number) => [number, unknown][] } | null {
-  const values = tree.propValues.map(([prop, value]) => [prop as number, value] as [number, unknown]);
-  const others = values.filter(([id]) => id !== CONTEXT_HASH_ID);
-  if (complete) return others.length === 0 ? { stop: null, withStop: () => values } : null;
-  const stopId = stopPropId(parser);
-  if (stopId === null || others.length !== 1 || others[0]![0] !== stopId || typeof others[0]![1] !== 'number') return null;
-  return { stop: others[0]![1], withStop: (stop) => values.map(([id, value]) => [id, id === stopId ? stop : value]) };
+function topProps(parser: Parser, tree: Tree, complete: boolean): { stop: { id: number; at: number } | null } | null {
+  const others = tree.propValues.filter(([prop]) => prop !== CONTEXT_HASH_ID);
+  if (complete) return others.length === 0 ? { stop: null } : null;
+  const id = stopPropId(parser);
+  if (id === null || others.length !== 1 || others[0]![0] !== id || typeof others[0]![1] !== 'number') return null;
+  return { stop: { id, at: others[0]![1] } };
 }
 
 /** The table body row around the character before `pos`. */
@@ -132,34 +132,40 @@ function enclosingRow(tree: Tree, pos: number): SyntaxNode | null {
 /** One node of a row in buffer order: its type, its range relative to the row, its descendants. */
 interface RowNode {
   readonly type: NodeType;
-  /** The node set of the parse that read the row. */
-  readonly set: NodeSet;
   readonly from: number;
   readonly to: number;
   readonly children: readonly RowNode[];
 }
 
+/** A row as the Markdown parser read it, with the node set of that parse. */
+interface ParsedRow {
+  readonly root: RowNode;
+  readonly set: NodeSet;
+}
+
 /** The row's nodes as the Markdown parser reads `rowText` as a table body row; null if it does not. */
-function parsedRow(parser: Parser, rowText: string): RowNode | null {
+function parsedRow(parser: Parser, rowText: string): ParsedRow | null {
   const tree = parser.parse(ROW_PREFIX + rowText);
   const table = tree.topNode.firstChild;
   if (table === null || table.name !== 'Table' || table.nextSibling !== null) return null;
   const row = table.lastChild;
   if (row === null || row.name !== 'TableRow' || row.from !== ROW_PREFIX.length || row.to !== ROW_PREFIX.length + rowText.length) return null;
   const set = setOf(tree);
-  return set === undefined ? null : rowNodeOf(row, row.from, set);
+  if (set === undefined) return null;
+  const root = rowNodeOf(row, row.from);
+  return root === null ? null : { root, set };
 }
 
-function rowNodeOf(node: SyntaxNode, origin: number, set: NodeSet): RowNode | null {
+function rowNodeOf(node: SyntaxNode, origin: number): RowNode | null {
   // Nested languages (HTML inside a cell) hang off tree nodes and do not fit in a buffer.
   if (node.tree?.prop(NodeProp.mounted)) return null;
   const children: RowNode[] = [];
   for (let child = node.firstChild; child !== null; child = child.nextSibling) {
-    const converted = rowNodeOf(child, origin, set);
+    const converted = rowNodeOf(child, origin);
     if (converted === null) return null;
     children.push(converted);
   }
-  return { type: node.type, set, from: node.from - origin, to: node.to - origin, children };
+  return { type: node.type, from: node.from - origin, to: node.to - origin, children };
 }
 
 /** The number of nodes in a row node and its descendants. */
@@ -180,19 +186,18 @@ function writeRowNode(buffer: Uint16Array, index: number, node: RowNode, offset:
 }
 
 /** The row as a tree of its own, for a row that the old tree held as a tree node. */
-function rowTree(row: RowNode): Tree {
-  const slots = row.children.reduce((sum, child) => sum + countOf(child), 0) * 4;
-  const buffer = new Uint16Array(slots);
+function rowTree({ root, set }: ParsedRow): Tree {
+  const buffer = new Uint16Array((countOf(root) - 1) * 4);
   let next = 0;
-  for (const child of row.children) next = writeRowNode(buffer, next, child, 0);
-  return new Tree(row.type, [new TreeBuffer(buffer, row.to, row.set)], [0], row.to);
+  for (const child of root.children) next = writeRowNode(buffer, next, child, 0);
+  return new Tree(root.type, [new TreeBuffer(buffer, root.to, set)], [0], root.to);
 }
 
 /**
  * `tree` with the row at [rowFrom, rowTo) (relative to it) replaced and everything after it shifted by
  * `delta`; null when the row is not where the tree's structure says.
  */
-function splice(tree: Tree, rowFrom: number, rowTo: number, row: RowNode, delta: number, props = tree.propValues): Tree | null {
+function splice(tree: Tree, rowFrom: number, rowTo: number, row: ParsedRow, delta: number, props = tree.propValues): Tree | null {
   const children: (Tree | TreeBuffer)[] = [...tree.children];
   const positions = [...tree.positions];
   const at = children.findIndex((child, index) => positions[index]! <= rowFrom && rowTo <= positions[index]! + child.length);
@@ -220,7 +225,7 @@ function setOf(tree: Tree): NodeSet | undefined {
 }
 
 /** The buffer with its row node at [rowFrom, rowTo) replaced, later nodes shifted; null if there is no such row. */
-function spliceBuffer(buffer: TreeBuffer, rowFrom: number, rowTo: number, row: RowNode, delta: number): TreeBuffer | null {
+function spliceBuffer(buffer: TreeBuffer, rowFrom: number, rowTo: number, { root }: ParsedRow, delta: number): TreeBuffer | null {
   const old = buffer.buffer;
   let rowAt = -1;
   for (let index = 0; index < old.length; index += 4) {
@@ -231,7 +236,7 @@ function spliceBuffer(buffer: TreeBuffer, rowFrom: number, rowTo: number, row: R
   }
   if (rowAt < 0) return null;
   const rowEnd = old[rowAt + 3]!;
-  const newCount = countOf(row) * 4;
+  const newCount = countOf(root) * 4;
   const slotDelta = newCount - (rowEnd - rowAt);
   // Positions in a buffer are 16-bit.
   if (buffer.length + delta > 0xffff) return null;
@@ -243,7 +248,7 @@ function spliceBuffer(buffer: TreeBuffer, rowFrom: number, rowTo: number, row: R
     result[index + 2] = old[index + 2]! + (encloses ? delta : 0);
     result[index + 3] = old[index + 3]! + (encloses ? slotDelta : 0);
   }
-  writeRowNode(result, rowAt, row, rowFrom);
+  writeRowNode(result, rowAt, root, rowFrom);
   // The nodes written for the row carry indices from `rowAt`; the nodes after it move by `slotDelta`.
   for (let index = rowEnd; index < old.length; index += 4) {
     const target = index + slotDelta;
