@@ -241,6 +241,28 @@ TEST_F(PdfTextImportTest, LittleOrNoTextIsReported)
     }
 }
 
+// An accent drawn as a glyph of its own over a letter (as TeX sets one) joins the letter as its
+// combining mark, whether it is drawn after the letter or before it, also when it is not the first
+// accent or character on its page.
+TEST_F(PdfTextImportTest, AnAccentDrawnOverALetterJoinsIt)
+{
+    // Helvetica at 12 points: "caf" is 16.008 points wide, "e" 6.672 and the acute accent 3.996, so
+    // an accent at 89.346 is centred on an "e" at 88.008.
+    const std::string content = "BT /F1 12 Tf 72 720 Td (Plain words first.) Tj ET "
+                                "BT /F1 12 Tf 72 700 Td (cafe) Tj ET BT /F1 12 Tf 89.346 700 Td (\\264) Tj ET "
+                                "BT /F1 12 Tf 72 680 Td (caf) Tj ET BT /F1 12 Tf 89.346 680 Td (\\264) Tj ET "
+                                "BT /F1 12 Tf 88.008 680 Td (e) Tj ET";
+    const std::string pdf = testing::hand_written_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        testing::pdf_stream("", content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+    EXPECT_EQ(import_bytes(pdf, "accents.pdf")["content"], "Plain words first.\ncafe\u0301\ncafe\u0301");
+}
+
 TEST_F(PdfTextImportTest, DamagedAndLockedFilesAreRefusedWithTheReadersMessage)
 {
     const auto garbage = outside() / "garbage.pdf";

@@ -13,6 +13,29 @@ namespace ostrel::convert {
 PageDrawingDevice::PageDrawingDevice(std::vector<PdfReaderRect>& images)
     : TextOutputDev(nullptr, true, 0, false, false), m_images(images)
 {
+    setMergeCombining(false);
+}
+
+void PageDrawingDevice::join_accents()
+{
+    m_joining_accents = true;
+    setMergeCombining(true);
+}
+
+void PageDrawingDevice::drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
+                                 double originY, CharCode code, int bytes, const Unicode* u, int length)
+{
+    // Every character drawn passes here: a comparison or two for each of its code points.
+    if (!m_joining_accents && may_hold_accent(u, length))
+        join_accents();
+    TextOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, bytes, u, length);
+}
+
+void PageDrawingDevice::endActualText(GfxState* state)
+{
+    if (!m_joining_accents)
+        join_accents();
+    TextOutputDev::endActualText(state);
 }
 
 void PageDrawingDevice::note(const GfxState* state)

@@ -22,9 +22,21 @@ namespace ostrel::convert {
 // A text device is normally spared the images, the patterns and the shadings. Here the images
 // come in and are noted, never decoded; the contents of tiling patterns and shadings are still
 // skipped, so the text is what the text device alone gathers.
+//
+// poppler's text joins an accent drawn as a glyph of its own (a spacing acute, grave, caron, ...)
+// to the letter it is drawn over, as that letter's combining mark. It tries that for every
+// character against a table of such accents, which costs about a twentieth of reading a page, yet
+// the join can only happen to a character that is such an accent or follows one. So the join is
+// left off until the page's first character that may be an accent (or its first span of
+// replacement text, whose characters are not seen here), and on for the rest of the page: until
+// then no character is one, and none follows one, so nothing is drawn differently.
 class PageDrawingDevice final : public TextOutputDev {
 public:
     explicit PageDrawingDevice(std::vector<PdfReaderRect>& images);
+
+    void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
+                  CharCode code, int bytes, const Unicode* u, int length) override;
+    void endActualText(GfxState* state) override;
 
     bool needNonText() override { return true; }
     bool useTilingPatternFill() override { return true; }
@@ -64,9 +76,27 @@ public:
     }
 
 private:
+    // Whether `c` may be an accent poppler joins to a letter. Its table holds the spacing grave,
+    // diaeresis, macron, acute and cedilla and the spacing modifiers from the circumflex to the
+    // double acute; this takes in their neighbours too (Latin-1's signs between them, the other
+    // modifier letters and the combining marks), so that it holds every one of them. A letter,
+    // digit or punctuation mark of ASCII fails its first two comparisons.
+    static bool may_be_accent(Unicode c)
+    {
+        return c == U'`' || (c >= 0xA8 && (c <= 0xB8 || (c >= 0x2B0 && c <= 0x36F)));
+    }
+    static bool may_hold_accent(const Unicode* u, int length)
+    {
+        for (int i = 0; i < length; ++i)
+            if (may_be_accent(u[i]))
+                return true;
+        return false;
+    }
     void note(const GfxState* state);
+    [[gnu::cold]] void join_accents();
 
     std::vector<PdfReaderRect>& m_images;
+    bool m_joining_accents = false;
 };
 
 } // namespace ostrel::convert
