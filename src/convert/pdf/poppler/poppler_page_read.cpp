@@ -114,10 +114,6 @@ bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool pla
     };
     const TextWord* previous = nullptr;
     int previous_index = 0;
-    const auto extend_run = [&] {
-        if (!out.font_runs.empty())
-            out.font_runs.back().end_index = static_cast<int>(out.char_boxes.size());
-    };
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // the bounds of the last word read
     for (int i = 0; i < words.line_count(); ++i) {
         const std::vector<TextWordSelection*>& line = words.line(i);
@@ -130,7 +126,6 @@ bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool pla
                 if (previous == nullptr || !same_attributes(word, k, *previous, previous_index))
                     out.font_runs.push_back(
                         PdfFontRun{static_cast<int>(out.char_boxes.size()), 0, word.getFontSize()});
-                extend_run();
                 out.char_boxes.push_back(char_box(word, turn, k, x1, y1, x2, y2));
                 previous = &word;
                 previous_index = k;
@@ -139,17 +134,21 @@ bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool pla
                 double x3 = 0, y3 = 0, x4 = 0, y4 = 0;
                 line[j + 1]->getWord()->getBBox(&x3, &y3, &x4, &y4);
                 append(U' ');
-                extend_run();
                 out.char_boxes.push_back(PdfReaderRect{x2, y1, x3, y2});
             }
         }
         if (i + 1 < words.line_count()) {
             append(U'\n');
-            if (!out.char_boxes.empty()) {
-                extend_run();
+            if (!out.char_boxes.empty())
                 out.char_boxes.push_back(PdfReaderRect{x2, y2, x2, y2});
-            }
         }
+    }
+    // A run begins at a character and takes every box up to the next run's first: the blanks and
+    // line ends after its characters are its own.
+    for (std::size_t r = 0; r < out.font_runs.size(); ++r) {
+        const bool last = r + 1 == out.font_runs.size();
+        out.font_runs[r].end_index =
+            (last ? static_cast<int>(out.char_boxes.size()) : out.font_runs[r + 1].start_index) - 1;
     }
     return plain;
 }
