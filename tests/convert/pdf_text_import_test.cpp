@@ -1,9 +1,10 @@
 // PDF import through the dispatcher on PDFs the tests write: headings from font size, wrapped
 // lines joined on a wide column and kept on a narrow one, line-end hyphens, lines of a table of
 // contents and numbered or labelled lines kept apart, bullets as list items, table rows and
-// compounds' hyphens kept, right-to-left text in reading order, the refusals (a damaged file, the
-// cancel flag), and one conversion at a time. A wide paragraph's lines here are 57 to 60 characters of
-// monospaced text, so they end where the joining rule expects a wrapped line to end.
+// compounds' hyphens kept, right-to-left text in reading order, accents drawn over their letters
+// joined to them, the refusals (a damaged file, the cancel flag), and one conversion at a time. A wide
+// paragraph's lines here are 57 to 60 characters of monospaced text, so they end where the joining
+// rule expects a wrapped line to end.
 
 #include <cstdlib>
 #include <filesystem>
@@ -242,25 +243,30 @@ TEST_F(PdfTextImportTest, LittleOrNoTextIsReported)
 }
 
 // An accent drawn as a glyph of its own over a letter (as TeX sets one) joins the letter as its
-// combining mark, whether it is drawn after the letter or before it, also when it is not the first
-// accent or character on its page.
+// combining mark: drawn after the letter or before it, also when it is not the first character on its
+// page, and when the accent is the replacement text of a glyph (on a page without another accent).
 TEST_F(PdfTextImportTest, AnAccentDrawnOverALetterJoinsIt)
 {
     // Helvetica at 12 points: "caf" is 16.008 points wide, "e" 6.672 and the acute accent 3.996, so
     // an accent at 89.346 is centred on an "e" at 88.008.
-    const std::string content = "BT /F1 12 Tf 72 720 Td (Plain words first.) Tj ET "
-                                "BT /F1 12 Tf 72 700 Td (cafe) Tj ET BT /F1 12 Tf 89.346 700 Td (\\264) Tj ET "
-                                "BT /F1 12 Tf 72 680 Td (caf) Tj ET BT /F1 12 Tf 89.346 680 Td (\\264) Tj ET "
-                                "BT /F1 12 Tf 88.008 680 Td (e) Tj ET";
+    const std::string drawn = "BT /F1 12 Tf 72 720 Td (Plain words first.) Tj ET "
+                              "BT /F1 12 Tf 72 700 Td (cafe) Tj ET BT /F1 12 Tf 89.346 700 Td (\\264) Tj ET "
+                              "BT /F1 12 Tf 72 680 Td (caf) Tj ET BT /F1 12 Tf 89.346 680 Td (\\264) Tj ET "
+                              "BT /F1 12 Tf 88.008 680 Td (e) Tj ET";
+    const std::string replaced = "BT /F1 12 Tf 72 720 Td (caf) Tj ET "
+                                 "/Span << /ActualText (\\264) >> BDC BT /F1 12 Tf 89.346 720 Td (x) Tj ET EMC "
+                                 "BT /F1 12 Tf 88.008 720 Td (e) Tj ET";
+    const std::string page = "/Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>";
     const std::string pdf = testing::hand_written_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
-        "/Contents 4 0 R >>",
-        testing::pdf_stream("", content),
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+        "<< " + page + " /Contents 4 0 R >>",
+        testing::pdf_stream("", drawn),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< " + page + " /Contents 7 0 R >>",
+        testing::pdf_stream("", replaced),
     });
-    EXPECT_EQ(import_bytes(pdf, "accents.pdf")["content"], "Plain words first.\ncafe\u0301\ncafe\u0301");
+    EXPECT_EQ(import_bytes(pdf, "accents.pdf")["content"], "Plain words first.\ncafe\u0301\ncafe\u0301\n\ncafe\u0301");
 }
 
 TEST_F(PdfTextImportTest, DamagedAndLockedFilesAreRefusedWithTheReadersMessage)
