@@ -1,4 +1,4 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type Locator, type Page } from '@playwright/test';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -170,13 +170,17 @@ test('a section label moves with its heading as lines are typed above it', async
     const label = page.locator('[class*="sectionLabel_"]', { hasText: 'Milestones' });
     const heading = page.locator('.cm-line', { hasText: 'Milestones' });
     await expect(label).toBeVisible();
-    const offset = async () => (await label.boundingBox())!.y - (await heading.boundingBox())!.y;
+    // A label whose heading moves is drawn anew: one read while it is being replaced has no box, and
+    // counts as not there yet.
+    const top = async (element: Locator) => (await element.boundingBox())?.y ?? Number.NaN;
+    const offset = async () => (await top(label)) - (await top(heading));
+    await expect.poll(offset).not.toBeNaN();
     const before = await offset();
-    const headingTop = (await heading.boundingBox())!.y;
+    const headingTop = await top(heading);
     await page.locator('.cm-line', { hasText: 'First words.' }).click();
     await page.keyboard.press('End');
     for (let line = 0; line < 3; line += 1) await page.keyboard.press('Enter');
-    await expect.poll(async () => (await heading.boundingBox())!.y).toBeGreaterThan(headingTop + 30);
+    await expect.poll(() => top(heading)).toBeGreaterThan(headingTop + 30);
     // The label stands at its heading's height again, as it did before the lines were typed.
     await expect.poll(async () => Math.abs((await offset()) - before)).toBeLessThan(2);
   });
