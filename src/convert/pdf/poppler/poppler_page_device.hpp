@@ -29,7 +29,7 @@ namespace ostrel::convert {
 // the join can only happen to a character that is such an accent or follows one. So the join is
 // left off until the page's first character that may be an accent (or its first span of
 // replacement text, whose characters are not seen here), and on for the rest of the page: until
-// then no character is one, and none follows one, so nothing is drawn differently.
+// then no character is one, and none follows one, so the text comes out the same.
 class PageDrawingDevice final : public TextOutputDev {
 public:
     explicit PageDrawingDevice(std::vector<PdfReaderRect>& images);
