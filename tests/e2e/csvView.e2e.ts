@@ -177,7 +177,7 @@ test('a row dragged by its handle moves, the cell menu deletes a row, and Tab go
   await expect.poll(() => readFileSync(file, 'utf8')).toBe('label,count\nr3,3\nr1,1\n');
 });
 
-test('a column that widens as one types is as wide in every drawn row as its header, and each row\'s number and actions keep its background', async ({ page }) => {
+test('a column that widens as one types, and narrows again on undo, is as wide in every drawn row as its header, and each row\'s number and actions keep its background', async ({ page }) => {
   const lines = ['id,note,amount'];
   for (let row = 1; row <= 40; row += 1) lines.push(`${row},n${row},${row * 3}`);
   const file = writeCsv('widths.csv', `${lines.join('\n')}\n`);
@@ -191,24 +191,33 @@ test('a column that widens as one types is as wide in every drawn row as its hea
   await page.keyboard.press('Enter');
   await expect(grid.getByRole('gridcell', { name: 'n1 and a much longer note', exact: true })).toBeVisible();
 
-  const layout = await grid.evaluate((element) => {
-    const box = (cell: Element) => {
-      const { left, width } = cell.getBoundingClientRect();
-      return { left: Math.round(left), width: Math.round(width) };
-    };
-    const headers = Array.from(element.querySelectorAll('[role="columnheader"]')).slice(1).map(box);
-    const rows = Array.from(element.querySelectorAll('[role="row"][data-row]')).map((row) => ({
-      cells: Array.from(row.querySelectorAll('[role="gridcell"]')).map(box),
-      background: getComputedStyle(row).backgroundColor,
-      sides: [row.firstElementChild!, row.lastElementChild!].map((side) => getComputedStyle(side).backgroundColor),
-    }));
-    return { headers, rows };
-  });
-  expect(layout.rows.length).toBeGreaterThan(20);
-  for (const row of layout.rows) {
-    expect(row.cells).toEqual(layout.headers);
-    expect(row.sides).toEqual([row.background, row.background]);
-  }
-  // Odd and even rows differ, so each side really follows its own row.
-  expect(new Set(layout.rows.map((row) => row.background)).size).toBe(2);
+  const expectRowsAsWideAsHeaders = async () => {
+    const layout = await grid.evaluate((element) => {
+      const box = (cell: Element) => {
+        const { left, width } = cell.getBoundingClientRect();
+        return { left: Math.round(left), width: Math.round(width) };
+      };
+      const headers = Array.from(element.querySelectorAll('[role="columnheader"]')).slice(1).map(box);
+      const rows = Array.from(element.querySelectorAll('[role="row"][data-row]')).map((row) => ({
+        cells: Array.from(row.querySelectorAll('[role="gridcell"]')).map(box),
+        background: getComputedStyle(row).backgroundColor,
+        sides: [row.firstElementChild!, row.lastElementChild!].map((side) => getComputedStyle(side).backgroundColor),
+      }));
+      return { headers, rows };
+    });
+    expect(layout.rows.length).toBeGreaterThan(20);
+    for (const row of layout.rows) {
+      expect(row.cells).toEqual(layout.headers);
+      expect(row.sides).toEqual([row.background, row.background]);
+    }
+    // Odd and even rows differ, so each side really follows its own row.
+    expect(new Set(layout.rows.map((row) => row.background)).size).toBe(2);
+  };
+  await expectRowsAsWideAsHeaders();
+
+  // Undoing the typing draws the grid with the widths it had before it.
+  await page.keyboard.press('Control+Z');
+  await expect(grid.getByRole('gridcell', { name: 'n1', exact: true })).toBeVisible();
+  await expect.poll(async () => (await header.boundingBox())!.width).toBe(narrow);
+  await expectRowsAsWideAsHeaders();
 });

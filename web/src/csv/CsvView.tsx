@@ -3,9 +3,10 @@
 // cells as the lines of its rows, anything else as the whole text. So that a keystroke's frame waits
 // for nothing the user does not see, a keystroke in a cell reaches the document after that frame, and
 // the keystrokes that closely follow it together once the typing pauses; the host calls `flush` before
-// it reads the document. A keystroke that leaves the columns' widths as they are is drawn by the
-// cell's field alone, the rest of the grid once the typing pauses. Only the visible rows and ten on
-// each side are in the page.
+// it reads the document. A keystroke is drawn by the cell's field alone, and the rest of the grid,
+// the columns' widths too, once the typing pauses: widening a column at once draws every row in view
+// again, which made keystrokes miss their frame. Only the visible rows and ten on each side are in
+// the page.
 
 import { useEffect, useId, useImperativeHandle, useLayoutEffect, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
@@ -18,7 +19,7 @@ import { GridHistory } from './gridHistory';
 import { TypedCell } from './typedCell';
 import { useCsvViewStore } from './csvViewStore';
 import { useCsvStatsStore } from './csvStatsStore';
-import { columnWidths, sameWidths } from './columnWidths';
+import { columnWidths } from './columnWidths';
 import { dragTargetRow, dropLineTop, nextHeaderToRename, ROW_HEIGHT, selectionAfterColumnDelete, selectionAfterColumnMove, selectionAfterRowDelete, selectionAfterRowMove, tabTarget, type CellPosition } from './gridMoves';
 import { GridRow, type GridRowActions } from './GridRow';
 import styles from './CsvView.module.css';
@@ -169,8 +170,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     const next = new TypedCell(base, cell, text);
     typing.current = next;
     writer.current?.writeLater(goesOn ? () => typed.sheet() : () => base, () => next.sheet(), beginsStep ? afterNextFrame : afterTypingPause);
-    if (sameWidths(next.widths(), widths)) drawWhenTypingPauses();
-    else show(heldSheet());
+    drawWhenTypingPauses();
     reportHistory();
   };
 

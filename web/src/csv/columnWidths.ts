@@ -34,7 +34,7 @@ function measuredRow(ctx: CanvasRenderingContext2D, row: readonly string[], colu
   return widths;
 }
 
-// Grids are never changed in place either: a keystroke asks for its grid's widths before drawing it.
+// Grids are never changed in place either: each draw of the grid asks for its widths.
 const gridWidths = new WeakMap<Grid, readonly number[]>();
 
 export function columnWidths(grid: Grid): readonly number[] {
@@ -43,19 +43,6 @@ export function columnWidths(grid: Grid): readonly number[] {
   const widths = measuredWidths(grid.headers, grid.rows);
   gridWidths.set(grid, widths);
   return widths;
-}
-
-/**
- * The widths `grid` would have with `text` in the cell at `row`, `column`, found without making that
- * grid: only its first rows are measured, so only they are put together.
- */
-export function columnWidthsWithCell(grid: Grid, row: number, column: number, text: string): readonly number[] {
-  if (row < 0 || row >= Math.min(MEASURED_ROWS, grid.rows.length)) return columnWidths(grid);
-  const rows = grid.rows.slice(0, MEASURED_ROWS);
-  const cells = rows[row]!.slice();
-  if (column >= 0 && column < cells.length) cells[column] = text;
-  rows[row] = cells;
-  return measuredWidths(grid.headers, rows);
 }
 
 function measuredWidths(headers: Grid['headers'], rows: Grid['rows']): number[] {
@@ -69,6 +56,3 @@ function measuredWidths(headers: Grid['headers'], rows: Grid['rows']): number[] 
     return Math.round(Math.min(MAX_WIDTH, Math.max(MIN_WIDTH, widest)));
   });
 }
-
-/** Whether two lists of widths are the same. */
-export const sameWidths = (a: readonly number[], b: readonly number[]): boolean => a.length === b.length && a.every((width, column) => width === b[column]);

@@ -2,7 +2,6 @@
 // The grid with the text in it copies the list of rows, which costs what the file costs: it is made
 // once something reads it (a draw, a write, another change), not on every keystroke.
 
-import { columnWidthsWithCell } from './columnWidths';
 import { setCell, type Grid } from './csvGrid';
 import type { CellPosition } from './gridMoves';
 
@@ -24,10 +23,5 @@ export class TypedCell<S extends { readonly grid: Grid }> {
   sheet(): S {
     this.m_sheet ??= { ...this.base, grid: setCell(this.base.grid, this.cell.row, this.cell.column, this.text) };
     return this.m_sheet;
-  }
-
-  /** The columns' widths of that sheet, found without making it. */
-  widths(): readonly number[] {
-    return columnWidthsWithCell(this.base.grid, this.cell.row, this.cell.column, this.text);
   }
 }
