@@ -103,6 +103,9 @@ function fragmentsAfter(tree: Tree, change: Edit, partial = false) {
 
 const apply = (text: string, change: Edit) => text.slice(0, change.from) + change.insert + text.slice(change.to);
 
+/** The row re-parse of the whole of `text` from `fragments`. */
+const reparse = (text: string, fragments: readonly TreeFragment[]) => reparsedRowTree(parser, inputOf(text), fragments, [{ from: 0, to: text.length }]);
+
 describe('re-parsing one table row', () => {
   // Fenced code gets its nested parse once its language is loaded.
   beforeAll(async () => {
@@ -115,14 +118,14 @@ describe('re-parsing one table row', () => {
 
   it.each(ROW_EDITS)('%s gives the tree of a full parse', (_, change) => {
     const after = apply(DOCUMENT, change);
-    const tree = reparsedRowTree(parser, inputOf(after), fragmentsAfter(before, change), [{ from: 0, to: after.length }]);
+    const tree = reparse(after, fragmentsAfter(before, change));
     expect(tree).not.toBeNull();
     expect(shape(tree!)).toBe(shape(fullTree(after)));
   });
 
   it.each(OTHER_EDITS)('%s is left to the full parse', (_, change) => {
     const after = apply(DOCUMENT, change);
-    expect(reparsedRowTree(parser, inputOf(after), fragmentsAfter(before, change), [{ from: 0, to: after.length }])).toBeNull();
+    expect(reparse(after, fragmentsAfter(before, change))).toBeNull();
   });
 
   describe('in a tree whose parse stopped before the end', () => {
@@ -143,7 +146,7 @@ describe('re-parsing one table row', () => {
       ['after the table', DOCUMENT.indexOf('Text after.')],
       ['inside a later code block', DOCUMENT.indexOf(': number')],
     ])('stopped %s, it takes the row, and the parse goes on from it to the full tree', (_, stop) => {
-      const tree = reparsedRowTree(parser, inputOf(after), fragmentsAfter(stoppedAt(DOCUMENT, stop), change, true), [{ from: 0, to: after.length }]);
+      const tree = reparse(after, fragmentsAfter(stoppedAt(DOCUMENT, stop), change, true));
       expect(tree).not.toBeNull();
       expect(shape(tree!)).toBe(shape(stoppedAt(after, stop + 2)));
       expect(shape(stoppedAt(after, after.length, TreeFragment.addTree(tree!, [], true)))).toBe(shape(fullTree(after)));
@@ -151,7 +154,7 @@ describe('re-parsing one table row', () => {
 
     it('stopped inside the table, it is left to the full parse', () => {
       const stopped = stoppedAt(DOCUMENT, DOCUMENT.indexOf('| item 300 |'));
-      expect(reparsedRowTree(parser, inputOf(after), fragmentsAfter(stopped, change, true), [{ from: 0, to: after.length }])).toBeNull();
+      expect(reparse(after, fragmentsAfter(stopped, change, true))).toBeNull();
     });
   });
 
