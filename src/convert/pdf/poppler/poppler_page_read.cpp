@@ -72,18 +72,22 @@ bool same_attributes(const TextWord& a, int ai, const TextWord& b, int bi)
     return ar == br && ag == bg && ab == bb;
 }
 
-// The box of a word's character `k`, as TextWord::getCharBBox gives it (that call, one per
+// Adds the box of a word's character `k`, as TextWord::getCharBBox gives it (that call, one per
 // character, cost more than the rest of reading it): along the word's line its edges, across it
 // the word's bounds `x1, y1, x2, y2`; a word turned by 180 or 270 degrees has its edges in
-// reverse.
-PdfReaderRect char_box(const TextWord& word, int turn, int k, double x1, double y1, double x2, double y2)
+// reverse. The box is written field by field where it is kept: one returned whole was put
+// together on the stack in halves and read back in one piece, which the processor cannot forward
+// from the stores and waits for: a tenth of the time of reading a page's words.
+void add_char_box(std::vector<PdfReaderRect>& boxes, const TextWord& word, int turn, int k, double x1, double y1,
+                  double x2, double y2)
 {
+    PdfReaderRect& box = boxes.emplace_back();
     switch (turn) {
-    case 0: return PdfReaderRect{word.getEdge(k), y1, word.getEdge(k + 1), y2};
-    case 1: return PdfReaderRect{x1, word.getEdge(k), x2, word.getEdge(k + 1)};
-    case 2: return PdfReaderRect{word.getEdge(k + 1), y1, word.getEdge(k), y2};
-    case 3: return PdfReaderRect{x1, word.getEdge(k + 1), x2, word.getEdge(k)};
-    default: return PdfReaderRect{};
+    case 0: box.x1 = word.getEdge(k); box.y1 = y1; box.x2 = word.getEdge(k + 1); box.y2 = y2; return;
+    case 1: box.x1 = x1; box.y1 = word.getEdge(k); box.x2 = x2; box.y2 = word.getEdge(k + 1); return;
+    case 2: box.x1 = word.getEdge(k + 1); box.y1 = y1; box.x2 = word.getEdge(k); box.y2 = y2; return;
+    case 3: box.x1 = x1; box.y1 = word.getEdge(k + 1); box.x2 = x2; box.y2 = word.getEdge(k); return;
+    default: return; // an empty box
     }
 }
 
@@ -126,7 +130,7 @@ bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool pla
                 if (previous == nullptr || !same_attributes(word, k, *previous, previous_index))
                     out.font_runs.push_back(
                         PdfFontRun{static_cast<int>(out.char_boxes.size()), 0, word.getFontSize()});
-                out.char_boxes.push_back(char_box(word, turn, k, x1, y1, x2, y2));
+                add_char_box(out.char_boxes, word, turn, k, x1, y1, x2, y2);
                 previous = &word;
                 previous_index = k;
             }
