@@ -26,13 +26,22 @@ void PageDrawingDevice::drawChar(GfxState* state, double x, double y, double dx,
                                  double originY, CharCode code, int bytes, const Unicode* u, int length)
 {
     // Every character drawn passes here: a comparison or two for each of its code points.
-    if (!m_joining_accents && may_hold_accent(u, length))
-        join_accents();
+    for (int i = 0; i < length; ++i)
+        if (!is_plain(u[i]))
+            note_rare(u[i]);
     TextOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, bytes, u, length);
+}
+
+void PageDrawingDevice::note_rare(Unicode c)
+{
+    if (!m_joining_accents && may_be_accent(c))
+        join_accents();
+    m_right_to_left = m_right_to_left || may_be_right_to_left(c);
 }
 
 void PageDrawingDevice::endActualText(GfxState* state)
 {
+    m_replaced_text = true;
     if (!m_joining_accents)
         join_accents();
     TextOutputDev::endActualText(state);

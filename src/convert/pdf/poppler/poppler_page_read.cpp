@@ -157,17 +157,6 @@ bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool pla
     return plain;
 }
 
-// Whether `c` may be one poppler writes from right to left: every character of the Basic
-// Multilingual Plane whose Unicode direction is right to left lies in these ranges (poppler counts
-// none beyond that plane), with the controls that open right-to-left runs. (poppler's own table
-// is not among what its library exports.)
-bool may_be_right_to_left(Unicode c)
-{
-    // Below U+0590, where most pages' characters are, one comparison rules them out.
-    return c >= 0x0590 && ((c <= 0x08FF) || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF));
-}
-
 // Whether any character on the page may be written from right to left. poppler decides from all
 // the page's characters whether the page as a whole reads from right to left, and writes every
 // word of such a page reordered, so every word is looked at, not only the selected ones.
@@ -235,8 +224,10 @@ bool PopplerPageSource::read(int index, PdfReaderPage& out)
     delete gfx;
 
     const PDFRectangle whole(0, 0, out.width, out.height);
-    const bool filled =
-        read_words(SelectedWords(*text, whole), globalParams->getTextEncoding(), !has_right_to_left(*text), out);
+    // The words are looked through only when the drawing may have put such a character among them:
+    // walking them all took a tenth of the time spent here, besides poppler's own drawing.
+    const bool plain = !(device.may_hold_right_to_left() && has_right_to_left(*text));
+    const bool filled = read_words(SelectedWords(*text, whole), globalParams->getTextEncoding(), plain, out);
     if (!filled) {
         const GooString* own = text->getSelectionText(&whole, selectionStyleGlyph);
         utf8::append_code_points(own->c_str(), out.text);
