@@ -131,7 +131,11 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     if (work == kMarkdownWork && lowercase_extension(source) == "pdf")
         set_heaps_aside();
     try {
-        return convert_source(work, source);
+        // Once its answer is written the child ends at once: what the conversion leaves, and the
+        // clean-up at exit of the program and of poppler's thirty libraries, goes with the process.
+        // Nothing is left to write: the answer went out through its file descriptor, and the log
+        // writes every line as it comes.
+        _exit(convert_source(work, source));
     } catch (const std::bad_alloc&) {
         _exit(kChildOutOfMemoryExit);
     } catch (const std::exception& error) {
