@@ -1,5 +1,8 @@
 #include "poppler_page_readers.hpp"
 
+#include <GfxState.h>
+#include <Page.h>
+
 #include <utility>
 
 namespace ostrel::convert {
@@ -7,6 +10,13 @@ namespace ostrel::convert {
 PopplerPageReaders::PopplerPageReaders(std::vector<std::unique_ptr<PopplerPageSource>> sources, int page_count)
     : m_sources(std::move(sources)), m_page_count(page_count), m_slots(kPagesAhead)
 {
+    // poppler makes the colour profile all drawings share (GfxState::sRGBProfile) in the first
+    // drawing state it makes, with nothing to stop two threads doing so at once. The readers' first
+    // pages did: both made a profile and stored it in the one shared pointer, and the profile one
+    // of them had stored was freed while it was still in use, which now and then crashed the
+    // conversion. A state made here, before any reader starts, makes the profile once.
+    const PDFRectangle page(0, 0, 1, 1);
+    (void)GfxState(72.0, 72.0, &page, 0, true);
     for (std::size_t reader = 0; reader < m_sources.size(); ++reader)
         m_threads.emplace_back([this, reader] { run(reader); });
 }

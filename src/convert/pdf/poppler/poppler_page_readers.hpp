@@ -11,8 +11,10 @@
 // `kPagesAhead` pages past the last one taken (the pages waiting are the only memory this adds);
 // `take_next` hands the pages out in order 0, 1, 2, ...; the destructor stops every reader after
 // the page it is reading and waits for it. poppler takes one document per thread and keeps
-// nothing between documents that two threads could not share; every document here is used by
-// its reader's thread alone, and the readers live inside the conversion that holds the PDF lock.
+// nothing between documents that two threads could not share but one colour profile, which it
+// makes at its first drawing and which the constructor has it make before any reader starts;
+// every document here is used by its reader's thread alone, and the readers live inside the
+// conversion that holds the PDF lock.
 
 #include <condition_variable>
 #include <memory>
