@@ -11,12 +11,14 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "convert/child/child_allocator.hpp"
 #include "convert/child/child_conversion.hpp"
 #include "convert/child/conversion_child.hpp"
 #include "convert/staging/import_staging.hpp"
@@ -377,6 +379,23 @@ TEST_F(HostileImportTest, TheChildRunsUnderItsAddressSpaceLimitAndAKillFromOutsi
     EXPECT_EQ(answer.refusal(), "Conversion failed: stall-me.html needs more memory than an import may use");
     expect_no_conversion_left(::getpid(), "after the kill");
     expect_next_import_answered("after the kill");
+}
+
+TEST_F(HostileImportTest, TheChildAllocatesWithMimallocWhereTheSystemHasIt)
+{
+    ASSERT_FALSE(mimalloc_start_variables().empty()) << "no libmimalloc.so.2 beside the C library (scripts/setup installs it)";
+    conversion_child->stall_marker = "stall-me";
+    conversion_child->stall_time_limit = std::chrono::hours(1);
+    const fs::path source = home.write("workspace/stall-me.html", "<p>x</p>");
+    auto pending = std::async(std::launch::async, [&] { return call("convert_for_import", {{"path", source.string()}}); });
+    const pid_t child = wait_for_conversion_child(::getpid());
+    std::ifstream maps("/proc/" + std::to_string(child) + "/maps");
+    const std::string mapped{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+    EXPECT_NE(mapped.find("/libmimalloc.so.2"), std::string::npos);
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    (void)pending.get();
+    expect_no_conversion_left(::getpid(), "after the kill");
 }
 
 TEST_F(HostileImportTest, APreviewRunsInAChildToo)

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "convert/child/child_allocator.hpp"
 #include "convert/child/conversion_child.hpp"
 #include "platform/child_process.hpp"
 #include "shell/test_hooks.hpp"
@@ -226,7 +227,12 @@ void start_spare(const ConversionChild& child)
 
 std::vector<std::string> conversion_child_start_variables()
 {
-    return {"LD_BIND_NOW=1", "GLIBC_TUNABLES=glibc.malloc.tcache_count=4096"};
+    std::vector<std::string> variables{"LD_BIND_NOW=1"};
+    const std::vector<std::string> mimalloc = mimalloc_start_variables();
+    if (mimalloc.empty())
+        variables.emplace_back("GLIBC_TUNABLES=glibc.malloc.tcache_count=4096");
+    variables.insert(variables.end(), mimalloc.begin(), mimalloc.end());
+    return variables;
 }
 
 std::vector<std::string> conversion_child_environment(const std::vector<std::string>& environment)

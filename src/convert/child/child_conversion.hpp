@@ -50,12 +50,13 @@ std::vector<std::string> conversion_child_environment(const std::vector<std::str
 // - LD_BIND_NOW=1: a child is started ahead of its request, and binding all its symbols at its
 //   start takes that work off the conversion's path (a lazy binding costs a look-up among
 //   thousands of exported symbols at the first call of each function, in the middle of it);
-// - glibc's allocator keeping up to 4,096 freed blocks of each small size per thread for the next
-//   ones of that size, rather than 7: a PDF page's text is thousands of small blocks that poppler
-//   frees together and the next page asks for again, and with 7 kept each of them went back to the
-//   allocator's bins and was fetched from them (about a tenth of a PDF import's instructions). What
-//   is kept is at most 4,096 of each of the 64 sizes up to 1 KB per thread, well within the child's
-//   address space.
+// - mimalloc preloaded, where the system has it (child_allocator.hpp);
+// - where it has not, glibc's allocator keeping up to 4,096 freed blocks of each small size per
+//   thread for the next ones of that size, rather than 7: a PDF page's text is thousands of small
+//   blocks that poppler frees together and the next page asks for again, and with 7 kept each of
+//   them went back to the allocator's bins and was fetched from them (about a tenth of a PDF
+//   import's instructions). What is kept is at most 4,096 of each of the 64 sizes up to 1 KB per
+//   thread, well within the child's address space.
 std::vector<std::string> conversion_child_start_variables();
 
 enum class ChildWork { Markdown, Preview };

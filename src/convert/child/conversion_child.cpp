@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <new>
 
+#include "convert/child/child_allocator.hpp"
 #include "convert/child/child_answer.hpp"
 #include "convert/child/child_confinement.hpp"
 #include "convert/child/child_heap.hpp"
@@ -112,8 +113,12 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     if (!arguments.empty())
         return kChildUsageExit;
     // The program holds its allocator to two heaps and gives freed memory back early, for the
-    // memory it keeps at rest (run_app.cpp); a child converts one file and ends (child_heap.hpp).
-    prepare_child_allocator();
+    // memory it keeps at rest (run_app.cpp); a child converts one file and ends. It runs with
+    // mimalloc where it was started with it (child_allocator.hpp), else with glibc's allocator set
+    // up for that (child_heap.hpp).
+    const bool glibc_allocator = !set_up_mimalloc();
+    if (glibc_allocator)
+        prepare_child_allocator();
     if (auto confined = confine_conversion_child(); !confined)
         conversion_logger()->warn("conversion child: the network could not be closed: {}", confined.error().message());
     if (!request_waiting())
@@ -128,7 +133,7 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
             pause();
     // A PDF's heaps are set aside once the child has its request: a child waiting for one holds
     // only what it has loaded.
-    if (work == kMarkdownWork && lowercase_extension(source) == "pdf")
+    if (glibc_allocator && work == kMarkdownWork && lowercase_extension(source) == "pdf")
         set_heaps_aside();
     try {
         // Once its answer is written the child ends at once: what the conversion leaves, and the

@@ -1,0 +1,27 @@
+#pragma once
+
+// The allocator a conversion child runs with. Most of a PDF import's time goes to poppler's small
+// blocks, made and freed again page after page, and mimalloc serves them in about half the time
+// glibc's allocator takes even when that is set up for the work (child_heap.hpp): a 300-page
+// import is 5 to 8 % faster on one processor. The program itself keeps glibc's allocator, for the
+// memory it holds at rest (run_app.cpp). A child is started with mimalloc preloaded where the
+// system has it (Debian's libmimalloc2.0), its memory on the system's large pages, and keeps
+// glibc's allocator where it has not: nothing else depends on which one serves.
+
+#include <string>
+#include <vector>
+
+namespace ostrel::convert {
+
+// The variables that start a child with mimalloc: its library, found beside the C library this
+// process runs with, and its memory on large pages. None where the system has no such library.
+std::vector<std::string> mimalloc_start_variables();
+
+// In the child: whether mimalloc serves this process's allocations. When it does, it is told to
+// say on standard error, as a log record, when it cannot allocate. A library that is refused a
+// block goes on, or ends as the C libraries do, having said so; mimalloc's own `new` aborts
+// without a word, and its abort now reads as running out of memory (child_conversion.cpp) rather
+// than as a crash.
+bool set_up_mimalloc();
+
+} // namespace ostrel::convert
