@@ -19,12 +19,14 @@
 #include <gtest/gtest.h>
 
 #include "convert/child/child_allocator.hpp"
+#include "convert/child/child_answer.hpp"
 #include "convert/child/child_conversion.hpp"
 #include "convert/child/conversion_child.hpp"
 #include "convert/staging/import_staging.hpp"
 #include "shell/test_hooks.hpp"
 #include "convert/markdown_table.hpp"
 #include "convert_fixture.hpp"
+#include "pdf_fixture.hpp"
 #include "docx/docx_package.hpp"
 #include "convert/office_xml/zip_package.hpp"
 #include "office_xml/office_zip_writer.hpp"
@@ -396,6 +398,27 @@ TEST_F(HostileImportTest, TheChildAllocatesWithMimallocWhereTheSystemHasIt)
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     (void)pending.get();
     expect_no_conversion_left(::getpid(), "after the kill");
+}
+
+// Where the system has no mimalloc, a child allocates with glibc's allocator, its heaps set aside
+// for the PDF's reading threads: started here without the preload, it reads a PDF of 24 pages.
+TEST(ConversionChildProgramTest, AChildWithoutMimallocReadsAPdfWithGlibcsAllocator)
+{
+    testing::TempDir home;
+    std::vector<testing::PdfPageSpec> pages(24);
+    for (std::size_t page = 0; page < pages.size(); ++page)
+        pages[page].texts = testing::pdf_lines({"Page " + std::to_string(page + 1) + " begins here.", "It ends here."});
+    const fs::path pdf = home.path() / "pages.pdf";
+    testing::write_cairo_pdf(pdf, pages);
+    const std::string request = std::string(kMarkdownWork) + '\0' + pdf.string();
+    const auto child = testing::run_process({testing::ostrel_binary(), std::string(kConversionChildMode)}, {}, request);
+    ASSERT_EQ(child.exit_code, 0) << child.err;
+    auto answer = read_child_answer(child.out);
+    ASSERT_TRUE(answer) << answer.error().message();
+    const auto* result = std::get_if<ConversionResult>(&*answer);
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(result->markdown.find("Page 1 begins here."), std::string::npos) << result->markdown;
+    EXPECT_NE(result->markdown.find("Page 24 begins here."), std::string::npos) << result->markdown;
 }
 
 TEST_F(HostileImportTest, APreviewRunsInAChildToo)
