@@ -1,12 +1,14 @@
 #pragma once
 
 // The allocator a conversion child runs with. Most of a PDF import's time goes to poppler's small
-// blocks, made and freed again page after page, and mimalloc serves them in about half the time
-// glibc's allocator takes even when that is set up for the work (child_heap.hpp): a 300-page
-// import is 5 to 8 % faster on one processor. The program itself keeps glibc's allocator, for the
-// memory it holds at rest (run_app.cpp). A child is started with mimalloc preloaded where the
-// system has it (Debian's libmimalloc2.0), its memory on the system's large pages, and keeps
-// glibc's allocator where it has not: nothing else depends on which one serves.
+// blocks, made and freed again page after page, and mimalloc serves them faster than glibc's
+// allocator even set up for the work (child_heap.hpp): on one processor a 300-page import takes
+// about 8 % less time and a 30-page one about 4 % less, while a one-page one takes about 4 % more
+// (more of its large pages are cleared as they are first touched). The program itself keeps
+// glibc's allocator, for the memory it holds at rest (run_app.cpp). A child is started with
+// mimalloc preloaded where the system has it (Debian's libmimalloc2.0), its memory on the
+// system's large pages, and keeps glibc's allocator where it has not: nothing else depends on
+// which one serves.
 
 #include <string>
 #include <vector>
