@@ -234,20 +234,32 @@ protected:
         return path;
     }
 
+    // An import of the page `workspace/<name>` whose child stalls once it has taken the file: the
+    // import's answer to come, and the stalled child.
+    struct StalledImport {
+        std::future<testing::Answer> answer;
+        pid_t child = 0;
+    };
+    StalledImport start_stalled_import(const std::string& name)
+    {
+        conversion_child->stall_marker = "stall-me";
+        conversion_child->stall_time_limit = std::chrono::hours(1);
+        const fs::path source = home.write("workspace/" + name, "<p>x</p>");
+        auto answer = std::async(std::launch::async,
+                                 [this, source] { return call("convert_for_import", {{"path", source.string()}}); });
+        return {std::move(answer), wait_for_conversion_child(::getpid())};
+    }
+
     // The address space a child takes to start, read from a stalled child that is then killed.
     std::uint64_t started_child_address_space()
     {
         const auto saved = *conversion_child;
-        conversion_child->stall_marker = "stall-me";
-        conversion_child->stall_time_limit = std::chrono::hours(1);
-        const fs::path source = home.write("workspace/stall-me-to-measure.html", "<p>x</p>");
-        auto pending = std::async(std::launch::async, [&] { return call("convert_for_import", {{"path", source.string()}}); });
-        const pid_t child = wait_for_conversion_child(::getpid());
-        const std::uint64_t peak = peak_address_space(child);
-        ::kill(child, SIGKILL);
-        (void)pending.get();
+        auto stalled = start_stalled_import("stall-me-to-measure.html");
+        const std::uint64_t peak = peak_address_space(stalled.child);
+        ::kill(stalled.child, SIGKILL);
+        (void)stalled.answer.get();
         *conversion_child = saved;
-        fs::remove(source);
+        fs::remove(workspace() / "stall-me-to-measure.html");
         return peak;
     }
 
@@ -367,11 +379,7 @@ TEST_F(HostileImportTest, PagesThatOnlyLookDeepConvert)
 
 TEST_F(HostileImportTest, TheChildRunsUnderItsAddressSpaceLimitAndAKillFromOutsideIsTakenForLackOfMemory)
 {
-    conversion_child->stall_marker = "stall-me";
-    conversion_child->stall_time_limit = std::chrono::hours(1);
-    const fs::path source = home.write("workspace/stall-me.html", "<p>x</p>");
-    auto pending = std::async(std::launch::async, [&] { return call("convert_for_import", {{"path", source.string()}}); });
-    const pid_t child = wait_for_conversion_child(::getpid());
+    auto [pending, child] = start_stalled_import("stall-me.html");
     const std::string limit = std::to_string(kConversionAddressSpace);
     EXPECT_EQ(address_space_limits(child), limit + " " + limit);
 
@@ -386,11 +394,7 @@ TEST_F(HostileImportTest, TheChildRunsUnderItsAddressSpaceLimitAndAKillFromOutsi
 TEST_F(HostileImportTest, TheChildAllocatesWithMimallocWhereTheSystemHasIt)
 {
     ASSERT_FALSE(mimalloc_start_variables().empty()) << "no libmimalloc.so.2 beside the C library (scripts/setup installs it)";
-    conversion_child->stall_marker = "stall-me";
-    conversion_child->stall_time_limit = std::chrono::hours(1);
-    const fs::path source = home.write("workspace/stall-me.html", "<p>x</p>");
-    auto pending = std::async(std::launch::async, [&] { return call("convert_for_import", {{"path", source.string()}}); });
-    const pid_t child = wait_for_conversion_child(::getpid());
+    auto [pending, child] = start_stalled_import("stall-me.html");
     std::ifstream maps("/proc/" + std::to_string(child) + "/maps");
     const std::string mapped{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
     EXPECT_NE(mapped.find("/libmimalloc.so.2"), std::string::npos);
