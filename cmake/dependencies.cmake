@@ -87,6 +87,18 @@ target_include_directories(ostrel_zip_headers SYSTEM INTERFACE ${ZIP_INCLUDE_DIR
 target_link_libraries(ostrel_zip_headers INTERFACE ${CMAKE_DL_LIBS})
 add_library(ostrel_lib_zip INTERFACE)
 target_link_libraries(ostrel_lib_zip INTERFACE PkgConfig::ZIP)
+# spdlog and {fmt}: their -dev packages ship the code as headers and no static archives, so the
+# program compiles it itself, once, in src/util/log_libraries.cpp (part of ostrel_util), and every
+# other file is compiled against the declarations as for the shared libraries. A process start
+# then maps and relocates two shared libraries fewer, and each library opened after it (poppler's
+# thirty at a PDF import) is looked up in two fewer. The modules link the headers only and bind to
+# the program's copy.
+add_library(ostrel_lib_spdlog INTERFACE)
+target_include_directories(ostrel_lib_spdlog SYSTEM INTERFACE
+  $<TARGET_PROPERTY:spdlog::spdlog,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:fmt::fmt,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(ostrel_lib_spdlog INTERFACE SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL)
+target_link_libraries(ostrel_lib_spdlog INTERFACE Threads::Threads)
 
 # How a program is linked: with the archives above, keeping their symbols to itself (the program
 # exports its own symbols for its modules, and the libraries those modules bring, WebKitGTK's ICU and

@@ -3,8 +3,8 @@
 // named in their environment, so nothing but the mode keeps the toolkit out). A command that makes
 // no request does not load the HTTP client either, and only `serve` loads the bridge's module with
 // its HTTP server and the TLS and compression libraries that come with it; neither loads the PDF
-// renderer's module with Pango and Cairo before a PDF export. The libraries the
-// program carries inside it (ICU, libcrypto, YAML, RE2, cmark-gfm, zlib) are not opened beside it.
+// renderer's module with Pango and Cairo before a PDF export. The libraries the program carries
+// inside it (ICU, libcrypto, YAML, RE2, cmark-gfm, zlib, spdlog, {fmt}) are not opened beside it.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -113,7 +113,8 @@ TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
         EXPECT_EQ(map.find(library), std::string::npos) << "invoke has " << library << " mapped without a bridge";
     for (const char* library : kPdfLibraries)
         EXPECT_EQ(map.find(library), std::string::npos) << "invoke has " << library << " mapped without a PDF export";
-    for (const char* inside : {"libicuuc", "libicui18n", "libcrypto", "libyaml", "libre2", "libcmark-gfm", "libz.so"})
+    for (const char* inside : {"libicuuc", "libicui18n", "libcrypto", "libyaml", "libre2", "libcmark-gfm", "libz.so",
+                             "libspdlog", "libfmt"})
         EXPECT_EQ(map.find(inside), std::string::npos) << "invoke has the shared " << inside << " mapped beside its own copy";
 }
 

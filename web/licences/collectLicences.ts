@@ -33,6 +33,8 @@ const PROGRAM_LIBRARIES: readonly { name: string; licence: string; doc: string }
   { name: 'JSON for Modern C++', licence: 'MIT', doc: 'nlohmann-json3-dev' },
   { name: 'CLI11', licence: 'BSD-3-Clause', doc: 'libcli11-dev' },
   { name: 'expected (tl)', licence: 'CC0-1.0', doc: 'libexpected-dev' },
+  { name: 'spdlog', licence: 'MIT', doc: 'libspdlog-dev' },
+  { name: '{fmt}', licence: 'MIT', doc: 'libfmt-dev' },
 ];
 
 // The export fonts compiled into the program: family name and licence file under bundled/fonts.
