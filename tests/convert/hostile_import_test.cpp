@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <future>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -395,8 +394,7 @@ TEST_F(HostileImportTest, TheChildAllocatesWithMimallocWhereTheSystemHasIt)
 {
     ASSERT_FALSE(mimalloc_start_variables().empty()) << "no libmimalloc.so.2 beside the C library (scripts/setup installs it)";
     auto [pending, child] = start_stalled_import("stall-me.html");
-    std::ifstream maps("/proc/" + std::to_string(child) + "/maps");
-    const std::string mapped{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+    const std::string mapped = testing::read_text("/proc/" + std::to_string(child) + "/maps");
     EXPECT_NE(mapped.find("/libmimalloc.so.2"), std::string::npos);
 
     ASSERT_EQ(::kill(child, SIGKILL), 0);
