@@ -16,7 +16,8 @@ constexpr const char* kBuiltPath = nullptr;
 
 Result<WindowToolkit*> load_window_toolkit()
 {
-    return load_program_module<WindowToolkit>("the window", "ostrel-window.so", kBuiltPath, kWindowToolkitEntry);
+    return load_program_module<WindowToolkit>("the window", "ostrel-window.so", kBuiltPath, kWindowToolkitEntry,
+                                              ModuleBinding::AtOpening);
 }
 
 } // namespace ostrel

@@ -227,7 +227,7 @@ void start_spare(const ConversionChild& child)
 
 std::vector<std::string> conversion_child_start_variables()
 {
-    std::vector<std::string> variables{"LD_BIND_NOW=1"};
+    std::vector<std::string> variables;
     const std::vector<std::string> mimalloc = mimalloc_start_variables();
     if (mimalloc.empty())
         variables.emplace_back("GLIBC_TUNABLES=glibc.malloc.tcache_count=4096");

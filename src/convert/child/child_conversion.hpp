@@ -46,10 +46,10 @@ struct ConversionChild {
 // language and the font set-up (for drawing PDF pages), the log level.
 std::vector<std::string> conversion_child_environment(const std::vector<std::string>& environment);
 
-// The variables every conversion child is started with besides the environment it keeps:
-// - LD_BIND_NOW=1: a child is started ahead of its request, and binding all its symbols at its
-//   start takes that work off the conversion's path (a lazy binding costs a look-up among
-//   thousands of exported symbols at the first call of each function, in the middle of it);
+// The variables every conversion child is started with besides the environment it keeps (its calls
+// into libraries are bound as the loader binds them by default, each at its first call: a child
+// started ahead of its request binds its converters' libraries whole while it waits, and one whose
+// request is already there binds only the calls it makes):
 // - mimalloc preloaded, where the system has it (child_allocator.hpp);
 // - where it has not, glibc's allocator keeping up to 4,096 freed blocks of each small size per
 //   thread for the next ones of that size, rather than 7: a PDF page's text is thousands of small

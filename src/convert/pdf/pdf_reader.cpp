@@ -1,7 +1,5 @@
 #include "convert/pdf/pdf_reader.hpp"
 
-#include "shell/program_module.hpp"
-
 namespace ostrel::convert {
 
 namespace {
@@ -19,15 +17,16 @@ constexpr const char* kBuiltRenderPath = nullptr;
 
 } // namespace
 
-Result<PdfReaderModule*> load_pdf_reader()
+Result<PdfReaderModule*> load_pdf_reader(ModuleBinding binding)
 {
-    return load_program_module<PdfReaderModule>("the PDF reader", "ostrel-pdf-import.so", kBuiltPath, kPdfReaderModuleEntry);
+    return load_program_module<PdfReaderModule>("the PDF reader", "ostrel-pdf-import.so", kBuiltPath,
+                                                kPdfReaderModuleEntry, binding);
 }
 
-Result<PdfRenderModule*> load_pdf_renderer()
+Result<PdfRenderModule*> load_pdf_renderer(ModuleBinding binding)
 {
     return load_program_module<PdfRenderModule>("the PDF page renderer", "ostrel-pdf-render.so", kBuiltRenderPath,
-                                                kPdfRenderModuleEntry);
+                                                kPdfRenderModuleEntry, binding);
 }
 
 std::mutex& pdfium_lock()

@@ -18,7 +18,8 @@ Result<std::shared_ptr<Bridge>> start_bridge(const EmbeddedAssets& assets, Invoc
                                              BridgeOptions options)
 {
     auto* module =
-        OSTREL_TRY(load_program_module<BridgeModule>("the bridge", "ostrel-bridge.so", kBuiltPath, kBridgeModuleEntry));
+        OSTREL_TRY(load_program_module<BridgeModule>("the bridge", "ostrel-bridge.so", kBuiltPath, kBridgeModuleEntry,
+                                               ModuleBinding::AtOpening));
     return module->start(assets, std::move(handler), std::move(options));
 }
 
