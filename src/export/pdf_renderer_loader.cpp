@@ -17,7 +17,7 @@ constexpr const char* kBuiltPath = nullptr;
 Result<pdf::PdfRendererModule*> load_pdf_renderer()
 {
     return load_program_module<pdf::PdfRendererModule>("the PDF renderer", "ostrel-pdf-export.so", kBuiltPath,
-                                                       pdf::kPdfRendererEntry, ModuleBinding::AtOpening);
+                                                       pdf::kPdfRendererEntry);
 }
 
 } // namespace ostrel::exporting

@@ -16,8 +16,7 @@ constexpr const char* kBuiltPath = nullptr;
 
 Result<WindowToolkit*> load_window_toolkit()
 {
-    return load_program_module<WindowToolkit>("the window", "ostrel-window.so", kBuiltPath, kWindowToolkitEntry,
-                                              ModuleBinding::AtOpening);
+    return load_program_module<WindowToolkit>("the window", "ostrel-window.so", kBuiltPath, kWindowToolkitEntry);
 }
 
 } // namespace ostrel

@@ -46,10 +46,7 @@ struct ConversionChild {
 // language and the font set-up (for drawing PDF pages), the log level.
 std::vector<std::string> conversion_child_environment(const std::vector<std::string>& environment);
 
-// The variables every conversion child is started with besides the environment it keeps (its calls
-// into libraries are bound as the loader binds them by default, each at its first call: a child
-// started ahead of its request binds its converters' libraries whole while it waits, and one whose
-// request is already there binds only the calls it makes):
+// The variables every conversion child is started with besides the environment it keeps:
 // - mimalloc preloaded, where the system has it (child_allocator.hpp);
 // - where it has not, glibc's allocator keeping up to 4,096 freed blocks of each small size per
 //   thread for the next ones of that size, rather than 7: a PDF page's text is thousands of small
@@ -57,6 +54,10 @@ std::vector<std::string> conversion_child_environment(const std::vector<std::str
 //   them went back to the allocator's bins and was fetched from them (about a tenth of a PDF
 //   import's instructions). What is kept is at most 4,096 of each of the 64 sizes up to 1 KB per
 //   thread, well within the child's address space.
+// None has the loader bind every call when the child starts (LD_BIND_NOW): binding them all, the C++
+// library's thousand among them, took about half a millisecond of every child whose request was
+// already waiting, and each is bound at its first call instead. The converters' modules are still
+// bound whole as they are opened, which a child started ahead does while it waits.
 std::vector<std::string> conversion_child_start_variables();
 
 enum class ChildWork { Markdown, Preview };

@@ -55,13 +55,12 @@ int convert_source(std::string_view work, const std::filesystem::path& source)
 
 // What the converters would load at their first use, loaded while the child waits for its request:
 // the PDF reader's module with poppler and its thirty libraries costs about as much as a short PDF's
-// conversion, and the page renderer's brings twenty more. Their calls are all bound now too, off the
-// conversion's path. A child whose request is already there when it is ready skips this: its
-// converter loads what it needs, and binds only the calls it makes.
+// conversion, and the page renderer's brings twenty more. A child whose request is already there
+// when it is ready skips this: its converter loads what it needs, and nothing else is loaded.
 void load_converter_libraries()
 {
-    (void)load_pdf_reader(ModuleBinding::AtOpening);
-    (void)load_pdf_renderer(ModuleBinding::AtOpening);
+    (void)load_pdf_reader();
+    (void)load_pdf_renderer();
     (void)zip_library::open_zip_library();
     xmlInitParser();
     (void)unicode_lowercase("A");

@@ -66,7 +66,7 @@ Result<PdfExtraction> extract_pdf_document(PdfReaderModule& reader, const Conver
     std::unique_ptr<PdfRenderDocument> drawn;
     auto render = [&](int index, std::uint32_t width, std::uint32_t height, double scale) -> Result<PdfRender> {
         if (!drawn) {
-            PdfRenderModule* renderer = OSTREL_TRY(load_pdf_renderer(ModuleBinding::AtFirstCall));
+            PdfRenderModule* renderer = OSTREL_TRY(load_pdf_renderer());
             drawn = OSTREL_TRY(renderer->open(input.source_path));
         }
         return drawn->render_page(index, width, height, scale);
@@ -139,7 +139,7 @@ Result<ConversionResult> convert_pdf(const ConverterInput& input)
     PdfExtraction extraction;
     {
         std::lock_guard lock(pdfium_lock());
-        PdfReaderModule* reader = OSTREL_TRY(load_pdf_reader(ModuleBinding::AtFirstCall));
+        PdfReaderModule* reader = OSTREL_TRY(load_pdf_reader());
         extraction = OSTREL_TRY(extract_pdf_document(*reader, input, collector, warnings));
     }
     ConversionResult result;

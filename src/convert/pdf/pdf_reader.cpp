@@ -1,5 +1,7 @@
 #include "convert/pdf/pdf_reader.hpp"
 
+#include "shell/program_module.hpp"
+
 namespace ostrel::convert {
 
 namespace {
@@ -17,16 +19,15 @@ constexpr const char* kBuiltRenderPath = nullptr;
 
 } // namespace
 
-Result<PdfReaderModule*> load_pdf_reader(ModuleBinding binding)
+Result<PdfReaderModule*> load_pdf_reader()
 {
-    return load_program_module<PdfReaderModule>("the PDF reader", "ostrel-pdf-import.so", kBuiltPath,
-                                                kPdfReaderModuleEntry, binding);
+    return load_program_module<PdfReaderModule>("the PDF reader", "ostrel-pdf-import.so", kBuiltPath, kPdfReaderModuleEntry);
 }
 
-Result<PdfRenderModule*> load_pdf_renderer(ModuleBinding binding)
+Result<PdfRenderModule*> load_pdf_renderer()
 {
     return load_program_module<PdfRenderModule>("the PDF page renderer", "ostrel-pdf-render.so", kBuiltRenderPath,
-                                                kPdfRenderModuleEntry, binding);
+                                                kPdfRenderModuleEntry);
 }
 
 std::mutex& pdfium_lock()

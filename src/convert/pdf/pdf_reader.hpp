@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/program_module.hpp"
 #include "util/result.hpp"
 
 namespace ostrel::convert {
@@ -89,9 +88,9 @@ public:
 inline constexpr const char* kPdfReaderModuleEntry = "ostrel_pdf_reader_module";
 inline constexpr const char* kPdfRenderModuleEntry = "ostrel_pdf_render_module";
 
-// Open the modules (once per process each, with the first call's binding; they stay loaded).
-Result<PdfReaderModule*> load_pdf_reader(ModuleBinding binding);
-Result<PdfRenderModule*> load_pdf_renderer(ModuleBinding binding);
+// Open the modules (once per process each; they stay loaded).
+Result<PdfReaderModule*> load_pdf_reader();
+Result<PdfRenderModule*> load_pdf_renderer();
 
 // The one process-wide lock around every use of the PDF library: PDF conversions run one at a time.
 // A conversion that failed while holding it leaves it free.

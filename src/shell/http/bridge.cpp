@@ -18,8 +18,7 @@ Result<std::shared_ptr<Bridge>> start_bridge(const EmbeddedAssets& assets, Invoc
                                              BridgeOptions options)
 {
     auto* module =
-        OSTREL_TRY(load_program_module<BridgeModule>("the bridge", "ostrel-bridge.so", kBuiltPath, kBridgeModuleEntry,
-                                               ModuleBinding::AtOpening));
+        OSTREL_TRY(load_program_module<BridgeModule>("the bridge", "ostrel-bridge.so", kBuiltPath, kBridgeModuleEntry));
     return module->start(assets, std::move(handler), std::move(options));
 }
 
