@@ -68,7 +68,12 @@ std::vector<std::string> mimalloc_start_variables()
 
 bool set_up_mimalloc()
 {
-    const auto register_error = reinterpret_cast<MimallocRegisterError>(dlsym(RTLD_DEFAULT, "mi_register_error"));
+    // A child started with mimalloc has it loaded already, under its soname; nothing else loads it.
+    void* library = dlopen(kMimallocLibrary, RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr)
+        return false;
+    const auto register_error = reinterpret_cast<MimallocRegisterError>(dlsym(library, "mi_register_error"));
+    dlclose(library); // only the reference just taken: a preloaded library stays for the process's life
     if (register_error == nullptr)
         return false;
     register_error(say_out_of_memory, nullptr);
