@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/pdf/pdf_converter.hpp"
+#include "convert/pdf/pdf_page_lines.hpp"
 #include "convert/pdf/pdf_page_markdown.hpp"
 
 namespace ostrel::convert {
@@ -107,6 +108,40 @@ TEST(PdfPageMarkdown, LinesWhoseGapsLineUpAreATable)
     put_text(prose, left, 200, 664, 10);
     put_text(prose, wide, 0, 652, 10);
     EXPECT_EQ(markdown_of({prose}), wide + " " + wide + " " + row + " " + right + " " + left + " " + wide);
+}
+
+TEST(PdfPageMarkdown, ARunOfLeadersOfWeightFourMakesALineTabular)
+{
+    // An ellipsis weighs two, the other leaders one; a space between two leaders keeps the run,
+    // any other character ends it.
+    const struct {
+        std::u32string text;
+        bool tabular;
+    } cases[] = {
+        {U"Scope....7", true},          {U"Scope...7", false},
+        {U"Scope\u2026\u20267", true},  {U"Scope\u2026.7", false},
+        {U"Scope \u00B7 \u00B7 \u00B7 \u00B7 7", true},
+        {U"Scope\u2013\u2014\u2013\u2014", true},
+        {U"a__b__c--d..", false},      {U"na\u00EFve d\u00E9j\u00E0 vu caf\u00E9.", false},
+    };
+    for (const auto& [text, tabular] : cases) {
+        std::vector<PdfTextChar> chars;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            PdfTextChar c;
+            c.ch = text[i];
+            c.left = 6.0f * static_cast<float>(i);
+            c.right = c.left + 6.0f;
+            c.bottom = 700;
+            c.top = 710;
+            c.font_size = 10;
+            chars.push_back(c);
+        }
+        PdfLayoutScratch scratch;
+        PdfLineTexts texts;
+        const PdfPageLayout layout = lay_out_page(chars, scratch, texts);
+        ASSERT_EQ(layout.lines.size(), 1u);
+        EXPECT_EQ(layout.lines[0].tabular, tabular) << layout.lines[0].text;
+    }
 }
 
 TEST(PdfPageMarkdown, OnlyRunsOfMoreThanTwoNewlinesCollapse)

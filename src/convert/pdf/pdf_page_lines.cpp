@@ -1,6 +1,7 @@
 #include "convert/pdf/pdf_page_lines.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -19,9 +20,13 @@ struct GroupedLine {
     float bottom = 0;
     float top = 0;
     std::vector<std::size_t> members; // indices into the page's characters
+    bool left_to_right = true; // each member starts no further left than the one before it
 };
 
 namespace {
+
+// Hebrew, Arabic and the other right-to-left scripts start at U+0590.
+bool may_be_right_to_left(char32_t c) { return c >= 0x0590; }
 
 // A character joins the first line it overlaps vertically by more than half the larger height.
 // Characters of one line mostly have the same box: a character whose box is the previous one's
@@ -29,7 +34,9 @@ namespace {
 // changed since; the line it went to now covers the box and still takes it).
 //
 // The lines are put in the first `count` entries of `all_lines`; the rest are kept for their buffers.
-void group_into_lines(const std::vector<PdfTextChar>& chars, std::vector<GroupedLine>& all_lines, std::size_t& count)
+// Each line notes whether its members arrived from left to right, so that only the others are
+// sorted. Returns whether any character may be written from right to left.
+bool group_into_lines(const std::vector<PdfTextChar>& chars, std::vector<GroupedLine>& all_lines, std::size_t& count)
 {
     count = 0;
     const auto start_line = [&](const PdfTextChar& c, std::size_t index) {
@@ -40,7 +47,9 @@ void group_into_lines(const std::vector<PdfTextChar>& chars, std::vector<Grouped
         line.top = c.top;
         line.members.clear();
         line.members.push_back(index);
+        line.left_to_right = true;
     };
+    bool right_to_left = false;
     const PdfTextChar* previous = nullptr;
     std::size_t previous_line = 0;
     // The characters' bounds are taken once: the lines' buffers grow on the way, in calls the
@@ -49,8 +58,12 @@ void group_into_lines(const std::vector<PdfTextChar>& chars, std::vector<Grouped
     const std::size_t char_count = chars.size();
     for (std::size_t index = 0; index < char_count; ++index) {
         const PdfTextChar& c = page_chars[index];
+        right_to_left |= may_be_right_to_left(c.ch);
         if (previous != nullptr && previous->bottom == c.bottom && previous->top == c.top && c.top - c.bottom > 0.0f) {
-            all_lines[previous_line].members.push_back(index);
+            // The previous character is that line's last member.
+            GroupedLine& line = all_lines[previous_line];
+            line.left_to_right = line.left_to_right && !(c.left < previous->left);
+            line.members.push_back(index);
             previous = &c;
             continue;
         }
@@ -64,6 +77,7 @@ void group_into_lines(const std::vector<PdfTextChar>& chars, std::vector<Grouped
             if (overlap / h > 0.5f) {
                 line.bottom = std::min(line.bottom, c.bottom);
                 line.top = std::max(line.top, c.top);
+                line.left_to_right = line.left_to_right && !(c.left < page_chars[line.members.back()].left);
                 line.members.push_back(index);
                 previous_line = at;
                 placed = true;
@@ -76,6 +90,7 @@ void group_into_lines(const std::vector<PdfTextChar>& chars, std::vector<Grouped
         }
         previous = &c;
     }
+    return right_to_left;
 }
 
 bool is_leader(char32_t c, int& weight)
@@ -87,8 +102,29 @@ bool is_leader(char32_t c, int& weight)
     }
 }
 
+// At least as much as the leaders of `text` weigh together: a full stop, hyphen or low line counts
+// its byte, and every leader beyond ASCII counts its first byte, 0xC2 (the middle dot) or 0xE2
+// (the dashes and the ellipsis) as one and two. Most lines fall short of a run's weight by this
+// count, which reads the bytes through a table without decoding them.
+int leader_weight_bound(std::string_view text)
+{
+    static constexpr auto kWeights = [] {
+        std::array<std::uint8_t, 256> weights{};
+        weights['.'] = weights['-'] = weights['_'] = 1;
+        weights[0xC2] = 1;
+        weights[0xE2] = 2;
+        return weights;
+    }();
+    int bound = 0;
+    for (const char ch : text)
+        bound += kWeights[static_cast<unsigned char>(ch)];
+    return bound;
+}
+
 bool has_leader_run(std::string_view text)
 {
+    if (leader_weight_bound(text) < 4)
+        return false;
     // Read straight from the UTF-8, one code point ahead.
     const auto decode = [&](std::size_t at) {
         const auto decoded = utf8::decode_at(text, at);
@@ -114,15 +150,39 @@ bool has_leader_run(std::string_view text)
     return false;
 }
 
-// Hebrew, Arabic and the other right-to-left scripts start at U+0590.
-bool may_be_right_to_left(char32_t c) { return c >= 0x0590; }
+// The page's font sizes, tallied a run of one size at a time: the characters of a line mostly
+// share theirs.
+class SizeRuns {
+public:
+    explicit SizeRuns(FontSizeTally& tally) : m_tally(tally) {}
+    void add(float size)
+    {
+        if (size != m_size && m_length != 0) {
+            m_tally.add(m_size, m_length);
+            m_length = 0;
+        }
+        m_size = size;
+        ++m_length;
+    }
+    void finish()
+    {
+        if (m_length != 0)
+            m_tally.add(m_size, m_length);
+        m_length = 0;
+    }
+
+private:
+    FontSizeTally& m_tally;
+    float m_size = 0.0f;
+    std::uint64_t m_length = 0;
+};
 
 // `right_to_left_page`: whether any character of the page may be written right to left; on a page
 // with none, no line is looked at for reordering. The line's gaps wider than 0.8 font sizes are
-// put in `gaps`.
+// put in `gaps`; the positive sizes of its characters other than U+0020 are added to `page_sizes`.
 std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const std::vector<std::size_t>& members,
                                    bool right_to_left_page, PdfLayoutScratch& scratch, PdfLineTexts& texts,
-                                   std::vector<Gap>& gaps)
+                                   std::vector<Gap>& gaps, SizeRuns& page_sizes)
 {
     gaps.clear();
     TextLine line;
@@ -132,6 +192,11 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
     std::vector<float>& sizes = scratch.sizes;
     text.clear();
     sizes.clear();
+    // The line's sizes are gathered only once they differ: most lines are set in one size, which is
+    // then their median without ordering anything.
+    float first_size = 0.0f;
+    std::size_t size_count = 0;
+    bool mixed_sizes = false;
     const PdfTextChar* previous = nullptr;
     bool spaces_between = false;
     bool space_inserted = false;
@@ -139,12 +204,24 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
         const PdfTextChar& c = chars[index];
         line.bottom = std::min(line.bottom, c.bottom);
         line.top = std::max(line.top, c.top);
-        if (c.font_size > 0.0f)
-            sizes.push_back(c.font_size);
+        const bool sized = c.font_size > 0.0f;
+        if (sized) {
+            if (size_count == 0) {
+                first_size = c.font_size;
+            } else if (!mixed_sizes && c.font_size != first_size) {
+                mixed_sizes = true;
+                sizes.assign(size_count, first_size);
+            }
+            if (mixed_sizes)
+                sizes.push_back(c.font_size);
+            ++size_count;
+        }
         if (c.ch == U' ') {
             spaces_between = previous != nullptr;
             continue;
         }
+        if (sized)
+            page_sizes.add(c.font_size);
         if (previous == nullptr) {
             line.start_x = c.left;
         } else {
@@ -178,10 +255,7 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
     line.text = texts.keep(right_to_left_page ? std::string_view(reading_order_of_line(text)) : std::string_view(text));
     if (!space_inserted)
         line.first_word_width = line.end_x - line.start_x;
-    // Most lines are set in one size, which is their median without ordering anything.
-    const bool one_size =
-        !sizes.empty() && std::all_of(sizes.begin(), sizes.end(), [&](float size) { return size == sizes.front(); });
-    line.font_size = one_size ? sizes.front() : median_of(sizes);
+    line.font_size = mixed_sizes ? median_of(sizes) : first_size; // 0 when none has a size
     if (!line.tabular && has_leader_run(line.text))
         line.tabular = true;
     return line;
@@ -243,27 +317,9 @@ PdfLayoutScratch::~PdfLayoutScratch() = default;
 PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScratch& scratch, PdfLineTexts& texts)
 {
     PdfPageLayout layout;
-    bool right_to_left_page = false;
-    // Tallied a run of one size at a time: the characters of a line mostly share theirs.
-    FontSizeTally& sizes = layout.sizes;
-    float run_size = 0.0f;
-    std::uint64_t run_length = 0;
-    for (const PdfTextChar& c : chars) {
-        if (c.ch != U' ' && c.font_size > 0.0f) {
-            if (c.font_size != run_size && run_length != 0) {
-                sizes.add(run_size, run_length);
-                run_length = 0;
-            }
-            run_size = c.font_size;
-            ++run_length;
-        }
-        right_to_left_page = right_to_left_page || may_be_right_to_left(c.ch);
-    }
-    if (run_length != 0)
-        sizes.add(run_size, run_length);
-
+    SizeRuns sizes(layout.sizes);
     std::size_t count = 0;
-    group_into_lines(chars, scratch.lines, count);
+    const bool right_to_left_page = group_into_lines(chars, scratch.lines, count);
     // Sorted through pointers, so that each line's members stay in their own buffer.
     std::vector<GroupedLine*>& order = scratch.order;
     order.clear();
@@ -278,16 +334,17 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScrat
     for (GroupedLine* group : order) {
         // Most lines arrive from left to right already; sorting those would only cost a buffer.
         const auto left_of = [&](std::size_t a, std::size_t b) { return chars[a].left < chars[b].left; };
-        if (!std::is_sorted(group->members.begin(), group->members.end(), left_of))
+        if (!group->left_to_right)
             std::stable_sort(group->members.begin(), group->members.end(), left_of);
         if (kept == gaps.size())
             gaps.emplace_back();
-        auto built = build_line(chars, group->members, right_to_left_page, scratch, texts, gaps[kept]);
+        auto built = build_line(chars, group->members, right_to_left_page, scratch, texts, gaps[kept], sizes);
         if (!built)
             continue;
         layout.lines.push_back(std::move(*built));
         ++kept;
     }
+    sizes.finish();
     for (std::size_t i = 0; i + 1 < layout.lines.size(); ++i) {
         if (gaps_overlap(gaps[i], gaps[i + 1])) {
             layout.lines[i].tabular = true;
