@@ -1,5 +1,6 @@
 #include "util/utf8.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -135,27 +136,35 @@ std::string to_valid_lossy(std::string_view bytes)
     return out;
 }
 
+char* write(char32_t code_point, char* out)
+{
+    const auto put = [&](char32_t byte) { *out++ = static_cast<char>(byte); };
+    if (code_point < 0x80) {
+        put(code_point);
+    } else if (code_point < 0x800) {
+        put(0xC0 | (code_point >> 6));
+        put(0x80 | (code_point & 0x3F));
+    } else if (code_point >= 0xD800 && code_point <= 0xDFFF) {
+        out = std::copy(kReplacement.begin(), kReplacement.end(), out);
+    } else if (code_point < 0x10000) {
+        put(0xE0 | (code_point >> 12));
+        put(0x80 | ((code_point >> 6) & 0x3F));
+        put(0x80 | (code_point & 0x3F));
+    } else if (code_point <= 0x10FFFF) {
+        put(0xF0 | (code_point >> 18));
+        put(0x80 | ((code_point >> 12) & 0x3F));
+        put(0x80 | ((code_point >> 6) & 0x3F));
+        put(0x80 | (code_point & 0x3F));
+    } else {
+        out = std::copy(kReplacement.begin(), kReplacement.end(), out);
+    }
+    return out;
+}
+
 void append(std::string& out, char32_t code_point)
 {
-    if (code_point < 0x80) {
-        out.push_back(static_cast<char>(code_point));
-    } else if (code_point < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else if (code_point >= 0xD800 && code_point <= 0xDFFF) {
-        out.append(kReplacement);
-    } else if (code_point < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else if (code_point <= 0x10FFFF) {
-        out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else {
-        out.append(kReplacement);
-    }
+    char bytes[4];
+    out.append(bytes, static_cast<std::size_t>(write(code_point, bytes) - bytes));
 }
 
 void append_code_points(std::string_view text, std::u32string& out)

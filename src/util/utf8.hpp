@@ -42,6 +42,10 @@ std::size_t ceil_char_boundary(std::string_view text, std::size_t index);
 // Unicode recommends, which is also what browsers do). Valid input comes back unchanged.
 std::string to_valid_lossy(std::string_view bytes);
 
+// Writes the UTF-8 form of `code_point` at `out`, at most four bytes (a surrogate or a value above
+// U+10FFFF writes U+FFFD), and returns the end of what it wrote.
+char* write(char32_t code_point, char* out);
+
 // Appends the UTF-8 form of `code_point` (a surrogate or a value above U+10FFFF appends U+FFFD).
 void append(std::string& out, char32_t code_point);
 

@@ -104,5 +104,31 @@ TEST(Utf8, LossyConversionAndBoundaries)
     EXPECT_EQ(utf8::ceil_char_boundary(text, 2), 3u);
 }
 
+TEST(Utf8, EncodingTakesOneToFourBytesAndReplacesWhatIsNoScalarValue)
+{
+    const struct {
+        char32_t code_point;
+        std::string bytes;
+    } cases[] = {
+        {U'\x7F', "\x7F"},
+        {U'\x80', "\xC2\x80"},
+        {U'\x7FF', "\xDF\xBF"},
+        {U'\x800', "\xE0\xA0\x80"},
+        {0xD800, "\xEF\xBF\xBD"},
+        {0xDFFF, "\xEF\xBF\xBD"},
+        {U'\xFFFF', "\xEF\xBF\xBF"},
+        {U'\x10000', "\xF0\x90\x80\x80"},
+        {U'\x10FFFF', "\xF4\x8F\xBF\xBF"},
+        {0x110000, "\xEF\xBF\xBD"},
+    };
+    for (const auto& [code_point, bytes] : cases) {
+        std::string appended = "a";
+        utf8::append(appended, code_point);
+        EXPECT_EQ(appended, "a" + bytes) << static_cast<unsigned>(code_point);
+        char written[4];
+        EXPECT_EQ(std::string(written, utf8::write(code_point, written)), bytes) << static_cast<unsigned>(code_point);
+    }
+}
+
 } // namespace
 } // namespace ostrel

@@ -150,60 +150,46 @@ bool has_leader_run(std::string_view text)
     return false;
 }
 
-// The page's font sizes, tallied a run of one size at a time: the characters of a line mostly
-// share theirs.
-class SizeRuns {
-public:
-    explicit SizeRuns(FontSizeTally& tally) : m_tally(tally) {}
-    void add(float size)
-    {
-        if (size != m_size && m_length != 0) {
-            m_tally.add(m_size, m_length);
-            m_length = 0;
-        }
-        m_size = size;
-        ++m_length;
-    }
-    void finish()
-    {
-        if (m_length != 0)
-            m_tally.add(m_size, m_length);
-        m_length = 0;
-    }
-
-private:
-    FontSizeTally& m_tally;
-    float m_size = 0.0f;
-    std::uint64_t m_length = 0;
-};
-
 // `right_to_left_page`: whether any character of the page may be written right to left; on a page
 // with none, no line is looked at for reordering. The line's gaps wider than 0.8 font sizes are
 // put in `gaps`; the positive sizes of its characters other than U+0020 are added to `page_sizes`.
 std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const std::vector<std::size_t>& members,
                                    bool right_to_left_page, PdfLayoutScratch& scratch, PdfLineTexts& texts,
-                                   std::vector<Gap>& gaps, SizeRuns& page_sizes)
+                                   std::vector<Gap>& gaps, FontSizeTally& page_sizes)
 {
     gaps.clear();
-    TextLine line;
-    line.bottom = chars[members.front()].bottom;
-    line.top = chars[members.front()].top;
-    std::string& text = scratch.text;
     std::vector<float>& sizes = scratch.sizes;
-    text.clear();
     sizes.clear();
+    // The text is written through a pointer into a buffer that holds any line of these characters
+    // (a space and four bytes each), and what is measured stays in locals until the end: to the
+    // compiler a byte written through a char pointer may be any object, and it would store and
+    // read again every measure kept in memory around each byte.
+    std::string& text = scratch.text;
+    text.resize(members.size() * 5);
+    char* const text_start = text.data();
+    char* out = text_start;
+    float bottom = chars[members.front()].bottom;
+    float top = chars[members.front()].top;
+    float start_x = 0.0f;
+    float end_x = 0.0f;
+    float first_word_width = 0.0f;
+    bool ends_with_hyphen = false;
+    bool tabular = false;
     // The line's sizes are gathered only once they differ: most lines are set in one size, which is
     // then their median without ordering anything.
     float first_size = 0.0f;
     std::size_t size_count = 0;
     bool mixed_sizes = false;
+    // The page's sizes are tallied a run of one size at a time: a line's characters mostly share theirs.
+    float run_size = 0.0f;
+    std::uint64_t run_length = 0;
     const PdfTextChar* previous = nullptr;
     bool spaces_between = false;
     bool space_inserted = false;
     for (const std::size_t index : members) {
         const PdfTextChar& c = chars[index];
-        line.bottom = std::min(line.bottom, c.bottom);
-        line.top = std::max(line.top, c.top);
+        bottom = std::min(bottom, c.bottom);
+        top = std::max(top, c.top);
         const bool sized = c.font_size > 0.0f;
         if (sized) {
             if (size_count == 0) {
@@ -220,44 +206,57 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
             spaces_between = previous != nullptr;
             continue;
         }
-        if (sized)
-            page_sizes.add(c.font_size);
+        if (sized) {
+            if (c.font_size != run_size && run_length != 0) {
+                page_sizes.add(run_size, run_length);
+                run_length = 0;
+            }
+            run_size = c.font_size;
+            ++run_length;
+        }
         if (previous == nullptr) {
-            line.start_x = c.left;
+            start_x = c.left;
         } else {
             float s = std::max(c.font_size, previous->font_size);
             if (!(s > 0.0f))
                 s = std::max(c.top - c.bottom, previous->top - previous->bottom);
             const float d = c.left - previous->right;
-            if (spaces_between || (s > 0.0f && d > 0.15f * s)) {
-                if (!space_inserted)
-                    line.first_word_width = previous->right - line.start_x;
+            const bool space = spaces_between || (s > 0.0f && d > 0.15f * s);
+            if (!space_inserted && space) {
+                first_word_width = previous->right - start_x;
                 space_inserted = true;
-                text.push_back(' ');
             }
-            if (s > 0.0f && d > 2.5f * s)
-                line.tabular = true;
+            *out = ' ';
+            out += space ? 1 : 0;
+            tabular = tabular || (s > 0.0f && d > 2.5f * s);
             if (s > 0.0f && d > 0.8f * s)
                 gaps.push_back(Gap{previous->right, c.left});
         }
         if (c.ch < 0x80)
-            text.push_back(static_cast<char>(c.ch));
+            *out++ = static_cast<char>(c.ch);
         else
-            utf8::append(text, c.ch);
-        line.end_x = c.right;
-        line.ends_with_hyphen = c.is_hyphen;
+            out = utf8::write(c.ch, out);
+        end_x = c.right;
+        ends_with_hyphen = c.is_hyphen;
         previous = &c;
         spaces_between = false;
     }
+    if (run_length != 0)
+        page_sizes.add(run_size, run_length);
+    text.resize(static_cast<std::size_t>(out - text_start));
     if (text.empty())
         return std::nullopt;
+    TextLine line;
     // Right-to-left runs were put together in the order they stand on the page.
     line.text = texts.keep(right_to_left_page ? std::string_view(reading_order_of_line(text)) : std::string_view(text));
-    if (!space_inserted)
-        line.first_word_width = line.end_x - line.start_x;
     line.font_size = mixed_sizes ? median_of(sizes) : first_size; // 0 when none has a size
-    if (!line.tabular && has_leader_run(line.text))
-        line.tabular = true;
+    line.bottom = bottom;
+    line.top = top;
+    line.start_x = start_x;
+    line.end_x = end_x;
+    line.first_word_width = space_inserted ? first_word_width : end_x - start_x;
+    line.ends_with_hyphen = ends_with_hyphen;
+    line.tabular = tabular || has_leader_run(line.text);
     return line;
 }
 
@@ -317,7 +316,6 @@ PdfLayoutScratch::~PdfLayoutScratch() = default;
 PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScratch& scratch, PdfLineTexts& texts)
 {
     PdfPageLayout layout;
-    SizeRuns sizes(layout.sizes);
     std::size_t count = 0;
     const bool right_to_left_page = group_into_lines(chars, scratch.lines, count);
     // Sorted through pointers, so that each line's members stay in their own buffer.
@@ -338,13 +336,12 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScrat
             std::stable_sort(group->members.begin(), group->members.end(), left_of);
         if (kept == gaps.size())
             gaps.emplace_back();
-        auto built = build_line(chars, group->members, right_to_left_page, scratch, texts, gaps[kept], sizes);
+        auto built = build_line(chars, group->members, right_to_left_page, scratch, texts, gaps[kept], layout.sizes);
         if (!built)
             continue;
         layout.lines.push_back(std::move(*built));
         ++kept;
     }
-    sizes.finish();
     for (std::size_t i = 0; i + 1 < layout.lines.size(); ++i) {
         if (gaps_overlap(gaps[i], gaps[i + 1])) {
             layout.lines[i].tabular = true;
