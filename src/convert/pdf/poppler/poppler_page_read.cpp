@@ -72,22 +72,82 @@ bool same_attributes(const TextWord& a, int ai, const TextWord& b, int bi)
     return ar == br && ag == bg && ab == bb;
 }
 
-// Adds the box of a word's character `k`, as TextWord::getCharBBox gives it (that call, one per
-// character, cost more than the rest of reading it): along the word's line its edges, across it
-// the word's bounds `x1, y1, x2, y2`; a word turned by 180 or 270 degrees has its edges in
-// reverse. The box is written field by field where it is kept: one returned whole was put
-// together on the stack in halves and read back in one piece, which the processor cannot forward
-// from the stores and waits for: a tenth of the time of reading a page's words.
-void add_char_box(std::vector<PdfReaderRect>& boxes, const TextWord& word, int turn, int k, double x1, double y1,
-                  double x2, double y2)
+// How a page's text is written: not at all (`plain` false), as UTF-8 reads it back (each Unicode
+// scalar value as itself), or through poppler's encoding.
+struct TextEncoding {
+    const UnicodeMap* map = nullptr;
+    bool plain = false;
+    bool utf8 = false;
+};
+
+bool is_scalar_value(Unicode c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
+
+// Appends `c` to the text as poppler's text in its encoding reads back: a Unicode scalar value
+// reads back from UTF-8 as itself; anything else is written and read back as poppler's text would
+// be, so that the characters stay the same.
+void append_char(const TextEncoding& encoding, Unicode c, std::u32string& text)
 {
-    PdfReaderRect& box = boxes.emplace_back();
-    switch (turn) {
-    case 0: box.x1 = word.getEdge(k); box.y1 = y1; box.x2 = word.getEdge(k + 1); box.y2 = y2; return;
-    case 1: box.x1 = x1; box.y1 = word.getEdge(k); box.x2 = x2; box.y2 = word.getEdge(k + 1); return;
-    case 2: box.x1 = word.getEdge(k + 1); box.y1 = y1; box.x2 = word.getEdge(k); box.y2 = y2; return;
-    case 3: box.x1 = x1; box.y1 = word.getEdge(k + 1); box.x2 = x2; box.y2 = word.getEdge(k); return;
-    default: return; // an empty box
+    if (!encoding.plain)
+        return;
+    if (encoding.utf8 && is_scalar_value(c)) {
+        text.push_back(static_cast<char32_t>(c));
+        return;
+    }
+    char bytes[8];
+    const int length = encoding.map->mapUnicode(c, bytes, sizeof bytes);
+    utf8::append_code_points(std::string_view(bytes, static_cast<std::size_t>(length)), text);
+}
+
+// The last character read, whose attributes the next one is compared with.
+struct LastChar {
+    const TextWord* word = nullptr;
+    int index = 0;
+};
+
+// Reads the selected characters `begin` to `end` (at least one) of `word`, whose bounds are
+// `x1, y1, x2, y2`: each character's box as TextWord::getCharBBox gives it (that call, one per
+// character, cost more than the rest of reading it): along the word's line its edges, across it
+// the word's bounds; a word turned by 180 or 270 degrees has its edges in reverse.
+//
+// Room for the word's boxes (and for its text, when each character is written as itself) is made
+// at once and filled through pointers: a vector's end, stored anew with each character pushed,
+// may be to the compiler any pointer the word holds, which it would read again for every
+// character. The boxes are written field by field: one put together whole on the stack was
+// read back in one piece, which the processor cannot forward from the stores and waits for.
+void read_word_chars(const TextWord& word, int begin, int end, double x1, double y1, double x2, double y2,
+                     const TextEncoding& encoding, LastChar& last, PdfReaderPage& out)
+{
+    const auto count = static_cast<std::size_t>(end - begin);
+    const std::size_t first_box = out.char_boxes.size();
+    out.char_boxes.resize(first_box + count);
+    PdfReaderRect* box = out.char_boxes.data() + first_box;
+    const Unicode* const chars = word.getChar(0);
+    bool as_themselves = encoding.plain && encoding.utf8;
+    for (int k = begin; k < end && as_themselves; ++k)
+        as_themselves = is_scalar_value(chars[k]);
+    char32_t* text = nullptr;
+    if (as_themselves) {
+        const std::size_t first_char = out.text.size();
+        out.text.resize(first_char + count);
+        text = out.text.data() + first_char;
+    }
+    const int turn = word.getRotation();
+    for (int k = begin; k < end; ++k, ++box) {
+        if (as_themselves)
+            *text++ = static_cast<char32_t>(chars[k]);
+        else
+            append_char(encoding, chars[k], out.text);
+        if (last.word == nullptr || !same_attributes(word, k, *last.word, last.index))
+            out.font_runs.push_back(
+                PdfFontRun{static_cast<int>(first_box) + (k - begin), 0, word.getFontSize()});
+        last = LastChar{&word, k};
+        switch (turn) {
+        case 0: box->x1 = word.getEdge(k); box->y1 = y1; box->x2 = word.getEdge(k + 1); box->y2 = y2; break;
+        case 1: box->x1 = x1; box->y1 = word.getEdge(k); box->x2 = x2; box->y2 = word.getEdge(k + 1); break;
+        case 2: box->x1 = word.getEdge(k + 1); box->y1 = y1; box->x2 = word.getEdge(k); box->y2 = y2; break;
+        case 3: box->x1 = x1; box->y1 = word.getEdge(k + 1); box->x2 = x2; box->y2 = word.getEdge(k); break;
+        default: break; // an empty box
+        }
     }
 }
 
@@ -99,50 +159,30 @@ void add_char_box(std::vector<PdfReaderRect>& boxes, const TextWord& word, int t
 // as poppler's text in its encoding reads back, when `plain`: on a page with a character written
 // from right to left poppler reorders words and marks them with embedding controls, and its own
 // text is taken instead. Returns whether the text was filled.
-bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool plain, PdfReaderPage& out)
+bool read_words(const SelectedWords& words, const UnicodeMap* map, bool plain, PdfReaderPage& out)
 {
-    plain = plain && encoding != nullptr && encoding->isUnicode();
-    const bool utf8 = plain && std::strcmp(encoding->getEncodingName().c_str(), "UTF-8") == 0;
-    char bytes[8];
-    const auto append = [&](Unicode c) {
-        if (!plain)
-            return;
-        // A Unicode scalar value reads back from UTF-8 as itself; anything else is written and
-        // read back as poppler's text would be, so that the characters stay the same.
-        if (utf8 && (c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF))) {
-            out.text.push_back(static_cast<char32_t>(c));
-            return;
-        }
-        const int length = encoding->mapUnicode(c, bytes, sizeof bytes);
-        utf8::append_code_points(std::string_view(bytes, static_cast<std::size_t>(length)), out.text);
-    };
-    const TextWord* previous = nullptr;
-    int previous_index = 0;
+    TextEncoding encoding;
+    encoding.map = map;
+    encoding.plain = plain && map != nullptr && map->isUnicode();
+    encoding.utf8 = encoding.plain && std::strcmp(map->getEncodingName().c_str(), "UTF-8") == 0;
+    LastChar last;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // the bounds of the last word read
     for (int i = 0; i < words.line_count(); ++i) {
         const std::vector<TextWordSelection*>& line = words.line(i);
         for (std::size_t j = 0; j < line.size(); ++j) {
             const TextWord& word = *line[j]->getWord();
             word.getBBox(&x1, &y1, &x2, &y2);
-            const int turn = word.getRotation();
-            for (int k = line[j]->getBegin(); k < line[j]->getEnd(); ++k) {
-                append(*word.getChar(k));
-                if (previous == nullptr || !same_attributes(word, k, *previous, previous_index))
-                    out.font_runs.push_back(
-                        PdfFontRun{static_cast<int>(out.char_boxes.size()), 0, word.getFontSize()});
-                add_char_box(out.char_boxes, word, turn, k, x1, y1, x2, y2);
-                previous = &word;
-                previous_index = k;
-            }
+            if (line[j]->getBegin() < line[j]->getEnd())
+                read_word_chars(word, line[j]->getBegin(), line[j]->getEnd(), x1, y1, x2, y2, encoding, last, out);
             if (word.hasSpaceAfter() && j + 1 < line.size()) {
                 double x3 = 0, y3 = 0, x4 = 0, y4 = 0;
                 line[j + 1]->getWord()->getBBox(&x3, &y3, &x4, &y4);
-                append(U' ');
+                append_char(encoding, U' ', out.text);
                 out.char_boxes.push_back(PdfReaderRect{x2, y1, x3, y2});
             }
         }
         if (i + 1 < words.line_count()) {
-            append(U'\n');
+            append_char(encoding, U'\n', out.text);
             if (!out.char_boxes.empty())
                 out.char_boxes.push_back(PdfReaderRect{x2, y2, x2, y2});
         }
@@ -150,11 +190,11 @@ bool read_words(const SelectedWords& words, const UnicodeMap* encoding, bool pla
     // A run begins at a character and takes every box up to the next run's first: the blanks and
     // line ends after its characters are its own.
     for (std::size_t r = 0; r < out.font_runs.size(); ++r) {
-        const bool last = r + 1 == out.font_runs.size();
+        const bool last_run = r + 1 == out.font_runs.size();
         out.font_runs[r].end_index =
-            (last ? static_cast<int>(out.char_boxes.size()) : out.font_runs[r + 1].start_index) - 1;
+            (last_run ? static_cast<int>(out.char_boxes.size()) : out.font_runs[r + 1].start_index) - 1;
     }
-    return plain;
+    return encoding.plain;
 }
 
 // Whether any character on the page may be written from right to left. poppler decides from all
