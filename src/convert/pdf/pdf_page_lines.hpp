@@ -64,7 +64,7 @@ struct PdfLayoutScratch {
     std::vector<GroupedLine*> order; // the lines top to bottom
     std::vector<std::vector<Gap>> gaps; // the wide gaps of each kept line
     std::string text;          // a line's text as it is built
-    std::vector<float> sizes;  // a line's font sizes as they are read
+    std::vector<float> sizes;  // a line's font sizes, gathered once they differ
 };
 
 // Builds the page's lines from its characters in `scratch`'s buffers (kept for the next page) and

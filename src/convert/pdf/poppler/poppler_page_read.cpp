@@ -109,11 +109,11 @@ struct LastChar {
 // character, cost more than the rest of reading it): along the word's line its edges, across it
 // the word's bounds; a word turned by 180 or 270 degrees has its edges in reverse.
 //
-// Room for the word's boxes (and for its text, when each character is written as itself) is made
-// at once and filled through pointers: a vector's end, stored anew with each character pushed,
-// may be to the compiler any pointer the word holds, which it would read again for every
-// character. The boxes are written field by field: one put together whole on the stack was
-// read back in one piece, which the processor cannot forward from the stores and waits for.
+// Room for the word's boxes is made at once and filled through a pointer: a vector's end, stored
+// anew with each box pushed, may be to the compiler any pointer the word holds, which it would
+// read again for every character. The boxes are written field by field: one put together whole on
+// the stack was read back in one piece, which the processor cannot forward from the stores and
+// waits for.
 void read_word_chars(const TextWord& word, int begin, int end, double x1, double y1, double x2, double y2,
                      const TextEncoding& encoding, LastChar& last, PdfReaderPage& out)
 {
@@ -122,21 +122,9 @@ void read_word_chars(const TextWord& word, int begin, int end, double x1, double
     out.char_boxes.resize(first_box + count);
     PdfReaderRect* box = out.char_boxes.data() + first_box;
     const Unicode* const chars = word.getChar(0);
-    bool as_themselves = encoding.plain && encoding.utf8;
-    for (int k = begin; k < end && as_themselves; ++k)
-        as_themselves = is_scalar_value(chars[k]);
-    char32_t* text = nullptr;
-    if (as_themselves) {
-        const std::size_t first_char = out.text.size();
-        out.text.resize(first_char + count);
-        text = out.text.data() + first_char;
-    }
     const int turn = word.getRotation();
     for (int k = begin; k < end; ++k, ++box) {
-        if (as_themselves)
-            *text++ = static_cast<char32_t>(chars[k]);
-        else
-            append_char(encoding, chars[k], out.text);
+        append_char(encoding, chars[k], out.text);
         if (last.word == nullptr || !same_attributes(word, k, *last.word, last.index))
             out.font_runs.push_back(
                 PdfFontRun{static_cast<int>(first_box) + (k - begin), 0, word.getFontSize()});
