@@ -2,6 +2,9 @@
 
 #include "chat_tools/tool_catalogue.hpp"
 
+#include "chat_tools/annotation_tools.hpp"
+#include "chat_tools/tool_dispatch.hpp"
+
 namespace ostrel::chat_tools {
 
 namespace {
@@ -32,12 +35,34 @@ json annotate_colours() { return json::array({"yellow", "red", "green", "blue", 
 json marker_colours() { return json::array({"red", "yellow", "green", "blue", "purple", "orange"}); }
 json traffic_lights() { return json::array({"green", "yellow", "red"}); }
 
+ToolCallOutcome run_annotate(const nlohmann::ordered_json& input, std::string_view, ToolCallContext& context)
+{
+    return document_outcome(annotate(input, context.working_copy.content));
+}
+
+ToolCallOutcome run_assess(const nlohmann::ordered_json& input, std::string_view, ToolCallContext& context)
+{
+    return document_outcome(assess(input, context.working_copy.content));
+}
+
+ToolCallOutcome run_annotate_document(const nlohmann::ordered_json& input, std::string_view, ToolCallContext& context)
+{
+    return document_outcome(annotate_document(input, context.working_copy.content));
+}
+
+ToolCallOutcome run_clear_markers(const nlohmann::ordered_json& input, std::string_view, ToolCallContext&)
+{
+    return document_outcome(clear_markers(input));
+}
+
 } // namespace
 
 ChatToolDefinition define_annotate_tool()
 {
     ChatToolDefinition tool;
     tool.name = "annotate";
+    tool.page_label = "Annotate";
+    tool.run = run_annotate;
     tool.category = ToolCategory::Annotation;
     tool.overview_text = "Highlight text with colors and comments";
     tool.description = "Mark text fragments with colors and optional comments.\n"
@@ -98,6 +123,8 @@ ChatToolDefinition define_assess_tool()
 {
     ChatToolDefinition tool;
     tool.name = "assess";
+    tool.page_label = "Assess";
+    tool.run = run_assess;
     tool.category = ToolCategory::Annotation;
     tool.overview_text = "Traffic light assessment with findings";
     tool.description = "Analyze content and provide status assessment with traffic light indicator.\n"
@@ -141,6 +168,8 @@ ChatToolDefinition define_annotate_document_tool()
 {
     ChatToolDefinition tool;
     tool.name = "annotate_document";
+    tool.page_label = "annotate document";
+    tool.run = run_annotate_document;
     tool.category = ToolCategory::Annotation;
     tool.overview_text = "Mark text with colors, comments, and optional traffic-light status";
     tool.description =
@@ -192,6 +221,8 @@ ChatToolDefinition define_clear_markers_tool()
 {
     ChatToolDefinition tool;
     tool.name = "clear_markers";
+    tool.page_label = "clear markers";
+    tool.run = run_clear_markers;
     tool.category = ToolCategory::Annotation;
     tool.overview_text = "Clear document markers by scope";
     tool.description = "Clear document markers/highlights. Use when the user asks to remove annotations, clear "

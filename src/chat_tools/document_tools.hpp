@@ -1,8 +1,8 @@
 #pragma once
 
-// The synchronous executor of every tool call that needs nothing but the open document. It reads
-// the turn's working copy, changes it for the editing tools, and answers with one text for the
-// model. It does no input or output of its own; a failed call changes nothing.
+// The records of the tools that need nothing but the open document: they read the turn's working
+// copy, change it for the editing tools, and answer with one text for the model. They do no input
+// or output of their own; a failed call changes nothing.
 
 #include <cstdint>
 #include <string>
@@ -30,11 +30,5 @@ struct DocumentToolResult {
 
     bool operator==(const DocumentToolResult&) const = default;
 };
-
-// Runs the document tool `name` (compared exactly) with the JSON `input`. A name the executor
-// does not handle gives "Unknown tool: <name>" with is_error set. `max_result_chars` is the size
-// budget of one result, as each tool applies it.
-DocumentToolResult execute_document_tool(std::string_view name, const nlohmann::ordered_json& input,
-                                         DocumentWorkingCopy& working_copy, std::uint64_t max_result_chars);
 
 } // namespace ostrel::chat_tools

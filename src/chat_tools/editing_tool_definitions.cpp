@@ -2,6 +2,9 @@
 
 #include "chat_tools/tool_catalogue.hpp"
 
+#include "chat_tools/editing_tools.hpp"
+#include "chat_tools/tool_dispatch.hpp"
+
 namespace ostrel::chat_tools {
 
 namespace {
@@ -15,12 +18,24 @@ json object_schema(json properties, json required)
 
 json string_property(const char* description) { return json{{"type", "string"}, {"description", description}}; }
 
+ToolCallOutcome run_edit_document(const nlohmann::ordered_json& input, std::string_view, ToolCallContext& context)
+{
+    return document_outcome(edit_document(input, context.working_copy));
+}
+
+ToolCallOutcome run_append_content(const nlohmann::ordered_json& input, std::string_view, ToolCallContext& context)
+{
+    return document_outcome(append_content(input, context.working_copy));
+}
+
 } // namespace
 
 ChatToolDefinition define_edit_document_tool()
 {
     ChatToolDefinition tool;
     tool.name = "edit_document";
+    tool.page_label = "Edit";
+    tool.run = run_edit_document;
     tool.category = ToolCategory::Writing;
     tool.overview_text = "Batch replace/insert/delete operations";
     tool.description = "Batch edit document content. Supports:\n"
@@ -85,6 +100,8 @@ ChatToolDefinition define_append_content_tool()
 {
     ChatToolDefinition tool;
     tool.name = "append_content";
+    tool.page_label = "Append";
+    tool.run = run_append_content;
     tool.category = ToolCategory::Writing;
     tool.overview_text = "Add content at end of document";
     tool.description = "Append markdown content to the end of the document.\n"

@@ -3,13 +3,38 @@
 
 #include "chat_tools/tool_catalogue.hpp"
 
+#include "chat_tools/ostrel_tool.hpp"
+#include "chat_tools/tool_dispatch.hpp"
+#include "ostrels/ostrel_registry.hpp"
+
 namespace ostrel::chat_tools {
+
+namespace {
+
+// The budget counts only calls of a recipe that exists: a call the tool will refuse for a bad
+// id costs nothing, and a refused call reads no variable and renders nothing.
+ToolCallOutcome run_execute_ostrel(const nlohmann::ordered_json& input, std::string_view, ToolCallContext& context)
+{
+    if (!context.registry)
+        return refused_call("execute_ostrel unavailable: Ostrels registry not available");
+    if (input.is_object()) {
+        const auto id = input.find("ostrel_id");
+        if (id != input.end() && id->is_string() && context.registry->find_ostrel(id->get_ref<const std::string&>()))
+            if (auto spent = take_ostrel_call(context.ostrel_calls))
+                return refused_call(*spent);
+    }
+    return execute_ostrel(input, context);
+}
+
+} // namespace
 
 ChatToolDefinition define_execute_ostrel_tool()
 {
     using nlohmann::json;
     ChatToolDefinition tool;
     tool.name = "execute_ostrel";
+    tool.page_label = "Ostrel";
+    tool.run = run_execute_ostrel;
     tool.category = ToolCategory::Orchestration;
     tool.overview_text = "Run a Ostrel template workflow";
     tool.description = "Execute a Ostrel template.\n"

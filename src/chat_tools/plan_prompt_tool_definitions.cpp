@@ -3,6 +3,9 @@
 
 #include "chat_tools/tool_catalogue.hpp"
 
+#include "chat_tools/plan_tools.hpp"
+#include "chat_tools/tool_dispatch.hpp"
+
 namespace ostrel::chat_tools {
 
 namespace {
@@ -30,21 +33,38 @@ json update_kind(const char* action, json properties, const char* required)
     return object_schema(std::move(properties), json::array({"action", required}));
 }
 
-ChatToolDefinition orchestration_tool(const char* name, const char* overview_text)
+ChatToolDefinition orchestration_tool(const char* name, const char* overview_text, const char* page_label, ToolRun run)
 {
     ChatToolDefinition tool;
     tool.name = name;
     tool.category = ToolCategory::Orchestration;
     tool.overview_text = overview_text;
     tool.offered_under_simplified = false;
+    tool.page_label = page_label;
+    tool.run = run;
     return tool;
+}
+
+ToolCallOutcome run_create_plan(const nlohmann::ordered_json& input, std::string_view, ToolCallContext&)
+{
+    return document_outcome(create_plan(input, now_utc()));
+}
+
+ToolCallOutcome run_update_plan(const nlohmann::ordered_json& input, std::string_view, ToolCallContext&)
+{
+    return document_outcome(update_plan(input));
+}
+
+ToolCallOutcome run_prompt_user(const nlohmann::ordered_json& input, std::string_view, ToolCallContext&)
+{
+    return document_outcome(prompt_user(input));
 }
 
 } // namespace
 
 ChatToolDefinition define_create_plan_tool()
 {
-    ChatToolDefinition tool = orchestration_tool("create_plan", "Create multi-step execution plan");
+    ChatToolDefinition tool = orchestration_tool("create_plan", "Create multi-step execution plan", "Plan", run_create_plan);
     tool.description = "Create an execution plan for complex tasks (3+ steps).\n"
                        "\n"
                        "Use this when:\n"
@@ -74,7 +94,7 @@ ChatToolDefinition define_create_plan_tool()
 
 ChatToolDefinition define_update_plan_tool()
 {
-    ChatToolDefinition tool = orchestration_tool("update_plan", "Update plan step status");
+    ChatToolDefinition tool = orchestration_tool("update_plan", "Update plan step status", "Update", run_update_plan);
     tool.description = "Update the execution plan status.\n"
                        "\n"
                        "Use to:\n"
@@ -111,7 +131,7 @@ ChatToolDefinition define_update_plan_tool()
 
 ChatToolDefinition define_prompt_user_tool()
 {
-    ChatToolDefinition tool = orchestration_tool("prompt_user", "Ask user for decisions or input");
+    ChatToolDefinition tool = orchestration_tool("prompt_user", "Ask user for decisions or input", "Prompt", run_prompt_user);
     tool.description = "Ask user for decisions or information.\n"
                        "\n"
                        "Use when:\n"

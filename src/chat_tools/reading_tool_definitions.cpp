@@ -2,6 +2,13 @@
 
 #include "chat_tools/tool_catalogue.hpp"
 
+#include "chat_tools/reading_tools.hpp"
+#include "chat_tools/semantic_search_tool.hpp"
+#include "chat_tools/tool_dispatch.hpp"
+#include "chat_tools/view_image_tool.hpp"
+#include "filesystem/write_guard.hpp"
+#include "shell/app.hpp"
+
 namespace ostrel::chat_tools {
 
 namespace {
@@ -13,12 +20,69 @@ json object_schema(json properties, json required)
     return json{{"type", "object"}, {"properties", std::move(properties)}, {"required", std::move(required)}};
 }
 
+ToolCallOutcome run_search_document(const nlohmann::ordered_json& input, std::string_view, ToolCallContext& context)
+{
+    return document_outcome(search_document(input, context.working_copy.content, context.max_result_chars));
+}
+
+ToolCallOutcome run_semantic_search(const nlohmann::ordered_json& input, std::string_view, ToolCallContext& context)
+{
+    if (!context.db)
+        return refused_call("semantic_search unavailable: document not indexed");
+    return semantic_search(input, context);
+}
+
+ToolCallOutcome run_get_outline(const nlohmann::ordered_json& input, std::string_view, ToolCallContext& context)
+{
+    return document_outcome(get_outline(input, context.working_copy.content, context.max_result_chars));
+}
+
+ToolCallOutcome run_get_document_content(const nlohmann::ordered_json& input, std::string_view,
+                                         ToolCallContext& context)
+{
+    return document_outcome(get_document_content(input, context.working_copy.content, context.max_result_chars));
+}
+
+// The system's own places as the write guard holds them, else as the application's folders are.
+std::optional<ProtectedPlaces> protected_places(App* app)
+{
+    if (!app)
+        return std::nullopt;
+    if (auto guard = app->services().try_get<WriteGuard>())
+        return guard->places();
+    auto data = app->app_data_dir();
+    if (!data)
+        return std::nullopt;
+    ProtectedPlaces places{*data, std::nullopt};
+    if (auto config = app->config_dir())
+        places.secrets_dir = *config / "ostrel";
+    return places;
+}
+
+ToolCallOutcome run_view_image(const nlohmann::ordered_json& input, std::string_view tool_call_id,
+                               ToolCallContext& context)
+{
+    const ConversationView conversation = context.conversation;
+    return view_image(input, ViewImageRequest{.document_text = context.working_copy.content,
+                                              .document_path = context.document_path,
+                                              .workspace_roots = context.workspace_roots,
+                                              .protected_places = protected_places(context.app),
+                                              .shown_images = context.shown_images,
+                                              .tool_call_id = tool_call_id,
+                                              .still_visible = [conversation](std::string_view id) {
+                                                  return is_image_still_visible(conversation, id);
+                                              }});
+}
+
 } // namespace
 
 ChatToolDefinition define_search_document_tool()
 {
     ChatToolDefinition tool;
     tool.name = "search_document";
+    tool.page_label = "Search";
+    tool.framing = ResultFraming::DocumentExcerpt;
+    tool.run = run_search_document;
     tool.category = ToolCategory::Reading;
     tool.overview_text = "Find exact text matches in document";
     tool.description = "Simple text search - finds exact matches in document blocks. Use for finding specific words or "
@@ -33,6 +97,9 @@ ChatToolDefinition define_semantic_search_tool()
 {
     ChatToolDefinition tool;
     tool.name = "semantic_search";
+    tool.page_label = "RAG";
+    tool.framing = ResultFraming::DocumentExcerpt;
+    tool.run = run_semantic_search;
     tool.category = ToolCategory::Reading;
     tool.overview_text = "Find content by meaning";
     tool.description =
@@ -75,6 +142,9 @@ ChatToolDefinition define_get_outline_tool()
 {
     ChatToolDefinition tool;
     tool.name = "get_outline";
+    tool.page_label = "Outline";
+    tool.framing = ResultFraming::DocumentExcerpt;
+    tool.run = run_get_outline;
     tool.category = ToolCategory::Reading;
     tool.overview_text = "List section headings with anchors and sizes";
     tool.description =
@@ -99,6 +169,9 @@ ChatToolDefinition define_get_document_content_tool()
 {
     ChatToolDefinition tool;
     tool.name = "get_document_content";
+    tool.page_label = "Doc";
+    tool.framing = ResultFraming::DocumentExcerpt;
+    tool.run = run_get_document_content;
     tool.category = ToolCategory::Reading;
     tool.overview_text = "Read a section, a page, or page 1 of the document";
     tool.description =
@@ -131,6 +204,8 @@ ChatToolDefinition define_view_image_tool()
 {
     ChatToolDefinition tool;
     tool.name = "view_image";
+    tool.page_label = "Image";
+    tool.run = run_view_image;
     tool.category = ToolCategory::Reading;
     tool.overview_text = "View an embedded image";
     tool.description =

@@ -98,6 +98,16 @@ bool names_large_model(std::string_view id)
 
 } // namespace
 
+const ChatToolDefinition* find_chat_tool(std::string_view name)
+{
+    // Built once: the definitions are constant, and a turn looks a tool up for every call.
+    static const std::vector<ChatToolDefinition> tools = build_chat_tools();
+    for (const auto& tool : tools)
+        if (tool.name == name)
+            return &tool;
+    return nullptr;
+}
+
 ToolComplexity tool_complexity_for_model(std::string_view provider_name, std::optional<std::string_view> model_id,
                                          const models::CuratedCatalogue& catalogue)
 {

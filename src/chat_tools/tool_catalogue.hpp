@@ -1,8 +1,11 @@
 #pragma once
 
-// The catalogue of the tools a chat turn may offer the model: one record per tool with its texts
-// for both complexities, the fixed order of the records, and the rule that picks the complexity
-// for a provider and model.
+// The catalogue of the tools a chat turn may offer the model: one record per tool with everything
+// the program knows of it (its texts for both complexities, its category, the page's label, how
+// its result is framed for the model and the function that runs it), the fixed order of the
+// records, and the rule that picks the complexity for a provider and model. A tool is declared
+// once, in its definition file; the dispatch, the turn loop, the guidance blocks and the page's
+// list of tools (web/src/chat/chatTools.json, which a test holds to this catalogue) read it.
 //
 // Schemas are nlohmann::json objects, whose keys come out in ascending byte order when written:
 // the order in which a schema lists its keywords and properties is that order, whatever order a
@@ -21,6 +24,18 @@ struct CuratedCatalogue;
 }
 
 namespace ostrel::chat_tools {
+
+struct ToolCallContext;
+struct ToolCallOutcome;
+
+// Runs one call of a tool with the model's `input`; `tool_call_id` is the id the model gave the
+// call. Every problem becomes the outcome's text (mostly with is_error set).
+using ToolRun = ToolCallOutcome (*)(const nlohmann::ordered_json& input, std::string_view tool_call_id,
+                                    ToolCallContext& context);
+
+// How the turn hands a successful result to the model: as it stands, or inside
+// <document_excerpt> tags because it quotes the document's own text.
+enum class ResultFraming : std::uint8_t { AsIs, DocumentExcerpt };
 
 enum class ToolComplexity : std::uint8_t { Full, Simplified };
 enum class ToolCategory : std::uint8_t { Reading = 0, Writing = 1, Annotation = 2, Orchestration = 3 };
@@ -41,6 +56,9 @@ struct ChatToolDefinition {
     std::optional<nlohmann::json> simplified_input_schema;
     std::vector<ToolRequirement> requirements;
     bool offered_under_simplified = false;
+    std::string page_label; // the badge the page shows on a call of the tool
+    ResultFraming framing = ResultFraming::AsIs;
+    ToolRun run = nullptr;
 
     // The texts offered under `complexity`: the simplified ones where they exist.
     const std::string& description_for(ToolComplexity complexity) const;
@@ -67,6 +85,10 @@ ChatToolDefinition define_execute_ostrel_tool();
 // get_document_content, view_image, edit_document, append_content, annotate, assess,
 // annotate_document, clear_markers, create_plan, update_plan, prompt_user, execute_ostrel.
 std::vector<ChatToolDefinition> build_chat_tools();
+
+// The tool named exactly `name` in one catalogue built on first use and kept for the program's
+// life; null for any other name.
+const ChatToolDefinition* find_chat_tool(std::string_view name);
 
 // The complexity of the tools for a turn on provider `provider_name` ("llamacpp" for the local
 // engine) with the model `model_id`: Full for any other provider; Simplified without a model;

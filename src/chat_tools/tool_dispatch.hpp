@@ -70,9 +70,17 @@ struct ToolCallOutcome {
     bool is_error = false;
 };
 
-// Runs the tool `name` with `input`. `tool_call_id` is the id the model gave the call.
+// Runs the tool `name` with `input` through its catalogue record's run function; a name the
+// catalogue does not hold gives "Unknown tool: <name>" with is_error set. `tool_call_id` is the
+// id the model gave the call.
 ToolCallOutcome execute_tool_call(std::string_view name, const nlohmann::ordered_json& input,
                                   std::string_view tool_call_id, ToolCallContext& context);
+
+// The outcome of a tool that needs nothing but the open document.
+ToolCallOutcome document_outcome(DocumentToolResult result);
+
+// The outcome of a call the tool refuses: `text`, with is_error set.
+ToolCallOutcome refused_call(std::string_view text);
 
 inline constexpr std::uint32_t kOstrelCallsPerTurn = 2;
 

@@ -2,6 +2,7 @@
 
 #include "chat_context/guidance_blocks.hpp"
 #include "chat_context/prompt_text.hpp"
+#include "chat_tools/tool_catalogue.hpp"
 #include "chat_turn/answer_memory.hpp"
 #include "chat_turn/reply_reading.hpp"
 #include "chat_turn/search_consent.hpp"
@@ -34,8 +35,6 @@ constexpr std::string_view kEmptyFollowUp =
 constexpr std::string_view kWorkspaceSearchNote =
     "Searched other documents in the workspace with the user's permission for this turn; each result below names "
     "its document.";
-constexpr std::string_view kFramedTools[] = {"get_outline", "search_document", "semantic_search",
-                                             "get_document_content"};
 
 auto logger()
 {
@@ -168,7 +167,8 @@ std::uint64_t result_char_budget(const ContextBudget& budget)
 
 bool is_framed_tool(std::string_view name)
 {
-    return std::find(std::begin(kFramedTools), std::end(kFramedTools), name) != std::end(kFramedTools);
+    const auto* tool = chat_tools::find_chat_tool(name);
+    return tool && tool->framing == chat_tools::ResultFraming::DocumentExcerpt;
 }
 
 bool is_workspace_wide(const nlohmann::ordered_json& input)

@@ -199,6 +199,38 @@ TEST(ToolCatalogue, TheWholeCatalogueMatchesItsGoldenFile)
     expect_golden(catalogue.dump(2) + "\n", "catalogue.json");
 }
 
+// Every tool runs through its record, and the framing the turn gives its result is the record's:
+// only the four tools that quote the document are framed as its excerpt.
+TEST(ToolCatalogue, EveryToolRunsAndFramesThroughItsRecord)
+{
+    std::vector<std::string> framed;
+    for (const auto& tool : build_chat_tools()) {
+        EXPECT_NE(tool.run, nullptr) << tool.name;
+        EXPECT_FALSE(tool.page_label.empty()) << tool.name;
+        ASSERT_EQ(find_chat_tool(tool.name), find_chat_tool(tool.name));
+        ASSERT_NE(find_chat_tool(tool.name), nullptr) << tool.name;
+        if (tool.framing == ResultFraming::DocumentExcerpt)
+            framed.push_back(tool.name);
+    }
+    EXPECT_EQ(framed, (std::vector<std::string>{"search_document", "semantic_search", "get_outline", "get_document_content"}));
+    EXPECT_EQ(find_chat_tool("get_outlines"), nullptr);
+    EXPECT_EQ(find_chat_tool(""), nullptr);
+}
+
+// The page reads the tools' names, categories and labels from its own copy of this catalogue;
+// a tool added, renamed, moved or relabelled here without that file fails this test, which
+// prints the file's whole expected text.
+TEST(ToolCatalogue, ThePageListsEveryToolAsTheCatalogueDeclaresIt)
+{
+    nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+    for (const auto& tool : build_chat_tools())
+        expected.push_back({{"name", tool.name}, {"category", category_name(tool.category)}, {"label", tool.page_label}});
+    std::ifstream file(OSTREL_PAGE_CHAT_TOOLS, std::ios::binary);
+    ASSERT_TRUE(file) << OSTREL_PAGE_CHAT_TOOLS;
+    const auto page = nlohmann::ordered_json::parse(file, nullptr, false);
+    EXPECT_EQ(page, expected) << OSTREL_PAGE_CHAT_TOOLS << " should read:\n" << expected.dump(2);
+}
+
 TEST(ToolComplexity, Rule)
 {
     models::CuratedCatalogue catalogue;

@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { invokeCommand, makeFolders, openInRunningBackend, removeFolders, type Backend, type BackendFolders } from './backend';
 import { lastUserText, startCloudFake, textReply, toolReply, type CloudFake, type Reply } from './cloudFake';
+import { solidPng } from './documentFixtures';
 import { chatEntries, omnibox, openDocument } from './pageSteps';
 import { openSignedIn, startCloudBackend, startSignInFakes, type SignInFakes } from './signedIn';
 
@@ -16,9 +17,9 @@ let folders: BackendFolders;
 let backend: Backend;
 let documents: string;
 
-async function start(replies: readonly Reply[]) {
+async function start(replies: readonly Reply[], env: NodeJS.ProcessEnv = {}) {
   cloud = await startCloudFake(replies);
-  backend = await startCloudBackend(folders, fakes, cloud.origin);
+  backend = await startCloudBackend(folders, fakes, cloud.origin, env);
 }
 
 test.beforeEach(async () => {
@@ -120,6 +121,31 @@ test('a pasted image is sent with the message and shown again after a reload', a
   const image = chatEntries(page, 'user').getByRole('img', { name: 'square.png' });
   await expect(image).toBeVisible();
   await expect.poll(() => image.evaluate((element) => (element as HTMLImageElement).naturalWidth)).toBe(24);
+});
+
+test('an image the agent viewed is a reading result: its pixels go to the model, and the chat makes no entry of it', async ({ page }) => {
+  test.setTimeout(90_000);
+  const dialogScript = path.join(documents, 'dialogs.json');
+  writeFileSync(dialogScript, JSON.stringify([{ path: documents }]));
+  await start([toolReply('view_image', { path: 'scan.png' }), textReply('The scan is a red square.')], { OSTREL_DIALOG_SCRIPT: dialogScript });
+  writeFileSync(path.join(documents, 'scan.png'), solidPng(12, 8, [200, 0, 0]));
+  const dropped: string[] = [];
+  page.on('console', (message) => {
+    if (message.text().includes('No parser branch')) dropped.push(message.text());
+  });
+  await openLease(page, '---\nid: doc_0123456789ab\n---\n# Lease\n\n![scan](scan.png)\n');
+  await page.getByTestId('explorer').getByRole('button', { name: 'Add Folder', exact: true }).click();
+  await expect(page.getByTestId('explorer').getByRole('treeitem', { name: 'lease.md', exact: true })).toBeVisible();
+
+  await send(page, 'What does the scan show?');
+  const answer = chatEntries(page, 'assistant').last();
+  await expect(answer).toContainText('The scan is a red square.');
+  await expect(answer).toContainText('Image');
+  const requests = cloud.requests();
+  expect(requests).toHaveLength(2);
+  expect(JSON.stringify(requests[1])).toContain('image/png');
+  await expect(page.getByTestId('chat-list').locator('[data-message-type]')).toHaveCount(2);
+  expect(dropped).toEqual([]);
 });
 
 test('proposed edits are staged, and the reviewed file changes only by the accepted edit, the review reported to the agent', async ({ page }) => {

@@ -1,5 +1,7 @@
 // How the chat writes dates, durations, tool names and the digest of a long text.
 
+import { catalogueLabel } from './chatTools';
+
 const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
 function dateOf(text: string): Date | null {
@@ -31,22 +33,6 @@ export function duration(ms: number): string {
   return `${Math.floor(seconds / 60)}m ${seconds % 60}s`;
 }
 
-const TOOL_LABELS: Readonly<Record<string, string>> = {
-  get_document_content: 'Doc',
-  get_outline: 'Outline',
-  search_document: 'Search',
-  semantic_search: 'RAG',
-  edit_document: 'Edit',
-  append_content: 'Append',
-  annotate: 'Annotate',
-  assess: 'Assess',
-  execute_ostrel: 'Ostrel',
-  prompt_user: 'Prompt',
-  create_plan: 'Plan',
-  update_plan: 'Update',
-  view_image: 'Image',
-};
-
 const capitalisedWords = (id: string) =>
   id
     .split('-')
@@ -58,7 +44,7 @@ export function toolLabel(toolName: string, input: unknown): string {
   if (toolName === 'execute_ostrel' && typeof input === 'object' && input !== null && typeof (input as { ostrel_id?: unknown }).ostrel_id === 'string') {
     return capitalisedWords((input as { ostrel_id: string }).ostrel_id);
   }
-  return TOOL_LABELS[toolName] ?? toolName.replace(/_/g, ' ');
+  return catalogueLabel(toolName) ?? toolName.replace(/_/g, ' ');
 }
 
 /** "~120 words · 2 sections": words, and headings outside fenced code when there are two or more. */

@@ -7,9 +7,8 @@ import { chat } from './chatStore';
 import { codePointToUtf16 } from './userContext';
 import { parseOrchestrationToolResult, AGENT_STOP, type ToolTarget } from './toolResults';
 import { findOstrel, ostrelDisplayName } from './ostrelLookup';
+import { READING_TOOLS } from './chatTools';
 import type { ChatEntry, NewChatEntry, PlanResultData, ToolCall } from './types';
-
-const READING_TOOLS = new Set(['get_outline', 'get_document_content', 'search_document', 'semantic_search']);
 
 /** A tool's target as the page keeps it; range offsets come in characters and are kept in UTF-16 units. */
 function annotationTarget(target: ToolTarget, docText: string | null): AnnotationTarget {
