@@ -10,11 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/cancel_registry.hpp"
 #include "chat_turn/chat_turn.hpp"
 #include "filesystem/write_guard.hpp"
 #include "prompts/prompt_registry.hpp"
 #include "providers/cloud_request_body.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "runtime/main_loop.hpp"
 #include "shell/app.hpp"
 #include "util/log.hpp"

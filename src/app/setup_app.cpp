@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/background_tasks.hpp"
-#include "app/cancel_registry.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "app/database_rest.hpp"
 #include "app/distribution_channel.hpp"
 #include "app/launch_paths.hpp"

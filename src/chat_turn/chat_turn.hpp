@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/cancel_registry.hpp"
 #include "chat_context/user_context.hpp"
 #include "chat_turn/chat_turn_result.hpp"
 #include "filesystem/document_frontmatter.hpp"
 #include "providers/llm_provider.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/cancel_registry.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "util/log.hpp"
 
 namespace ostrel {

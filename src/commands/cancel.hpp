@@ -3,9 +3,9 @@
 #include <optional>
 #include <stop_token>
 
-#include "app/cancel_registry.hpp"
 #include "app/command_call.hpp"
 #include "app/dispatcher.hpp"
+#include "runtime/cancel_registry.hpp"
 
 namespace ostrel {
 

@@ -1,6 +1,5 @@
 #include "commands/chat.hpp"
 
-#include "app/cancel_registry.hpp"
 #include "chat_context/user_context.hpp"
 #include "chat_turn/chat_turn_result.hpp"
 #include "chat_turn/document_chat.hpp"
@@ -9,6 +8,7 @@
 #include "ostrels/ostrel_registry.hpp"
 #include "prompts/prompt_registry.hpp"
 #include "providers/provider_decode.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "settings/ostrel_config.hpp"
 #include "shell/app.hpp"
 

@@ -1,17 +1,21 @@
 #include "commands/ostrel_batch.hpp"
 
-#include "app/cancel_registry.hpp"
-#include "commands/ostrel_batch_run.hpp"
 #include "database/database.hpp"
+#include "ostrels/batch/batch_run.hpp"
 #include "ostrels/batch/retry_token_mac.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "prompts/prompt_registry.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "runtime/runtime.hpp"
 #include "trust/trust_registry.hpp"
 #include "util/log.hpp"
 
 namespace ostrel {
 namespace {
+
+using batch::BatchRetryRequest;
+using batch::BatchRunRequest;
+using batch::BatchServices;
 
 // The services in the order of the command's keys; the retry-token key is the installation's.
 template <class Body>
@@ -40,7 +44,7 @@ void bind_ostrel_batch_commands(CommandHandlers& handlers)
             request.provider = OSTREL_TRY(call.arg<std::string>("provider"));
             request.auth_token = OSTREL_TRY(call.optional_arg<std::string>("authToken"));
             auto result = OSTREL_TRY(services.app.runtime().run_blocking(
-                [&] { return run_batch(services, std::move(request)); }));
+                [&] { return batch::run_batch(services, std::move(request)); }));
             return to_json(result);
         });
     });
@@ -54,7 +58,7 @@ void bind_ostrel_batch_commands(CommandHandlers& handlers)
             request.token = OSTREL_TRY(call.arg<batch::BatchRetryState>("retryState"));
             request.auth_token = OSTREL_TRY(call.optional_arg<std::string>("authToken"));
             auto result = OSTREL_TRY(services.app.runtime().run_blocking(
-                [&] { return retry_batch(services, std::move(request)); }));
+                [&] { return batch::retry_batch(services, std::move(request)); }));
             return to_json(result);
         });
     });

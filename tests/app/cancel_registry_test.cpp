@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cancel_registry.hpp"
 #include "commands/cancel.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "secrets/dispatch_harness.hpp"
 #include "support/log_capture.hpp"
 

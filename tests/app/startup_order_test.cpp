@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cancel_registry.hpp"
 #include "app/pending_opens.hpp"
 #include "app/setup_app.hpp"
 #include "database/database.hpp"
@@ -12,6 +11,7 @@
 #include "indexing/indexing_worker.hpp"
 #include "ostrels/batch/retry_token_mac.hpp"
 #include "prompts/prompt_registry.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "settings/ostrel_config.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"

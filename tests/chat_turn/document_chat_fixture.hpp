@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/cancel_registry.hpp"
 #include "app/dispatcher.hpp"
 #include "commands/cancel.hpp"
 #include "commands/chat.hpp"
@@ -23,6 +22,7 @@
 #include "filesystem/write_guard_startup.hpp"
 #include "net/remote_origins.hpp"
 #include "prompts/prompt_registry.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "runtime/main_loop.hpp"
 #include "settings/ostrel_config.hpp"
 #include "shell/app.hpp"

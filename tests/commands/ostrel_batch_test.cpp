@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cancel_registry.hpp"
 #include "filesystem/document_hash.hpp"
 #include "ostrels/batch/retry_checks.hpp"
 #include "ostrels/batch/retry_token_mac.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "shell/event_sink.hpp"
 #include "support/log_capture.hpp"
 #include "support/model_call_app.hpp"

@@ -17,7 +17,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/bind_commands.hpp"
-#include "app/cancel_registry.hpp"
 #include "app/dispatcher.hpp"
 #include "app/local_engine_startup.hpp"
 #include "database/database.hpp"
@@ -30,6 +29,7 @@
 #include "ostrels/ostrel_registry.hpp"
 #include "platform/child_process.hpp"
 #include "prompts/prompt_registry.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "runtime/main_loop.hpp"
 #include "settings/ostrel_config.hpp"
 #include "shell/app.hpp"

@@ -1,9 +1,8 @@
-#include "commands/ostrel_batch_run.hpp"
+#include "ostrels/batch/batch_run.hpp"
 
-#include "app/cancel_registry.hpp"
-#include "commands/ostrel_batch_roads.hpp"
 #include "database/database.hpp"
 #include "filesystem/document_hash.hpp"
+#include "ostrels/batch/batch_roads.hpp"
 #include "ostrels/batch/batch_steps.hpp"
 #include "ostrels/batch/chunker.hpp"
 #include "ostrels/batch/orchestrator.hpp"
@@ -14,16 +13,17 @@
 #include "ostrels/run/run_context.hpp"
 #include "ostrels/run/token_ratio.hpp"
 #include "providers/provider_factory.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "util/log.hpp"
 #include "util/white_space.hpp"
 
-namespace ostrel {
+namespace ostrel::batch {
 
 using providers::ProviderType;
 
-batch::BatchRunResult cancelled_batch_result(OutputType output_type)
+BatchRunResult cancelled_batch_result(OutputType output_type)
 {
-    batch::BatchRunResult result;
+    BatchRunResult result;
     result.cancelled = true;
     result.output_type = output_type;
     return result;
@@ -37,7 +37,7 @@ Result<std::shared_ptr<providers::LLMProvider>> make_batch_provider(const BatchS
     return providers::create_provider(provider, auth_token, &services.db, services.app);
 }
 
-Result<batch::BatchRunResult> run_batch(const BatchServices& services, BatchRunRequest request)
+Result<BatchRunResult> run_batch(const BatchServices& services, BatchRunRequest request)
 {
     const ProviderType provider_type = OSTREL_TRY(resolve_provider(request.provider));
     resolve_document_context(services.db, request.context);
@@ -49,10 +49,10 @@ Result<batch::BatchRunResult> run_batch(const BatchServices& services, BatchRunR
     const std::uint32_t ratio = measure_token_ratio(services.app, provider_type, text);
     const PromptOverhead overhead =
         estimate_ostrel_overhead(services.app, services.db, services.registry, request.ostrel_id, provider_type);
-    const auto target = batch::batch_section_target(recipe, provider_type, overhead, ratio);
+    const auto target = batch_section_target(recipe, provider_type, overhead, ratio);
     if (!target)
-        return fail(batch::kBatchContextWindowMessage);
-    auto sections = batch::chunk_document_sections(text, *target);
+        return fail(kBatchContextWindowMessage);
+    auto sections = chunk_document_sections(text, *target);
     std::optional<nlohmann::ordered_json> response_format;
     if (provider_type == ProviderType::Local) {
         if (auto format = response_format_for_output(recipe.output.type, std::nullopt))
@@ -64,45 +64,45 @@ Result<batch::BatchRunResult> run_batch(const BatchServices& services, BatchRunR
 
     std::optional<std::string> digest;
     if (recipe.batch && recipe.batch->shared_context == SharedContext::Definitions) {
-        const std::string material = batch::pick_definition_sections(sections, *target);
+        const std::string material = pick_definition_sections(sections, *target);
         if (!trim_white_space(material).empty())
-            digest = batch::extract_shared_context(*provider, services.prompts, recipe, material, registration.stop_token());
+            digest = extract_shared_context(*provider, services.prompts, recipe, material, registration.stop_token());
     }
     if (registration.is_cancel_requested())
         return cancelled_batch_result(recipe.output.type);
 
     std::optional<std::string> block;
     if (digest) {
-        if (auto rendered = batch::render_shared_context_block(services.prompts, *digest))
+        if (auto rendered = render_shared_context_block(services.prompts, *digest))
             block = std::move(*rendered);
         else
             log::get("ostrel_lib::commands::ostrels")
                 ->warn("[batch] shared-context block render failed; continuing without it: {}", rendered.error().message());
     }
 
-    const batch::SectionJobInputs inputs{services.registry, services.prompts, request.ostrel_id,
+    const SectionJobInputs inputs{services.registry, services.prompts, request.ostrel_id,
                                          request.context,   block,            provider_type};
-    std::vector<batch::SectionJob> jobs;
+    std::vector<SectionJob> jobs;
     jobs.reserve(sections.size());
     for (const auto& section : sections)
-        jobs.push_back(OSTREL_TRY(batch::build_section_job(inputs, section, response_format)));
+        jobs.push_back(OSTREL_TRY(build_section_job(inputs, section, response_format)));
 
-    batch::BatchEventSink sink(services.app, request.execution_id);
-    auto calls = batch::run_section_call(std::move(jobs), *provider, sink, registration.stop_token(),
-                                         batch::CutOffAnswers::CountAsFailed);
+    BatchEventSink sink(services.app, request.execution_id);
+    auto calls = run_section_call(std::move(jobs), *provider, sink, registration.stop_token(),
+                                         CutOffAnswers::CountAsFailed);
     registration.clear();
     if (calls.cancelled)
         return cancelled_batch_result(recipe.output.type);
 
-    const std::uint32_t budget = batch::merge_input_budget(recipe, provider_type, overhead.context_window);
+    const std::uint32_t budget = merge_input_budget(recipe, provider_type, overhead.context_window);
     auto merged = OSTREL_TRY(
-        batch::dispatch_batch_merge(*provider, calls.results, services.prompts, recipe, budget, provider_type));
+        dispatch_batch_merge(*provider, calls.results, services.prompts, recipe, budget, provider_type));
 
-    batch::BatchRunResult result;
-    result.retry = batch::build_retry_state({recipe.id, compute_content_hash(text), *target, ratio, block}, calls.results,
+    BatchRunResult result;
+    result.retry = build_retry_state({recipe.id, compute_content_hash(text), *target, ratio, block}, calls.results,
                                      merged.failed_sections);
     if (result.retry)
-        batch::sign_retry_state(*result.retry, services.token_key);
+        sign_retry_state(*result.retry, services.token_key);
     result.content = std::move(merged.content);
     result.failed_sections = std::move(merged.failed_sections);
     result.cut_off = merged.cut_off;
@@ -110,4 +110,4 @@ Result<batch::BatchRunResult> run_batch(const BatchServices& services, BatchRunR
     return result;
 }
 
-} // namespace ostrel
+} // namespace ostrel::batch

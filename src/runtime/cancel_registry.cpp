@@ -1,4 +1,4 @@
-#include "app/cancel_registry.hpp"
+#include "runtime/cancel_registry.hpp"
 
 #include <algorithm>
 #include <utility>

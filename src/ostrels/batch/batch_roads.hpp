@@ -1,20 +1,20 @@
 #pragma once
 
 // The Playbook Check road of a batch run and of its retry, and what both roads share; used by
-// ostrel_batch_run.cpp and ostrel_batch_retry.cpp only.
+// batch_run.cpp and batch_retry.cpp only.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "commands/ostrel_batch_run.hpp"
+#include "ostrels/batch/batch_run.hpp"
 #include "ostrels/ostrel.hpp"
 #include "providers/llm_provider.hpp"
 
-namespace ostrel {
+namespace ostrel::batch {
 
 // The result of a cancelled run: nothing merged, no token.
-batch::BatchRunResult cancelled_batch_result(OutputType output_type);
+BatchRunResult cancelled_batch_result(OutputType output_type);
 
 // The page's answer for a recipe's mode.
 std::string mode_text(ExecutionMode mode);
@@ -24,11 +24,11 @@ Result<std::shared_ptr<providers::LLMProvider>> make_batch_provider(const BatchS
                                                                     const std::optional<std::string>& auth_token);
 
 // From the playbook load on (the provider, the recipe and the document context are settled).
-Result<batch::BatchRunResult> run_playbook_batch(const BatchServices& services, BatchRunRequest& request,
+Result<BatchRunResult> run_playbook_batch(const BatchServices& services, BatchRunRequest& request,
                                                  const Ostrel& recipe, providers::ProviderType provider);
 
 // From the checks on (the signature holds; the recipe is the token's).
-Result<batch::BatchRunResult> retry_playbook_batch(const BatchServices& services, BatchRetryRequest& request,
+Result<BatchRunResult> retry_playbook_batch(const BatchServices& services, BatchRetryRequest& request,
                                                    const Ostrel& recipe, providers::ProviderType provider);
 
-} // namespace ostrel
+} // namespace ostrel::batch

@@ -35,9 +35,10 @@ class PromptRegistry;
 namespace trust {
 class TrustRegistry;
 }
+
 namespace batch {
+
 struct RetryTokenKey;
-}
 
 // The shared services a batch run uses.
 struct BatchServices {
@@ -47,7 +48,7 @@ struct BatchServices {
     const prompts::PromptRegistry& prompts;
     CancelRegistry& cancels;
     trust::TrustRegistry& trust;
-    const batch::RetryTokenKey& token_key; // signs the retry tokens
+    const RetryTokenKey& token_key; // signs the retry tokens
 };
 
 struct BatchRunRequest {
@@ -60,19 +61,20 @@ struct BatchRunRequest {
 
 // The whole run: a `BatchRunResult` (its token signed), or the error text the
 // page shows.
-Result<batch::BatchRunResult> run_batch(const BatchServices& services, BatchRunRequest request);
+Result<BatchRunResult> run_batch(const BatchServices& services, BatchRunRequest request);
 
 struct BatchRetryRequest {
     std::string execution_id;
     ExecutionContext context;
     std::string provider;
-    batch::BatchRetryState token;
+    BatchRetryState token;
     std::optional<std::string> auth_token;
 };
 
 // The failed sections of a token run again and merged with the kept ones, after the token's
 // signature and everything the run depended on were checked. A new signed token when sections
 // fail again.
-Result<batch::BatchRunResult> retry_batch(const BatchServices& services, BatchRetryRequest request);
+Result<BatchRunResult> retry_batch(const BatchServices& services, BatchRetryRequest request);
 
+} // namespace batch
 } // namespace ostrel

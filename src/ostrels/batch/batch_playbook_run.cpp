@@ -1,10 +1,9 @@
 // The Playbook Check road of a batch run and of its retry: the approved playbook, its run plan,
 // one call per section and position group, and the verdicts of reduce_playbook.
 
-#include "app/cancel_registry.hpp"
-#include "commands/ostrel_batch_roads.hpp"
 #include "database/database.hpp"
 #include "filesystem/document_hash.hpp"
+#include "ostrels/batch/batch_roads.hpp"
 #include "ostrels/batch/batch_steps.hpp"
 #include "ostrels/batch/chunker.hpp"
 #include "ostrels/batch/orchestrator.hpp"
@@ -15,40 +14,41 @@
 #include "ostrels/ostrel_registry.hpp"
 #include "ostrels/run/token_ratio.hpp"
 #include "playbook/run_plan.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "trust/playbook_loader.hpp"
 #include "util/log.hpp"
 #include "util/white_space.hpp"
 
-namespace ostrel {
+namespace ostrel::batch {
 namespace {
 
 using providers::ProviderType;
 
-auto logger() { return log::get("ostrel_lib::commands::playbook_batch"); }
+auto playbook_run_logger() { return log::get("ostrel_lib::commands::playbook_batch"); }
 
 // The verdicts of the calls' records (kept records first on a retry), the per-section results
 // and, when sections failed, the token with its playbook part.
-batch::BatchRunResult playbook_result(const BatchServices& services, const playbook::RunPlan& plan,
-                                      const batch::PlaybookMergeResult& merged, const std::vector<batch::BatchSection>& sections,
-                                      const std::vector<batch::PlaybookCallRecord>& records, const batch::RetryTokenParts& parts,
-                                      batch::PlaybookRetry playbook_part)
+BatchRunResult playbook_result(const BatchServices& services, const playbook::RunPlan& plan,
+                                      const PlaybookMergeResult& merged, const std::vector<BatchSection>& sections,
+                                      const std::vector<PlaybookCallRecord>& records, const RetryTokenParts& parts,
+                                      PlaybookRetry playbook_part)
 {
-    batch::BatchRunResult result;
+    BatchRunResult result;
     result.output_type = OutputType::PlaybookVerdicts;
     result.content = merged.content;
     result.failed_sections = merged.failed_sections;
-    const auto section_results = batch::playbook_section_results(sections, records, plan);
-    result.retry = batch::build_retry_state(parts, section_results, merged.failed_sections);
+    const auto section_results = playbook_section_results(sections, records, plan);
+    result.retry = build_retry_state(parts, section_results, merged.failed_sections);
     if (result.retry) {
         result.retry->playbook = std::move(playbook_part);
-        batch::sign_retry_state(*result.retry, services.token_key);
+        sign_retry_state(*result.retry, services.token_key);
     }
     return result;
 }
 
 } // namespace
 
-Result<batch::BatchRunResult> run_playbook_batch(const BatchServices& services, BatchRunRequest& request,
+Result<BatchRunResult> run_playbook_batch(const BatchServices& services, BatchRunRequest& request,
                                                  const Ostrel& recipe, ProviderType provider_type)
 {
     const auto& path = request.context.playbook_path;
@@ -68,53 +68,53 @@ Result<batch::BatchRunResult> run_playbook_batch(const BatchServices& services, 
     const playbook::RunPlan plan = playbook::build_run_plan(loaded, provider_type);
     const auto target = compute_chunk_target(recipe, provider_type, overhead, ratio, run_plan_sizes(plan));
     if (!target)
-        return fail(batch::kPlaybookContextWindowMessage);
-    const auto sections = batch::chunk_document_sections(text, *target);
+        return fail(kPlaybookContextWindowMessage);
+    const auto sections = chunk_document_sections(text, *target);
     if (registration.is_cancel_requested())
         return cancelled_batch_result(OutputType::PlaybookVerdicts);
 
     std::optional<std::string> digest;
     if (sections.size() >= 2 && recipe.batch && recipe.batch->shared_context == SharedContext::Definitions) {
-        const std::string material = batch::pick_definition_sections(sections, *target);
+        const std::string material = pick_definition_sections(sections, *target);
         if (!trim_white_space(material).empty())
-            digest = batch::extract_shared_context(*provider, services.prompts, recipe, material, registration.stop_token());
+            digest = extract_shared_context(*provider, services.prompts, recipe, material, registration.stop_token());
     }
     if (registration.is_cancel_requested())
         return cancelled_batch_result(OutputType::PlaybookVerdicts);
 
     std::optional<std::string> block;
     if (digest) {
-        if (auto rendered = batch::render_shared_context_block(services.prompts, *digest))
+        if (auto rendered = render_shared_context_block(services.prompts, *digest))
             block = std::move(*rendered);
         else
-            logger()->warn("[playbook] shared-context block render failed: {}", rendered.error().message());
+            playbook_run_logger()->warn("[playbook] shared-context block render failed: {}", rendered.error().message());
     }
 
     std::vector<std::uint32_t> all_sections(sections.size());
     for (std::uint32_t idx = 0; idx < sections.size(); ++idx)
         all_sections[idx] = idx;
-    const batch::SectionJobInputs inputs{services.registry, services.prompts, request.ostrel_id,
+    const SectionJobInputs inputs{services.registry, services.prompts, request.ostrel_id,
                                          request.context,   block,            provider_type};
     auto jobs = OSTREL_TRY(
-        batch::build_playbook_map_jobs(inputs, sections, all_sections, plan, mode_text(recipe.params.mode)));
+        build_playbook_map_jobs(inputs, sections, all_sections, plan, mode_text(recipe.params.mode)));
 
-    batch::BatchEventSink sink(services.app, request.execution_id);
-    auto calls = batch::run_section_call(std::move(jobs.jobs), *provider, sink, registration.stop_token(),
-                                         batch::CutOffAnswers::Accept);
+    BatchEventSink sink(services.app, request.execution_id);
+    auto calls = run_section_call(std::move(jobs.jobs), *provider, sink, registration.stop_token(),
+                                         CutOffAnswers::Accept);
     if (calls.cancelled)
         return cancelled_batch_result(OutputType::PlaybookVerdicts);
 
     const std::string document_hash = compute_content_hash(text);
-    const auto records = batch::playbook_call_records(plan, calls.results, jobs.pairs);
-    const auto merged = OSTREL_TRY(batch::reduce_playbook(plan, document_hash, records));
+    const auto records = playbook_call_records(plan, calls.results, jobs.pairs);
+    const auto merged = OSTREL_TRY(reduce_playbook(plan, document_hash, records));
     return playbook_result(services, plan, merged, sections, records, {recipe.id, document_hash, *target, ratio, block},
-                           batch::PlaybookRetry{plan.path, plan.hash, playbook::max_group_size(plan)});
+                           PlaybookRetry{plan.path, plan.hash, playbook::max_group_size(plan)});
 }
 
-Result<batch::BatchRunResult> retry_playbook_batch(const BatchServices& services, BatchRetryRequest& request,
+Result<BatchRunResult> retry_playbook_batch(const BatchServices& services, BatchRetryRequest& request,
                                                    const Ostrel& recipe, ProviderType provider_type)
 {
-    const batch::BatchRetryState& token = request.token;
+    const BatchRetryState& token = request.token;
     const PromptOverhead overhead =
         estimate_ostrel_overhead(services.app, services.db, services.registry, recipe.id, provider_type);
     auto provider = OSTREL_TRY(make_batch_provider(services, provider_type, request.auth_token));
@@ -122,7 +122,7 @@ Result<batch::BatchRunResult> retry_playbook_batch(const BatchServices& services
     CancelRegistration registration = services.cancels.register_cancellation(request.execution_id);
 
     std::optional<playbook::RunPlan> plan;
-    batch::RetryInputs inputs;
+    RetryInputs inputs;
     inputs.document_text = request.context.content;
     inputs.find_recipe = [&](const std::string&) -> Result<OutputType> { return recipe.output.type; };
     inputs.load_approved_playbook = [&](const std::string& path) -> Result<std::string> {
@@ -134,31 +134,31 @@ Result<batch::BatchRunResult> retry_playbook_batch(const BatchServices& services
     inputs.section_target = [&](std::uint32_t ratio) -> Result<std::uint32_t> {
         auto target = compute_chunk_target(recipe, provider_type, overhead, ratio, run_plan_sizes(*plan));
         if (!target)
-            return fail(batch::kPlaybookContextWindowMessage);
+            return fail(kPlaybookContextWindowMessage);
         return *target;
     };
-    const auto checked = OSTREL_TRY(batch::check_batch_retry(token, services.token_key, inputs));
+    const auto checked = OSTREL_TRY(check_batch_retry(token, services.token_key, inputs));
 
-    const batch::SectionJobInputs job_inputs{services.registry, services.prompts, recipe.id,
+    const SectionJobInputs job_inputs{services.registry, services.prompts, recipe.id,
                                              request.context,   token.shared_head, provider_type};
     auto jobs = OSTREL_TRY(
-        batch::build_playbook_map_jobs(job_inputs, checked.sections, token.failed, *plan, mode_text(recipe.params.mode)));
-    batch::BatchEventSink sink(services.app, request.execution_id);
-    auto calls = batch::run_section_call(std::move(jobs.jobs), *provider, sink, registration.stop_token(),
-                                         batch::CutOffAnswers::Accept);
+        build_playbook_map_jobs(job_inputs, checked.sections, token.failed, *plan, mode_text(recipe.params.mode)));
+    BatchEventSink sink(services.app, request.execution_id);
+    auto calls = run_section_call(std::move(jobs.jobs), *provider, sink, registration.stop_token(),
+                                         CutOffAnswers::Accept);
     if (calls.cancelled)
         return cancelled_batch_result(OutputType::PlaybookVerdicts);
 
-    std::vector<batch::PlaybookCallRecord> records;
+    std::vector<PlaybookCallRecord> records;
     for (const auto& preserved : token.preserved)
-        records.push_back(batch::preserved_section_record(preserved, *plan));
-    for (auto& record : batch::playbook_call_records(*plan, calls.results, jobs.pairs))
+        records.push_back(preserved_section_record(preserved, *plan));
+    for (auto& record : playbook_call_records(*plan, calls.results, jobs.pairs))
         records.push_back(std::move(record));
-    const auto merged = OSTREL_TRY(batch::reduce_playbook(*plan, token.content_hash, records));
+    const auto merged = OSTREL_TRY(reduce_playbook(*plan, token.content_hash, records));
     return playbook_result(services, *plan, merged, checked.sections, records,
                            {recipe.id, token.content_hash, token.chunk_target, checked.token_ratio_permille,
                             token.shared_head},
                            *token.playbook);
 }
 
-} // namespace ostrel
+} // namespace ostrel::batch
