@@ -587,10 +587,11 @@ Result<HttpClient> HttpClient::create(HttpClientOptions options)
 
 const HttpClientOptions& HttpClient::options() const { return m_prototype->options; }
 
-HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_token stop) const
+namespace {
+
+// The client's settings with this request's own limits, for the transfer and its texts.
+HttpClientOptions request_options(HttpClientOptions options, const HttpRequest& request)
 {
-    // The client's settings with this request's own limits, for the transfer and its texts.
-    HttpClientOptions options = m_prototype->options;
     if (request.total_timeout) {
         options.no_total_timeout = request.total_timeout->count() <= 0;
         if (!options.no_total_timeout)
@@ -598,13 +599,14 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
     }
     if (request.connect_timeout)
         options.connect_timeout = *request.connect_timeout;
-    auto invalid = [&](auto&&... parts) {
-        return tl::unexpected(failure(HttpFailureKind::InvalidRequest, str_cat(parts...)));
-    };
-    auto prepare_failed = [](const std::string& url) {
-        return tl::unexpected(failure(HttpFailureKind::Transfer, str_cat("The request to ", url, " could not be prepared.")));
-    };
+    return options;
+}
 
+// Why the request may not be sent at all (its scheme, method or headers, or a host other than
+// the pinned one); none when it may.
+std::optional<HttpFailure> request_refusal(const HttpRequest& request, const HttpClientOptions& options)
+{
+    auto invalid = [](auto&&... parts) { return failure(HttpFailureKind::InvalidRequest, str_cat(parts...)); };
     const auto scheme = url_scheme(request.url);
     if (options.https_only && scheme != "https")
         return invalid("The address ", request.url, " is not an https address.");
@@ -626,132 +628,177 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
         if (!host || !port || *host != expected_host || *port != std::to_string(options.pinned->port))
             return invalid("The address ", request.url, " is not on the host this client is pinned to.");
     }
+    return std::nullopt;
+}
+
+HttpFailure prepare_failure(const std::string& url)
+{
+    return failure(HttpFailureKind::Transfer, str_cat("The request to ", url, " could not be prepared."));
+}
+
+// The exchange's header list: the caller's (the sensitive ones only while the request stays on
+// its first host), then blanks that remove what libcurl would add by itself. A header with an
+// empty value is written "Name;", libcurl's form for sending it empty. False when libcurl could
+// not extend the list.
+bool list_headers(Exchange& exchange, const std::vector<HttpHeader>& headers, bool keep_sensitive)
+{
+    auto append = [&exchange](const std::string& line) {
+        curl_slist* extended = curl::slist_append(exchange.header_list.get(), line.c_str());
+        if (!extended)
+            return false;
+        exchange.header_list.release(); // the same list, now one entry longer
+        exchange.header_list.reset(extended);
+        return true;
+    };
+    bool has_content_type = false;
+    bool has_accept = false;
+    bool listed = true;
+    for (const auto& header : headers) {
+        if (header.sensitive && !keep_sensitive)
+            continue;
+        has_content_type = has_content_type || equals_ignoring_case(header.name, "Content-Type");
+        has_accept = has_accept || equals_ignoring_case(header.name, "Accept");
+        listed = listed && append(header.value.empty() ? str_cat(header.name, ";") : str_cat(header.name, ": ", header.value));
+    }
+    listed = listed && append("Expect:");
+    if (!has_accept)
+        listed = listed && append("Accept:");
+    if (!has_content_type)
+        listed = listed && append("Content-Type:");
+    return listed;
+}
+
+// One hop of a request as it goes out: its address, method and body (a redirect may change all
+// three) and whether its sensitive headers still go with it.
+struct Hop {
+    std::string url;
+    std::string method;
+    std::string_view body;
+    bool keep_sensitive = true;
+};
+
+// The transfer's options on the exchange's own handle. The request's time-outs are set only when
+// it has its own; the rest comes from the client's handle the exchange was duplicated from.
+Result<void> set_transfer_options(Exchange& exchange, const Hop& hop, const HttpRequest& request,
+                                  const HttpClientOptions& options, const std::shared_ptr<curl_slist>& pinned_entry)
+{
+    CURL* h = exchange.easy.get();
+    const char* body_bytes = hop.body.data() ? hop.body.data() : "";
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_URL, hop.url.c_str(), "the address"));
+    if (pinned_entry) {
+        exchange.pinned_entry = pinned_entry;
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_RESOLVE, exchange.pinned_entry.get(), "the pinned addresses"));
+    }
+    if (request.total_timeout)
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_TIMEOUT_MS,
+                                   options.no_total_timeout ? 0L : static_cast<long>(options.total_timeout.count()),
+                                   "the total time-out"));
+    if (request.connect_timeout)
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()),
+                                   "the connect time-out"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_HTTPHEADER, exchange.header_list.get(), "the headers"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_ERRORBUFFER, exchange.error_text, "the error buffer"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_WRITEFUNCTION, &on_body, "the body reader"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_WRITEDATA, &exchange, "the body reader"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_HEADERFUNCTION, &on_header, "the header reader"));
+    OSTREL_TRY_VOID(set_option(h, CURLOPT_HEADERDATA, &exchange, "the header reader"));
+    if (hop.method == "GET") {
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_HTTPGET, 1L, "the method"));
+    } else if (hop.method == "HEAD") {
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_NOBODY, 1L, "the method"));
+    } else {
+        if (hop.method != "POST")
+            OSTREL_TRY_VOID(set_option(h, CURLOPT_CUSTOMREQUEST, hop.method.c_str(), "the method"));
+        // POSTFIELDS points at the caller's bytes: libcurl reads them while sending, no copy.
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()), "the body size"));
+        OSTREL_TRY_VOID(set_option(h, CURLOPT_POSTFIELDS, body_bytes, "the body"));
+    }
+    return ok();
+}
+
+// Where a redirect answer of the exchange points; none for an answer that is no redirect, or
+// when the client follows none.
+std::optional<std::string> redirect_location(const Exchange& exchange, const HttpClientOptions& options)
+{
+    if (options.redirects.max_follows <= 0 || !is_redirect_status(exchange.status))
+        return std::nullopt;
+    char* location = nullptr;
+    curl::easy_getinfo(exchange.easy.get(), CURLINFO_REDIRECT_URL, &location);
+    if (location == nullptr || *location == '\0')
+        return std::nullopt;
+    return std::string(location);
+}
+
+// Whether a redirect to `target` is followed: https only, and only to the client's one host
+// when it names one. Any other target's answer is handed back as it is.
+bool is_followed_redirect(const std::string& target, const HttpClientOptions& options)
+{
+    const auto host = url_host(target);
+    return url_scheme(target) == "https" && host &&
+           (options.redirects.only_host.empty() || *host == options.redirects.only_host);
+}
+
+} // namespace
+
+HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_token stop) const
+{
+    const HttpClientOptions options = request_options(m_prototype->options, request);
+    if (auto refusal = request_refusal(request, options))
+        return tl::unexpected(std::move(*refusal));
     if (stop.stop_requested())
         return tl::unexpected(stopped_failure(request.url));
 
     const std::string first_authority = authority_of(request.url);
-    std::string url = request.url;
-    std::string method = request.method;
-    std::string_view body = request.body;
-    bool keep_sensitive = true;
+    Hop hop{request.url, request.method, request.body, true};
     int followed = 0;
     while (true) {
         auto exchange = std::make_unique<Exchange>();
-        exchange->url = url;
+        exchange->url = hop.url;
         {
             std::lock_guard lock(m_prototype->mutex);
             exchange->easy.reset(curl::easy_duphandle(m_prototype->handle.get()));
         }
-        if (!exchange->easy)
-            return prepare_failed(url);
-        CURL* h = exchange->easy.get();
-
-        // The header list: the caller's, then blanks that remove what libcurl would add by itself.
-        // A header with an empty value is written "Name;", libcurl's form for sending it empty.
-        bool has_content_type = false;
-        bool has_accept = false;
-        auto append = [&exchange](const std::string& line) {
-            curl_slist* extended = curl::slist_append(exchange->header_list.get(), line.c_str());
-            if (!extended)
-                return false;
-            exchange->header_list.release(); // the same list, now one entry longer
-            exchange->header_list.reset(extended);
-            return true;
-        };
-        bool listed = true;
-        for (const auto& header : request.headers) {
-            if (header.sensitive && !keep_sensitive)
-                continue;
-            has_content_type = has_content_type || equals_ignoring_case(header.name, "Content-Type");
-            has_accept = has_accept || equals_ignoring_case(header.name, "Accept");
-            listed = listed && append(header.value.empty() ? str_cat(header.name, ";") : str_cat(header.name, ": ", header.value));
-        }
-        listed = listed && append("Expect:");
-        if (!has_accept)
-            listed = listed && append("Accept:");
-        if (!has_content_type)
-            listed = listed && append("Content-Type:");
-        if (!listed)
-            return prepare_failed(url);
-
-        const char* body_bytes = body.data() ? body.data() : "";
-        auto prepared = [&]() -> Result<void> {
-            OSTREL_TRY_VOID(set_option(h, CURLOPT_URL, url.c_str(), "the address"));
-            if (m_prototype->pinned_entry) {
-                exchange->pinned_entry = m_prototype->pinned_entry;
-                OSTREL_TRY_VOID(set_option(h, CURLOPT_RESOLVE, exchange->pinned_entry.get(), "the pinned addresses"));
-            }
-            if (request.total_timeout)
-                OSTREL_TRY_VOID(set_option(h, CURLOPT_TIMEOUT_MS,
-                                           options.no_total_timeout ? 0L : static_cast<long>(options.total_timeout.count()),
-                                           "the total time-out"));
-            if (request.connect_timeout)
-                OSTREL_TRY_VOID(set_option(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()),
-                                           "the connect time-out"));
-            OSTREL_TRY_VOID(set_option(h, CURLOPT_HTTPHEADER, exchange->header_list.get(), "the headers"));
-            OSTREL_TRY_VOID(set_option(h, CURLOPT_ERRORBUFFER, exchange->error_text, "the error buffer"));
-            OSTREL_TRY_VOID(set_option(h, CURLOPT_WRITEFUNCTION, &on_body, "the body reader"));
-            OSTREL_TRY_VOID(set_option(h, CURLOPT_WRITEDATA, exchange.get(), "the body reader"));
-            OSTREL_TRY_VOID(set_option(h, CURLOPT_HEADERFUNCTION, &on_header, "the header reader"));
-            OSTREL_TRY_VOID(set_option(h, CURLOPT_HEADERDATA, exchange.get(), "the header reader"));
-            if (method == "GET") {
-                OSTREL_TRY_VOID(set_option(h, CURLOPT_HTTPGET, 1L, "the method"));
-            } else if (method == "HEAD") {
-                OSTREL_TRY_VOID(set_option(h, CURLOPT_NOBODY, 1L, "the method"));
-            } else {
-                if (method != "POST")
-                    OSTREL_TRY_VOID(set_option(h, CURLOPT_CUSTOMREQUEST, method.c_str(), "the method"));
-                // POSTFIELDS points at the caller's bytes: libcurl reads them while sending, no copy.
-                OSTREL_TRY_VOID(set_option(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()), "the body size"));
-                OSTREL_TRY_VOID(set_option(h, CURLOPT_POSTFIELDS, body_bytes, "the body"));
-            }
-            return ok();
-        }();
-        if (!prepared)
+        if (!exchange->easy || !list_headers(*exchange, request.headers, hop.keep_sensitive))
+            return tl::unexpected(prepare_failure(hop.url));
+        if (auto prepared = set_transfer_options(*exchange, hop, request, options, m_prototype->pinned_entry); !prepared)
             return tl::unexpected(failure(HttpFailureKind::Transfer, prepared.error().message()));
 
         if (m_prototype->pool) {
             exchange->pool = m_prototype->pool;
-            exchange->authority = authority_of(url);
+            exchange->authority = authority_of(hop.url);
             exchange->multi = exchange->pool->take(exchange->authority);
         }
         if (!exchange->multi)
             exchange->multi.reset(curl::multi_init());
-        if (!exchange->multi || curl::multi_add_handle(exchange->multi.get(), h) != CURLM_OK) {
+        if (!exchange->multi || curl::multi_add_handle(exchange->multi.get(), exchange->easy.get()) != CURLM_OK) {
             exchange->multi.reset();
-            return prepare_failed(url);
+            return tl::unexpected(prepare_failure(hop.url));
         }
 
         const auto end = pump(*exchange, stop, kNoDeadline, [&] { return exchange->headers_done; });
         if (end == PumpEnd::Stopped)
-            return tl::unexpected(stopped_failure(url));
+            return tl::unexpected(stopped_failure(hop.url));
         if (!exchange->headers_done) {
             if (exchange->result == CURLE_OK)
-                return tl::unexpected(failure(HttpFailureKind::Transfer, str_cat("The request to ", url, " ended without a reply.")));
+                return tl::unexpected(
+                    failure(HttpFailureKind::Transfer, str_cat("The request to ", hop.url, " ended without a reply.")));
             return tl::unexpected(transfer_failure(*exchange, options));
         }
 
-        if (options.redirects.max_follows > 0 && is_redirect_status(exchange->status)) {
-            char* location = nullptr;
-            curl::easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
-            if (location != nullptr && *location != '\0') {
-                if (followed >= options.redirects.max_follows)
-                    return tl::unexpected(failure(HttpFailureKind::Redirects,
-                                                  str_cat("The request to ", request.url, " failed: too many redirects.")));
-                const std::string target(location);
-                const auto host = url_host(target);
-                const bool allowed = url_scheme(target) == "https" && host &&
-                                     (options.redirects.only_host.empty() || *host == options.redirects.only_host);
-                if (allowed) {
-                    ++followed;
-                    if (exchange->status == 303 || ((exchange->status == 301 || exchange->status == 302) && method == "POST")) {
-                        method = "GET";
-                        body = {};
-                    }
-                    keep_sensitive = keep_sensitive && authority_of(target) == first_authority;
-                    url = target;
-                    continue;
+        if (auto target = redirect_location(*exchange, options)) {
+            if (followed >= options.redirects.max_follows)
+                return tl::unexpected(
+                    failure(HttpFailureKind::Redirects, str_cat("The request to ", request.url, " failed: too many redirects.")));
+            if (is_followed_redirect(*target, options)) {
+                ++followed;
+                if (exchange->status == 303 ||
+                    ((exchange->status == 301 || exchange->status == 302) && hop.method == "POST")) {
+                    hop.method = "GET";
+                    hop.body = {};
                 }
+                hop.keep_sensitive = hop.keep_sensitive && authority_of(*target) == first_authority;
+                hop.url = std::move(*target);
+                continue;
             }
         }
 
@@ -759,7 +806,7 @@ HttpResult<HttpStream> HttpClient::open(const HttpRequest& request, std::stop_to
         state->options = options;
         state->exchange = std::move(exchange);
         state->stop = std::move(stop);
-        state->url = url;
+        state->url = hop.url;
         return HttpStream(std::move(state));
     }
 }
