@@ -36,6 +36,7 @@ set(OSTREL_SOURCES_COMPILED_ALONE
   src/ostrels/batch/batch_steps.cpp
   src/commands/ostrel_rename.cpp
   src/convert/import/import_conversion.cpp
+  src/convert/odt/odt_markdown_walk.cpp
   src/convert/staging/import_staging.cpp
   src/doc_templates/files.cpp
   src/doc_templates/library.cpp

@@ -1,7 +1,6 @@
 #include "deeplink/import_names.hpp"
 
-#include <array>
-
+#include "convert/dispatch/import_formats.hpp"
 #include "deeplink/blocked_address.hpp"
 #include "util/percent_decode.hpp"
 #include "util/text_case.hpp"
@@ -11,28 +10,6 @@
 namespace ostrel::deeplink {
 
 namespace {
-
-constexpr std::array<std::string_view, 10> kImportableExtensions = {"md",  "txt", "pdf",  "doc",  "htm",
-                                                                     "rtf", "odt", "docx", "html", "markdown"};
-
-struct MediaType {
-    std::string_view type;
-    std::string_view extension;
-};
-
-constexpr MediaType kMediaTypes[] = {
-    {"text/rtf", "rtf"},
-    {"text/html", "html"},
-    {"text/plain", "txt"},
-    {"text/markdown", "md"},
-    {"text/x-markdown", "md"},
-    {"application/pdf", "pdf"},
-    {"application/rtf", "rtf"},
-    {"application/msword", "doc"},
-    {"application/xhtml+xml", "html"},
-    {"application/vnd.oasis.opendocument.text", "odt"},
-    {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", "docx"},
-};
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -81,8 +58,10 @@ std::optional<std::string> url_file_name(const HttpsUrl& url)
 bool is_importable_extension(std::string_view extension)
 {
     const std::string lower = ascii_lowercase(extension);
-    for (auto known : kImportableExtensions)
-        if (lower == known)
+    if (convert::find_import_format(lower))
+        return true;
+    for (const auto& format : convert::document_formats())
+        if (lower == format.extension)
             return true;
     return false;
 }
@@ -95,9 +74,14 @@ std::optional<std::string> extension_for_content_type(std::string_view value)
     while (!media.empty() && is_blank(media.back()))
         media.remove_suffix(1);
     const std::string lower = ascii_lowercase(media);
-    for (const auto& entry : kMediaTypes)
-        if (lower == entry.type)
-            return std::string(entry.extension);
+    for (const auto& format : convert::import_formats())
+        for (const auto type : format.media_types)
+            if (lower == type)
+                return std::string(format.extension);
+    for (const auto& format : convert::document_formats())
+        for (const auto type : format.media_types)
+            if (lower == type)
+                return std::string(format.extension);
     return std::nullopt;
 }
 

@@ -2,20 +2,13 @@
 
 #include <algorithm>
 
-#include "convert/docx/docx_converter.hpp"
-#include "convert/html/html_converter.hpp"
-#include "convert/odt/odt_converter.hpp"
-#include "convert/pdf/pdf_converter.hpp"
-#include "convert/rtf/rtf_converter.hpp"
+#include "convert/dispatch/import_formats.hpp"
 #include "util/text_case.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::convert {
 
 namespace {
-
-constexpr std::string_view kLegacyDoc =
-    "Legacy .doc format is not supported. Please save the file as .docx in Word first, then import the .docx file.";
 
 ConverterInput converter_input(const std::filesystem::path& path, CancelFlag cancel)
 {
@@ -45,20 +38,12 @@ Result<ConversionResult> convert_file_to_markdown(const std::filesystem::path& p
     const auto extension = lowercase_extension(path);
     if (!extension)
         return fail("File has no extension");
-    const ConverterInput input = converter_input(path, cancel);
-    if (*extension == "docx")
-        return convert_docx(input);
-    if (*extension == "html" || *extension == "htm")
-        return convert_html(input);
-    if (*extension == "pdf")
-        return convert_pdf(input);
-    if (*extension == "doc")
-        return fail(kLegacyDoc);
-    if (*extension == "rtf")
-        return convert_rtf(input);
-    if (*extension == "odt")
-        return convert_odt(input);
-    return fail("Unsupported format: ", *extension);
+    const ImportFormat* format = find_import_format(*extension);
+    if (!format)
+        return fail("Unsupported format: ", *extension);
+    if (!format->convert)
+        return fail(format->refusal);
+    return format->convert(converter_input(path, cancel));
 }
 
 Result<std::string> convert_file_to_html_preview(const std::filesystem::path& path)
@@ -66,18 +51,19 @@ Result<std::string> convert_file_to_html_preview(const std::filesystem::path& pa
     const auto extension = lowercase_extension(path);
     if (!extension)
         return fail("File has no extension");
-    if (*extension == "rtf")
-        return rtf_to_html_preview(path);
-    if (*extension == "odt")
-        return odt_to_html_preview(path);
-    return fail("HTML preview not supported for ", *extension, " files");
+    const ImportFormat* format = find_import_format(*extension);
+    if (!format || !format->html_preview)
+        return fail("HTML preview not supported for ", *extension, " files");
+    return format->html_preview(path);
 }
 
 SupportedExtensions supported_extensions()
 {
     SupportedExtensions lists;
-    lists.prose = {"md", "markdown", "txt"};
-    lists.import = {"pdf", "docx", "doc", "html", "htm", "rtf", "odt"};
+    for (const auto& format : document_formats())
+        lists.prose.emplace_back(format.extension);
+    for (const auto& format : import_formats())
+        lists.import.emplace_back(format.extension);
     lists.data = {"json", "yaml", "yml", "toml", "xml", "csv"};
     lists.code = {"js", "mjs", "cjs", "jsx", "ts", "tsx", "css", "scss", "less", "rs",
                   "go", "c", "cpp", "h", "hpp", "py", "rb", "php", "sh", "bash",

@@ -1,5 +1,7 @@
 // Which kinds of files the page knows by their extension, and what it does with each.
 
+import { importExtensions } from './importFormats';
+
 /** The suffix of a playbook file name, one extension for every purpose. */
 export const PLAYBOOK_SUFFIX = '.playbook.md';
 
@@ -7,7 +9,7 @@ export const PLAYBOOK_SUFFIX = '.playbook.md';
 export const NOT_TEXT_DOCUMENT_ERROR = 'This file is not a text document.';
 
 const DOCUMENT_EXTENSIONS = new Set(['md', 'markdown', 'txt']);
-const IMPORTABLE_EXTENSIONS = new Set(['pdf', 'docx', 'doc', 'rtf', 'odt']);
+const IMPORTABLE_EXTENSIONS = new Set(importExtensions((format) => format.opensConverted));
 const IMAGE_MIME_TYPES: Readonly<Record<string, string>> = {
   png: 'image/png',
   jpg: 'image/jpeg',
@@ -34,12 +36,8 @@ export const UNSUPPORTED_EXTENSIONS = {
 } as const;
 
 const UNSUPPORTED_ALL = new Set<string>(Object.values(UNSUPPORTED_EXTENSIONS).flat());
-const PREVIEWABLE_EXTENSIONS = new Set([
-  'pdf', 'docx', 'doc', 'rtf', 'odt', 'html', 'htm', 'epub',
-  ...Object.keys(IMAGE_MIME_TYPES),
-  ...UNSUPPORTED_ALL,
-]);
-const CONVERTIBLE_EXTENSIONS = new Set(['pdf', 'docx', 'rtf', 'odt', 'html', 'htm']);
+const PREVIEWABLE_EXTENSIONS = new Set([...importExtensions(() => true), 'epub', ...Object.keys(IMAGE_MIME_TYPES), ...UNSUPPORTED_ALL]);
+const CONVERTIBLE_EXTENSIONS = new Set(importExtensions((format) => format.converts));
 
 /** Whether a tab path is one of the special paths ("settings://", "docs://…", "virtual://…"). */
 export function isSpecialPath(path: string): boolean {

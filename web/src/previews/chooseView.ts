@@ -1,6 +1,7 @@
 // Which view shows a previewed file, by its extension in any case.
 
 import { extensionOf, isImageFile } from '../files/fileKinds';
+import { importFormatOf } from '../files/importFormats';
 
 export type PreviewChoice =
   | { readonly view: 'image' | 'pdf' | 'docx' }
@@ -14,18 +15,16 @@ export const LEGACY_DOC_NOTICE = {
 
 export function chooseView(path: string): PreviewChoice {
   if (isImageFile(path)) return { view: 'image' };
-  switch (extensionOf(path)) {
+  switch (importFormatOf(extensionOf(path))?.preview) {
     case 'pdf':
       return { view: 'pdf' };
     case 'docx':
       return { view: 'docx' };
-    case 'doc':
+    case 'legacy':
       return { view: 'unsupported', ...LEGACY_DOC_NOTICE };
-    case 'rtf':
-    case 'odt':
+    case 'html-converted':
       return { view: 'html', mode: 'convert' };
-    case 'html':
-    case 'htm':
+    case 'html-raw':
       return { view: 'html', mode: 'raw' };
     default:
       return { view: 'unsupported' };

@@ -1,0 +1,70 @@
+#include "convert/dispatch/import_formats.hpp"
+
+#include <array>
+
+#include "convert/docx/docx_converter.hpp"
+#include "convert/html/html_converter.hpp"
+#include "convert/odt/odt_converter.hpp"
+#include "convert/pdf/pdf_converter.hpp"
+#include "convert/rtf/rtf_converter.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+constexpr std::string_view kLegacyDoc =
+    "Legacy .doc format is not supported. Please save the file as .docx in Word first, then import the .docx file.";
+
+constexpr std::array<std::string_view, 1> kPdfTypes = {"application/pdf"};
+constexpr std::array<std::string_view, 1> kDocxTypes = {
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document"};
+constexpr std::array<std::string_view, 1> kDocTypes = {"application/msword"};
+constexpr std::array<std::string_view, 2> kHtmlTypes = {"text/html", "application/xhtml+xml"};
+constexpr std::array<std::string_view, 2> kRtfTypes = {"text/rtf", "application/rtf"};
+constexpr std::array<std::string_view, 1> kOdtTypes = {"application/vnd.oasis.opendocument.text"};
+constexpr std::array<std::string_view, 2> kMarkdownTypes = {"text/markdown", "text/x-markdown"};
+constexpr std::array<std::string_view, 1> kTextTypes = {"text/plain"};
+
+const std::array<ImportFormat, 7> kImportFormats = {{
+    {"pdf", kPdfTypes, PreviewKind::Pdf, true, &convert_pdf, nullptr, {}},
+    {"docx", kDocxTypes, PreviewKind::Docx, true, &convert_docx, nullptr, {}},
+    {"doc", kDocTypes, PreviewKind::LegacyNotice, true, nullptr, nullptr, kLegacyDoc},
+    {"html", kHtmlTypes, PreviewKind::HtmlAsWritten, false, &convert_html, nullptr, {}},
+    {"htm", {}, PreviewKind::HtmlAsWritten, false, &convert_html, nullptr, {}},
+    {"rtf", kRtfTypes, PreviewKind::HtmlFromConversion, true, &convert_rtf, &rtf_to_html_preview, {}},
+    {"odt", kOdtTypes, PreviewKind::HtmlFromConversion, true, &convert_odt, &odt_to_html_preview, {}},
+}};
+
+constexpr std::array<DocumentFormat, 3> kDocumentFormats = {{
+    {"md", kMarkdownTypes},
+    {"markdown", {}},
+    {"txt", kTextTypes},
+}};
+
+} // namespace
+
+std::span<const ImportFormat> import_formats() { return kImportFormats; }
+
+std::span<const DocumentFormat> document_formats() { return kDocumentFormats; }
+
+const ImportFormat* find_import_format(std::string_view extension)
+{
+    for (const auto& format : kImportFormats)
+        if (format.extension == extension)
+            return &format;
+    return nullptr;
+}
+
+std::string_view preview_kind_name(PreviewKind kind)
+{
+    switch (kind) {
+    case PreviewKind::Pdf: return "pdf";
+    case PreviewKind::Docx: return "docx";
+    case PreviewKind::HtmlFromConversion: return "html-converted";
+    case PreviewKind::HtmlAsWritten: return "html-raw";
+    case PreviewKind::LegacyNotice: return "legacy";
+    }
+    return "legacy";
+}
+
+} // namespace ostrel::convert
