@@ -2,8 +2,7 @@
 // when nobody is signed in), failures as ApiError with the service's sentence, and streamed answers
 // read as server-sent events.
 
-import { clientConfig } from '../auth/api';
-import { currentAccessToken } from '../auth/api';
+import { clientConfig } from './clientConfig';
 import { ApiError, errorBodyMessage, readErrorBody } from './apiError';
 import { readServerSentEvents, type StreamEvent } from './serverSentEvents';
 
@@ -23,9 +22,17 @@ export interface ApiEnvironment {
   readonly fetch: typeof fetch;
 }
 
+// The signed-in user's token, as the sign-in feature hands it down (none until it does).
+let accessTokenSource: () => string | null = () => null;
+
+/** Sets where the page's requests take the signed-in user's bearer token from. */
+export function setAccessTokenSource(source: () => string | null): void {
+  accessTokenSource = source;
+}
+
 const pageEnvironment: ApiEnvironment = {
   baseUrl: () => clientConfig()?.apiUrl ?? null,
-  accessToken: currentAccessToken,
+  accessToken: () => accessTokenSource(),
   fetch: (input, init) => globalThis.fetch(input, init),
 };
 

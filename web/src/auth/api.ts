@@ -2,6 +2,6 @@
 
 export { AccountSection } from './AccountSection';
 export { currentAccessToken, useAuthStore } from './authStore';
-export { clientConfig, readClientConfig } from './clientConfig';
+export { clientConfig, readClientConfig } from '../api/clientConfig';
 export { SignInDialog } from './SignInDialog';
 export { openSignInDialog } from './signInDialogStore';

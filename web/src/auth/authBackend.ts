@@ -3,7 +3,7 @@
 // persists the session itself, in the back end's secret store, and never in local storage.
 
 import { createClient, isAuthRetryableFetchError } from '@supabase/supabase-js';
-import { clientConfig } from './clientConfig';
+import { clientConfig } from '../api/clientConfig';
 
 export interface AuthUser {
   readonly id: string;

@@ -9,6 +9,7 @@ import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { createAuthBackend, type AuthBackend, type AuthSession, type AuthUser } from './authBackend';
 import { messageOf, sendCodeErrorText, SIGN_IN_UNAVAILABLE } from './authErrors';
 import { forgetSession, persistSession, readStoredSession } from './sessionPersistence';
+import { setAccessTokenSource } from '../api';
 
 export interface AuthState {
   user: AuthUser | null;
@@ -147,3 +148,6 @@ export const useAuthStore = createAuthStore();
 
 /** The access token of the signed-in user, for the cloud's requests. */
 export const currentAccessToken = (): string | null => useAuthStore.getState().session?.access_token ?? null;
+
+// The maker's API client sits below the sign-in and takes the token from it through this source.
+setAccessTokenSource(currentAccessToken);

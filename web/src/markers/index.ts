@@ -12,3 +12,4 @@ export { verifyQuote } from './anchoring/verifyQuote';
 export { headingsOf, sectionAt, slugify, uniqueAnchor } from './anchoring/headings';
 export { snapResultTargets, markPlaybookResult } from './anchoring/snapResultTargets';
 export { createResolutionContext } from './anchoring/normalize';
+export { attachCodeMarkers, markersKey, markersOver } from './display/codeMarkers';

@@ -12,7 +12,7 @@ import { CodeCardWidget, FenceFooterWidget, FenceHeaderWidget } from './cardWidg
 import { languageLoadedEffect } from '../../editor/codeCards/highlight';
 import { keyboardSelectionField, openSourceEffect } from '../../editor/codeCards/selectionFlag';
 import { recordsField } from '../../markers/display/markerFields';
-import { markersOver } from '../../editor/codeCards/codeMarkers';
+import { markersOver } from '../../markers';
 import { chartsField, diagramInput } from '../../charts/editor/chartsField';
 import { calculationsOf } from '../../calculations/editor/calculationField';
 

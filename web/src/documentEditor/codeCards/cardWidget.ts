@@ -12,7 +12,7 @@ import { attachCodePress, attachDiagramPress } from './cardPress';
 import { registerCodeSelection } from './cardSelection';
 import { drawDiagramBody } from '../diagrams/diagramBody';
 import type { MarkerDisplayRecord } from '../../markers/display/displayRecords';
-import { attachCodeMarkers, markersKey } from '../../editor/codeCards/codeMarkers';
+import { attachCodeMarkers, markersKey } from '../../markers';
 import type { DiagramInput } from '../../charts/editor/chartsField';
 
 const DIAGRAM_ESTIMATE = 220;

@@ -2,13 +2,13 @@
 // in a layer below the text, and the marker popup while the pointer rests on one.
 
 import type { EditorView } from '@codemirror/view';
-import type { MarkerDisplayRecord } from '../../markers/display/displayRecords';
-import { markerTooltipContent } from '../../markers/display/markerHover';
+import type { CodeBlock } from '../../editor/codeCards/blockData';
+import { rectsOfOffsets } from '../../editor/codeCards/codeText';
+import type { Box } from '../../editor/rectOutline';
 import { hidePopup, openPopups, showPopup } from '../../popups/popupField';
 import { popupRegistry } from '../../popups/popupRegistry';
-import type { Box } from '../rectOutline';
-import type { CodeBlock } from './blockData';
-import { rectsOfOffsets } from './codeText';
+import type { MarkerDisplayRecord } from './displayRecords';
+import { markerTooltipContent } from './markerHover';
 
 export const CODE_MARKER_POPUP = 'code-marker-tooltip';
 
