@@ -263,7 +263,8 @@ export class DocumentState {
       this.m_isLoading = false;
       this.m_loaded = true;
       this.m_revision += 1;
-      useTabSnapshotsStore.getState().setDirty(path, this.isDirty);
+      // A file shown as it is on disk is clean again; a draft stays as marked (it always counts as unsaved).
+      if (this.isDirty || !isVirtualPath(path)) useTabSnapshotsStore.getState().setDirty(path, this.isDirty);
       this.publish();
     } catch (error) {
       if (generation !== this.m_generation) return;
