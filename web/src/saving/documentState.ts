@@ -107,14 +107,15 @@ async function readModifiedAt(path: string): Promise<unknown> {
 
 /**
  * The unsaved text a tab snapshot brings back, with the body it was edited from; null when the
- * snapshot holds no text of the user's, and the file is then shown as it is on disk. A snapshot that
- * does not know its base (only ever made by an older page) counts as edited from the body on disk.
+ * snapshot holds no text of the user's, and the file is then shown as it is on disk. A clean tab's
+ * text counts as none even where it differs from its base (the editor joins lines with LF where the
+ * file has CR LF). A snapshot that does not know its base counts as edited from the body on disk.
  */
 function unsavedTextOf(snapshot: TabSnapshot | undefined, diskBody: string): { text: string; base: string } | null {
   const text = snapshot?.content ?? null;
   if (snapshot === undefined || text === null) return null;
   const base = snapshot.savedBody;
-  if (base !== undefined) return text !== base ? { text, base } : null;
+  if (base !== undefined) return snapshot.isDirty && text !== base ? { text, base } : null;
   return text !== diskBody && (text !== '' || snapshot.isDirty) ? { text, base: diskBody } : null;
 }
 
