@@ -112,6 +112,7 @@ const WAYS: readonly Way[] = [
     // The tab is shown while Ostrel is away, and loads once it is back.
     back: async (page) => {
       await tab(page, 'note.md').click();
+      await expect(page.getByTestId('editor').getByRole('alert')).toContainText('Error:');
       await restartBackend();
       await expect(page.getByTestId('connection-banner')).toHaveCount(0, { timeout: 60_000 });
     },
