@@ -11,11 +11,11 @@
 //
 // Nothing written by another program is lost: before every write the file is read again. When its
 // body is no longer the one the text was edited from (the body loaded or saved, which the tab's
-// snapshot carries while the tab is away, so a switch or a reconnect keeps it), the save stops and `externalChange` is set
-// (the editor shows the "File Changed" dialog); the user then reloads from disk or keeps their text,
-// which resumes the save. The front matter written is always the file's current one, with the
-// entries of a pasted front matter that could not be written yet added to it, so a front matter that
-// the back end wrote while the tab was open is never put back stale.
+// snapshot carries while the tab is away, so a switch or a reconnect keeps it), the save stops and
+// `externalChange` is set (the editor shows the "File Changed" dialog); the user then reloads from
+// disk or keeps their text, which resumes the save. The front matter written is always the file's
+// current one, with the entries of a pasted front matter that could not be written yet added to it,
+// so a front matter that the back end wrote while the tab was open is never put back stale.
 //
 // Saves and front-matter writes of one state run strictly one after another through its chain.
 
