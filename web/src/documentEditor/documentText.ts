@@ -6,7 +6,7 @@ import { EditorState, type Extension } from '@codemirror/state';
 import type { HeldText } from '../stores/heldText';
 
 /** The line break a CSV file's lines end with: CR LF when it has any, else LF. */
-export const csvLineBreakOf = (text: string): string => (text.includes('\r\n') ? '\r\n' : '\n');
+const csvLineBreakOf = (text: string): string => (text.includes('\r\n') ? '\r\n' : '\n');
 
 /** The editor extension that keeps `text`'s line ends in a CSV file's document. */
 export const csvLineEnds = (text: string): Extension => EditorState.lineSeparator.of(csvLineBreakOf(text));
