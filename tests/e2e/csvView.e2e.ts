@@ -1,4 +1,4 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type Locator, type Page } from '@playwright/test';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -124,6 +124,51 @@ test('keystrokes in one cell and then the next are saved as typed, and undone an
   await expect(grid.getByRole('gridcell', { name: 'xyz', exact: true })).toBeVisible();
   await page.keyboard.press('Control+S');
   await expect.poll(() => readFileSync(file, 'utf8')).toBe('name,value\nfirst,1ab\nxyz,2\n');
+});
+
+test.describe('a file keeps its line ends and its delimiter after every edit', () => {
+  /** Types `typed` at the end of the cell that shows `text`, and leaves the cell. */
+  const typeInCell = (text: string, typed: string) => async (page: Page, grid: Locator) => {
+    await grid.getByRole('gridcell', { name: text, exact: true }).dblclick();
+    await page.keyboard.press('End');
+    await page.keyboard.type(typed);
+    await page.keyboard.press('Enter');
+  };
+  const addRow = async (_page: Page, grid: Locator) => {
+    await grid.getByRole('button', { name: '+ Add Row' }).click();
+  };
+  // Each case: the file, the edits (each saved), and the file's bytes after each save.
+  const cases: readonly { name: string; content: string; edits: readonly ((page: Page, grid: Locator) => Promise<void>)[]; saved: readonly string[] }[] = [
+    {
+      name: 'CR LF and semicolons, a cell and then another',
+      content: 'name;value\r\nfirst;1\r\nsecond;2\r\n',
+      edits: [typeInCell('2', '34'), typeInCell('first', 'ly')],
+      saved: ['name;value\r\nfirst;1\r\nsecond;234\r\n', 'name;value\r\nfirstly;1\r\nsecond;234\r\n'],
+    },
+    {
+      name: 'CR LF without a final line break, a row added and then a cell',
+      content: 'a,b\r\n1,2\r\n3,4',
+      edits: [addRow, typeInCell('4', '4')],
+      saved: ['a,b\r\n1,2\r\n3,4\r\n,', 'a,b\r\n1,2\r\n3,44\r\n,'],
+    },
+    {
+      name: 'LF and tabs, a cell and then a row added',
+      content: 'a\tb\n1\t2\n',
+      edits: [typeInCell('1', '5'), addRow],
+      saved: ['a\tb\n15\t2\n', 'a\tb\n15\t2\n\t\n'],
+    },
+  ];
+  for (const { name, content, edits, saved } of cases) {
+    test(name, async ({ page }) => {
+      const file = writeCsv('ends.csv', content);
+      const grid = await openCsv(page, file);
+      for (const [index, edit] of edits.entries()) {
+        await edit(page, grid);
+        await page.keyboard.press('Control+S');
+        await expect.poll(() => readFileSync(file, 'utf8')).toBe(saved[index]);
+      }
+    });
+  }
 });
 
 test('a CSV of 100,000 rows keeps only the rows in view (and ten on each side) in the page', async ({ page }) => {

@@ -100,6 +100,24 @@ test('a save dialog lists its folder at once and keeps the proposed name while m
   expect(readFileSync(path.join(workspace, 'inbox', 'Untitled.md'), 'utf8')).toContain('Hello.');
 });
 
+test('a draft whose first heading is its only title is proposed under that title', async ({ page }) => {
+  const workspace = await addWorkspace(page);
+  await page.locator(`[data-root="${workspace}"]`).click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'New Document', exact: true }).click();
+  await page.locator('.cm-content').click();
+  await page.keyboard.type('# Budget 2027');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('Figures.');
+  await page.keyboard.press('Control+S');
+
+  const dialog = page.getByRole('dialog', { name: 'Save Document' });
+  await expect(dialog.getByRole('textbox', { name: 'Path' })).toHaveValue(`${workspace}/Budget 2027.md`);
+  await dialog.getByRole('button', { name: 'Save', exact: true }).click();
+  const saved = path.join(workspace, 'Budget 2027.md');
+  await expect.poll(() => existsSync(saved)).toBe(true);
+  expect(readFileSync(saved, 'utf8')).toMatch(/^---\n(?:.*\n)*title: Budget 2027\n(?:.*\n)*---\n/);
+});
+
 test('an export starts beside the document, lists that folder, and says where it wrote the file', async ({ page }) => {
   const workspace = await addWorkspace(page);
   await page.getByRole('treeitem', { name: 'plan.md', exact: true }).click();

@@ -4,15 +4,17 @@ import { GridWriter, type CsvDocument } from './csvEdits';
 import { deleteColumn, deleteRow, gridOf, insertRow, moveRow, parseCsvContent, renameHeader, setCell, type Grid } from './csvGrid';
 import { csvTextFromGrid } from './csvText';
 
-// A document as the editor holds it (lines split at any line end, joined with "\n"), counting the
-// writes that replaced only lines.
+// A document as the editor holds a CSV file's text (lines split at the file's own line end only,
+// and joined with it), counting the writes that replaced only lines.
 function editorDocument(content: string): CsvDocument & { lineWrites: number; doc: Text } {
+  const lineBreak = content.includes('\r\n') ? '\r\n' : '\n';
   const target = {
-    doc: Text.of(content.split(/\r\n|\r|\n/)),
+    lineBreak,
+    doc: Text.of(content.split(lineBreak)),
     lineWrites: 0,
-    text: () => target.doc.toString(),
+    text: () => target.doc.sliceString(0, target.doc.length, lineBreak),
     replaceAll: (text: string) => {
-      target.doc = Text.of(text.split(/\r\n|\r|\n/));
+      target.doc = Text.of(text.split(lineBreak));
     },
     replaceLines: (from: number, to: number, text: string) => {
       if (from >= to || to > target.doc.lines) return false;
@@ -149,6 +151,27 @@ describe('writing grid edits into the document', () => {
     const shown = { grid: gridOf(reread), hasHeaderRow: true, delimiter: ',' };
     writer.write(shown, { ...shown, grid: setCell(shown.grid, 2, 1, '5') });
     expect(target.text()).toBe('a,b\n0,0\nx,2\n3,5\n');
+  });
+});
+
+describe('the file keeps its line ends and delimiter', () => {
+  // Each case: the file, one change, the file's text after it, and whether only its row's line was written.
+  const cases: readonly { name: string; content: string; step: Step; text: string; lineWrite: boolean }[] = [
+    { name: 'CR LF, a cell', content: 'a;b\r\n1;2\r\n3;4\r\n', step: cell(0, 1, 'x'), text: 'a;b\r\n1;x\r\n3;4\r\n', lineWrite: true },
+    { name: 'CR LF, a row added', content: 'a;b\r\n1;2\r\n', step: (grid) => insertRow(grid, 1), text: 'a;b\r\n1;2\r\n;\r\n', lineWrite: false },
+    { name: 'CR LF without a final line break, a row deleted', content: 'a,b\r\n1,2\r\n3,4', step: (grid) => deleteRow(grid, 0), text: 'a,b\r\n3,4', lineWrite: false },
+    { name: 'CR LF, a header renamed', content: 'a\tb\r\n1\t2\r\n', step: (grid) => renameHeader(grid, 0, 'z'), text: 'z\tb\r\n1\t2\r\n', lineWrite: false },
+    { name: 'CR LF, a cell given a line break', content: 'a|b\r\n1|2\r\n', step: cell(0, 0, 'p\nq'), text: 'a|b\r\n"p\r\nq"|2\r\n', lineWrite: false },
+    { name: 'LF, tabs, a cell', content: 'a\tb\n1\t2\n', step: cell(0, 0, 'y'), text: 'a\tb\ny\t2\n', lineWrite: true },
+    { name: 'LF, a column deleted', content: 'a;b\n1;2\n', step: (grid) => deleteColumn(grid, 1), text: 'a\n1\n', lineWrite: false },
+  ];
+  it.each(cases)('$name', ({ content, step, text, lineWrite }) => {
+    const parsed = parseCsvContent(content, null);
+    const start = { grid: gridOf(parsed), hasHeaderRow: parsed.hasHeaderRow, delimiter: parsed.delimiter };
+    const target = editorDocument(content);
+    new GridWriter(() => target).write(start, { ...start, grid: step(start.grid, [start.grid]) });
+    expect(target.text()).toBe(text);
+    expect(target.lineWrites).toBe(lineWrite ? 1 : 0);
   });
 });
 

@@ -11,12 +11,15 @@ import { cachedCsvRow, csvTextFromGrid, csvTextOfGrid, type RowLineCache } from 
 
 /** The document the grid writes into. */
 export interface CsvDocument {
+  /** The line break the document's lines are split at and joined with ("\n" or "\r\n"). */
+  readonly lineBreak: string;
   /** The document's whole text. */
   text(): string;
   replaceAll(text: string): void;
   /**
    * Replaces lines `from` to `to` (0-based, `to` excluded; without their line breaks) by the lines
-   * of `text`, as many as it replaces; false when the document has fewer lines.
+   * of `text` (separated by "\n", joined in the document's own line break), as many as it replaces;
+   * false when the document has fewer lines.
    */
   replaceLines(from: number, to: number, text: string): boolean;
 }
@@ -37,18 +40,27 @@ export interface LinesChange {
 
 const headerLines = (written: WrittenGrid) => (written.hasHeaderRow && written.grid.headers.length > 0 ? 1 : 0);
 
+/** Whether every line end of `text` is `lineBreak`, so that the document's lines are the text's. */
+function lineEndsAre(text: string, lineBreak: string): boolean {
+  if (lineBreak === '\n') return !text.includes('\r');
+  return text.split(lineBreak).every((part) => !part.includes('\n') && !part.includes('\r'));
+}
+
+const oneLine = (line: string) => !line.includes('\n') && !line.includes('\r');
+
 /**
- * Whether `text` is the writing of `written` with one line per row: then a row's line is its index
- * after the header line, and a change of cells can replace just the lines of its rows.
+ * Whether `text` is the writing of `written` with one line per row, in the document's line breaks:
+ * then a row's line is its index after the header line, and a change of cells can replace just the
+ * lines of its rows.
  */
-export function writtenLinePerRow(text: string, written: WrittenGrid, cache: RowLineCache): boolean {
+export function writtenLinePerRow(text: string, written: WrittenGrid, cache: RowLineCache, lineBreak: string): boolean {
   const { grid, hasHeaderRow, delimiter } = written;
   if (grid.headers.length === 0 && grid.rows.length === 0) return false;
   if (text.trim() === '') return false;
   if (csvTextOfGrid(text, grid.rows, grid.headers, hasHeaderRow, delimiter, cache) !== text) return false;
-  if (text.includes('\r')) return false;
-  if (hasHeaderRow && cachedCsvRow(grid.headers, delimiter, cache).includes('\n')) return false;
-  return grid.rows.every((row) => !cachedCsvRow(row, delimiter, cache).includes('\n'));
+  if (!lineEndsAre(text, lineBreak)) return false;
+  if (hasHeaderRow && !oneLine(cachedCsvRow(grid.headers, delimiter, cache))) return false;
+  return grid.rows.every((row) => oneLine(cachedCsvRow(row, delimiter, cache)));
 }
 
 /**
@@ -161,7 +173,7 @@ export class GridWriter {
     let known = this.m_known;
     if (known === 'read' || known === 'written') {
       // Once per text the grid did not write line per row itself: is it the grid's writing?
-      known = writtenLinePerRow(document.text(), before, this.linesFor(before.delimiter)) ? before : known === 'written' ? 'not-line-per-row' : 'read';
+      known = writtenLinePerRow(document.text(), before, this.linesFor(before.delimiter), document.lineBreak) ? before : known === 'written' ? 'not-line-per-row' : 'read';
     }
     const cache = this.linesFor(next.delimiter);
     let changed: boolean | null = null;

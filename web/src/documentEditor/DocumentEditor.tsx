@@ -45,6 +45,7 @@ import { resolveScrollTarget } from '../editor/scrollTargetResolve';
 import { appendedText, readingProgress, scrollPercentage, zoomOffsetAfter, zoomPercent } from '../editor/viewMath';
 import { useUserContextStore } from '../stores/userContextStore';
 import { FileChangedDialog } from './FileChangedDialog';
+import { csvLineEnds, documentText, heldDocumentText } from './documentText';
 import { SectionLabels } from '../editor/SectionLabels';
 import { GEOMETRY_EVENT } from '../editor/editorEvents';
 import { createMarkerSync } from '../markers/editorSync';
@@ -177,7 +178,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       const snapshots = useTabSnapshotsStore.getState();
       const previous = snapshots.getSnapshot(filePath);
       snapshots.saveSnapshot(filePath, {
-        content: view.state.doc.toString(),
+        content: documentText(view.state),
         scrollTop: lastScrollTop.current,
         topOffset: topPosition(view),
         cursorPos: view.state.selection.main.head,
@@ -217,7 +218,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       if (textTimer !== null) clearTimeout(textTimer);
       textTimer = setTimeout(() => {
         textTimer = null;
-        if (viewRef.current === view) useCurrentDocumentStore.getState().setDocument(filePath, view.state.doc.toString(), true);
+        if (viewRef.current === view) useCurrentDocumentStore.getState().setDocument(filePath, documentText(view.state), true);
       }, TEXT_PUBLISH_DELAY_MS);
     };
 
@@ -265,13 +266,14 @@ export function DocumentEditor(props: DocumentEditorProps) {
     const onUpdate = (update: ViewUpdate) => {
       const view = update.view;
       const byGrid = update.transactions.some((tr) => tr.annotation(gridEdit) === true);
-      if (csvDocument && update.docChanged && !byGrid) setCsvSource({ revision, text: update.state.doc.toString() });
+      if (csvDocument && update.docChanged && !byGrid) setCsvSource({ revision, text: documentText(update.state) });
       if (update.docChanged && update.transactions.some((tr) => tr.annotation(contentSync) === true)) {
         markerSync.contentSet(propsRef.current.documentId, update.state.doc.toString());
       } else if (update.docChanged) {
         const doc = update.state.doc;
+        const held = heldDocumentText(update.state);
         let copied: string | null = null;
-        const text = () => (copied ??= doc.toString());
+        const text = () => (copied ??= held.toString());
         const { documentId, onChange } = propsRef.current;
         // Markers follow the edit against the new text; a document without markers has none to move.
         const marked = documentId !== null && documentId !== undefined && documentId !== '' && markersStore.getState().getMarkersForDocument(documentId).length > 0;
@@ -279,11 +281,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
         // A keystroke does not copy the text into a string: the document state and the current-document
         // store hold the editor's document and read it when something wants it. A grid's keystroke in a
         // large CSV file reaches the store once the typing pauses.
-        syncedContent.current = doc;
+        syncedContent.current = held;
         const reviewOnly = update.transactions.every((tr) => !tr.docChanged || tr.isUserEvent('input.staged'));
-        documentState.setContent(doc, reviewOnly ? 'review' : 'user');
+        documentState.setContent(held, reviewOnly ? 'review' : 'user');
         if (byGrid) publishTextLater(view);
-        else publishText(doc);
+        else publishText(held);
         if (onChange !== undefined) onChange(text());
         if (markdownDocument) {
           if (sectionsTimer !== null) clearTimeout(sectionsTimer);
@@ -340,6 +342,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
         },
       });
       const content = documentState.getView().content;
+      // A CSV file keeps its own line ends: the grid writes them and the file is saved with them.
+      if (csvDocument) extensions.push(csvLineEnds(content));
       const carry = carried.current;
       carried.current = null;
       const state =
@@ -424,7 +428,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       for (const timer of timers) clearTimeout(timer);
       outlineRun?.cancel();
       for (const timer of [sectionsTimer, scrollTimer, viewportTimer]) if (timer !== null) clearTimeout(timer);
-      if (textTimer !== null && created !== null) publishText(created.state.doc.toString());
+      if (textTimer !== null && created !== null) publishText(documentText(created.state));
       setReady(false);
       setMountedView(null);
       if (created !== null) {
@@ -473,7 +477,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   useEffect(() => {
     const view = viewRef.current;
     if (view === null || documentView.contentSource === syncedContent.current || documentView.content === syncedContent.current) return;
-    if (documentView.content === view.state.doc.toString()) {
+    if (documentView.content === documentText(view.state)) {
       syncedContent.current = documentView.content;
       return;
     }
@@ -563,7 +567,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       saveReviewed: () => (csvViewRef.current?.flush(), documentState.saveReviewed()),
       reload: () => documentState.reload(),
       reloadFrontmatter: () => documentState.reloadFrontmatter(),
-      getDocText: () => (csvViewRef.current?.flush(), viewRef.current?.state.doc.toString() ?? documentState.getView().content),
+      getDocText: () => (csvViewRef.current?.flush(), viewRef.current === null ? documentState.getView().content : documentText(viewRef.current.state)),
       undo: () => (csvDocument ? (csvViewRef.current?.undo() ?? false) : viewRef.current === null ? false : undoCommand(viewRef.current)),
       redo: () => (csvDocument ? (csvViewRef.current?.redo() ?? false) : viewRef.current === null ? false : redoCommand(viewRef.current)),
       focus: () => viewRef.current?.focus(),
@@ -581,11 +585,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
         markerSync.contentSet(propsRef.current.documentId, view.state.doc.toString());
       },
       getView: () => viewRef.current,
-      getContent: () => viewRef.current?.state.doc.toString() ?? null,
+      getContent: () => (viewRef.current === null ? null : documentText(viewRef.current.state)),
       getExportSource: () => {
         const settings = settingsRef.current;
         return {
-          content: viewRef.current?.state.doc.toString() ?? documentState.getView().content,
+          content: viewRef.current === null ? documentState.getView().content : documentText(viewRef.current.state),
           filePath,
           documentId: propsRef.current.documentId ?? null,
           renderMermaid: appearanceRef.current.renderMermaid,
@@ -628,7 +632,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
   // The CSV grid writes into the view's document: a change of cells as the lines it changes.
   const csvTarget = useMemo<CsvDocument>(
     () => ({
-      text: () => viewRef.current?.state.doc.toString() ?? documentState.getView().content,
+      get lineBreak() {
+        return viewRef.current?.state.lineBreak ?? '\n';
+      },
+      text: () => (viewRef.current === null ? documentState.getView().content : documentText(viewRef.current.state)),
       replaceAll: (text) => {
         const view = viewRef.current;
         if (view !== null) view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, annotations: [Transaction.addToHistory.of(false), gridEdit.of(true)] });
@@ -636,7 +643,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
       replaceLines: (from, to, text) => {
         const view = viewRef.current;
         if (view === null || from >= to || to > view.state.doc.lines) return false;
-        const changes = { from: view.state.doc.line(from + 1).from, to: view.state.doc.line(to).to, insert: text };
+        const lineBreak = view.state.lineBreak;
+        const insert = lineBreak === '\n' ? text : text.split('\n').join(lineBreak);
+        const changes = { from: view.state.doc.line(from + 1).from, to: view.state.doc.line(to).to, insert };
         view.dispatch({ changes, annotations: [Transaction.addToHistory.of(false), gridEdit.of(true)] });
         return true;
       },

@@ -26,6 +26,10 @@ export async function saveDirtyTab(path: string): Promise<void> {
     throw new Error('The changes of this tab could not be read.');
   }
   await saveFromSnapshot(path, snapshot.content, snapshot.savedBody);
+  // The written text is the tab's new base: its next save compares the disk with it.
+  const snapshots = useTabSnapshotsStore.getState();
+  const now = snapshots.getSnapshot(path);
+  if (now?.content === snapshot.content) snapshots.saveSnapshot(path, { ...now, isDirty: false, savedBody: snapshot.content });
 }
 
 /**

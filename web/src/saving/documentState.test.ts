@@ -107,6 +107,34 @@ describe('nothing written elsewhere is lost', () => {
     expect(state.getView()).toMatchObject({ externalChange: false, isDirty: false });
   });
 
+  // A tab that went away (switched from, or its load met Ostrel away) and comes back: what it shows,
+  // and what its next save does, whatever another program did to the file meanwhile.
+  const comebacks: readonly { name: string; left: string; base: string; leftDirty?: boolean; disk: string; shown: string; dirty: boolean; saved: 'held' | 'written' }[] = [
+    { name: 'a clean tab shows the other program’s line', left: 'first', base: 'first', disk: 'first\ntheirs', shown: 'first\ntheirs', dirty: false, saved: 'written' },
+    { name: 'unsaved text edited from an older body holds its save', left: 'first\nmine', base: 'first', disk: 'first\ntheirs', shown: 'first\nmine', dirty: true, saved: 'held' },
+    { name: 'unsaved text of a file nobody else changed saves', left: 'first\nmine', base: 'first', disk: 'first', shown: 'first\nmine', dirty: true, saved: 'written' },
+    { name: 'a clean CR LF table stays clean', left: 'a,b\r\n1,2\r\n', base: 'a,b\r\n1,2\r\n', disk: 'a,b\r\n1,2\r\n', shown: 'a,b\r\n1,2\r\n', dirty: false, saved: 'written' },
+    { name: 'a clean tab whose editor joined CR LF lines with LF shows the other program’s line', left: 'first\nsecond', base: 'first\r\nsecond', leftDirty: false, disk: 'first\r\nsecond\r\ntheirs', shown: 'first\r\nsecond\r\ntheirs', dirty: false, saved: 'written' },
+  ];
+  it.each(comebacks)('$name', async ({ left, base, leftDirty, disk: onDisk, shown, dirty, saved }) => {
+    const disk = installFakeDisk({ [PATH]: onDisk }, { peek_or_generate_document_id: () => ({ id: 'doc_000000000001', ephemeral: false }) });
+    useOpenFilesStore.getState().openFile(PATH);
+    useTabSnapshotsStore.getState().saveSnapshot(PATH, { content: left, scrollTop: 0, cursorPos: 0, isDirty: leftDirty ?? left !== base, savedBody: base });
+    const { state } = await loaded();
+    expect(state.getView()).toMatchObject({ content: shown, isDirty: dirty });
+    expect(useTabSnapshotsStore.getState().getSnapshot(PATH)?.isDirty).toBe(dirty);
+    state.setContent(`${shown}!`);
+    const save = state.save();
+    if (saved === 'held') {
+      await expect(save).rejects.toBeInstanceOf(FileChangedError);
+      expect(disk.files.get(PATH)).toBe(onDisk);
+      expect(state.getView().externalChange).toBe(true);
+    } else {
+      await save;
+      expect(disk.files.get(PATH)).toBe(`${shown}!`);
+    }
+  });
+
   it('"Reload from disk" takes the other program’s text', async () => {
     const disk = installFakeDisk({ [PATH]: 'original' });
     const { state } = await loaded();

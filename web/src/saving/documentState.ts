@@ -10,11 +10,12 @@
 //   completes for its path.
 //
 // Nothing written by another program is lost: before every write the file is read again. When its
-// body is no longer the one this state loaded or saved, the save stops and `externalChange` is set
-// (the editor shows the "File Changed" dialog); the user then reloads from disk or keeps their text,
-// which resumes the save. The front matter written is always the file's current one, with the
-// entries of a pasted front matter that could not be written yet added to it, so a front matter that
-// the back end wrote while the tab was open is never put back stale.
+// body is no longer the one the text was edited from (the body loaded or saved, which the tab's
+// snapshot carries while the tab is away, so a switch or a reconnect keeps it), the save stops and
+// `externalChange` is set (the editor shows the "File Changed" dialog); the user then reloads from
+// disk or keeps their text, which resumes the save. The front matter written is always the file's
+// current one, with the entries of a pasted front matter that could not be written yet added to it,
+// so a front matter that the back end wrote while the tab was open is never put back stale.
 //
 // Saves and front-matter writes of one state run strictly one after another through its chain.
 
@@ -28,7 +29,8 @@ import { getFileInfo, indexFile, readFile, saveFile } from '../ipc/files';
 import { combineFrontmatter, extractFrontmatter, mergeFrontmatter } from '../files/frontmatter';
 import { isDocumentPath, isVirtualPath } from '../files/fileKinds';
 import { useVirtualDocumentsStore, type VirtualDocument } from '../stores/virtualDocumentsStore';
-import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
+import { useTabSnapshotsStore, type TabSnapshot } from '../stores/tabSnapshotsStore';
+import { ipcClient } from '../ipc/client';
 import type { HeldText } from '../stores/heldText';
 import {
   commitSessionDocumentId,
@@ -103,6 +105,20 @@ async function readModifiedAt(path: string): Promise<unknown> {
   }
 }
 
+/**
+ * The unsaved text a tab snapshot brings back, with the body it was edited from; null when the
+ * snapshot holds no text of the user's, and the file is then shown as it is on disk. A clean tab's
+ * text counts as none even where it differs from its base (the editor joins lines with LF where the
+ * file has CR LF). A snapshot that does not know its base counts as edited from the body on disk.
+ */
+function unsavedTextOf(snapshot: TabSnapshot | undefined, diskBody: string): { text: string; base: string } | null {
+  const text = snapshot?.content ?? null;
+  if (snapshot === undefined || text === null) return null;
+  const base = snapshot.savedBody;
+  if (base !== undefined) return snapshot.isDirty && text !== base ? { text, base } : null;
+  return text !== diskBody && (text !== '' || snapshot.isDirty) ? { text, base: diskBody } : null;
+}
+
 function waitForDraftEntry(path: string, timeoutMs: number): Promise<VirtualDocument | undefined> {
   const present = useVirtualDocumentsStore.getState().getEntry(path);
   if (present !== undefined || timeoutMs <= 0) return Promise.resolve(present);
@@ -137,6 +153,8 @@ export class DocumentState {
   private m_isSaving = 0;
   private m_loaded = false;
   private m_loadFailed = false;
+  /** Whether the load failed only because Ostrel could not be reached: it runs again once it can. */
+  private m_loadFailedOffline = false;
   private m_error: string | null = null;
   private m_external: DiskVersion | null = null;
   /** Whether the held save resumes once the user keeps their changes. */
@@ -151,11 +169,21 @@ export class DocumentState {
     this.m_view = this.makeView();
   }
 
-  /** Follows id commits of the state's file (its front matter then holds the id); answers the detach. */
+  /**
+   * Follows id commits of the state's file (its front matter then holds the id), and loads again a
+   * tab whose load met Ostrel away once the page is connected again; answers the detach.
+   */
   attach(): () => void {
-    return onSessionDocumentIdCommitted((path) => {
+    const stopCommits = onSessionDocumentIdCommitted((path) => {
       if (path === this.m_path) void this.reloadFrontmatter();
     });
+    const stopConnection = ipcClient().onConnectionChange((connection) => {
+      if (connection === 'connected' && this.m_loadFailedOffline && this.m_path !== null) void this.load(this.m_path);
+    });
+    return () => {
+      stopCommits();
+      stopConnection();
+    };
   }
 
   subscribe = (listener: () => void): (() => void) => {
@@ -198,6 +226,7 @@ export class DocumentState {
     this.m_isLoading = true;
     this.m_loaded = false;
     this.m_loadFailed = false;
+    this.m_loadFailedOffline = false;
     this.m_error = null;
     this.m_external = null;
     this.m_pendingPasted = null;
@@ -218,9 +247,11 @@ export class DocumentState {
         modifiedAt = await readModifiedAt(path);
         const split = extractFrontmatter(await readFile(path));
         frontmatter = split.frontmatter;
-        savedBody = split.body;
-        const captured = snapshot?.content ?? null;
-        content = captured !== null && captured !== savedBody && (captured !== '' || snapshot?.isDirty === true) ? captured : savedBody;
+        const unsaved = unsavedTextOf(snapshot, split.body);
+        // Unsaved text keeps the body it was edited from, so that its save still finds a change
+        // another program made meanwhile; a clean tab shows the file as it is now.
+        savedBody = unsaved?.base ?? split.body;
+        content = unsaved?.text ?? split.body;
       }
       if (generation !== this.m_generation) return;
       this.m_savedBody = savedBody;
@@ -233,13 +264,15 @@ export class DocumentState {
       this.m_isLoading = false;
       this.m_loaded = true;
       this.m_revision += 1;
-      if (this.isDirty) useTabSnapshotsStore.getState().setDirty(path, true);
+      // A file shown as it is on disk is clean again; a draft stays as marked (it always counts as unsaved).
+      if (this.isDirty || !isVirtualPath(path)) useTabSnapshotsStore.getState().setDirty(path, this.isDirty);
       this.publish();
     } catch (error) {
       if (generation !== this.m_generation) return;
       this.m_isLoading = false;
       this.m_loaded = true;
       this.m_loadFailed = true;
+      this.m_loadFailedOffline = isConnectionError(error);
       this.m_error = errorText(error);
       this.m_revision += 1;
       console.error('[useEditorState] Failed to load file:', error);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { firstHeadingTitle, savedDraftTitle } from './draftTitle';
+import { firstHeadingTitle, proposedDraftFileName, savedDraftTitle } from './draftTitle';
 
 describe('the title of a draft saved as a file', () => {
   it.each([
@@ -21,5 +21,14 @@ describe('the title of a draft saved as a file', () => {
     ['', '', '', 'Untitled'],
   ])('a draft titled %j with %j saved as %j is titled %j', (draftTitle, text, fileName, title) => {
     expect(savedDraftTitle(draftTitle, text, fileName)).toBe(title);
+  });
+
+  it.each([
+    ['Untitled', '# Budget 2027\n\nText', '.md', 'Budget 2027.md'],
+    ['', 'Intro\n\n## Q1 / Q2 plan', '.md', 'Q1 - Q2 plan.md'],
+    ['Letter', '# Heading', '.txt', 'Letter.txt'],
+    ['Untitled', 'plain text', '.md', 'Untitled.md'],
+  ])('a draft titled %j with %j is proposed to be saved as %j', (draftTitle, text, extension, name) => {
+    expect(proposedDraftFileName(draftTitle, text, extension)).toBe(name);
   });
 });

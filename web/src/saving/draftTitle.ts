@@ -1,7 +1,8 @@
 // The title a draft's front matter gets when it is first saved as a file: the title the user gave the
-// draft, else the document's first heading, else the chosen file's name.
+// draft, else the document's first heading, else the chosen file's name; and the file name the save
+// dialog proposes for it, from the same title.
 
-import { isTitleSet } from '../stores/virtualDocumentsStore';
+import { isTitleSet, UNTITLED } from '../stores/virtualDocumentsStore';
 import { headingTitle } from '../editor/headingAnchors';
 import { titleFromFileName } from '../files/pathHelpers';
 
@@ -31,4 +32,13 @@ export function firstHeadingTitle(text: string): string | null {
 export function savedDraftTitle(draftTitle: string, text: string, fileName: string): string {
   if (isTitleSet(draftTitle)) return draftTitle.trim();
   return firstHeadingTitle(text) ?? (titleFromFileName(fileName) || 'Untitled');
+}
+
+/**
+ * The file name proposed for a draft's first save: its title, else its first heading, else
+ * "Untitled", with the draft's extension. A "/" would name a folder and a NUL no file: each becomes "-".
+ */
+export function proposedDraftFileName(draftTitle: string, text: string, extension: string): string {
+  const title = isTitleSet(draftTitle) ? draftTitle.trim() : (firstHeadingTitle(text) ?? UNTITLED);
+  return `${title.replace(/[/\0]/g, '-')}${extension}`;
 }

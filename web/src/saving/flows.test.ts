@@ -8,7 +8,8 @@ import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { resetVirtualCounter, useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { INDEX_CALLS_IN_FLIGHT, useDocumentsStore } from '../stores/documentsStore';
 import { closeTab } from '../documents/tabClose';
-import { notSavedMessage, requestCloseTab, saveDirtyPathsForClose } from './closeFlows';
+import { notSavedMessage, requestCloseTab, saveDirtyPathsForClose, saveDirtyTab } from './closeFlows';
+import { DocumentState } from './documentState';
 import { answerUnsavedChanges, unsavedName, unsavedVerb, useUnsavedChangesStore } from './unsavedChangesStore';
 import { draftAutosave, DRAFT_CONTENT_DELAY_MS, DRAFT_META_DELAY_MS } from './draftAutosave';
 import { hydrateDrafts } from './draftStartup';
@@ -63,6 +64,20 @@ describe('closing with unsaved text', () => {
     expect(failures).toBe(2);
     expect(notSavedMessage(1)).toBe('One file was not saved, so Ostrel stays open.');
     expect(notSavedMessage(2)).toBe('2 files were not saved, so Ostrel stays open.');
+  });
+
+  it('counts the text a tab was saved with from its snapshot as its base, so its next save writes without asking', async () => {
+    const disk = installFakeDisk({ '/w/a.csv': 'a\n1\n' });
+    dirtyTab('/w/a.csv', 'a\n2\n', 'a\n1\n');
+    await saveDirtyTab('/w/a.csv');
+    expect(disk.files.get('/w/a.csv')).toBe('a\n2\n');
+    expect(useTabSnapshotsStore.getState().getSnapshot('/w/a.csv')).toMatchObject({ isDirty: false, savedBody: 'a\n2\n' });
+    const state = new DocumentState();
+    await state.load('/w/a.csv');
+    expect(state.getView()).toMatchObject({ content: 'a\n2\n', isDirty: false });
+    state.setContent('a\n3\n');
+    await state.save();
+    expect(disk.files.get('/w/a.csv')).toBe('a\n3\n');
   });
 
   it('names one file or a count in the dialog', () => {

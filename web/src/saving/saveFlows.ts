@@ -19,7 +19,7 @@ import { rekeySessionData } from '../documents/sessionRekey';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { draftSnapshots } from '../ipc/api';
 import { draftAutosave } from './draftAutosave';
-import { savedDraftTitle } from './draftTitle';
+import { proposedDraftFileName, savedDraftTitle } from './draftTitle';
 import { getActiveEditor } from '../stores/activeEditor';
 
 export const OPEN_IN_OTHER_TAB = 'That file is open in another tab. Close it first.';
@@ -57,7 +57,7 @@ export async function saveDraftAsFile(draftPath: string, fileName?: string): Pro
   const entry = drafts.getEntry(draftPath);
   if (entry === undefined) throw new Error(`No draft for ${draftPath}`);
   const text = editorText(draftPath);
-  const proposed = fileName !== undefined && fileName !== '' ? fileName : `${entry.title.trim() === '' ? 'Untitled' : entry.title.trim()}${entry.extension}`;
+  const proposed = fileName !== undefined && fileName !== '' ? fileName : proposedDraftFileName(entry.title, text, entry.extension);
   let folder: string | null = entry.targetFolder !== '' ? entry.targetFolder : null;
   if (folder === null) {
     const roots = await system.listWorkspaceRoots().catch(() => []);
