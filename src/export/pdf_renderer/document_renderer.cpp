@@ -160,27 +160,32 @@ PangoLayout* DocumentRenderer::make_layout(const TextRun& given, const TextLook&
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
     if (pango_layout_get_unknown_glyphs_count(layout) > 0)
-        note_missing_characters(layout);
+        box_missing_characters(layout);
     return layout;
 }
 
-void DocumentRenderer::note_missing_characters(PangoLayout* layout) const
+void DocumentRenderer::box_missing_characters(PangoLayout* layout) const
 {
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     do {
-        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        PangoLayoutRun* run = pango_layout_iter_get_run(iter);
         if (run == nullptr)
             continue;
         for (int glyph_idx = 0; glyph_idx < run->glyphs->num_glyphs; ++glyph_idx) {
             // A glyph no font has carries its character's code point under the unknown flag.
-            const PangoGlyph glyph = run->glyphs->glyphs[glyph_idx].glyph;
+            PangoGlyph& glyph = run->glyphs->glyphs[glyph_idx].glyph;
             if ((glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0)
                 continue;
             // Controls and format characters are no letters to draw.
             const auto character = static_cast<gunichar>(glyph & ~PANGO_GLYPH_UNKNOWN_FLAG);
             const GUnicodeType type = g_unichar_type(character);
-            if (type != G_UNICODE_CONTROL && type != G_UNICODE_FORMAT && !g_unichar_isspace(character))
-                m_missing.insert(static_cast<char32_t>(character));
+            if (type == G_UNICODE_CONTROL || type == G_UNICODE_FORMAT || g_unichar_isspace(character))
+                continue;
+            m_missing.insert(static_cast<char32_t>(character));
+            // Pango would draw a box with the code point's hexadecimal digits in it, which a reader
+            // of the PDF's text would take for text; the font's own missing-glyph shape (glyph 0, a
+            // box in the fonts the export uses) takes the same room and adds no letters.
+            glyph = 0;
         }
     } while (pango_layout_iter_next_run(iter));
     pango_layout_iter_free(iter);
