@@ -109,9 +109,8 @@ std::string address_as_read(std::string_view value)
     return read;
 }
 
-// True when `value` of an address attribute runs nothing: relative, or of an allowed scheme (an
-// image's data: URL too where `picture`).
-bool harmless_address(std::string_view value, bool picture)
+// True when `value` of an address attribute runs nothing: relative, or of an allowed scheme.
+bool harmless_address(std::string_view value)
 {
     const std::string read = address_as_read(value);
     const auto colon = read.find(':');
@@ -121,22 +120,32 @@ bool harmless_address(std::string_view value, bool picture)
     // A "/", "?" or "#" before the colon: a relative address whose path holds a colon.
     if (scheme.find_first_of("/?#") != std::string_view::npos)
         return true;
-    if (named_in(kAllowedSchemes, scheme))
-        return true;
-    return picture && scheme == "data" && read.compare(colon + 1, 6, "image/") == 0;
+    return named_in(kAllowedSchemes, scheme);
 }
 
-bool harmless_srcset(std::string_view value)
+// True when `value` is a picture embedded in the page: a data: URL of an image.
+bool embedded_picture(std::string_view value)
+{
+    return address_as_read(value).starts_with("data:image/");
+}
+
+// True when every candidate of the srcset `value` is embedded. A data: URL's own comma splits it
+// in two pieces: the one after a "data:" piece is its payload.
+bool embedded_srcset(std::string_view value)
 {
     std::size_t at = 0;
+    bool payload_next = false;
     while (at <= value.size()) {
         const auto comma = std::min(value.find(',', at), value.size());
         std::string_view candidate = value.substr(at, comma - at);
         while (!candidate.empty() && html_space(candidate.front()))
             candidate.remove_prefix(1);
         candidate = candidate.substr(0, std::min(candidate.size(), candidate.find_first_of(" \t\n\r\f")));
-        // A data: URL's own comma splits it; its first piece names the scheme, which is what counts.
-        if (!candidate.empty() && !harmless_address(candidate, true))
+        if (payload_next)
+            payload_next = false;
+        else if (embedded_picture(candidate))
+            payload_next = true;
+        else if (!candidate.empty())
             return false;
         at = comma + 1;
     }
@@ -260,13 +269,64 @@ std::size_t end_of_text_element(std::string_view html, std::size_t from, std::st
 bool keeps_attribute(const Attribute& attribute)
 {
     const std::string name = ascii_lowercase(attribute.name);
-    if (!valid_markup_name(attribute.name, true) || name.starts_with("on"))
+    // A ping would tell a server that a link was followed.
+    if (!valid_markup_name(attribute.name, true) || name.starts_with("on") || name == "ping")
         return false;
     if (!named_in(kAddressAttributes, name) || !attribute.value)
         return true;
+    // The page loads nothing from anywhere (its policy forbids it): a picture it shows is embedded.
     if (name == "srcset")
-        return harmless_srcset(*attribute.value);
-    return harmless_address(*attribute.value, named_in(kPictureAttributes, name));
+        return embedded_srcset(*attribute.value);
+    if (named_in(kPictureAttributes, name))
+        return attribute.value->empty() || embedded_picture(*attribute.value);
+    return harmless_address(*attribute.value);
+}
+
+void write_text_escaped(std::string_view text, std::string& out)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '"': out.append("&quot;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        default: out.push_back(c);
+        }
+    }
+}
+
+// The address of a picture `tag` shows from elsewhere (a web address or a file beside the page),
+// which the page may not load; null for an embedded picture, one without a source, and a source
+// that is no harmless address (that one is dropped like any other).
+std::optional<std::string_view> picture_from_elsewhere(const Tag& tag)
+{
+    for (const auto& attribute : tag.attributes) {
+        if (ascii_lowercase(attribute.name) != "src" || !attribute.value || attribute.value->empty())
+            continue;
+        if (embedded_picture(*attribute.value) || !harmless_address(*attribute.value))
+            return std::nullopt;
+        return attribute.value;
+    }
+    return std::nullopt;
+}
+
+// A picture from elsewhere as a link to it: its description, when it has one, then its address.
+void write_picture_link(const Tag& tag, std::string_view address, std::string& out)
+{
+    std::string_view description;
+    for (const auto& attribute : tag.attributes)
+        if (ascii_lowercase(attribute.name) == "alt" && attribute.value)
+            description = *attribute.value;
+    out.append("<a href=\"");
+    write_text_escaped(address, out);
+    out.append("\">");
+    if (!description.empty()) {
+        write_text_escaped(description, out);
+        out.append(" (");
+    }
+    write_text_escaped(address, out);
+    if (!description.empty())
+        out.push_back(')');
+    out.append("</a>");
 }
 
 void write_tag(const Tag& tag, std::string& out)
@@ -287,14 +347,7 @@ void write_tag(const Tag& tag, std::string& out)
         if (!attribute.value)
             continue;
         out.append("=\"");
-        for (const char c : *attribute.value) {
-            switch (c) {
-            case '"': out.append("&quot;"); break;
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
-            default: out.push_back(c);
-            }
-        }
+        write_text_escaped(*attribute.value, out);
         out.push_back('"');
     }
     out.append(tag.self_closing ? " />" : ">");
@@ -341,6 +394,12 @@ std::string without_active_content(std::string_view html)
         }
         if (named_in(kDroppedTags, name))
             continue;
+        if (name == "img" && !tag->end) {
+            if (const auto address = picture_from_elsewhere(*tag)) {
+                write_picture_link(*tag, *address, out);
+                continue;
+            }
+        }
         write_tag(*tag, out);
     }
     return out;

@@ -13,15 +13,18 @@
 //     the tags go, their content staying (filtered in turn), so an unclosed one cannot swallow the
 //     rest of the page;
 //   - comments, declarations and processing instructions go;
-//   - every attribute whose name begins with "on" goes;
+//   - every attribute whose name begins with "on" goes, and so does ping;
 //   - an address attribute (href, xlink:href, src, srcset, poster, background, action, formaction,
-//     ping, cite, longdesc, manifest, data, codebase, dynsrc, lowsrc) goes unless its address,
-//     read as the browser reads it (character references decoded, controls and white space
-//     dropped, letters in either case), is relative or uses http, https, mailto, tel or ftp; a
-//     picture address (src, srcset, poster, background) may also be a data: URL of an image.
+//     cite, longdesc, manifest, data, codebase, dynsrc, lowsrc) goes unless its address, read as
+//     the browser reads it (character references decoded, controls and white space dropped,
+//     letters in either case), is relative or uses http, https, mailto, tel or ftp; a picture
+//     address (src, srcset, poster, background) stays only when it is a data: URL of an image,
+//     since the page's policy lets it load nothing from anywhere else;
+//   - a picture (img) whose source is a harmless address but not embedded becomes a link to that
+//     address, its text the description and the address, so the reader still finds the picture.
 //     Unlike the page's preview, which shows a foreign file and so drops every link and every
-//     address but data: URLs, an exported page keeps its links and web pictures: they are the
-//     document's own content, and following one runs nothing.
+//     address but data: URLs, an exported page keeps its links: they are the document's own
+//     content, and following one runs nothing.
 // Every tag that stays is written again from what was read (name, then each kept attribute as
 // name="value"), so what a browser parses is exactly what was checked; a "<" that begins no tag is
 // written "&lt;". Markup that needs none of this comes out byte for byte as it went in.

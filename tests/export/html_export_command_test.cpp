@@ -20,7 +20,11 @@
 namespace ostrel::testing {
 namespace {
 
+// The page's policy lets it load nothing but its own inline styles and embedded pictures and fonts.
 const std::string kPrologue = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
+                              "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                              "style-src 'unsafe-inline'; img-src data:; font-src data:; base-uri 'none'; "
+                              "form-action 'none'\">\n"
                               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n<title>";
 const std::string kSystemStack =
     "-apple-system, BlinkMacSystemFont, 'Segoe UI', 'Noto Sans', Helvetica, Arial, sans-serif";
@@ -305,7 +309,12 @@ TEST_F(HtmlExportCommand, NothingLiveLeavesInTheBody)
 {
     // Raw HTML and Markdown alike; the page's own formula blocks and chart figures stay.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Text <img src=\"x.png\" onerror=\"alert(1)\"> here", "<p>Text <img src=\"x.png\"> here</p>\n"},
+        {"Text <img src=\"x.png\" onerror=\"alert(1)\"> here", "<p>Text <a href=\"x.png\">x.png</a> here</p>\n"},
+        {"![A chart](https://example.org/c.png) and ![](data:image/png;base64,AA)",
+         "<p><a href=\"https://example.org/c.png\">A chart (https://example.org/c.png)</a> and "
+         "<img src=\"data:image/png;base64,AA\" alt=\"\" /></p>\n"},
+        {"<a href=\"https://example.com/\" ping=\"https://example.com/seen\">w</a>",
+         "<p><a href=\"https://example.com/\">w</a></p>\n"},
         {"<iframe src=\"https://example.com/\"></iframe>\n\nafter", "\n<p>after</p>\n"},
         {"[click](javascript:alert(1)) and [web](https://example.com/a)",
          "<p><a>click</a> and <a href=\"https://example.com/a\">web</a></p>\n"},
