@@ -5,6 +5,7 @@
 // content (html_sanitiser.hpp); no footnotes, no smart punctuation), an inline stylesheet, and for the three embeddable families the regular and bold
 // font files as data URLs, so the page looks the same on a machine without those fonts.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,12 @@
 #include "export/export_fonts.hpp"
 
 namespace ostrel::exporting {
+
+// The longest the export_to_html command waits for a page, as the PDF export does: far above what
+// any real document needs, so that only a hostile text is stopped, with its own sentence.
+inline constexpr std::chrono::seconds kHtmlExportTimeLimit{120};
+inline constexpr std::string_view kHtmlExportTooLong =
+    "HTML export failed: the export took longer than the 120 seconds an export may take, and was stopped";
 
 // The page for `content`; never fails. `font_family` ("lexend", "atkinson", "opendyslexic",
 // "liberation-sans", compared exactly; anything else the system font stack) chooses the body
