@@ -482,6 +482,40 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
     }
 }
 
+TEST_F(PdfExportCommandTest, AListItemWrittenRightToLeftHasItsMarkerAtTheRight)
+{
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string marker;
+        bool at_the_right = false;
+    };
+    const std::vector<Case> cases = {
+        {"Hebrew bullets", "- \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd\n- \u05e9\u05e0\u05d9\n", "\u2022", true},
+        {"Arabic numbers", "1. \u0648\u0627\u062d\u062f\n2. \u0627\u062b\u0646\u0627\u0646\n", "1.", true},
+        {"English bullets", "- English item\n- Another\n", "\u2022", false},
+        {"an English item with a Hebrew word", "- The word \u05e9\u05dc\u05d5\u05dd\n", "\u2022", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes = exported(json{{"content", c.content}, {"title", "t"}, {"includeMetadata", false}});
+        const auto path = m_home / "list.pdf";
+        testing::write_bytes(path, bytes);
+        // pdftotext -bbox lists each word with its box: the marker's left edge against the middle
+        // of the page (the items are short, so the text stays on its own side).
+        const auto boxes = poppler_tool("pdftotext", "-bbox '" + path.string() + "' -");
+        ASSERT_TRUE(boxes) << "pdftotext comes with poppler-utils (scripts/setup test)";
+        const std::string tail = "\">" + c.marker + "</word>";
+        const auto word_end = boxes->find(tail);
+        ASSERT_NE(word_end, std::string::npos) << *boxes;
+        const auto x_min = boxes->rfind("xMin=\"", word_end);
+        ASSERT_NE(x_min, std::string::npos);
+        const double x = std::stod(boxes->substr(x_min + 6));
+        const double page_middle = 595.0 / 2;
+        EXPECT_EQ(x > page_middle, c.at_the_right) << "the marker begins at " << x;
+    }
+}
+
 TEST_F(PdfExportCommandTest, CharactersNoFontHasShowAsBoxesAndAreNamed)
 {
     // Code points of the last private use plane, which no font has, beside drawn words: the PDF is

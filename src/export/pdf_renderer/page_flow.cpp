@@ -46,12 +46,12 @@ PageFlow::PageFlow(cairo_t* cairo, const PdfStyle& style)
 {
 }
 
-void PageFlow::push_indent(double amount, bool quote_bar)
+void PageFlow::push_indent(double amount, bool quote_bar, bool from_right)
 {
-    const double room = std::max(0.0, m_width * 0.75 - m_indent);
-    Indent indent{std::min(amount, room), false, left()};
-    indent.bar = quote_bar && indent.amount >= kQuoteBarWidth * 2;
-    m_indent += indent.amount;
+    const double room = std::max(0.0, m_width * 0.75 - m_indent - m_right_indent);
+    Indent indent{std::min(amount, room), false, left(), from_right};
+    indent.bar = !from_right && quote_bar && indent.amount >= kQuoteBarWidth * 2;
+    (from_right ? m_right_indent : m_indent) += indent.amount;
     m_indents.push_back(indent);
 }
 
@@ -59,7 +59,7 @@ void PageFlow::pop_indent()
 {
     if (m_indents.empty())
         return;
-    m_indent -= m_indents.back().amount;
+    (m_indents.back().from_right ? m_right_indent : m_indent) -= m_indents.back().amount;
     m_indents.pop_back();
 }
 
@@ -126,7 +126,7 @@ void PageFlow::draw_pending_marker(double baseline, PangoContext* context, const
     if (marker.task_checked) {
         // A task item's box, its size from the text around it.
         const double size = pango_font_description_get_size(font) / static_cast<double>(PANGO_SCALE) * 0.8;
-        const double x = marker.right_x - size;
+        const double x = marker.right_to_left ? marker.left_x : marker.right_x - size;
         const double top = baseline - size * 0.9;
         cairo_set_line_width(m_cairo, 0.8);
         set_colour(m_cairo, Colour{0.25, 0.25, 0.28});
@@ -148,7 +148,7 @@ void PageFlow::draw_pending_marker(double baseline, PangoContext* context, const
     int height = 0;
     pango_layout_get_size(layout, &width, &height);
     set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
-    cairo_move_to(m_cairo, marker.right_x - to_points(width), baseline);
+    cairo_move_to(m_cairo, marker.right_to_left ? marker.left_x : marker.right_x - to_points(width), baseline);
     pango_cairo_show_layout_line(m_cairo, pango_layout_get_line_readonly(layout, 0));
     g_object_unref(layout);
 }
