@@ -482,6 +482,66 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
     }
 }
 
+// `text` without the marks of direction readers put around right-to-left text, its runs of white
+// space one space each.
+std::string words_of(const std::string& text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (text.compare(at, 2, "\xe2\x80") == 0 && at + 2 < text.size()) {
+            const auto third = static_cast<unsigned char>(text[at + 2]);
+            if (third == 0x8e || third == 0x8f || (third >= 0xaa && third <= 0xae)) {
+                at += 2;
+                continue;
+            }
+        }
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\f') {
+            if (!out.empty() && out.back() != ' ')
+                out.push_back(' ');
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+TEST_F(PdfExportCommandTest, RightToLeftWordsReadBackAsWritten)
+{
+    // pdftotext reads each line back word for word: no word cut where a letter does not join the
+    // next, none run into its neighbour.
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"Arabic", "\u0647\u0630\u0647 \u0641\u0642\u0631\u0629 \u062b\u0627\u0646\u064a\u0629 \u0648\u0627\u062d\u062f "
+                   "\u0627\u062b\u0646\u0627\u0646\n",
+         {"\u0647\u0630\u0647 \u0641\u0642\u0631\u0629 \u062b\u0627\u0646\u064a\u0629 \u0648\u0627\u062d\u062f "
+          "\u0627\u062b\u0646\u0627\u0646"}},
+        {"Arabic with a ligature", "\u0644\u0627 \u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645\n",
+         {"\u0644\u0627 \u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645"}},
+        {"Hebrew", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d6\u05d5\u05d4\u05d9 \u05e9\u05d5\u05e8\u05d4\n",
+         {"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d6\u05d5\u05d4\u05d9 \u05e9\u05d5\u05e8\u05d4"}},
+        {"an Arabic word in an English sentence", "The word \u0645\u0631\u062d\u0628\u0627 means hello.\n",
+         {"\u0645\u0631\u062d\u0628\u0627", "The word", "means hello."}},
+        {"an Arabic table cell", "| \u0627\u0633\u0645 | \u0642\u064a\u0645\u0629 |\n| --- | --- |\n| \u0648\u0627\u062d\u062f | 1 |\n",
+         {"\u0648\u0627\u062d\u062f", "\u0627\u0633\u0645", "\u0642\u064a\u0645\u0629"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes = exported(json{{"content", c.content}, {"title", "t"}, {"includeMetadata", false}});
+        const auto path = m_home / "words.pdf";
+        testing::write_bytes(path, bytes);
+        const auto text = poppler_tool("pdftotext", "'" + path.string() + "' -");
+        ASSERT_TRUE(text) << "pdftotext comes with poppler-utils (scripts/setup test)";
+        const std::string read = words_of(*text);
+        for (const auto& line : c.lines)
+            EXPECT_NE(read.find(line), std::string::npos) << line << " in " << read;
+    }
+}
+
 TEST_F(PdfExportCommandTest, AListItemWrittenRightToLeftHasItsMarkerAtTheRight)
 {
     struct Case {

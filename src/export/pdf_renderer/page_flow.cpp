@@ -1,4 +1,5 @@
 #include "export/pdf_renderer/page_flow.hpp"
+#include "export/pdf_renderer/right_to_left_text.hpp"
 
 #include <pango/pangocairo.h>
 
@@ -148,8 +149,8 @@ void PageFlow::draw_pending_marker(double baseline, PangoContext* context, const
     int height = 0;
     pango_layout_get_size(layout, &width, &height);
     set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
-    cairo_move_to(m_cairo, marker.right_to_left ? marker.left_x : marker.right_x - to_points(width), baseline);
-    pango_cairo_show_layout_line(m_cairo, pango_layout_get_line_readonly(layout, 0));
+    draw_layout_line(m_cairo, pango_layout_get_line_readonly(layout, 0),
+                     marker.right_to_left ? marker.left_x : marker.right_x - to_points(width), baseline);
     g_object_unref(layout);
 }
 
@@ -174,8 +175,7 @@ void PageFlow::draw_layout(PangoLayout* layout, double x_offset, const LineOptio
         if (m_marker && options.marker_context != nullptr)
             draw_pending_marker(top + baseline_offset, options.marker_context, options.marker_font);
         set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
-        cairo_move_to(m_cairo, x + to_points(logical.x), top + baseline_offset);
-        pango_cairo_show_layout_line(m_cairo, line);
+        draw_layout_line(m_cairo, line, x + to_points(logical.x), top + baseline_offset);
         if (options.links != nullptr && !options.links->empty())
             draw_links(line, x, top, height, *options.links);
         m_y = top + height;
