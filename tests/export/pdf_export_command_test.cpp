@@ -392,7 +392,8 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
          {"Greek\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac", "Russian\u0420\u0443\u0441\u0441\u043a\u0438\u0439",
           "\u05e2\u05d1\u05e8\u05d9\u05ea", "\u0627\u0644\u0639\u0631\u0628\u064a\u0629",
           "Chinese\u4e2d\u6587\u6c49\u5b57", "\u0939\u093f\u0928\u094d\u0926\u0940"},
-         {"LiberationSans"},
+         // The fallback fonts set-up installs for running the program.
+         {"LiberationSans", "WenQuanYiMicroHei", "Lohit-Devanagari"},
          true,
          {}},
         {"the scripts of East and South-East Asia are drawn",
@@ -400,7 +401,7 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
          "Korean \ud55c\uad6d\uc5b4\n\nThai \u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22\n",
          {"Japanese\u65e5\u672c\u8a9e\u3072\u3089\u304c\u306a\u30ab\u30bf\u30ab\u30ca", "Korean\ud55c\uad6d\uc5b4",
           "Thai\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22"},
-         {"LiberationSans"},
+         {"LiberationSans", "WenQuanYiMicroHei", "NotoSansThai-Regular"},
          true,
          {}},
         {"emoji are drawn in colour", "Smile \U0001F642, party \U0001F389 and thumbs \U0001F44D.\n",
