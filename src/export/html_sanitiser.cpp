@@ -363,15 +363,18 @@ std::optional<std::string_view> picture_from_elsewhere(const Tag& tag)
 }
 
 // A picture from elsewhere as a link to it: its description, when it has one, then its address.
-void write_picture_link(const Tag& tag, std::string_view address, std::string& out)
+// Inside a link (a picture that is a link's content) only the text: a link cannot hold another.
+void write_picture_link(const Tag& tag, std::string_view address, bool inside_link, std::string& out)
 {
     std::string_view description;
     for (const auto& attribute : tag.attributes)
         if (ascii_lowercase(attribute.name) == "alt" && attribute.value)
             description = *attribute.value;
-    out.append("<a href=\"");
-    write_text_escaped(address, out);
-    out.append("\">");
+    if (!inside_link) {
+        out.append("<a href=\"");
+        write_text_escaped(address, out);
+        out.append("\">");
+    }
     if (!description.empty()) {
         write_text_escaped(description, out);
         out.append(" (");
@@ -379,7 +382,8 @@ void write_picture_link(const Tag& tag, std::string_view address, std::string& o
     write_text_escaped(address, out);
     if (!description.empty())
         out.push_back(')');
-    out.append("</a>");
+    if (!inside_link)
+        out.append("</a>");
 }
 
 void write_tag(const Tag& tag, std::string& out)
@@ -418,6 +422,8 @@ std::string without_active_content(std::string_view html)
 {
     std::string out;
     out.reserve(html.size());
+    // Links open around what is read now, as far as their tags tell.
+    int open_links = 0;
     std::size_t at = 0;
     while (at < html.size()) {
         const auto open = html.find('<', at);
@@ -470,9 +476,12 @@ std::string without_active_content(std::string_view html)
         }
         if (named_in(kDroppedTags, name))
             continue;
+        // "<a/>" opens a link too: the slash closes no HTML element but a void one.
+        if (name == "a")
+            open_links = tag->end ? std::max(0, open_links - 1) : open_links + 1;
         if (name == "img" && !tag->end) {
             if (const auto address = picture_from_elsewhere(*tag)) {
-                write_picture_link(*tag, *address, out);
+                write_picture_link(*tag, *address, open_links > 0, out);
                 continue;
             }
         }
