@@ -26,7 +26,8 @@
 //   - a picture address (src, srcset, poster, background) stays only when it is relative or a
 //     data: URL of an image, since the page's policy lets it load nothing from anywhere else; a
 //     picture (img) whose source has another harmless scheme (a web address) becomes a link to it,
-//     its text the description and the address, so the reader still finds the picture.
+//     its text the description and the address (inside a link, that text alone), so the reader
+//     still finds the picture.
 //     Unlike the page's preview, which shows a foreign file and so drops every link and every
 //     address but data: URLs, an exported page keeps its links: they are the document's own
 //     content, and following one runs nothing.
