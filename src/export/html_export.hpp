@@ -3,7 +3,9 @@
 // The standalone HTML page of a document: the Markdown rendered by cmark-gfm's HTML writer
 // (tables, strikethrough, task lists and heading attributes; raw HTML kept, without its active
 // content (html_sanitiser.hpp); no footnotes, no smart punctuation), an inline stylesheet, and for the three embeddable families the regular and bold
-// font files as data URLs, so the page looks the same on a machine without those fonts.
+// font files as data URLs, so the page looks the same on a machine without those fonts. A
+// Content-Security-Policy in the head lets the page load nothing but its own inline styles and
+// its embedded (data:) pictures and fonts.
 
 #include <chrono>
 #include <optional>
