@@ -151,7 +151,7 @@ double export_once(const std::string& workload)
     }
     const double seconds = seconds_since(start);
     // Kept for a look beside the peer's file.
-    write_text(folder() / ("ours-" + workload + ".pdf"), std::string(bytes->begin(), bytes->end()));
+    write_text(folder() / ("ours-" + workload + ".pdf"), std::string(bytes->bytes.begin(), bytes->bytes.end()));
     return seconds;
 }
 

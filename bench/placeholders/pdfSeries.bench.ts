@@ -14,7 +14,7 @@ import { summary } from '../frameTimes';
 
 const ROWS = 100;
 
-/** The PDF's bytes of export_to_pdf: the answer's body itself, or a JSON list of numbers. */
+/** The PDF's bytes of export_to_pdf: the answer's body (or a JSON list of numbers) after its head line. */
 async function exportToPdf(access: BridgeAccess, args: object): Promise<number[]> {
   const response = await fetch(new URL('/ipc/export_to_pdf', access.origin), {
     method: 'POST',
@@ -22,8 +22,8 @@ async function exportToPdf(access: BridgeAccess, args: object): Promise<number[]
     body: JSON.stringify(args),
   });
   if (!response.ok) throw new Error(`export_to_pdf failed (${response.status}): ${await response.text()}`);
-  if ((response.headers.get('content-type') ?? '').includes('json')) return (await response.json()) as number[];
-  return Array.from(new Uint8Array(await response.arrayBuffer()));
+  const answer = (response.headers.get('content-type') ?? '').includes('json') ? ((await response.json()) as number[]) : Array.from(new Uint8Array(await response.arrayBuffer()));
+  return answer.slice(answer.indexOf(10) + 1);
 }
 
 const TEMPLATE = [

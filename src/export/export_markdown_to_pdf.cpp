@@ -83,7 +83,7 @@ Result<pdf::PdfStyle> built_in_style(pdf::PdfRendererModule& renderer)
 
 } // namespace
 
-Result<std::vector<std::uint8_t>> export_markdown_to_pdf(ExportRequest request)
+Result<pdf::RenderedPdf> export_markdown_to_pdf(ExportRequest request)
 {
     const auto started = std::chrono::steady_clock::now();
     // 1. Pictures.
@@ -143,7 +143,8 @@ Result<std::vector<std::uint8_t>> export_markdown_to_pdf(ExportRequest request)
     folder.reset();
 
     // 8 and 9.
-    return append_xref_section(std::move(*rendered));
+    rendered->bytes = append_xref_section(std::move(rendered->bytes));
+    return std::move(*rendered);
 }
 
 } // namespace ostrel::exporting

@@ -13,7 +13,8 @@
 //      with a deadline kPdfExportTimeLimit after the export began;
 //   7. the picture folder is removed, whatever the outcome (a failed removal is ignored);
 //   8. the cross-reference data is completed (append_xref_section);
-//   9. the bytes are handed back.
+//   9. the bytes are handed back, with the warnings of the render (characters no installed font
+//      has, drawn as boxes: the PDF is complete all the same).
 // Failures, as the page sees them:
 //   a picture's check                      the texts of validate_export_images
 //   the picture folder cannot be made      "Export temp dir could not be created"
@@ -21,8 +22,8 @@
 //   the fonts folder cannot be made        "Font dir error: <cause>"
 //   a font file cannot be put in place     "Font write error: <cause>"
 //   the built-in style does not read       "PDF style config error: <cause>"
-//   the renderer fails (or does not load)  "PDF generation failed: <cause>", among the causes
-//                                          characters no installed font has and the time limit
+//   the renderer fails (or does not load)  "PDF generation failed: <cause>", the time limit among
+//                                          the causes
 // The first two also log a warning with the cause (target "ostrel_lib::commands::export"); nothing
 // else is logged. Files of a failed export remain only in the fonts folder.
 //
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "export/export_request.hpp"
+#include "export/pdf_renderer/render_request.hpp"
 #include "util/result.hpp"
 
 namespace ostrel::exporting {
@@ -42,6 +44,6 @@ namespace ostrel::exporting {
 // out in well under a second), so that only a pathological one is stopped.
 inline constexpr std::chrono::seconds kPdfExportTimeLimit{120};
 
-Result<std::vector<std::uint8_t>> export_markdown_to_pdf(ExportRequest request);
+Result<pdf::RenderedPdf> export_markdown_to_pdf(ExportRequest request);
 
 } // namespace ostrel::exporting

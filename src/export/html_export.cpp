@@ -32,6 +32,14 @@ constexpr EmbeddedFamily embedded_family(ExportFont font)
     return {};
 }
 
+// Opened from a file, the page loads nothing from anywhere: its own inline styles, and pictures
+// and fonts embedded as data: URLs, are all it may use. So a remote address the document holds
+// (a stylesheet's @import, a url() in a style, a picture's source) tells no server that the page
+// was opened. Before anything else the page holds, so that the policy covers all of it.
+constexpr std::string_view kContentSecurityPolicy =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+    "img-src data:; font-src data:; base-uri 'none'; form-action 'none'\">\n";
+
 constexpr std::string_view kSystemStack =
     "-apple-system, BlinkMacSystemFont, 'Segoe UI', 'Noto Sans', Helvetica, Arial, sans-serif";
 
@@ -100,8 +108,9 @@ std::string export_markdown_to_html(std::string_view content, std::string_view t
     // The body's HTML is about as long as its Markdown and a little longer.
     page.reserve(content.size() + content.size() / 4 + font_faces.size() + stylesheet.size() +
                  2 * escaped_title.size() + 512);
-    page.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
-                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n<title>");
+    page.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n");
+    page.append(kContentSecurityPolicy);
+    page.append("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n<title>");
     page.append(escaped_title);
     page.append("</title>\n<style>\n");
     page.append(font_faces);

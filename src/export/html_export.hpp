@@ -3,8 +3,11 @@
 // The standalone HTML page of a document: the Markdown rendered by cmark-gfm's HTML writer
 // (tables, strikethrough, task lists and heading attributes; raw HTML kept, without its active
 // content (html_sanitiser.hpp); no footnotes, no smart punctuation), an inline stylesheet, and for the three embeddable families the regular and bold
-// font files as data URLs, so the page looks the same on a machine without those fonts.
+// font files as data URLs, so the page looks the same on a machine without those fonts. A
+// Content-Security-Policy in the head lets the page load nothing but its own inline styles and
+// its embedded (data:) pictures and fonts.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +15,12 @@
 #include "export/export_fonts.hpp"
 
 namespace ostrel::exporting {
+
+// The longest the export_to_html command waits for a page, as the PDF export does: far above what
+// any real document needs, so that only a hostile text is stopped, with its own sentence.
+inline constexpr std::chrono::seconds kHtmlExportTimeLimit{120};
+inline constexpr std::string_view kHtmlExportTooLong =
+    "HTML export failed: the export took longer than the 120 seconds an export may take, and was stopped";
 
 // The page for `content`; never fails. `font_family` ("lexend", "atkinson", "opendyslexic",
 // "liberation-sans", compared exactly; anything else the system font stack) chooses the body

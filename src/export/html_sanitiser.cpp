@@ -12,8 +12,8 @@ namespace ostrel::exporting {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kDroppedWithContent = {
-    "script", "iframe", "noscript", "noembed", "noframes", "xmp", "textarea", "title", "plaintext"};
+constexpr std::array<std::string_view, 8> kDroppedWithContent = {
+    "script", "iframe", "noscript", "noembed", "noframes", "xmp", "title", "plaintext"};
 
 constexpr std::array<std::string_view, 16> kDroppedTags = {
     "frame", "frameset", "object",  "embed",   "applet",        "form",          "base",   "link",
@@ -25,7 +25,9 @@ constexpr std::array<std::string_view, 16> kAddressAttributes = {
 
 constexpr std::array<std::string_view, 4> kPictureAttributes = {"src", "srcset", "poster", "background"};
 
-constexpr std::array<std::string_view, 5> kAllowedSchemes = {"http", "https", "mailto", "tel", "ftp"};
+// The schemes whose addresses run script or carry a document of their own when followed.
+constexpr std::array<std::string_view, 9> kActiveSchemes = {
+    "javascript", "vbscript", "livescript", "mocha", "data", "blob", "filesystem", "jar", "view-source"};
 
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -109,34 +111,60 @@ std::string address_as_read(std::string_view value)
     return read;
 }
 
-// True when `value` of an address attribute runs nothing: relative, or of an allowed scheme (an
-// image's data: URL too where `picture`).
-bool harmless_address(std::string_view value, bool picture)
+// The scheme of an address as the browser reads it (address_as_read), or empty for a relative
+// address: a scheme is a letter followed by letters, digits, "+", "-" and ".", then a colon.
+std::string_view scheme_of(std::string_view read)
 {
-    const std::string read = address_as_read(value);
     const auto colon = read.find(':');
-    if (colon == std::string::npos)
-        return true;
-    const std::string_view scheme = std::string_view(read).substr(0, colon);
-    // A "/", "?" or "#" before the colon: a relative address whose path holds a colon.
-    if (scheme.find_first_of("/?#") != std::string_view::npos)
-        return true;
-    if (named_in(kAllowedSchemes, scheme))
-        return true;
-    return picture && scheme == "data" && read.compare(colon + 1, 6, "image/") == 0;
+    if (colon == std::string_view::npos || colon == 0 || !ascii_letter(read[0]))
+        return {};
+    const std::string_view scheme = read.substr(0, colon);
+    const bool valid = std::all_of(scheme.begin(), scheme.end(), [](char c) {
+        return ascii_letter(c) || ascii_digit(c) || c == '+' || c == '-' || c == '.';
+    });
+    return valid ? scheme : std::string_view();
 }
 
-bool harmless_srcset(std::string_view value)
+// True when `value` of an address attribute runs nothing when followed: relative, or of any
+// scheme but those that run script or carry a document of their own.
+bool harmless_address(std::string_view value)
+{
+    const std::string read = address_as_read(value);
+    return !named_in(kActiveSchemes, scheme_of(read));
+}
+
+// True when `value` of a picture address loads nothing from elsewhere: relative (a file beside the
+// page, which its policy does not load either) or an image's data: URL.
+bool picture_address_kept(std::string_view value)
+{
+    const std::string read = address_as_read(value);
+    const std::string_view scheme = scheme_of(read);
+    return scheme.empty() || read.starts_with("data:image/");
+}
+
+// True when `value` is a picture embedded in the page: a data: URL of an image.
+bool embedded_picture(std::string_view value)
+{
+    return address_as_read(value).starts_with("data:image/");
+}
+
+// True when every candidate of the srcset `value` is relative or embedded. A data: URL's own comma
+// splits it in two pieces: the one after a "data:" piece is its payload.
+bool srcset_kept(std::string_view value)
 {
     std::size_t at = 0;
+    bool payload_next = false;
     while (at <= value.size()) {
         const auto comma = std::min(value.find(',', at), value.size());
         std::string_view candidate = value.substr(at, comma - at);
         while (!candidate.empty() && html_space(candidate.front()))
             candidate.remove_prefix(1);
         candidate = candidate.substr(0, std::min(candidate.size(), candidate.find_first_of(" \t\n\r\f")));
-        // A data: URL's own comma splits it; its first piece names the scheme, which is what counts.
-        if (!candidate.empty() && !harmless_address(candidate, true))
+        if (payload_next)
+            payload_next = false;
+        else if (embedded_picture(candidate))
+            payload_next = true;
+        else if (!candidate.empty() && !picture_address_kept(candidate))
             return false;
         at = comma + 1;
     }
@@ -154,6 +182,7 @@ struct Tag {
     bool self_closing = false;
     std::vector<Attribute> attributes;
     std::size_t length = 0; // bytes from "<" to ">" inclusive
+    std::string_view text;  // those bytes
 };
 
 // The tag at html[at] ("<" followed by a letter, or "</" and a letter), read as a browser's
@@ -180,6 +209,7 @@ std::optional<Tag> read_tag(std::string_view html, std::size_t at)
             return std::nullopt;
         if (html[pos] == '>') {
             tag.length = pos + 1 - at;
+            tag.text = html.substr(at, tag.length);
             return tag;
         }
         tag.self_closing = false;
@@ -239,6 +269,38 @@ std::size_t end_of_comment(std::string_view html, std::size_t at)
     return close == std::string_view::npos ? html.size() : close + 1;
 }
 
+// One past the end of the processing instruction ("<?" to "?>"), declaration ("<!" and a letter,
+// to ">") or CDATA section ("<![CDATA[" to "]]>") at html[at], as Markdown's raw HTML defines
+// their ends, or the end of `html` when it has none; 0 when none begins there. None of them is
+// live: the page shows them as the text they are.
+std::size_t end_of_inert_construct(std::string_view html, std::size_t at)
+{
+    const auto through = [&](std::string_view close, std::size_t from) {
+        const auto found = html.find(close, from);
+        return found == std::string_view::npos ? html.size() : found + close.size();
+    };
+    if (html.substr(at, 2) == "<?")
+        return through("?>", at + 2);
+    if (html.substr(at, 9) == "<![CDATA[")
+        return through("]]>", at + 9);
+    if (html.substr(at, 2) == "<!" && at + 2 < html.size() && ascii_letter(html[at + 2]))
+        return through(">", at + 2);
+    return 0;
+}
+
+// `text` as text of the page: "&", "<" and ">" as character references.
+void write_escaped_text(std::string_view text, std::string& out)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '&': out.append("&amp;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        default: out.push_back(c);
+        }
+    }
+}
+
 // One past the end tag of the plain-text element `name` whose content begins at `from`: the first
 // "</name" (any case) followed by a space, "/" or ">", to its ">"; the end of `html` when none.
 std::size_t end_of_text_element(std::string_view html, std::size_t from, std::string_view name)
@@ -260,17 +322,78 @@ std::size_t end_of_text_element(std::string_view html, std::size_t from, std::st
 bool keeps_attribute(const Attribute& attribute)
 {
     const std::string name = ascii_lowercase(attribute.name);
-    if (!valid_markup_name(attribute.name, true) || name.starts_with("on"))
+    // A ping would tell a server that a link was followed.
+    if (!valid_markup_name(attribute.name, true) || name.starts_with("on") || name == "ping")
         return false;
     if (!named_in(kAddressAttributes, name) || !attribute.value)
         return true;
+    // The page loads nothing from anywhere (its policy forbids it): a picture it shows is embedded.
     if (name == "srcset")
-        return harmless_srcset(*attribute.value);
-    return harmless_address(*attribute.value, named_in(kPictureAttributes, name));
+        return srcset_kept(*attribute.value);
+    if (named_in(kPictureAttributes, name))
+        return picture_address_kept(*attribute.value);
+    return harmless_address(*attribute.value);
+}
+
+void write_text_escaped(std::string_view text, std::string& out)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '"': out.append("&quot;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        default: out.push_back(c);
+        }
+    }
+}
+
+// The address of a picture `tag` shows from elsewhere (a web address), which the page may not
+// load; null for an embedded picture, a relative one, one without a source, and a source that is
+// no harmless address (that one is dropped like any other).
+std::optional<std::string_view> picture_from_elsewhere(const Tag& tag)
+{
+    for (const auto& attribute : tag.attributes) {
+        if (ascii_lowercase(attribute.name) != "src" || !attribute.value || attribute.value->empty())
+            continue;
+        if (picture_address_kept(*attribute.value) || !harmless_address(*attribute.value))
+            return std::nullopt;
+        return attribute.value;
+    }
+    return std::nullopt;
+}
+
+// A picture from elsewhere as a link to it: its description, when it has one, then its address.
+// Inside a link (a picture that is a link's content) only the text: a link cannot hold another.
+void write_picture_link(const Tag& tag, std::string_view address, bool inside_link, std::string& out)
+{
+    std::string_view description;
+    for (const auto& attribute : tag.attributes)
+        if (ascii_lowercase(attribute.name) == "alt" && attribute.value)
+            description = *attribute.value;
+    if (!inside_link) {
+        out.append("<a href=\"");
+        write_text_escaped(address, out);
+        out.append("\">");
+    }
+    if (!description.empty()) {
+        write_text_escaped(description, out);
+        out.append(" (");
+    }
+    write_text_escaped(address, out);
+    if (!description.empty())
+        out.push_back(')');
+    if (!inside_link)
+        out.append("</a>");
 }
 
 void write_tag(const Tag& tag, std::string& out)
 {
+    // A tag read whole, all of it kept, is written as it came: what the browser reads of it is what
+    // was checked, its spacing and quotes as the writer (or the document) chose them.
+    if (tag.end ? tag.attributes.empty() : std::all_of(tag.attributes.begin(), tag.attributes.end(), keeps_attribute)) {
+        out.append(tag.text);
+        return;
+    }
     out.push_back('<');
     if (tag.end) {
         out.push_back('/');
@@ -287,14 +410,7 @@ void write_tag(const Tag& tag, std::string& out)
         if (!attribute.value)
             continue;
         out.append("=\"");
-        for (const char c : *attribute.value) {
-            switch (c) {
-            case '"': out.append("&quot;"); break;
-            case '<': out.append("&lt;"); break;
-            case '>': out.append("&gt;"); break;
-            default: out.push_back(c);
-            }
-        }
+        write_text_escaped(*attribute.value, out);
         out.push_back('"');
     }
     out.append(tag.self_closing ? " />" : ">");
@@ -306,6 +422,8 @@ std::string without_active_content(std::string_view html)
 {
     std::string out;
     out.reserve(html.size());
+    // Links open around what is read now, as far as their tags tell.
+    int open_links = 0;
     std::size_t at = 0;
     while (at < html.size()) {
         const auto open = html.find('<', at);
@@ -316,8 +434,14 @@ std::string without_active_content(std::string_view html)
         out.append(html.substr(at, open - at));
         at = open;
         const char next = open + 1 < html.size() ? html[open + 1] : '\0';
+        if (const std::size_t end = end_of_inert_construct(html, open); end != 0) {
+            write_escaped_text(html.substr(open, end - open), out);
+            at = end;
+            continue;
+        }
         if (next == '!' || next == '?' || (next == '/' && !(open + 2 < html.size() && ascii_letter(html[open + 2])))) {
-            // Comments and declarations go; "</" and no letter is read as a comment as well.
+            // Comments go, and so does anything else the browser reads as one ("<!" and no
+            // letter, "</" and no letter).
             if (next == '/' && open + 2 >= html.size()) {
                 out.append("&lt;/");
                 at = html.size();
@@ -334,6 +458,17 @@ std::string without_active_content(std::string_view html)
         }
         at = open + tag->length;
         const std::string name = ascii_lowercase(tag->name);
+        if (name == "textarea" && !tag->end) {
+            // Its content is text to the browser up to its end tag: nothing inside it is live, so it
+            // stays as written, the end tag with it.
+            const std::size_t end = end_of_text_element(html, at, name);
+            out.append(html.substr(open, end - open));
+            // Unclosed, it would take the rest of the page as its text.
+            if (ascii_lowercase(html.substr(at, end - at)).rfind("</textarea") == std::string::npos)
+                out.append("</textarea>");
+            at = end;
+            continue;
+        }
         if (named_in(kDroppedWithContent, name)) {
             if (!tag->end)
                 at = end_of_text_element(html, at, name);
@@ -341,6 +476,15 @@ std::string without_active_content(std::string_view html)
         }
         if (named_in(kDroppedTags, name))
             continue;
+        // "<a/>" opens a link too: the slash closes no HTML element but a void one.
+        if (name == "a")
+            open_links = tag->end ? std::max(0, open_links - 1) : open_links + 1;
+        if (name == "img" && !tag->end) {
+            if (const auto address = picture_from_elsewhere(*tag)) {
+                write_picture_link(*tag, *address, open_links > 0, out);
+                continue;
+            }
+        }
         write_tag(*tag, out);
     }
     return out;

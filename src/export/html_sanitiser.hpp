@@ -5,26 +5,36 @@
 // this filter, which keeps inert markup as it stands and drops active content by the rules the
 // page's own sanitiser applies to documents it shows:
 //   - the elements script, iframe, frame, frameset, object, embed, applet, form, base, link, meta,
-//     template, noscript, xmp, plaintext, listing, textarea and title go, and so do noembed,
-//     noframes, portal and the SVG animation elements (set, animate, animateMotion,
-//     animateTransform, which can write a link's address). Those whose content the browser reads
-//     as plain text (script, iframe, noscript, noembed, noframes, xmp, textarea, title, plaintext)
-//     go with their content up to their end tag, as the browser would read it; of the others only
-//     the tags go, their content staying (filtered in turn), so an unclosed one cannot swallow the
-//     rest of the page;
-//   - comments, declarations and processing instructions go;
-//   - every attribute whose name begins with "on" goes;
+//     template, noscript, xmp, plaintext, listing and title go, and so do noembed, noframes,
+//     portal and the SVG animation elements (set, animate, animateMotion, animateTransform, which
+//     can write a link's address). Those whose content the browser reads as plain text (script,
+//     iframe, noscript, noembed, noframes, xmp, title, plaintext) go with their content up to
+//     their end tag, as the browser would read it; of the others only the tags go, their content
+//     staying (filtered in turn), so an unclosed one cannot swallow the rest of the page. A text
+//     area, whose content is text to the browser, stays with its content as written (closed when
+//     the document leaves it open);
+//   - comments go, and so does what the browser reads as one ("<!" or "</" and no letter);
+//     processing instructions ("<?" to "?>"), declarations ("<!" and a letter, to ">") and CDATA
+//     sections ("<![CDATA[" to "]]>"), which run nothing, show as the text they are, whole;
+//   - every attribute whose name begins with "on" goes, and so does ping;
 //   - an address attribute (href, xlink:href, src, srcset, poster, background, action, formaction,
-//     ping, cite, longdesc, manifest, data, codebase, dynsrc, lowsrc) goes unless its address,
-//     read as the browser reads it (character references decoded, controls and white space
-//     dropped, letters in either case), is relative or uses http, https, mailto, tel or ftp; a
-//     picture address (src, srcset, poster, background) may also be a data: URL of an image.
+//     cite, longdesc, manifest, data, codebase, dynsrc, lowsrc) goes when its address, read as the
+//     browser reads it (character references decoded, controls and white space dropped, letters in
+//     either case), has a scheme that runs script or carries a document of its own (javascript,
+//     vbscript, livescript, mocha, data, blob, filesystem, jar, view-source); a relative address
+//     (one without a scheme: a letter, then letters, digits, "+", "-" or ".", then a colon) stays;
+//   - a picture address (src, srcset, poster, background) stays only when it is relative or a
+//     data: URL of an image, since the page's policy lets it load nothing from anywhere else; a
+//     picture (img) whose source has another harmless scheme (a web address) becomes a link to it,
+//     its text the description and the address (inside a link, that text alone), so the reader
+//     still finds the picture.
 //     Unlike the page's preview, which shows a foreign file and so drops every link and every
-//     address but data: URLs, an exported page keeps its links and web pictures: they are the
-//     document's own content, and following one runs nothing.
-// Every tag that stays is written again from what was read (name, then each kept attribute as
-// name="value"), so what a browser parses is exactly what was checked; a "<" that begins no tag is
-// written "&lt;". Markup that needs none of this comes out byte for byte as it went in.
+//     address but data: URLs, an exported page keeps its links: they are the document's own
+//     content, and following one runs nothing.
+// A tag that keeps all it holds comes out byte for byte as it went in; one that loses an
+// attribute is written again from what was read (name, then each kept attribute as
+// name="value"), so what a browser parses is exactly what was checked. A "<" that begins no tag,
+// or a tag that never ends, is written "&lt;".
 
 #include <string>
 #include <string_view>

@@ -181,7 +181,9 @@ TEST_F(PdfTextImportTest, RightToLeftTextIsKeptInTheOrderItIsRead)
     ::unsetenv("XDG_RUNTIME_DIR");
     ASSERT_TRUE(exported.ok && exported.value.is_binary()) << exported.value;
     const auto& bytes = exported.value.get_binary();
-    const json preview = import_bytes(std::string(bytes.begin(), bytes.end()), "right-to-left.pdf");
+    // The PDF follows the answer's head line.
+    const std::string answer(bytes.begin(), bytes.end());
+    const json preview = import_bytes(answer.substr(answer.find('\n') + 1), "right-to-left.pdf");
     // The export's paragraph spacing is less than a paragraph gap: the lines stay apart by a break.
     EXPECT_EQ(preview["content"], hebrew + "\n" + mixed);
     EXPECT_EQ(preview["warnings"], json::array());

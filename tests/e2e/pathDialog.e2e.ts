@@ -137,6 +137,27 @@ test('an export starts beside the document, lists that folder, and says where it
   expect(readFileSync(written, 'utf8')).toContain('Plan');
 });
 
+test('a PDF export of characters no font has is written whole, and its warning shows beside the Exported toast', async ({ page }) => {
+  // A Word symbol bullet (private use) and a code point of the last private use plane, beside text.
+  writeFileSync(path.join(home, 'workspace', 'pasted.md'), '# Pasted\n\n\uF0B7 First point \u{10FFFD} drawn as boxes.\n');
+  const workspace = await addWorkspace(page);
+  await page.getByRole('treeitem', { name: 'pasted.md', exact: true }).click();
+  await expect(page.locator('.cm-line', { hasText: 'First point' })).toBeVisible();
+  await page.getByRole('button', { name: 'Export document', exact: true }).click();
+  const exportDialog = page.getByRole('dialog', { name: 'Export Document' });
+  await exportDialog.getByRole('button', { name: 'PDF', exact: true }).click();
+  await exportDialog.getByRole('button', { name: 'Export', exact: true }).click();
+
+  const dialog = page.getByRole('dialog', { name: 'Export as PDF' });
+  await expect(dialog.getByRole('textbox', { name: 'Path' })).toHaveValue(`${workspace}/pasted.pdf`);
+  await dialog.getByRole('button', { name: 'Save', exact: true }).click();
+  const written = path.join(workspace, 'pasted.pdf');
+  await expect(page.getByText(`Exported to ${written}`)).toBeVisible();
+  await expect(page.getByText('The characters U+F0B7 "\uF0B7" and U+10FFFD "\u{10FFFD}" could not be drawn and show as boxes')).toBeVisible();
+  // The file is the PDF alone.
+  expect(readFileSync(written).subarray(0, 5).toString('latin1')).toBe('%PDF-');
+});
+
 test('the table picker of the fill dialog starts beside the document, and a filled file says where it was written', async ({ page }) => {
   writeFileSync(path.join(home, 'workspace', 'offer.md'), 'Dear {{CLIENT_NAME}},\n');
   writeFileSync(path.join(home, 'workspace', 'clients.csv'), 'CLIENT_NAME\nAcme\n');

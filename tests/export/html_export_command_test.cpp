@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +21,16 @@
 #include "support/dispatch_call.hpp"
 #include "support/temp_dir.hpp"
 #include "util/base64.hpp"
+#include "util/str_cat.hpp"
 
 namespace ostrel::testing {
 namespace {
 
+// The page's policy lets it load nothing but its own inline styles and embedded pictures and fonts.
 const std::string kPrologue = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
+                              "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                              "style-src 'unsafe-inline'; img-src data:; font-src data:; base-uri 'none'; "
+                              "form-action 'none'\">\n"
                               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n<title>";
 const std::string kSystemStack =
     "-apple-system, BlinkMacSystemFont, 'Segoe UI', 'Noto Sans', Helvetica, Arial, sans-serif";
@@ -306,6 +316,11 @@ TEST_F(HtmlExportCommand, NothingLiveLeavesInTheBody)
     // Raw HTML and Markdown alike; the page's own formula blocks and chart figures stay.
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Text <img src=\"x.png\" onerror=\"alert(1)\"> here", "<p>Text <img src=\"x.png\"> here</p>\n"},
+        {"![A chart](https://example.org/c.png) and ![](data:image/png;base64,AA)",
+         "<p><a href=\"https://example.org/c.png\">A chart (https://example.org/c.png)</a> and "
+         "<img src=\"data:image/png;base64,AA\" alt=\"\" /></p>\n"},
+        {"<a href=\"https://example.com/\" ping=\"https://example.com/seen\">w</a>",
+         "<p><a href=\"https://example.com/\">w</a></p>\n"},
         {"<iframe src=\"https://example.com/\"></iframe>\n\nafter", "\n<p>after</p>\n"},
         {"[click](javascript:alert(1)) and [web](https://example.com/a)",
          "<p><a>click</a> and <a href=\"https://example.com/a\">web</a></p>\n"},
@@ -341,6 +356,95 @@ TEST_F(HtmlExportCommand, MissingOrWrongArgumentsAreRefused)
         EXPECT_FALSE(answer.ok);
         EXPECT_EQ(answer.refusal(), refusal);
     }
+}
+
+// The examples of the CommonMark specification, as Debian's pulldown-cmark source package ships
+// them (each example's Markdown and the HTML the specification expects), numbered from 1.
+struct SpecExample {
+    int number = 0;
+    std::string markdown;
+    std::string html;
+};
+
+std::vector<SpecExample> commonmark_examples()
+{
+    std::vector<SpecExample> examples;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/cargo/registry", error)) {
+        if (!entry.path().filename().string().starts_with("pulldown-cmark-"))
+            continue;
+        std::ifstream file(entry.path() / "tests" / "suite" / "spec.rs");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Each example: fn spec_test_N() { let original = r##"..."##; let expected = r##"..."##; ... }
+        const auto raw_after = [&](std::string_view key, std::size_t from, std::size_t& end) {
+            const std::string open = str_cat("let ", key, " = r##\"");
+            const std::size_t start = text.find(open, from);
+            if (start == std::string::npos)
+                return std::optional<std::string>();
+            const std::size_t body = start + open.size();
+            end = text.find("\"##;", body);
+            if (end == std::string::npos)
+                return std::optional<std::string>();
+            return std::optional<std::string>(text.substr(body, end - body));
+        };
+        for (std::size_t at = text.find("fn spec_test_"); at != std::string::npos; at = text.find("fn spec_test_", at + 1)) {
+            SpecExample example;
+            example.number = std::atoi(text.c_str() + at + 13);
+            std::size_t end = at;
+            auto markdown = raw_after("original", at, end);
+            auto html = markdown ? raw_after("expected", end, end) : std::nullopt;
+            if (!html)
+                break;
+            examples.push_back({example.number, std::move(*markdown), std::move(*html)});
+        }
+        if (!examples.empty())
+            break;
+    }
+    return examples;
+}
+
+TEST_F(HtmlExportCommand, CommonMarkExamplesComeOutAsTheSpecificationWritesThem)
+{
+    // Every example comes out as the specification writes it, but these, by design or by the parser.
+    const std::map<int, std::string> exceptions = {
+        {28, "cmark-gfm reads a reference to a code point beyond Unicode as U+FFFD"},
+        {156, "a tag that never ends shows as text, lest it take the page's own closing tags"},
+        {157, "a tag that never ends shows as text"},
+        {158, "a tag that never ends shows as text"},
+        {170, "a script goes"},
+        {171, "cmark-gfm does not read a text area as a block of raw HTML"},
+        {177, "a comment goes"},
+        {178, "a script goes"},
+        {179, "a comment goes"},
+        {180, "a processing instruction shows as the text it is"},
+        {181, "a declaration shows as the text it is"},
+        {182, "a CDATA section shows as the text it is"},
+        {183, "a comment goes"},
+        {308, "a comment goes"},
+        {309, "a comment goes"},
+        {624, "a comment goes"},
+        {627, "a processing instruction shows as the text it is"},
+        {628, "a declaration shows as the text it is"},
+        {629, "a CDATA section shows as the text it is"},
+    };
+    const std::vector<SpecExample> examples = commonmark_examples();
+    ASSERT_GE(examples.size(), 600u) << "the CommonMark examples come with librust-pulldown-cmark-dev (scripts/setup test)";
+    for (const auto& example : examples) {
+        if (exceptions.contains(example.number))
+            continue;
+        const std::string body = body_of(page({{"content", example.markdown}, {"title", "T"}, {"includeMetadata", false}}));
+        EXPECT_EQ(body, "\n" + example.html) << "example " << example.number << ":\n" << example.markdown;
+    }
+    // What the exceptions of the page's design give instead.
+    const std::vector<std::pair<std::string, std::string>> instead = {
+        {"<?php\n\n  echo '>';\n\n?>\nokay", "&lt;?php\n\n  echo '&gt;';\n\n?&gt;\n<p>okay</p>\n"},
+        {"foo <![CDATA[>&<]]>", "<p>foo &lt;![CDATA[&gt;&amp;&lt;]]&gt;</p>\n"},
+        {"foo <!ELEMENT br EMPTY>", "<p>foo &lt;!ELEMENT br EMPTY&gt;</p>\n"},
+        {"<div id=\"foo\"\n*hi*", "&lt;div id=\"foo\"\n*hi*\n"},
+        {"foo <!-- this is a\ncomment - with hyphen -->", "<p>foo </p>\n"},
+    };
+    for (const auto& [markdown, body] : instead)
+        EXPECT_EQ(body_of(page({{"content", markdown}, {"title", "T"}, {"includeMetadata", false}})), "\n" + body) << markdown;
 }
 
 } // namespace

@@ -64,14 +64,33 @@ protected:
 
     testing::Answer export_pdf(const json& args) { return testing::dispatch_and_wait(*m_dispatcher, "export_to_pdf", args); }
 
-    std::vector<std::uint8_t> exported(const json& args)
+    // The answer's head line ({"warnings":[...]}) and the PDF after it.
+    struct Exported {
+        std::vector<std::string> warnings;
+        std::vector<std::uint8_t> pdf;
+    };
+
+    Exported exported_with_warnings(const json& args)
     {
         auto answer = export_pdf(args);
         EXPECT_TRUE(answer.ok) << answer.refusal();
         EXPECT_TRUE(answer.value.is_binary()) << "the byte answer is a JSON binary value";
         if (!answer.ok || !answer.value.is_binary())
             return {};
-        return answer.value.get_binary();
+        const auto& bytes = answer.value.get_binary();
+        const auto line_end = std::find(bytes.begin(), bytes.end(), std::uint8_t{'\n'});
+        EXPECT_NE(line_end, bytes.end()) << "the answer opens with its head line";
+        if (line_end == bytes.end())
+            return {};
+        const json head = json::parse(bytes.begin(), line_end);
+        return {head.at("warnings").get<std::vector<std::string>>(), std::vector<std::uint8_t>(line_end + 1, bytes.end())};
+    }
+
+    std::vector<std::uint8_t> exported(const json& args)
+    {
+        auto answer = exported_with_warnings(args);
+        EXPECT_EQ(answer.warnings, std::vector<std::string>{});
+        return std::move(answer.pdf);
     }
 
     // The picture folders ("ostrel-export-XXXXXX") left in the private folder.
@@ -287,10 +306,9 @@ TEST_F(PdfExportCommandTest, ExportsAtTheSameTimeEachGetTheirWholeDocument)
             std::string content;
             for (int paragraph = 0; paragraph < 60; ++paragraph)
                 content += "Export " + std::to_string(idx) + " paragraph " + std::to_string(paragraph) + ".\n\n";
-            auto answer = export_pdf(json{{"content", content}, {"title", "t" + std::to_string(idx)},
-                                          {"includeMetadata", false}, {"fontFamily", idx % 2 == 0 ? "lexend" : "atkinson"}});
-            if (answer.ok && answer.value.is_binary())
-                read[idx] = testing::read_pdf(answer.value.get_binary());
+            read[idx] = testing::read_pdf(exported(json{{"content", content}, {"title", "t" + std::to_string(idx)},
+                                                        {"includeMetadata", false},
+                                                        {"fontFamily", idx % 2 == 0 ? "lexend" : "atkinson"}}));
         });
     for (auto& thread : threads)
         thread.join();
@@ -363,6 +381,7 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
         std::vector<std::string> fonts;         // among the embedded fonts' names
         bool other_fonts = false;               // a font beside the family and the code face too
         std::vector<std::string> never_in_file; // neither in the text nor anywhere in the bytes
+        std::size_t pictures = 0;               // drawn as pictures: emoji in colour
     };
     const std::string long_word(100'000, 'w');
     const std::vector<Case> cases = {
@@ -373,9 +392,24 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
          {"Greek\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac", "Russian\u0420\u0443\u0441\u0441\u043a\u0438\u0439",
           "\u05e2\u05d1\u05e8\u05d9\u05ea", "\u0627\u0644\u0639\u0631\u0628\u064a\u0629",
           "Chinese\u4e2d\u6587\u6c49\u5b57", "\u0939\u093f\u0928\u094d\u0926\u0940"},
-         {"LiberationSans"},
+         // The fallback fonts set-up installs for running the program.
+         {"LiberationSans", "WenQuanYiMicroHei", "Lohit-Devanagari"},
          true,
          {}},
+        {"the scripts of East and South-East Asia are drawn",
+         "Japanese \u65e5\u672c\u8a9e\u3072\u3089\u304c\u306a \u30ab\u30bf\u30ab\u30ca\n\n"
+         "Korean \ud55c\uad6d\uc5b4\n\nThai \u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22\n",
+         {"Japanese\u65e5\u672c\u8a9e\u3072\u3089\u304c\u306a\u30ab\u30bf\u30ab\u30ca", "Korean\ud55c\uad6d\uc5b4",
+          "Thai\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22"},
+         {"LiberationSans", "WenQuanYiMicroHei", "NotoSansThai-Regular"},
+         true,
+         {}},
+        {"emoji are drawn in colour", "Smile \U0001F642, party \U0001F389 and thumbs \U0001F44D.\n",
+         {"Smile", "party", "andthumbs"},
+         {"LiberationSans"},
+         false,
+         {},
+         3},
         {"code is set in the code face",
          "Run `make build` first.\n\n```\nfor (int i = 0; i < 3; ++i)\n    go(i);\n```\n",
          {"Runmakebuildfirst.", "for(inti=0;i<3;++i)go(i);"},
@@ -429,7 +463,7 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
         const std::string raw(bytes.begin(), bytes.end());
         for (const auto& never : c.never_in_file)
             EXPECT_EQ(raw.find(never), std::string::npos) << never;
-        EXPECT_TRUE(pdf.pictures.empty());
+        EXPECT_EQ(pdf.pictures.size(), c.pictures);
         // The fonts: each embedded; pdffonts names the same ones.
         const auto names = font_names(pdf);
         for (const auto& font : pdf.fonts)
@@ -449,15 +483,141 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
     }
 }
 
-TEST_F(PdfExportCommandTest, CharactersNoFontHasAreNamed)
+// `text` without the marks of direction readers put around right-to-left text, its runs of white
+// space one space each.
+std::string words_of(const std::string& text)
 {
-    // Two code points of the last private use plane, which no font has, and one drawn character.
-    // Controls, format characters and white space are no letters and never counted.
-    const auto answer = export_pdf(json{{"content", "Drawn a, then \U0010FFFD and \U0010FFFC.\x01\u00ad\u2028\u2060\ufeff\u0085\u200b"}, {"title", "t"},
-                                        {"includeMetadata", false}});
-    ASSERT_FALSE(answer.ok);
-    EXPECT_EQ(answer.refusal(), "PDF generation failed: no installed font has the characters U+10FFFC "
-                                "\"\U0010FFFC\" and U+10FFFD \"\U0010FFFD\"");
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (text.compare(at, 2, "\xe2\x80") == 0 && at + 2 < text.size()) {
+            const auto third = static_cast<unsigned char>(text[at + 2]);
+            if (third == 0x8e || third == 0x8f || (third >= 0xaa && third <= 0xae)) {
+                at += 2;
+                continue;
+            }
+        }
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\f') {
+            if (!out.empty() && out.back() != ' ')
+                out.push_back(' ');
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+TEST_F(PdfExportCommandTest, RightToLeftWordsReadBackAsWritten)
+{
+    // pdftotext reads each line back word for word: no word cut where a letter does not join the
+    // next, none run into its neighbour.
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"Arabic", "\u0647\u0630\u0647 \u0641\u0642\u0631\u0629 \u062b\u0627\u0646\u064a\u0629 \u0648\u0627\u062d\u062f "
+                   "\u0627\u062b\u0646\u0627\u0646\n",
+         {"\u0647\u0630\u0647 \u0641\u0642\u0631\u0629 \u062b\u0627\u0646\u064a\u0629 \u0648\u0627\u062d\u062f "
+          "\u0627\u062b\u0646\u0627\u0646"}},
+        {"Arabic with a ligature", "\u0644\u0627 \u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645\n",
+         {"\u0644\u0627 \u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645"}},
+        {"Hebrew", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d6\u05d5\u05d4\u05d9 \u05e9\u05d5\u05e8\u05d4\n",
+         {"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d6\u05d5\u05d4\u05d9 \u05e9\u05d5\u05e8\u05d4"}},
+        {"an Arabic word in an English sentence", "The word \u0645\u0631\u062d\u0628\u0627 means hello.\n",
+         {"\u0645\u0631\u062d\u0628\u0627", "The word", "means hello."}},
+        {"an Arabic table cell", "| \u0627\u0633\u0645 | \u0642\u064a\u0645\u0629 |\n| --- | --- |\n| \u0648\u0627\u062d\u062f | 1 |\n",
+         {"\u0648\u0627\u062d\u062f", "\u0627\u0633\u0645", "\u0642\u064a\u0645\u0629"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes = exported(json{{"content", c.content}, {"title", "t"}, {"includeMetadata", false}});
+        const auto path = m_home / "words.pdf";
+        testing::write_bytes(path, bytes);
+        const auto text = poppler_tool("pdftotext", "'" + path.string() + "' -");
+        ASSERT_TRUE(text) << "pdftotext comes with poppler-utils (scripts/setup test)";
+        const std::string read = words_of(*text);
+        for (const auto& line : c.lines)
+            EXPECT_NE(read.find(line), std::string::npos) << line << " in " << read;
+    }
+}
+
+TEST_F(PdfExportCommandTest, AListItemWrittenRightToLeftHasItsMarkerAtTheRight)
+{
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string marker;
+        bool at_the_right = false;
+    };
+    const std::vector<Case> cases = {
+        {"Hebrew bullets", "- \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd\n- \u05e9\u05e0\u05d9\n", "\u2022", true},
+        {"Arabic numbers", "1. \u0648\u0627\u062d\u062f\n2. \u0627\u062b\u0646\u0627\u0646\n", "1.", true},
+        {"English bullets", "- English item\n- Another\n", "\u2022", false},
+        {"an English item with a Hebrew word", "- The word \u05e9\u05dc\u05d5\u05dd\n", "\u2022", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes = exported(json{{"content", c.content}, {"title", "t"}, {"includeMetadata", false}});
+        const auto path = m_home / "list.pdf";
+        testing::write_bytes(path, bytes);
+        // pdftotext -bbox lists each word with its box: the marker's left edge against the middle
+        // of the page (the items are short, so the text stays on its own side).
+        const auto boxes = poppler_tool("pdftotext", "-bbox '" + path.string() + "' -");
+        ASSERT_TRUE(boxes) << "pdftotext comes with poppler-utils (scripts/setup test)";
+        const std::string tail = "\">" + c.marker + "</word>";
+        const auto word_end = boxes->find(tail);
+        ASSERT_NE(word_end, std::string::npos) << *boxes;
+        const auto x_min = boxes->rfind("xMin=\"", word_end);
+        ASSERT_NE(x_min, std::string::npos);
+        const double x = std::stod(boxes->substr(x_min + 6));
+        const double page_middle = 595.0 / 2;
+        EXPECT_EQ(x > page_middle, c.at_the_right) << "the marker begins at " << x;
+    }
+}
+
+TEST_F(PdfExportCommandTest, CharactersNoFontHasShowAsBoxesAndAreNamed)
+{
+    // Code points of the last private use plane, which no font has, beside drawn words: the PDF is
+    // made all the same, and its warning names the first ten by code point. Controls, format
+    // characters and white space are no letters and never counted.
+    std::string eleven;
+    for (char32_t code = 0x10FFF0; code <= 0x10FFFA; ++code) {
+        char utf8[5] = {static_cast<char>(0xF4), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+                        static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F)), 0};
+        eleven += utf8;
+    }
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> text;
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"two characters",
+         "Drawn a, then \U0010FFFD and \U0010FFFC.\x01\u00ad\u2028\u2060\ufeff\u0085\u200b\n\nA last paragraph.\n",
+         {"Drawn a, then", "A last paragraph."},
+         {"The characters U+10FFFC \"\U0010FFFC\" and U+10FFFD \"\U0010FFFD\" could not be drawn and show as boxes"}},
+        {"one character", "Before \U0010FFFD after.\n", {"Before", "after."},
+         {"The character U+10FFFD \"\U0010FFFD\" could not be drawn and shows as a box"}},
+        {"eleven characters, ten named", "Many: " + eleven + " end.\n", {"Many:", "end."},
+         {"The characters U+10FFF0 \"\U0010FFF0\", U+10FFF1 \"\U0010FFF1\", U+10FFF2 \"\U0010FFF2\", "
+          "U+10FFF3 \"\U0010FFF3\", U+10FFF4 \"\U0010FFF4\", U+10FFF5 \"\U0010FFF5\", U+10FFF6 \"\U0010FFF6\", "
+          "U+10FFF7 \"\U0010FFF7\", U+10FFF8 \"\U0010FFF8\", U+10FFF9 \"\U0010FFF9\" and 1 more could not be "
+          "drawn and show as boxes"}},
+        {"only controls and format characters", "Plain\x01\u00ad\u2060\ufeff\u200b words.\n", {"Plain"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto answer = exported_with_warnings(json{{"content", c.content}, {"title", "t"}, {"includeMetadata", false}});
+        EXPECT_EQ(answer.warnings, c.warnings);
+        const auto pdf = testing::read_pdf(answer.pdf);
+        ASSERT_TRUE(pdf.valid) << pdf.error;
+        const std::string all = pdf.all_text();
+        for (const auto& expected : c.text)
+            EXPECT_NE(all.find(expected), std::string::npos) << expected << " in " << all;
+    }
 }
 
 TEST_F(PdfExportCommandTest, ArgumentsAreCheckedBeforeAnything)

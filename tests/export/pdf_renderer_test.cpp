@@ -23,6 +23,7 @@ struct Rendered {
     bool ok = false;
     std::string error;
     std::vector<std::uint8_t> bytes;
+    std::vector<std::string> warnings;
     ReadPdf pdf;
 };
 
@@ -53,7 +54,8 @@ protected:
             return rendered;
         }
         rendered.ok = true;
-        rendered.bytes = std::move(*result);
+        rendered.bytes = std::move(result->bytes);
+        rendered.warnings = std::move(result->warnings);
         rendered.pdf = testing::read_pdf(rendered.bytes);
         return rendered;
     }
@@ -113,7 +115,7 @@ TEST_F(PdfRendererTest, CharactersTheFamilyLacksComeFromASystemFont)
         << rendered.pdf.all_text();
 }
 
-TEST_F(PdfRendererTest, WithoutSystemFontsWhatTheFamilyLacksIsNamed)
+TEST_F(PdfRendererTest, WithoutSystemFontsWhatTheFamilyLacksIsDrawnAsABoxAndNamed)
 {
     // A font configuration that names no font folder: the family and the code face are all there is.
     const auto config = m_dir / "empty-fonts.conf";
@@ -121,8 +123,10 @@ TEST_F(PdfRendererTest, WithoutSystemFontsWhatTheFamilyLacksIsNamed)
     ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
     const auto rendered = render("Plain and \xe6\xbc\xa2.\n", testing::liberation_sans_fixture(m_dir / "alone"));
     ::unsetenv("FONTCONFIG_FILE");
-    ASSERT_FALSE(rendered.ok);
-    EXPECT_EQ(rendered.error, "no installed font has the character U+6F22 \"\xe6\xbc\xa2\"");
+    ASSERT_TRUE(rendered.ok) << rendered.error;
+    EXPECT_NE(rendered.pdf.all_text().find("Plain and"), std::string::npos) << rendered.pdf.all_text();
+    EXPECT_EQ(rendered.warnings,
+              std::vector<std::string>{"The character U+6F22 \"\xe6\xbc\xa2\" could not be drawn and shows as a box"});
 }
 
 TEST_F(PdfRendererTest, ARenderPastItsDeadlineStopsWithTheReason)

@@ -23,6 +23,9 @@ describe('collectLicences', () => {
     const names = rows.map((row) => row.name);
     for (const expected of ['react', 'zustand', 'Liberation Sans', 'OpenDyslexic', 'SQLite', 'zlib', 'OpenSSL libcrypto'])
       expect(names).toContain(expected);
+    // The system fonts the PDF export falls back on and embeds, each with its Debian notices.
+    for (const [name, text] of [['Noto fonts', /Noto/], ['Noto Color Emoji', /Noto|emoji/i], ['WenQuanYi Micro Hei', /WenQuanYi/], ['Lohit Devanagari', /Open Font License/i], ['DejaVu fonts', /DejaVu/]] as const)
+      expect(rows.find((row) => row.name === name)?.text, name).toMatch(text);
     // What ships beside the program and what it is linked with, each with its text.
     for (const expected of ['llama.cpp / ggml (llama-server)', 'sqlite-vec (vec0)', 'Poppler', 'cairo', 'Pango', 'GTK 3', 'WebKitGTK', 'libsecret'])
       expect(names).toContain(expected);

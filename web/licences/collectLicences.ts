@@ -1,6 +1,7 @@
 // Build-time list of the licences the program carries: the icon set first, then every package
 // bundled into the page (the production dependencies and theirs; type-only "@types/" packages ship
-// nothing and are left out), the fonts compiled into the program for the exports, the libraries
+// nothing and are left out), the fonts compiled into the program for the exports and the system
+// fonts the PDF export falls back on, the libraries
 // compiled into it, the components shipped beside it (llama-server, sqlite-vec) and the shared
 // libraries it is linked with or opens (linkedLibraries.json, checked against the built binaries by
 // a test). The texts come from the packages' own licence files and the Debian copyright files. A
@@ -43,6 +44,18 @@ const EXPORT_FONTS: readonly { name: string; file: string }[] = [
   { name: 'OpenDyslexic', file: 'OpenDyslexic-LICENSE.txt' },
   { name: 'Lexend Deca', file: 'Lexend-LICENSE.txt' },
   { name: 'Atkinson Hyperlegible', file: 'Atkinson-LICENSE.txt' },
+];
+
+// The system fonts the PDF export falls back on for what the export fonts lack (other scripts,
+// emoji), installed by scripts/setup at the run level: the export embeds subsets of them in the
+// files it writes. Each with the licence of its fonts and the Debian package whose copyright file
+// carries the text.
+const FALLBACK_FONTS: readonly { name: string; licence: string; package: string }[] = [
+  { name: 'DejaVu fonts', licence: 'Bitstream-Vera', package: 'fonts-dejavu-core' },
+  { name: 'Noto fonts', licence: 'OFL-1.1', package: 'fonts-noto-core' },
+  { name: 'Noto Color Emoji', licence: 'OFL-1.1', package: 'fonts-noto-color-emoji' },
+  { name: 'WenQuanYi Micro Hei', licence: 'Apache-2.0', package: 'fonts-wqy-microhei' },
+  { name: 'Lohit Devanagari', licence: 'OFL-1.1', package: 'fonts-lohit-deva' },
 ];
 
 // Components shipped beside the program, with the files under the checkout that hold their licence
@@ -90,6 +103,11 @@ export function collectLicences(webRoot: string, repoRoot: string, docRoot = '/u
     const path = join(repoRoot, 'bundled', 'fonts', font.file);
     if (!existsSync(path)) throw new LicenceError(`The licence of the font ${font.name} is missing (${font.file}).`);
     rows.push({ name: font.name, licence: 'OFL-1.1', text: readFileSync(path, 'utf8') });
+  }
+  for (const font of FALLBACK_FONTS) {
+    const path = join(docRoot, font.package, 'copyright');
+    if (!existsSync(path)) throw new LicenceError(`The notices of the font ${font.name} are missing (${path}); run scripts/setup.`);
+    rows.push({ name: font.name, licence: font.licence, text: readFileSync(path, 'utf8') });
   }
   for (const library of PROGRAM_LIBRARIES) {
     if (permissiveChoice(library.licence) === null) throw new LicenceError(`The library ${library.name} is licensed ${library.licence}, which is not permissive.`);

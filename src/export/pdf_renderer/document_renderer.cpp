@@ -12,6 +12,22 @@ namespace ostrel::pdf {
 
 namespace {
 
+// True when the first letter of `text` is of a script written from right to left (Hebrew, Arabic,
+// Syriac, Thaana, N'Ko and their neighbours and presentation forms), as a paragraph's direction is
+// told from its first strong character.
+bool begins_right_to_left(std::string_view text)
+{
+    for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char(at);
+        if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+            (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF))
+            return true;
+        if (g_unichar_isalpha(c))
+            return false;
+    }
+    return false;
+}
+
 using markdown::Node;
 using markdown::NodeIndex;
 using markdown::NodeKind;
@@ -160,27 +176,32 @@ PangoLayout* DocumentRenderer::make_layout(const TextRun& given, const TextLook&
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
     if (pango_layout_get_unknown_glyphs_count(layout) > 0)
-        note_missing_characters(layout);
+        box_missing_characters(layout);
     return layout;
 }
 
-void DocumentRenderer::note_missing_characters(PangoLayout* layout) const
+void DocumentRenderer::box_missing_characters(PangoLayout* layout) const
 {
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     do {
-        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        PangoLayoutRun* run = pango_layout_iter_get_run(iter);
         if (run == nullptr)
             continue;
         for (int glyph_idx = 0; glyph_idx < run->glyphs->num_glyphs; ++glyph_idx) {
             // A glyph no font has carries its character's code point under the unknown flag.
-            const PangoGlyph glyph = run->glyphs->glyphs[glyph_idx].glyph;
+            PangoGlyph& glyph = run->glyphs->glyphs[glyph_idx].glyph;
             if ((glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0)
                 continue;
             // Controls and format characters are no letters to draw.
             const auto character = static_cast<gunichar>(glyph & ~PANGO_GLYPH_UNKNOWN_FLAG);
             const GUnicodeType type = g_unichar_type(character);
-            if (type != G_UNICODE_CONTROL && type != G_UNICODE_FORMAT && !g_unichar_isspace(character))
-                m_missing.insert(static_cast<char32_t>(character));
+            if (type == G_UNICODE_CONTROL || type == G_UNICODE_FORMAT || g_unichar_isspace(character))
+                continue;
+            m_missing.insert(static_cast<char32_t>(character));
+            // Pango would draw a box with the code point's hexadecimal digits in it, which a reader
+            // of the PDF's text would take for text; the font's own missing-glyph shape (glyph 0, a
+            // box in the fonts the export uses) takes the same room and adds no letters.
+            glyph = 0;
         }
     } while (pango_layout_iter_next_run(iter));
     pango_layout_iter_free(iter);
@@ -442,8 +463,22 @@ void DocumentRenderer::enter_container(const Node& node, std::vector<Frame>& fra
             ++list->next_number;
             frame.tight = list->tight;
         }
-        m_flow.push_indent(kListIndent + (list != nullptr && list->ordered ? 4 : 0), false);
+        // An item whose text begins in a right-to-left script reads from the right: its marker
+        // stands there, as the page shows it.
+        const std::size_t item_start = std::min(node.start, m_request.source.size());
+        const std::string_view item_text =
+            m_request.source.substr(item_start, std::min(node.end, m_request.source.size()) - item_start);
+        // A task item's box ("[x] ") is no letter of its text.
+        std::string_view item_words = item_text;
+        if (node.task_checked) {
+            const auto box_end = item_words.find(']');
+            if (box_end != std::string_view::npos)
+                item_words.remove_prefix(box_end + 1);
+        }
+        marker.right_to_left = begins_right_to_left(item_words);
+        m_flow.push_indent(kListIndent + (list != nullptr && list->ordered ? 4 : 0), false, marker.right_to_left);
         marker.right_x = m_flow.left() - kMarkerGap;
+        marker.left_x = m_flow.left() + m_flow.width() + kMarkerGap;
         m_flow.set_marker(std::move(marker));
         break;
     }

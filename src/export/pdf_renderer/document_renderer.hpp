@@ -79,8 +79,9 @@ private:
     // A layout of `run` wrapped at `width` points; an infinite width lays it out on one line.
     PangoLayout* make_layout(const TextRun& run, const TextLook& look, double width) const;
     PangoFontDescription* font(double size_pt, bool bold, bool code = false) const;
-    // Notes the characters of `layout` drawn as boxes because no font has them.
-    void note_missing_characters(PangoLayout* layout) const;
+    // Notes the characters of `layout` that no font has and draws each as its font's missing-glyph
+    // box.
+    void box_missing_characters(PangoLayout* layout) const;
     Result<void> check_deadline() const;
     PageFlow::LineOptions line_options(const std::vector<Span>* links) const;
     std::string bullet(int depth) const;

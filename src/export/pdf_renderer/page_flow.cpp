@@ -1,4 +1,5 @@
 #include "export/pdf_renderer/page_flow.hpp"
+#include "export/pdf_renderer/right_to_left_text.hpp"
 
 #include <pango/pangocairo.h>
 
@@ -46,12 +47,12 @@ PageFlow::PageFlow(cairo_t* cairo, const PdfStyle& style)
 {
 }
 
-void PageFlow::push_indent(double amount, bool quote_bar)
+void PageFlow::push_indent(double amount, bool quote_bar, bool from_right)
 {
-    const double room = std::max(0.0, m_width * 0.75 - m_indent);
-    Indent indent{std::min(amount, room), false, left()};
-    indent.bar = quote_bar && indent.amount >= kQuoteBarWidth * 2;
-    m_indent += indent.amount;
+    const double room = std::max(0.0, m_width * 0.75 - m_indent - m_right_indent);
+    Indent indent{std::min(amount, room), false, left(), from_right};
+    indent.bar = !from_right && quote_bar && indent.amount >= kQuoteBarWidth * 2;
+    (from_right ? m_right_indent : m_indent) += indent.amount;
     m_indents.push_back(indent);
 }
 
@@ -59,7 +60,7 @@ void PageFlow::pop_indent()
 {
     if (m_indents.empty())
         return;
-    m_indent -= m_indents.back().amount;
+    (m_indents.back().from_right ? m_right_indent : m_indent) -= m_indents.back().amount;
     m_indents.pop_back();
 }
 
@@ -126,7 +127,7 @@ void PageFlow::draw_pending_marker(double baseline, PangoContext* context, const
     if (marker.task_checked) {
         // A task item's box, its size from the text around it.
         const double size = pango_font_description_get_size(font) / static_cast<double>(PANGO_SCALE) * 0.8;
-        const double x = marker.right_x - size;
+        const double x = marker.right_to_left ? marker.left_x : marker.right_x - size;
         const double top = baseline - size * 0.9;
         cairo_set_line_width(m_cairo, 0.8);
         set_colour(m_cairo, Colour{0.25, 0.25, 0.28});
@@ -148,8 +149,8 @@ void PageFlow::draw_pending_marker(double baseline, PangoContext* context, const
     int height = 0;
     pango_layout_get_size(layout, &width, &height);
     set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
-    cairo_move_to(m_cairo, marker.right_x - to_points(width), baseline);
-    pango_cairo_show_layout_line(m_cairo, pango_layout_get_line_readonly(layout, 0));
+    draw_layout_line(m_cairo, pango_layout_get_line_readonly(layout, 0),
+                     marker.right_to_left ? marker.left_x : marker.right_x - to_points(width), baseline);
     g_object_unref(layout);
 }
 
@@ -174,8 +175,7 @@ void PageFlow::draw_layout(PangoLayout* layout, double x_offset, const LineOptio
         if (m_marker && options.marker_context != nullptr)
             draw_pending_marker(top + baseline_offset, options.marker_context, options.marker_font);
         set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
-        cairo_move_to(m_cairo, x + to_points(logical.x), top + baseline_offset);
-        pango_cairo_show_layout_line(m_cairo, line);
+        draw_layout_line(m_cairo, line, x + to_points(logical.x), top + baseline_offset);
         if (options.links != nullptr && !options.links->empty())
             draw_links(line, x, top, height, *options.links);
         m_y = top + height;

@@ -24,7 +24,10 @@ struct Colour {
 struct PendingMarker {
     std::string text;                // "•", "3.", "[1]"; empty for a task box
     std::optional<bool> task_checked; // a task item's box
-    double right_x = 0;              // the marker ends here
+    double right_x = 0;              // the marker ends here (left to right)
+    // In a right-to-left item the marker stands at the right of the text and begins at left_x.
+    bool right_to_left = false;
+    double left_x = 0;
 };
 
 class PageFlow {
@@ -40,11 +43,12 @@ public:
 
     // The left edge and width of the current container's content.
     double left() const { return m_left + m_indent; }
-    double width() const { return m_width - m_indent; }
+    double width() const { return m_width - m_indent - m_right_indent; }
 
     // Containers. Indentation stops growing when the content would get narrower than a quarter of
-    // the text width; from there deeper containers draw no bars of their own.
-    void push_indent(double amount, bool quote_bar);
+    // the text width; from there deeper containers draw no bars of their own. A right-to-left list
+    // item is indented from the right, where its marker stands.
+    void push_indent(double amount, bool quote_bar, bool from_right = false);
     void pop_indent();
     void set_marker(PendingMarker marker) { m_marker = std::move(marker); }
     bool marker_pending() const { return m_marker.has_value(); }
@@ -84,6 +88,7 @@ private:
         double amount = 0;
         bool bar = false;
         double bar_x = 0;
+        bool from_right = false;
     };
 
     // Link annotations over the parts of `line` (its layout's left edge at `x`) that links cover.
@@ -96,6 +101,7 @@ private:
     double m_width;
     double m_y;
     double m_indent = 0;
+    double m_right_indent = 0;
     double m_pending_space = 0;
     std::vector<Indent> m_indents;
     std::optional<PendingMarker> m_marker;

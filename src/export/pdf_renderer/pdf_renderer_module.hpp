@@ -22,7 +22,7 @@ public:
     // read_pdf_style (pdf_style.hpp).
     virtual Result<PdfStyle> read_style(std::string_view toml_text) = 0;
     // render_pdf (render_pdf.hpp).
-    virtual Result<std::vector<std::uint8_t>> render(const RenderRequest& request) = 0;
+    virtual Result<RenderedPdf> render(const RenderRequest& request) = 0;
 };
 
 inline constexpr const char* kPdfRendererEntry = "ostrel_pdf_renderer";

@@ -59,8 +59,9 @@ Result<std::map<std::string, PictureHeader>> read_picture_headers(const RenderRe
     return headers;
 }
 
-// "no installed font has the characters U+E000 "\uE000" and U+10FFFD "\U0010FFFD"": each by its
-// code point, which names it even when nothing can show it, the first ten and how many more.
+// "The characters U+E000 "\uE000" and U+10FFFD "\U0010FFFD" could not be drawn and show as
+// boxes": each by its code point, which names it even when nothing can show it, the first ten and
+// how many more.
 std::string missing_characters_text(const std::set<char32_t>& missing)
 {
     constexpr std::size_t kNamed = 10;
@@ -74,7 +75,7 @@ std::string missing_characters_text(const std::set<char32_t>& missing)
         g_unichar_to_utf8(character, utf8);
         names.push_back(str_cat(code, " \"", utf8, "\""));
     }
-    std::string text = missing.size() == 1 ? "no installed font has the character " : "no installed font has the characters ";
+    std::string text = missing.size() == 1 ? "The character " : "The characters ";
     for (std::size_t name_idx = 0; name_idx < names.size(); ++name_idx) {
         if (name_idx > 0)
             text += name_idx + 1 == names.size() && missing.size() == names.size() ? " and " : ", ";
@@ -82,6 +83,7 @@ std::string missing_characters_text(const std::set<char32_t>& missing)
     }
     if (missing.size() > names.size())
         text += str_cat(" and ", missing.size() - names.size(), " more");
+    text += missing.size() == 1 ? " could not be drawn and shows as a box" : " could not be drawn and show as boxes";
     return text;
 }
 
@@ -102,7 +104,7 @@ struct Drawing {
 
 } // namespace
 
-Result<std::vector<std::uint8_t>> render_pdf(const RenderRequest& request)
+Result<RenderedPdf> render_pdf(const RenderRequest& request)
 {
     auto headers = OSTREL_TRY(read_picture_headers(request));
     auto family = OSTREL_TRY(FontFamily::for_files(request.regular_font, request.code_font));
@@ -127,17 +129,21 @@ Result<std::vector<std::uint8_t>> render_pdf(const RenderRequest& request)
     pango_context_set_round_glyph_positions(drawing.context, FALSE);
     pango_cairo_update_context(drawing.cairo, drawing.context);
 
+    RenderedPdf rendered;
     {
         DocumentRenderer renderer(request, *family, drawing.cairo, drawing.context, std::move(headers));
         OSTREL_TRY_VOID(renderer.run());
+        // Pango draws a character no font has as a framed box of the text's size: the document is
+        // complete all the same, and the warning says which characters those are.
         if (!renderer.missing_characters().empty())
-            return fail(missing_characters_text(renderer.missing_characters()));
+            rendered.warnings.push_back(missing_characters_text(renderer.missing_characters()));
     }
     // Finishing writes the last page unless it is an empty page after the first.
     cairo_surface_finish(drawing.surface);
     if (auto status = cairo_surface_status(drawing.surface); status != CAIRO_STATUS_SUCCESS)
         return fail("the PDF could not be written: ", cairo_status_to_string(status));
-    return bytes;
+    rendered.bytes = std::move(bytes);
+    return rendered;
 }
 
 } // namespace ostrel::pdf

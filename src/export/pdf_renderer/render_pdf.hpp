@@ -13,10 +13,10 @@
 
 namespace ostrel::pdf {
 
-// The bytes of the PDF, its metadata title `style.title`. Fails with the reason: a font that does
-// not load, a picture over the pixel limits or damaged (named by its file), characters that no
-// installed font has (named: the document is never written with boxes in their place), the
-// deadline passed, or Cairo's error. Renders with the same font family wait for each other.
-Result<std::vector<std::uint8_t>> render_pdf(const RenderRequest& request);
+// The PDF, its metadata title `style.title`. A character that no installed font has is drawn as a
+// box and named in the warnings; the PDF is complete all the same. Fails with the reason: a font
+// that does not load, a picture over the pixel limits or damaged (named by its file), the deadline
+// passed, or Cairo's error. Renders with the same font family wait for each other.
+Result<RenderedPdf> render_pdf(const RenderRequest& request);
 
 } // namespace ostrel::pdf

@@ -5,6 +5,7 @@
 // through its module (pdf_renderer_module.hpp), builds it without the renderer's header.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ struct RenderRequest {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     // How the error names the time limit, in seconds.
     int time_limit_seconds = 0;
+};
+
+// What a render made: the PDF's bytes and the sentences the user is told beside the file
+// (characters drawn as boxes), none when everything was drawn.
+struct RenderedPdf {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> warnings;
 };
 
 } // namespace ostrel::pdf

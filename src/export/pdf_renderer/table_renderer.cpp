@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "export/pdf_renderer/document_renderer.hpp"
+#include "export/pdf_renderer/right_to_left_text.hpp"
 #include "export/pdf_renderer/long_runs.hpp"
 
 namespace ostrel::pdf {
@@ -227,7 +228,7 @@ Result<void> DocumentRenderer::table(const Node& node)
         x = left;
         for (std::size_t column = 0; column < column_count; ++column) {
             cairo_move_to(m_cairo, x + kCellPadding, top + kCellPadding);
-            pango_cairo_show_layout(m_cairo, row.cells[column]);
+            draw_layout(m_cairo, row.cells[column]);
             x += widths[column];
         }
         m_flow.advance(row.height);

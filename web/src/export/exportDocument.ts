@@ -5,7 +5,6 @@
 
 import { toast } from 'sonner';
 import { exportApi } from '../ipc/api';
-import { bytesFromJson } from '../ipc/bytes';
 import { errorText } from '../ipc/answer';
 import { pickSavePath, saveBinaryFile, saveFile } from '../ipc/files';
 import { getFileLabel, splitFileName } from '../files/pathHelpers';
@@ -55,15 +54,13 @@ async function exportHtml(prepared: PreparedExport, title: string, options: Expo
 async function exportPdf(prepared: PreparedExport, title: string, options: ExportOptions, source: ExportSource): Promise<boolean> {
   const fontKey = pdfFontKey(source.proseFont);
   console.info('[useExport] Generating PDF with font:', fontKey);
-  const bytes = bytesFromJson(
-    await exportApi.toPdf({
-      content: prepared.markdown,
-      title,
-      includeMetadata: options.includeMetadata,
-      fontFamily: fontKey,
-      images: prepared.images.length > 0 ? prepared.images : undefined,
-    }),
-  );
+  const { pdf: bytes, warnings } = await exportApi.toPdf({
+    content: prepared.markdown,
+    title,
+    includeMetadata: options.includeMetadata,
+    fontFamily: fontKey,
+    images: prepared.images.length > 0 ? prepared.images : undefined,
+  });
   console.info('[useExport] PDF generated, size:', bytes.length);
   const path = await pickSavePath('export_pdf', `${title}.pdf`, exportStartFolder(source.filePath), [['PDF', ['pdf']]]);
   if (path === null) {
@@ -74,6 +71,8 @@ async function exportPdf(prepared: PreparedExport, title: string, options: Expor
   await saveBinaryFile(path, bytes);
   console.info('[useExport] PDF saved successfully');
   announceWrittenFile('exported', path);
+  // Characters drawn as boxes: the file is whole, and the user learns which ones beside it.
+  for (const warning of warnings) toast.warning(warning);
   return true;
 }
 

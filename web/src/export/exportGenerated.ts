@@ -3,7 +3,6 @@
 // caller asks for a fresh read at the start of a generation.
 
 import { editorSettings as editorSettingsApi, exportApi } from '../ipc/api';
-import { bytesFromJson } from '../ipc/bytes';
 import type { EditorSettings } from '../editor/settings/editorSettings';
 import { DEFAULT_PROSE_FAMILY, exportHelpers } from './exportHelpers';
 import { withoutFrontmatter } from './frontmatterCut';
@@ -99,13 +98,12 @@ async function exportCommand(format: ExportFormat, ready: PreparedExport, title:
     if (typeof html !== 'string') throw new Error('The HTML export gave no page.');
     return new TextEncoder().encode(html);
   }
-  return bytesFromJson(
-    await exportApi.toPdf({
-      content: ready.markdown,
-      title,
-      includeMetadata: false,
-      fontFamily: pdfFontKey(settings.proseFont),
-      images: ready.images.length > 0 ? ready.images : undefined,
-    }),
-  );
+  const exported = await exportApi.toPdf({
+    content: ready.markdown,
+    title,
+    includeMetadata: false,
+    fontFamily: pdfFontKey(settings.proseFont),
+    images: ready.images.length > 0 ? ready.images : undefined,
+  });
+  return exported.pdf;
 }

@@ -214,6 +214,11 @@ describe('the pre-pass', () => {
     ['a header cell is calculated too', '$rent = 1200\n\n| $rent | B |\n| - | - |', '| 1,200 | B |'],
     ['a cell with no name, a code span and an escaped pipe stay text', '$rent = 1200\n\n| A | B | C |\n| - | - | - |\n| 2 * 3 | `$rent \\| 1` | a \\| $rent |', '| 2 * 3 | `$rent \\| 1` | a \\| $rent |'],
     ['a row outside a table stays text', '$rent = 1200\n\n| $rent * 12 |', '| $rent * 12 |'],
+    ['a table in a block quote', '$rent = 1200\n\n> | Item | Yearly |\n> | --- | --- |\n> | Rent | $rent * 12 |', '> | Rent | 14,400 |'],
+    ['a table in a nested block quote', '$rent = 1200\n\n> > | A |\n> > | - |\n>> | $rent * 2 |', '>> | 2,400 |'],
+    ['a table in a list item', '$rent = 1200\n\n- Costs\n\n  | A | B |\n  | - | - |\n  | Rent | $rent * 3 |', '  | Rent | 3,600 |'],
+    ['a table opening a list item', '$rent = 1200\n\n1. | $rent | B |\n   | - | - |\n   | x | $rent / 2 |', '1. | 1,200 | B |'],
+    ['a table in a list item in a block quote', '$rent = 1200\n\n> - | A |\n>   | - |\n>   | $rent + 1 |', '>   | 1,201 |'],
   ])('%s', async (_, text, expectedLine) => {
     for (const format of ['pdf', 'html'] as const) {
       const lines = (await prePass(source(text), format, helpers())).markdown.split('\n');

@@ -65,23 +65,43 @@ function rowWithValues(line: string, scope: CalculationScope): string {
   return out + line.slice(at);
 }
 
+// What a table's line may stand behind: the markers of the block quotes and the indentation of the
+// list items it sits in. A table's first line may also carry the marker of the list item it opens.
+const QUOTES_AND_INDENT = /^(?:[ \t]*>[ \t]?)*[ \t]*/;
+const CONTAINERS = /^(?:[ \t]*(?:>|[-+*](?=[ \t])|\d{1,9}[.)](?=[ \t]))[ \t]?)*[ \t]*/;
+
+/** The container prefix of `line` that `pattern` allows, and the rest. */
+function split(line: string, pattern: RegExp): [string, string] {
+  const prefix = pattern.exec(line)?.[0] ?? '';
+  return [prefix, line.slice(prefix.length)];
+}
+
+/** `line` with its row (after `pattern`'s prefix) given its values. */
+function withValues(line: string, pattern: RegExp, scope: CalculationScope): string {
+  const [prefix, row] = split(line, pattern);
+  return prefix + rowWithValues(row, scope);
+}
+
 /**
  * `lines` (plain text, no fences) with the calculated cells of their tables given their values. A
  * table is a row line with a pipe followed by a delimiter row, and the row lines after them up to a
- * blank line or a line without a pipe.
+ * blank line or a line without a pipe; inside block quotes and list items, as the editor shows them,
+ * the rows are read behind their quote markers and indentation.
  */
 export function tableCellsWithValues(lines: readonly string[], scope: CalculationScope): string[] {
   const out = [...lines];
   let index = 0;
   while (index + 1 < out.length) {
-    if (!hasPipe(out[index]!) || !isDelimiterRow(out[index + 1]!)) {
+    const header = split(out[index]!, CONTAINERS)[1];
+    const delimiter = split(out[index + 1]!, QUOTES_AND_INDENT)[1];
+    if (!hasPipe(header) || !isDelimiterRow(delimiter)) {
       index += 1;
       continue;
     }
-    out[index] = rowWithValues(out[index]!, scope);
+    out[index] = withValues(out[index]!, CONTAINERS, scope);
     index += 2;
-    while (index < out.length && out[index]!.trim() !== '' && hasPipe(out[index]!)) {
-      out[index] = rowWithValues(out[index]!, scope);
+    for (let row = split(out[index] ?? '', QUOTES_AND_INDENT)[1]; index < out.length && row.trim() !== '' && hasPipe(row); row = split(out[index] ?? '', QUOTES_AND_INDENT)[1]) {
+      out[index] = withValues(out[index]!, QUOTES_AND_INDENT, scope);
       index += 1;
     }
   }

@@ -87,14 +87,18 @@ describe('argument shapes', () => {
   });
 
   it('the pictures of a PDF export go beside its arguments, as they are, each naming its size', async () => {
-    const { calls } = installFakeBackend({ export_to_pdf: () => new Uint8Array([37, 80]) });
+    const head = new TextEncoder().encode('{"warnings":["U+F0B7 shows as a box"]}\n');
+    const { calls } = installFakeBackend({ export_to_pdf: () => new Uint8Array([...head, 37, 80]) });
     const png = new Uint8Array([137, 80, 78, 71, 0, 255]);
     const jpeg = new Uint8Array([255, 216, 255]);
     const images = [
       { id: 'a'.repeat(24), mime: 'image/png', bytes: png },
       { id: 'b'.repeat(24), mime: 'image/jpeg', bytes: jpeg },
     ];
-    await expect(api.exportApi.toPdf({ content: '# T', title: 'T', includeMetadata: false, images })).resolves.toEqual(new Uint8Array([37, 80]));
+    const exported = await api.exportApi.toPdf({ content: '# T', title: 'T', includeMetadata: false, images });
+    // The answer's head line carries the warnings; the PDF follows it.
+    expect(exported.pdf).toEqual(new Uint8Array([37, 80]));
+    expect(exported.warnings).toEqual(['U+F0B7 shows as a box']);
     expect(calls[0]?.args).toEqual({
       content: '# T',
       title: 'T',

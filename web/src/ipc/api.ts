@@ -8,7 +8,7 @@ import { commands } from './commands';
 import { invoke, listen } from './client';
 import { withBytes } from './transport';
 import type { EventHandler, Unlisten } from './events';
-import { bytesFromJson } from './bytes';
+import { bytesFromJson, exportedPdf, type ExportedPdf } from './bytes';
 import { tokenizerSample } from './tokenizerSample';
 import type {
   ConfigRecoveryState,
@@ -242,12 +242,12 @@ export const exportApi = {
    * `fontFamily` one of the embeddable keys, or absent for Liberation Sans; `images` absent when there
    * are none. The pictures' bytes go beside the arguments as they are, each picture naming their size.
    */
-  toPdf: (request: Omit<ExportRequest, 'fontFamily'> & { fontFamily?: string | undefined; images?: readonly ExportPicture[] | undefined }) => {
+  toPdf: async (request: Omit<ExportRequest, 'fontFamily'> & { fontFamily?: string | undefined; images?: readonly ExportPicture[] | undefined }): Promise<ExportedPdf> => {
     const args = { content: request.content, title: request.title, includeMetadata: request.includeMetadata, fontFamily: request.fontFamily };
     const images = request.images ?? [];
-    if (images.length === 0) return commands.export_to_pdf(args);
+    if (images.length === 0) return exportedPdf(await commands.export_to_pdf(args));
     const described = images.map((image) => ({ id: image.id, mime: image.mime, size: image.bytes.length }));
-    return invoke('export_to_pdf', withBytes({ ...args, images: described }, images.map((image) => image.bytes)));
+    return exportedPdf(await invoke('export_to_pdf', withBytes({ ...args, images: described }, images.map((image) => image.bytes))));
   },
 };
 

@@ -19,3 +19,20 @@ export function bytesFromJson(value: unknown): Uint8Array {
   }
   return bytes;
 }
+
+/** A PDF export's file and the sentences the user is told beside it (characters drawn as boxes). */
+export interface ExportedPdf {
+  readonly pdf: Uint8Array;
+  readonly warnings: readonly string[];
+}
+
+/** export_to_pdf's answer: one line of JSON, {"warnings":[...]}, a line feed, then the PDF's bytes. */
+export function exportedPdf(answer: unknown): ExportedPdf {
+  const bytes = bytesFromJson(answer);
+  const lineEnd = bytes.indexOf(10);
+  if (lineEnd < 0) throw new Error('The PDF export gave no PDF.');
+  const head: unknown = JSON.parse(new TextDecoder().decode(bytes.subarray(0, lineEnd)));
+  const listed = typeof head === 'object' && head !== null ? (head as { warnings?: unknown }).warnings : undefined;
+  const warnings = Array.isArray(listed) ? listed.filter((item): item is string => typeof item === 'string') : [];
+  return { pdf: bytes.subarray(lineEnd + 1), warnings };
+}

@@ -12,7 +12,7 @@ class PangoCairoRenderer final : public PdfRendererModule {
 public:
     Result<PdfStyle> read_style(std::string_view toml_text) override { return read_pdf_style(toml_text); }
 
-    Result<std::vector<std::uint8_t>> render(const RenderRequest& request) override { return render_pdf(request); }
+    Result<RenderedPdf> render(const RenderRequest& request) override { return render_pdf(request); }
 };
 
 } // namespace
