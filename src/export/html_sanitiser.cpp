@@ -25,9 +25,10 @@ constexpr std::array<std::string_view, 16> kAddressAttributes = {
 
 constexpr std::array<std::string_view, 4> kPictureAttributes = {"src", "srcset", "poster", "background"};
 
-// The schemes whose addresses run script or carry a document of their own when followed.
-constexpr std::array<std::string_view, 9> kActiveSchemes = {
-    "javascript", "vbscript", "livescript", "mocha", "data", "blob", "filesystem", "jar", "view-source"};
+// The schemes an address may have. An allow-list, not a list of the dangerous ones: a scheme this
+// list does not know (irc:, a made-up one, an application's handler) may launch a program when
+// followed, and a new dangerous scheme must not pass until someone names it here.
+constexpr std::array<std::string_view, 5> kAllowedSchemes = {"http", "https", "mailto", "tel", "ftp"};
 
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -125,12 +126,13 @@ std::string_view scheme_of(std::string_view read)
     return valid ? scheme : std::string_view();
 }
 
-// True when `value` of an address attribute runs nothing when followed: relative, or of any
-// scheme but those that run script or carry a document of their own.
+// True when `value` of an address attribute runs nothing when followed: relative, or of an
+// allowed scheme.
 bool harmless_address(std::string_view value)
 {
     const std::string read = address_as_read(value);
-    return !named_in(kActiveSchemes, scheme_of(read));
+    const std::string_view scheme = scheme_of(read);
+    return scheme.empty() || named_in(kAllowedSchemes, scheme);
 }
 
 // True when `value` of a picture address loads nothing from elsewhere: relative (a file beside the

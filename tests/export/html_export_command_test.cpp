@@ -422,6 +422,10 @@ TEST_F(HtmlExportCommand, CommonMarkExamplesComeOutAsTheSpecificationWritesThem)
         {183, "a comment goes"},
         {308, "a comment goes"},
         {309, "a comment goes"},
+        {595, "an address of a scheme the page does not allow loses its href"},
+        {597, "an address of a scheme the page does not allow loses its href"},
+        {598, "an address of a scheme the page does not allow loses its href"},
+        {600, "an address of a scheme the page does not allow loses its href"},
         {624, "a comment goes"},
         {627, "a processing instruction shows as the text it is"},
         {628, "a declaration shows as the text it is"},
@@ -442,6 +446,7 @@ TEST_F(HtmlExportCommand, CommonMarkExamplesComeOutAsTheSpecificationWritesThem)
         {"foo <!ELEMENT br EMPTY>", "<p>foo &lt;!ELEMENT br EMPTY&gt;</p>\n"},
         {"<div id=\"foo\"\n*hi*", "&lt;div id=\"foo\"\n*hi*\n"},
         {"foo <!-- this is a\ncomment - with hyphen -->", "<p>foo </p>\n"},
+        {"<irc://foo.bar:2233/baz>", "<p><a>irc://foo.bar:2233/baz</a></p>\n"},
     };
     for (const auto& [markdown, body] : instead)
         EXPECT_EQ(body_of(page({{"content", markdown}, {"title", "T"}, {"includeMetadata", false}})), "\n" + body) << markdown;
