@@ -586,6 +586,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
         const settings = settingsRef.current;
         return {
           content: viewRef.current?.state.doc.toString() ?? documentState.getView().content,
+          frontmatter: documentState.getView().frontmatter,
           filePath,
           documentId: propsRef.current.documentId ?? null,
           renderMermaid: appearanceRef.current.renderMermaid,
