@@ -148,6 +148,11 @@ test('proposed edits are staged, and the reviewed file changes only by the accep
   await expect(chatEntries(page, 'assistant').last()).toContainText('Thanks for the review.');
   const requests = cloud.requests();
   expect(lastUserText(requests.at(-1)!)).toContain("User reviewed edits: Accepted 1/2 changes.\n- Rejected: replace 'monthly' → 'weekly'");
+  // The report is the agent's context: a system line in the chat, not a message the user sent.
+  await expect(page.getByTestId('reply-line')).toHaveText("User reviewed edits: Accepted 1/2 changes.\n- Rejected: replace 'monthly' → 'weekly'");
+  await expect(chatEntries(page, 'user')).toHaveCount(2);
+  await expect(chatEntries(page, 'user').first()).toContainText('Lengthen the notice period and make rent weekly');
+  await expect(chatEntries(page, 'user').last().getByTestId('reply-line')).toBeVisible();
 });
 
 test('a turn that ends while another document is shown marks its Open Files row, and opening the document clears the mark', async ({ page }) => {

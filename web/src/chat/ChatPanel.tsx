@@ -111,7 +111,7 @@ const Entry = memo(function Entry({ entry, shared, isLatestResult, selectionInsi
   const copyText = (entry.messageType === 'user' || entry.messageType === 'assistant') && (entry.content ?? '').trim() !== '' ? entry.content : undefined;
   return (
     <div
-      className={entry.messageType === 'user' ? `${styles.entry} ${styles.entryUser}` : styles.entry}
+      className={entry.messageType === 'user' && entry.source.type !== 'reply' ? `${styles.entry} ${styles.entryUser}` : styles.entry}
       data-message-id={entry.id}
       data-message-type={entry.messageType}
       data-dimmed={entry.status === 'dismissed' || entry.status === 'applied' ? 'true' : undefined}
