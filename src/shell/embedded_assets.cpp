@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "util/str_cat.hpp"
-
 #include <zlib.h>
+
+#include "util/str_cat.hpp"
 
 namespace ostrel {
 
