@@ -137,6 +137,8 @@ test('proposed edits are staged, and the reviewed file changes only by the accep
   await send(page, 'Lengthen the notice period and make rent weekly');
   const review = page.getByTestId('edit-review-card');
   await expect(review).toContainText('2 changes pending review');
+  // The turn stopped for the review: nothing says the work is done before the user has seen it.
+  await expect(page.getByTestId('chat-list')).not.toContainText('Done.');
   const bar = page.getByTestId('staged-edits-bar');
   await expect(bar).toBeVisible();
   expect(readFileSync(file, 'utf8')).toBe(original);

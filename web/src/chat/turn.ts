@@ -33,6 +33,7 @@ export interface TurnRequest {
 
 interface TurnAnswer {
   readonly content?: string;
+  readonly status?: string;
   readonly thinking?: string;
   readonly tool_calls?: readonly ToolCall[];
   readonly mutations?: readonly Mutation[];
@@ -108,6 +109,8 @@ function handleResult(documentId: string, answer: TurnAnswer): void {
     messageType: 'assistant',
     source: { type: 'assistant' },
     content: answer.content ?? '',
+    // The turn waits for the user's review or answers.
+    ...(answer.status === 'waiting_for_user' ? { status: 'pending' as const } : {}),
     ...(answer.thinking !== undefined ? { thinking: answer.thinking } : {}),
     ...(toolCalls.length > 0 ? { toolCalls } : {}),
     ...(truncation !== undefined ? { contentTruncation: { injectedWords: truncation.injected_words, totalWords: truncation.total_words } } : {}),
