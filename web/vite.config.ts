@@ -4,10 +4,11 @@ import react from '@vitejs/plugin-react';
 import { licencesPlugin } from './licences/licencesPlugin';
 import { manualPlugin } from './manual/manualPlugin';
 
-// The page is served from the executable's embedded assets under a custom scheme and from the
-// browser bridge under http, so every asset reference must be relative to index.html.
+// The page is served from the executable's embedded assets at the root of its origin, under a
+// custom scheme and from the browser bridge under http. Its files are named from that root, so that
+// a page reached under an address that names no file (one of its own views) still finds them.
 export default defineConfig({
-  base: './',
+  base: '/',
   plugins: [react(), licencesPlugin(__dirname), manualPlugin(__dirname)],
   build: {
     outDir: 'dist',

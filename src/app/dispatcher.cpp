@@ -56,13 +56,19 @@ namespace {
 constexpr std::size_t kMaxLoggedRefusalBytes = 200;
 
 // A refusal as the log keeps it: its sentence up to the first quote or ": ", where refusals quote
-// names, paths and values the page sent, so that a log line never carries an argument's value.
+// names, paths and values the page sent, so that a log line never carries an argument's value. A
+// label of one word before the sentence ("index_file: no frontmatter.id ...") is no such ": ": the
+// sentence that says why comes after it.
 std::string refusal_for_log(std::string_view message)
 {
     std::size_t cut = message.size();
     for (std::string_view mark : {std::string_view("\""), std::string_view(" '"), std::string_view("\u201c"),
-                                  std::string_view("\u2018"), std::string_view(": ")})
+                                  std::string_view("\u2018")})
         cut = std::min(cut, message.find(mark));
+    std::size_t colon = message.find(": ");
+    if (colon != std::string_view::npos && message.substr(0, colon).find(' ') == std::string_view::npos)
+        colon = message.find(": ", colon + 2);
+    cut = std::min(cut, colon);
     std::string kept = clip_text(message.substr(0, cut), kMaxLoggedRefusalBytes);
     return cut < message.size() ? str_cat(kept, " \u2026") : kept;
 }

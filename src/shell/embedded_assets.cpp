@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include "util/str_cat.hpp"
+
 namespace ostrel {
 
 namespace {
@@ -37,6 +39,27 @@ const EmbeddedAsset* EmbeddedAssets::find(std::string_view path) const
     if (found == m_table.end() || found->path != path)
         return nullptr;
     return &*found;
+}
+
+const EmbeddedAsset* EmbeddedAssets::serve(std::string_view path) const
+{
+    if (path.ends_with('/'))
+        path.remove_suffix(1);
+    if (path.empty())
+        return find("/index.html");
+    const std::string key = path.starts_with('/') ? std::string(path) : str_cat("/", path);
+    for (const std::string& candidate : {key, str_cat(key, ".html"), str_cat(key, "/index.html")})
+        if (const EmbeddedAsset* asset = find(candidate))
+            return asset;
+    return find("/index.html");
+}
+
+std::vector<std::pair<std::string, std::string>> page_file_headers(std::string_view content_security_policy,
+                                                                   std::string_view origin)
+{
+    return {{"Content-Security-Policy", std::string(content_security_policy)},
+            {"X-Content-Type-Options", "nosniff"},
+            {"Access-Control-Allow-Origin", std::string(origin)}};
 }
 
 std::string EmbeddedAssets::inflate(const EmbeddedAsset& asset)

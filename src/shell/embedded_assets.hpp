@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -23,12 +24,22 @@ struct EmbeddedAsset {
 // Every embedded file, sorted by path (generated at build time from the built page).
 std::vector<EmbeddedAsset> embedded_asset_table();
 
+// The headers of every answer with a page file, for the page served from `origin`: the policy, no
+// type guessing, and the cross-origin header that names the page's own origin only.
+std::vector<std::pair<std::string, std::string>> page_file_headers(std::string_view content_security_policy,
+                                                                   std::string_view origin);
+
 class EmbeddedAssets {
 public:
     explicit EmbeddedAssets(std::vector<EmbeddedAsset> table) : m_table(std::move(table)) {}
 
     // The file at `path` ("/" is "/index.html"); none when the page has no such file.
     const EmbeddedAsset* find(std::string_view path) const;
+    // The file that answers a request for `path` (already percent-decoded): a trailing "/" is
+    // dropped, then the path is tried as it is, with ".html", with "/index.html", and last the page
+    // document itself, so that every path naming no file gets the page and the page's own routing
+    // decides what to show. None only when the page document is missing.
+    const EmbeddedAsset* serve(std::string_view path) const;
     // The uncompressed bytes of `asset`.
     static std::string inflate(const EmbeddedAsset& asset);
     size_t size() const { return m_table.size(); }

@@ -13,6 +13,7 @@
 #include "shell/body_limit.hpp"
 #include "shell/request_payload.hpp"
 #include "window/file_drag_tracker.hpp"
+#include "util/percent_decode.hpp"
 #include "util/temporary_journal.hpp"
 #include "util/log.hpp"
 
@@ -163,6 +164,15 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
     finish_request(request, status, content_type, std::move(pieces), headers);
 }
 
+// "scheme://host" of a URL: the page's own origin.
+std::string origin_of(std::string_view url)
+{
+    const std::size_t host = url.find("://");
+    if (host == std::string_view::npos)
+        return std::string(url);
+    return std::string(url.substr(0, url.find('/', host + 3)));
+}
+
 } // namespace
 
 struct MainWindow::Impl {
@@ -208,13 +218,13 @@ struct MainWindow::Impl {
             handle_ipc(request, std::move(name));
             return;
         }
-        const EmbeddedAsset* asset = assets.find(path);
+        const EmbeddedAsset* asset = assets.serve(percent_decode(path));
         if (!asset) {
             finish_request(request, 404, "text/plain", "Not found", {});
             return;
         }
-        finish_request(request, 200, std::string(asset->mime), inflated_asset(*asset),
-                       {{"Content-Security-Policy", csp}, {"X-Content-Type-Options", "nosniff"}});
+        const auto headers = page_file_headers(csp, origin_of(config.start_url));
+        finish_request(request, 200, std::string(asset->mime), inflated_asset(*asset), {headers.begin(), headers.end()});
     }
 
     void handle_ipc(WebKitURISchemeRequest* request, std::string name)

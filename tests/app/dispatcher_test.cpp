@@ -71,6 +71,11 @@ CommandHandlers handlers_for_test()
         OSTREL_TRY(call.arg<std::string>("key"));
         return fail("Open Settings → Models to load a model.");
     });
+    // A refusal whose sentence follows a label and ends with the value the page sent.
+    handlers.bind("index_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
+        auto path = OSTREL_TRY(call.arg<std::string>("filePath"));
+        return fail("index_file: no frontmatter.id and no document_index entry, mint_if_missing=false: ", path);
+    });
     // A row whose parameters are services only.
     handlers.bind("list_secrets", [](CommandCall&) -> Result<nlohmann::ordered_json> { return nlohmann::ordered_json::array(); });
     // Raw bytes with a header.
@@ -194,6 +199,8 @@ TEST_F(DispatcherTest, ARefusalLeavesAWarningWithTheCommandAndNoArgumentValue)
         {"set_secret", {{"key", "sk-SECRET-VALUE"}, {"value", 12345}},
          "ostrel_lib: command set_secret refused: invalid args `value` for command `set_secret` …"},
         {"get_cost_summary", {{"days", "SECRET-DAYS"}}, "ostrel_lib: command get_cost_summary refused: invalid args `days` for command `get_cost_summary` …"},
+        {"index_file", {{"filePath", "/home/SECRET/note.md"}, {"mintIfMissing", false}},
+         "ostrel_lib: command index_file refused: index_file: no frontmatter.id and no document_index entry, mint_if_missing=false …"},
     };
     for (const auto& test_case : cases) {
         log.clear();

@@ -163,6 +163,8 @@ test('proposed edits are staged, and the reviewed file changes only by the accep
   await send(page, 'Lengthen the notice period and make rent weekly');
   const review = page.getByTestId('edit-review-card');
   await expect(review).toContainText('2 changes pending review');
+  // The turn stopped for the review: nothing says the work is done before the user has seen it.
+  await expect(page.getByTestId('chat-list')).not.toContainText('Done.');
   const bar = page.getByTestId('staged-edits-bar');
   await expect(bar).toBeVisible();
   expect(readFileSync(file, 'utf8')).toBe(original);
@@ -174,6 +176,11 @@ test('proposed edits are staged, and the reviewed file changes only by the accep
   await expect(chatEntries(page, 'assistant').last()).toContainText('Thanks for the review.');
   const requests = cloud.requests();
   expect(lastUserText(requests.at(-1)!)).toContain("User reviewed edits: Accepted 1/2 changes.\n- Rejected: replace 'monthly' → 'weekly'");
+  // The report is the agent's context: a system line in the chat, not a message the user sent.
+  await expect(page.getByTestId('reply-line')).toHaveText("User reviewed edits: Accepted 1/2 changes.\n- Rejected: replace 'monthly' → 'weekly'");
+  await expect(chatEntries(page, 'user')).toHaveCount(2);
+  await expect(chatEntries(page, 'user').first()).toContainText('Lengthen the notice period and make rent weekly');
+  await expect(chatEntries(page, 'user').last().getByTestId('reply-line')).toBeVisible();
 });
 
 test('a turn that ends while another document is shown marks its Open Files row, and opening the document clears the mark', async ({ page }) => {

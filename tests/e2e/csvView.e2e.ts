@@ -46,7 +46,7 @@ test('the header choice for a file is kept across a rename and a reopening', asy
   await expect(grid.getByRole('columnheader', { name: '1', exact: true })).toBeVisible();
 
   await page.getByTestId('window-title').first().click({ button: 'right' });
-  await page.getByRole('menuitem', { name: 'Rename…' }).click();
+  await page.getByRole('menuitem', { name: 'Rename', exact: true }).click();
   const dialog = page.getByRole('dialog', { name: 'Rename' });
   await dialog.getByRole('textbox').fill('renamed.csv');
   await dialog.getByRole('textbox').press('Enter');

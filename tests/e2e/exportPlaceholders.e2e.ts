@@ -144,6 +144,48 @@ test('a document with a chart, formulas and a local picture exports to PDF and t
   expect(page_).toContain('Closing paragraph.');
 });
 
+test('the export takes the front matter\'s title, in the PDF\'s first line and metadata and in the HTML', async ({ page }) => {
+  test.setTimeout(90_000);
+  writeFileSync(path.join(workspace, 'budget-2027.md'), '---\ntitle: Budget 2027\n---\n# Spending\n\nRent and wages.\n');
+  const pdf = path.join(scratch, 'budget.pdf');
+  const html = path.join(scratch, 'budget.html');
+  answerDialogs([workspace, pdf, html]);
+  await openWorkspaceFile(page, 'budget-2027.md', 'Rent and wages.');
+  const dialog = page.getByRole('dialog', { name: 'Export Document' });
+  for (const format of ['PDF', 'HTML']) {
+    await page.getByRole('button', { name: 'Export document', exact: true }).click();
+    await dialog.getByRole('button', { name: format, exact: true }).click();
+    await expect(dialog.getByRole('checkbox', { name: 'Include title and date' })).toBeChecked();
+    await dialog.getByRole('button', { name: 'Export', exact: true }).click();
+    await expect(dialog).toBeHidden();
+  }
+  await waitForFile(pdf);
+  const text = execFileSync('pdftotext', ['-layout', pdf, '-']).toString('utf8');
+  expect(text.trimStart().split('\n')[0]).toContain('Budget 2027');
+  expect(text).not.toContain('budget-2027');
+  expect(execFileSync('pdfinfo', [pdf]).toString('utf8')).toMatch(/^Title:\s+Budget 2027$/m);
+  const written = (await waitForFile(html)).toString('utf8');
+  expect(written).toContain('<title>Budget 2027</title>');
+  expect(written).not.toContain('budget-2027');
+});
+
+test('the fill dialog names the type of every placeholder that is not plain text', async ({ page }) => {
+  writeFileSync(path.join(workspace, 'fee.md'), '# Fee\n\n{{CLIENT_NAME}} pays {{AMOUNT:money}} from {{START:date}} for {{HOURS:number}} hours.\n');
+  await openWorkspaceFile(page, 'fee.md', 'pays');
+  await page.getByRole('button', { name: 'Fill placeholders' }).click();
+  const dialog = fillDialog(page);
+  const cases = [
+    ['CLIENT_NAME', 'CLIENT_NAME'],
+    ['AMOUNT', 'AMOUNTmoney'],
+    ['START', 'STARTdate'],
+    ['HOURS', 'HOURSnumber'],
+  ];
+  for (const [name, shown] of cases) {
+    const row = dialog.locator('label').filter({ has: page.getByPlaceholder(name, { exact: true }) });
+    await expect(row.locator('span').first()).toHaveText(shown);
+  }
+});
+
 test('a failed export shows the command\'s error and keeps the dialog open', async ({ page }) => {
   answerDialogs([workspace, path.join(scratch, 'missing-folder', 'report.html')]);
   await openWorkspaceFile(page, 'report.md', 'Closing paragraph.');

@@ -33,7 +33,7 @@ test('the manual opens from its shortcut, finds an article, follows a link to a 
   await contents.getByLabel('Search documentation').fill('engine');
   await expect(contents.getByRole('button').nth(1)).toHaveText('Local AI (Built-in Engine)');
   await contents.getByRole('button', { name: 'Local AI (Built-in Engine)' }).click();
-  await expect(manual.getByRole('navigation', { name: 'Article location' })).toHaveText('Ai › Local AI (Built-in Engine)');
+  await expect(manual.getByRole('navigation', { name: 'Article location' })).toHaveText('AI › Local AI (Built-in Engine)');
   await contents.getByRole('button', { name: 'Clear search' }).click();
   await expect(contents.getByRole('button', { name: /Getting Started/ })).toBeVisible();
 
@@ -93,7 +93,7 @@ test('an article shows its picture from the page\'s files at the width its alt t
   await expect(article.locator('.cm-media-error')).toHaveCount(0);
 });
 
-test('search finds the words of the articles, and an article reads as formatted text', async ({ page }) => {
+test('search finds the words of the articles, each word of a query of several, and an article reads as formatted text', async ({ page }) => {
   await page.goto(await backend.pageAddress());
   await expect(page.getByRole('button', { name: 'Open Folder' })).toBeVisible();
   const manual = page.getByTestId('docs-tab');
@@ -109,11 +109,22 @@ test('search finds the words of the articles, and an article reads as formatted 
     ['csv', 'Importing PDF and Word Files'],
     ['update', 'Getting Help and Reporting a Problem'],
     ['calculation', 'Formulas'],
+    ['report a problem', 'Getting Help and Reporting a Problem'],
+    ['export pdf', 'Quick Start'],
+    ['csv grid', 'Importing PDF and Word Files'],
+    ['sign in', 'AI Providers'],
+    ['dark theme', 'Interface Overview'],
   ] as const) {
     await search.fill(query);
     await expect(contents.getByRole('button', { name: title, exact: true })).toBeVisible();
     await expect(contents).not.toContainText('No results for');
   }
+  // The Quick Start exports from the top bar's button.
+  await search.fill('export pdf');
+  await contents.getByRole('button', { name: 'Quick Start', exact: true }).click();
+  await expect(manual.getByTestId('docs-article')).toContainText('Press the Export button in the top bar');
+  await expect(manual.getByTestId('docs-article')).not.toContainText('/export');
+  await search.fill('calculation');
   await contents.getByRole('button', { name: 'Formulas', exact: true }).click();
   await expect(manual.getByRole('navigation', { name: 'Article location' })).toHaveText('Editor › Formulas');
 

@@ -7,8 +7,8 @@ import { startHubFake, type HubFake } from './hubFake';
 import { tinyModelGguf } from './tinyModel';
 
 // The Models section against the loopback hub: a curated download served with the tiny model's
-// bytes, cancelled half-way and resumed, becoming the chosen chat model; and the hub search whose
-// retyped query is answered from the page's cache.
+// bytes, cancelled half-way and resumed from its Resume button, becoming the chosen chat model; and
+// the hub search whose retyped query is answered from the page's cache.
 
 const REPO = 'unsloth/Qwen3.5-9B-GGUF';
 const FILE = 'Qwen3.5-9B-Q4_K_M.gguf';
@@ -59,13 +59,14 @@ test('a curated download shows its progress, a cancel leaves no error, and the r
   const part = path.join(backend.folders.dataDir, 'models', 'qwen3.5-9b', 'Q4_K_M.gguf.part');
   await expect.poll(() => (existsSync(part) ? statSync(part).size : 0)).toBe(stallAt);
   await row.getByRole('button', { name: /^Cancel downloading / }).click();
-  await expect(row.getByRole('button', { name: 'Download' })).toBeVisible();
+  // The partial file stays, so the row offers to go on from it.
+  await expect(row.getByRole('button', { name: 'Resume' })).toBeVisible();
   await expect(row.getByRole('progressbar')).toHaveCount(0);
   await expect(row).not.toContainText(/cancel|fail/i);
   expect(statSync(part).size).toBe(stallAt);
   expect(failures).toEqual([]);
 
-  await row.getByRole('button', { name: 'Download' }).click();
+  await row.getByRole('button', { name: 'Resume' }).click();
   const installed = page.locator('[data-testid="installed-row"][data-model-id="qwen3.5-9b"]');
   await expect(installed).toContainText('Active · Chat', { timeout: 30_000 });
   await expect(card).toHaveCount(0);

@@ -54,3 +54,21 @@ test('a reload keeps working with the token kept for the tab', async ({ page }) 
   await expect.poll(() => statuses.length).toBeGreaterThan(0);
   expect(statuses.filter((status) => status === 401 || status === 403)).toEqual([]);
 });
+
+test('an address that names no page file opens the page, with its policy and its origin\'s cross-origin header', async ({ page }) => {
+  for (const view of ['/settings', '/docs', '/index', '/assets/', '/no/such/view']) {
+    const address = new URL(await pageAddress());
+    address.pathname = view;
+    const response = await page.goto(address.toString());
+    expect(response?.status(), view).toBe(200);
+    const headers = response!.headers();
+    expect(headers['content-type'], view).toContain('text/html');
+    expect(headers['content-security-policy'], view).toContain('script-src');
+    expect(headers['access-control-allow-origin'], view).toBe(address.origin);
+    await expect(page.getByTestId('empty-state'), view).toBeVisible();
+    // The page's own files come with the same headers.
+    const script = await page.request.get(new URL(await page.locator('script[type="module"]').getAttribute('src') ?? '', address).toString());
+    expect(script.headers()['content-type'], view).toContain('javascript');
+    expect(script.headers()['access-control-allow-origin'], view).toBe(address.origin);
+  }
+});

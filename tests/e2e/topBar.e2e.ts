@@ -1,12 +1,12 @@
 import { expect, test, type Page } from '@playwright/test';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { makeFolders, removeFolders, startBackend, type Backend } from './backend';
 
 // The top bar's own buttons and menus, and the window's commands a user reaches from the page:
-// Export, the manual, the help commands, Fill Placeholders by its key; and the editor's hidden
-// line that measures text in the font the document is drawn in.
+// Export, the manual, the help commands, the title's menu, Fill Placeholders by its key; and the
+// editor's hidden line that measures text in the font the document is drawn in.
 
 let scratch: string;
 let workspace: string;
@@ -20,7 +20,8 @@ test.beforeEach(async () => {
   writeFileSync(path.join(workspace, 'offer.md'), '# Offer for {{CLIENT_NAME}}\n\nDear {{CLIENT_NAME}}, welcome.\n');
   dialogScript = path.join(scratch, 'dialogs.json');
   writeFileSync(dialogScript, JSON.stringify([{ path: workspace }]));
-  backend = await startBackend(makeFolders(), 0, { env: { OSTREL_DIALOG_SCRIPT: dialogScript } });
+  // The trash of a deleted file lies beside the workspace, on the same file system.
+  backend = await startBackend(makeFolders(), 0, { env: { OSTREL_DIALOG_SCRIPT: dialogScript, XDG_DATA_HOME: path.join(scratch, 'xdg-data') } });
 });
 
 test.afterEach(async () => {
@@ -57,6 +58,41 @@ test('the Export button opens the export dialog, and Documentation opens the man
   await close.click();
   await expect(page.getByTestId('docs-tab')).toHaveCount(0);
   await expect(line(page, 'Dear {{CLIENT_NAME}}, welcome.')).toBeVisible();
+});
+
+test('the title menu holds the Explorer\'s menu of the shown file, whose Rename and Delete act on that file', async ({ page }) => {
+  writeFileSync(path.join(workspace, 'rates.csv'), 'name,rate\nAda,10\n');
+  await openOffer(page);
+  const title = page.getByTestId('window-title');
+  const menu = page.getByRole('menu', { name: 'Document' });
+  const markdown = ['Close', 'Copy Path', 'Rename', 'Show in File Manager', 'Playbook Check…', 'Summarize', 'Risk Assessment', 'Extract Key Points', 'Delete'];
+  const table = ['Close', 'Copy Path', 'Generate Documents from This Table…', 'Rename', 'Show in File Manager', 'Delete'];
+  for (const [file, items] of [['offer.md', markdown], ['rates.csv', table]] as const) {
+    await page.getByRole('treeitem', { name: file, exact: true }).click();
+    await expect(title).toContainText(file.replace(/\.md$/, ''));
+    await title.click({ button: 'right' });
+    await expect(menu.getByRole('menuitem')).toHaveText(items.map((item) => new RegExp(`^${item.replace(/[.?*+()]/g, '\\$&')}`)));
+    await page.keyboard.press('Escape');
+    await expect(menu).toBeHidden();
+  }
+
+  await page.getByRole('treeitem', { name: 'offer.md', exact: true }).click();
+  await title.click({ button: 'right' });
+  await menu.getByRole('menuitem', { name: 'Rename', exact: true }).click();
+  const rename = page.getByRole('dialog', { name: 'Rename' });
+  await rename.getByRole('textbox').fill('proposal.md');
+  await rename.getByRole('textbox').press('Enter');
+  const renamed = path.join(workspace, 'proposal.md');
+  await expect.poll(() => existsSync(renamed)).toBe(true);
+  expect(existsSync(path.join(workspace, 'offer.md'))).toBe(false);
+  expect(readFileSync(renamed, 'utf8')).toContain('Dear {{CLIENT_NAME}}, welcome.');
+  await expect(page.getByRole('tab', { name: /proposal\.md/ })).toHaveAttribute('aria-selected', 'true');
+
+  await title.click({ button: 'right' });
+  await menu.getByRole('menuitem', { name: 'Delete', exact: true }).click();
+  await page.getByRole('alertdialog', { name: 'Delete "proposal.md"?' }).getByRole('button', { name: 'Delete', exact: true }).click();
+  await expect.poll(() => existsSync(renamed)).toBe(false);
+  await expect(page.getByRole('tab', { name: /proposal\.md/ })).toHaveCount(0);
 });
 
 test('the help menu opens the support form for a problem or an idea, and the open menu reopens a closed tab', async ({ page }) => {

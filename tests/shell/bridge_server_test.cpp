@@ -20,6 +20,7 @@
 #include <zlib.h>
 
 #include "shell/http/bridge_server.hpp"
+#include "util/str_cat.hpp"
 
 namespace ostrel {
 namespace {
@@ -308,7 +309,31 @@ TEST_F(BridgeServerTest, ServesPageFilesCompressedOrPlain)
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->body, page);
     EXPECT_EQ(plain->get_header_value("Content-Type"), "text/html; charset=utf-8");
-    EXPECT_EQ(client->Get("/missing.js")->status, 404);
+}
+
+TEST_F(BridgeServerTest, APathThatNamesNoFileGetsThePageWithItsHeaders)
+{
+    // The page routes by itself: a reload on one of its views, or any other name, gets the page.
+    const std::pair<const char*, const char*> cases[] = {
+        {"/", "text/html; charset=utf-8"},
+        {"/settings", "text/html; charset=utf-8"},
+        {"/docs", "text/html; charset=utf-8"},
+        {"/index", "text/html; charset=utf-8"},
+        {"/assets/", "text/html; charset=utf-8"},
+        {"/missing.js", "text/html; charset=utf-8"},
+        {"/assets/index-1a2b.js/", "text/javascript"},
+        {"/assets/index%2D1a2b.js", "text/javascript"},
+        {"/deployment.js", "text/javascript"},
+    };
+    for (const auto& [path, type] : cases) {
+        auto res = client->Get(path, {{"Host", str_cat("localhost:", server->port())}});
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 200) << path;
+        EXPECT_EQ(res->get_header_value("Content-Type"), type) << path;
+        EXPECT_EQ(res->get_header_value("Content-Security-Policy"), "default-src 'self'") << path;
+        EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff") << path;
+        EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), str_cat("http://localhost:", server->port())) << path;
+    }
 }
 
 TEST_F(BridgeServerTest, OnlyTheBuildsNamedFilesAreCachedForAYear)

@@ -25,7 +25,7 @@ describe('the manual', () => {
     expect(index.categories.map((category) => [category.id, category.title, category.articles.length])).toEqual([
       ['getting-started', 'Getting Started', 5],
       ['editor', 'Editor', 5],
-      ['ai', 'Ai', 9],
+      ['ai', 'AI', 9],
       ['reference', 'Reference', 1],
     ]);
     expect(index.categories[0]!.articles[0]).toMatchObject({ id: 'getting-started/welcome', title: 'Welcome to Ostrel' });
@@ -67,6 +67,11 @@ describe('the manual', () => {
     ['update', 'getting-started/getting-help'],
     ['calculation', 'editor/formulas'],
     ['$rent', 'editor/formulas'],
+    ['report a problem', 'getting-started/getting-help'],
+    ['export pdf', 'getting-started/quick-start'],
+    ['csv grid', 'getting-started/importing-documents'],
+    ['sign in', 'ai/providers'],
+    ['dark theme', 'getting-started/interface-overview'],
   ])('a search for %j finds %s among the articles\' words', (query, id) => {
     const index = buildManualIndex(articles, '1.0.0');
     const texts = new Map(index.categories.flatMap((category) => category.articles).map((item) => [item.id, item.content]));

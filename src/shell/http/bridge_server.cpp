@@ -410,14 +410,16 @@ struct BridgeServer::Impl {
 
     void serve_asset(const httplib::Request& req, httplib::Response& res)
     {
-        const EmbeddedAsset* asset = assets.find(req.path);
+        // The library has percent-decoded the path already.
+        const EmbeddedAsset* asset = assets.serve(req.path);
         if (!asset) {
             res.status = 404;
             set_body_as_is(res, "Not found", "text/plain");
             return;
         }
-        res.set_header("Content-Security-Policy", options.content_security_policy);
-        res.set_header("X-Content-Type-Options", "nosniff");
+        // The origin the page was loaded from (the Host header names this server, checked above).
+        for (const auto& [name, value] : page_file_headers(options.content_security_policy, "http://" + req.get_header_value("Host")))
+            res.set_header(name.c_str(), value);
         // Only the build's files keep their content under their name; the page and the files made at
         // start-up are asked for again on every load.
         const bool fixed = asset->path != "/index.html" && !asset->generated;

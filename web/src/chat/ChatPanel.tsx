@@ -14,7 +14,7 @@ import { openSettings } from '../stores/openSettings';
 import { runBlockerAction } from '../statusBar/api';
 import type { BlockerAction } from '../statusBar/api';
 import { chat, useChatStore } from './chatStore';
-import { canDeleteEntry, deleteConfirmation } from './entryRules';
+import { canDeleteEntry, deleteConfirmation, shownAnswerText } from './entryRules';
 import { insertIntoOmnibox } from './omniboxInsert';
 import { answerChoice, retryChatOnCloud } from './replies';
 import { retryFailedTurn } from './turn';
@@ -108,10 +108,11 @@ const Entry = memo(function Entry({ entry, shared, isLatestResult, selectionInsi
     [shared, isLatestResult, selectionInside],
   );
   const deletable = canDeleteEntry(entry);
-  const copyText = (entry.messageType === 'user' || entry.messageType === 'assistant') && (entry.content ?? '').trim() !== '' ? entry.content : undefined;
+  const shownText = entry.messageType === 'assistant' ? shownAnswerText(entry) : entry.content ?? '';
+  const copyText = (entry.messageType === 'user' || entry.messageType === 'assistant') && shownText.trim() !== '' ? shownText : undefined;
   return (
     <div
-      className={entry.messageType === 'user' ? `${styles.entry} ${styles.entryUser}` : styles.entry}
+      className={entry.messageType === 'user' && entry.source.type !== 'reply' ? `${styles.entry} ${styles.entryUser}` : styles.entry}
       data-message-id={entry.id}
       data-message-type={entry.messageType}
       data-dimmed={entry.status === 'dismissed' || entry.status === 'applied' ? 'true' : undefined}

@@ -367,7 +367,7 @@ export function createChatStore(options: ChatStoreOptions = {}) {
 
     // Queue, drafts and pending images.
 
-    enqueueMessage(documentId: string, content: string, attachments?: readonly PendingAttachment[]): boolean {
+    enqueueMessage(documentId: string, content: string, attachments?: readonly PendingAttachment[], reply = false): boolean {
       const queue = get().queuedMessages[documentId] ?? EMPTY;
       if (queue.length >= MAX_QUEUED_MESSAGES) return false;
       const message: QueuedChatMessage = {
@@ -375,6 +375,7 @@ export function createChatStore(options: ChatStoreOptions = {}) {
         content,
         timestamp: now().getTime(),
         ...(attachments !== undefined && attachments.length > 0 ? { attachments } : {}),
+        ...(reply ? { reply: true as const } : {}),
       };
       set({ queuedMessages: { ...get().queuedMessages, [documentId]: [...queue, message] } });
       return true;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { canDeleteEntry, deleteConfirmation } from './entryRules';
+import { canDeleteEntry, deleteConfirmation, shownAnswerText } from './entryRules';
 import type { ChatEntry } from './types';
 
 const entry = (changes: Partial<ChatEntry>) => ({ id: 'e', documentId: 'd', createdAt: '', source: { type: 'assistant' }, messageType: 'assistant', ...changes }) as ChatEntry;
@@ -20,4 +20,12 @@ describe('deleting chat entries', () => {
     expect(deleteConfirmation(entry({ messageType: 'annotations_result', isActive: true })).message).toContain('highlights');
     expect(deleteConfirmation(entry({ messageType: 'annotations_result', isActive: false })).message).toBe('It will be removed from the chat. This cannot be undone.');
   });
+});
+
+describe('the text an answer shows', () => {
+  it.each([
+    ['a waiting turn without words of its own', entry({ status: 'pending', content: 'Done.' }), ''],
+    ['a waiting turn that says what it did', entry({ status: 'pending', content: 'I changed the notice period.' }), 'I changed the notice period.'],
+    ['a finished answer that is only "Done."', entry({ content: 'Done.' }), 'Done.'],
+  ])('%s', (_name, value, shown) => expect(shownAnswerText(value)).toBe(shown));
 });

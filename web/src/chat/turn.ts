@@ -33,6 +33,7 @@ export interface TurnRequest {
 
 interface TurnAnswer {
   readonly content?: string;
+  readonly status?: string;
   readonly thinking?: string;
   readonly tool_calls?: readonly ToolCall[];
   readonly mutations?: readonly Mutation[];
@@ -108,6 +109,8 @@ function handleResult(documentId: string, answer: TurnAnswer): void {
     messageType: 'assistant',
     source: { type: 'assistant' },
     content: answer.content ?? '',
+    // The turn waits for the user's review or answers.
+    ...(answer.status === 'waiting_for_user' ? { status: 'pending' as const } : {}),
     ...(answer.thinking !== undefined ? { thinking: answer.thinking } : {}),
     ...(toolCalls.length > 0 ? { toolCalls } : {}),
     ...(truncation !== undefined ? { contentTruncation: { injectedWords: truncation.injected_words, totalWords: truncation.total_words } } : {}),
@@ -306,6 +309,10 @@ export async function startNextQueued(documentId: string): Promise<void> {
     chat.setLoading(documentId, false);
     return;
   }
+  if (next.reply === true) {
+    await sendReply(documentId, next.content);
+    return;
+  }
   const snapshot = snapshotUserContext();
   if (next.attachments !== undefined && next.attachments.length > 0 && sendWithImagesImpl !== null) {
     await sendWithImagesImpl(documentId, next.content, next.attachments, snapshot);
@@ -323,10 +330,15 @@ export async function resumeAgent(text: string): Promise<void> {
   const documentId = chatTarget().documentId;
   if (documentId === null) return;
   if (chat.isDocumentLoading(documentId)) {
-    if (!chat.enqueueMessage(documentId, text)) console.warn('[Chat] reply to the agent dropped: the queue is full');
+    if (!chat.enqueueMessage(documentId, text, undefined, true)) console.warn('[Chat] reply to the agent dropped: the queue is full');
     return;
   }
-  const id = chat.addMessage(documentId, { messageType: 'user', source: { type: 'user' }, content: text });
+  await sendReply(documentId, text);
+}
+
+/** The reply's entry (the model reads it as the user's turn; the chat shows it as a system line) and its turn. */
+async function sendReply(documentId: string, text: string): Promise<void> {
+  const id = chat.addMessage(documentId, { messageType: 'user', source: { type: 'reply' }, content: text });
   chat.setAnchor(documentId, id);
   await runTurn({ documentId, documentTitle: titleOf(documentId), userMessage: text });
 }

@@ -21,6 +21,8 @@ export type ChatMessageType =
 
 export type ChatSource =
   | { readonly type: 'user' }
+  /** Words the page wrote for the agent in the user's turn (a review's outcome, answers given in a card). */
+  | { readonly type: 'reply' }
   | { readonly type: 'assistant' }
   | { readonly type: 'agent'; readonly toolName: string }
   | { readonly type: 'ostrel'; readonly ostrelId: string; readonly ostrelName: string; readonly ostrelIcon?: string };
@@ -61,6 +63,8 @@ export interface QueuedChatMessage {
   readonly content: string;
   readonly timestamp: number;
   readonly attachments?: readonly PendingAttachment[];
+  /** A reply to the agent that waited for the running turn, not words the user typed. */
+  readonly reply?: true;
 }
 
 export interface InflightMessage {

@@ -38,24 +38,33 @@ export interface SearchHit {
   readonly score: number;
 }
 
+type Contains = (text: string) => boolean;
+
+/** The score of one entry for a test of containment: title 10, tag 7, description 5, heading 3, text 1. */
+function scoreOf(entry: SearchEntry, text: string, has: Contains): number {
+  return (has(entry.title) ? 10 : 0) + (entry.tags.some(has) ? 7 : 0) + (has(entry.description) ? 5 : 0) + (entry.headings.some(has) ? 3 : 0) + (has(text) ? 1 : 0);
+}
+
 /**
  * Entries matching `query` by score (title 10, tag 7, description 5, heading 3, and 1 for the words
- * of the article's text, from `textOf`), best first; equal scores keep the index's order.
+ * of the article's text, from `textOf`), best first; equal scores keep the index's order. An entry
+ * that holds the query as one phrase scores by it; otherwise, for a query of several words, an entry
+ * that holds every word somewhere scores the sum of the words' scores, so "export pdf" finds the
+ * article that speaks of an export and of a PDF apart.
  */
 export function searchManual(entries: readonly SearchEntry[], query: string, textOf: (id: string) => string | undefined = () => undefined): SearchHit[] {
   const wanted = query.trim().toLowerCase();
   if (wanted === '') return [];
-  const has = (text: string) => text.toLowerCase().includes(wanted);
+  const words = wanted.split(/\s+/);
+  const containing = (part: string): Contains => (text) => text.toLowerCase().includes(part);
   return entries
-    .map((entry) => ({
-      entry,
-      score:
-        (has(entry.title) ? 10 : 0) +
-        (entry.tags.some(has) ? 7 : 0) +
-        (has(entry.description) ? 5 : 0) +
-        (entry.headings.some(has) ? 3 : 0) +
-        (has(textOf(entry.id) ?? '') ? 1 : 0),
-    }))
+    .map((entry) => {
+      const text = textOf(entry.id) ?? '';
+      const phrase = scoreOf(entry, text, containing(wanted));
+      if (phrase > 0 || words.length < 2) return { entry, score: phrase };
+      const perWord = words.map((word) => scoreOf(entry, text, containing(word)));
+      return { entry, score: perWord.every((score) => score > 0) ? perWord.reduce((sum, score) => sum + score, 0) : 0 };
+    })
     .filter((hit) => hit.score > 0)
     .sort((a, b) => b.score - a.score);
 }

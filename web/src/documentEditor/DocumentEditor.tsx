@@ -590,6 +590,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
         const settings = settingsRef.current;
         return {
           content: viewRef.current === null ? documentState.getView().content : documentText(viewRef.current.state),
+          frontmatter: documentState.getView().frontmatter,
           filePath,
           documentId: propsRef.current.documentId ?? null,
           renderMermaid: appearanceRef.current.renderMermaid,

@@ -1,5 +1,6 @@
 // The Explorer's context menus: of a root header, a tree folder, a tree file or outline section, and
-// an Open Files row. An action's failure is logged; the operations show their own messages.
+// an Open Files row; the file actions also fill the top bar's title menu. An action's failure is
+// logged; the operations show their own messages.
 
 import type { ReactNode } from 'react';
 import { Menu } from '../components/Menu';
@@ -92,8 +93,14 @@ function sourceOfConverted(path: string): string | undefined {
   return undefined;
 }
 
+/** Where the file menu is shown can change what Rename does (the top bar keeps its own dialog flow). */
+export interface FileMenuOptions {
+  readonly withReveal: boolean;
+  readonly rename?: (path: string) => unknown;
+}
+
 /** The actions on a file: open the converted copy, rename, reveal, delete (or discard a draft). */
-function fileActions(path: string, name: string, close: () => void, withReveal: boolean): ReactNode[] {
+export function fileActions(path: string, name: string, close: () => void, options: FileMenuOptions): ReactNode[] {
   const items: ReactNode[] = [];
   const item = (key: string, label: string, action: () => unknown, danger = false) => (
     <Menu.Item key={key} danger={danger} onClick={() => { close(); run(action)(); }}>
@@ -112,8 +119,9 @@ function fileActions(path: string, name: string, close: () => void, withReveal: 
     items.push(item('generate', 'Generate Documents from This Table…', () => useTemplateLibraryStore.getState().openPicker(parentFolder(path), path)));
     items.push(<Menu.Separator key="sep-generate" />);
   }
-  if (!draft) items.push(item('rename', 'Rename', () => renameItem(path)));
-  if (!draft && withReveal) items.push(item('reveal', REVEAL_ACTION_LABEL, () => revealItem(path)));
+  const rename = options.rename ?? renameItem;
+  if (!draft) items.push(item('rename', 'Rename', () => rename(path)));
+  if (!draft && options.withReveal) items.push(item('reveal', REVEAL_ACTION_LABEL, () => revealItem(path)));
   const source = draft ? undefined : sourceOfConverted(path);
   if (source !== undefined) items.push(item('reconvert', 'Re-convert from Source', () => reconvertFile(path, source)));
   if (takesOstrels(path) && playbookCheckOstrel() !== null) items.push(item('playbook-check', 'Playbook Check…', () => requestCheckOfFile(path)));
@@ -162,7 +170,7 @@ export function ExplorerMenu({ request, onClose }: { readonly request: MenuReque
       items.push(<Menu.Separator key="sep-2" />, item('delete', 'Delete', () => deleteItem({ path: target.path, name: target.name, type: 'folder' }), { danger: true }));
     }
   } else if (target.kind === 'file') {
-    items = fileActions(target.path, target.name, onClose, true);
+    items = fileActions(target.path, target.name, onClose, { withReveal: true });
   } else if (target.kind === 'section') {
     items = [item('open', 'Open', () => useDocumentsStore.getState().selectDocument(target.path))];
     if (takesOstrels(target.path) && playbookCheckOstrel() !== null) items.push(item('playbook-check', 'Playbook Check…', () => requestCheckOfFile(target.path)));
@@ -179,7 +187,7 @@ export function ExplorerMenu({ request, onClose }: { readonly request: MenuReque
       item('all', 'Close All', () => closeAll()),
       item('copy', 'Copy Path', () => copyPath(target.path)),
     );
-    if (isDiskFile(target.path)) items.push(<Menu.Separator key="sep-file" />, ...fileActions(target.path, getFileLabel(target.path), onClose, true));
+    if (isDiskFile(target.path)) items.push(<Menu.Separator key="sep-file" />, ...fileActions(target.path, getFileLabel(target.path), onClose, { withReveal: true }));
   }
   return (
     <Menu position={{ x: request.x, y: request.y }} onClose={onClose} portal aria-label="Explorer actions">

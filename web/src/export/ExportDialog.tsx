@@ -6,7 +6,7 @@ import { Modal } from '../components/Modal';
 import { SegmentedControl } from '../components/SegmentedControl';
 import { Icon } from '../components/Icon';
 import { getActiveEditor } from '../stores/activeEditor';
-import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
+import { frontmatterRecord } from '../files/frontmatter';
 import dialogStyles from '../dialogs/Dialog.module.css';
 import { exportDocument, exportTitle } from './exportDocument';
 import { useExportStore } from './exportStore';
@@ -26,8 +26,7 @@ export async function exportActiveDocument(format: ExportFormat, includeMetadata
   const editor = getActiveEditor();
   if (editor === null) return false;
   const source = editor.getExportSource();
-  const current = useCurrentDocumentStore.getState();
-  const title = exportTitle(current.filePath === source.filePath ? current.frontmatter.title : undefined, source.filePath);
+  const title = exportTitle(frontmatterRecord(source.frontmatter).title, source.filePath);
   return exportDocument(format, { includeMetadata }, source, title);
 }
 

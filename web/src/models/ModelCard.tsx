@@ -16,6 +16,7 @@ import settings from '../settings/Settings.module.css';
 
 function QuantRow({ model, quant }: { readonly model: CuratedModel; readonly quant: CuratedQuant }) {
   const progress = useModelsStore((state) => state.progress[downloadKey(model.id, quant.quant)]);
+  const resumable = useModelsStore((state) => state.resumable.has(downloadKey(model.id, quant.quant)));
   const size = formatModelSize(quant.size_bytes);
   const several = model.quants.length > 1;
   const compat = quant.compat;
@@ -33,7 +34,7 @@ function QuantRow({ model, quant }: { readonly model: CuratedModel; readonly qua
   else
     action = (
       <button type="button" className={settings.button} onClick={() => void useModelsStore.getState().download(model.id, quant.quant)}>
-        Download
+        {resumable ? 'Resume' : 'Download'}
       </button>
     );
 

@@ -35,6 +35,7 @@ function PreviewArea({ entry }: { readonly entry: PreviewEntry | undefined }) {
 function FileRow({ listing, file }: { readonly listing: RepoFiles; readonly file: RepoFile }) {
   const key = downloadKey(listing.model_id, file.quant);
   const progress = useModelsStore((state) => state.progress[key]);
+  const resumable = useModelsStore((state) => state.resumable.has(key));
   const entry = useHubStore((state) => state.previews[file.path]);
   const preview = entry !== undefined && !entry.loading && 'data' in entry ? entry.data : undefined;
   const size = formatModelSize(file.size_bytes);
@@ -68,7 +69,7 @@ function FileRow({ listing, file }: { readonly listing: RepoFiles; readonly file
         title={disabledReason ?? undefined}
         onClick={() => void useModelsStore.getState().downloadHf(listing.repo, file.path, listing.license, listing.model_id, file.quant)}
       >
-        Download
+        {resumable ? 'Resume' : 'Download'}
       </button>
     );
 

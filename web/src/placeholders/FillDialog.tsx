@@ -328,7 +328,7 @@ function FillDialogBody({ modal }: { readonly modal: FillModal }) {
                   <label key={placeholder.name} className={styles.row}>
                     <span className={styles.name}>
                       {placeholder.name}
-                      {isDate && <span className={styles.chip}>date</span>}
+                      {placeholder.placeholderType !== 'text' && <span className={styles.chip}>{placeholder.placeholderType}</span>}
                       {empty && (
                         <span className={styles.emptyTag} aria-label="Empty field">
                           empty

@@ -8,6 +8,8 @@ import type { Mutation } from './mutation';
 /** What an export of the document shown needs. */
 export interface ExportSource {
   readonly content: string;
+  /** The document's front matter with its fences (the editor shows only the body), or null. */
+  readonly frontmatter: string | null;
   readonly filePath: string;
   readonly documentId: string | null;
   readonly renderMermaid: boolean;

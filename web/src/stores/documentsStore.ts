@@ -13,6 +13,7 @@ import { settings, system } from '../ipc/api';
 import { errorText } from '../ipc/answer';
 import type { IndexedDocumentRow, WorkspaceRoot } from '../ipc/types';
 import { findOwningRoot } from '../files/roots';
+import { extensionOf, isDocumentPath } from '../files/fileKinds';
 import { useOpenFilesStore } from './openFilesStore';
 import type { ScrollTarget } from './scrollTargets';
 import { nullable, readAnswer, shaped } from '../ipc/answerReader';
@@ -75,6 +76,13 @@ async function indexingEnabled(): Promise<boolean> {
   }
 }
 
+/**
+ * Whether a file can hold an id of its own in its front matter: a Markdown file. A plain text file
+ * gets no id written into it (its id lives in the index only), so a new one that is not minted can
+ * only be refused.
+ */
+const mayCarryOwnId = (path: string) => ['md', 'markdown'].includes(extensionOf(path) ?? '');
+
 export const useDocumentsStore = create<DocumentsState>()((set, get) => ({
   documents: [],
   selectedPath: null,
@@ -120,7 +128,7 @@ export const useDocumentsStore = create<DocumentsState>()((set, get) => ({
           return { path, mint: rootList.find((root) => root.path === owner)?.indexing === true, kind: 'new' };
         }),
         ...result.changedFiles.map((path) => ({ path, mint: false, kind: 'changed' })),
-      ];
+      ].filter(({ path, mint, kind }) => isDocumentPath(path) && (mint || kind === 'changed' || mayCarryOwnId(path)));
       // A few calls in flight, started in order: the back end works on the next file while the
       // answer of the last one travels back, instead of waiting for the page between files.
       await inTurns(calls, INDEX_CALLS_IN_FLIGHT, ({ path, mint, kind }) =>

@@ -28,6 +28,8 @@ export interface ModelsState {
   isLoading: boolean;
   error: string | null;
   progress: Readonly<Record<string, DownloadProgress>>;
+  /** The downloads cancelled in this session: their partial files are kept, and a new start resumes them. */
+  resumable: ReadonlySet<string>;
   pendingSemanticEnable: boolean;
   loadCatalogue(): Promise<void>;
   loadStorage(): Promise<void>;
@@ -68,9 +70,18 @@ function endWait(key: string, signal: AbortSignal): void {
 export const useModelsStore = create<ModelsState>()((set, get) => {
   const setProgress = (key: string, entry: DownloadProgress | null) =>
     set((state) => ({ progress: entry === null ? withoutKey(state.progress, key) : { ...state.progress, [key]: entry } }));
+  const setResumable = (key: string, resumable: boolean) =>
+    set((state) => {
+      if (state.resumable.has(key) === resumable) return {};
+      const next = new Set(state.resumable);
+      if (resumable) next.add(key);
+      else next.delete(key);
+      return { resumable: next };
+    });
 
   /** After a download ended: the lists again, and a first chat model becomes the chosen one. */
   const afterDownload = async (key: string, roleOf: () => string | null, modelId: string) => {
+    setResumable(key, false);
     await Promise.all([get().loadStorage(), get().loadCatalogue()]);
     const role = roleOf();
     const current = get().progress[key];
@@ -115,6 +126,7 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
     isLoading: false,
     error: null,
     progress: {},
+    resumable: new Set(),
     pendingSemanticEnable: false,
 
     loadCatalogue: async () => {
@@ -189,6 +201,7 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
         return;
       }
       setProgress(downloadKey(modelId, quant), null);
+      setResumable(downloadKey(modelId, quant), false);
       await Promise.all([get().loadStorage(), get().loadCatalogue()]);
       const settings = useAiSettingsStore.getState();
       const stillInstalled = get().storage?.items.some((item) => item.id === modelId) ?? false;
@@ -204,6 +217,7 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
     cancel: async (modelId, quant) => {
       // The wait ends first: the download's answer may come before the cancel's own.
       waits.get(downloadKey(modelId, quant))?.abort();
+      setResumable(downloadKey(modelId, quant), true);
       try {
         await localEngine.cancelDownload(modelId, quant);
       } catch (error) {
@@ -214,6 +228,7 @@ export const useModelsStore = create<ModelsState>()((set, get) => {
     applyProgress: (payload) => {
       const event = readProgressEvent(payload);
       if (event === null) return;
+      if (event.status === 'cancelled') setResumable(event.key, true);
       setProgress(event.key, event.status === 'cancelled' ? null : event.progress);
     },
 

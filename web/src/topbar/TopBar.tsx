@@ -11,7 +11,7 @@ import { reachableBinding } from '../keybindings/api';
 import { ipcClient } from '../ipc/client';
 import { useKeybindingsStore } from '../stores/keybindingsStore';
 import { isMacPlatform } from '../files/platform';
-import { getFilePathTooltip } from '../files/pathHelpers';
+import { getFileLabel, getFilePathTooltip } from '../files/pathHelpers';
 import { isPreviewableFile, isVirtualPath } from '../files/fileKinds';
 import { useLayoutStore } from '../stores/layoutStore';
 import { useDocumentsStore } from '../stores/documentsStore';
@@ -29,6 +29,7 @@ import { openDocumentFlow } from '../documents/openDocument';
 import { openSettings } from '../stores/openSettings';
 import { requestCloseTab } from '../saving/closeFlows';
 import { PropertiesPanel } from './PropertiesPanel';
+import { fileActions } from '../explorer/ExplorerMenu';
 import { TopBarConversionActions } from '../conversion/ConversionActions';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { folderForNewDocuments } from '../templateLibrary/libraryRules';
@@ -431,14 +432,7 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
                   Copy Path
                 </Menu.Item>
                 <Menu.Separator />
-                <Menu.Item
-                  onClick={() => {
-                    setTitleMenu(null);
-                    void renameFlow(path);
-                  }}
-                >
-                  Rename…
-                </Menu.Item>
+                {fileActions(path, getFileLabel(path), () => setTitleMenu(null), { withReveal: true, rename: renameFlow })}
               </>
             )}
           </>

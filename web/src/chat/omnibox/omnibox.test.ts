@@ -45,10 +45,12 @@ describe('preparing a pasted image', () => {
 });
 
 describe('recall and inserted text', () => {
-  const user = (content: string) => ({ messageType: 'user', content }) as ChatEntry;
-  it('recalls sent then queued messages, trimmed, without blanks or repeats', () => {
-    const list = recallList([user(' a '), { messageType: 'assistant', content: 'x' } as ChatEntry, user('a'), user('  '), user('b')], [{ id: 'q', content: 'b', timestamp: 0 }, { id: 'r', content: 'c', timestamp: 0 }]);
-    expect(list).toEqual(['a', 'b', 'c']);
+  const user = (content: string) => ({ messageType: 'user', source: { type: 'user' }, content }) as ChatEntry;
+  const reply = (content: string) => ({ messageType: 'user', source: { type: 'reply' }, content }) as ChatEntry;
+  it('recalls sent then queued messages, trimmed, without blanks or repeats, and never a reply the page wrote', () => {
+    const entries = [user(' a '), { messageType: 'assistant', source: { type: 'assistant' }, content: 'x' } as ChatEntry, user('a'), reply('User reviewed edits: Accepted all 2 changes.'), user('  '), user('b')];
+    const queue = [{ id: 'q', content: 'b', timestamp: 0 }, { id: 'p', content: 'User answered:', timestamp: 0, reply: true as const }, { id: 'r', content: 'c', timestamp: 0 }];
+    expect(recallList(entries, queue)).toEqual(['a', 'b', 'c']);
   });
   it('previews a queued message in 20 characters', () => {
     expect(queuePreview('line one\nline two and more')).toBe('line one line two an…');

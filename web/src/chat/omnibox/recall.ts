@@ -1,10 +1,11 @@
-// The earlier inputs the arrow keys recall: the chat's user messages, then its queued messages,
-// trimmed, without blanks and without a repeat of the one before.
+// The earlier inputs the arrow keys recall: the messages the user typed in the chat, then the queued
+// ones, trimmed, without blanks and without a repeat of the one before.
 
 import type { ChatEntry, QueuedChatMessage } from '../types';
 
 export function recallList(entries: readonly ChatEntry[], queue: readonly QueuedChatMessage[]): string[] {
-  const texts = [...entries.filter((entry) => entry.messageType === 'user').map((entry) => entry.content ?? ''), ...queue.map((message) => message.content)];
+  const typed = entries.filter((entry) => entry.messageType === 'user' && entry.source.type !== 'reply');
+  const texts = [...typed.map((entry) => entry.content ?? ''), ...queue.filter((message) => message.reply !== true).map((message) => message.content)];
   const list: string[] = [];
   for (const text of texts.map((item) => item.trim())) {
     if (text === '' || text === list.at(-1)) continue;

@@ -2,6 +2,7 @@
 // on rules saved into the document's memory, and the tools it called as small badges.
 
 import { useState } from 'react';
+import { shownAnswerText } from '../entryRules';
 import { toolLabel } from '../formats';
 import { undoSavedRule } from '../memoryUndo';
 import { MarkdownView } from './MarkdownView';
@@ -21,7 +22,7 @@ export function truncationNote(injected: number, total: number): string {
 
 export function AssistantMessage({ entry, editorDocumentId }: { readonly entry: ChatEntry; readonly editorDocumentId: string | null }) {
   const [thoughtsOpen, setThoughtsOpen] = useState(false);
-  const content = entry.content ?? '';
+  const content = shownAnswerText(entry);
   const thinking = entry.thinking ?? '';
   const toolCalls = entry.toolCalls ?? [];
   if (content === '' && thinking.trim() === '' && toolCalls.length === 0) return null;

@@ -4,7 +4,7 @@
 import type { ReactNode } from 'react';
 import type { BlockerAction } from '../../statusBar/api';
 import { AssistantMessage } from './AssistantMessage';
-import { UserMessage } from './UserMessage';
+import { ReplyLine, UserMessage } from './UserMessage';
 import { PlanCard } from '../cards/PlanCard';
 import { ChoiceCard } from '../cards/ChoiceCard';
 import { EditReviewCard } from '../cards/EditReviewCard';
@@ -39,6 +39,7 @@ function turnErrorMessage(entry: ChatEntry): string {
 export function EntryView({ entry, handlers }: { readonly entry: ChatEntry; readonly handlers: EntryHandlers }) {
   switch (entry.messageType) {
     case 'user':
+      if (entry.source.type === 'reply') return <ReplyLine text={entry.content ?? ''} />;
       return <UserMessage entry={entry} />;
     case 'plan_result':
       if (entry.planResult !== undefined) return <PlanCard plan={entry.planResult} />;

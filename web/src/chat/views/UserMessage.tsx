@@ -7,6 +7,15 @@ import { MarkdownView } from './MarkdownView';
 import type { ChatAttachmentMeta, ChatEntry } from '../types';
 import styles from '../Chat.module.css';
 
+/** What the page told the agent for the user (a review's outcome): a system line, not the user's words. */
+export function ReplyLine({ text }: { readonly text: string }) {
+  return (
+    <p className={styles.replyLine} data-testid="reply-line">
+      {text}
+    </p>
+  );
+}
+
 export const IMAGES_OMITTED = 'Images were not sent on this turn: the local model does not support vision yet. They will be sent if you continue this conversation on Cloud.';
 const MAX_IMAGE_RETRIES = 2;
 
