@@ -94,6 +94,9 @@ TEST_F(PdfTextImportTest, AWrappedParagraphIsJoinedOnAWideColumnAndKeptOnANarrow
               "The tenant pays the rent on\nthe first working day of the\nmonth and keeps the flat.");
 }
 
+// A line-end hyphen is taken out only where the joined word is attested: the document writes it
+// elsewhere, or the spelling dictionary of its language (scripts/setup installs hunspell's English
+// one) knows it; a compound otherwise keeps its hyphen, and a soft hyphen always goes.
 TEST_F(PdfTextImportTest, ALineEndHyphenIsRemovedAndTheWordRejoined)
 {
     struct Case {
@@ -105,6 +108,12 @@ TEST_F(PdfTextImportTest, ALineEndHyphenIsRemovedAndTheWordRejoined)
         {"hyphen-minus", {"An exam-", "ple of text."}, "An example of text."},
         {"hyphen", {"An exam\xE2\x80\x90", "ple of text."}, "An example of text."},
         {"soft hyphen", {"An exam\xC2\xAD", "ple of text."}, "An example of text."},
+        {"capitalised", {"The text. Exam-", "ples follow."}, "The text. Examples follow."},
+        {"a compound written once", {"Each gauge counts tips; the tipping-", "bucket records them."},
+         "Each gauge counts tips; the tipping-bucket records them."},
+        {"a word nothing attests", {"The zorblat-", "quex value."}, "The zorblat-quex value."},
+        {"a soft hyphen in a word nothing attests", {"The zorblat\xC2\xAD", "quex value."}, "The zorblatquex value."},
+        {"before a number", {"Stations of type-", "2 gauges."}, "Stations of type-2 gauges."},
         {"after a digit", {"Pages 12-", "13 apply."}, "Pages 12-\n13 apply."},
         {"inside the line", {"A dash - stays", "as it is."}, "A dash - stays\nas it is."},
     };

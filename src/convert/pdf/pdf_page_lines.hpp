@@ -25,8 +25,8 @@ struct TextLine {
     float end_x = 0;   // right of its last non-space character
     float first_word_width = 0;
     bool ends_with_hyphen = false;
-    // The line-end hyphen is part of a compound the document writes with it elsewhere: it stays,
-    // and the next line follows it with nothing between.
+    // The line-end hyphen stays (a compound's own, or a word the joined form of which nothing
+    // attests, pdf_kept_hyphens.hpp), and the next line follows it with nothing between.
     bool keeps_hyphen = false;
     bool tabular = false; // part of a table-like layout: never joined to its neighbours
 };
