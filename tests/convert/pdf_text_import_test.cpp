@@ -114,6 +114,8 @@ TEST_F(PdfTextImportTest, ALineEndHyphenIsRemovedAndTheWordRejoined)
         {"a word nothing attests", {"The zorblat-", "quex value."}, "The zorblat-quex value."},
         {"a soft hyphen in a word nothing attests", {"The zorblat\xC2\xAD", "quex value."}, "The zorblatquex value."},
         {"before a number", {"Stations of type-", "2 gauges."}, "Stations of type-2 gauges."},
+        {"inside a compound", {"A self-ref-", "erential and mul-", "ti-paragraph text."},
+         "A self-referential and multi-paragraph text."},
         {"after a digit", {"Pages 12-", "13 apply."}, "Pages 12-\n13 apply."},
         {"inside the line", {"A dash - stays", "as it is."}, "A dash - stays\nas it is."},
     };

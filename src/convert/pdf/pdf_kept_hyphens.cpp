@@ -161,10 +161,11 @@ void mark_kept_hyphens(std::vector<PdfPageLayout>& pages)
             broken.line->keeps_hyphen = true;
             continue;
         }
-        // A dictionary knows words of letters only ("type-" / "2" is no word of its own), and is
-        // not read for them.
+        // A dictionary knows words of letters only, a compound's hyphens and apostrophes among
+        // them ("type-" / "2" is no word of its own), and is not read for others.
         const bool letters_only = std::none_of(broken.spelled.begin(), broken.spelled.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x80 && !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+            return static_cast<unsigned char>(c) < 0x80 && c != '-' && c != '\'' &&
+                   !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
         });
         if (!letters_only) {
             broken.line->keeps_hyphen = true;

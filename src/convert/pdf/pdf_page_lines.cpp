@@ -361,6 +361,7 @@ void read_columns(const std::vector<PdfTextChar>& chars, const std::vector<Group
                     continue;
                 std::vector<Gap> side_gaps;
                 if (auto built = build_line(chars, side, right_to_left_page, scratch, texts, side_gaps, counted)) {
+                    built->column = static_cast<std::uint16_t>(2 * (next_region - 1) + (left ? 1 : 2));
                     lines.push_back(std::move(*built));
                     gaps.push_back(std::move(side_gaps));
                 }
