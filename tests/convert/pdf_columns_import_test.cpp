@@ -115,6 +115,46 @@ TEST_F(PdfColumnsImportTest, EachColumnIsReadOnItsOwnWithTheFullWidthPartsInPlac
     }
 }
 
+// Lines that only look like two columns are read row by row, as on any page of one column: the
+// rows of a table (a word or two in each cell) and a listing with a few notes set far to its right.
+TEST_F(PdfColumnsImportTest, ATableOrAFewLinesSetApartAreNoColumns)
+{
+    PdfPageSpec table;
+    std::vector<std::string> left;
+    std::vector<std::string> right;
+    for (int row = 1; row <= 10; ++row) {
+        left.push_back("station " + std::to_string(row));
+        right.push_back("rain " + std::to_string(row * 3));
+    }
+    add_lines(table, left, 72, 100, 10, 12);
+    add_lines(table, right, 300, 100, 10, 12);
+
+    PdfPageSpec listing;
+    add_lines(listing, numbered_lines("C", 20, 4), 72, 100, 10, 12);
+    add_lines(listing, {"note one of the listing here", "note two of the listing here"}, 330, 160, 10, 12);
+
+    struct Case {
+        const char* name;
+        PdfPageSpec page;
+        std::vector<std::string> in_order;
+    };
+    const Case cases[] = {
+        {"a table", table, {"station 1 rain 3", "station 2 rain 6", "station 10 rain 30"}},
+        {"a listing with notes", listing, {"C021", "note one", "C025", "note two", "C029", "C080"}},
+    };
+    int index = 0;
+    for (const Case& item : cases) {
+        const fs::path pdf = write({item.page}, "one-column-" + std::to_string(index++) + ".pdf");
+        const std::string content = ok("convert_for_import", {{"path", pdf.string()}})["content"].get<std::string>();
+        std::size_t at = 0;
+        for (const std::string& text : item.in_order) {
+            const std::size_t found = content.find(text, at);
+            ASSERT_NE(found, std::string::npos) << item.name << ": " << text << " after byte " << at << "\n" << content;
+            at = found + text.size();
+        }
+    }
+}
+
 // On a page read from right to left the right column comes first. The Hebrew is drawn as a layout
 // engine places it, its letters left to right in the order they are displayed (the last first).
 TEST_F(PdfColumnsImportTest, ARightToLeftPageReadsItsRightColumnFirst)
