@@ -48,10 +48,12 @@ struct LanguageDictionaries {
     std::array<std::string_view, 3> names;
 };
 
+// The languages a document's language is guessed among (guess_language in layer0.hpp).
 constexpr LanguageDictionaries kDictionaries[] = {
-    {"en", {"en_US", "en_GB", "en_AU"}}, {"de", {"de_DE", "de_AT", "de_CH"}}, {"fr", {"fr_FR", "fr_BE", "fr_CA"}},
-    {"pl", {"pl_PL", "", ""}},           {"es", {"es_ES", "es_MX", ""}},     {"it", {"it_IT", "", ""}},
-    {"nl", {"nl_NL", "", ""}},           {"pt", {"pt_PT", "pt_BR", ""}},
+    {"en", {"en_US", "en_GB", "en_AU"}},
+    {"de", {"de_DE", "de_AT", "de_CH"}},
+    {"fr", {"fr_FR", "fr_BE", "fr_CA"}},
+    {"pl", {"pl_PL", "", ""}},
 };
 
 class HunspellDictionary final : public SpellingDictionary {
@@ -72,13 +74,16 @@ public:
         if (m_utf8) {
             text.assign(word);
         } else {
-            // A dictionary in a single-byte set is asked in that set; a word it cannot hold is none of its words.
+            // A dictionary in a single-byte set is asked in that set; a word it cannot hold (ICU
+            // puts a substitute in its place) is none of its words.
             const icu::UnicodeString unicode =
                 icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), static_cast<std::int32_t>(word.size())));
             const std::int32_t length = unicode.extract(0, unicode.length(), nullptr, 0, m_encoding.c_str());
+            if (length <= 0)
+                return false;
             text.resize(static_cast<std::size_t>(length));
             unicode.extract(0, unicode.length(), text.data(), length, m_encoding.c_str());
-            if (text.find('?') != std::string::npos && word.find('?') == std::string_view::npos)
+            if (text.find_first_of("?\x1A") != std::string::npos)
                 return false;
         }
         // hunspell keeps caches of its own while it checks a word.
@@ -124,12 +129,14 @@ std::unique_ptr<SpellingDictionary> open_dictionary(std::string_view language)
 
 const SpellingDictionary* spelling_dictionary(std::string_view language)
 {
+    // Kept for the rest of the process, like the library they come from: never destroyed at exit,
+    // when the library's table may be gone before them.
     static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<SpellingDictionary>, std::less<>> opened;
+    static auto* opened = new std::map<std::string, std::unique_ptr<SpellingDictionary>, std::less<>>();
     std::lock_guard lock(mutex);
-    auto at = opened.find(language);
-    if (at == opened.end())
-        at = opened.emplace(std::string(language), open_dictionary(language)).first;
+    auto at = opened->find(language);
+    if (at == opened->end())
+        at = opened->emplace(std::string(language), open_dictionary(language)).first;
     return at->second.get();
 }
 
