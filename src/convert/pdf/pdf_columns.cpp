@@ -114,6 +114,38 @@ bool two_column_run(const std::vector<ColumnLine>& lines, std::size_t first, std
            right_width >= kSideFill * widest_right && median(left_words) >= words && median(right_words) >= words;
 }
 
+// A few lines at the top or the bottom of a run set apart from the rest by a band of white across
+// the page (authors' names above the columns, a page number below them) are no part of either
+// column: the run without them. A band is more than kApartLines line heights (the median of the
+// run's); a part is at most kApartMostLines lines.
+constexpr float kApartLines = 2.0f;
+constexpr std::size_t kApartMostLines = 3;
+
+std::pair<std::size_t, std::size_t> without_parts_set_apart(const std::vector<ColumnLine>& lines, std::size_t first,
+                                                            std::size_t last)
+{
+    if (last + 1 - first < kRegionLines)
+        return {first, last};
+    std::vector<float> heights;
+    for (std::size_t i = first; i <= last; ++i)
+        heights.push_back(lines[i].top - lines[i].bottom);
+    const float band = kApartLines * median(heights);
+    const auto apart = [&](std::size_t upper) { return lines[upper].bottom - lines[upper + 1].top > band; };
+    for (std::size_t i = first; i < last && i < first + kApartMostLines; ++i) {
+        if (apart(i)) {
+            first = i + 1;
+            break;
+        }
+    }
+    for (std::size_t i = last; i > first && i + kApartMostLines > last; --i) {
+        if (apart(i - 1)) {
+            last = i - 1;
+            break;
+        }
+    }
+    return {first, last};
+}
+
 } // namespace
 
 namespace {
@@ -182,8 +214,9 @@ std::vector<ColumnRegion> find_column_regions(const std::vector<ColumnLine>& lin
             std::size_t last = i;
             while (last + 1 < lines.size() && !covers(lines[last + 1], x))
                 ++last;
-            if (two_column_run(lines, i, last, x, em))
-                runs.push_back(ColumnRegion{i, last, x});
+            const auto [first, end] = without_parts_set_apart(lines, i, last);
+            if (two_column_run(lines, first, end, x, em))
+                runs.push_back(ColumnRegion{first, end, x});
             i = last + 1;
         }
     }

@@ -14,12 +14,14 @@
 
 namespace ostrel::convert {
 
-// What the search needs of one line, top to bottom: its horizontal extent, its wide gaps (the
+// What the search needs of one line, top to bottom: its horizontal and vertical extent, its wide gaps (the
 // blanks between its characters wider than 0.8 font sizes, left to right), its font size and
 // where its words start (left to right).
 struct ColumnLine {
     float start_x = 0;
     float end_x = 0;
+    float bottom = 0;
+    float top = 0;
     float font_size = 0;
     struct Blank {
         float start = 0;

@@ -299,8 +299,8 @@ void read_columns(const std::vector<PdfTextChar>& chars, const std::vector<Group
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
         const TextLine& line = layout.lines[i];
         const std::size_t end = i + 1 < layout.lines.size() ? blank_starts[i + 1] : blanks.size();
-        column_lines[i] = ColumnLine{line.start_x, line.end_x, line.font_size, blanks.data() + blank_starts[i],
-                                     end - blank_starts[i]};
+        column_lines[i] = ColumnLine{line.start_x,   line.end_x, line.bottom, line.top, line.font_size,
+                                     blanks.data() + blank_starts[i], end - blank_starts[i]};
     }
     if (!may_hold_columns(column_lines))
         return;
