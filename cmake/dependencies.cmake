@@ -29,6 +29,7 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(ZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(HUNSPELL REQUIRED hunspell)
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 # libcurl's header only: the program opens the library itself at the first request (src/net/curl_library),
 # so that a launch does not load it and the dozens of libraries behind it.
@@ -87,6 +88,11 @@ target_include_directories(ostrel_zip_headers SYSTEM INTERFACE ${ZIP_INCLUDE_DIR
 target_link_libraries(ostrel_zip_headers INTERFACE ${CMAKE_DL_LIBS})
 add_library(ostrel_lib_zip INTERFACE)
 target_link_libraries(ostrel_lib_zip INTERFACE PkgConfig::ZIP)
+# hunspell, in the same way: the PDF import opens it itself when it first needs a spelling
+# dictionary (src/convert/spelling), and the code links its header only.
+add_library(ostrel_hunspell_headers INTERFACE)
+target_include_directories(ostrel_hunspell_headers SYSTEM INTERFACE ${HUNSPELL_INCLUDE_DIRS})
+target_link_libraries(ostrel_hunspell_headers INTERFACE ${CMAKE_DL_LIBS})
 # spdlog and {fmt}: their -dev packages ship the code as headers and no static archives, so the
 # program compiles it itself, once, in src/util/log_libraries.cpp (part of ostrel_util), and every
 # other file is compiled against the declarations as for the shared libraries. A process start

@@ -16,6 +16,7 @@
 #include "convert/pdf/pdf_reader.hpp"
 #include "convert_fixture.hpp"
 #include "pdf_fixture.hpp"
+#include "pdf_reading_words.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ostrel::convert {
@@ -34,6 +35,24 @@ protected:
         const auto path = outside() / name;
         testing::write_cairo_pdf(path, pages);
         return ok("convert_for_import", {{"path", path.string()}});
+    }
+    // Our own PDF export of `markdown`, written beside the other sources.
+    fs::path exported_pdf(const std::string& markdown, const std::string& name)
+    {
+        const fs::path runtime = home / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const auto exported =
+            call("export_to_pdf", {{"content", markdown}, {"title", "t"}, {"includeMetadata", false}});
+        ::unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_TRUE(exported.ok && exported.value.is_binary()) << exported.value;
+        const fs::path path = outside() / name;
+        if (exported.ok && exported.value.is_binary()) {
+            const auto& bytes = exported.value.get_binary();
+            testing::write_bytes(path, std::string(bytes.begin(), bytes.end()));
+        }
+        return path;
     }
     json import_bytes(const std::string& bytes, const std::string& name = "hand.pdf")
     {
@@ -75,6 +94,9 @@ TEST_F(PdfTextImportTest, AWrappedParagraphIsJoinedOnAWideColumnAndKeptOnANarrow
               "The tenant pays the rent on\nthe first working day of the\nmonth and keeps the flat.");
 }
 
+// A line-end hyphen is taken out only where the joined word is attested: the document writes it
+// elsewhere, or the spelling dictionary of its language (scripts/setup installs hunspell's English
+// one) knows it; a compound otherwise keeps its hyphen, and a soft hyphen always goes.
 TEST_F(PdfTextImportTest, ALineEndHyphenIsRemovedAndTheWordRejoined)
 {
     struct Case {
@@ -86,6 +108,14 @@ TEST_F(PdfTextImportTest, ALineEndHyphenIsRemovedAndTheWordRejoined)
         {"hyphen-minus", {"An exam-", "ple of text."}, "An example of text."},
         {"hyphen", {"An exam\xE2\x80\x90", "ple of text."}, "An example of text."},
         {"soft hyphen", {"An exam\xC2\xAD", "ple of text."}, "An example of text."},
+        {"capitalised", {"The text. Exam-", "ples follow."}, "The text. Examples follow."},
+        {"a compound written once", {"Each gauge counts tips; the tipping-", "bucket records them."},
+         "Each gauge counts tips; the tipping-bucket records them."},
+        {"a word nothing attests", {"The zorblat-", "quex value."}, "The zorblat-quex value."},
+        {"a soft hyphen in a word nothing attests", {"The zorblat\xC2\xAD", "quex value."}, "The zorblatquex value."},
+        {"before a number", {"Stations of type-", "2 gauges."}, "Stations of type-2 gauges."},
+        {"inside a compound", {"A self-ref-", "erential and mul-", "ti-paragraph text."},
+         "A self-referential and multi-paragraph text."},
         {"after a digit", {"Pages 12-", "13 apply."}, "Pages 12-\n13 apply."},
         {"inside the line", {"A dash - stays", "as it is."}, "A dash - stays\nas it is."},
     };
@@ -199,6 +229,64 @@ TEST_F(PdfTextImportTest, RightToLeftTextIsKeptInTheOrderItIsRead)
                                 "\u05E9\u05D5\u05E8\u05D4 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA "
                                 "\u05DC\u05D1\u05D3\u05D9\u05E7\u05D4"));
     EXPECT_EQ(drawn["warnings"], json::array());
+}
+
+// Pages set mostly from right to left keep every word pdftotext reads on them, in its order, and
+// are never taken for scanned pages.
+TEST_F(PdfTextImportTest, ARightToLeftPageKeepsEveryWordPdftotextReads)
+{
+    const std::string hebrew[] = {
+        "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, \u05D6\u05D5\u05D4\u05D9 \u05E4\u05E1\u05E7\u05D4 "
+        "\u05E8\u05D0\u05E9\u05D5\u05E0\u05D4 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA.",
+        "\u05D6\u05D5\u05D4\u05D9 \u05E4\u05E1\u05E7\u05D4 \u05E9\u05E0\u05D9\u05D9\u05D4 \u05E2\u05DD "
+        "\u05DE\u05E1\u05E4\u05E8\u05D9\u05DD 2024 \u05D5\u05DE\u05D9\u05DC\u05D4 Ostrel.",
+        "\u05D5\u05D4\u05E0\u05D4 \u05E4\u05E1\u05E7\u05D4 \u05E9\u05DC\u05D9\u05E9\u05D9\u05EA, "
+        "\u05D0\u05E8\u05D5\u05DB\u05D4 \u05D9\u05D5\u05EA\u05E8 \u05DE\u05D4\u05E7\u05D5\u05D3\u05DE\u05D5\u05EA "
+        "\u05DB\u05D3\u05D9 \u05E9\u05EA\u05EA\u05E4\u05E8\u05E1 \u05E2\u05DC \u05E9\u05EA\u05D9 "
+        "\u05E9\u05D5\u05E8\u05D5\u05EA \u05D0\u05D5 \u05D9\u05D5\u05EA\u05E8 \u05D1\u05E2\u05DE\u05D5\u05D3 "
+        "\u05D4\u05D6\u05D4, \u05D5\u05E2\u05D5\u05D3 \u05DB\u05DE\u05D4 \u05DE\u05D9\u05DC\u05D9\u05DD "
+        "\u05DC\u05E1\u05D9\u05D5\u05DD \u05D4\u05E4\u05E1\u05E7\u05D4 \u05D4\u05D0\u05E8\u05D5\u05DB\u05D4.",
+        "\u05E4\u05E1\u05E7\u05D4 \u05E8\u05D1\u05D9\u05E2\u05D9\u05EA \u05D5\u05D0\u05D7\u05E8\u05D5\u05E0\u05D4.",
+    };
+    const std::string arabic[] = {
+        "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645\u060C \u0647\u0630\u0647 "
+        "\u0641\u0642\u0631\u0629 \u0623\u0648\u0644\u0649.",
+        "PDF \u0647\u0648 \u062A\u0646\u0633\u064A\u0642 \u0645\u0644\u0641\u0627\u062A \u0634\u0627\u0626\u0639.",
+        "\u0648\u0647\u0630\u0647 \u0641\u0642\u0631\u0629 \u062B\u0627\u0644\u062B\u0629 \u0641\u064A\u0647\u0627 "
+        "\u0627\u0644\u0631\u0642\u0645 42 \u0648\u0643\u0644\u0645\u0627\u062A \u0623\u062E\u0631\u0649 "
+        "\u0643\u062B\u064A\u0631\u0629 \u062D\u062A\u0649 \u062A\u0645\u062A\u062F \u0639\u0644\u0649 "
+        "\u0623\u0643\u062B\u0631 \u0645\u0646 \u0633\u0637\u0631 \u0648\u0627\u062D\u062F \u0641\u064A "
+        "\u0627\u0644\u0635\u0641\u062D\u0629 \u0627\u0644\u0645\u0637\u0628\u0648\u0639\u0629 \u0647\u0646\u0627.",
+        "\u0641\u0642\u0631\u0629 \u0631\u0627\u0628\u0639\u0629 \u0648\u0623\u062E\u064A\u0631\u0629.",
+    };
+    const std::string english = "An English paragraph among the Hebrew ones, with a few words.";
+    struct Case {
+        const char* name;
+        std::string markdown;
+    };
+    const Case cases[] = {
+        {"a Hebrew heading and four Hebrew paragraphs",
+         "# \u05DB\u05D5\u05EA\u05E8\u05EA\n\n" + hebrew[0] + "\n\n" + hebrew[1] + "\n\n" + hebrew[2] + "\n\n" + hebrew[3]},
+        {"three Hebrew paragraphs and one English", hebrew[0] + "\n\n" + hebrew[1] + "\n\n" + english + "\n\n" + hebrew[2]},
+        {"four Hebrew paragraphs", hebrew[0] + "\n\n" + hebrew[1] + "\n\n" + hebrew[2] + "\n\n" + hebrew[3]},
+        {"an Arabic heading and four Arabic paragraphs, one begun by a Latin word",
+         "# \u0639\u0646\u0648\u0627\u0646\n\n" + arabic[0] + "\n\n" + arabic[1] + "\n\n" + arabic[2] + "\n\n" + arabic[3]},
+    };
+    int index = 0;
+    for (const Case& item : cases) {
+        const fs::path pdf = exported_pdf(item.markdown, "right-to-left-" + std::to_string(index++) + ".pdf");
+        const json preview = ok("convert_for_import", {{"path", pdf.string()}});
+        const auto peer = testing::reading_words(testing::pdftotext_reading(pdf));
+        const auto ours = testing::reading_words(preview["content"].get<std::string>());
+        ASSERT_FALSE(peer.empty()) << item.name;
+        auto peer_sorted = peer;
+        auto ours_sorted = ours;
+        std::sort(peer_sorted.begin(), peer_sorted.end());
+        std::sort(ours_sorted.begin(), ours_sorted.end());
+        EXPECT_EQ(ours_sorted, peer_sorted) << item.name << "\n" << preview["content"].get<std::string>();
+        EXPECT_EQ(testing::words_in_order(peer, ours), 1.0) << item.name << "\n" << preview["content"].get<std::string>();
+        EXPECT_EQ(preview["warnings"], json::array()) << item.name;
+    }
 }
 
 TEST_F(PdfTextImportTest, ParagraphGapsAndPagesAreSeparatedByABlankLine)

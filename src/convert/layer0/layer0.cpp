@@ -55,6 +55,8 @@ constexpr std::u32string_view kFrench = U"éèêëçàùâîôûœæÉÈÊËÇÀ
 
 bool is_ascii_letter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
 
+} // namespace
+
 std::optional<std::string> guess_language(std::string_view markdown)
 {
     // The first 2,000 characters, untrimmed.
@@ -90,6 +92,8 @@ std::optional<std::string> guess_language(std::string_view markdown)
         return "en";
     return std::nullopt;
 }
+
+namespace {
 
 std::string_view first_level_one_heading(std::string_view lowered)
 {

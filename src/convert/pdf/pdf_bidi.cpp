@@ -35,6 +35,14 @@ struct BidiDeleter {
 
 bool is_bidi_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
 
+int letter_direction(char32_t c)
+{
+    const UCharDirection direction = u_charDirection(static_cast<UChar32>(c));
+    if (is_right_to_left(direction))
+        return -1;
+    return direction == U_LEFT_TO_RIGHT ? 1 : 0;
+}
+
 std::string reading_order_of_line(std::string_view visual)
 {
     if (!may_hold_right_to_left(visual))

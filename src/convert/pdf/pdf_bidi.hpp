@@ -19,4 +19,8 @@ std::string reading_order_of_line(std::string_view visual);
 // U+2066 to U+2069), which poppler writes around right-to-left runs but which have no box.
 bool is_bidi_control(char32_t c);
 
+// 1 for a letter written from left to right, -1 for one written from right to left, 0 for any
+// other character (digits, punctuation, spaces).
+int letter_direction(char32_t c);
+
 } // namespace ostrel::convert

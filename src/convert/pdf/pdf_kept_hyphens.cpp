@@ -5,6 +5,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "convert/layer0/layer0.hpp"
+#include "convert/spelling/spelling_dictionary.hpp"
 #include "util/text_case.hpp"
 #include "util/utf8.hpp"
 
@@ -73,7 +75,32 @@ struct Break {
     TextLine* line;
     std::string compound;
     std::string joined;
+    std::string spelled; // the joined word as it stands, for the dictionary
 };
+
+// The language the document's words are in, from a sample of its first lines; a text too short to
+// tell that holds ASCII letters is taken for English.
+std::string document_language(const std::vector<PdfPageLayout>& pages)
+{
+    constexpr std::size_t kSampleBytes = 8'000;
+    std::string sample;
+    for (const PdfPageLayout& page : pages) {
+        for (const TextLine& line : page.lines) {
+            sample += line.text;
+            sample += '\n';
+            if (sample.size() >= kSampleBytes)
+                break;
+        }
+        if (sample.size() >= kSampleBytes)
+            break;
+    }
+    if (auto language = guess_language(sample))
+        return *language;
+    const bool ascii_letters = std::any_of(sample.begin(), sample.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    return ascii_letters ? "en" : "";
+}
 
 } // namespace
 
@@ -94,7 +121,10 @@ void mark_kept_hyphens(std::vector<PdfPageLayout>& pages)
             const std::string after = bare_word(first_token(page.lines[line_idx + 1].text));
             if (before.empty() || after.empty())
                 continue;
-            breaks.push_back(Break{&line, before + std::string(hyphen) + after, before + after});
+            const std::string_view spelled_before = bare_span(before_token.substr(0, hyphen_at));
+            const std::string_view spelled_after = bare_span(first_token(page.lines[line_idx + 1].text));
+            breaks.push_back(Break{&line, before + std::string(hyphen) + after, before + after,
+                                   std::string(spelled_before) + std::string(spelled_after)});
         }
     }
     if (breaks.empty())
@@ -119,8 +149,35 @@ void mark_kept_hyphens(std::vector<PdfPageLayout>& pages)
         if (wanted.contains(word))
             found.insert(word);
     });
-    for (const Break& broken : breaks)
-        broken.line->keeps_hyphen = found.contains(broken.compound) && !found.contains(broken.joined);
+    // The dictionary is opened only for a break the document itself does not settle.
+    const SpellingDictionary* dictionary = nullptr;
+    bool dictionary_sought = false;
+    for (const Break& broken : breaks) {
+        if (found.contains(broken.joined)) {
+            broken.line->keeps_hyphen = false;
+            continue;
+        }
+        if (found.contains(broken.compound)) {
+            broken.line->keeps_hyphen = true;
+            continue;
+        }
+        // A dictionary knows words of letters only, a compound's hyphens and apostrophes among
+        // them ("type-" / "2" is no word of its own), and is not read for others.
+        const bool letters_only = std::none_of(broken.spelled.begin(), broken.spelled.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80 && c != '-' && c != '\'' &&
+                   !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+        });
+        if (!letters_only) {
+            broken.line->keeps_hyphen = true;
+            continue;
+        }
+        if (!dictionary_sought) {
+            dictionary_sought = true;
+            const std::string language = document_language(pages);
+            dictionary = language.empty() ? nullptr : spelling_dictionary(language);
+        }
+        broken.line->keeps_hyphen = dictionary == nullptr || !dictionary->knows(broken.spelled);
+    }
 }
 
 } // namespace ostrel::convert

@@ -7,6 +7,7 @@
 
 #include "convert/pdf/pdf_bidi.hpp"
 #include "convert/pdf/pdf_char_classes.hpp"
+#include "convert/pdf/pdf_columns.hpp"
 #include "util/utf8.hpp"
 
 namespace ostrel::convert {
@@ -269,6 +270,109 @@ bool gaps_overlap(const std::vector<Gap>& first, const std::vector<Gap>& second)
     return false;
 }
 
+// Whether the characters read mostly from right to left (more of them right-to-left letters than
+// left-to-right ones).
+bool reads_right_to_left(const std::vector<PdfTextChar>& chars)
+{
+    long balance = 0;
+    for (const PdfTextChar& c : chars)
+        balance += letter_direction(c.ch);
+    return balance < 0;
+}
+
+// Reads the page's column regions (pdf_columns.hpp) column by column: each line of a region is
+// built again as one line per side of its gutter, and the region's lines are put in order, the
+// left column's (the right one's on a page read from right to left) before the other's.
+// `groups[i]` is the group line i of `layout` was built from; the lines' gaps in `scratch.gaps`
+// are kept in step. A page without columns is left as it is.
+void read_columns(const std::vector<PdfTextChar>& chars, const std::vector<GroupedLine*>& groups,
+                  bool right_to_left_page, PdfLayoutScratch& scratch, PdfLineTexts& texts, PdfPageLayout& layout)
+{
+    std::vector<ColumnLine::Blank> blanks;
+    std::vector<std::size_t> blank_starts;
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        blank_starts.push_back(blanks.size());
+        for (const Gap& gap : scratch.gaps[i])
+            blanks.push_back(ColumnLine::Blank{gap.start, gap.end});
+    }
+    std::vector<ColumnLine> column_lines(layout.lines.size());
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const TextLine& line = layout.lines[i];
+        const std::size_t end = i + 1 < layout.lines.size() ? blank_starts[i + 1] : blanks.size();
+        column_lines[i] = ColumnLine{line.start_x,   line.end_x, line.bottom, line.top, line.font_size,
+                                     blanks.data() + blank_starts[i], end - blank_starts[i]};
+    }
+    if (!may_hold_columns(column_lines))
+        return;
+    // Where each line's words start: a character other than a space after a space or after a
+    // blank wider than the spacing rule of build_line allows.
+    std::vector<float> word_starts;
+    std::vector<std::size_t> word_offsets;
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        word_offsets.push_back(word_starts.size());
+        const PdfTextChar* previous = nullptr;
+        bool after_space = true;
+        for (const std::size_t member : groups[i]->members) {
+            const PdfTextChar& c = chars[member];
+            if (c.ch == U' ') {
+                after_space = true;
+                continue;
+            }
+            float s = previous == nullptr ? 0.0f : std::max(c.font_size, previous->font_size);
+            if (previous != nullptr && !(s > 0.0f))
+                s = std::max(c.top - c.bottom, previous->top - previous->bottom);
+            if (after_space || (previous != nullptr && s > 0.0f && c.left - previous->right > 0.15f * s))
+                word_starts.push_back(c.left);
+            after_space = false;
+            previous = &c;
+        }
+    }
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const std::size_t end = i + 1 < layout.lines.size() ? word_offsets[i + 1] : word_starts.size();
+        column_lines[i].word_starts = word_starts.data() + word_offsets[i];
+        column_lines[i].word_count = end - word_offsets[i];
+    }
+    const std::vector<ColumnRegion> regions = find_column_regions(column_lines);
+    if (regions.empty())
+        return;
+
+    const bool right_first = right_to_left_page && reads_right_to_left(chars);
+    std::vector<TextLine> lines;
+    std::vector<std::vector<Gap>> gaps;
+    FontSizeTally counted; // the page's sizes were tallied as its lines were first built
+    std::vector<std::size_t> side;
+    std::size_t next_region = 0;
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        if (next_region == regions.size() || i < regions[next_region].first) {
+            lines.push_back(layout.lines[i]);
+            gaps.push_back(std::move(scratch.gaps[i]));
+            continue;
+        }
+        const ColumnRegion& region = regions[next_region++];
+        for (const bool left : {!right_first, right_first}) {
+            for (std::size_t j = region.first; j <= region.last; ++j) {
+                side.clear();
+                for (const std::size_t member : groups[j]->members) {
+                    const PdfTextChar& c = chars[member];
+                    if ((0.5f * (c.left + c.right) < region.x) == left)
+                        side.push_back(member);
+                }
+                if (side.empty())
+                    continue;
+                std::vector<Gap> side_gaps;
+                if (auto built = build_line(chars, side, right_to_left_page, scratch, texts, side_gaps, counted)) {
+                    built->column = static_cast<std::uint16_t>(2 * (next_region - 1) + (left ? 1 : 2));
+                    lines.push_back(std::move(*built));
+                    gaps.push_back(std::move(side_gaps));
+                }
+            }
+        }
+        i = region.last;
+    }
+    layout.lines = std::move(lines);
+    scratch.gaps = std::move(gaps);
+}
+
 } // namespace
 
 void FontSizeTally::add(float size, std::uint64_t count)
@@ -328,6 +432,8 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScrat
     std::vector<std::vector<Gap>>& gaps = scratch.gaps;
     // Kept until the whole document is read: one buffer of the size it may need.
     layout.lines.reserve(count);
+    std::vector<GroupedLine*> kept_groups; // the group each kept line was built from
+    kept_groups.reserve(count);
     std::size_t kept = 0;
     for (GroupedLine* group : order) {
         // Most lines arrive from left to right already; sorting those would only cost a buffer.
@@ -340,10 +446,12 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScrat
         if (!built)
             continue;
         layout.lines.push_back(std::move(*built));
+        kept_groups.push_back(group);
         ++kept;
     }
+    read_columns(chars, kept_groups, right_to_left_page, scratch, texts, layout);
     for (std::size_t i = 0; i + 1 < layout.lines.size(); ++i) {
-        if (gaps_overlap(gaps[i], gaps[i + 1])) {
+        if (gaps_overlap(scratch.gaps[i], scratch.gaps[i + 1])) {
             layout.lines[i].tabular = true;
             layout.lines[i + 1].tabular = true;
         }

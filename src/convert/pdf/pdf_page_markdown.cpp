@@ -19,12 +19,23 @@ namespace {
 // document's.
 constexpr std::uint64_t kOwnBodySizeChars = 200;
 
+// A column read as running text is taken as wide from this many body line sizes on: it was found
+// as a column of text lines (pdf_columns.hpp), which the page's own test for a wide column, made
+// for a whole page of one column, would take a column of a two-column paper to be too narrow for.
+constexpr float kWideColumnSizes = 12.0f;
+
+// Where the body text of one column of the page runs (column 0: the lines across the page, which
+// are all of a page without columns).
+struct ColumnMeasures {
+    float left = 0;
+    float right = 0;
+    bool wide = false;
+};
+
 struct PageMeasures {
     float body_size = 0;
     float line_height_median = 0;
-    float column_left = 0;
-    float column_right = 0;
-    bool wide_column = false;
+    std::vector<ColumnMeasures> columns; // by TextLine::column
 };
 
 const char* heading_prefix(const TextLine& line, float body_size)
@@ -51,24 +62,33 @@ PageMeasures measure_page(const PdfPageLayout& page, float document_median)
         heights.push_back(line.top - line.bottom);
     measures.line_height_median = median_of(heights);
 
+    std::uint16_t column_count = 1;
+    for (const TextLine& line : page.lines)
+        column_count = std::max<std::uint16_t>(column_count, line.column + 1);
+    measures.columns.resize(column_count);
     std::vector<float> ends;
     std::vector<float> sizes;
-    bool first = true;
-    for (const TextLine& line : page.lines) {
-        if (line.tabular || heading_prefix(line, measures.body_size) != nullptr)
+    for (std::uint16_t column = 0; column < column_count; ++column) {
+        ColumnMeasures& measured = measures.columns[column];
+        ends.clear();
+        sizes.clear();
+        bool first = true;
+        for (const TextLine& line : page.lines) {
+            if (line.column != column || line.tabular || heading_prefix(line, measures.body_size) != nullptr)
+                continue;
+            measured.left = first ? line.start_x : std::min(measured.left, line.start_x);
+            first = false;
+            ends.push_back(line.end_x);
+            sizes.push_back(line.font_size);
+        }
+        if (ends.empty())
             continue;
-        measures.column_left = first ? line.start_x : std::min(measures.column_left, line.start_x);
-        first = false;
-        ends.push_back(line.end_x);
-        sizes.push_back(line.font_size);
+        std::sort(ends.begin(), ends.end(), [](float a, float b) { return std::less<float>()(a, b); });
+        measured.right = ends.size() < 10 ? ends.back() : ends[ends.size() - 2];
+        const float body_line_size = median_of(sizes);
+        const float wide_sizes = column == 0 ? 25.0f : kWideColumnSizes;
+        measured.wide = body_line_size > 0.0f && measured.right - measured.left >= wide_sizes * body_line_size;
     }
-    if (ends.empty())
-        return measures;
-    std::sort(ends.begin(), ends.end(), [](float a, float b) { return std::less<float>()(a, b); });
-    measures.column_right = ends.size() < 10 ? ends.back() : ends[ends.size() - 2];
-    const float body_line_size = median_of(sizes);
-    measures.wide_column =
-        body_line_size > 0.0f && measures.column_right - measures.column_left >= 25.0f * body_line_size;
     return measures;
 }
 
@@ -124,22 +144,26 @@ bool continues_sentence(const TextLine& previous, const TextLine& current)
     return false;
 }
 
-bool joins(const TextLine& p, const TextLine& c, const PageMeasures& page)
+bool joins(const TextLine& p, const TextLine& c, const PageMeasures& measures)
 {
+    // Lines of two columns are never joined: each column's text goes on in itself.
+    if (p.column != c.column)
+        return false;
+    const ColumnMeasures& page = measures.columns[c.column];
     const float s = std::max(p.font_size, c.font_size);
-    if (!page.wide_column || !(s > 0.0f) || p.tabular || c.tabular)
+    if (!page.wide || !(s > 0.0f) || p.tabular || c.tabular)
         return false;
     if (!(std::fabs(p.font_size - c.font_size) <= 0.05f * s))
         return false;
     if (!p.text.empty() && (p.text.back() == ':' || p.text.back() == ';'))
         return false;
     // The measures first, the text after: every condition must hold, and reading the text costs more.
-    const float column_width = page.column_right - page.column_left;
+    const float column_width = page.right - page.left;
     if (!(p.end_x - p.start_x >= 0.6f * column_width))
         return false;
-    if (!(p.start_x - page.column_left <= 6.0f * s))
+    if (!(p.start_x - page.left <= 6.0f * s))
         return false;
-    if (!(0.25f * s + p.end_x + c.first_word_width > page.column_right))
+    if (!(0.25f * s + p.end_x + c.first_word_width > page.right))
         return false;
     // The indent allowed after a numbered item (6 font sizes) is the larger one.
     if (!(c.start_x - p.start_x <= 6.0f * s))

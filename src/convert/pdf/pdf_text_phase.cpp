@@ -31,53 +31,6 @@ bool sizes_by_index(const std::vector<PdfFontRun>& runs, std::size_t count, std:
     return true;
 }
 
-// poppler's text puts embedding controls around right-to-left words: they are not text and have no
-// box, so they are left out. It writes such a word in the order it is read, but gives its boxes
-// from left to right: the characters directly inside a right-to-left embedding take their boxes in
-// reverse. `boxes[i]` is the index of the box of `points[i]`.
-//
-// A page without any such control (one without right-to-left text) is read as it is: `points` is
-// left empty, and so is `boxes`, each character's box then being the one at its own index.
-//
-// Returns the characters to read: `text` itself or `points`.
-std::u32string_view text_without_bidi_controls(std::u32string_view text, std::u32string& points,
-                                               std::vector<std::size_t>& boxes)
-{
-    points.clear();
-    boxes.clear();
-    // The controls lie above U+2029: most pages' characters are ruled out by one comparison.
-    if (std::none_of(text.begin(), text.end(), [](char32_t c) { return c > 0x2029 && is_bidi_control(c); }))
-        return text;
-    points.assign(text);
-    boxes.reserve(points.size());
-    std::vector<bool> right_to_left; // the open embeddings, innermost last
-    std::size_t kept = 0;
-    std::size_t run_start = 0; // where the characters directly inside the innermost embedding begin
-    const auto close_run = [&] {
-        if (!right_to_left.empty() && right_to_left.back())
-            std::reverse(boxes.begin() + static_cast<std::ptrdiff_t>(run_start), boxes.end());
-    };
-    for (const char32_t c : points) {
-        if (!is_bidi_control(c)) {
-            points[kept] = c;
-            boxes.push_back(kept);
-            ++kept;
-            continue;
-        }
-        close_run();
-        if (c == U'\u202C' || c == U'\u2069') {
-            if (!right_to_left.empty())
-                right_to_left.pop_back();
-        } else {
-            right_to_left.push_back(c == U'\u202B' || c == U'\u202E' || c == U'\u2067');
-        }
-        run_start = kept;
-    }
-    close_run();
-    points.resize(kept);
-    return points;
-}
-
 } // namespace
 
 void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
@@ -95,9 +48,8 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
             static_cast<float>(page.height - std::min(area.y1, area.y2))});
     }
 
-    std::vector<std::size_t>& boxes = out.scratch.boxes;
     std::vector<float>& sizes = out.scratch.sizes;
-    const std::u32string_view points = text_without_bidi_controls(page.text, out.scratch.points, boxes);
+    const std::u32string_view points = page.text;
     if (points.size() != page.char_boxes.size() || !sizes_by_index(page.font_runs, points.size(), sizes)) {
         for (const char32_t c : points)
             if (!is_white_space(c))
@@ -110,17 +62,17 @@ void read_page_chars(const PdfReaderPage& page, PdfPageChars& out)
         const char32_t c = points[i];
         // Most characters are printable ASCII other than a hyphen, which none of the cases below is.
         const bool printable = c > U' ' && c < 0x7F && c != U'-';
-        if (!printable && (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || is_poppler_line_end(c)))
+        if (!printable && (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || is_poppler_line_end(c) ||
+                           is_bidi_control(c)))
             continue;
-        const std::size_t box_index = boxes.empty() ? i : boxes[i];
-        const PdfReaderRect& box = page.char_boxes[box_index];
+        const PdfReaderRect& box = page.char_boxes[i];
         PdfTextChar& stored = out.chars.emplace_back();
         stored.ch = !printable && is_white_space(c) ? U' ' : c;
         stored.left = static_cast<float>(std::min(box.x1, box.x2));
         stored.right = static_cast<float>(std::max(box.x1, box.x2));
         stored.bottom = static_cast<float>(page.height - std::max(box.y1, box.y2));
         stored.top = static_cast<float>(page.height - std::min(box.y1, box.y2));
-        stored.font_size = sizes[box_index];
+        stored.font_size = sizes[i];
         stored.is_hyphen = !printable && is_hyphen_char(c) && i > 0 && pdf_chars::is_alphabetic(points[i - 1]) &&
                            i + 1 < points.size() && is_poppler_line_end(points[i + 1]);
         if (stored.ch != U' ')

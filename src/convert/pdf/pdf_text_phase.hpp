@@ -8,9 +8,8 @@
 //   the words, which the layout's spacing rule reads the same way;
 // - it does not mark line-end hyphens: a U+002D, U+00AD or U+2010 right after a letter and right
 //   before poppler's line end is one;
-// - its text puts the embedding controls U+202A to U+202C around right-to-left words, which have no
-//   box: they are dropped before the characters are matched with the boxes. Such a word's text is
-//   in the order it is read while its boxes go from left to right: they are matched in reverse;
+// - an embedding, override or isolate control (U+202A to U+202E, U+2066 to U+2069) in a word is no
+//   text of its own: it is dropped with its box (the layout orders right-to-left runs itself);
 // - its rectangles are y down from the top of the page as displayed: they are flipped against the
 //   displayed height.
 
@@ -48,8 +47,6 @@ struct PdfPageChars {
 
     // What a page is read through, kept for the next page's reading.
     struct Scratch {
-        std::u32string points;
-        std::vector<std::size_t> boxes;
         std::vector<float> sizes;
     } scratch;
 };

@@ -36,12 +36,10 @@ void PageDrawingDevice::note_rare(Unicode c)
 {
     if (!m_joining_accents && may_be_accent(c))
         join_accents();
-    m_right_to_left = m_right_to_left || may_be_right_to_left(c);
 }
 
 void PageDrawingDevice::endActualText(GfxState* state)
 {
-    m_replaced_text = true;
     if (!m_joining_accents)
         join_accents();
     TextOutputDev::endActualText(state);

@@ -11,17 +11,6 @@
 
 namespace ostrel::convert {
 
-// Whether `c` may be one poppler writes from right to left: every character of the Basic
-// Multilingual Plane whose Unicode direction is right to left lies in these ranges (poppler counts
-// none beyond that plane), with the controls that open right-to-left runs. (poppler's own table
-// is not among what its library exports.)
-inline bool may_be_right_to_left(Unicode c)
-{
-    // Below U+0590, where most pages' characters are, one comparison rules them out.
-    return c >= 0x0590 && ((c <= 0x08FF) || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF));
-}
-
 // poppler's text device (set up as poppler-glib sets it up for a page's text) that also notes the
 // rectangle each image covers, as the unit square through the matrix the image is drawn with:
 // points from the top-left corner of the page as displayed, y down, in drawing order, those
@@ -48,11 +37,6 @@ public:
     void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
                   CharCode code, int bytes, const Unicode* u, int length) override;
     void endActualText(GfxState* state) override;
-
-    // Whether the page's text may hold a character written from right to left: one was drawn, or
-    // some replacement text was (whose characters are not seen here). When not, none of the text's
-    // characters is one, and its words need not be looked through for one.
-    bool may_hold_right_to_left() const { return m_right_to_left || m_replaced_text; }
 
     bool needNonText() override { return true; }
     bool useTilingPatternFill() override { return true; }
@@ -101,8 +85,7 @@ private:
     {
         return c == U'`' || (c >= 0xA8 && (c <= 0xB8 || (c >= 0x2B0 && c <= 0x36F)));
     }
-    // Whether `c` is neither such an accent nor a character that may be written from right to
-    // left: true of every character of ASCII but the grave accent.
+    // Whether `c` is not such an accent: true of every character of ASCII but the grave accent.
     static bool is_plain(Unicode c) { return c < 0xA8 && c != U'`'; }
     [[gnu::cold]] void note_rare(Unicode c);
     void note(const GfxState* state);
@@ -110,8 +93,6 @@ private:
 
     std::vector<PdfReaderRect>& m_images;
     bool m_joining_accents = false;
-    bool m_right_to_left = false;
-    bool m_replaced_text = false;
 };
 
 } // namespace ostrel::convert

@@ -23,35 +23,6 @@ namespace {
 // The file's complaints are not the user's: a page poppler cannot read is reported as such.
 void quiet(ErrorCategory, Goffset, const char*) {}
 
-// poppler's word list for a selection, given back when done.
-class SelectedWords {
-public:
-    SelectedWords(TextPage& text, const PDFRectangle& area)
-        : m_lines(text.getSelectionWords(&area, selectionStyleGlyph, &m_count))
-    {
-        if (m_lines == nullptr)
-            m_count = 0;
-    }
-    ~SelectedWords()
-    {
-        for (int i = 0; i < m_count; ++i) {
-            for (TextWordSelection* word : *m_lines[i])
-                delete word;
-            delete m_lines[i];
-        }
-        gfree(m_lines);
-    }
-    SelectedWords(const SelectedWords&) = delete;
-    SelectedWords& operator=(const SelectedWords&) = delete;
-
-    int line_count() const { return m_count; }
-    const std::vector<TextWordSelection*>& line(int i) const { return *m_lines[i]; }
-
-private:
-    int m_count = 0;
-    std::vector<TextWordSelection*>** m_lines;
-};
-
 // Whether two characters have the same attributes, as poppler-glib compares them when it splits
 // the text into runs: font, size, underline and colour. A font matches itself; a word has one
 // size, underline and colour (its colour components finite), so two characters of one word differ
@@ -139,40 +110,56 @@ void read_word_chars(const TextWord& word, int begin, int end, double x1, double
     }
 }
 
-// The page's characters, boxes and runs from the selection of the whole page, as poppler-glib's
-// text layout and text attributes build them: one box per character of each word, one for the
-// blank after a word that has one (from this word's end to the next word's start, as tall as this
-// word), and one at each line end but the last (a point at the end of the line's last word);
-// blanks and line ends belong to the run before them. Fills the text too, character by character
-// as poppler's text in its encoding reads back, when `plain`: on a page with a character written
-// from right to left poppler reorders words and marks them with embedding controls, and its own
-// text is taken instead. Returns whether the text was filled.
-bool read_words(const SelectedWords& words, const UnicodeMap* map, bool plain, PdfReaderPage& out)
+// The blank after word `a` when word `b` follows it on its line: the gap between the two as tall
+// as `a`. On a line read from left to right that is from `a`'s end to `b`'s start; where `b`
+// stands to the left of `a` (right-to-left words) it is from `b`'s end to `a`'s start, so that the
+// blank lies between the two words on the page and not across them.
+PdfReaderRect blank_between(double x1, double y1, double x2, double y2, const TextWord& b)
+{
+    double x3 = 0, y3 = 0, x4 = 0, y4 = 0;
+    b.getBBox(&x3, &y3, &x4, &y4);
+    if (x3 < x1 && x4 <= x1)
+        return PdfReaderRect{x4, y1, x1, y2};
+    return PdfReaderRect{x2, y1, x3, y2};
+}
+
+// The page's characters, boxes and runs from poppler's own word list, the words pdftotext prints
+// (flows, their blocks, their lines, their words): one box per character of each word, one for the
+// blank after a word that has one and a word after it on its line, and one at each line end but
+// the last (a point at the end of the line's last word); blanks and line ends belong to the run
+// before them. The characters come in the order poppler holds them, right-to-left words too, with
+// no controls around them: the layout puts every line in reading order from the boxes. (Reading the
+// page as one whole selection instead skipped lines on pages poppler takes as right to left, and
+// put their blanks one letter off.) Fills the text too, character by character as poppler's text
+// in its encoding reads back; returns whether it could (poppler's encoding is Unicode).
+bool read_words(const TextPage& text, const UnicodeMap* map, PdfReaderPage& out)
 {
     TextEncoding encoding;
     encoding.map = map;
-    encoding.plain = plain && map != nullptr && map->isUnicode();
+    encoding.plain = map != nullptr && map->isUnicode();
     encoding.utf8 = encoding.plain && std::strcmp(map->getEncodingName().c_str(), "UTF-8") == 0;
     LastChar last;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // the bounds of the last word read
-    for (int i = 0; i < words.line_count(); ++i) {
-        const std::vector<TextWordSelection*>& line = words.line(i);
-        for (std::size_t j = 0; j < line.size(); ++j) {
-            const TextWord& word = *line[j]->getWord();
-            word.getBBox(&x1, &y1, &x2, &y2);
-            if (line[j]->getBegin() < line[j]->getEnd())
-                read_word_chars(word, line[j]->getBegin(), line[j]->getEnd(), x1, y1, x2, y2, encoding, last, out);
-            if (word.hasSpaceAfter() && j + 1 < line.size()) {
-                double x3 = 0, y3 = 0, x4 = 0, y4 = 0;
-                line[j + 1]->getWord()->getBBox(&x3, &y3, &x4, &y4);
-                append_char(encoding, U' ', out.text);
-                out.char_boxes.push_back(PdfReaderRect{x2, y1, x3, y2});
+    bool first_line = true;
+    for (const TextFlow* flow = text.getFlows(); flow != nullptr; flow = flow->getNext()) {
+        for (const TextBlock* block = flow->getBlocks(); block != nullptr; block = block->getNext()) {
+            for (const TextLine* line = block->getLines(); line != nullptr; line = line->getNext()) {
+                if (!first_line) {
+                    append_char(encoding, U'\n', out.text);
+                    if (!out.char_boxes.empty())
+                        out.char_boxes.push_back(PdfReaderRect{x2, y2, x2, y2});
+                }
+                first_line = false;
+                for (const TextWord* word = line->getWords(); word != nullptr; word = word->getNext()) {
+                    word->getBBox(&x1, &y1, &x2, &y2);
+                    if (word->getLength() > 0)
+                        read_word_chars(*word, 0, word->getLength(), x1, y1, x2, y2, encoding, last, out);
+                    if (word->hasSpaceAfter() && word->getNext() != nullptr) {
+                        append_char(encoding, U' ', out.text);
+                        out.char_boxes.push_back(blank_between(x1, y1, x2, y2, *word->getNext()));
+                    }
+                }
             }
-        }
-        if (i + 1 < words.line_count()) {
-            append_char(encoding, U'\n', out.text);
-            if (!out.char_boxes.empty())
-                out.char_boxes.push_back(PdfReaderRect{x2, y2, x2, y2});
         }
     }
     // A run begins at a character and takes every box up to the next run's first: the blanks and
@@ -183,21 +170,6 @@ bool read_words(const SelectedWords& words, const UnicodeMap* map, bool plain, P
             (last_run ? static_cast<int>(out.char_boxes.size()) : out.font_runs[r + 1].start_index) - 1;
     }
     return encoding.plain;
-}
-
-// Whether any character on the page may be written from right to left. poppler decides from all
-// the page's characters whether the page as a whole reads from right to left, and writes every
-// word of such a page reordered, so every word is looked at, not only the selected ones.
-bool has_right_to_left(const TextPage& text)
-{
-    for (const TextFlow* flow = text.getFlows(); flow != nullptr; flow = flow->getNext())
-        for (const TextBlock* block = flow->getBlocks(); block != nullptr; block = block->getNext())
-            for (const TextLine* line = block->getLines(); line != nullptr; line = line->getNext())
-                for (const TextWord* word = line->getWords(); word != nullptr; word = word->getNext())
-                    for (int k = 0; k < word->getLength(); ++k)
-                        if (may_be_right_to_left(*word->getChar(k)))
-                            return true;
-    return false;
 }
 
 } // namespace
@@ -251,12 +223,8 @@ bool PopplerPageSource::read(int index, PdfReaderPage& out)
     TextPage* text = device.takeText();
     delete gfx;
 
-    const PDFRectangle whole(0, 0, out.width, out.height);
-    // The words are looked through only when the drawing may have put such a character among them:
-    // walking them all took a tenth of the time spent here, besides poppler's own drawing.
-    const bool plain = !(device.may_hold_right_to_left() && has_right_to_left(*text));
-    const bool filled = read_words(SelectedWords(*text, whole), globalParams->getTextEncoding(), plain, out);
-    if (!filled) {
+    if (!read_words(*text, globalParams->getTextEncoding(), out)) {
+        const PDFRectangle whole(0, 0, out.width, out.height);
         const GooString* own = text->getSelectionText(&whole, selectionStyleGlyph);
         utf8::append_code_points(own->c_str(), out.text);
         delete own;
