@@ -1,5 +1,6 @@
 #include "convert/docx/docx_walker.hpp"
 
+#include "convert/markdown_text_escape.hpp"
 #include "convert/office_xml/office_text.hpp"
 #include "convert/office_xml/xml_reader.hpp"
 #include "util/log.hpp"
@@ -96,7 +97,7 @@ void DocxWalker::on_text(std::string_view text)
     if (paragraphs.empty())
         return;
     text_bytes += text.size();
-    paragraphs.back().segments.push_back(RunSegment{std::string(text), bold == 1, italic == 1 && bold != 2});
+    paragraphs.back().segments.push_back(RunSegment{std::string(text), bold == 1, italic == 1 && bold != 2, true});
 }
 
 void DocxWalker::on_element_start(std::string_view name, XmlReader& reader)
@@ -218,14 +219,15 @@ void DocxWalker::end_paragraph()
     OpenParagraph paragraph = std::move(paragraphs.back());
     paragraphs.pop_back();
 
-    std::string text = render_runs(paragraph.segments);
-    if (!paragraph.images.empty())
-        text = collapse_blanks(text);
-    text = tidy_lines(text);
-
     std::optional<std::uint8_t> heading;
     if (paragraph.style_id)
         heading = heading_level_for_style(numbering, *paragraph.style_id);
+    // A heading's words follow its marks and a cell's stand inside its row: neither begins a line.
+    const bool starts_line = !heading && (!paragraphs.empty() || table_with_open_cell() == nullptr);
+    std::string text = render_runs(paragraph.segments, starts_line);
+    if (!paragraph.images.empty())
+        text = collapse_blanks(text);
+    text = tidy_lines(text);
     DirectNumbering direct;
     if (paragraph.num_id) {
         direct.num_id = paragraph.num_id;
@@ -310,11 +312,7 @@ void DocxWalker::end_link()
         return;
     const std::size_t lead = static_cast<std::size_t>(trimmed.data() - rendered.data());
     std::string out = rendered.substr(0, lead) + "[";
-    for (char letter : trimmed) {
-        if (letter == ']')
-            out += '\\';
-        out += letter;
-    }
+    append_link_text(out, trimmed);
     out += "](" + paragraph.link_url + ")";
     out += rendered.substr(lead + trimmed.size());
     append_plain_segment(std::move(out));

@@ -62,6 +62,7 @@ struct RunSegment {
     std::string text;
     bool bold = false;
     bool italic = false;
+    bool literal = false; // the document's own text, escaped when written; else Markdown already
 };
 
 struct OpenParagraph {
@@ -192,8 +193,9 @@ private:
 void walk_docx_part(std::string_view xml, DocxWalker& walker);
 
 // The Markdown of a paragraph's runs: neighbours of equal formatting merged, marked spans with
-// their outer white space kept outside the markers ("***", "**", "*").
-std::string render_runs(const std::vector<RunSegment>& segments);
+// their outer white space kept outside the markers ("***", "**", "*"), the document's own text
+// escaped. With `may_start_line` false the runs do not begin a line (a heading's, a cell's).
+std::string render_runs(const std::vector<RunSegment>& segments, bool may_start_line = true);
 
 // The URL of an external http, https or mailto relationship, with blanks, parentheses and angle
 // brackets percent-encoded; absent for anything else.

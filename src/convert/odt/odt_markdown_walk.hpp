@@ -43,10 +43,11 @@ public:
 
     void start(std::string_view name, XmlReader& reader);
     void end(std::string_view name);
+    // The document's own text; it is escaped when what follows it is known (the next element).
     void text(std::string_view text)
     {
-        if (!m_in_citation)
-            m_run_text += text;
+        if (!m_in_citation && m_skip_depth == 0)
+            m_literal += text;
     }
 
     // The Markdown (trimmed), with the pending pictures written; the walk is spent.
@@ -65,6 +66,21 @@ private:
         std::optional<std::string> destination;
     };
 
+    // What the walk holds while a text box inside a paragraph is read: the paragraph's own text and
+    // pictures so far, and where the box's Markdown begins.
+    struct OpenTextBox {
+        std::string run_text;
+        std::vector<std::string> pending_images;
+        std::vector<std::string> pending_boxes; // the paragraph's boxes before this one
+        std::size_t markdown_start = 0;
+        bool moved = false; // false for a box outside a plain paragraph, which is read in place
+    };
+
+    void flush_literal(std::string_view next_element, bool starts);
+    bool skipped_start(std::string_view name);
+    void start_text_box();
+    void end_text_box();
+    void place_note_picture(XmlReader& reader);
     void end_paragraph() override;
     void end_heading(std::optional<std::uint8_t> level) override;
     bool holds_pending_output() const override { return !m_pending_images.empty(); }
@@ -93,6 +109,12 @@ private:
     std::string m_note_text;
     std::vector<std::string> m_notes; // the notes' texts, note 1 first
     std::uint64_t m_embedded_objects = 0;
+    std::string m_literal; // the document's text not yet escaped into m_run_text
+    std::uint32_t m_skip_depth = 0; // inside a deletion record or a comment, which are not body text
+    std::uint64_t m_comments = 0;
+    bool m_tracked_changes = false;
+    std::vector<OpenTextBox> m_text_boxes;
+    std::vector<std::string> m_pending_boxes; // text boxes' Markdown, written after their paragraph
     bool m_rows_cut = false;
     bool m_tables_flattened = false;
     std::map<std::string, ImagePlacement, std::less<>> m_picture_cache;

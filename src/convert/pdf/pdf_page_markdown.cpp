@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "convert/markdown_text_escape.hpp"
 #include "convert/pdf/pdf_char_classes.hpp"
 #include "convert/pdf/pdf_kept_hyphens.hpp"
 #include "convert/pdf/pdf_labels.hpp"
@@ -158,6 +159,9 @@ void remove_last_char(std::string& out)
         out.erase(utf8::floor_char_boundary(out, out.size() - 1));
 }
 
+// A line's words are the page's own text: written so that none of them reads as Markdown.
+void write_line_text(std::string& out, std::string_view text) { append_markdown_text(out, text); }
+
 void write_picture(std::string& out, const PdfPagePicture& picture)
 {
     if (!out.empty())
@@ -221,7 +225,7 @@ void write_page(PdfPageLayout& page, float document_median, std::string& out)
                 out += in_list ? "\n" : "\n\n";
             out.append(depth * 2, ' ');
             out += "- ";
-            out += *item;
+            write_line_text(out, *item);
             previous = &line;
             previous_prefix = nullptr;
             continue;
@@ -234,7 +238,7 @@ void write_page(PdfPageLayout& page, float document_median, std::string& out)
                 out += "\n\n";
                 if (prefix != nullptr)
                     out += prefix;
-                out += line.text;
+                write_line_text(out, line.text);
                 previous = &line;
                 previous_prefix = prefix;
                 continue;
@@ -270,7 +274,7 @@ void write_page(PdfPageLayout& page, float document_median, std::string& out)
         } else {
             write_text_separator(out, *previous, line, paragraph_gap, measures);
         }
-        out += line.text;
+        write_line_text(out, line.text);
         previous = &line;
         previous_prefix = prefix;
     }
