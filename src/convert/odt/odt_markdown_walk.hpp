@@ -13,7 +13,11 @@
 // item and the first entry of the inner list stay two items). Notes: the text of a footnote or an
 // endnote is kept apart from the body, which gets "[^n]" in its place (its own number, written by
 // the document, is dropped), and the definitions follow the text, as the DOCX converter writes
-// them.
+// them; a picture in a note keeps its reference in the note's text.
+//
+// A reviewed document reads as its accepted text: the record of tracked changes (where the deleted
+// text is kept) and the comments are left out and counted in the warnings. A text box inside a
+// plain paragraph is written after that paragraph's text.
 
 #include <cstdint>
 #include <map>
