@@ -1,5 +1,7 @@
 #include "convert/markdown_text_escape.hpp"
 
+#include <algorithm>
+
 namespace ostrel::convert {
 
 // The helpers have a namespace of their own: this file is compiled together with its neighbours.
@@ -274,6 +276,44 @@ void append_link_text(std::string& out, std::string_view markdown)
         backslashes = letter == '\\' ? backslashes + 1 : 0;
         out += letter;
     }
+}
+
+namespace text_escape {
+
+std::size_t longest_backtick_run(std::string_view text)
+{
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (const char letter : text) {
+        run = letter == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+} // namespace text_escape
+
+std::string inline_code(std::string_view code)
+{
+    std::string body(code);
+    for (char& letter : body)
+        if (letter == '\n' || letter == '\r')
+            letter = ' ';
+    const std::string fence(text_escape::longest_backtick_run(body) + 1, '`');
+    const bool padded = !body.empty() && (body.front() == '`' || body.back() == '`');
+    return fence + (padded ? " " : "") + body + (padded ? " " : "") + fence;
+}
+
+std::string fenced_code_block(std::string_view language, std::string_view code)
+{
+    const std::string fence(std::max<std::size_t>(3, text_escape::longest_backtick_run(code) + 1), '`');
+    std::string out = fence;
+    out += language;
+    out += '\n';
+    out += code;
+    out += '\n';
+    out += fence;
+    return out;
 }
 
 std::string markdown_text_every_mark(std::string_view text)

@@ -31,6 +31,14 @@ std::string markdown_text(std::string_view text, char after = kLineEdge);
 // bracket that is not escaped yet gets its backslash, so the link's text ends where it should.
 void append_link_text(std::string& out, std::string_view markdown);
 
+// `code` as an inline code span: fenced by one backtick more than its longest run of them, blanks
+// inside the fence where it begins or ends with one, its line breaks as blanks.
+std::string inline_code(std::string_view code);
+
+// `code` as a fenced code block with the `language` as its info string, without a line end after
+// the closing fence; the fence is longer than any run of backticks in the code, and three at least.
+std::string fenced_code_block(std::string_view language, std::string_view code);
+
 // For a piece whose neighbours are not known (a text node of a page): every character that could
 // be markup is escaped wherever it stands, and the rules of a line's start apply at the piece's
 // first character after its blanks.

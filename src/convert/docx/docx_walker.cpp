@@ -177,6 +177,8 @@ void DocxWalker::on_element_start(std::string_view name, XmlReader& reader)
         on_drawing_properties(reader);
     } else if (name == "blip" || name == "imagedata") {
         on_picture(reader);
+    } else if (name == "oMathPara" || name == "oMath") {
+        formula.emplace(std::string(name));
     }
 }
 
@@ -285,12 +287,40 @@ void DocxWalker::end_paragraph()
         block.text = std::move(*line);
         blocks.push_back(std::move(block));
     }
+    for (std::string& formula_block : paragraph.formulas) {
+        DocxBlock block;
+        block.kind = DocxBlock::Kind::Formula;
+        block.text = std::move(formula_block);
+        blocks.push_back(std::move(block));
+    }
     for (std::string& image : paragraph.images) {
         DocxBlock block;
         block.kind = DocxBlock::Kind::Image;
         block.text = std::move(image);
         blocks.push_back(std::move(block));
     }
+}
+
+void DocxWalker::end_formula()
+{
+    OmmlCapture capture = std::move(*formula);
+    formula.reset();
+    if (paragraphs.empty())
+        return;
+    const bool display = capture.display();
+    const std::optional<std::string> tex = capture.too_deep() ? std::nullopt : omml_to_tex(capture.take());
+    if (!tex) {
+        ++formulas_left_out;
+        return;
+    }
+    if (tex->empty())
+        return;
+    ++formulas_written;
+    text_bytes += tex->size();
+    if (display && part_kind == DocxPartKind::Body && paragraphs.size() == 1 && table_with_open_cell() == nullptr)
+        paragraphs.back().formulas.push_back(fenced_code_block("tex", *tex));
+    else
+        append_plain_segment(inline_code(*tex));
 }
 
 void DocxWalker::end_link()
@@ -382,27 +412,42 @@ void walk_docx_part(std::string_view xml, DocxWalker& walker)
         case XmlEvent::StartElement:
             if (walker.skip_depth > 0)
                 ++walker.skip_depth;
+            else if (walker.formula)
+                walker.formula->start(local_name(reader.name()), attribute_value(reader, "val"));
             else
                 walker.on_element_start(local_name(reader.name()), reader);
             break;
         case XmlEvent::EmptyElement:
             if (walker.skip_depth > 0)
                 break;
+            if (walker.formula) {
+                walker.formula->start(local_name(reader.name()), attribute_value(reader, "val"));
+                walker.formula->end();
+                break;
+            }
             walker.on_element_start(local_name(reader.name()), reader);
             if (walker.skip_depth > 0)
                 walker.skip_depth = 0; // an empty skipped element ends where it starts
+            else if (walker.formula)
+                walker.formula.reset(); // an empty formula
             else
                 walker.on_element_end(local_name(reader.name()));
             break;
         case XmlEvent::EndElement:
             if (walker.skip_depth > 0)
                 --walker.skip_depth;
-            else
+            else if (walker.formula && walker.formula->end())
+                walker.end_formula();
+            else if (!walker.formula)
                 walker.on_element_end(local_name(reader.name()));
             break;
         case XmlEvent::Text:
-            if (walker.skip_depth == 0 && walker.in_text)
+            if (walker.skip_depth == 0 && walker.formula) {
+                walker.text_bytes += reader.text().size();
+                walker.formula->text(reader.text());
+            } else if (walker.skip_depth == 0 && walker.in_text) {
                 walker.on_text(reader.text());
+            }
             break;
         case XmlEvent::CData:
             break;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "convert/assets/image_assets.hpp"
+#include "convert/docx/docx_math.hpp"
 #include "convert/docx_numbering/docx_numbering.hpp"
 #include "convert/markdown_table.hpp"
 
@@ -32,10 +33,10 @@ namespace ostrel::convert {
 class XmlReader;
 
 struct DocxBlock {
-    enum class Kind { Heading, Paragraph, ListItem, Table, Image };
+    enum class Kind { Heading, Paragraph, ListItem, Table, Image, Formula };
     Kind kind = Kind::Paragraph;
     std::uint8_t level = 0; // the heading level, or the list item's nesting level
-    std::string text;       // every kind but Table
+    std::string text;       // every kind but Table; a Formula's is its fenced block
     TableRows rows;         // Table
 };
 
@@ -69,6 +70,7 @@ struct OpenParagraph {
     enum class Link { None, WithoutTarget, WithTarget };
     std::vector<RunSegment> segments;
     std::vector<std::string> images; // Markdown references of pictures placed here
+    std::vector<std::string> formulas; // fenced TeX blocks of the formulas displayed here
     std::optional<std::string> style_id;
     std::optional<std::string> num_id;
     std::optional<std::uint8_t> ilvl;
@@ -134,6 +136,9 @@ struct DocxWalker {
     std::optional<std::string> note_id;
     std::size_t note_mark = 0;
     std::unordered_map<std::string, ImagePlacement> image_cache;
+    std::optional<OmmlCapture> formula; // the formula being read, whose elements go to it alone
+    std::uint32_t formulas_written = 0;
+    std::uint32_t formulas_left_out = 0; // holding a construct the TeX writer does not know
 
     std::uint32_t skip_depth = 0;
     std::uint32_t drawings_left_out = 0;
@@ -177,6 +182,10 @@ struct DocxWalker {
     void end_drawing();
     ImagePlacement resolve_image(const std::string& relationship_id);
     void place_image(const ImagePlacement& placement);
+
+    // The formula just read, as TeX: a displayed one as a block after its paragraph (in the body,
+    // outside tables and text boxes), any other as inline code where it stands.
+    void end_formula();
 
 private:
     void end_paragraph();

@@ -52,10 +52,6 @@ std::string flattened_table(const TableRows& rows)
     return std::string(trim_white_space(flat));
 }
 
-std::string embedded_objects_note(std::uint64_t count)
-{
-    return str_cat(counted(count, "embedded object"), " (charts, formulas) ", was_were(count), " left out");
-}
 
 // What follows text that an element starts or ends: a blank, a line's end, a link's bracket, or
 // (for the many that write nothing) not known.
