@@ -155,8 +155,15 @@ bool joins(const TextLine& p, const TextLine& c, const PageMeasures& page)
 
 void remove_last_char(std::string& out)
 {
-    if (!out.empty())
-        out.erase(utf8::floor_char_boundary(out, out.size() - 1));
+    if (out.empty())
+        return;
+    out.erase(utf8::floor_char_boundary(out, out.size() - 1));
+    // A backslash written to escape the character goes with it (an odd run of them ends in one).
+    std::size_t backslashes = 0;
+    while (backslashes < out.size() && out[out.size() - 1 - backslashes] == '\\')
+        ++backslashes;
+    if (backslashes % 2 == 1)
+        out.pop_back();
 }
 
 // A line's words are the page's own text: written so that none of them reads as Markdown.
