@@ -1,6 +1,7 @@
 #include "convert/markdown_text_escape.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace ostrel::convert {
 
@@ -206,8 +207,18 @@ bool inline_escape(const Neighbours& around, std::size_t index, char before)
     }
 }
 
+// The characters that can be markup wherever they stand, and the line feed that starts a line.
+constexpr std::array<bool, 256> kMayBeMarkup = [] {
+    std::array<bool, 256> table{};
+    for (const char letter : std::string_view("\\`*_~[]<&\n"))
+        table[static_cast<unsigned char>(letter)] = true;
+    return table;
+}();
+
+[[gnu::always_inline]] inline bool may_be_markup(char letter) { return kMayBeMarkup[static_cast<unsigned char>(letter)]; }
+
 // The blanks at the end of `out` when they follow a line's start (or nothing), else absent.
-std::size_t line_start_indent(const std::string& out, bool& at_line_start)
+std::size_t line_start_indent(std::string_view out, bool& at_line_start)
 {
     std::size_t index = out.size();
     while (index > 0 && out[index - 1] == ' ')
@@ -225,23 +236,26 @@ void append_markdown_text(std::string& out, std::string_view text, char after, b
     std::size_t indent = text_escape::line_start_indent(out, line_start);
     line_start = line_start && may_start_line;
     const char before = !out.empty() ? out.back() : may_start_line ? kLineEdge : ' ';
-    // Most prose holds nothing that could be markup: it is written as it stands.
-    if (text.find_first_of("\\`*_~[]<&\n") == std::string_view::npos) {
-        const std::size_t first = text.find_first_not_of(' ');
-        if (!line_start || first == std::string_view::npos ||
-            std::string_view("#>|$-+=0123456789").find(text[first]) == std::string_view::npos) {
-            out += text;
-            return;
-        }
-    }
     std::size_t numbered_mark = std::string_view::npos;
-    for (std::size_t index = 0; index < text.size(); ++index) {
+    std::size_t index = 0;
+    while (index < text.size()) {
+        if (!line_start && index != numbered_mark) {
+            // Characters that can be no markup are written as they stand, up to the next one that can.
+            std::size_t end = index;
+            while (end < text.size() && end != numbered_mark && !text_escape::may_be_markup(text[end]))
+                ++end;
+            out.append(text, index, end - index);
+            index = end;
+            if (index >= text.size())
+                break;
+        }
         const char letter = text[index];
         bool escape = false;
         if (line_start) {
             if (letter == ' ') {
                 ++indent;
                 out += letter;
+                ++index;
                 continue;
             }
             if (letter != '\n' && indent <= 3) {
@@ -264,7 +278,33 @@ void append_markdown_text(std::string& out, std::string_view text, char after, b
             line_start = true;
             indent = 0;
         }
+        ++index;
     }
+}
+
+void escape_markdown_tail(std::string& out, std::size_t from, char after, bool may_start_line)
+{
+    const std::string_view tail = std::string_view(out).substr(std::min(from, out.size()));
+    bool needed = false;
+    for (const char letter : tail) {
+        if (text_escape::may_be_markup(letter)) {
+            needed = true;
+            break;
+        }
+    }
+    if (!needed && may_start_line) {
+        // Without such characters only a block's mark at the start of a line can need a backslash.
+        bool line_start = false;
+        text_escape::line_start_indent(std::string_view(out).substr(0, from), line_start);
+        const std::size_t first = tail.find_first_not_of(' ');
+        needed = line_start && first != std::string_view::npos &&
+                 std::string_view("#>|$-+=0123456789").find(tail[first]) != std::string_view::npos;
+    }
+    if (!needed)
+        return;
+    const std::string raw(tail);
+    out.resize(out.size() - raw.size());
+    append_markdown_text(out, raw, after, may_start_line);
 }
 
 void append_link_text(std::string& out, std::string_view markdown)

@@ -24,6 +24,10 @@ inline constexpr char kUnknownNeighbour = 0;
 // words after its marks, a table cell's).
 void append_markdown_text(std::string& out, std::string_view text, char after = kLineEdge, bool may_start_line = true);
 
+// Escapes in place the text at the end of `out` from `from` on, which was appended as it stands,
+// as append_markdown_text would have written it; text that needs no backslash is not copied.
+void escape_markdown_tail(std::string& out, std::size_t from, char after = kLineEdge, bool may_start_line = true);
+
 // The same into a new string, for text that begins a line.
 std::string markdown_text(std::string_view text, char after = kLineEdge);
 

@@ -78,11 +78,11 @@ char follower_of(std::string_view name, bool starts)
 // begins a line.
 void OdtMarkdownWalk::flush_literal(std::string_view next_element, bool starts)
 {
-    if (m_literal.empty())
+    if (m_literal_from == std::string::npos)
         return;
     const bool may_start_line = !in_cell() && (m_blocks.empty() || !m_blocks.back().heading);
-    append_markdown_text(m_run_text, m_literal, follower_of(next_element, starts), may_start_line);
-    m_literal.clear();
+    escape_markdown_tail(m_run_text, m_literal_from, follower_of(next_element, starts), may_start_line);
+    m_literal_from = std::string::npos;
 }
 
 // Deletion records and comments are read past whole: the document reads as if every change had

@@ -50,8 +50,11 @@ public:
     // The document's own text; it is escaped when what follows it is known (the next element).
     void text(std::string_view text)
     {
-        if (!m_in_citation && m_skip_depth == 0)
-            m_literal += text;
+        if (m_in_citation || m_skip_depth > 0)
+            return;
+        if (m_literal_from == std::string::npos)
+            m_literal_from = m_run_text.size();
+        m_run_text += text;
     }
 
     // The Markdown (trimmed), with the pending pictures written; the walk is spent.
@@ -113,7 +116,7 @@ private:
     std::string m_note_text;
     std::vector<std::string> m_notes; // the notes' texts, note 1 first
     std::uint64_t m_embedded_objects = 0;
-    std::string m_literal; // the document's text not yet escaped into m_run_text
+    std::size_t m_literal_from = std::string::npos; // where the text not yet escaped begins in m_run_text
     std::uint32_t m_skip_depth = 0; // inside a deletion record or a comment, which are not body text
     std::uint64_t m_comments = 0;
     bool m_tracked_changes = false;

@@ -30,6 +30,15 @@ void RtfTextWriter::write(std::string_view text, bool literal)
         hold_text_space(text);
         return;
     }
+    if (literal && m_waiting_from != std::string::npos && !marks_change()) {
+        // More text under the same marks: it joins the waiting text, to be escaped with it.
+        m_out += m_held_space;
+        m_out += lead;
+        clear_held_space();
+        m_out += core;
+        hold_text_space(trail);
+        return;
+    }
     const char next = !m_held_space.empty() ? m_held_space.front() : !lead.empty() ? lead.front()
                       : marks_change()     ? '*'
                                            : core.front();
@@ -41,12 +50,13 @@ void RtfTextWriter::write(std::string_view text, bool literal)
     }
     clear_held_space();
     open_wanted_marks();
-    if (m_style.escape_html)
+    if (m_style.escape_html) {
         m_out += html_escaped(core);
-    else if (literal)
-        m_waiting_text = core;
-    else
+    } else {
+        if (literal)
+            m_waiting_from = m_out.size();
         m_out += core;
+    }
     m_at_paragraph_start = false;
     hold_text_space(trail);
 }
@@ -64,10 +74,10 @@ bool RtfTextWriter::marks_change() const
 
 void RtfTextWriter::write_waiting_text(char next)
 {
-    if (m_waiting_text.empty())
+    if (m_waiting_from == std::string::npos)
         return;
-    append_markdown_text(m_out, m_waiting_text, next);
-    m_waiting_text.clear();
+    escape_markdown_tail(m_out, m_waiting_from, next);
+    m_waiting_from = std::string::npos;
 }
 
 void RtfTextWriter::write_space(std::string_view space)

@@ -67,7 +67,7 @@ private:
     void append_escaped(std::string_view text);
     void write(std::string_view text, bool literal);
     bool marks_change() const;
-    // Markdown: the last text is escaped once the character after it is known.
+    // Markdown: the text since the last change of marks is escaped once what follows it is known.
     void write_waiting_text(char next);
     void hold_text_space(std::string_view text);
     void clear_held_space();
@@ -75,7 +75,7 @@ private:
     const RtfOutputStyle& m_style;
     std::string m_out;
     std::string m_held_space; // in output form
-    std::string m_waiting_text; // Markdown only: the last text, not yet escaped
+    std::size_t m_waiting_from = std::string::npos; // Markdown: where the text not yet escaped begins
     std::size_t m_held_through_line_end = 0; // the length of `m_held_space` up to its last line end
     std::vector<Mark> m_open; // the open marks, innermost last
     bool m_want_bold = false;
