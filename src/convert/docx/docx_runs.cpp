@@ -31,9 +31,12 @@ std::string render_runs(const std::vector<RunSegment>& segments, bool may_start_
         idx = group_end(segments, first);
         const bool bold = segments[first].bold;
         const bool italic = segments[first].italic;
-        std::string merged;
-        for (std::size_t at = first; at < idx; ++at)
-            merged += segments[at].text;
+        // Most runs stand alone between runs of other marks: their text is used as it is.
+        std::string joined;
+        if (idx > first + 1)
+            for (std::size_t at = first; at < idx; ++at)
+                joined += segments[at].text;
+        const std::string_view merged = idx > first + 1 ? std::string_view(joined) : std::string_view(segments[first].text);
         const std::string_view trimmed = trim_white_space(merged);
         const bool marked = (bold || italic) && !trimmed.empty();
         const std::string_view marker = bold && italic ? "***" : bold ? "**" : "*";
@@ -42,7 +45,7 @@ std::string render_runs(const std::vector<RunSegment>& segments, bool may_start_
         // What the text's last character is followed by: the closing mark, the next run or the end.
         const char after_group = marked ? '*' : idx < segments.size() ? kUnknownNeighbour : kLineEdge;
         if (marked) {
-            out.append(merged, 0, low);
+            out.append(merged.substr(0, low));
             out += marker;
         }
         std::size_t offset = 0;
@@ -64,7 +67,7 @@ std::string render_runs(const std::vector<RunSegment>& segments, bool may_start_
         }
         if (marked) {
             out += marker;
-            out.append(merged, high);
+            out.append(merged.substr(high));
         }
     }
     return out;
