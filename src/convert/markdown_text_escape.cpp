@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace ostrel::convert {
 
@@ -284,26 +285,30 @@ void append_markdown_text(std::string& out, std::string_view text, char after, b
 
 void escape_markdown_tail(std::string& out, std::size_t from, char after, bool may_start_line)
 {
-    const std::string_view tail = std::string_view(out).substr(std::min(from, out.size()));
-    bool needed = false;
-    for (const char letter : tail) {
-        if (text_escape::may_be_markup(letter)) {
-            needed = true;
-            break;
-        }
-    }
-    if (!needed && may_start_line) {
-        // Without such characters only a block's mark at the start of a line can need a backslash.
+    from = std::min(from, out.size());
+    // A block's mark at the start of a line needs its backslash whatever follows it.
+    std::size_t start = std::string::npos;
+    if (may_start_line) {
         bool line_start = false;
         text_escape::line_start_indent(std::string_view(out).substr(0, from), line_start);
-        const std::size_t first = tail.find_first_not_of(' ');
-        needed = line_start && first != std::string_view::npos &&
-                 std::string_view("#>|$-+=0123456789").find(tail[first]) != std::string_view::npos;
+        const std::size_t first = out.find_first_not_of(' ', from);
+        if (line_start && first != std::string::npos &&
+            std::string_view("#>|$-+=0123456789").find(out[first]) != std::string_view::npos)
+            start = from;
     }
-    if (!needed)
+    // Otherwise the text before the first character that can be markup stands as it is. The
+    // string ends in a NUL, so the C library's vectorised scan can look for that character; a NUL
+    // inside the text only makes it start again after it.
+    for (const char* cursor = out.c_str() + from; start == std::string::npos && cursor < out.c_str() + out.size();
+         ++cursor) {
+        cursor += std::strcspn(cursor, "\\`*_~[]<&\n");
+        if (*cursor != '\0')
+            start = static_cast<std::size_t>(cursor - out.c_str());
+    }
+    if (start == std::string::npos)
         return;
-    const std::string raw(tail);
-    out.resize(out.size() - raw.size());
+    const std::string raw = out.substr(start);
+    out.resize(start);
     append_markdown_text(out, raw, after, may_start_line);
 }
 
