@@ -48,7 +48,7 @@ std::string nary(const std::string& properties, const std::string& below, const 
 }
 std::string chr(const std::string& character) { return "<m:chr m:val=\"" + character + "\"/>"; }
 
-// The formula issue reports: the integral of x squared from 0 to 1 is a third.
+// The integral of x squared from 0 to 1, which is a third.
 const std::string kIntegral = nary("", r("0"), r("1"), sup(r("x"), r("2")) + r("\u2009dx")) + r("=") + frac(r("1"), r("3"));
 
 struct FormulaCase {
