@@ -307,6 +307,82 @@ TEST_F(OdtConverterTest, EmbeddedObjectsAreCountedAfterThePictures)
     EXPECT_EQ(import_odt(paragraph("<draw:object/>"))["warnings"], json({"1 embedded object (charts, formulas) was left out"}));
 }
 
+// As LibreOffice writes a reviewed document: the deletions kept in the tracked-changes record at
+// the start of the text, the insertions in place between change marks, and a comment inside the
+// paragraph it is about.
+const std::string kChangeInfo = "<office:change-info><dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Reviewer"
+                                "</dc:creator><dc:date xmlns:dc=\"http://purl.org/dc/elements/1.1/\">2024-03-02T09:00:00"
+                                "</dc:date></office:change-info>";
+const std::string kTrackedChanges = "<text:tracked-changes text:track-changes=\"false\">"
+                                    "<text:changed-region xml:id=\"ct1\" text:id=\"ct1\"><text:deletion>" + kChangeInfo +
+                                    "<text:p>obsidian</text:p></text:deletion></text:changed-region>"
+                                    "<text:changed-region xml:id=\"ct2\" text:id=\"ct2\"><text:insertion>" + kChangeInfo +
+                                    "</text:insertion></text:changed-region></text:tracked-changes>";
+
+std::string annotation(const std::string& text)
+{
+    return "<office:annotation office:name=\"c1\"><dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Reviewer"
+           "</dc:creator><dc:date xmlns:dc=\"http://purl.org/dc/elements/1.1/\">2024-03-02T09:00:00</dc:date>"
+           "<text:p>" + text + "</text:p></office:annotation>";
+}
+
+TEST_F(OdtConverterTest, AReviewedDocumentImportsAsItsAcceptedText)
+{
+    const std::string tracked = kTrackedChanges +
+        paragraph("The rock is <text:change text:change-id=\"ct1\"/>granite<text:change-start text:change-id=\"ct2\"/>"
+                  " and basalt<text:change-end text:change-id=\"ct2\"/>, checked before it is filed" +
+                  annotation("Is this right?") + "<office:annotation-end office:name=\"c1\"/>.");
+    const struct {
+        const char* name;
+        std::string body;
+        std::string markdown;
+        json warnings;
+    } cases[] = {
+        {"a deletion, an insertion and a comment", tracked, "The rock is granite and basalt, checked before it is filed.",
+         {"The document contains tracked changes; it was converted as if all changes were accepted",
+          "The document has 1 comment; it was not carried over"}},
+        {"two comments", paragraph("One" + annotation("a") + " two" + annotation("b")), "One two",
+         {"The document has 2 comments; they were not carried over"}},
+        {"a record without changes", "<text:tracked-changes/>" + paragraph("Plain"), "Plain", json::array()},
+        {"a text box comes after its paragraph's text",
+         paragraph("Before <draw:frame text:anchor-type=\"paragraph\"><draw:text-box>" + paragraph("Boxed *one*") +
+                   paragraph("Boxed two") + "</draw:text-box></draw:frame>after.") + paragraph("Next"),
+         "Before after.\n\nBoxed \\*one\\*\n\nBoxed two\n\nNext", json::array()},
+        {"two text boxes keep their order",
+         paragraph("Text <draw:frame><draw:text-box>" + paragraph("A") + "</draw:text-box></draw:frame>and" +
+                   "<draw:frame><draw:text-box>" + paragraph("B") + "</draw:text-box></draw:frame> more"),
+         "Text and more\n\nA\n\nB", json::array()},
+    };
+    for (const auto& item : cases) {
+        const json preview = import_odt(item.body);
+        EXPECT_EQ(preview["content"], item.markdown) << item.name;
+        EXPECT_EQ(preview["warnings"], item.warnings) << item.name;
+    }
+}
+
+TEST_F(OdtConverterTest, APictureInAFootnoteIsKeptInTheNotesText)
+{
+    const std::string asset = "img-" + sha256_hex(kOdtPng).substr(0, 12) + ".png";
+    auto note = [](const std::string& inside) {
+        return "<text:note text:id=\"ftn1\" text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+               "<text:note-body>" + paragraph(inside) + "</text:note-body></text:note>";
+    };
+    const json kept = import_odt(
+        paragraph("Body" + note("See <draw:frame><draw:image xlink:href=\"Pictures/p.png\"/></draw:frame>here")),
+        {{"Pictures/p.png", kOdtPng}});
+    EXPECT_EQ(kept["content"], "Body[^1]\n\n[^1]: See ![](assets/" + asset + ") here");
+    EXPECT_EQ(kept["warnings"], json::array());
+    ASSERT_TRUE(kept["import_id"].is_string());
+    EXPECT_EQ(testing::read_text(import_staging_dir(data_dir(), std::string(kept["import_id"])) / asset), kOdtPng);
+
+    const json omitted = import_odt(
+        paragraph("Body" + note("Gone <draw:frame><draw:image xlink:href=\"Pictures/none.png\"/></draw:frame>"
+                                "<draw:frame><draw:object/></draw:frame>")));
+    EXPECT_EQ(omitted["content"], "Body[^1]\n\n[^1]: Gone <!-- [image omitted] --> <!-- [image omitted] -->");
+    EXPECT_EQ(omitted["warnings"], json({"1 image could not be read from the file and was left out",
+                                         "1 embedded object (charts, formulas) was left out"}));
+}
+
 TEST_F(OdtConverterTest, TitleFromMeta)
 {
     const std::pair<std::string, std::string> titles[] = {

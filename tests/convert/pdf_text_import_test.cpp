@@ -140,7 +140,7 @@ TEST_F(PdfTextImportTest, TableOfContentsAndNumberedLinesAreNeverJoined)
                             "Scope and definitions of the terms used ................. 7"});
     EXPECT_EQ(import_pdf({page})["content"],
               "The parties agree on the terms that are set out below and in\n"
-              "1. The tenant pays the rent on the first day of each month\n"
+              "1\\. The tenant pays the rent on the first day of each month\n"
               "(a) the landlord keeps the whole building insured against\n"
               "art. 5 applies to every payment that is made under this deed\n"
               "\xC2\xA7 3 the deposit is returned within thirty days after the end\n"

@@ -1,6 +1,7 @@
 #include "convert/docx/docx_converter.hpp"
 
 #include "convert/markdown_footnotes.hpp"
+#include "convert/office_xml/office_text.hpp"
 #include "convert/office_xml/xml_reader.hpp"
 #include "convert/office_xml/zip_package.hpp"
 #include "util/counted_words.hpp"
@@ -75,6 +76,8 @@ PictureReader picture_reader(const ZipPackage& package)
 struct WalkFlags {
     bool malformed = false;
     bool text_cut = false;
+    std::uint64_t formulas_written = 0;
+    std::uint64_t formulas_left_out = 0;
 };
 
 // Walks one notes part for its texts; the blocks, counters and flags other than `malformed` are
@@ -95,6 +98,8 @@ bool walk_notes(const ZipPackage& package, DocxPartKind kind, std::string_view p
     walk_docx_part(*xml, walker);
     flags.malformed = flags.malformed || walker.malformed;
     flags.text_cut = flags.text_cut || walker.text_cut;
+    flags.formulas_written += walker.formulas_written;
+    flags.formulas_left_out += walker.formulas_left_out;
     return !walker.cancelled;
 }
 
@@ -133,6 +138,10 @@ std::string render_docx_blocks(const std::vector<DocxBlock>& blocks)
         case DocxBlock::Kind::Heading:
             out.append(block.level, '#');
             out += ' ';
+            out += block.text;
+            out += "\n\n";
+            break;
+        case DocxBlock::Kind::Formula:
             out += block.text;
             out += "\n\n";
             break;
@@ -240,6 +249,11 @@ Result<ConversionResult> convert_docx(const ConverterInput& input)
     if (body.drawings_left_out > 0)
         result.warnings.push_back(counted(body.drawings_left_out, "drawing") + " (charts, shapes or other drawings) " +
                                   was_were(body.drawings_left_out) + " left out");
+    const std::uint64_t formulas = flags.formulas_written + body.formulas_written;
+    if (formulas > 0)
+        result.warnings.push_back(std::to_string(formulas) + " formula(s) were written as TeX");
+    if (const std::uint64_t left_out = flags.formulas_left_out + body.formulas_left_out; left_out > 0)
+        result.warnings.push_back(embedded_objects_note(left_out));
     if (body.tracked_changes)
         result.warnings.push_back("The document contains tracked changes; it was converted as if all changes were accepted");
     if (comments == 1)

@@ -1,5 +1,6 @@
 #include "convert/docx/docx_walker.hpp"
 
+#include "convert/markdown_text_escape.hpp"
 #include "convert/office_xml/office_text.hpp"
 #include "convert/office_xml/xml_reader.hpp"
 #include "util/log.hpp"
@@ -96,7 +97,7 @@ void DocxWalker::on_text(std::string_view text)
     if (paragraphs.empty())
         return;
     text_bytes += text.size();
-    paragraphs.back().segments.push_back(RunSegment{std::string(text), bold == 1, italic == 1 && bold != 2});
+    paragraphs.back().segments.push_back(RunSegment{std::string(text), bold == 1, italic == 1 && bold != 2, true});
 }
 
 void DocxWalker::on_element_start(std::string_view name, XmlReader& reader)
@@ -176,6 +177,8 @@ void DocxWalker::on_element_start(std::string_view name, XmlReader& reader)
         on_drawing_properties(reader);
     } else if (name == "blip" || name == "imagedata") {
         on_picture(reader);
+    } else if (name == "oMathPara" || name == "oMath") {
+        formula.emplace(std::string(name));
     }
 }
 
@@ -218,14 +221,15 @@ void DocxWalker::end_paragraph()
     OpenParagraph paragraph = std::move(paragraphs.back());
     paragraphs.pop_back();
 
-    std::string text = render_runs(paragraph.segments);
-    if (!paragraph.images.empty())
-        text = collapse_blanks(text);
-    text = tidy_lines(text);
-
     std::optional<std::uint8_t> heading;
     if (paragraph.style_id)
         heading = heading_level_for_style(numbering, *paragraph.style_id);
+    // A heading's words follow its marks and a cell's stand inside its row: neither begins a line.
+    const bool starts_line = !heading && (!paragraphs.empty() || table_with_open_cell() == nullptr);
+    std::string text = render_runs(paragraph.segments, starts_line);
+    if (!paragraph.images.empty())
+        text = collapse_blanks(text);
+    text = tidy_lines(text);
     DirectNumbering direct;
     if (paragraph.num_id) {
         direct.num_id = paragraph.num_id;
@@ -283,12 +287,40 @@ void DocxWalker::end_paragraph()
         block.text = std::move(*line);
         blocks.push_back(std::move(block));
     }
+    for (std::string& formula_block : paragraph.formulas) {
+        DocxBlock block;
+        block.kind = DocxBlock::Kind::Formula;
+        block.text = std::move(formula_block);
+        blocks.push_back(std::move(block));
+    }
     for (std::string& image : paragraph.images) {
         DocxBlock block;
         block.kind = DocxBlock::Kind::Image;
         block.text = std::move(image);
         blocks.push_back(std::move(block));
     }
+}
+
+void DocxWalker::end_formula()
+{
+    OmmlCapture capture = std::move(*formula);
+    formula.reset();
+    if (paragraphs.empty())
+        return;
+    const bool display = capture.display();
+    const std::optional<std::string> tex = capture.too_deep() ? std::nullopt : omml_to_tex(capture.take());
+    if (!tex) {
+        ++formulas_left_out;
+        return;
+    }
+    if (tex->empty())
+        return;
+    ++formulas_written;
+    text_bytes += tex->size();
+    if (display && part_kind == DocxPartKind::Body && paragraphs.size() == 1 && table_with_open_cell() == nullptr)
+        paragraphs.back().formulas.push_back(fenced_code_block("tex", *tex));
+    else
+        append_plain_segment(inline_code(*tex));
 }
 
 void DocxWalker::end_link()
@@ -310,11 +342,7 @@ void DocxWalker::end_link()
         return;
     const std::size_t lead = static_cast<std::size_t>(trimmed.data() - rendered.data());
     std::string out = rendered.substr(0, lead) + "[";
-    for (char letter : trimmed) {
-        if (letter == ']')
-            out += '\\';
-        out += letter;
-    }
+    append_link_text(out, trimmed);
     out += "](" + paragraph.link_url + ")";
     out += rendered.substr(lead + trimmed.size());
     append_plain_segment(std::move(out));
@@ -384,27 +412,42 @@ void walk_docx_part(std::string_view xml, DocxWalker& walker)
         case XmlEvent::StartElement:
             if (walker.skip_depth > 0)
                 ++walker.skip_depth;
+            else if (walker.formula)
+                walker.formula->start(local_name(reader.name()), attribute_value(reader, "val"));
             else
                 walker.on_element_start(local_name(reader.name()), reader);
             break;
         case XmlEvent::EmptyElement:
             if (walker.skip_depth > 0)
                 break;
+            if (walker.formula) {
+                walker.formula->start(local_name(reader.name()), attribute_value(reader, "val"));
+                walker.formula->end();
+                break;
+            }
             walker.on_element_start(local_name(reader.name()), reader);
             if (walker.skip_depth > 0)
                 walker.skip_depth = 0; // an empty skipped element ends where it starts
+            else if (walker.formula)
+                walker.formula.reset(); // an empty formula
             else
                 walker.on_element_end(local_name(reader.name()));
             break;
         case XmlEvent::EndElement:
             if (walker.skip_depth > 0)
                 --walker.skip_depth;
-            else
+            else if (walker.formula && walker.formula->end())
+                walker.end_formula();
+            else if (!walker.formula)
                 walker.on_element_end(local_name(reader.name()));
             break;
         case XmlEvent::Text:
-            if (walker.skip_depth == 0 && walker.in_text)
+            if (walker.skip_depth == 0 && walker.formula) {
+                walker.text_bytes += reader.text().size();
+                walker.formula->text(reader.text());
+            } else if (walker.skip_depth == 0 && walker.in_text) {
                 walker.on_text(reader.text());
+            }
             break;
         case XmlEvent::CData:
             break;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "convert/assets/image_assets.hpp"
+#include "convert/docx/docx_math.hpp"
 #include "convert/docx_numbering/docx_numbering.hpp"
 #include "convert/markdown_table.hpp"
 
@@ -32,10 +33,10 @@ namespace ostrel::convert {
 class XmlReader;
 
 struct DocxBlock {
-    enum class Kind { Heading, Paragraph, ListItem, Table, Image };
+    enum class Kind { Heading, Paragraph, ListItem, Table, Image, Formula };
     Kind kind = Kind::Paragraph;
     std::uint8_t level = 0; // the heading level, or the list item's nesting level
-    std::string text;       // every kind but Table
+    std::string text;       // every kind but Table; a Formula's is its fenced block
     TableRows rows;         // Table
 };
 
@@ -62,12 +63,14 @@ struct RunSegment {
     std::string text;
     bool bold = false;
     bool italic = false;
+    bool literal = false; // the document's own text, escaped when written; else Markdown already
 };
 
 struct OpenParagraph {
     enum class Link { None, WithoutTarget, WithTarget };
     std::vector<RunSegment> segments;
     std::vector<std::string> images; // Markdown references of pictures placed here
+    std::vector<std::string> formulas; // fenced TeX blocks of the formulas displayed here
     std::optional<std::string> style_id;
     std::optional<std::string> num_id;
     std::optional<std::uint8_t> ilvl;
@@ -133,6 +136,9 @@ struct DocxWalker {
     std::optional<std::string> note_id;
     std::size_t note_mark = 0;
     std::unordered_map<std::string, ImagePlacement> image_cache;
+    std::optional<OmmlCapture> formula; // the formula being read, whose elements go to it alone
+    std::uint32_t formulas_written = 0;
+    std::uint32_t formulas_left_out = 0; // holding a construct the TeX writer does not know
 
     std::uint32_t skip_depth = 0;
     std::uint32_t drawings_left_out = 0;
@@ -177,6 +183,10 @@ struct DocxWalker {
     ImagePlacement resolve_image(const std::string& relationship_id);
     void place_image(const ImagePlacement& placement);
 
+    // The formula just read, as TeX: a displayed one as a block after its paragraph (in the body,
+    // outside tables and text boxes), any other as inline code where it stands.
+    void end_formula();
+
 private:
     void end_paragraph();
     void end_link();
@@ -192,8 +202,9 @@ private:
 void walk_docx_part(std::string_view xml, DocxWalker& walker);
 
 // The Markdown of a paragraph's runs: neighbours of equal formatting merged, marked spans with
-// their outer white space kept outside the markers ("***", "**", "*").
-std::string render_runs(const std::vector<RunSegment>& segments);
+// their outer white space kept outside the markers ("***", "**", "*"), the document's own text
+// escaped. With `may_start_line` false the runs do not begin a line (a heading's, a cell's).
+std::string render_runs(const std::vector<RunSegment>& segments, bool may_start_line = true);
 
 // The URL of an external http, https or mailto relationship, with blanks, parentheses and angle
 // brackets percent-encoded; absent for anything else.

@@ -1,5 +1,6 @@
 #include "convert/html/html_converter.hpp"
 
+#include "convert/html/html_charset.hpp"
 #include "convert/html/html_nesting.hpp"
 #include "convert/html/html_to_markdown.hpp"
 #include "convert/markdown_table.hpp"
@@ -46,9 +47,7 @@ std::optional<std::string> find_html_title(std::string_view html)
 
 Result<ConversionResult> convert_html(const ConverterInput& input)
 {
-    auto text = OSTREL_TRY(read_file_bytes(input.source_path));
-    if (!utf8::is_valid(text))
-        return fail("stream did not contain valid UTF-8");
+    auto text = OSTREL_TRY(html_text_as_utf8(OSTREL_TRY(read_file_bytes(input.source_path))));
     switch (check_html_nesting(text)) {
     case HtmlNesting::TooDeep: // kMaxHtmlNesting
         return fail("The page's elements are nested more than 4,096 levels deep; the file cannot be converted");

@@ -10,6 +10,7 @@
 #include "convert/html/html_inline_pictures.hpp"
 #include "convert/html/html_table_spans.hpp"
 #include "convert/markdown_table.hpp"
+#include "convert/markdown_text_escape.hpp"
 #include "util/str_cat.hpp"
 #include "util/text_case.hpp"
 
@@ -150,57 +151,6 @@ std::string link_title(const char* title)
         out += (*cursor == '\n' || *cursor == '\r') ? ' ' : *cursor;
     }
     return out + "\"";
-}
-
-// Backslash escapes for text: everything Markdown could read as markup, a tag or an entity.
-// The rules anchored at a line start apply at the text's first character after its spaces.
-std::string escape_text(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + 8);
-    std::size_t start = 0;
-    while (start < text.size() && text[start] == ' ')
-        out += text[start++];
-    const std::string_view rest = text.substr(start);
-    std::size_t skip = 0;
-    if (!rest.empty()) {
-        const std::size_t hashes = leading_count(rest, '#');
-        const std::size_t digits = [&] {
-            std::size_t count = 0;
-            while (count < rest.size() && rest[count] >= '0' && rest[count] <= '9')
-                ++count;
-            return count;
-        }();
-        if (rest[0] == '-' || rest[0] == '=' || rest[0] == '>' || rest.starts_with("+ ") || rest == "+" ||
-            rest.starts_with("~~~") ||
-            (hashes >= 1 && hashes <= 6 && (hashes == rest.size() || rest[hashes] == ' '))) {
-            out += '\\';
-        } else if (digits > 0 && digits < rest.size() && (rest[digits] == '.' || rest[digits] == ')') &&
-                   (digits + 1 == rest.size() || rest[digits + 1] == ' ')) {
-            out.append(rest.substr(0, digits));
-            out += '\\';
-            skip = digits;
-        }
-    }
-    for (std::size_t index = start + skip; index < text.size(); ++index) {
-        const char letter = text[index];
-        switch (letter) {
-        case '\\': case '*': case '_': case '`': case '[': case ']': case '<':
-            out += '\\';
-            break;
-        case '&':
-            if (index + 1 < text.size()) {
-                const char next = text[index + 1];
-                if (next == '#' || (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))
-                    out += '\\';
-            }
-            break;
-        default:
-            break;
-        }
-        out += letter;
-    }
-    return out;
 }
 
 std::string collapse_spaces(std::string_view text)
@@ -382,7 +332,7 @@ private:
         case GUMBO_NODE_CDATA:
             if (m_in_pre > 0)
                 return node->v.text.text;
-            return escape_text(collapse_spaces(node->v.text.text));
+            return markdown_text_every_mark(collapse_spaces(node->v.text.text));
         case GUMBO_NODE_ELEMENT:
             if (depth >= kMaxElementDepth)
                 return plain_text(node);
@@ -518,7 +468,7 @@ private:
         }
         const char* src = attribute(node, "src");
         if (!src || trim_spaces(src).empty() || has_script_scheme(src, true))
-            return escape_text(collapse_spaces(alt ? alt : ""));
+            return markdown_text_every_mark(collapse_spaces(alt ? alt : ""));
         if (m_collector != nullptr && is_data_address(src)) {
             const ImagePlacement placement = stage_inline_picture(*m_collector, src);
             if (const auto* stored = std::get_if<placement::Stored>(&placement))
@@ -678,7 +628,7 @@ private:
     {
         if (m_in_pre > 0)
             return raw_text(node);
-        return escape_text(collapse_spaces(raw_text(node)));
+        return markdown_text_every_mark(collapse_spaces(raw_text(node)));
     }
 
     int m_in_pre = 0;

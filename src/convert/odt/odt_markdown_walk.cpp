@@ -1,6 +1,9 @@
 #include "convert/odt/odt_markdown_walk.hpp"
 
+#include <algorithm>
+
 #include "convert/markdown_footnotes.hpp"
+#include "convert/markdown_text_escape.hpp"
 #include "convert/odt/odt_attributes.hpp"
 #include "convert/office_xml/office_text.hpp"
 #include "util/counted_words.hpp"
@@ -49,17 +52,75 @@ std::string flattened_table(const TableRows& rows)
     return std::string(trim_white_space(flat));
 }
 
-std::string embedded_objects_note(std::uint64_t count)
+
+// What follows text that an element starts or ends: a blank, a line's end, a link's bracket, or
+// (for the many that write nothing) not known.
+char follower_of(std::string_view name, bool starts)
 {
-    return str_cat(counted(count, "embedded object"), " (charts, formulas) ", was_were(count), " left out");
+    if (name == "s")
+        return ' ';
+    if (name == "tab")
+        return '\t';
+    if (name == "a")
+        return starts ? '[' : ']';
+    static constexpr std::string_view kBlockEdges[] = {"p", "h", "line-break", "list", "list-item", "list-header", "table",
+                                                       "table-row", "table-cell", "covered-table-cell", "note"};
+    for (const std::string_view edge : kBlockEdges)
+        if (name == edge)
+            return kLineEdge;
+    return kUnknownNeighbour;
 }
 
 } // namespace
 
+// The text gathered since the last element is escaped into the run text, now that what follows it
+// is known. A heading's words come after its marks and a cell's stand inside its row: neither
+// begins a line.
+void OdtMarkdownWalk::flush_literal(std::string_view next_element, bool starts)
+{
+    if (m_literal_from == std::string::npos)
+        return;
+    const bool may_start_line = !in_cell() && (m_blocks.empty() || !m_blocks.back().heading);
+    escape_markdown_tail(m_run_text, m_literal_from, follower_of(next_element, starts), may_start_line);
+    m_literal_from = std::string::npos;
+}
+
+// Deletion records and comments are read past whole: the document reads as if every change had
+// been accepted, and a comment is no part of the text. True when the element is skipped.
+bool OdtMarkdownWalk::skipped_start(std::string_view name)
+{
+    if (m_skip_depth > 0) {
+        ++m_skip_depth;
+        if (name == "changed-region")
+            m_tracked_changes = true;
+        return true;
+    }
+    if (name == "tracked-changes" || name == "annotation") {
+        if (name == "annotation")
+            ++m_comments;
+        m_skip_depth = 1;
+        return true;
+    }
+    return false;
+}
+
 void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
 {
-    if (note_start(name))
+    if (name == "span" && m_skip_depth == 0)
+        return; // a change of character style: the text goes on
+    if (m_skip_depth == 0)
+        flush_literal(name, true);
+    if (skipped_start(name))
         return;
+    if (note_start(name)) {
+        if (name == "image")
+            place_note_picture(reader);
+        return;
+    }
+    if (name == "text-box") {
+        start_text_box();
+        return;
+    }
     if (start_shared(name, reader)) {
         if (name == "table-cell" && !m_tables.empty())
             m_tables.back().covered_by_span = 0;
@@ -103,8 +164,19 @@ void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
 
 void OdtMarkdownWalk::end(std::string_view name)
 {
+    if (m_skip_depth > 0) {
+        --m_skip_depth;
+        return;
+    }
+    if (name == "span")
+        return;
+    flush_literal(name, false);
     if (note_end(name) || end_shared(name))
         return;
+    if (name == "text-box") {
+        end_text_box();
+        return;
+    }
     if (name == "list") {
         if (m_list_depth > 0)
             --m_list_depth;
@@ -154,8 +226,62 @@ bool OdtMarkdownWalk::note_start(std::string_view name)
         m_run_text.clear();
     } else if (name == "s" || name == "tab" || name == "line-break") {
         m_run_text += ' ';
+    } else if (name == "object") {
+        ++m_embedded_objects;
+        m_run_text += kObjectComment;
     }
     return true;
+}
+
+// A picture in a note goes through the picture steps like one in the body; its reference (or
+// the comment of a picture left out) stands in the note's text where the picture stood.
+void OdtMarkdownWalk::place_note_picture(XmlReader& reader)
+{
+    const ImagePlacement placement = picture_placement(attribute_value(reader, "href"));
+    if (!m_run_text.empty() && m_run_text.back() != ' ')
+        m_run_text += ' ';
+    if (const auto* stored = std::get_if<placement::Stored>(&placement))
+        m_run_text += image_markdown_link("", stored->name);
+    else
+        m_run_text += image_omitted_comment(placement);
+    m_run_text += ' ';
+}
+
+// A text box inside a plain paragraph (outside lists and tables) is written after that
+// paragraph's text, as its own blocks: the paragraph's text so far waits while the box is read.
+void OdtMarkdownWalk::start_text_box()
+{
+    OpenTextBox box;
+    if (!m_blocks.empty() && !in_cell() && m_items.empty() && m_links.empty()) {
+        box.run_text = std::move(m_run_text);
+        box.pending_images = std::move(m_pending_images);
+        box.pending_boxes = std::move(m_pending_boxes);
+        box.markdown_start = m_markdown.size();
+        box.moved = true;
+        m_run_text.clear();
+        m_pending_images.clear();
+        m_pending_boxes.clear();
+    }
+    m_text_boxes.push_back(std::move(box));
+}
+
+void OdtMarkdownWalk::end_text_box()
+{
+    if (m_text_boxes.empty())
+        return;
+    OpenTextBox box = std::move(m_text_boxes.back());
+    m_text_boxes.pop_back();
+    if (!box.moved)
+        return;
+    flush_pending_images();
+    const std::size_t start = std::min(box.markdown_start, m_markdown.size());
+    std::string written(trim_white_space(std::string_view(m_markdown).substr(start)));
+    m_markdown.resize(start);
+    m_run_text = std::move(box.run_text);
+    m_pending_images = std::move(box.pending_images);
+    m_pending_boxes = std::move(box.pending_boxes);
+    if (!written.empty())
+        m_pending_boxes.push_back(std::move(written));
 }
 
 bool OdtMarkdownWalk::note_end(std::string_view name)
@@ -383,6 +509,11 @@ void OdtMarkdownWalk::flush_pending_images()
         m_markdown += "\n\n";
     }
     m_pending_images.clear();
+    for (const auto& box : m_pending_boxes) {
+        m_markdown += box;
+        m_markdown += "\n\n";
+    }
+    m_pending_boxes.clear();
 }
 
 std::string OdtMarkdownWalk::finish_markdown()
@@ -405,6 +536,12 @@ std::string OdtMarkdownWalk::finish_markdown()
 std::vector<std::string> OdtMarkdownWalk::warnings() const
 {
     std::vector<std::string> warnings = image_summary_notes(m_collector);
+    if (m_tracked_changes)
+        warnings.emplace_back("The document contains tracked changes; it was converted as if all changes were accepted");
+    if (m_comments == 1)
+        warnings.emplace_back("The document has 1 comment; it was not carried over");
+    else if (m_comments > 1)
+        warnings.emplace_back(str_cat("The document has ", m_comments, " comments; they were not carried over"));
     if (m_rows_cut)
         warnings.emplace_back(kRowCellsWarning);
     if (m_tables_flattened)

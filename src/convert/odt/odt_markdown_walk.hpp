@@ -13,7 +13,11 @@
 // item and the first entry of the inner list stay two items). Notes: the text of a footnote or an
 // endnote is kept apart from the body, which gets "[^n]" in its place (its own number, written by
 // the document, is dropped), and the definitions follow the text, as the DOCX converter writes
-// them.
+// them; a picture in a note keeps its reference in the note's text.
+//
+// A reviewed document reads as its accepted text: the record of tracked changes (where the deleted
+// text is kept) and the comments are left out and counted in the warnings. A text box inside a
+// plain paragraph is written after that paragraph's text.
 
 #include <cstdint>
 #include <map>
@@ -43,10 +47,14 @@ public:
 
     void start(std::string_view name, XmlReader& reader);
     void end(std::string_view name);
+    // The document's own text; it is escaped when what follows it is known (the next element).
     void text(std::string_view text)
     {
-        if (!m_in_citation)
-            m_run_text += text;
+        if (m_in_citation || m_skip_depth > 0)
+            return;
+        if (m_literal_from == std::string::npos)
+            m_literal_from = m_run_text.size();
+        m_run_text += text;
     }
 
     // The Markdown (trimmed), with the pending pictures written; the walk is spent.
@@ -65,6 +73,21 @@ private:
         std::optional<std::string> destination;
     };
 
+    // What the walk holds while a text box inside a paragraph is read: the paragraph's own text and
+    // pictures so far, and where the box's Markdown begins.
+    struct OpenTextBox {
+        std::string run_text;
+        std::vector<std::string> pending_images;
+        std::vector<std::string> pending_boxes; // the paragraph's boxes before this one
+        std::size_t markdown_start = 0;
+        bool moved = false; // false for a box outside a plain paragraph, which is read in place
+    };
+
+    void flush_literal(std::string_view next_element, bool starts);
+    bool skipped_start(std::string_view name);
+    void start_text_box();
+    void end_text_box();
+    void place_note_picture(XmlReader& reader);
     void end_paragraph() override;
     void end_heading(std::optional<std::uint8_t> level) override;
     bool holds_pending_output() const override { return !m_pending_images.empty(); }
@@ -93,6 +116,12 @@ private:
     std::string m_note_text;
     std::vector<std::string> m_notes; // the notes' texts, note 1 first
     std::uint64_t m_embedded_objects = 0;
+    std::size_t m_literal_from = std::string::npos; // where the text not yet escaped begins in m_run_text
+    std::uint32_t m_skip_depth = 0; // inside a deletion record or a comment, which are not body text
+    std::uint64_t m_comments = 0;
+    bool m_tracked_changes = false;
+    std::vector<OpenTextBox> m_text_boxes;
+    std::vector<std::string> m_pending_boxes; // text boxes' Markdown, written after their paragraph
     bool m_rows_cut = false;
     bool m_tables_flattened = false;
     std::map<std::string, ImagePlacement, std::less<>> m_picture_cache;

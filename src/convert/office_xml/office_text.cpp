@@ -1,5 +1,7 @@
 #include "convert/office_xml/office_text.hpp"
 
+#include "util/counted_words.hpp"
+#include "util/str_cat.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 
@@ -112,6 +114,11 @@ std::optional<std::string> markdown_link_destination(std::string_view target)
         }
     }
     return url;
+}
+
+std::string embedded_objects_note(std::uint64_t count)
+{
+    return str_cat(counted(count, "embedded object"), " (charts, formulas) ", was_were(count), " left out");
 }
 
 } // namespace ostrel::convert

@@ -29,4 +29,8 @@ std::optional<std::uint32_t> parse_u32_value(std::string_view text);
 // (a place inside the document, a relative file, a script).
 std::optional<std::string> markdown_link_destination(std::string_view target);
 
+// The warning for embedded objects (charts, formulas) that were left out, counted:
+// "1 embedded object (charts, formulas) was left out", "3 embedded objects ... were left out".
+std::string embedded_objects_note(std::uint64_t count);
+
 } // namespace ostrel::convert

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "convert/markdown_text_escape.hpp"
 #include "convert/pdf/pdf_char_classes.hpp"
 #include "convert/pdf/pdf_kept_hyphens.hpp"
 #include "convert/pdf/pdf_labels.hpp"
@@ -178,9 +179,19 @@ bool joins(const TextLine& p, const TextLine& c, const PageMeasures& measures)
 
 void remove_last_char(std::string& out)
 {
-    if (!out.empty())
-        out.erase(utf8::floor_char_boundary(out, out.size() - 1));
+    if (out.empty())
+        return;
+    out.erase(utf8::floor_char_boundary(out, out.size() - 1));
+    // A backslash written to escape the character goes with it (an odd run of them ends in one).
+    std::size_t backslashes = 0;
+    while (backslashes < out.size() && out[out.size() - 1 - backslashes] == '\\')
+        ++backslashes;
+    if (backslashes % 2 == 1)
+        out.pop_back();
 }
+
+// A line's words are the page's own text: written so that none of them reads as Markdown.
+void write_line_text(std::string& out, std::string_view text) { append_markdown_text(out, text); }
 
 void write_picture(std::string& out, const PdfPagePicture& picture)
 {
@@ -245,7 +256,7 @@ void write_page(PdfPageLayout& page, float document_median, std::string& out)
                 out += in_list ? "\n" : "\n\n";
             out.append(depth * 2, ' ');
             out += "- ";
-            out += *item;
+            write_line_text(out, *item);
             previous = &line;
             previous_prefix = nullptr;
             continue;
@@ -258,7 +269,7 @@ void write_page(PdfPageLayout& page, float document_median, std::string& out)
                 out += "\n\n";
                 if (prefix != nullptr)
                     out += prefix;
-                out += line.text;
+                write_line_text(out, line.text);
                 previous = &line;
                 previous_prefix = prefix;
                 continue;
@@ -294,7 +305,7 @@ void write_page(PdfPageLayout& page, float document_median, std::string& out)
         } else {
             write_text_separator(out, *previous, line, paragraph_gap, measures);
         }
-        out += line.text;
+        write_line_text(out, line.text);
         previous = &line;
         previous_prefix = prefix;
     }

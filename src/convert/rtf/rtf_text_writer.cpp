@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/markdown_text_escape.hpp"
 #include "util/html_text_escape.hpp"
 #include "util/white_space.hpp"
 
@@ -15,7 +16,11 @@ void RtfTextWriter::set_marks(bool bold, bool italic)
     m_want_italic = italic;
 }
 
-void RtfTextWriter::write_text(std::string_view text)
+void RtfTextWriter::write_text(std::string_view text) { write(text, true); }
+
+void RtfTextWriter::write_markup(std::string_view markup) { write(markup, false); }
+
+void RtfTextWriter::write(std::string_view text, bool literal)
 {
     const std::string_view after_lead = trim_start_white_space(text);
     const std::string_view core = trim_end_white_space(after_lead);
@@ -25,6 +30,19 @@ void RtfTextWriter::write_text(std::string_view text)
         hold_text_space(text);
         return;
     }
+    if (literal && m_waiting_from != std::string::npos && !marks_change()) {
+        // More text under the same marks: it joins the waiting text, to be escaped with it.
+        m_out += m_held_space;
+        m_out += lead;
+        clear_held_space();
+        m_out += core;
+        hold_text_space(trail);
+        return;
+    }
+    const char next = !m_held_space.empty() ? m_held_space.front() : !lead.empty() ? lead.front()
+                      : marks_change()     ? '*'
+                                           : core.front();
+    write_waiting_text(next);
     close_unwanted_marks();
     if (!m_at_paragraph_start) {
         m_out += m_held_space;
@@ -32,9 +50,34 @@ void RtfTextWriter::write_text(std::string_view text)
     }
     clear_held_space();
     open_wanted_marks();
-    append_escaped(core);
+    if (m_style.escape_html) {
+        m_out += html_escaped(core);
+    } else {
+        if (literal)
+            m_waiting_from = m_out.size();
+        m_out += core;
+    }
     m_at_paragraph_start = false;
     hold_text_space(trail);
+}
+
+bool RtfTextWriter::marks_change() const
+{
+    for (Mark mark : m_open)
+        if (!wanted(mark))
+            return true;
+    for (Mark mark : {Mark::Bold, Mark::Italic})
+        if (wanted(mark) && !is_open(mark))
+            return true;
+    return false;
+}
+
+void RtfTextWriter::write_waiting_text(char next)
+{
+    if (m_waiting_from == std::string::npos)
+        return;
+    escape_markdown_tail(m_out, m_waiting_from, next);
+    m_waiting_from = std::string::npos;
 }
 
 void RtfTextWriter::write_space(std::string_view space)
@@ -54,6 +97,7 @@ void RtfTextWriter::write_line_end(std::string_view line_end)
 
 void RtfTextWriter::paragraph_break()
 {
+    write_waiting_text(m_open.empty() ? kLineEdge : '*');
     while (!m_open.empty())
         close_top_mark();
     clear_held_space();
@@ -63,6 +107,7 @@ void RtfTextWriter::paragraph_break()
 
 std::string RtfTextWriter::finish()
 {
+    write_waiting_text(m_open.empty() ? kLineEdge : '*');
     while (!m_open.empty())
         close_top_mark();
     clear_held_space();

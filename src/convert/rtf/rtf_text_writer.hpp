@@ -37,8 +37,11 @@ public:
     // The marks the following text carries.
     void set_marks(bool bold, bool italic);
 
-    // Decoded text (UTF-8); escaped for HTML by the writer when the style asks.
+    // Decoded text (UTF-8), the document's own: escaped for HTML or for Markdown by the writer.
     void write_text(std::string_view text);
+
+    // Text that is Markdown (or HTML) already, such as a note's reference.
+    void write_markup(std::string_view markup);
 
     // White space already in output form (the style's tab or cell text).
     void write_space(std::string_view space);
@@ -62,12 +65,17 @@ private:
     bool wanted(Mark mark) const { return mark == Mark::Bold ? m_want_bold : m_want_italic; }
     bool is_open(Mark mark) const;
     void append_escaped(std::string_view text);
+    void write(std::string_view text, bool literal);
+    bool marks_change() const;
+    // Markdown: the text since the last change of marks is escaped once what follows it is known.
+    void write_waiting_text(char next);
     void hold_text_space(std::string_view text);
     void clear_held_space();
 
     const RtfOutputStyle& m_style;
     std::string m_out;
     std::string m_held_space; // in output form
+    std::size_t m_waiting_from = std::string::npos; // Markdown: where the text not yet escaped begins
     std::size_t m_held_through_line_end = 0; // the length of `m_held_space` up to its last line end
     std::vector<Mark> m_open; // the open marks, innermost last
     bool m_want_bold = false;

@@ -322,7 +322,7 @@ void RtfWalk::start_note()
     if (m_note_writer)
         return;
     m_notes.emplace_back();
-    m_writer.write_text(str_cat(m_style.note_open, m_notes.size(), m_style.note_close));
+    m_writer.write_markup(str_cat(m_style.note_open, m_notes.size(), m_style.note_close));
     m_note_writer.emplace(m_style, "");
     m_note_depth = m_depth;
     m_out = &*m_note_writer;

@@ -87,7 +87,7 @@ TEST_F(DocxImportTest, TextBlocksFromStylesRunsListsAndLinks)
               "2. Second step\n\n"
               "  - A bullet\n"
               "- Styled bullet\n\n"
-              "See [the [docs\\]](https://example.org/a%20b%20%281%29) or this.\n\n"
+              "See [the \\[docs\\]](https://example.org/a%20b%20%281%29) or this.\n\n"
               "Line one  \nline two\n\n"
               "Kept added");
     EXPECT_EQ(preview["warnings"], json({"The document contains tracked changes; it was converted as if all changes were accepted"}));
