@@ -29,6 +29,7 @@ import { openDocumentFlow } from '../documents/openDocument';
 import { openSettings } from '../stores/openSettings';
 import { requestCloseTab } from '../saving/closeFlows';
 import { PropertiesPanel } from './PropertiesPanel';
+import { SplitButton } from './SplitButton';
 import { fileActions } from '../explorer/ExplorerMenu';
 import { TopBarConversionActions } from '../conversion/ConversionActions';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
@@ -60,21 +61,10 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
   useVirtualDocumentsStore((state) => (path === null ? undefined : state.entries[path]?.title));
   const [panelOpen, setPanelOpen] = useState(false);
   const [titleMenu, setTitleMenu] = useState<{ x: number; y: number } | null>(null);
-  const [saveMenu, setSaveMenu] = useState<HTMLElement | null>(null);
-  const [newMenu, setNewMenu] = useState<HTMLElement | null>(null);
-  const [openMenu, setOpenMenu] = useState<HTMLElement | null>(null);
-  const [helpMenu, setHelpMenu] = useState<HTMLElement | null>(null);
-  const openChevron = useRef<HTMLButtonElement | null>(null);
-  const helpChevron = useRef<HTMLButtonElement | null>(null);
   const canReopen = useOpenFilesStore((state) => state.recentlyClosed.length > 0);
-  const newChevron = useRef<HTMLButtonElement | null>(null);
-  const newMenuByKeyboard = useRef(false);
   const roots = useWorkspaceRootsStore((state) => state.roots);
   const newFolder = folderForNewDocuments(path, roots.map((root) => root.path));
   const titleRef = useRef<HTMLButtonElement | null>(null);
-  const saveChevron = useRef<HTMLButtonElement | null>(null);
-  // A save menu opened with the keyboard gives its first item the focus, and the chevron gets it back.
-  const saveMenuByKeyboard = useRef(false);
   const newBinding = useBindingText('file.new');
   const openBinding = useBindingText('file.open');
   const saveBinding = useBindingText('file.save');
@@ -88,33 +78,7 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
   useEffect(() => {
     setPanelOpen(false);
     setTitleMenu(null);
-    setSaveMenu(null);
-    setNewMenu(null);
-    setOpenMenu(null);
-    setHelpMenu(null);
   }, [path]);
-
-  useEffect(() => {
-    if (newMenu === null || !newMenuByKeyboard.current) return;
-    requestAnimationFrame(() => document.querySelector<HTMLElement>('[role="menu"][aria-label="More ways to start a document"] [role="menuitem"]:not([disabled])')?.focus());
-  }, [newMenu]);
-
-  const closeNewMenu = () => {
-    setNewMenu(null);
-    if (newMenuByKeyboard.current) newChevron.current?.focus();
-    newMenuByKeyboard.current = false;
-  };
-
-  useEffect(() => {
-    if (saveMenu === null || !saveMenuByKeyboard.current) return;
-    requestAnimationFrame(() => document.querySelector<HTMLElement>('[role="menu"][aria-label="More ways to save"] [role="menuitem"]:not([disabled])')?.focus());
-  }, [saveMenu]);
-
-  const closeSaveMenu = () => {
-    setSaveMenu(null);
-    if (saveMenuByKeyboard.current) saveChevron.current?.focus();
-    saveMenuByKeyboard.current = false;
-  };
 
   const documentShown = path !== null && path !== SETTINGS_PATH && !path.startsWith('docs://');
   const draft = isVirtualPath(path);
@@ -138,86 +102,112 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
       >
         <Icon name="sidebar" size={18} />
       </button>
-      <span className={styles.split}>
-        <button
-          type="button"
-          className={styles.iconButton}
-          title={withShortcut('New document', newBinding)}
-          aria-label="New document"
-          onClick={() => newDocument()}
-          onContextMenu={(event) => {
-            if (newFolder === '') return;
-            event.preventDefault();
-            newMenuByKeyboard.current = false;
-            setNewMenu(newChevron.current);
-          }}
-        >
-          <Icon name="file-plus" size={18} />
-        </button>
-        {newFolder !== '' && (
-          <button ref={newChevron} type="button" className={styles.chevron} title="More ways to start a document" aria-label="More ways to start a document" aria-haspopup="menu"
-            aria-expanded={newMenu !== null}
-            onClick={(event) => {
-              newMenuByKeyboard.current = event.detail === 0;
-              setNewMenu(event.currentTarget);
-            }}
-          >
-            <Icon name="chevron-down" size={12} />
-          </button>
-        )}
-      </span>
-      <span className={styles.split}>
-        <button
-          type="button"
-          className={styles.iconButton}
-          title={withShortcut('Open document', openBinding)}
-          aria-label="Open document"
-          onClick={() => void openDocumentFlow().catch(onOpenFailed)}
-          onContextMenu={(event) => {
-            event.preventDefault();
-            setOpenMenu(openChevron.current);
-          }}
-        >
-          <Icon name="folder-open" size={18} />
-        </button>
-        <button ref={openChevron} type="button" className={styles.chevron} title="More ways to open" aria-label="More ways to open" aria-haspopup="menu"
-          aria-expanded={openMenu !== null}
-          onClick={(event) => setOpenMenu(event.currentTarget)}
-        >
-          <Icon name="chevron-down" size={12} />
-        </button>
-      </span>
-      {documentShown && (
-        <>
-          <span className={styles.split}>
-            <button
-              type="button"
-              className={styles.iconButton}
-              title={withShortcut('Save', saveBinding)}
-              aria-label="Save"
-              disabled={!saveEnabled}
-              onClick={saveActive}
-              onContextMenu={(event) => {
-                if (foreignPreview) return;
-                event.preventDefault();
-                saveMenuByKeyboard.current = false;
-                setSaveMenu(saveChevron.current);
+      <SplitButton
+        icon="file-plus"
+        label="New document"
+        title={withShortcut('New document', newBinding)}
+        onClick={() => newDocument()}
+        menuLabel="More ways to start a document"
+        keyboardFocus
+        resetKey={path}
+        menu={
+          newFolder === ''
+            ? undefined
+            : (close) => (
+                <>
+                  <Menu.Item
+                    shortcut={newBinding ?? undefined}
+                    onClick={() => {
+                      close();
+                      newDocument(newFolder);
+                    }}
+                  >
+                    New Document
+                  </Menu.Item>
+                  <Menu.Item
+                    onClick={() => {
+                      close();
+                      void newPlaybook(newFolder);
+                    }}
+                  >
+                    New Playbook
+                  </Menu.Item>
+                  <Menu.Separator />
+                  <TemplateMenuItems folder={newFolder} limit={8} offerPlaybook={false} close={close} />
+                </>
+              )
+        }
+      />
+      <SplitButton
+        icon="folder-open"
+        label="Open document"
+        title={withShortcut('Open document', openBinding)}
+        onClick={() => void openDocumentFlow().catch(onOpenFailed)}
+        menuLabel="More ways to open"
+        resetKey={path}
+        menu={(close) => (
+          <>
+            <Menu.Item
+              shortcut={openBinding ?? undefined}
+              onClick={() => {
+                close();
+                void openDocumentFlow().catch(onOpenFailed);
               }}
             >
-              <Icon name="save" size={18} />
-            </button>
-            {!foreignPreview && (
-              <button ref={saveChevron} type="button" className={styles.chevron} title="More ways to save" aria-label="More ways to save" aria-haspopup="menu"
-                aria-expanded={saveMenu !== null}
-                onClick={(event) => {
-                  saveMenuByKeyboard.current = event.detail === 0;
-                  setSaveMenu(event.currentTarget);
-                }}
-              >
-                <Icon name="chevron-down" size={12} />
-              </button>
-            )}
-          </span>
+              Open Document…
+            </Menu.Item>
+            <Menu.Item
+              shortcut={reopenBinding ?? undefined}
+              disabled={!canReopen}
+              onClick={() => {
+                close();
+                reopenClosed();
+              }}
+            >
+              Reopen Closed Tab
+            </Menu.Item>
+          </>
+        )}
+      />
+      {documentShown && (
+        <>
+          <SplitButton
+            icon="save"
+            label="Save"
+            title={withShortcut('Save', saveBinding)}
+            disabled={!saveEnabled}
+            onClick={saveActive}
+            menuLabel="More ways to save"
+            keyboardFocus
+            resetKey={path}
+            menu={
+              foreignPreview
+                ? undefined
+                : (close) => (
+                    <>
+                      <Menu.Item
+                        shortcut={saveAsBinding ?? undefined}
+                        onClick={() => {
+                          close();
+                          saveActiveAs();
+                        }}
+                      >
+                        Save As…
+                      </Menu.Item>
+                      <Menu.Item
+                        disabled={!canSaveAsTemplate(path)}
+                        title={canSaveAsTemplate(path) ? undefined : ONLY_MARKDOWN_AS_TEMPLATE}
+                        onClick={() => {
+                          close();
+                          saveActiveAsTemplate();
+                        }}
+                      >
+                        Save as Document Template
+                      </Menu.Item>
+                    </>
+                  )
+            }
+          />
           <button type="button" className={styles.iconButton} title="Export document" aria-label="Export document" onClick={openExportDialog}>
             <Icon name="download" size={18} />
           </button>
@@ -258,28 +248,45 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
         <TopBarConversionActions path={path} />
         {panelOpen && path !== null && <PropertiesPanel path={path} anchor={titleRef.current} onClose={() => setPanelOpen(false)} />}
       </div>
-      <span className={styles.split}>
-        <button
-          type="button"
-          className={styles.iconButton}
-          aria-pressed={onManual}
-          title={docsLabel}
-          aria-label={docsLabel}
-          onClick={toggleManual}
-          onContextMenu={(event) => {
-            event.preventDefault();
-            setHelpMenu(helpChevron.current);
-          }}
-        >
-          <Icon name="help-circle" size={18} />
-        </button>
-        <button ref={helpChevron} type="button" className={styles.chevron} title="More help" aria-label="More help" aria-haspopup="menu"
-          aria-expanded={helpMenu !== null}
-          onClick={(event) => setHelpMenu(event.currentTarget)}
-        >
-          <Icon name="chevron-down" size={12} />
-        </button>
-      </span>
+      <SplitButton
+        icon="help-circle"
+        label={docsLabel}
+        title={docsLabel}
+        pressed={onManual}
+        onClick={toggleManual}
+        menuLabel="More help"
+        resetKey={path}
+        menu={(close) => (
+          <>
+            <Menu.Item
+              shortcut={docsBinding ?? undefined}
+              onClick={() => {
+                close();
+                toggleManual();
+              }}
+            >
+              {onManual ? 'Close Documentation' : 'Open Documentation'}
+            </Menu.Item>
+            <Menu.Separator />
+            <Menu.Item
+              onClick={() => {
+                close();
+                reportProblemFromMenu();
+              }}
+            >
+              Report a Problem…
+            </Menu.Item>
+            <Menu.Item
+              onClick={() => {
+                close();
+                suggestIdeaFromMenu();
+              }}
+            >
+              Suggest an Idea…
+            </Menu.Item>
+          </>
+        )}
+      />
       <button
         type="button"
         className={styles.iconButton}
@@ -302,113 +309,6 @@ export function TopBar({ canUndo, canRedo, hasChatPanel, onOpenFailed }: TopBarP
           <Icon name="sidebar-right" size={18} />
         </button>
       )}
-      <Menu anchor={saveMenu} onClose={closeSaveMenu} portal aria-label="More ways to save">
-        {saveMenu !== null && (
-          <Menu.Item
-            shortcut={saveAsBinding ?? undefined}
-            onClick={() => {
-              closeSaveMenu();
-              saveActiveAs();
-            }}
-          >
-            Save As…
-          </Menu.Item>
-        )}
-        {saveMenu !== null && (
-          <Menu.Item
-            disabled={!canSaveAsTemplate(path)}
-            title={canSaveAsTemplate(path) ? undefined : ONLY_MARKDOWN_AS_TEMPLATE}
-            onClick={() => {
-              closeSaveMenu();
-              saveActiveAsTemplate();
-            }}
-          >
-            Save as Document Template
-          </Menu.Item>
-        )}
-      </Menu>
-      <Menu anchor={openMenu} onClose={() => setOpenMenu(null)} portal aria-label="More ways to open">
-        {openMenu !== null && (
-          <>
-            <Menu.Item
-              shortcut={openBinding ?? undefined}
-              onClick={() => {
-                setOpenMenu(null);
-                void openDocumentFlow().catch(onOpenFailed);
-              }}
-            >
-              Open Document…
-            </Menu.Item>
-            <Menu.Item
-              shortcut={reopenBinding ?? undefined}
-              disabled={!canReopen}
-              onClick={() => {
-                setOpenMenu(null);
-                reopenClosed();
-              }}
-            >
-              Reopen Closed Tab
-            </Menu.Item>
-          </>
-        )}
-      </Menu>
-      <Menu anchor={helpMenu} onClose={() => setHelpMenu(null)} portal aria-label="More help">
-        {helpMenu !== null && (
-          <>
-            <Menu.Item
-              shortcut={docsBinding ?? undefined}
-              onClick={() => {
-                setHelpMenu(null);
-                toggleManual();
-              }}
-            >
-              {onManual ? 'Close Documentation' : 'Open Documentation'}
-            </Menu.Item>
-            <Menu.Separator />
-            <Menu.Item
-              onClick={() => {
-                setHelpMenu(null);
-                reportProblemFromMenu();
-              }}
-            >
-              Report a Problem…
-            </Menu.Item>
-            <Menu.Item
-              onClick={() => {
-                setHelpMenu(null);
-                suggestIdeaFromMenu();
-              }}
-            >
-              Suggest an Idea…
-            </Menu.Item>
-          </>
-        )}
-      </Menu>
-      <Menu anchor={newMenu} onClose={closeNewMenu} portal aria-label="More ways to start a document">
-        {newMenu !== null && (
-          <>
-            <Menu.Item
-              shortcut={newBinding ?? undefined}
-              onClick={() => {
-                closeNewMenu();
-                newDocument(newFolder);
-              }}
-            >
-              New Document
-            </Menu.Item>
-            <Menu.Item
-              onClick={() => {
-                closeNewMenu();
-                void newPlaybook(newFolder);
-              }}
-            >
-              New Playbook
-            </Menu.Item>
-            <Menu.Separator />
-            <TemplateMenuItems folder={newFolder} limit={8} offerPlaybook={false} close={closeNewMenu} />
-          </>
-        )}
-      </Menu>
       <Menu position={titleMenu} onClose={() => setTitleMenu(null)} portal aria-label="Document">
         {titleMenu !== null && path !== null && (
           <>
