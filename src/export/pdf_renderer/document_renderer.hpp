@@ -71,6 +71,12 @@ private:
     Result<void> html_block(const markdown::Node& node);
     void rule();
     Result<void> table(const markdown::Node& node);
+    // The steps of a table (table_renderer.cpp): laid out at its column widths, a row drawn, the
+    // rows flowed onto the pages.
+    struct LaidTable;
+    Result<void> lay_out_table(const markdown::Node& node, LaidTable& table) const;
+    void draw_table_row(const LaidTable& table, std::size_t row_idx, bool shaded);
+    Result<void> flow_table(const LaidTable& table);
     Result<void> picture(const PictureRun& run);
     Result<void> draw_runs(const std::vector<InlineRun>& runs, const TextLook& look);
     // Lays out and draws `run` in pieces (layout_pieces), the deadline looked at before each.

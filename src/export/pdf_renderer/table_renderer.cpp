@@ -25,11 +25,6 @@ constexpr Colour kBorderColour{0.82, 0.84, 0.87};
 constexpr Colour kHeaderBackground{0.965, 0.973, 0.980};
 constexpr Colour kEvenRowBackground{0.976, 0.980, 0.984};
 
-struct Row {
-    bool header = false;
-    std::vector<TextRun> cells;
-};
-
 double layout_height(PangoLayout* layout)
 {
     int width = 0;
@@ -99,25 +94,67 @@ std::vector<double> column_widths(const std::vector<double>& natural, double roo
 
 } // namespace
 
+// A table laid out at its column widths: every row's cells as Pango layouts and its height, and
+// the cells' texts for a row too tall for a page, which goes out cell by cell. It owns its
+// layouts, drawn or not.
+struct DocumentRenderer::LaidTable {
+    struct Row {
+        bool header = false;
+        std::vector<TextRun> cells;
+    };
+    struct LaidRow {
+        std::vector<PangoLayout*> cells;
+        double height = 0;
+        bool header = false;
+    };
+
+    std::vector<Row> rows;
+    std::size_t column_count = 0;
+    std::vector<double> widths;
+    std::vector<LaidRow> laid;
+
+    LaidTable() = default;
+    LaidTable(const LaidTable&) = delete;
+    LaidTable& operator=(const LaidTable&) = delete;
+    ~LaidTable()
+    {
+        for (auto& row : laid)
+            for (PangoLayout* layout : row.cells)
+                g_object_unref(layout);
+    }
+};
+
 Result<void> DocumentRenderer::table(const Node& node)
+{
+    LaidTable table;
+    OSTREL_TRY_VOID(lay_out_table(node, table));
+    if (table.laid.empty())
+        return ok();
+    m_flow.add_space(8);
+    m_flow.flush_space();
+    OSTREL_TRY_VOID(flow_table(table));
+    m_flow.add_space(8);
+    return ok();
+}
+
+Result<void> DocumentRenderer::lay_out_table(const Node& node, LaidTable& table) const
 {
     // Pictures have no room in a cell: their descriptions stand there.
     const InlineOptions options{m_request.source, &m_allowed, false};
-    std::vector<Row> rows;
-    std::size_t column_count = 0;
     for (const Node* row_node : children_of(m_document, node)) {
         if (row_node->kind != NodeKind::TableRow)
             continue;
-        Row row{row_node->header, {}};
+        LaidTable::Row row{row_node->header, {}};
         for (const Node* cell : children_of(m_document, *row_node))
             if (cell->kind == NodeKind::TableCell)
                 row.cells.push_back(cell_text(m_document, *cell, options));
-        column_count = std::max(column_count, row.cells.size());
-        rows.push_back(std::move(row));
+        table.column_count = std::max(table.column_count, row.cells.size());
+        table.rows.push_back(std::move(row));
     }
-    if (rows.empty() || column_count == 0)
+    if (table.rows.empty() || table.column_count == 0)
         return ok();
-    for (auto& row : rows)
+    const std::size_t column_count = table.column_count;
+    for (auto& row : table.rows)
         row.cells.resize(column_count);
 
     const TextLook header_look{m_style.table_header_font_size_pt, true, TextAlign::Left, 1.2};
@@ -130,7 +167,7 @@ Result<void> DocumentRenderer::table(const Node& node)
         double width = 0;
     };
     std::vector<std::vector<Measured>> measured;
-    measured.reserve(rows.size());
+    measured.reserve(table.rows.size());
     // The layouts not drawn go with the table, however it ends.
     struct ReleaseMeasured {
         std::vector<std::vector<Measured>>& rows;
@@ -143,7 +180,7 @@ Result<void> DocumentRenderer::table(const Node& node)
         }
     } release_measured{measured};
     std::vector<double> natural(column_count, 0.0);
-    for (const auto& row : rows) {
+    for (const auto& row : table.rows) {
         OSTREL_TRY_VOID(check_deadline());
         auto& cells = measured.emplace_back(column_count);
         for (std::size_t column = 0; column < column_count; ++column) {
@@ -158,29 +195,13 @@ Result<void> DocumentRenderer::table(const Node& node)
             natural[column] = std::max(natural[column], cells[column].width + 2 * kCellPadding + 1);
         }
     }
-    const std::vector<double> widths = column_widths(natural, room);
+    table.widths = column_widths(natural, room);
 
     // Each row laid out at the final widths.
-    struct LaidRow {
-        std::vector<PangoLayout*> cells;
-        double height = 0;
-        bool header = false;
-    };
-    std::vector<LaidRow> laid;
-    // The layouts go with the table, however it ends.
-    struct Release {
-        std::vector<LaidRow>& rows;
-        ~Release()
-        {
-            for (auto& row : rows)
-                for (PangoLayout* layout : row.cells)
-                    g_object_unref(layout);
-        }
-    } release{laid};
-    for (std::size_t row_idx = 0; row_idx < rows.size(); ++row_idx) {
+    for (std::size_t row_idx = 0; row_idx < table.rows.size(); ++row_idx) {
         OSTREL_TRY_VOID(check_deadline());
-        const Row& row = rows[row_idx];
-        LaidRow out;
+        const LaidTable::Row& row = table.rows[row_idx];
+        LaidTable::LaidRow& out = table.laid.emplace_back();
         out.header = row.header;
         for (std::size_t column = 0; column < column_count; ++column) {
             const TextRun& cell = row.cells[column];
@@ -188,75 +209,79 @@ Result<void> DocumentRenderer::table(const Node& node)
             Measured& one_line = measured[row_idx][column];
             // On one line within its column, left-aligned: laid out at the column's width, the
             // cell would break nowhere and stand where it stands now.
-            const double text_room = std::max(widths[column] - 2 * kCellPadding, 10.0);
+            const double text_room = std::max(table.widths[column] - 2 * kCellPadding, 10.0);
             PangoLayout* layout = nullptr;
             if (one_line.layout != nullptr && one_line.width + 1 <= text_room) {
                 layout = std::exchange(one_line.layout, nullptr);
             } else {
                 layout = make_layout(too_long ? TextRun{} : cell, row.header ? header_look : cell_look,
-                                     widths[column] - 2 * kCellPadding);
+                                     table.widths[column] - 2 * kCellPadding);
             }
             out.height = std::max(out.height, too_long ? 2 * m_flow.content_height() : layout_height(layout) + 2 * kCellPadding);
             out.cells.push_back(layout);
         }
-        laid.push_back(std::move(out));
     }
+    return ok();
+}
 
-    // A row's shading as one rectangle, then its borders, then its texts: fewer drawing operations
-    // in the file than cell by cell (the texts of a row go out as one), the same picture (the
-    // borders still come after every fill).
-    auto draw_row = [&](const LaidRow& row, bool shaded) {
-        const double top = m_flow.y();
-        const double left = m_flow.left();
-        m_flow.draw_bars(top, top + row.height);
-        const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
-        if (row.header || shaded) {
-            set_colour(m_cairo, row.header ? kHeaderBackground : kEvenRowBackground);
-            cairo_rectangle(m_cairo, left, top, total, row.height);
-            cairo_fill(m_cairo);
-        }
-        set_colour(m_cairo, kBorderColour);
-        cairo_set_line_width(m_cairo, 0.6);
-        double x = left;
-        for (std::size_t column = 0; column < column_count; ++column) {
-            // One rectangle a stroke: the file says it in four numbers, a path of several in ten.
-            cairo_rectangle(m_cairo, x, top, widths[column], row.height);
-            cairo_stroke(m_cairo);
-            x += widths[column];
-        }
-        set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
-        x = left;
-        for (std::size_t column = 0; column < column_count; ++column) {
-            cairo_move_to(m_cairo, x + kCellPadding, top + kCellPadding);
-            draw_layout(m_cairo, row.cells[column]);
-            x += widths[column];
-        }
-        m_flow.advance(row.height);
-    };
+// A row's shading as one rectangle, then its borders, then its texts: fewer drawing operations in
+// the file than cell by cell (the texts of a row go out as one), the same picture (the borders
+// still come after every fill).
+void DocumentRenderer::draw_table_row(const LaidTable& table, std::size_t row_idx, bool shaded)
+{
+    const LaidTable::LaidRow& row = table.laid[row_idx];
+    const double top = m_flow.y();
+    const double left = m_flow.left();
+    m_flow.draw_bars(top, top + row.height);
+    const double total = std::accumulate(table.widths.begin(), table.widths.end(), 0.0);
+    if (row.header || shaded) {
+        set_colour(m_cairo, row.header ? kHeaderBackground : kEvenRowBackground);
+        cairo_rectangle(m_cairo, left, top, total, row.height);
+        cairo_fill(m_cairo);
+    }
+    set_colour(m_cairo, kBorderColour);
+    cairo_set_line_width(m_cairo, 0.6);
+    double x = left;
+    for (std::size_t column = 0; column < table.column_count; ++column) {
+        // One rectangle a stroke: the file says it in four numbers, a path of several in ten.
+        cairo_rectangle(m_cairo, x, top, table.widths[column], row.height);
+        cairo_stroke(m_cairo);
+        x += table.widths[column];
+    }
+    set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
+    x = left;
+    for (std::size_t column = 0; column < table.column_count; ++column) {
+        cairo_move_to(m_cairo, x + kCellPadding, top + kCellPadding);
+        draw_layout(m_cairo, row.cells[column]);
+        x += table.widths[column];
+    }
+    m_flow.advance(row.height);
+}
 
-    m_flow.add_space(8);
-    m_flow.flush_space();
+// The rows onto the pages: each kept whole on a page, the header again at the top of each new one.
+Result<void> DocumentRenderer::flow_table(const LaidTable& table)
+{
+    const TextLook cell_look{m_style.table_cell_font_size_pt, false, TextAlign::Left, 1.2};
+    const auto& laid = table.laid;
     // A header row taller than a page is written cell after cell like such a body row, and not repeated.
-    const LaidRow* header = !laid.empty() && laid.front().header && laid.front().height <= m_flow.content_height()
-                                ? &laid.front()
-                                : nullptr;
+    const bool repeated_header = laid.front().header && laid.front().height <= m_flow.content_height();
+    const double header_height = repeated_header ? laid.front().height : 0;
     std::size_t body_row = 0;
-    for (const auto& row : laid) {
+    for (std::size_t row_idx = 0; row_idx < laid.size(); ++row_idx) {
         OSTREL_TRY_VOID(check_deadline());
-        if (&row == header) {
+        const auto& row = laid[row_idx];
+        if (row_idx == 0 && repeated_header) {
             // The header keeps the first body row with it.
             const double first_body = laid.size() > 1 ? laid[1].height : 0;
             if (row.height + first_body <= m_flow.content_height())
                 m_flow.ensure_room(row.height + first_body);
             m_flow.draw_pending_marker(m_flow.y() + m_style.paragraph_font_size_pt, m_context, m_marker_font);
-            draw_row(row, false);
+            draw_table_row(table, 0, false);
             continue;
         }
-        const double header_height = header != nullptr ? header->height : 0;
         if (row.height + header_height > m_flow.content_height()) {
             // Taller than a page: cell after cell, each breaking across pages like a paragraph.
-            for (std::size_t column = 0; column < column_count; ++column) {
-                const auto& cell = rows[static_cast<std::size_t>(&row - laid.data())].cells[column];
+            for (const TextRun& cell : table.rows[row_idx].cells) {
                 if (cell.text.empty())
                     continue;
                 m_flow.add_space(3);
@@ -270,14 +295,13 @@ Result<void> DocumentRenderer::table(const Node& node)
         }
         if (m_flow.y() + row.height > m_flow.page_bottom() + 0.01) {
             m_flow.new_page();
-            if (header != nullptr)
-                draw_row(*header, false);
+            if (repeated_header)
+                draw_table_row(table, 0, false);
         }
         m_flow.draw_pending_marker(m_flow.y() + m_style.paragraph_font_size_pt, m_context, m_marker_font);
-        draw_row(row, body_row % 2 == 1);
+        draw_table_row(table, row_idx, body_row % 2 == 1);
         ++body_row;
     }
-    m_flow.add_space(8);
     return ok();
 }
 
