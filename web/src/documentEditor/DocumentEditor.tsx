@@ -10,19 +10,12 @@
 // that it is still the mounted one before it acts.
 
 import { CsvView, type CsvViewHandle } from '../csv/CsvView';
-import type { CsvDocument } from '../csv/csvEdits';
-import { historyField, redo as redoCommand, redoDepth, undo as undoCommand, undoDepth } from '@codemirror/commands';
-import { Annotation, EditorSelection, EditorState, Transaction, type Extension } from '@codemirror/state';
+import { historyField, redoDepth, undoDepth } from '@codemirror/commands';
+import { Annotation, EditorState, Transaction, type Extension } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
-import { toast } from 'sonner';
-import { isMarkdownViewPath, NOT_TEXT_DOCUMENT_ERROR, isVirtualPath } from '../files/fileKinds';
-import { unsupportedFileNotice } from '../files/unsupportedNotice';
-import { revealInFinder } from '../ipc/files';
-import { errorText } from '../ipc/answer';
-import { REVEAL_ACTION_LABEL, REVEAL_FAILED_TEXT } from '../files/platform';
+import { isMarkdownViewPath, isVirtualPath } from '../files/fileKinds';
 import { useColorScheme } from '../theme/colorScheme';
-import { registerCloseFlush } from '../stores/closeGuard';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useReadingPositionsStore } from '../stores/readingPositionsStore';
@@ -31,7 +24,6 @@ import { SETTINGS_PATH } from '../stores/openFilesStore';
 import type { ScrollTarget } from '../stores/scrollTargets';
 import { useEditorState } from '../saving/useEditorState';
 import type { HeldText } from '../saving/documentState';
-import { clearActiveEditor, setActiveEditor, type EditorHandle } from '../stores/activeEditor';
 import type { LinkTarget } from '../files/linkClassification';
 import { buildEditorExtensions, createCompartments, renderMermaidFacet } from './editorExtensions';
 import { wrappingExtension } from '../editor/extensions';
@@ -39,43 +31,31 @@ import { editorAppearance } from '../editor/settings/editorSettings';
 import { useEditorSettings } from '../editor/settings/useEditorSettings';
 import { editorTheme } from '../editor/theme/editorTheme';
 import { loadLanguageFor } from '../editor/languages';
-import { headingsField, sectionsOf, type Heading } from '../editor/headings';
-import { outlineOf, type OutlineRun } from '../editor/outlineParse';
-import { resolveScrollTarget } from '../editor/scrollTargetResolve';
-import { appendedText, readingProgress, scrollPercentage, zoomOffsetAfter, zoomPercent } from '../editor/viewMath';
+import { headingsField, type Heading } from '../editor/headings';
 import { useUserContextStore } from '../stores/userContextStore';
-import { FileChangedDialog } from './FileChangedDialog';
+import { EditorNotices } from './EditorNotices';
+import { csvDocumentTarget, gridEdit } from './csvDocumentTarget';
+import { useEditorHandle } from './useEditorHandle';
+import { useScrollTarget } from './useScrollTarget';
+import { useZoomAndGoToLine } from './useZoomAndGoToLine';
+import { restoreTabPlace } from './restoreTabPlace';
+import { createViewReports, SCROLL_SETTLE_MS, topPosition } from './viewReports';
 import { csvLineEnds, documentText, heldDocumentText } from './documentText';
 import { SectionLabels } from '../editor/SectionLabels';
 import { GEOMETRY_EVENT } from '../editor/editorEvents';
 import { createMarkerSync } from '../markers/editorSync';
 import { markersStore } from '../markers/markersStore';
 import { editorShowsDocument, showEditor } from '../stagedEdits/handOver';
-import { pulse } from '../markers/display/markerHover';
-import { handleMarkerClick, openFindingCard as openFindingCardInView } from '../markers/display/markerClicks';
-import { setHoveredMarker as setHoveredMarkerInView } from '../markers/display/markerFields';
-import { applyMutations as applyMutationsToView } from '../stagedEdits/editorOperations';
 import { EditorPopups } from './popups/EditorPopups';
 import { EditorContextMenu } from './contextMenu/EditorContextMenu';
 import { SelectionToolbarHost } from '../selectionToolbar/SelectionToolbarHost';
-import { openGoToLine } from '../selectionToolbar/toolbarStore';
 import { FillPlaceholdersPill } from '../placeholders/api';
 import { installTextMetricsProbe } from '../editor/textMetricsProbe';
 import styles from '../editor/OstrelEditor.module.css';
 
-export const SCROLL_MARGIN_PX = 110;
-const SECTIONS_DELAY_MS = 200;
-const SCROLL_SETTLE_MS = 500;
-const RESTORE_CHECK_MS = 300;
-const TARGET_RETRY_MS = 80;
-const TARGET_RETRIES = 5;
-/** How long the CSV grid's typing pauses before the current-document store takes the text. */
-const TEXT_PUBLISH_DELAY_MS = 300;
 
 /** Marks the component's own replacement of the whole text, which the change listener passes over. */
 const contentSync = Annotation.define<boolean>();
-/** Marks a change the CSV grid wrote, which the grid already shows. */
-const gridEdit = Annotation.define<boolean>();
 
 export interface DocumentEditorProps {
   readonly filePath: string;
@@ -115,16 +95,6 @@ const ViewPopups = memo(EditorPopups);
 const ViewContextMenu = memo(EditorContextMenu);
 const ViewSelectionToolbar = memo(SelectionToolbarHost);
 
-/** The text position at the top of the view (the start of the line block there). */
-function topPosition(view: EditorView): number {
-  const padding = view.documentPadding.top;
-  return view.lineBlockAtHeight(Math.max(0, view.scrollDOM.scrollTop - padding) + 4).from;
-}
-
-function scrollPosToTop(view: EditorView, pos: number, margin = 0): void {
-  view.dispatch({ effects: EditorView.scrollIntoView(Math.min(pos, view.state.doc.length), { y: 'start', yMargin: margin }) });
-}
-
 export function DocumentEditor(props: DocumentEditorProps) {
   const { filePath, autoFocus = true, placeholderText = '', className } = props;
   const propsRef = useRef(props);
@@ -140,21 +110,21 @@ export function DocumentEditor(props: DocumentEditorProps) {
   if (csvSource.revision !== documentView.revision) setCsvSource({ revision: documentView.revision, text: documentView.content });
   const settingsHook = useEditorSettings();
   const scheme = useColorScheme();
-  const [zoomOffset, setZoomOffset] = useState(0);
+  const viewRef = useRef<EditorView | null>(null);
+  const [ready, setReady] = useState(false);
+  const appearanceRef = useRef<ReturnType<typeof editorAppearance> | null>(null);
+  const zoomOffset = useZoomAndGoToLine(ready, viewRef, () => appearanceRef.current?.baseSize ?? 0, (percent) => propsRef.current.onZoomChange?.(percent));
   const appearance = useMemo(() => editorAppearance(settingsHook.settings, filePath, zoomOffset), [settingsHook.settings, filePath, zoomOffset]);
-  const appearanceRef = useRef(appearance);
   appearanceRef.current = appearance;
   const settingsRef = useRef(settingsHook.settings);
   settingsRef.current = settingsHook.settings;
   const compartments = useMemo(createCompartments, []);
   const containerRef = useRef<HTMLDivElement | null>(null);
-  const viewRef = useRef<EditorView | null>(null);
   const syncedContent = useRef<string | HeldText | null>(null);
   const carried = useRef<{ revision: number; json: StateJson } | null>(null);
   const lastScrollTop = useRef(0);
   const lastProgress = useRef<number | null | undefined>(undefined);
   const interacted = useRef(false);
-  const [ready, setReady] = useState(false);
   const [mountedView, setMountedView] = useState<EditorView | null>(null);
   // Markers follow every edit and are resolved again when content is set or loaded.
   const markerSync = useMemo(createMarkerSync, []);
@@ -195,6 +165,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     if (!loaded) return undefined;
     let cancelled = false;
     let created: EditorView | null = null;
+    const isCurrent = (view: EditorView) => viewRef.current === view;
     const timers = new Set<ReturnType<typeof setTimeout>>();
     const later = (delay: number, run: () => void) => {
       const timer = setTimeout(() => {
@@ -203,65 +174,15 @@ export function DocumentEditor(props: DocumentEditorProps) {
       }, delay);
       timers.add(timer);
     };
-    let sectionsTimer: ReturnType<typeof setTimeout> | null = null;
     let scrollTimer: ReturnType<typeof setTimeout> | null = null;
-    let viewportTimer: ReturnType<typeof setTimeout> | null = null;
-    let textTimer: ReturnType<typeof setTimeout> | null = null;
-    let outlineRun: OutlineRun | null = null;
-
-    const publishText = (text: string | HeldText) => {
-      if (textTimer !== null) clearTimeout(textTimer);
-      textTimer = null;
-      useCurrentDocumentStore.getState().setDocument(filePath, text, true);
-    };
-    const publishTextLater = (view: EditorView) => {
-      if (textTimer !== null) clearTimeout(textTimer);
-      textTimer = setTimeout(() => {
-        textTimer = null;
-        if (viewRef.current === view) useCurrentDocumentStore.getState().setDocument(filePath, documentText(view.state), true);
-      }, TEXT_PUBLISH_DELAY_MS);
-    };
-
-    const showProgress = (percent: number | null) => {
-      if (percent !== lastProgress.current) {
-        lastProgress.current = percent;
-        propsRef.current.onReadingProgressChange?.(percent);
-      }
-    };
-    const readProgress = (view: EditorView) => {
-      const { scrollTop, clientHeight, scrollHeight } = view.scrollDOM;
-      return readingProgress(scrollTop, clientHeight, scrollHeight);
-    };
-    const reportProgress = (view: EditorView) => showProgress(readProgress(view));
-    // After an edit the progress is read in the editor's own measuring pass, where the layout is
-    // computed anyway: read straight from the update, it forces a layout of its own per keystroke.
-    const progressMeasure = { key: {}, read: readProgress, write: showProgress };
-
-    const reportViewport = (view: EditorView) => {
-      const { scrollTop, clientHeight, scrollHeight } = view.scrollDOM;
-      const headings = view.state.field(headingsField, false) ?? [];
-      const top = topPosition(view);
-      const current = [...headings].reverse().find((heading) => heading.from <= top);
-      useUserContextStore.getState().setViewport({ scrollPercentage: scrollPercentage(scrollTop, clientHeight, scrollHeight), sectionDisplay: current?.title ?? null });
-    };
-
-    const publishOutline = (view: EditorView) => {
-      if (!markdownDocument) return;
-      outlineRun?.cancel();
-      const state = view.state;
-      outlineRun = outlineOf(
-        state,
-        () => (viewRef.current === view ? view.state.doc : null),
-        (headings) => useCurrentDocumentStore.getState().setSections(filePath, sectionsOf(headings, state.doc.length)),
-      );
-    };
-
-    const reportSections = (view: EditorView) => {
-      if (!markdownDocument) return;
-      const headings = view.state.field(headingsField, false) ?? [];
-      propsRef.current.onSectionsChange?.(headings);
-      publishOutline(view);
-    };
+    const reports = createViewReports({
+      filePath,
+      markdownDocument,
+      isCurrent,
+      lastProgress,
+      onReadingProgressChange: (percent) => propsRef.current.onReadingProgressChange?.(percent),
+      onSectionsChange: (headings) => propsRef.current.onSectionsChange?.(headings),
+    });
 
     const onUpdate = (update: ViewUpdate) => {
       const view = update.view;
@@ -270,7 +191,6 @@ export function DocumentEditor(props: DocumentEditorProps) {
       if (update.docChanged && update.transactions.some((tr) => tr.annotation(contentSync) === true)) {
         markerSync.contentSet(propsRef.current.documentId, update.state.doc.toString());
       } else if (update.docChanged) {
-        const doc = update.state.doc;
         const held = heldDocumentText(update.state);
         let copied: string | null = null;
         const text = () => (copied ??= held.toString());
@@ -284,16 +204,10 @@ export function DocumentEditor(props: DocumentEditorProps) {
         syncedContent.current = held;
         const reviewOnly = update.transactions.every((tr) => !tr.docChanged || tr.isUserEvent('input.staged'));
         documentState.setContent(held, reviewOnly ? 'review' : 'user');
-        if (byGrid) publishTextLater(view);
-        else publishText(held);
+        if (byGrid) reports.publishTextLater(view);
+        else reports.publishText(held);
         if (onChange !== undefined) onChange(text());
-        if (markdownDocument) {
-          if (sectionsTimer !== null) clearTimeout(sectionsTimer);
-          sectionsTimer = setTimeout(() => {
-            sectionsTimer = null;
-            if (viewRef.current === view) reportSections(view);
-          }, SECTIONS_DELAY_MS);
-        }
+        reports.reportSectionsLater(view);
       }
       // A CSV file's history is the grid's own, which reports it.
       if (!csvDocument) propsRef.current.onHistoryChange?.(undoDepth(update.state) > 0, redoDepth(update.state) > 0);
@@ -305,17 +219,13 @@ export function DocumentEditor(props: DocumentEditorProps) {
         if (main.empty) useUserContextStore.getState().setCaret(main.head);
         else useUserContextStore.getState().setSelection(update.state.sliceDoc(main.from, main.to), main.from, main.to);
       }
-      if (update.geometryChanged || update.docChanged) view.requestMeasure(progressMeasure);
+      if (update.geometryChanged || update.docChanged) view.requestMeasure(reports.progressMeasure);
       // The headings come again from the parse a moment after it advanced, in an update that moves
       // nothing: the section labels, drawn before, are placed again then too.
       const headingsChanged = update.startState.field(headingsField, false) !== update.state.field(headingsField, false);
       if (update.geometryChanged || update.docChanged || update.viewportChanged || headingsChanged) {
         view.dom.dispatchEvent(new CustomEvent(GEOMETRY_EVENT));
-        if (viewportTimer !== null) clearTimeout(viewportTimer);
-        viewportTimer = setTimeout(() => {
-          viewportTimer = null;
-          if (viewRef.current === view) reportViewport(view);
-        }, SCROLL_SETTLE_MS);
+        reports.reportViewportLater(view);
       }
     };
 
@@ -324,7 +234,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       if (cancelled || containerRef.current === null) return;
       const extensions = buildEditorExtensions({
         markdown: markdownDocument,
-        appearance: appearanceRef.current,
+        appearance: appearanceRef.current ?? appearance,
         scheme,
         placeholderText,
         compartments,
@@ -372,53 +282,26 @@ export function DocumentEditor(props: DocumentEditorProps) {
           scrollTimer = null;
           if (viewRef.current !== view) return;
           savePlace(view);
-          reportProgress(view);
+          reports.reportProgress(view);
         }, SCROLL_SETTLE_MS);
         requestAnimationFrame(() => {
-          if (viewRef.current === view) reportViewport(view);
+          if (viewRef.current === view) reports.reportViewport(view);
         });
       };
       view.scrollDOM.addEventListener('scroll', onScroll, { passive: true });
       const markInteraction = () => void (interacted.current = true);
       for (const type of ['keydown', 'mousedown', 'touchstart', 'wheel'] as const) view.dom.addEventListener(type, markInteraction, { passive: true });
 
-      reportSections(view);
+      reports.reportSections(view);
       if (!csvDocument) propsRef.current.onHistoryChange?.(undoDepth(view.state) > 0, redoDepth(view.state) > 0);
       if (carry !== null && hadFocus.current) {
         // A rebuild keeps the caret where it was and the keyboard in the text.
         view.focus();
         return;
       }
-      restorePlace(view, later);
+      if (propsRef.current.scrollTarget === undefined || propsRef.current.scrollTarget === null)
+        restoreTabPlace(view, { filePath, isCurrent, interacted, later, reportProgress: reports.reportProgress });
       if (autoFocus) requestAnimationFrame(() => viewRef.current === view && view.focus());
-    };
-
-    const restorePlace = (view: EditorView, schedule: typeof later) => {
-      if (propsRef.current.scrollTarget !== undefined && propsRef.current.scrollTarget !== null) return;
-      interacted.current = false;
-      const snapshot = useTabSnapshotsStore.getState().getSnapshot(filePath);
-      const position = useReadingPositionsStore.getState().getPosition(filePath);
-      requestAnimationFrame(() => {
-        if (viewRef.current !== view) return;
-        let topPos: number | null = null;
-        if (snapshot !== undefined) {
-          view.dispatch({ selection: EditorSelection.cursor(Math.min(snapshot.cursorPos, view.state.doc.length)) });
-          if (snapshot.topOffset !== undefined && snapshot.topOffset > 0) topPos = snapshot.topOffset;
-          else if (snapshot.scrollTop > 0) view.scrollDOM.scrollTop = snapshot.scrollTop;
-          else if (position !== null) topPos = position;
-        } else if (position !== null) {
-          topPos = position;
-        } else {
-          reportProgress(view);
-        }
-        if (topPos === null) return;
-        const pos = topPos;
-        scrollPosToTop(view, pos);
-        schedule(RESTORE_CHECK_MS, () => {
-          if (interacted.current) return;
-          if (view.lineBlockAtHeight(Math.max(0, view.scrollDOM.scrollTop - view.documentPadding.top) + 4).from !== view.lineBlockAt(pos).from) scrollPosToTop(view, pos);
-        });
-      });
     };
 
     init().catch((error: unknown) => console.error('[OstrelEditor] initEditor() failed:', error));
@@ -426,9 +309,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
     return () => {
       cancelled = true;
       for (const timer of timers) clearTimeout(timer);
-      outlineRun?.cancel();
-      for (const timer of [sectionsTimer, scrollTimer, viewportTimer]) if (timer !== null) clearTimeout(timer);
-      if (textTimer !== null && created !== null) publishText(documentText(created.state));
+      if (scrollTimer !== null) clearTimeout(scrollTimer);
+      reports.dispose(created);
       setReady(false);
       setMountedView(null);
       if (created !== null) {
@@ -499,163 +381,32 @@ export function DocumentEditor(props: DocumentEditorProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [filePath, documentView.contentSource, documentView.loaded, documentView.loadFailed, documentView.error]);
 
-  // Scroll targets.
-  useEffect(() => {
-    const target = props.scrollTarget;
-    const view = viewRef.current;
-    if (!ready || view === null || target === null || target === undefined) return undefined;
-    let attempt = 0;
-    let timer: ReturnType<typeof setTimeout> | null = null;
-    const run = () => {
-      if (viewRef.current !== view) return;
-      const resolution = resolveScrollTarget(view.state, target);
-      if (resolution !== null && 'retry' in resolution && attempt < TARGET_RETRIES) {
-        attempt += 1;
-        timer = setTimeout(run, TARGET_RETRY_MS * attempt);
-        return;
-      }
-      if (resolution !== null && 'found' in resolution) {
-        const { from, to } = resolution.found;
-        interacted.current = false;
-        view.dispatch({
-          selection: EditorSelection.cursor(from),
-          effects: EditorView.scrollIntoView(from, { y: 'start', yMargin: SCROLL_MARGIN_PX }),
-        });
-        view.focus();
-        pulse(view, from, to);
-        timer = setTimeout(() => {
-          if (viewRef.current !== view || interacted.current) return;
-          const top = view.lineBlockAt(from).top + view.documentTop - view.scrollDOM.getBoundingClientRect().top;
-          if (Math.abs(top - SCROLL_MARGIN_PX) > 1) view.dispatch({ effects: EditorView.scrollIntoView(from, { y: 'start', yMargin: SCROLL_MARGIN_PX }) });
-        }, RESTORE_CHECK_MS);
-      }
-      propsRef.current.onScrollTargetConsumed?.();
-    };
-    run();
-    return () => {
-      if (timer !== null) clearTimeout(timer);
-    };
-  }, [props.scrollTarget, ready]);
+  useScrollTarget(props.scrollTarget, ready, viewRef, interacted, () => propsRef.current.onScrollTargetConsumed?.());
 
-  // Zoom and go to line.
-  useEffect(() => {
-    if (!ready) return undefined;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
-      const view = viewRef.current;
-      if (view === null) return;
-      if (event.key.toLowerCase() === 'g' && !event.shiftKey) {
-        event.preventDefault();
-        openGoToLine(view);
-        return;
-      }
-      const next = zoomOffsetAfter(event.key, appearanceRef.current.baseSize, zoomOffset);
-      if (next === null) return;
-      event.preventDefault();
-      setZoomOffset(next);
-      propsRef.current.onZoomChange?.(zoomPercent(appearanceRef.current.baseSize, next));
-    };
-    document.addEventListener('keydown', onKeyDown);
-    return () => document.removeEventListener('keydown', onKeyDown);
-  }, [ready, zoomOffset]);
-
-  // The handle the page reaches the editor by, and the close flush.
-  useEffect(() => {
-    const handle: EditorHandle = {
-      path: filePath,
-      save: () => (csvViewRef.current?.flush(), documentState.save()),
-      saveReviewed: () => (csvViewRef.current?.flush(), documentState.saveReviewed()),
-      reload: () => documentState.reload(),
-      reloadFrontmatter: () => documentState.reloadFrontmatter(),
-      getDocText: () => (csvViewRef.current?.flush(), viewRef.current === null ? documentState.getView().content : documentText(viewRef.current.state)),
-      undo: () => (csvDocument ? (csvViewRef.current?.undo() ?? false) : viewRef.current === null ? false : undoCommand(viewRef.current)),
-      redo: () => (csvDocument ? (csvViewRef.current?.redo() ?? false) : viewRef.current === null ? false : redoCommand(viewRef.current)),
-      focus: () => viewRef.current?.focus(),
-      appendContent: (text: string) => {
-        const view = viewRef.current;
-        if (view === null) return;
-        const insert = appendedText(view.state.doc.toString(), text);
-        const end = view.state.doc.length + insert.length;
-        view.dispatch({ changes: { from: view.state.doc.length, insert }, selection: EditorSelection.cursor(end), scrollIntoView: true });
-      },
-      setContent: (text: string) => {
-        const view = viewRef.current;
-        if (view === null) return;
-        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, annotations: Transaction.addToHistory.of(false) });
-        markerSync.contentSet(propsRef.current.documentId, view.state.doc.toString());
-      },
-      getView: () => viewRef.current,
-      getContent: () => (viewRef.current === null ? null : documentText(viewRef.current.state)),
-      getExportSource: () => {
-        const settings = settingsRef.current;
-        return {
-          content: viewRef.current === null ? documentState.getView().content : documentText(viewRef.current.state),
-          frontmatter: documentState.getView().frontmatter,
-          filePath,
-          documentId: propsRef.current.documentId ?? null,
-          renderMermaid: appearanceRef.current.renderMermaid,
-          proseFont: settings?.font_prose ?? null,
-          proseFontFamily: settings?.prose_font_family ?? null,
-        };
-      },
-      applyMutations: (mutations) => {
-        const view = viewRef.current;
-        if (view !== null) applyMutationsToView(view, mutations);
-      },
-      getUserContext: () => useUserContextStore.getState().getSnapshot(),
-      openAiAction: (markerId) => {
-        const view = viewRef.current;
-        if (view !== null) handleMarkerClick({ markerIds: [markerId] }, view);
-      },
-      setHoveredMarker: (markerId) => {
-        const view = viewRef.current;
-        if (view !== null) setHoveredMarkerInView(view, markerId);
-      },
-      openFindingCard: (markerId) => {
-        const view = viewRef.current;
-        if (view !== null) openFindingCardInView(markerId, view);
-      },
-    };
-    setActiveEditor(handle);
-    const stopFlush = registerCloseFlush(() => {
-      csvViewRef.current?.flush();
-      const view = viewRef.current;
-      if (view === null) return;
+  const keepPlace = useCallback(
+    (view: EditorView) => {
       writeSnapshot(view);
       savePlace(view);
-    });
-    return () => {
-      stopFlush();
-      clearActiveEditor(handle);
-    };
-  }, [filePath, documentState, writeSnapshot, savePlace]);
+    },
+    [writeSnapshot, savePlace],
+  );
+  useEditorHandle({
+    filePath,
+    csvDocument,
+    documentState,
+    viewRef,
+    csvViewRef,
+    markerSync,
+    documentId: () => propsRef.current.documentId ?? null,
+    renderMermaid: () => appearanceRef.current?.renderMermaid ?? appearance.renderMermaid,
+    settings: () => settingsRef.current,
+    keepPlace,
+  });
 
   // The CSV grid writes into the view's document: a change of cells as the lines it changes.
-  const csvTarget = useMemo<CsvDocument>(
-    () => ({
-      get lineBreak() {
-        return viewRef.current?.state.lineBreak ?? '\n';
-      },
-      text: () => (viewRef.current === null ? documentState.getView().content : documentText(viewRef.current.state)),
-      replaceAll: (text) => {
-        const view = viewRef.current;
-        if (view !== null) view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, annotations: [Transaction.addToHistory.of(false), gridEdit.of(true)] });
-      },
-      replaceLines: (from, to, text) => {
-        const view = viewRef.current;
-        if (view === null || from >= to || to > view.state.doc.lines) return false;
-        const lineBreak = view.state.lineBreak;
-        const insert = lineBreak === '\n' ? text : text.split('\n').join(lineBreak);
-        const changes = { from: view.state.doc.line(from + 1).from, to: view.state.doc.line(to).to, insert };
-        view.dispatch({ changes, annotations: [Transaction.addToHistory.of(false), gridEdit.of(true)] });
-        return true;
-      },
-    }),
-    [documentState],
-  );
+  const csvTarget = useMemo(() => csvDocumentTarget(() => viewRef.current, () => documentState.getView().content), [documentState]);
 
   const cssVariables = appearance.cssVariables as CSSProperties;
-  const notice = documentView.loadFailed && documentView.error === NOT_TEXT_DOCUMENT_ERROR ? unsupportedFileNotice(filePath) : null;
 
   return (
     <div className={`${styles.editor} ${className ?? ''}`} style={cssVariables} data-testid="editor" data-dirty={documentView.isDirty || undefined}>
@@ -676,33 +427,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       {mountedView !== null && <ViewContextMenu view={mountedView} />}
       {markdownDocument && loaded && props.documentId !== null && props.documentId !== undefined && <FillPlaceholdersPill documentId={props.documentId} text={documentView.contentSource} />}
       {mountedView !== null && <ViewSelectionToolbar view={mountedView} documentId={props.documentId ?? null} filePath={filePath} markdown={markdownDocument} />}
-      {documentView.isLoading && <div className={styles.overlay}>Loading...</div>}
-      {documentView.loadFailed && notice !== null && (
-        <div className={styles.notice} role="status">
-          <h2 className={styles.noticeTitle}>{notice.title}</h2>
-          <p>{notice.message}</p>
-          {!isVirtualPath(filePath) && (
-            <button
-              type="button"
-              className={styles.noticeButton}
-              onClick={() => void revealInFinder(filePath).catch((error: unknown) => toast.error(REVEAL_FAILED_TEXT, { description: errorText(error) }))}
-            >
-              {REVEAL_ACTION_LABEL}
-            </button>
-          )}
-        </div>
-      )}
-      {documentView.loadFailed && notice === null && <div className={styles.overlay} role="alert">Error: {documentView.error}</div>}
-      {!documentView.loadFailed && documentView.error !== null && (
-        <div className={styles.saveError} role="alert" data-testid="save-error">
-          {documentView.error}
-        </div>
-      )}
-      {documentView.externalChange && (
-        <FileChangedDialog
-          onReload={() => void documentState.reloadFromDisk().catch((error: unknown) => toast.error('Failed to reload the file', { description: errorText(error) }))}
-          onKeep={() => void documentState.keepMyChanges().catch(() => undefined)} />
-      )}
+      <EditorNotices filePath={filePath} view={documentView} state={documentState} />
     </div>
   );
 }

@@ -1,0 +1,48 @@
+// What the editor shows over or instead of its text: "Loading...", a file that is not a text
+// document (with the way to show it in the file manager), a failed load, a failed save and the
+// "File Changed" dialog of a file another program changed.
+
+import { toast } from 'sonner';
+import { NOT_TEXT_DOCUMENT_ERROR, isVirtualPath } from '../files/fileKinds';
+import { REVEAL_ACTION_LABEL, REVEAL_FAILED_TEXT } from '../files/platform';
+import { unsupportedFileNotice } from '../files/unsupportedNotice';
+import { errorText } from '../ipc/answer';
+import { revealInFinder } from '../ipc/files';
+import type { DocumentState, DocumentStateView } from '../saving/documentState';
+import styles from '../editor/OstrelEditor.module.css';
+import { FileChangedDialog } from './FileChangedDialog';
+
+export function EditorNotices({ filePath, view, state }: { readonly filePath: string; readonly view: DocumentStateView; readonly state: DocumentState }) {
+  const notice = view.loadFailed && view.error === NOT_TEXT_DOCUMENT_ERROR ? unsupportedFileNotice(filePath) : null;
+  return (
+    <>
+      {view.isLoading && <div className={styles.overlay}>Loading...</div>}
+      {view.loadFailed && notice !== null && (
+        <div className={styles.notice} role="status">
+          <h2 className={styles.noticeTitle}>{notice.title}</h2>
+          <p>{notice.message}</p>
+          {!isVirtualPath(filePath) && (
+            <button
+              type="button"
+              className={styles.noticeButton}
+              onClick={() => void revealInFinder(filePath).catch((error: unknown) => toast.error(REVEAL_FAILED_TEXT, { description: errorText(error) }))}
+            >
+              {REVEAL_ACTION_LABEL}
+            </button>
+          )}
+        </div>
+      )}
+      {view.loadFailed && notice === null && <div className={styles.overlay} role="alert">Error: {view.error}</div>}
+      {!view.loadFailed && view.error !== null && (
+        <div className={styles.saveError} role="alert" data-testid="save-error">
+          {view.error}
+        </div>
+      )}
+      {view.externalChange && (
+        <FileChangedDialog
+          onReload={() => void state.reloadFromDisk().catch((error: unknown) => toast.error('Failed to reload the file', { description: errorText(error) }))}
+          onKeep={() => void state.keepMyChanges().catch(() => undefined)} />
+      )}
+    </>
+  );
+}
