@@ -1,11 +1,14 @@
 // A conversion child confined as the program confines it: its own probes (the test flavour's
 // request, child_probes.hpp) show that each call it must not make fails with the filter's or the
-// file access's answer, and a file of every kind the import and the preview take still converts in
-// it, through the commands.
+// file access's answer; neither the program nor its child is open to another process of their user
+// (not dumpable); and a file of every kind the import and the preview take still converts in it,
+// through the commands.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,72 @@ TEST(ConversionChildConfinementTest, EachCallTheChildMustNotMakeFails)
     EXPECT_FALSE(fs::exists(shell_start));
     EXPECT_FALSE(fs::exists(autostart));
     EXPECT_FALSE(fs::exists(temporary));
+}
+
+// The command that runs `argv` as an ordinary user: as it is when the tests are not run by root;
+// under setpriv as "nobody" when they are (root may read any process).
+std::vector<std::string> as_ordinary_user(std::vector<std::string> argv)
+{
+    if (::geteuid() != 0)
+        return argv;
+    std::vector<std::string> command{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
+// Whether a process of the same ordinary user may read the environment of `pid`, which takes
+// what attaching a debugger takes.
+bool readable_by_its_user(pid_t pid)
+{
+    return testing::run_process(as_ordinary_user({"cat", "/proc/" + std::to_string(pid) + "/environ"})).exit_code == 0;
+}
+
+// The first process whose parent is `parent` and whose name is `name`.
+pid_t wait_for_child_named(pid_t parent, const std::string& name)
+{
+    for (;;) {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string pid = entry.path().filename();
+            if (pid.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const std::string stat = testing::read_text(entry.path() / "stat");
+            const std::size_t close = stat.rfind(')');
+            if (close == std::string::npos || stat.find("(" + name + ")") == std::string::npos)
+                continue;
+            std::istringstream rest(stat.substr(close + 1));
+            char state = '?';
+            pid_t ppid = 0;
+            rest >> state >> ppid;
+            if (ppid == parent)
+                return std::stoi(pid);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(ConversionChildConfinementTest, NeitherTheProgramNorItsChildIsOpenToAProcessOfTheirUser)
+{
+    testing::TempDir home;
+    ::chmod(home.path().c_str(), 0777);
+    const fs::path source = home.write("stall-me.html", "<p>x</p>");
+    ::chmod(source.c_str(), 0644);
+    testing::BackgroundProcess program(
+        as_ordinary_user({testing::ostrel_binary(), "invoke", "convert_for_import", json{{"path", source.string()}}.dump()}),
+        {{"OSTREL_DATA_DIR", (home.path() / "data").string()},
+         {"OSTREL_CONFIG_DIR", (home.path() / "config").string()},
+         {"HOME", home.path().string()},
+         {kConversionStallVariable, "stall-me"},
+         {kConversionStallLimitVariable, "3600000"}});
+    // Under setpriv the program is setpriv's program: its pid stays the same across the exec.
+    const pid_t child = wait_for_child_named(program.pid(), kWorkingChildName);
+    // What a process of theirs may read of one that keeps the default: the check sees something.
+    testing::BackgroundProcess ordinary(as_ordinary_user({"sleep", "3600"}));
+    const pid_t sleeper = wait_for_child_named(::getpid(), "sleep");
+    EXPECT_TRUE(readable_by_its_user(sleeper));
+    EXPECT_FALSE(readable_by_its_user(program.pid())) << "the program";
+    EXPECT_FALSE(readable_by_its_user(child)) << "its conversion child";
+    (void)ordinary.stop(SIGKILL);
+    (void)program.stop(SIGTERM, std::chrono::seconds(60));
 }
 
 class ConfinedConversionTest : public testing::ConvertTest {
