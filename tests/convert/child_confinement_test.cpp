@@ -98,6 +98,9 @@ TEST(ConversionChildConfinementTest, EachCallTheChildMustNotMakeFails)
         {"make a socket pair", "EPERM"},
         {"set up io_uring", "EPERM"},
         {"start a program", "EPERM"},
+        // No namespace of its own, in which it would hold capabilities.
+        {"clone into a new user namespace", "EPERM"},
+        {"leave for a new user namespace", "ENOSYS"},
         // Not dumpable, and it cannot become so again.
         {"is dumpable", "no"},
         {"become dumpable", "EPERM"},

@@ -1,6 +1,7 @@
 #include "convert/child/child_probes.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <linux/io_uring.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -99,6 +100,14 @@ std::string run_child_probes(const std::filesystem::path& source, const std::vec
              char* const arguments[] = {const_cast<char*>("/bin/true"), nullptr};
              return static_cast<long>(::execve("/bin/true", arguments, environ));
          }},
+        {"clone into a new user namespace",
+         [] {
+             const long made = ::syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, 0, 0, 0, 0);
+             if (made == 0)
+                 ::_exit(0);
+             return made;
+         }},
+        {"leave for a new user namespace", [] { return static_cast<long>(::unshare(CLONE_NEWUSER)); }},
         {"become dumpable", [] { return static_cast<long>(::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0)); }},
         {"is dumpable", [] { return ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? -1L : 0L; }},
     };

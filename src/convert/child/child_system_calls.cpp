@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <linux/audit.h>
+#include <linux/sched.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/ioctl.h>
@@ -59,12 +60,11 @@ constexpr long kAllowed[] = {
 #endif
     // Memory.
     SYS_mmap, SYS_munmap, SYS_mremap, SYS_mprotect, SYS_madvise, SYS_brk,
-    // Threads (the PDF reader reads pages side by side) and their locks.
-    SYS_clone, SYS_futex, SYS_set_robust_list, SYS_set_tid_address, SYS_exit, SYS_exit_group, SYS_gettid,
+    // Threads (the PDF reader reads pages side by side) and their locks; clone is let through
+    // without namespace flags below, and clone3, whose flags a filter cannot read, answers ENOSYS,
+    // on which the C library makes its threads with clone.
+    SYS_futex, SYS_set_robust_list, SYS_set_tid_address, SYS_exit, SYS_exit_group, SYS_gettid,
     SYS_getpid, SYS_getppid, SYS_sched_getaffinity, SYS_sched_yield,
-#ifdef SYS_clone3
-    SYS_clone3,
-#endif
 #ifdef SYS_rseq
     SYS_rseq,
 #endif
@@ -109,6 +109,10 @@ constexpr long kSignalCalls[] = {SYS_kill, SYS_tgkill, SYS_rt_sigqueueinfo, SYS_
 
 // prctl options: naming the process (and a mapping), asking whether it is dumpable.
 constexpr std::uint32_t kPrctlOptions[] = {PR_SET_NAME, PR_GET_NAME, PR_GET_DUMPABLE, kSetVma};
+// The clone flags that make a new namespace (a user namespace would give the child capabilities
+// within it).
+constexpr std::uint32_t kNamespaceFlags = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER |
+                                          CLONE_NEWPID | CLONE_NEWNET;
 // ioctl requests: whether a descriptor is a terminal, and its size.
 constexpr std::uint32_t kIoctlRequests[] = {TCGETS, TIOCGWINSZ};
 
@@ -133,6 +137,17 @@ public:
         load(argument_offset(index));
         for (std::size_t value = 0; value < N; ++value)
             jump_equal(values[value], static_cast<std::uint8_t>(N - value), 0);
+        give(kRefuse);
+        give(kAllow);
+    }
+
+    // With the call's number loaded: `call` is let through unless its argument `index` has one of
+    // `bits`, refused when it has; any other call goes past with its number still loaded.
+    void call_unless_argument_has(long call, unsigned index, std::uint32_t bits)
+    {
+        jump_equal(static_cast<std::uint32_t>(call), 0, 4);
+        load(argument_offset(index));
+        m_code.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1));
         give(kRefuse);
         give(kAllow);
     }
@@ -177,6 +192,7 @@ std::vector<sock_filter> child_filter(std::uint32_t own)
     const std::uint32_t own_only[] = {own};
     for (const long call : kSignalCalls)
         filter.call_with_argument_in(call, 0, own_only);
+    filter.call_unless_argument_has(SYS_clone, 0, kNamespaceFlags);
     filter.call_with_argument_in(SYS_prctl, 0, kPrctlOptions);
     filter.call_with_argument_in(SYS_ioctl, 1, kIoctlRequests);
     filter.give(kAbsent);

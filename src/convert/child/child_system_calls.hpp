@@ -7,7 +7,7 @@
 //
 // Refused with EPERM: ptrace, process_vm_readv/writev, every pidfd call, kcmp, every socket call,
 // io_uring, exec, tkill, a signal (kill, tgkill, a queued signal) to any process but the child
-// itself, and prctl and ioctl beyond the few requests the libraries make (naming the process,
+// itself, a clone into new namespaces, and prctl and ioctl beyond the few requests the libraries make (naming the process,
 // asking whether a descriptor is a terminal). Any other call not let through answers ENOSYS, the
 // answer of a kernel that lacks it, on which the libraries fall back to what they have. Calls of
 // another architecture's interface and of x32 are refused whole.
