@@ -77,6 +77,12 @@ public:
     // The bytes sent beside the JSON arguments; nothing for a call that sent JSON only or bytes only.
     std::optional<std::span<const std::uint8_t>> bytes_beside_arguments() const;
     std::optional<std::string> header(std::string_view lower_case_name) const;
+    // Stopped once the caller has gone (see Invocation::watch_caller); never where the transport
+    // cannot tell.
+    std::stop_token caller_gone() const
+    {
+        return m_invocation.watch_caller ? m_invocation.watch_caller() : std::stop_token();
+    }
 
 private:
     // The payload member `key`: null when absent; an error when the payload is raw bytes.

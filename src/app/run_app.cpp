@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -221,11 +222,16 @@ bool is_conversion_child(int argc, char** argv)
 int run_conversion_child(int argc, char** argv, const TestHooks& hooks)
 {
     log::init_from_environment();
-    return convert::run_conversion_child(std::vector<std::string>(argv + 2, argv + argc), hooks.conversion_stall);
+    return convert::run_conversion_child(std::vector<std::string>(argv + 2, argv + argc), hooks.conversion_stall,
+                                         hooks.conversion_probes);
 }
 
 int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins origins, TestHooks hooks)
 {
+    // No process of the user's may attach to the program, read its memory or take its descriptors
+    // (the conversion children among them, should one be taken over): that takes the privilege to
+    // trace any process. The program writes no core file either, which would hold its secrets.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     log::init_from_environment();
     // Big blocks (request bodies, documents, their JSON) come from the system and go back to it when
     // freed. Left to itself the allocator raises this bound to the largest block freed so far, and

@@ -1,7 +1,10 @@
 #include "commands/convert.hpp"
 
+#include <optional>
+#include <stop_token>
 #include <string_view>
 
+#include "commands/cancel.hpp"
 #include "convert/child/child_conversion.hpp"
 #include "convert/converted_copies/converted_copies.hpp"
 #include "convert/dispatch/dispatch.hpp"
@@ -23,6 +26,30 @@ convert::ConversionHooks conversion_hooks(const CommandCall& call)
 }
 
 using Json = nlohmann::ordered_json;
+
+// The stop of a conversion: its caller went away, or the page cancelled it (a cancel_chat with
+// the call's "cancelKey"). Lives as long as the call.
+class ConversionStop {
+public:
+    static Result<std::unique_ptr<ConversionStop>> from_call(CommandCall& call)
+    {
+        auto stop = std::make_unique<ConversionStop>();
+        stop->m_cancel.emplace(OSTREL_TRY(OptionalCancel::from_call(call)));
+        auto source = stop->m_source;
+        stop->m_on_cancel.emplace(stop->m_cancel->stop_token(), [source]() mutable { source.request_stop(); });
+        stop->m_on_gone.emplace(call.caller_gone(), [source]() mutable { source.request_stop(); });
+        return stop;
+    }
+
+    std::stop_token token() const { return m_source.get_token(); }
+
+private:
+    using Callback = std::stop_callback<std::function<void()>>;
+    std::stop_source m_source;
+    std::optional<OptionalCancel> m_cancel;
+    std::optional<Callback> m_on_cancel;
+    std::optional<Callback> m_on_gone;
+};
 
 // The page's form of an import, keys in this order ("import_id" null when nothing was staged).
 Json import_preview_json(const convert::ImportPreview& preview)
@@ -69,16 +96,19 @@ void bind_convert_commands(CommandHandlers& handlers)
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
         auto db = OSTREL_TRY(call.require<Database>("db"));
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
+        const auto stop = OSTREL_TRY(ConversionStop::from_call(call));
         const auto child = call.app().services().try_get<convert::ConversionChild>();
-        const convert::ImportServices services{call.app().runtime(), *guard, *db, config->app_data_dir(), child.get()};
+        const convert::ImportServices services{call.app().runtime(), *guard, *db, config->app_data_dir(), child.get(),
+                                               stop->token()};
         return import_preview_json(OSTREL_TRY(convert::convert_for_import(path, services, conversion_hooks(call))));
     });
     handlers.bind("convert_to_html_preview", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto guard = OSTREL_TRY(call.require<WriteGuard>("writeGuard"));
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
+        const auto stop = OSTREL_TRY(ConversionStop::from_call(call));
         const auto child = call.app().services().try_get<convert::ConversionChild>();
         return OSTREL_TRY(convert::convert_to_html_preview(path, call.app().runtime(), *guard, conversion_hooks(call).time_limit,
-                                                           child.get()));
+                                                           child.get(), stop->token()));
     });
     handlers.bind("get_supported_extensions", [](CommandCall&) -> Result<nlohmann::ordered_json> {
         return supported_extensions_json(convert::supported_extensions());

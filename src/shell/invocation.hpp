@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -142,6 +143,10 @@ struct Invocation {
     // of the browser bridge): an asynchronous command runs on it rather than on the worker pool,
     // which would add two thread hand-offs to the call and nothing else.
     bool delivered_by_waiting_thread = false;
+    // Where the transport can tell that its caller has gone (the bridge: the connection closed while
+    // the call runs), starts watching for that and gives the token it then stops; empty where it
+    // cannot. Called at most once, by a long call that stops its work when nobody waits for it.
+    std::function<std::stop_token()> watch_caller;
 };
 
 } // namespace ostrel

@@ -38,6 +38,8 @@ TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lo
     if (const char* marker = lookup(kConversionStallVariable); marker && *marker)
         hooks.conversion_stall = std::string(marker);
     hooks.conversion_stall_limit = positive_number(lookup(kConversionStallLimitVariable));
+    if (const char* probes = lookup(kConversionProbesVariable); probes && *probes)
+        hooks.conversion_probes = true;
     hooks.conversion_memory = positive_number(lookup(kConversionMemoryVariable));
     return hooks;
 }

@@ -27,6 +27,7 @@ inline constexpr const char* kUpdatePublicKeyVariable = "OSTREL_TEST_UPDATE_PUBK
 inline constexpr const char* kConversionStallVariable = "OSTREL_TEST_CONVERSION_STALL";
 inline constexpr const char* kConversionStallLimitVariable = "OSTREL_TEST_CONVERSION_STALL_LIMIT_MS";
 inline constexpr const char* kConversionMemoryVariable = "OSTREL_TEST_CONVERSION_MEMORY";
+inline constexpr const char* kConversionProbesVariable = "OSTREL_TEST_CONVERSION_PROBES";
 
 struct TestHooks {
     // The answer script of the scripted file dialogs; they replace the real ones when set.
@@ -47,6 +48,9 @@ struct TestHooks {
     std::optional<std::uint64_t> conversion_stall_limit;
     // The address-space limit of the conversion children, in bytes, in place of the usual one.
     std::optional<std::uint64_t> conversion_memory;
+    // Whether a conversion child takes a request to try, once confined, the calls it must not make
+    // and report how each ended (child_probes.hpp).
+    bool conversion_probes = false;
 };
 
 // The hooks named by the environment: each variable that is set and not empty.

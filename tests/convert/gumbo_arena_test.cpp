@@ -52,9 +52,7 @@ TEST(GumboArenaTest, ATreeInTheArenaWritesTheSameMarkdownAsWithMalloc)
     std::string from_arena;
     {
         GumboArena arena;
-        GumboOptions arena_options = kGumboDefaultOptions;
-        arena.route(arena_options);
-        const GumboOutput* arena_tree = gumbo_parse_with_options(&arena_options, html.data(), html.size());
+        const GumboOutput* arena_tree = arena.parse(kGumboDefaultOptions, html.data(), html.size());
         ASSERT_NE(arena_tree, nullptr);
         from_arena = markdown_of_gumbo_tree(*arena_tree->document);
     }

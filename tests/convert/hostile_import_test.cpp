@@ -293,6 +293,23 @@ TEST_F(HostileImportTest, EachHostileFileGetsItsAnswerAndLeavesNothingBehind)
          [&] { return home.write("workspace/blocks.html", repeated("<div>", 100'000) + "deep"); }, deep, "", {}},
         {"100,000 nested self-closed blocks",
          [&] { return home.write("workspace/closed.htm", repeated("<div/>", 100'000) + "deep"); }, deep, "", {}},
+        {"6 MB of links each holding an unclosed block",
+         [&] { return home.write("workspace/links.html", repeated("<a><div>", 750'000)); }, deep, "", {}},
+        {"6 MB of unclosed headings each holding a link",
+         [&] { return home.write("workspace/headings.html", repeated("<a><h1>x", 750'000)); }, deep, "", {}},
+        {"6 MB of unclosed forms each holding a block",
+         [&] { return home.write("workspace/forms.html", repeated("<form><div>", 550'000)); }, deep, "", {}},
+        {"an element with a million attributes",
+         [&] {
+             std::string attributes;
+             for (int index = 0; index < 1'000'000; ++index)
+                 attributes += " a" + std::to_string(index) + "=x";
+             return home.write("workspace/attributes.html", "<p" + attributes + ">x</p>");
+         },
+         "Conversion failed: An element of the page has more than 10,000 attributes; the file cannot be converted", "", {}},
+        {"an HTML row of a million cells, at the memory limit",
+         [&] { return home.write("workspace/wide-row.html", "<table><tr>" + repeated("<td>c</td>", 1'000'000) + "</tr></table>"); },
+         "Conversion failed: wide-row.html needs more memory than an import may use", "", small_limit},
         {"a million paragraphs in 4,000 levels",
          [&] { return home.write("workspace/wide.html", repeated("<div>", 4'000) + repeated("<p>x", 1'000'000)); },
          "Conversion failed: The page holds too many elements inside deeply nested ones; the file cannot be converted", "", {}},
@@ -367,6 +384,11 @@ TEST_F(HostileImportTest, PagesThatOnlyLookDeepConvert)
         {"a script full of tags", "<script>" + repeated("<div>", 20'000) + "</script><p>after</p>"},
         {"an attribute full of tags", "<p title='" + repeated("<div>", 20'000) + "'>after</p>"},
         {"a comment full of tags", "<!--" + repeated("<div>", 20'000) + "--><p>after</p>"},
+        {"links holding closed blocks", repeated("<a href=\"#\"><div>x</div></a>", 20'000)},
+        {"headings one after another, unclosed", repeated("<h1>x<h2>y", 10'000)},
+        {"closed forms", repeated("<form><div>x</div></form>", 20'000)},
+        {"bold text closed across spans", repeated("<b><span>x</b></span>", 20'000)},
+        {"elements with a hundred attributes", repeated("<p " + repeated("data-x=\"1\" ", 100) + ">x</p>", 1'000)},
     };
     int index = 0;
     for (const auto& [name, html] : pages) {

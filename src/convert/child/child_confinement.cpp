@@ -1,61 +1,36 @@
 #include "convert/child/child_confinement.hpp"
 
 #include <cerrno>
-#include <cstddef>
 
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 
+#include "convert/child/child_file_access.hpp"
+#include "convert/child/child_system_calls.hpp"
 #include "util/os_error.hpp"
 
 namespace ostrel::convert {
 
-namespace {
-
-#if defined(__x86_64__)
-constexpr std::uint32_t kNativeArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint32_t kNativeArchitecture = AUDIT_ARCH_AARCH64;
-#else
-constexpr std::uint32_t kNativeArchitecture = 0;
-#endif
-
-// System call numbers at or above this one belong to the x32 interface on x86-64.
-constexpr std::uint32_t kX32Base = 0x40000000;
-
-} // namespace
-
-Result<void> confine_conversion_child()
+Result<void> prepare_conversion_child()
 {
+    // exec made the child dumpable again, whatever its parent was.
+    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        return fail("not dumpable: ", os_error_text(errno));
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return fail("no_new_privs: ", os_error_text(errno));
-    if constexpr (kNativeArchitecture == 0)
-        return ok();
-    const std::uint32_t refused = SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA);
-    // Calls of another architecture's interface and of x32 are refused whole; of the native ones,
-    // those that make a socket (io_uring can make them too).
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kNativeArchitecture, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, refused),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kX32Base, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, refused),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, refused),
-#ifdef SYS_io_uring_setup
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_io_uring_setup, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, refused),
-#endif
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0)
-        return fail("seccomp: ", os_error_text(errno));
     return ok();
+}
+
+Result<std::vector<std::string>> confine_conversion_child(const std::filesystem::path& source)
+{
+    std::vector<std::string> lacking;
+    // The file access first: its own calls are not among those the filter lets through.
+    const FileAccessOutcome access = OSTREL_TRY(restrict_file_access(source));
+    if (access == FileAccessOutcome::NotInKernel)
+        lacking.emplace_back("the kernel has no Landlock: the child's file access is not confined");
+    const SystemCallOutcome calls = OSTREL_TRY(restrict_system_calls());
+    if (calls == SystemCallOutcome::NotInKernel)
+        lacking.emplace_back("the kernel has no seccomp filter for this architecture: the child's system calls are not confined");
+    return lacking;
 }
 
 } // namespace ostrel::convert

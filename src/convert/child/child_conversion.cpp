@@ -8,6 +8,7 @@
 
 #include "convert/child/child_allocator.hpp"
 #include "convert/child/conversion_child.hpp"
+#include "convert/dispatch/conversion_slots.hpp"
 #include "platform/child_process.hpp"
 #include "shell/test_hooks.hpp"
 #include "util/log.hpp"
@@ -257,9 +258,31 @@ std::chrono::milliseconds conversion_time_limit(const ConversionChild& child, co
 }
 
 ChildRun run_in_conversion_child(const ConversionChild& child, ChildWork work, const std::filesystem::path& source,
-                                 std::chrono::milliseconds limit)
+                                 std::chrono::milliseconds limit, const std::stop_token& stop)
 {
     auto& children = registry();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    ConversionSlots& slots = child.slots ? *child.slots : machine_conversion_slots();
+    ConversionSlots::Slot slot;
+    switch (slots.take(deadline, stop, slot)) {
+    case ConversionSlots::WaitEnd::TimedOut: {
+        ChildRun run;
+        run.kind = ChildRun::Kind::TimedOut;
+        return run;
+    }
+    case ConversionSlots::WaitEnd::Stopped: {
+        ChildRun run;
+        run.kind = ChildRun::Kind::Stopped;
+        return run;
+    }
+    case ConversionSlots::WaitEnd::Closing:
+        return failed("the program is closing");
+    case ConversionSlots::WaitEnd::Taken:
+        break;
+    }
+    // What is left of the limit once a slot was free.
+    limit = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                     std::chrono::milliseconds(1));
     std::optional<StartedChild> started;
     {
         std::lock_guard lock(children.mutex);
@@ -295,7 +318,12 @@ ChildRun run_in_conversion_child(const ConversionChild& child, ChildWork work, c
     // The next conversion's child starts now, and is ready by the time this one ends.
     start_spare(child);
 
-    const bool timed_out = started->ended.wait_for(limit) != std::future_status::ready;
+    bool timed_out = false;
+    {
+        // A caller that goes away, or cancels, ends its child at once.
+        const std::stop_callback kill_on_stop(stop, [process] { (void)process->kill(); });
+        timed_out = started->ended.wait_for(limit) != std::future_status::ready;
+    }
     if (timed_out) {
         if (auto killed = process->kill(); !killed)
             child_logger()->warn("conversion child {}: kill failed: {}", process->pid(), killed.error().message());
@@ -316,6 +344,12 @@ ChildRun run_in_conversion_child(const ConversionChild& child, ChildWork work, c
     const platform::ChildEvent end = started->ended.get();
     if (stopping && end.signal && *end.signal == SIGKILL)
         return failed("the program is closing");
+    if (stop.stop_requested() && end.signal && *end.signal == SIGKILL) {
+        child_logger()->info("conversion child {}: killed, nobody waits for its answer", process->pid());
+        ChildRun run;
+        run.kind = ChildRun::Kind::Stopped;
+        return run;
+    }
     return ended_run(end, *started->collected);
 }
 
@@ -324,6 +358,7 @@ void stop_conversion_children()
     auto& children = registry();
     std::lock_guard lock(children.mutex);
     children.stopping = true;
+    close_machine_conversion_slots();
     for (const auto& process : children.live)
         (void)process->kill();
     if (children.spare)

@@ -17,13 +17,17 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "convert/child/child_answer.hpp"
 
 namespace ostrel::convert {
+
+class ConversionSlots;
 
 // The address space a conversion child may use: the program's own mappings (about a tenth of it),
 // the source (up to 50 MiB), one XML part (up to 64 MiB) with what is built from it, and the
@@ -40,6 +44,9 @@ struct ConversionChild {
     // conversion_child.hpp), and its import waits `stall_time_limit` instead of the usual limit.
     std::optional<std::string> stall_marker;
     std::chrono::milliseconds stall_time_limit{1000};
+    // How many of its conversions run at once (conversion_slots.hpp); none: the machine's bound,
+    // shared by every conversion of the program.
+    std::shared_ptr<ConversionSlots> slots;
 };
 
 // The entries of this process's environment a conversion child keeps: the home folder, the
@@ -63,22 +70,24 @@ std::vector<std::string> conversion_child_start_variables();
 enum class ChildWork { Markdown, Preview };
 
 struct ChildRun {
-    enum class Kind { Answered, TimedOut, OutOfMemory, Failed };
+    enum class Kind { Answered, TimedOut, OutOfMemory, Failed, Stopped };
     Kind kind = Kind::Failed;
     std::optional<ChildAnswer> answer; // Answered
     std::string failure;               // Failed: what went wrong, for "Conversion task failed: "
 };
 
-// Converts `source` in a new child and waits at most `limit` for its answer.
+// Converts `source` in a new child and waits at most `limit` for its answer, the wait for a free
+// slot (conversion_slots.hpp) included. A stop of `stop` (the caller went away, or cancelled)
+// kills the child at once, or ends the wait for a slot: Stopped.
 ChildRun run_in_conversion_child(const ConversionChild& child, ChildWork work, const std::filesystem::path& source,
-                                 std::chrono::milliseconds limit);
+                                 std::chrono::milliseconds limit, const std::stop_token& stop = {});
 
 // The time limit for `source`: `limit`, or the stall limit for a source the test hook stalls.
 std::chrono::milliseconds conversion_time_limit(const ConversionChild& child, const std::filesystem::path& source,
                                                 std::chrono::milliseconds limit);
 
-// Kills every conversion child and refuses new ones (the program is ending): their callers answer
-// at once instead of keeping the program's end waiting.
+// Kills every conversion child and refuses new ones, and ends the waits for a slot (the program is
+// ending): their callers answer at once instead of keeping the program's end waiting.
 void stop_conversion_children();
 
 } // namespace ostrel::convert

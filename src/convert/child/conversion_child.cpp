@@ -15,6 +15,7 @@
 #include "convert/child/child_answer.hpp"
 #include "convert/child/child_confinement.hpp"
 #include "convert/child/child_heap.hpp"
+#include "convert/child/child_probes.hpp"
 #include "convert/dispatch/dispatch.hpp"
 #include "convert/office_xml/zip_library.hpp"
 #include "convert/pdf/pdf_reader.hpp"
@@ -77,8 +78,14 @@ bool request_waiting()
     return ready > 0;
 }
 
-// "<work>\0<path>" on standard input, up to its end.
-std::optional<std::pair<std::string, std::filesystem::path>> read_request()
+struct Request {
+    std::string work;
+    std::filesystem::path source;
+    std::vector<std::string> probed; // a probe's paths (child_probes.hpp)
+};
+
+// "<work>\0<path>" on standard input, up to its end; with `probes`, also a probe's request.
+std::optional<Request> read_request(bool probes)
 {
     std::string bytes;
     char buffer[4096];
@@ -97,21 +104,37 @@ std::optional<std::pair<std::string, std::filesystem::path>> read_request()
     const std::size_t split = bytes.find('\0');
     if (split == std::string::npos)
         return std::nullopt;
-    std::string work = bytes.substr(0, split);
+    Request request;
+    request.work = bytes.substr(0, split);
     std::string path = bytes.substr(split + 1);
-    if ((work != kMarkdownWork && work != kPreviewWork) || path.empty() || path.find('\0') != std::string::npos)
+    if (probes && request.work == kProbeWork) {
+        const std::size_t end = path.find('\0');
+        for (std::size_t from = end; from != std::string::npos;) {
+            const std::size_t next = path.find('\0', from + 1);
+            request.probed.push_back(path.substr(from + 1, next == std::string::npos ? next : next - from - 1));
+            from = next;
+        }
+        path.resize(std::min(end, path.size()));
+    } else if (request.work != kMarkdownWork && request.work != kPreviewWork) {
         return std::nullopt;
-    return std::make_pair(std::move(work), std::filesystem::path(std::move(path)));
+    }
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return std::nullopt;
+    request.source = std::move(path);
+    return request;
 }
 
 } // namespace
 
-int run_conversion_child(const std::vector<std::string>& arguments, const std::optional<std::string>& stall_marker)
+int run_conversion_child(const std::vector<std::string>& arguments, const std::optional<std::string>& stall_marker,
+                         bool probes)
 {
     // Every logger writes through one shared sink: its pattern is set through any of them.
     conversion_logger()->set_pattern("%l\t%n\t%v");
     if (!arguments.empty())
         return kChildUsageExit;
+    if (auto prepared = prepare_conversion_child(); !prepared)
+        conversion_logger()->warn("conversion child: {}", prepared.error().message());
     // The program holds its allocator to two heaps and gives freed memory back early, for the
     // memory it keeps at rest (run_app.cpp); a child converts one file and ends. It runs with
     // mimalloc where it was started with it (child_allocator.hpp), else with glibc's allocator set
@@ -119,28 +142,35 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     const bool glibc_allocator = !set_up_mimalloc();
     if (glibc_allocator)
         prepare_child_allocator();
-    if (auto confined = confine_conversion_child(); !confined)
-        conversion_logger()->warn("conversion child: the network could not be closed: {}", confined.error().message());
     if (!request_waiting())
         load_converter_libraries();
-    const auto request = read_request();
+    const auto request = read_request(probes);
     if (!request)
         return kChildUsageExit;
     prctl(PR_SET_NAME, kWorkingChildName, 0, 0, 0);
-    const auto& [work, source] = *request;
-    if (stalls(source, stall_marker))
+    const auto confined = confine_conversion_child(request->source);
+    if (!confined) {
+        // A kernel that has the features but refused them: nothing untrusted is read unconfined.
+        conversion_logger()->error("conversion child: could not be confined: {}", confined.error().message());
+        return kChildFailedExit;
+    }
+    for (const std::string& lacking : *confined)
+        conversion_logger()->warn("conversion child: {}", lacking);
+    if (request->work == kProbeWork)
+        return write_to_stdout(run_child_probes(request->source, request->probed)) ? 0 : 1;
+    if (stalls(request->source, stall_marker))
         for (;;)
             pause();
     // A PDF's heaps are set aside once the child has its request: a child waiting for one holds
     // only what it has loaded.
-    if (glibc_allocator && work == kMarkdownWork && lowercase_extension(source) == "pdf")
+    if (glibc_allocator && request->work == kMarkdownWork && lowercase_extension(request->source) == "pdf")
         set_heaps_aside();
     try {
         // Once its answer is written the child ends at once: what the conversion leaves, and the
         // clean-up at exit of the program and of poppler's thirty libraries, goes with the process.
         // Nothing is left to write: the answer went out through its file descriptor, and the log
         // writes every line as it comes.
-        _exit(convert_source(work, source));
+        _exit(convert_source(request->work, request->source));
     } catch (const std::bad_alloc&) {
         _exit(kChildOutOfMemoryExit);
     } catch (const std::exception& error) {

@@ -1,11 +1,11 @@
 #pragma once
 
 // The converter side of a conversion child: the program started by its own parent as
-// `<program> convert-child`. It gives up the network (see child_confinement.hpp), opens no
+// `<program> convert-child`. It makes itself undebuggable (see child_confinement.hpp), opens no
 // database, reads no settings and no secrets, and, unless its request is there already, loads the
 // libraries the converters use; then it waits for its one request on standard input: "markdown"
-// or "preview", a NUL byte, the source's path. It takes the name kWorkingChildName, converts the
-// one file with the dispatch, writes the answer on standard output (child_answer.hpp) and its log
+// or "preview", a NUL byte, the source's path. It takes the name kWorkingChildName, confines itself
+// to that one file (child_confinement.hpp), converts it with the dispatch, writes the answer on standard output (child_answer.hpp) and its log
 // records on standard error as "<level>\t<target>\t<message>" lines, and ends. Its parent sets
 // its address-space limit and kills it at the time limit. Since it is ready before its request
 // comes, the parent keeps one started ahead of the next conversion (child_conversion.hpp).
@@ -34,9 +34,10 @@ inline constexpr int kChildFailedExit = 70;
 // The exit status of a child called with arguments or a request it does not know.
 inline constexpr int kChildUsageExit = 64;
 
-// The child's whole run, given the arguments after the mode's name (none). `stall_marker` (test
-// flavour only): a source whose file name contains it is never converted; the child waits to be
-// killed.
-int run_conversion_child(const std::vector<std::string>& arguments, const std::optional<std::string>& stall_marker);
+// The child's whole run, given the arguments after the mode's name (none). Test flavour only:
+// `stall_marker`: a source whose file name contains it is never converted, the child waits to be
+// killed; `probes`: the child takes a probe's request (child_probes.hpp).
+int run_conversion_child(const std::vector<std::string>& arguments, const std::optional<std::string>& stall_marker,
+                         bool probes = false);
 
 } // namespace ostrel::convert

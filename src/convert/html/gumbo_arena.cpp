@@ -3,17 +3,22 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <new>
 
 namespace ostrel::convert {
 
-namespace {
-
-// gumbo is C: an exception (bad_alloc from the arena's own tables) must not unwind through it, so
-// running out of memory ends the process here, as it would inside gumbo with malloc's null.
+// gumbo is C: an exception must not unwind through it. A block the arena cannot make goes back to
+// `parse` by a long jump instead; this frame and gumbo's hold nothing to destroy.
 void* arena_allocate(void* arena, std::size_t bytes) noexcept
 {
-    return static_cast<GumboArena*>(arena)->allocate(bytes);
+    auto* self = static_cast<GumboArena*>(arena);
+    void* block = self->allocate(bytes);
+    if (!block && self->m_parsing)
+        std::longjmp(self->m_out_of_memory, 1);
+    return block;
 }
+
+namespace {
 
 void arena_deallocate(void* arena, void* block) noexcept
 {
@@ -30,24 +35,43 @@ GumboArena::~GumboArena()
         std::free(block);
 }
 
-void GumboArena::route(GumboOptions& options)
+const GumboOutput* GumboArena::parse(const GumboOptions& options, const char* text, std::size_t size)
 {
-    options.allocator = arena_allocate;
-    options.deallocator = arena_deallocate;
-    options.userdata = this;
+    GumboOptions routed = options;
+    routed.allocator = arena_allocate;
+    routed.deallocator = arena_deallocate;
+    routed.userdata = this;
+    if (setjmp(m_out_of_memory) != 0) {
+        m_parsing = false;
+        throw std::bad_alloc();
+    }
+    m_parsing = true;
+    const GumboOutput* output = gumbo_parse_with_options(&routed, text, size);
+    m_parsing = false;
+    return output;
 }
 
-void* GumboArena::allocate(std::size_t bytes)
+void* GumboArena::allocate(std::size_t bytes) noexcept
 {
-    if (bytes <= kLargestPagedBlock) {
-        // Class 0 holds blocks of 8 bytes (also for a request of 0 bytes), class 1 of 16, ...
-        const std::size_t class_idx = bytes == 0 ? 0 : (bytes - 1) / kSizeStep;
-        return allocate_paged(class_idx);
+    try {
+        if (bytes <= kLargestPagedBlock) {
+            // Class 0 holds blocks of 8 bytes (also for a request of 0 bytes), class 1 of 16, ...
+            const std::size_t class_idx = bytes == 0 ? 0 : (bytes - 1) / kSizeStep;
+            return allocate_paged(class_idx);
+        }
+        void* block = std::malloc(bytes);
+        if (!block)
+            return nullptr;
+        try {
+            m_large_blocks.insert(block);
+        } catch (const std::bad_alloc&) {
+            std::free(block);
+            return nullptr;
+        }
+        return block;
+    } catch (const std::bad_alloc&) {
+        return nullptr; // the page tables could not grow
     }
-    void* block = std::malloc(bytes);
-    if (block)
-        m_large_blocks.insert(block);
-    return block;
 }
 
 void GumboArena::deallocate(void* block)

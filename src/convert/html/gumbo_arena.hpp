@@ -15,10 +15,17 @@
 //
 // Blocks are aligned to 8 bytes: gumbo's structures hold pointers, sizes and ints, none of which
 // needs more. Not thread-safe: one arena serves one parse on one thread.
+//
+// Running out of memory: gumbo does not check what its allocator gives, and would write through
+// the null pointer of a failed allocation. The parse therefore runs through `parse`, and a block
+// the arena cannot make ends the parse there and then (a long jump out of gumbo's C frames, which
+// hold nothing to destroy, back to `parse`): `parse` throws std::bad_alloc, as any allocation of
+// ours would, and what gumbo had made so far goes with the arena.
 
 #include <gumbo.h>
 
 #include <array>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -38,12 +45,13 @@ public:
     GumboArena& operator=(const GumboArena&) = delete;
     ~GumboArena();
 
-    // `options` with gumbo's allocator, deallocator and user data pointing at this arena.
-    void route(GumboOptions& options);
+    // gumbo's parse of `text` with `options`, its memory from this arena. Throws std::bad_alloc
+    // when the arena cannot make a block the parse needs.
+    const GumboOutput* parse(const GumboOptions& options, const char* text, std::size_t size);
 
-    // At least `bytes` bytes aligned to 8; nullptr only when the system is out of memory (as
-    // malloc, which gumbo would otherwise call).
-    void* allocate(std::size_t bytes);
+    // At least `bytes` bytes aligned to 8; nullptr only when the system is out of memory. During
+    // `parse` a failure does not come back to gumbo (see above).
+    void* allocate(std::size_t bytes) noexcept;
 
     // Returns a block of this arena (nullptr is ignored) for reuse by a later allocation.
     void deallocate(void* block);
@@ -65,6 +73,8 @@ private:
         void* free_list = nullptr; // freed blocks, each holding the next one's address
     };
 
+    friend void* arena_allocate(void* arena, std::size_t bytes) noexcept;
+
     void* allocate_paged(std::size_t class_idx);
     std::byte* new_page();
 
@@ -74,6 +84,8 @@ private:
     std::byte* m_next_page = nullptr;
     std::byte* m_runs_end = nullptr;
     std::unordered_set<void*> m_large_blocks; // live blocks from malloc
+    bool m_parsing = false;
+    std::jmp_buf m_out_of_memory{}; // where `parse` is, while it runs
 };
 
 } // namespace ostrel::convert

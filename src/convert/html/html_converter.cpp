@@ -53,6 +53,8 @@ Result<ConversionResult> convert_html(const ConverterInput& input)
         return fail("The page's elements are nested more than 4,096 levels deep; the file cannot be converted");
     case HtmlNesting::TooMuchWork:
         return fail("The page holds too many elements inside deeply nested ones; the file cannot be converted");
+    case HtmlNesting::TooManyAttributes: // kMaxHtmlAttributes
+        return fail("An element of the page has more than 10,000 attributes; the file cannot be converted");
     case HtmlNesting::Fine:
         break;
     }

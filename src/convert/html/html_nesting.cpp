@@ -34,15 +34,34 @@ constexpr std::array<std::string_view, 9> kRawText = {"script", "style", "textar
                                                       "iframe", "noembed", "noframes", "plaintext"};
 
 // Elements that close an open one of their own kind.
-constexpr std::array<std::string_view, 10> kNoSelfNesting = {"a", "button", "nobr", "form", "h1",
-                                                             "h2", "h3", "h4", "h5", "h6"};
+constexpr std::array<std::string_view, 3> kNoSelfNesting = {"a", "button", "nobr"};
+
+// A heading closes another only when that one is the innermost element ("<h1><a><h1>" nests).
+constexpr std::array<std::string_view, 6> kHeadings = {"h1", "h2", "h3", "h4", "h5", "h6"};
+
+// The formatting elements: one closed (by its end tag, or an a or nobr by the next of its kind)
+// while a block opened inside it is still open does not close that block. The parser moves the
+// block out of it instead, and the block stays open ("<a><div><a><div>..." nests the divs).
+constexpr std::array<std::string_view, 14> kFormatting = {"a", "b", "big", "code", "em", "font", "i",
+                                                          "nobr", "s", "small", "strike", "strong", "tt", "u"};
+
+// The blocks among the elements this estimate keeps open (the parser's "special" elements).
+constexpr auto kBlocks = std::to_array<std::string_view>({
+    "address", "applet", "article", "aside", "blockquote", "button", "center", "details", "dir", "div",
+    "dl", "fieldset", "figcaption", "figure", "footer", "form", "frameset", "h1", "h2", "h3", "h4", "h5",
+    "h6", "header", "hgroup", "listing", "main", "marquee", "menu", "nav", "noscript", "object", "ol",
+    "pre", "search", "section", "select", "summary", "table", "template", "ul", "svg", "math", "frame",
+    "dialog", "legend", "map", "picture", "ruby", "video"});
 
 struct Tag {
     std::string name; // lower-cased
     bool end = false;
     bool self_closing = false; // ends in "/>"
+    std::size_t attributes = 0;
     std::size_t after = 0; // the index after its ">"
 };
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // The tag starting at `at` (a "<" followed by a letter, or "</" and a letter).
 Tag read_tag(std::string_view html, std::size_t at)
@@ -58,18 +77,27 @@ Tag read_tag(std::string_view html, std::size_t at)
             tag.name += ascii_lower(html[pos]);
         ++pos;
     }
-    // Up to the ">" that is not inside a quoted attribute value.
+    // Up to the ">" that is not inside a quoted attribute value. An attribute begins at a
+    // character after a blank (or the name) that is no value: neither "=" nor what follows one.
     char previous = ' ';
+    bool after_blank = true;
     while (pos < html.size() && html[pos] != '>') {
         const char c = html[pos];
         if ((c == '"' || c == '\'') && previous == '=') {
             const std::size_t close = html.find(c, pos + 1);
             pos = close == std::string_view::npos ? html.size() : close + 1;
             previous = c;
+            after_blank = false;
             continue;
         }
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+        if (is_space(c)) {
+            after_blank = true;
+        } else {
+            if (after_blank && c != '=' && c != '/' && previous != '=')
+                ++tag.attributes;
+            after_blank = false;
             previous = c;
+        }
         ++pos;
     }
     tag.self_closing = pos < html.size() && previous == '/';
@@ -92,43 +120,55 @@ std::size_t skip_raw_text(std::string_view html, std::size_t from, std::string_v
     return html.size();
 }
 
-// The stack of open elements, with a count per name, so that every step is constant work on
-// average (a close pops what it closes).
+// The stack of open elements, with the places of each name and of the blocks, so that every step
+// is constant work on average (a close pops what it closes).
 class OpenElements {
 public:
     void open(const std::string& name)
     {
+        // A form inside an open form is left out by the parser.
+        if (name == "form" && is_open(name))
+            return;
         if (one_of(name, kNoSelfNesting) && is_open(name))
             close(name);
+        if (one_of(name, kHeadings) && !m_stack.empty() && one_of(m_stack.back(), kHeadings))
+            close(m_stack.back());
+        if (one_of(name, kBlocks))
+            m_blocks.push_back(m_stack.size());
+        m_places[name].push_back(m_stack.size());
         m_stack.push_back(name);
-        ++m_counts[name];
     }
 
-    // Closes `name` and everything above it, when it is open.
+    // Closes `name` and everything above it, when it is open; a formatting element with a block
+    // above it is left open with the block, which errs towards more depth.
     void close(const std::string& name)
     {
-        if (!is_open(name))
+        const auto found = m_places.find(name);
+        if (found == m_places.end() || found->second.empty())
             return;
-        while (!m_stack.empty()) {
-            const bool found = m_stack.back() == name;
-            --m_counts[m_stack.back()];
+        if (one_of(name, kFormatting) && !m_blocks.empty() && m_blocks.back() > found->second.back())
+            return;
+        const std::size_t place = found->second.back();
+        while (m_stack.size() > place) {
+            m_places[m_stack.back()].pop_back();
+            if (!m_blocks.empty() && m_blocks.back() == m_stack.size() - 1)
+                m_blocks.pop_back();
             m_stack.pop_back();
-            if (found)
-                return;
         }
     }
 
     bool is_open(const std::string& name) const
     {
-        const auto found = m_counts.find(name);
-        return found != m_counts.end() && found->second > 0;
+        const auto found = m_places.find(name);
+        return found != m_places.end() && !found->second.empty();
     }
 
     std::size_t depth() const { return m_stack.size(); }
 
 private:
     std::vector<std::string> m_stack;
-    std::unordered_map<std::string, std::size_t> m_counts;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_places;
+    std::vector<std::size_t> m_blocks; // the places of the blocks, lowest first
 };
 
 } // namespace
@@ -160,6 +200,8 @@ HtmlNesting check_html_nesting(std::string_view html)
         }
         Tag tag = read_tag(html, pos);
         pos = tag.after;
+        if (tag.attributes > kMaxHtmlAttributes)
+            return HtmlNesting::TooManyAttributes;
         if (tag.end) {
             open.close(tag.name);
             continue;

@@ -11,6 +11,12 @@
 // a link, button or heading opened inside another of its kind closes the first. It errs towards
 // more depth only for pages that nest elements no browser would nest.
 //
+// An element closed while a block opened inside it is still open leaves the block open, as the
+// parser does for formatting elements (b, i, a, ...).
+//
+// The parser also compares each attribute of an element with those before it, so an element of a
+// million attributes keeps it busy for hours: a tag with more than kMaxHtmlAttributes is refused.
+//
 // Depth alone is not enough: each step of the parser (a start tag, a character of text) searches
 // the open elements, so text inside thousands of open elements is slow too. The estimated work is
 // bounded as well.
@@ -28,7 +34,10 @@ inline constexpr std::size_t kMaxHtmlNesting = 4'096;
 // open formatting elements), so this is about 8 seconds of parsing.
 inline constexpr std::uint64_t kMaxHtmlParseWork = 5'000'000'000;
 
-enum class HtmlNesting { Fine, TooDeep, TooMuchWork };
+// No page that a person or a program writes for reading holds an element with more.
+inline constexpr std::size_t kMaxHtmlAttributes = 10'000;
+
+enum class HtmlNesting { Fine, TooDeep, TooMuchWork, TooManyAttributes };
 
 HtmlNesting check_html_nesting(std::string_view html);
 

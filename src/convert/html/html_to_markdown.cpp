@@ -652,9 +652,8 @@ std::string html_to_markdown(std::string html, ImageCollector* collector, HtmlTa
     GumboArena arena;
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // parse errors are not reported; keeping them only costs memory
-    arena.route(options);
     // The arena owns every block of the tree and releases them when it goes.
-    const GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+    const GumboOutput* output = arena.parse(options, html.data(), html.size());
     if (!output)
         return "";
     // The tree's pointers into the text (original tags and spans) are never read or freed: the

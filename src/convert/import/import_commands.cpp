@@ -61,12 +61,15 @@ std::chrono::milliseconds remaining(std::chrono::milliseconds limit, std::chrono
 
 // The conversion of an import in a child: its result, or the command's failure.
 Result<ConversionResult> convert_in_child(const ConversionChild& child, const std::filesystem::path& path,
-                                          const std::string& file_name, std::chrono::milliseconds limit)
+                                          const std::string& file_name, std::chrono::milliseconds limit,
+                                          const std::stop_token& stop)
 {
-    ChildRun run = run_in_conversion_child(child, ChildWork::Markdown, path, limit);
+    ChildRun run = run_in_conversion_child(child, ChildWork::Markdown, path, limit, stop);
     switch (run.kind) {
     case ChildRun::Kind::TimedOut:
         return fail(kTimedOut);
+    case ChildRun::Kind::Stopped:
+        return fail(kConversionCancelled);
     case ChildRun::Kind::OutOfMemory:
         return fail("Conversion failed: ", file_name, " needs more memory than an import may use");
     case ChildRun::Kind::Failed:
@@ -82,12 +85,14 @@ Result<ConversionResult> convert_in_child(const ConversionChild& child, const st
 }
 
 Result<std::string> preview_in_child(const ConversionChild& child, const std::filesystem::path& path,
-                                     std::chrono::milliseconds limit)
+                                     std::chrono::milliseconds limit, const std::stop_token& stop)
 {
-    ChildRun run = run_in_conversion_child(child, ChildWork::Preview, path, limit);
+    ChildRun run = run_in_conversion_child(child, ChildWork::Preview, path, limit, stop);
     switch (run.kind) {
     case ChildRun::Kind::TimedOut:
         return fail("Preview timed out: the file may be too large or complex");
+    case ChildRun::Kind::Stopped:
+        return fail(kConversionCancelled);
     case ChildRun::Kind::OutOfMemory:
         return fail("HTML conversion failed: ", display_file_name(path.native()), " needs more memory than a preview may use");
     case ChildRun::Kind::Failed:
@@ -121,6 +126,8 @@ Result<ImportPreview> convert_for_import(const std::string& path_text, const Imp
 
     const CancelFlag cancel = new_cancel_flag();
     const CancelOnExit cancel_on_exit(cancel);
+    // A converter in this process stops at its next look at the flag.
+    const std::stop_callback cancel_on_stop(services.stop, [cancel] { cancel->store(true); });
     ImportConversionInput input{path, services.app_data_dir, target_text, cancel, std::move(keep_ids), hooks.converter};
     const auto started = std::chrono::steady_clock::now();
     auto outcome = [&] {
@@ -129,7 +136,7 @@ Result<ImportPreview> convert_for_import(const std::string& path_text, const Imp
             return run_blocking_until(services.runtime, hooks.time_limit,
                                       [input = std::move(input)] { return run_import_conversion(input); });
         const auto limit = conversion_time_limit(*services.child, path, hooks.time_limit);
-        auto converted = convert_in_child(*services.child, path, file_name, limit);
+        auto converted = convert_in_child(*services.child, path, file_name, limit, services.stop);
         return run_blocking_until(services.runtime, remaining(limit, started),
                                   [input = std::move(input), converted = std::move(converted)]() mutable -> Result<ImportPreview> {
                                       if (!converted)
@@ -142,6 +149,8 @@ Result<ImportPreview> convert_for_import(const std::string& path_text, const Imp
         cancel->store(true);
         return fail(kTimedOut);
     }
+    if (services.stop.stop_requested())
+        return fail(kConversionCancelled);
     if (outcome.kind == Kind::TaskFailed)
         return fail("Conversion task failed: ", outcome.task_failure);
     if (!*outcome.value) {
@@ -159,13 +168,14 @@ Result<ImportPreview> convert_for_import(const std::string& path_text, const Imp
 }
 
 Result<std::string> convert_to_html_preview(const std::string& path_text, Runtime& runtime, const WriteGuard& guard,
-                                            std::chrono::milliseconds time_limit, const ConversionChild* child)
+                                            std::chrono::milliseconds time_limit, const ConversionChild* child,
+                                            const std::stop_token& stop)
 {
     const std::filesystem::path path(path_text);
     OSTREL_TRY_VOID(check_source(path_text, guard));
     OSTREL_TRY_VOID(check_size(path));
     if (child)
-        return preview_in_child(*child, path, conversion_time_limit(*child, path, time_limit));
+        return preview_in_child(*child, path, conversion_time_limit(*child, path, time_limit), stop);
     auto outcome = run_blocking_until(runtime, time_limit, [path] { return convert_file_to_html_preview(path); });
     using Kind = decltype(outcome)::Kind;
     if (outcome.kind == Kind::TimedOut)

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 
 #include "convert/import/import_conversion.hpp"
@@ -47,13 +48,19 @@ struct ImportServices {
     Database& db;
     std::filesystem::path app_data_dir;
     const ConversionChild* child = nullptr; // none: the conversion runs in this process
+    // Stopped when nobody waits for the answer any more: the caller went away, or cancelled.
+    std::stop_token stop;
 };
+
+// The answer of a conversion whose caller went away or cancelled it.
+inline constexpr std::string_view kConversionCancelled = "Conversion cancelled";
 
 // convert_for_import: the ImportPreview of the file at `path`, or one of "File not found:
 // <name>", the guard's read refusal, the free-name failures, "File too large (<n.n> MB).
 // Maximum supported size is 50 MB.", "Conversion timed out: the file may be too large or
 // complex", "Conversion task failed: <error>", "Conversion failed: <error>", "Conversion failed:
-// <name> needs more memory than an import may use". After a conversion
+// <name> needs more memory than an import may use", "Conversion cancelled" (the services' stop: its
+// child is killed at once, or its wait for a slot ends). After a conversion
 // of a source the user opened, the suggested target is granted for writing.
 Result<ImportPreview> convert_for_import(const std::string& path, const ImportServices& services,
                                          const ConversionHooks& hooks);
@@ -61,9 +68,10 @@ Result<ImportPreview> convert_for_import(const std::string& path, const ImportSe
 // convert_to_html_preview: the HTML page of an RTF or ODT file, or "File not found: <name>", the
 // read refusal, the size refusal, "Preview timed out: the file may be too large or complex",
 // "Conversion task failed: <error>", "HTML conversion failed: <error>" (also "HTML conversion
-// failed: <name> needs more memory than a preview may use").
+// failed: <name> needs more memory than a preview may use"), "Conversion cancelled" (a stop of `stop`).
 Result<std::string> convert_to_html_preview(const std::string& path, Runtime& runtime, const WriteGuard& guard,
-                                            std::chrono::milliseconds time_limit, const ConversionChild* child);
+                                            std::chrono::milliseconds time_limit, const ConversionChild* child,
+                                            const std::stop_token& stop = {});
 
 // commit_import_assets: the number of pictures written beside `md_path`, each granted for this
 // run. Fails with "Invalid import id", the guard's write refusal, "Could not place the

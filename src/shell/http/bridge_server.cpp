@@ -17,6 +17,7 @@
 
 #include "shell/http/bridge_body.hpp"
 #include "shell/http/bridge_routes.hpp"
+#include "shell/http/caller_watch.hpp"
 #include "shell/memory_release.hpp"
 #include "shell/request_payload.hpp"
 #include "util/log.hpp"
@@ -319,8 +320,16 @@ struct BridgeServer::Impl {
         // The connection's thread sends an answer while its command writes the rest.
         invocation.responder->take_unfinished_text();
         invocation.delivered_by_waiting_thread = true;
+        // A long call may watch its connection, to stop its work once the client has closed it. The
+        // watch ends here with the call, while the connection is still open.
+        auto caller = std::make_shared<CallerWatch>(req.local_port, req.remote_addr, req.remote_port);
+        invocation.watch_caller = [watched = std::weak_ptr<CallerWatch>(caller)] {
+            const auto watch = watched.lock();
+            return watch ? watch->watch() : std::stop_token();
+        };
         handler(std::move(invocation));
         auto [ok, value, text, bytes] = future.get();
+        caller.reset();
         // Sent, or given up: once the library lets the body go, or at once when this ends another way.
         std::shared_ptr<void> until_sent(nullptr, [being_sent](void*) { being_sent->end(); });
         auto sent = [until_sent] {};

@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { isConversionCancelled } from './conversionCancel';
 import { convertToMarkdown, reconvertFromSource, sourceOfCopy } from './convertFlow';
 import type { ConversionServices, ToastAction } from './conversionServices';
 import { keptValueScalar, keptValues, mergeKeptFrontmatter } from './reconvertMerge';
@@ -361,5 +362,73 @@ describe('the "Report" action of a failed import', () => {
     const fine = fakeConversion();
     await convertToMarkdown('/w/a.pdf', fine.base);
     expect([...missing.actions, ...fine.actions]).toEqual([]);
+  });
+});
+
+describe('the "Cancel" of a conversion in progress', () => {
+  // A conversion that answers only when its request is aborted, as the bridge's does; the Cancel
+  // is taken from the loading notification.
+  function cancellable(overrides: Partial<ConversionServices> = {}) {
+    const fake = fakeConversion(overrides);
+    const stopped: string[] = [];
+    const sentKeys: string[] = [];
+    let cancel: ToastAction | undefined;
+    const services: ConversionServices = {
+      ...fake.base,
+      convertForImport: (path, handle) =>
+        new Promise((_resolve, reject) => {
+          fake.log.push(`convert:${path}`);
+          if (handle !== undefined) sentKeys.push(handle.key);
+          handle?.signal.addEventListener('abort', () => reject(new Error('The operation was aborted.')));
+        }),
+      stopConversion: async (key) => void stopped.push(key),
+      toasts: {
+        ...fake.base.toasts,
+        loading: (text, options) => {
+          fake.log.push(`loading:${text}`);
+          cancel = options?.action;
+        },
+      },
+    };
+    return { ...fake, services, stopped, sentKeys, pressCancel: () => cancel!.onClick(), cancelLabel: () => cancel?.label };
+  }
+
+  it.each([
+    ['a conversion', (services: ConversionServices) => convertToMarkdown('/w/a.pdf', services), null],
+    ['a re-conversion', (services: ConversionServices) => reconvertFromSource('/w/a.md', '/w/a.pdf', { ...services, fileExists: async () => true }), false],
+  ])('%s ends at the Cancel: the back end is told the call\'s key, nothing is written and no failure is shown', async (_name, run, ended) => {
+    const fake = cancellable();
+    const running = run(fake.services);
+    await vi.waitFor(() => expect(fake.cancelLabel()).toBe('Cancel'));
+    await vi.waitFor(() => expect(fake.sentKeys).toHaveLength(1));
+    fake.pressCancel();
+    await expect(running).resolves.toBe(ended);
+    expect(fake.stopped).toEqual(fake.sentKeys);
+    expect(fake.files.size).toBe(0);
+    expect(fake.log.filter((line) => line.startsWith('error:'))).toEqual([]);
+  });
+
+  it('an import as a draft ends at the Cancel with ConversionCancelledError and makes no draft', async () => {
+    let cancel: ToastAction | undefined;
+    const stopped: string[] = [];
+    const drafts: unknown[] = [];
+    const services: DraftImportServices = {
+      convertForImport: (_path, handle) =>
+        new Promise((_resolve, reject) => handle?.signal.addEventListener('abort', () => reject(new Error('aborted')))),
+      stopConversion: async (key) => void stopped.push(key),
+      readFile: async () => '',
+      createDraft: (input) => {
+        drafts.push(input);
+        return 'draft';
+      },
+      select: () => undefined,
+      toasts: { loading: (_text, options) => void (cancel = options?.action), dismiss: () => undefined, success: () => undefined, warning: () => undefined, error: () => undefined },
+    };
+    const running = importAsDraft('/w/a.docx', '', services);
+    await vi.waitFor(() => expect(cancel?.label).toBe('Cancel'));
+    cancel!.onClick();
+    await expect(running).rejects.toSatisfy(isConversionCancelled);
+    expect(stopped).toHaveLength(1);
+    expect(drafts).toEqual([]);
   });
 });

@@ -1,7 +1,8 @@
 // What the conversion flows need from the rest of the page, gathered so that tests can hand in fakes.
 
 import { toast } from 'sonner';
-import { commitImportAssets, convertForImport, fileExists, parseFile, saveFile, classifyImportedDocument, findConvertedMarkdown } from '../ipc/files';
+import { commitImportAssets, convertForImport, fileExists, parseFile, saveFile, classifyImportedDocument, findConvertedMarkdown, type ConversionCancel } from '../ipc/files';
+import type { CancellableConversion } from './conversionCancel';
 import { confirm, type ConfirmOptions } from '../stores/dialogStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
@@ -30,7 +31,10 @@ export interface ConversionToasts {
 }
 
 export interface ConversionServices {
-  readonly convertForImport: (path: string) => Promise<unknown>;
+  /** `cancel`: the conversion may be stopped with it (conversionCancel.ts). */
+  readonly convertForImport: (path: string, cancel?: ConversionCancel) => Promise<unknown>;
+  /** Asks the back end to stop the conversion under `key`; absent: cancel_chat. */
+  readonly stopConversion?: (key: string) => Promise<unknown>;
   readonly saveFile: (path: string, content: string) => Promise<unknown>;
   readonly fileExists: (path: string) => Promise<boolean>;
   readonly parseFile: (path: string) => Promise<unknown>;
@@ -47,6 +51,9 @@ export interface ConversionServices {
   /** Opens the problem report form about a failed import or conversion. */
   readonly reportImportError: () => void;
 }
+
+/** The "Cancel" action of a conversion's notification while it runs. */
+export const cancelAction = (conversion: CancellableConversion): ToastAction => ({ label: 'Cancel', onClick: conversion.stop });
 
 /** The "Report" action of a failed import's notification. */
 export const reportAction = (report: () => void): ToastAction => ({ label: 'Report', onClick: report });

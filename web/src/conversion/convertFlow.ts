@@ -4,7 +4,8 @@
 import { errorText } from '../ipc/answer';
 import { lastSegment } from '../files/fileKinds';
 import { parentFolder } from '../files/roots';
-import { reportAction, type ConversionServices } from './conversionServices';
+import { cancelAction, reportAction, type ConversionServices } from './conversionServices';
+import { cancellableConversion, isConversionCancelled, unlessCancelled, type CancellableConversion } from './conversionCancel';
 import { importMarkdown, readImportPreview, type ImportPreview } from './importPreview';
 import { keptValues, mergeKeptFrontmatter } from './reconvertMerge';
 import { nullable, readAnswer, shaped } from '../ipc/answerReader';
@@ -33,9 +34,9 @@ const showWarnings = (services: ConversionServices, preview: ImportPreview) => {
  * program may create that file while the conversion runs; the name is checked right before writing
  * and, when it is taken, the conversion runs again for a fresh free name, so nothing is overwritten.
  */
-async function convertToFreeName(services: ConversionServices, sourcePath: string): Promise<ImportPreview> {
+async function convertToFreeName(services: ConversionServices, sourcePath: string, conversion: CancellableConversion): Promise<ImportPreview> {
   for (let attempt = 1; ; attempt += 1) {
-    const preview = readImportPreview(await services.convertForImport(sourcePath));
+    const preview = readImportPreview(await unlessCancelled(conversion, services.convertForImport(sourcePath, conversion.cancel)));
     if (preview.suggestedTargetPath === '') throw new Error('The conversion named no file to write');
     if (!(await services.fileExists(preview.suggestedTargetPath))) return preview;
     if (attempt >= MAX_CONVERT_ATTEMPTS) throw new Error(`A file already exists at ${preview.suggestedTargetPath}`);
@@ -45,9 +46,10 @@ async function convertToFreeName(services: ConversionServices, sourcePath: strin
 /** Converts a previewed file into a Markdown copy beside it and opens the copy. */
 export async function convertToMarkdown(sourcePath: string, services: ConversionServices): Promise<string | null> {
   const { toasts } = services;
-  toasts.loading('Converting document...', { id: CONVERT_TOAST_ID });
+  const conversion = cancellableConversion(services.stopConversion);
+  toasts.loading('Converting document...', { id: CONVERT_TOAST_ID, action: cancelAction(conversion) });
   try {
-    const preview = await convertToFreeName(services, sourcePath);
+    const preview = await convertToFreeName(services, sourcePath, conversion);
     toasts.dismiss(CONVERT_TOAST_ID);
     showWarnings(services, preview);
     const target = preview.suggestedTargetPath;
@@ -65,6 +67,7 @@ export async function convertToMarkdown(sourcePath: string, services: Conversion
     return target;
   } catch (error) {
     toasts.dismiss(CONVERT_TOAST_ID);
+    if (isConversionCancelled(error)) return null;
     toasts.error(`Conversion failed: ${errorText(error)}`, { action: reportAction(services.reportImportError) });
     return null;
   }
@@ -87,8 +90,9 @@ export async function reconvertFromSource(copyPath: string, sourcePath: string, 
       toasts.error(`Source file not found: ${sourceName}`);
       return false;
     }
-    toasts.loading('Re-converting...', { id: RECONVERT_TOAST_ID });
-    const preview = readImportPreview(await services.convertForImport(sourcePath));
+    const conversion = cancellableConversion(services.stopConversion);
+    toasts.loading('Re-converting...', { id: RECONVERT_TOAST_ID, action: cancelAction(conversion) });
+    const preview = readImportPreview(await unlessCancelled(conversion, services.convertForImport(sourcePath, conversion.cancel)));
     toasts.dismiss(RECONVERT_TOAST_ID);
     showWarnings(services, preview);
     const current = readAnswer('parse_document_file', await services.parseFile(copyPath), nullable(shaped<{ frontmatter?: unknown }>()));
@@ -100,6 +104,7 @@ export async function reconvertFromSource(copyPath: string, sourcePath: string, 
     return true;
   } catch (error) {
     toasts.dismiss(RECONVERT_TOAST_ID);
+    if (isConversionCancelled(error)) return false;
     toasts.error(`Re-conversion failed: ${errorText(error)}`, { action: reportAction(services.reportImportError) });
     return false;
   }

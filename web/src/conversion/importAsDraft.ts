@@ -5,16 +5,19 @@ import { isConvertibleFile, isImportableFile, lastSegment } from '../files/fileK
 import { extractFrontmatter, frontmatterForCopy } from '../files/frontmatter';
 import { titleFromFileName } from '../files/pathHelpers';
 import { useVirtualDocumentsStore, type VirtualContentInput } from '../stores/virtualDocumentsStore';
-import { convertForImport, readFile } from '../ipc/files';
+import { convertForImport, readFile, type ConversionCancel } from '../ipc/files';
 import { useDocumentsStore } from '../stores/documentsStore';
 import type { ConversionToasts } from './conversionServices';
-import { pageToasts } from './conversionServices';
+import { cancelAction, pageToasts } from './conversionServices';
+import { cancellableConversion, unlessCancelled } from './conversionCancel';
 import { readImportPreview } from './importPreview';
 
 export const IMPORT_TOAST_ID = 'import-convert';
 
 export interface DraftImportServices {
-  readonly convertForImport: (path: string) => Promise<unknown>;
+  readonly convertForImport: (path: string, cancel?: ConversionCancel) => Promise<unknown>;
+  /** Asks the back end to stop the conversion under `key`; absent: cancel_chat. */
+  readonly stopConversion?: (key: string) => Promise<unknown>;
   readonly readFile: (path: string) => Promise<unknown>;
   readonly createDraft: (input: VirtualContentInput) => string;
   readonly select: (path: string) => void;
@@ -33,14 +36,16 @@ export function pageDraftImportServices(): DraftImportServices {
 
 /**
  * Converts `path` into a draft that will be saved into `targetFolder` ('' for none), opens and
- * selects it; resolves to the draft's path. Rejects with the conversion's error.
+ * selects it; resolves to the draft's path. Rejects with the conversion's error, or with
+ * ConversionCancelledError when the user cancelled it (conversionCancel.ts).
  */
 export async function importAsDraft(path: string, targetFolder: string, services: DraftImportServices = pageDraftImportServices()): Promise<string> {
   const { toasts } = services;
-  toasts.loading('Converting document...', { id: IMPORT_TOAST_ID });
+  const conversion = cancellableConversion(services.stopConversion);
+  toasts.loading('Converting document...', { id: IMPORT_TOAST_ID, action: cancelAction(conversion) });
   let answer: unknown;
   try {
-    answer = await services.convertForImport(path);
+    answer = await unlessCancelled(conversion, services.convertForImport(path, conversion.cancel));
   } finally {
     toasts.dismiss(IMPORT_TOAST_ID);
   }

@@ -7,6 +7,7 @@ import { loadSupportedExtensions } from '../stores/supportedExtensions';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { isImportableFile } from '../files/fileKinds';
 import { importAsDraft } from '../conversion/importAsDraft';
+import { isConversionCancelled } from '../conversion/conversionCancel';
 
 /** The open dialog's filters from the supported extensions; before they are known, only "All Files". */
 export function openDialogFilters(supported: SupportedExtensions | null): DialogFilter[] {
@@ -29,7 +30,13 @@ export async function openDocumentFlow(): Promise<string | null> {
   const path = await pickOpenPath('document', null, openDialogFilters(supported));
   if (path === null) return null;
   // A foreign document is never edited in place: it opens as a draft of its conversion.
-  if (isImportableFile(path)) return importAsDraft(path, '');
+  if (isImportableFile(path)) {
+    // A conversion the user cancelled opens nothing, as a cancelled dialog.
+    return importAsDraft(path, '').catch((error: unknown) => {
+      if (isConversionCancelled(error)) return null;
+      throw error;
+    });
+  }
   await indexFile(path, false).catch(() => undefined);
   await useDocumentsStore.getState().fetchDocuments();
   useDocumentsStore.getState().selectDocument(path);

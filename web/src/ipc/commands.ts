@@ -43,8 +43,8 @@ export const COMMAND_TABLE = [
   { name: 'commit_document_id', mode: 'async', args: ['filePath', 'candidateId'] },
   { name: 'commit_import_assets', mode: 'async', args: ['importId', 'mdPath'] },
   { name: 'confirm_deeplink_import', mode: 'async', args: ['requestId', 'approved'] },
-  { name: 'convert_for_import', mode: 'async', args: ['path'] },
-  { name: 'convert_to_html_preview', mode: 'async', args: ['path'] },
+  { name: 'convert_for_import', mode: 'async', args: ['path', 'cancelKey'] },
+  { name: 'convert_to_html_preview', mode: 'async', args: ['path', 'cancelKey'] },
   { name: 'copy_external_file', mode: 'async', args: ['sourcePath', 'targetRoot', 'targetFolder'] },
   { name: 'create_config_file', mode: 'async', args: ['folderName', 'name'] },
   { name: 'create_document', mode: 'async', args: ['input'] },
@@ -275,8 +275,8 @@ export interface CommandArgs {
   commit_document_id: { filePath?: unknown; candidateId?: unknown; };
   commit_import_assets: { importId?: unknown; mdPath?: unknown; };
   confirm_deeplink_import: { requestId?: unknown; approved?: unknown; };
-  convert_for_import: { path?: unknown; };
-  convert_to_html_preview: { path?: unknown; };
+  convert_for_import: { path?: unknown; cancelKey?: unknown; };
+  convert_to_html_preview: { path?: unknown; cancelKey?: unknown; };
   copy_external_file: { sourcePath?: unknown; targetRoot?: unknown; targetFolder?: unknown; };
   create_config_file: { folderName?: unknown; name?: unknown; };
   create_document: { input?: unknown; };

@@ -74,7 +74,15 @@ export async function pickOpenPath(
 export const saveBinaryFile = (filePath: string, contents: Uint8Array) =>
   invoke('save_binary_file', withBytes({ filePath }, contents));
 export const convertToHtmlPreview = (path: string) => commands.convert_to_html_preview({ path });
-export const convertForImport = (path: string) => commands.convert_for_import({ path });
+/** A conversion the user may stop: the key a cancel_chat names, and the abort of its request. */
+export interface ConversionCancel {
+  readonly key: string;
+  readonly signal: AbortSignal;
+}
+export const convertForImport = (path: string, cancel?: ConversionCancel) =>
+  cancel === undefined
+    ? commands.convert_for_import({ path })
+    : invoke('convert_for_import', { path, cancelKey: cancel.key }, { signal: cancel.signal });
 export const commitImportAssets = (importId: string, mdPath: string) => commands.commit_import_assets({ importId, mdPath });
 export const classifyImportedDocument = (path: string, authToken?: string | null) =>
   commands.classify_imported_document({ path, authToken: authToken ?? null });

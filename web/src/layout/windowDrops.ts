@@ -8,6 +8,7 @@ import { errorText } from '../ipc/answer';
 import { extensionOf, isDocumentPath, isImageFile, isImportableFile, isVirtualPath, lastSegment } from '../files/fileKinds';
 import { findOwningRoot, isPathUnderRoot, parentFolder } from '../files/roots';
 import type { DropZone } from './dragPreview';
+import { isConversionCancelled } from '../conversion/conversionCancel';
 
 export interface DropToasts {
   success(message: string): void;
@@ -115,6 +116,7 @@ async function dropOnExplorer(files: string[], targetFolder: string | null, adde
       lastHandled = copied;
       lastLabel = lastSegment(copied);
     } catch (error) {
+      if (isConversionCancelled(error)) continue;
       console.warn(`Failed to import ${name}:`, error);
       services.toasts.error(`Failed to import ${name}`);
     }

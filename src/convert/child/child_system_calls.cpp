@@ -1,0 +1,218 @@
+#include "convert/child/child_system_calls.hpp"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <linux/audit.h>
+#include <linux/sched.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "util/os_error.hpp"
+
+namespace ostrel::convert {
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr std::uint32_t kNativeArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kNativeArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kNativeArchitecture = 0;
+#endif
+
+// System call numbers at or above this one belong to the x32 interface on x86-64.
+constexpr std::uint32_t kX32Base = 0x40000000;
+
+// glibc names its mappings with this prctl where asked to (PR_SET_VMA, Linux 5.17).
+constexpr std::uint32_t kSetVma = 0x53564d41;
+
+constexpr std::uint32_t kAllow = SECCOMP_RET_ALLOW;
+constexpr std::uint32_t kRefuse = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
+constexpr std::uint32_t kAbsent = SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA);
+
+// The low 32 bits of argument `index` (pids, prctl options and ioctl requests are 32-bit: the
+// kernel reads no more of them).
+constexpr std::uint32_t argument_offset(unsigned index)
+{
+    return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + index * sizeof(std::uint64_t));
+}
+
+// The calls let through as they are.
+constexpr long kAllowed[] = {
+    // Files (which ones, the file access decides).
+    SYS_read, SYS_write, SYS_readv, SYS_writev, SYS_pread64, SYS_pwrite64, SYS_openat, SYS_close,
+    SYS_fstat, SYS_newfstatat, SYS_statx, SYS_statfs, SYS_fstatfs, SYS_lseek, SYS_faccessat,
+    SYS_readlinkat, SYS_getdents64, SYS_fcntl, SYS_dup, SYS_dup3, SYS_fadvise64,
+#ifdef SYS_faccessat2
+    SYS_faccessat2,
+#endif
+#ifdef SYS_open
+    SYS_open, SYS_stat, SYS_lstat, SYS_access, SYS_readlink, SYS_dup2,
+#endif
+    // Memory.
+    SYS_mmap, SYS_munmap, SYS_mremap, SYS_mprotect, SYS_madvise, SYS_brk,
+    // Threads (the PDF reader reads pages side by side) and their locks; clone is let through
+    // without namespace flags below, and clone3, whose flags a filter cannot read, answers ENOSYS,
+    // on which the C library makes its threads with clone.
+    SYS_futex, SYS_set_robust_list, SYS_set_tid_address, SYS_exit, SYS_exit_group, SYS_gettid,
+    SYS_getpid, SYS_getppid, SYS_sched_getaffinity, SYS_sched_yield,
+#ifdef SYS_rseq
+    SYS_rseq,
+#endif
+#ifdef SYS_membarrier
+    SYS_membarrier,
+#endif
+#ifdef SYS_arch_prctl
+    SYS_arch_prctl,
+#endif
+    // Signals within the child, time, and what the runtimes ask of the system.
+    SYS_rt_sigaction, SYS_rt_sigprocmask, SYS_rt_sigreturn, SYS_sigaltstack, SYS_restart_syscall,
+    SYS_ppoll, SYS_clock_gettime, SYS_clock_getres, SYS_clock_nanosleep, SYS_nanosleep,
+    SYS_gettimeofday, SYS_getrandom, SYS_sysinfo, SYS_uname, SYS_getcwd, SYS_prlimit64, SYS_getrlimit,
+    SYS_getrusage, SYS_getuid, SYS_geteuid, SYS_getgid, SYS_getegid,
+#ifdef SYS_poll
+    SYS_poll, SYS_pause, SYS_time,
+#endif
+};
+
+// The calls refused with EPERM by name: those that reach another process or the network, or
+// start a program.
+constexpr long kRefused[] = {
+    SYS_ptrace, SYS_process_vm_readv, SYS_process_vm_writev, SYS_kcmp, SYS_socket, SYS_socketpair,
+    SYS_execve, SYS_execveat, SYS_tkill,
+#ifdef SYS_pidfd_open
+    SYS_pidfd_open,
+#endif
+#ifdef SYS_pidfd_getfd
+    SYS_pidfd_getfd,
+#endif
+#ifdef SYS_pidfd_send_signal
+    SYS_pidfd_send_signal,
+#endif
+#ifdef SYS_io_uring_setup
+    SYS_io_uring_setup, SYS_io_uring_enter, SYS_io_uring_register,
+#endif
+};
+
+// The signal calls whose first argument is the process signalled: let through for the child itself
+// (an abort raises SIGABRT), refused for any other.
+constexpr long kSignalCalls[] = {SYS_kill, SYS_tgkill, SYS_rt_sigqueueinfo, SYS_rt_tgsigqueueinfo};
+
+// prctl options: naming the process (and a mapping), asking whether it is dumpable.
+constexpr std::uint32_t kPrctlOptions[] = {PR_SET_NAME, PR_GET_NAME, PR_GET_DUMPABLE, kSetVma};
+// The clone flags that make a new namespace (a user namespace would give the child capabilities
+// within it).
+constexpr std::uint32_t kNamespaceFlags = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER |
+                                          CLONE_NEWPID | CLONE_NEWNET;
+// ioctl requests: whether a descriptor is a terminal, and its size.
+constexpr std::uint32_t kIoctlRequests[] = {TCGETS, TIOCGWINSZ};
+
+class FilterWriter {
+public:
+    void load(std::uint32_t offset) { m_code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
+    void give(std::uint32_t answer) { m_code.push_back(BPF_STMT(BPF_RET | BPF_K, answer)); }
+
+    // With the call's number loaded: `answer` for `call`.
+    void call_answer(long call, std::uint32_t answer)
+    {
+        jump_equal(static_cast<std::uint32_t>(call), 0, 1);
+        give(answer);
+    }
+
+    // With the call's number loaded: `call` is let through when its argument `index` is one of
+    // `values`, refused otherwise; any other call goes past with its number still loaded.
+    template <std::size_t N>
+    void call_with_argument_in(long call, unsigned index, const std::uint32_t (&values)[N])
+    {
+        jump_equal(static_cast<std::uint32_t>(call), 0, static_cast<std::uint8_t>(N + 3));
+        load(argument_offset(index));
+        for (std::size_t value = 0; value < N; ++value)
+            jump_equal(values[value], static_cast<std::uint8_t>(N - value), 0);
+        give(kRefuse);
+        give(kAllow);
+    }
+
+    // With the call's number loaded: `call` is let through unless its argument `index` has one of
+    // `bits`, refused when it has; any other call goes past with its number still loaded.
+    void call_unless_argument_has(long call, unsigned index, std::uint32_t bits)
+    {
+        jump_equal(static_cast<std::uint32_t>(call), 0, 4);
+        load(argument_offset(index));
+        m_code.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1));
+        give(kRefuse);
+        give(kAllow);
+    }
+
+    // `answer` unless the value loaded is `value`.
+    void unless_equal(std::uint32_t value, std::uint32_t answer)
+    {
+        jump_equal(value, 1, 0);
+        give(answer);
+    }
+    // `answer` unless the value loaded is below `bound`.
+    void unless_below(std::uint32_t bound, std::uint32_t answer)
+    {
+        m_code.push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, bound, 0, 1));
+        give(answer);
+    }
+
+    std::vector<sock_filter>& code() { return m_code; }
+
+private:
+    void jump_equal(std::uint32_t value, std::uint8_t if_equal, std::uint8_t otherwise)
+    {
+        m_code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, if_equal, otherwise));
+    }
+
+    std::vector<sock_filter> m_code;
+};
+
+// The whole filter, for a child whose pid is `own`.
+std::vector<sock_filter> child_filter(std::uint32_t own)
+{
+    FilterWriter filter;
+    // Another architecture's calls, then x32's.
+    filter.load(offsetof(seccomp_data, arch));
+    filter.unless_equal(kNativeArchitecture, kRefuse);
+    filter.load(offsetof(seccomp_data, nr));
+    filter.unless_below(kX32Base, kRefuse);
+    for (const long call : kAllowed)
+        filter.call_answer(call, kAllow);
+    for (const long call : kRefused)
+        filter.call_answer(call, kRefuse);
+    const std::uint32_t own_only[] = {own};
+    for (const long call : kSignalCalls)
+        filter.call_with_argument_in(call, 0, own_only);
+    filter.call_unless_argument_has(SYS_clone, 0, kNamespaceFlags);
+    filter.call_with_argument_in(SYS_prctl, 0, kPrctlOptions);
+    filter.call_with_argument_in(SYS_ioctl, 1, kIoctlRequests);
+    filter.give(kAbsent);
+    return std::move(filter.code());
+}
+
+} // namespace
+
+Result<SystemCallOutcome> restrict_system_calls()
+{
+    if constexpr (kNativeArchitecture == 0)
+        return SystemCallOutcome::NotInKernel;
+    std::vector<sock_filter> code = child_filter(static_cast<std::uint32_t>(::getpid()));
+    sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0) {
+        if (errno == EINVAL)
+            return SystemCallOutcome::NotInKernel;
+        return fail("seccomp: ", os_error_text(errno));
+    }
+    return SystemCallOutcome::Filtered;
+}
+
+} // namespace ostrel::convert

@@ -1,0 +1,67 @@
+import { expect, test, type Page } from '@playwright/test';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
+
+// A conversion's notification offers Cancel while it runs: pressed, the conversion ends at once,
+// its child with it, and nothing is written. The back end is the test flavour, whose conversion of
+// a file named "stall-me..." never ends by itself.
+
+let backend: Backend;
+let folders: BackendFolders;
+let documents: string;
+
+test.beforeEach(async () => {
+  folders = makeFolders();
+  documents = mkdtempSync(path.join(tmpdir(), 'ostrel-e2e-cancel-'));
+  backend = await startBackend(folders, 0, {
+    env: { OSTREL_TEST_CONVERSION_STALL: 'stall-me', OSTREL_TEST_CONVERSION_STALL_LIMIT_MS: '3600000' },
+  });
+});
+
+test.afterEach(async () => {
+  await backend?.stop();
+  removeFolders(folders);
+  rmSync(documents, { recursive: true, force: true });
+});
+
+// The conversion children of this test's back end that have taken their file (their parent's
+// environment names its data folder).
+function convertingChildren(): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (!stat.includes('(ostrel-convert)')) continue;
+      const parent = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
+      if (readFileSync(`/proc/${parent}/environ`, 'utf8').includes(`OSTREL_DATA_DIR=${folders.dataDir}\0`)) found.push(Number(entry));
+    } catch {
+      // A process that ended while it was read.
+    }
+  }
+  return found;
+}
+
+async function openPreview(page: Page, file: string) {
+  await page.goto(await backend.pageAddress());
+  await expect(page.getByTestId('empty-state')).toBeVisible();
+  openInRunningBackend(folders, [file]);
+  await expect(page.getByTestId('file-preview')).toBeVisible();
+}
+
+test('the Cancel of a conversion in progress ends it and its child, and writes nothing', async ({ page }) => {
+  const source = path.join(documents, 'stall-me.html');
+  writeFileSync(source, '<p>Never converted.</p>');
+  await openPreview(page, source);
+  await page.getByTestId('convert-call-to-action').getByRole('button', { name: 'Convert to Markdown' }).click();
+  await expect(page.getByText('Converting document...')).toBeVisible();
+  await expect.poll(() => convertingChildren().length).toBe(1);
+
+  await page.getByRole('button', { name: 'Cancel' }).click();
+  await expect.poll(() => convertingChildren().length).toBe(0);
+  await expect(page.getByText('Converting document...')).toHaveCount(0);
+  await expect(page.getByText(/Conversion failed/)).toHaveCount(0);
+  expect(existsSync(path.join(documents, 'stall-me.md'))).toBe(false);
+});
