@@ -382,7 +382,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         bridge_dialogs = install_bridge_file_dialogs(app);
     std::optional<InvokeCommand> invoke;
     if (options->mode == Mode::Invoke)
-        invoke.emplace(dispatcher, app.main_loop(), options->command, options->arguments,
+        invoke.emplace(dispatcher, app.main_loop(), options->command, std::move(options->arguments),
                        [&app](int exit_code) { on_exit_requested(app, exit_code); });
     app.main_loop().post([&] {
         auto setup_failed = [](const Error& error) {

@@ -270,12 +270,12 @@ struct BridgeServer::Impl {
         // parsed.
         // Answered as the command's own refusal of its argument would be.
         const std::string_view body_text(reinterpret_cast<const char*>(body.data()), body.size());
-        if (auto refusal = body_refusal(body_limit_of(options.body_limits, invocation.name), body_text,
-                                        !is_bytes_body(content_type))) {
+        const BodyLimit limit = body_limit_of(options.body_limits, invocation.name);
+        if (auto refusal = body_refusal(limit, body_text, !is_bytes_body(content_type))) {
             send_refusal(res, 400, *refusal);
             return;
         }
-        auto payload = payload_of_body(std::move(body), content_type, invocation.headers);
+        auto payload = payload_of_body(std::move(body), content_type, invocation.headers, limit.byte_arrays);
         if (!payload) {
             send_refusal(res, 400, payload.error().message());
             return;
