@@ -80,6 +80,9 @@ set(OSTREL_SOURCES_COMPILED_ALONE
   src/trust/trust_registry.cpp
   src/util/yaml/yaml_reader.cpp)
 set(OSTREL_TESTS_COMPILED_ALONE
+  tests/app/bridge_long_calls_test.cpp
+  tests/app/invoke_signals_test.cpp
+  tests/placeholders/output_bytes_program_test.cpp
   tests/chat_tools/plan_prompt_input_test.cpp
   tests/chat_tools/plan_prompt_tool_calls_test.cpp
   tests/chat_tools/text_match_test.cpp

@@ -32,10 +32,13 @@ BodyLimit template_text()
 }
 
 // The bytes of a new file, sent as a JSON array of numbers: up to four characters a byte, which
-// the general limit already bounds; the count of numbers is what the file's limit is about.
+// the general limit already bounds; the count of numbers is what the file's limit is about. The
+// array is read as bytes: as values it would cost some ten times its text.
 BodyLimit output_bytes()
 {
-    return BodyLimit{.array_items = placeholders::kMaxFilledBytes, .refusal = "The file is too large to save."};
+    return BodyLimit{.array_items = placeholders::kMaxFilledBytes,
+                     .refusal = "The file is too large to save.",
+                     .byte_arrays = json::ByteArrays::AsBinary};
 }
 
 constexpr std::array kLimits = {

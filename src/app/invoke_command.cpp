@@ -62,12 +62,13 @@ void InvokeCommand::call()
         return;
     m_called = true;
     // A body past the command's own limit is refused before it is parsed.
-    if (auto refusal = body_refusal(command_body_limit(m_command), m_arguments)) {
+    const BodyLimit limit = command_body_limit(m_command);
+    if (auto refusal = body_refusal(limit, m_arguments)) {
         print_answer(false, *refusal);
         answered(1);
         return;
     }
-    auto arguments = json::parse_strict_ordered(m_arguments);
+    auto arguments = json::parse_strict_ordered(m_arguments, json::DuplicateKeys::Refuse, limit.byte_arrays);
     if (!arguments) {
         print_answer(false, "The arguments are not valid JSON: " + arguments.error().message());
         answered(1);

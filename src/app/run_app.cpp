@@ -156,19 +156,19 @@ bool window_display_named()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-// SIGINT and SIGTERM end the program like closing its window. The handler only writes a byte to a
-// pipe (all a signal handler may safely do, on whichever thread it lands); a thread of its own reads
-// the pipe and hands the request to the main loop.
+// SIGINT and SIGTERM end the program like closing its window. The handler only writes the
+// signal's number to a pipe (all a signal handler may safely do, on whichever thread it lands); a
+// thread of its own reads the pipe and hands the request to the main loop.
 int g_signal_pipe[2] = {-1, -1};
 
-void on_exit_signal(int)
+void on_exit_signal(int signal_number)
 {
-    char byte = 1;
+    char byte = static_cast<char>(signal_number);
     ssize_t ignored = write(g_signal_pipe[1], &byte, 1);
     (void)ignored;
 }
 
-void watch_exit_signals(std::function<void()> on_signal)
+void watch_exit_signals(std::function<void(int signal_number)> on_signal)
 {
     if (pipe2(g_signal_pipe, O_CLOEXEC) != 0)
         return;
@@ -181,7 +181,7 @@ void watch_exit_signals(std::function<void()> on_signal)
     std::thread([on_signal = std::move(on_signal)] {
         char byte = 0;
         while (read(g_signal_pipe[0], &byte, 1) == 1)
-            on_signal();
+            on_signal(static_cast<unsigned char>(byte));
     }).detach();
 }
 
@@ -371,7 +371,13 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         plugin_hooks.toggle_maximize = [window = window.get()] { window->toggle_maximize(); };
         app.add_event_sink(std::shared_ptr<EventSink>(window.get(), [](EventSink*) {}));
     }
-    watch_exit_signals([&app] { app.main_loop().post([&app] { on_exit_requested(app, 0); }); });
+    // A command run from a script that is stopped ends as a program killed by the signal would
+    // (128 and its number), so that the script does not take the command for done.
+    const bool invoked = options->mode == Mode::Invoke;
+    watch_exit_signals([&app, invoked](int signal_number) {
+        const int exit_code = invoked ? 128 + signal_number : 0;
+        app.main_loop().post([&app, exit_code] { on_exit_requested(app, exit_code); });
+    });
 
     if (!windowed)
         plugin_hooks.exit = nullptr; // a browser tab closes itself; the server keeps serving
@@ -382,7 +388,7 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         bridge_dialogs = install_bridge_file_dialogs(app);
     std::optional<InvokeCommand> invoke;
     if (options->mode == Mode::Invoke)
-        invoke.emplace(dispatcher, app.main_loop(), options->command, options->arguments,
+        invoke.emplace(dispatcher, app.main_loop(), options->command, std::move(options->arguments),
                        [&app](int exit_code) { on_exit_requested(app, exit_code); });
     app.main_loop().post([&] {
         auto setup_failed = [](const Error& error) {

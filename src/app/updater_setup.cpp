@@ -1,5 +1,6 @@
 #include "app/updater_setup.hpp"
 
+#include "updater/installed_files.hpp"
 #include "updater/updater.hpp"
 
 namespace ostrel {
@@ -33,6 +34,8 @@ void register_updater(App& app, const ShellContext& context, const net::RemoteOr
     auto data_dir = app.app_data_dir();
     const auto staging = data_dir ? *data_dir / "updates" : std::filesystem::temp_directory_path(ignored) / "ostrel-updates";
     auto config = updater_config(context, origins, registered_test_hooks(app), executable, staging);
+    // This program has started: what an update kept of the version before it may go.
+    updater::remove_previous_version(config.program_folder);
     app.services().manage(std::make_shared<updater::Updater>(std::move(config)));
 }
 

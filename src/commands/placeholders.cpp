@@ -112,7 +112,12 @@ void bind_placeholder_commands(CommandHandlers& handlers)
         } else {
             directory = OSTREL_TRY(call.arg<std::string>("directory"));
             filename = OSTREL_TRY(call.arg<std::string>("filename"));
-            json_contents = OSTREL_TRY(call.arg<std::vector<std::uint8_t>>("contents"));
+            // The bridge, the window and `invoke` read this command's array of bytes as bytes.
+            auto given = OSTREL_TRY(call.arg<Json>("contents"));
+            if (given.is_binary())
+                json_contents = std::move(static_cast<std::vector<std::uint8_t>&>(given.get_binary()));
+            else
+                json_contents = OSTREL_TRY(call.arg<std::vector<std::uint8_t>>("contents"));
             contents = json_contents;
         }
         [[maybe_unused]] auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));

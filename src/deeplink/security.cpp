@@ -1,5 +1,6 @@
 #include "deeplink/security.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -104,6 +105,20 @@ Result<DeeplinkSecurityConfig> read_config(const yaml::Cursor& at)
     return config;
 }
 
+// Whether the text is empty, or only blank lines and comments: a YAML stream of no document.
+bool holds_no_document(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string_view::npos && line[first] != '#')
+            return false;
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return true;
+}
+
 // "imp_" and the 32 hexadecimal digits of a new random version-4 UUID.
 std::string new_request_id()
 {
@@ -118,6 +133,9 @@ std::string new_request_id()
 
 Result<DeeplinkSecurityConfig> parse_deeplink_security_config(std::string_view text)
 {
+    // An empty file holds no setting, as "---" alone does: the defaults.
+    if (holds_no_document(text))
+        return DeeplinkSecurityConfig{};
     return yaml::decode(text, read_config);
 }
 
@@ -190,10 +208,38 @@ std::string first_line(std::string_view text)
 
 // The damaged file moved aside and the service on the defaults; the file stays where it is when
 // it cannot be moved, and start-up goes on all the same.
-std::shared_ptr<DeeplinkSecurity> set_aside(const std::filesystem::path& path, const std::string& reason)
+// The name of the `index`th older backup: the newest is `<file>.backup`, the one before it
+// `<file>.backup.1`, and so on.
+std::filesystem::path backup_path(const std::filesystem::path& path, int index)
 {
     std::filesystem::path backup = path;
     backup += kSetAsideSuffix;
+    if (index > 0)
+        backup += str_cat(".", index);
+    return backup;
+}
+
+// Makes room for a new backup: each kept one moves one place older, the oldest beyond
+// kKeptTrustFileBackups goes. A backup that cannot move is logged and may be replaced.
+void shift_backups(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(backup_path(path, static_cast<int>(kKeptTrustFileBackups) - 1), ignored);
+    for (int index = static_cast<int>(kKeptTrustFileBackups) - 2; index >= 0; --index) {
+        const auto from = backup_path(path, index);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(from, ignored)))
+            continue;
+        std::error_code error;
+        std::filesystem::rename(from, backup_path(path, index + 1), error);
+        if (error)
+            logger()->warn("Older security config backup {} could not be kept: {}", display_path(from), error.message());
+    }
+}
+
+std::shared_ptr<DeeplinkSecurity> set_aside(const std::filesystem::path& path, const std::string& reason)
+{
+    shift_backups(path);
+    const std::filesystem::path backup = backup_path(path, 0);
     if (auto moved = move_file_durably(path, backup); !moved) {
         logger()->error("Damaged security config {} ({}) could not be set aside: {}; using the defaults",
                         display_path(path), reason, moved.error().message());

@@ -52,7 +52,7 @@ struct DeeplinkSecurityConfig {
 };
 
 // The text of a trust file read strictly: exactly one YAML document, a mapping (or an empty
-// document, which gives the defaults); a key given twice, a missing required key, a value of the
+// document, or no document at all, which give the defaults); a key given twice, a missing required key, a value of the
 // wrong type or an unknown trust level fails with the YAML reader's sentence. Keys that no field
 // names are ignored.
 Result<DeeplinkSecurityConfig> parse_deeplink_security_config(std::string_view text);
@@ -98,13 +98,16 @@ private:
     std::optional<SetAsideTrustFile> m_set_aside;
 };
 
-// The name a damaged trust file is kept under, beside the file.
+// The name a damaged trust file is kept under, beside the file; older backups are numbered
+// (".backup.1" the one before, up to the newest kKeptTrustFileBackups in all).
 inline constexpr std::string_view kSetAsideSuffix = ".backup";
+inline constexpr std::size_t kKeptTrustFileBackups = 5;
 
 // Reads `<config_dir>/ostrel/deeplink-security.yaml` (the defaults when nothing is there) and
 // builds the service with no pending request. A file that exists but cannot be read as UTF-8 text
 // or is not one valid document of the schema is damaged: it is moved to
-// `deeplink-security.yaml.backup` (replacing an older one), the service starts with the default
+// `deeplink-security.yaml.backup` (the backups before it moving one number older, ".backup.1"
+// and on, the newest kKeptTrustFileBackups kept), the service starts with the default
 // trust, and it holds the set-aside file's path and the reason for the user (take_set_aside). A
 // damaged file that cannot be moved stays where it is (logged) and the defaults are used all the
 // same. Fails only with "Could not determine config directory" when no configuration folder is

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "shell/invocation.hpp"
+#include "util/json/json_parse.hpp"
 
 namespace ostrel {
 
@@ -22,6 +23,9 @@ struct BodyLimit {
     // numbers): counted by a pass over the text that builds nothing.
     std::size_t array_items = std::numeric_limits<std::size_t>::max();
     std::string refusal = std::string(kRequestBodyTooLarge);
+    // How a JSON body's arrays of numbers from 0 to 255 are read: as bytes for a command whose
+    // body carries a file's bytes so, whose array would otherwise cost 16 bytes a number.
+    json::ByteArrays byte_arrays = json::ByteArrays::AsNumbers;
 };
 
 // The limit of the command named (the general one for any name without a limit of its own).

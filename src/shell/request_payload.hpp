@@ -29,9 +29,9 @@ inline std::string_view as_text(std::span<const std::uint8_t> bytes)
 }
 
 // Strict reading: a key given twice is refused rather than silently keeping one value.
-inline Result<nlohmann::ordered_json> parse_arguments(std::string_view text)
+inline Result<nlohmann::ordered_json> parse_arguments(std::string_view text, json::ByteArrays byte_arrays)
 {
-    auto parsed = json::parse_strict_ordered(text);
+    auto parsed = json::parse_strict_ordered(text, json::DuplicateKeys::Refuse, byte_arrays);
     if (!parsed)
         return fail("The request body is not valid JSON: ", parsed.error().message());
     return std::move(*parsed);
@@ -47,12 +47,13 @@ inline bool is_bytes_body(std::string_view content_type) { return content_type.s
 // "The request's arguments do not fit in its body." or "The request's arguments are not a JSON
 // object."
 inline Result<InvocationPayload> payload_of_body(RawBytes body, std::string_view content_type,
-                                                 const std::map<std::string, std::string>& headers)
+                                                 const std::map<std::string, std::string>& headers,
+                                                 json::ByteArrays byte_arrays = json::ByteArrays::AsNumbers)
 {
     if (!is_bytes_body(content_type)) {
         if (body.empty())
             return InvocationPayload(nlohmann::ordered_json::object());
-        return InvocationPayload(OSTREL_TRY(body_detail::parse_arguments(body_detail::as_text(body))));
+        return InvocationPayload(OSTREL_TRY(body_detail::parse_arguments(body_detail::as_text(body), byte_arrays)));
     }
     auto length_header = headers.find(std::string(kArgumentsLengthHeader));
     if (length_header == headers.end())
@@ -64,7 +65,7 @@ inline Result<InvocationPayload> payload_of_body(RawBytes body, std::string_view
         return fail("The request's arguments do not fit in its body.");
     ArgumentsWithBytes framed;
     const auto arguments_text = std::span<const std::uint8_t>(body).first(length);
-    framed.arguments = OSTREL_TRY(body_detail::parse_arguments(body_detail::as_text(arguments_text)));
+    framed.arguments = OSTREL_TRY(body_detail::parse_arguments(body_detail::as_text(arguments_text), byte_arrays));
     if (!framed.arguments.is_object())
         return fail("The request's arguments are not a JSON object.");
     framed.body = std::move(body);

@@ -1,15 +1,19 @@
 #pragma once
 
-// Installing a verified update package (a ZIP archive of the program's folder) in place of the
-// program's folder. The package is unpacked into a new folder beside the program's, on the same
-// file system; only when every entry is out and the program's file is there does one exchange of
-// the two names put the new folder in place (an atomic rename, with a two-step rename that puts
-// the old folder back on failure where the file system cannot exchange). Until then the old
-// program is untouched, and a failure removes what was unpacked. A folder this user cannot change
-// is refused before anything is written. Blocks its thread.
+// Installing a verified update package (a ZIP archive of the program's files) over the program's
+// folder, which holds other files too: the ones the program was shipped with, the local engine,
+// and whatever the user put there. The package is unpacked into a hidden folder inside the
+// program's folder first; a package that lacks the program, or a module that sits beside the
+// program now, is refused then, before anything is changed. Each file the package holds then
+// replaces its namesake with one rename (the old one kept in the previous version's folder until
+// the new program starts: installed_files.hpp); of the files the last update installed (its list
+// in the folder), those this package lacks are removed; nothing else in the folder is touched. A
+// failure on the way puts every file back as it was. A folder this user cannot change is refused
+// before anything is written. Blocks its thread.
 //
 // The package's entries are plain files and folders with relative names; an absolute name, a
-// ".." step or a link is refused (nothing may land outside the new folder).
+// ".." step, a line break, a link or one of the update's own bookkeeping names is refused
+// (nothing may land outside the folder or in the update's own records).
 
 #include <filesystem>
 #include <string>

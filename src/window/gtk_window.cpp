@@ -265,7 +265,7 @@ struct MainWindow::Impl {
             finish_request(request, 400, "application/json", nlohmann::json(*refusal).dump(), {});
             return;
         }
-        auto payload = payload_of_body(std::move(body), content_type, invocation.headers);
+        auto payload = payload_of_body(std::move(body), content_type, invocation.headers, limit.byte_arrays);
         if (!payload) {
             finish_request(request, 400, "application/json", nlohmann::ordered_json(payload.error().message()).dump(), {});
             return;

@@ -1,6 +1,6 @@
 // The trust file deeplink-security.yaml as start-up reads it: the defaults when it is missing or
 // empty of settings; every file that is not one valid document of the schema is set aside beside
-// it and the defaults are used.
+// it (the newest few of them kept, numbered) and the defaults are used.
 
 #include "deeplink/security.hpp"
 
@@ -19,13 +19,14 @@ TEST(TrustFile, MissingOrEmptyDocumentGivesTheDefaults)
     EXPECT_EQ((*missing)->config_path(), config / "ostrel/deeplink-security.yaml");
     EXPECT_EQ((*missing)->config().default_trust, TrustLevel::AlwaysAsk);
 
-    for (const char* text : {"---\n", "---\n# nothing set\n", "~\n"}) {
+    for (const char* text : {"---\n", "---\n# nothing set\n", "~\n", "", "\n  \n", "# only a comment\n"}) {
         config.write("ostrel/deeplink-security.yaml", text);
         auto loaded = load_deeplink_security(config.path());
         ASSERT_TRUE(loaded) << text << loaded.error().message();
         EXPECT_EQ((*loaded)->config().default_trust, TrustLevel::AlwaysAsk);
         EXPECT_TRUE((*loaded)->config().trusted_sources.empty());
         EXPECT_EQ((*loaded)->pending_count(), 0u);
+        EXPECT_FALSE((*loaded)->take_set_aside()) << "nothing is damaged in an empty file";
     }
 }
 
@@ -66,8 +67,6 @@ void expect_set_aside(testing::TempDir& config, const std::string& text, std::st
 TEST(TrustFile, AnythingButOneValidDocumentIsSetAsideAndTheDefaultsUsed)
 {
     const char* texts[] = {
-        "",                                                           // no document
-        "# only a comment\n",                                         // no document
         "default_trust: always_ask\n---\ndefault_trust: always_ask\n", // two documents
         "default_trust: sometimes\n",                                 // not a trust level
         "default_trust: always_ask\ndefault_trust: trusted_source\n", // duplicate field
@@ -89,6 +88,37 @@ TEST(TrustFile, AnythingButOneValidDocumentIsSetAsideAndTheDefaultsUsed)
     ASSERT_TRUE(good);
     EXPECT_EQ((*good)->config().default_trust, TrustLevel::TrustedSource);
     EXPECT_FALSE((*good)->take_set_aside());
+}
+
+TEST(TrustFile, EachDamagedFileIsKeptAndTheNewestFewOfThem)
+{
+    testing::TempDir config;
+    const auto path = config / "ostrel/deeplink-security.yaml";
+    const auto backup = [&](const std::string& suffix) { return path.string() + ".backup" + suffix; };
+    struct Start {
+        const char* damaged;             // the file start-up finds
+        std::vector<std::string> kept;   // then, the backups from the newest: .backup, .backup.1, ...
+    };
+    const Start starts[] = {
+        {"default_trust: one\n", {"default_trust: one\n"}},
+        {"default_trust: two\n", {"default_trust: two\n", "default_trust: one\n"}},
+        {"default_trust: three\n", {"default_trust: three\n", "default_trust: two\n", "default_trust: one\n"}},
+        {"default_trust: four\n", {"default_trust: four\n", "default_trust: three\n", "default_trust: two\n", "default_trust: one\n"}},
+        {"default_trust: five\n", {"default_trust: five\n", "default_trust: four\n", "default_trust: three\n", "default_trust: two\n", "default_trust: one\n"}},
+        {"default_trust: six\n", {"default_trust: six\n", "default_trust: five\n", "default_trust: four\n", "default_trust: three\n", "default_trust: two\n"}},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.damaged);
+        config.write("ostrel/deeplink-security.yaml", start.damaged);
+        expect_set_aside(config, start.damaged, "Failed to parse security config");
+        std::vector<std::string> kept;
+        for (std::size_t index = 0; index < kKeptTrustFileBackups + 1; ++index) {
+            const auto name = backup(index == 0 ? "" : "." + std::to_string(index));
+            if (std::filesystem::exists(name))
+                kept.push_back(testing::read_text(name));
+        }
+        EXPECT_EQ(kept, start.kept);
+    }
 }
 
 TEST(TrustFile, AnUnreadableFileIsSetAsideAndAnUnknownConfigFolderIsRefused)

@@ -1,7 +1,8 @@
 // The whole update on a copy of the program: `ostrel-testing` copied into a folder of its own and
 // served from there checks the loopback feed, downloads and verifies the package (a program and a
 // marker file), installs it over its folder and restarts. The restarted process runs the
-// installed program, not the old deleted file, and answers again on the same port.
+// installed program, not the old replaced file, and answers again on the same port; a file of the
+// user's beside the program is still there, and the old program's file is gone.
 
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/update_package.hpp"
+#include "updater/installed_files.hpp"
 #include "support/child_process.hpp"
 #include "support/served_program.hpp"
 #include "updater/updater_rig.hpp"
@@ -37,6 +39,8 @@ TEST(UpdaterRestartTest, InstallAndRestartRunTheNewProgramOnTheSamePort)
     const fs::path program = home / "app" / built.filename().string();
     fs::create_directories(program.parent_path());
     fs::copy_file(built, program);
+    // A file of the user's beside the program, which no update may touch.
+    home.write("app/mine.txt", "the user's");
 
     fakes::FakeUpdateFeed feed;
     fakes::MinisignTestSigner signer;
@@ -74,6 +78,9 @@ TEST(UpdaterRestartTest, InstallAndRestartRunTheNewProgramOnTheSamePort)
     }
     ASSERT_TRUE(back) << "the restarted program did not answer on port " << port;
     EXPECT_EQ(served.port(), port);
+    EXPECT_EQ(testing::read_text(program.parent_path() / "mine.txt"), "the user's");
+    EXPECT_FALSE(fs::exists(program.parent_path() / updater::kPreviousVersionName))
+        << "the new program, once started, removes what the update kept of the old one";
     std::error_code error;
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(served.process().pid()) + "/exe", error), program)
         << "the restarted process runs the installed program";

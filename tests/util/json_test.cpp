@@ -84,6 +84,37 @@ TEST(JsonParse, ArrayLengthsAreCountedWithoutATree)
         EXPECT_EQ(has_array_longer_than(test_case.text, test_case.most), test_case.longer) << test_case.text;
 }
 
+TEST(JsonParse, ArraysOfBytesCanBeReadAsBytes)
+{
+    using Json = nlohmann::ordered_json;
+    const auto bytes = [](std::vector<std::uint8_t> values) { return Json::binary(std::move(values)); };
+    struct Case {
+        const char* text;
+        Json as_bytes; // the tree with ByteArrays::AsBinary
+    };
+    const Case cases[] = {
+        {R"({"contents": [37, 0, 255, 10]})", Json{{"contents", bytes({37, 0, 255, 10})}}},
+        {R"([1, [2, 3], 4])", Json::array({1, bytes({2, 3}), 4})},
+        {R"({"a": [], "b": [7]})", Json{{"a", Json::array()}, {"b", bytes({7})}}},
+        {R"([1, 2, 256])", Json::array({1, 2, 256})},
+        {R"([1, -2, 3])", Json::array({1, -2, 3})},
+        {R"([1, 2.0])", Json::array({1, 2.0})},
+        {R"([1, "2"])", Json::array({1, "2"})},
+        {R"([1, {"x": [5]}, 2])", Json::array({1, Json{{"x", bytes({5})}}, 2})},
+        {R"(5)", Json(5)},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.text);
+        auto as_bytes = parse_strict_ordered(test_case.text, DuplicateKeys::Refuse, ByteArrays::AsBinary);
+        ASSERT_TRUE(as_bytes) << as_bytes.error().message();
+        EXPECT_EQ(*as_bytes, test_case.as_bytes);
+        // Read as numbers, the same text gives the plain tree.
+        auto as_numbers = parse_strict_ordered(test_case.text);
+        ASSERT_TRUE(as_numbers);
+        EXPECT_EQ(*as_numbers, Json::parse(test_case.text));
+    }
+}
+
 TEST(JsonReader, DescribesFoundValues)
 {
     struct Case {

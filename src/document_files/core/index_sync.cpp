@@ -153,7 +153,12 @@ Result<SyncDiff> sync_document_index(Database& database, const OstrelConfig& con
     // The system's own folder is never indexed, even inside a root.
     const std::vector<std::filesystem::path> own_folders{config.app_data_dir()};
     const LeftOutFolders left_out(own_folders);
+    // Two roots that name one folder (a relative and an absolute path, a link) are one root: its
+    // files are listed once.
+    std::unordered_set<std::string> scanned_roots;
     for (const WorkspaceRoot& root : settings.workspaces.roots) {
+        if (auto folder = resolve_root_path(root.path); folder && !scanned_roots.insert(*folder).second)
+            continue;
         if (!has_metadata(root.path)) {
             // A root written with "~" is taken as stored, so it is not scanned; it is away only
             // when its folder cannot be found under the home folder either.

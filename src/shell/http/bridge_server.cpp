@@ -18,6 +18,8 @@
 #include "shell/http/bridge_body.hpp"
 #include "shell/http/bridge_routes.hpp"
 #include "shell/http/caller_watch.hpp"
+#include "shell/http/connection_threads.hpp"
+#include "shell/http/request_head_deadline.hpp"
 #include "shell/memory_release.hpp"
 #include "shell/request_payload.hpp"
 #include "util/log.hpp"
@@ -56,28 +58,13 @@ int system_listen_backlog()
     return SOMAXCONN;
 }
 
-// Connections at once. A browser opens at most six to one host (its event streams among them),
-// so this leaves room for several browsers; further connections wait their turn in the queue.
-// Every thread of the pool keeps what it allocated in the allocator's heaps.
-constexpr size_t kConnectionThreads = 16;
+// Every connection has a thread of its own while it is open (a call that takes minutes holds
+// only its own connection's), up to kMostConnectionThreads; a browser opens at most six to one
+// host, so far fewer are seen in use. A quiet program keeps kKeptConnectionThreads.
+constexpr size_t kKeptConnectionThreads = 16;
+constexpr size_t kMostConnectionThreads = 512;
+constexpr auto kConnectionThreadIdleEnd = std::chrono::seconds(30);
 constexpr size_t kCallsPerConnection = 10000;
-
-// The library's pool, releasing freed memory when a connection has ended after much work.
-class ReleasingThreadPool final : public httplib::TaskQueue {
-public:
-    ReleasingThreadPool() : m_pool(kConnectionThreads) {}
-    void enqueue(std::function<void()> connection) override
-    {
-        m_pool.enqueue([connection = std::move(connection)] {
-            connection();
-            release_memory_if_due();
-        });
-    }
-    void shutdown() override { m_pool.shutdown(); }
-
-private:
-    httplib::ThreadPool m_pool;
-};
 
 // The calls whose answer is given and not yet sent. The library gives up an answer's body that it
 // would write after the server's stop, so a stop first lets these go out: the answer to an exit or
@@ -120,7 +107,7 @@ struct BridgeServer::Impl {
     mutable std::mutex code_mutex;
     std::string printed_code;
     int port = 0;
-    httplib::Server server;
+    BridgeHttpServer server;
     std::thread thread;
     mutable std::mutex clients_mutex;
     std::vector<std::shared_ptr<EventClient>> clients;
@@ -180,7 +167,9 @@ struct BridgeServer::Impl {
 
     void install_routes()
     {
-        server.new_task_queue = [] { return new ReleasingThreadPool(); };
+        server.new_task_queue = [] {
+            return new ConnectionThreads(kKeptConnectionThreads, kMostConnectionThreads, kConnectionThreadIdleEnd);
+        };
         server.set_socket_options([this](socket_t socket) {
             httplib::default_socket_options(socket);
             // The library writes an answer's headers and its body in two writes. With Nagle's
@@ -282,12 +271,12 @@ struct BridgeServer::Impl {
         // parsed.
         // Answered as the command's own refusal of its argument would be.
         const std::string_view body_text(reinterpret_cast<const char*>(body.data()), body.size());
-        if (auto refusal = body_refusal(body_limit_of(options.body_limits, invocation.name), body_text,
-                                        !is_bytes_body(content_type))) {
+        const BodyLimit limit = body_limit_of(options.body_limits, invocation.name);
+        if (auto refusal = body_refusal(limit, body_text, !is_bytes_body(content_type))) {
             send_refusal(res, 400, *refusal);
             return;
         }
-        auto payload = payload_of_body(std::move(body), content_type, invocation.headers);
+        auto payload = payload_of_body(std::move(body), content_type, invocation.headers, limit.byte_arrays);
         if (!payload) {
             send_refusal(res, 400, payload.error().message());
             return;

@@ -97,8 +97,8 @@ std::string syntax_cause(const std::string& what, std::string_view text, std::si
 template <class Json>
 class StrictSax {
 public:
-    StrictSax(std::string_view text, DuplicateKeys duplicates, const std::size_t* consumed)
-        : m_text(text), m_duplicates(duplicates), m_consumed(consumed)
+    StrictSax(std::string_view text, DuplicateKeys duplicates, ByteArrays byte_arrays, const std::size_t* consumed)
+        : m_text(text), m_duplicates(duplicates), m_byte_arrays(byte_arrays), m_consumed(consumed)
     {
     }
 
@@ -117,7 +117,7 @@ public:
 
     bool key(typename Json::string_t& name)
     {
-        Json& object = *m_open.back();
+        Json& object = *m_open.back().value;
         if constexpr (std::is_same_v<Json, nlohmann::ordered_json>) {
             if (m_duplicates == DuplicateKeys::Keep) {
                 // ordered_map is a vector of members; appending to it directly keeps a second one.
@@ -146,10 +146,35 @@ public:
     const std::optional<std::string>& error() const { return m_error; }
 
 private:
+    // An open object or array; an array read as bytes keeps them here while every element is one.
+    struct Open {
+        Json* value = nullptr;
+        bool bytes_only = false;
+        std::vector<std::uint8_t> bytes;
+    };
+
     bool add(Json value)
     {
+        if (!m_open.empty() && m_open.back().bytes_only) {
+            if (value.is_number_unsigned() && value.template get<std::uint64_t>() <= 255) {
+                m_open.back().bytes.push_back(static_cast<std::uint8_t>(value.template get<std::uint64_t>()));
+                return true;
+            }
+            to_numbers(m_open.back());
+        }
         place(std::move(value));
         return true;
+    }
+
+    // The bytes of an array read so far become its elements: it holds more than bytes.
+    static void to_numbers(Open& open)
+    {
+        auto& elements = open.value->template get_ref<typename Json::array_t&>();
+        elements.reserve(open.bytes.size());
+        for (std::uint8_t byte : open.bytes)
+            elements.emplace_back(static_cast<typename Json::number_unsigned_t>(byte));
+        open.bytes = {};
+        open.bytes_only = false;
     }
 
     Json* place(Json value)
@@ -158,7 +183,7 @@ private:
             m_root = std::move(value);
             return &m_root;
         }
-        Json& parent = *m_open.back();
+        Json& parent = *m_open.back().value;
         if (parent.is_array()) {
             parent.push_back(std::move(value));
             return &parent.back();
@@ -173,30 +198,37 @@ private:
             m_error = str_cat("recursion limit exceeded", position_text(m_text, *m_consumed));
             return false;
         }
-        m_open.push_back(place(std::move(value)));
+        if (!m_open.empty() && m_open.back().bytes_only)
+            to_numbers(m_open.back());
+        const bool bytes_only = m_byte_arrays == ByteArrays::AsBinary && value.is_array();
+        m_open.push_back(Open{place(std::move(value)), bytes_only, {}});
         return true;
     }
 
     bool close()
     {
+        Open& open = m_open.back();
+        if (open.bytes_only && !open.bytes.empty())
+            *open.value = Json::binary(std::move(open.bytes));
         m_open.pop_back();
         return true;
     }
 
     std::string_view m_text;
     DuplicateKeys m_duplicates;
+    ByteArrays m_byte_arrays;
     const std::size_t* m_consumed;
     Json m_root;
-    std::vector<Json*> m_open;
+    std::vector<Open> m_open;
     Json* m_member = nullptr;
     std::optional<std::string> m_error;
 };
 
 template <class Json>
-Result<Json> parse_with(std::string_view text, DuplicateKeys duplicates)
+Result<Json> parse_with(std::string_view text, DuplicateKeys duplicates, ByteArrays byte_arrays = ByteArrays::AsNumbers)
 {
     std::size_t consumed = 0;
-    StrictSax<Json> sax(text, duplicates, &consumed);
+    StrictSax<Json> sax(text, duplicates, byte_arrays, &consumed);
     CountingIterator first(text.data(), &consumed, text.data());
     CountingIterator last(text.data() + text.size(), nullptr, text.data());
     bool parsed = false;
@@ -283,9 +315,9 @@ Result<nlohmann::json> parse_strict(std::string_view text, DuplicateKeys duplica
     return parse_with<nlohmann::json>(text, duplicates);
 }
 
-Result<nlohmann::ordered_json> parse_strict_ordered(std::string_view text, DuplicateKeys duplicates)
+Result<nlohmann::ordered_json> parse_strict_ordered(std::string_view text, DuplicateKeys duplicates, ByteArrays byte_arrays)
 {
-    return parse_with<nlohmann::ordered_json>(text, duplicates);
+    return parse_with<nlohmann::ordered_json>(text, duplicates, byte_arrays);
 }
 
 } // namespace ostrel::json

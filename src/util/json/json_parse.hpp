@@ -29,9 +29,15 @@ inline constexpr std::size_t kMaxNesting = 128;
 
 // Objects with keys in ascending byte order.
 Result<nlohmann::json> parse_strict(std::string_view text, DuplicateKeys duplicates = DuplicateKeys::Refuse);
+// AsBinary: an array that holds only integers from 0 to 255 (a file's bytes sent as JSON) becomes a
+// binary value, one byte a number, in place of an array of values of 16 bytes each; an empty array
+// and any other array stay arrays.
+enum class ByteArrays : std::uint8_t { AsNumbers, AsBinary };
+
 // Objects with keys in the order of the text.
 Result<nlohmann::ordered_json> parse_strict_ordered(std::string_view text,
-                                                   DuplicateKeys duplicates = DuplicateKeys::Refuse);
+                                                   DuplicateKeys duplicates = DuplicateKeys::Refuse,
+                                                   ByteArrays byte_arrays = ByteArrays::AsNumbers);
 
 // Whether an array anywhere in the JSON text holds more than `most` elements, found by one pass
 // that keeps nothing but a count per open array, so that a request of millions of numbers can be

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,45 @@ TEST(FileFirstProgram, ACreatedDocumentIsNotReportedByTheNextSync)
               nlohmann::json({{"newFiles", nlohmann::json::array()},
                               {"changedFiles", nlohmann::json::array()},
                               {"deletedFiles", nlohmann::json::array()}}));
+}
+
+// Two roots written differently that name one folder are one root: a sync lists each of its files
+// once. Relative roots are anchored at the home folder.
+TEST(FileFirstProgram, TwoRootsNamingOneFolderListEachFileOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> roots; // "<home>" stands for the home folder
+    };
+    const Case cases[] = {
+        {"relative and absolute", {"ws", "<home>/ws"}},
+        {"absolute and relative", {"<home>/ws", "./ws"}},
+        {"with a trailing separator", {"<home>/ws/", "<home>/ws"}},
+        {"through a link", {"<home>/link", "<home>/ws"}},
+        {"one written twice", {"<home>/ws", "<home>/ws"}},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        TempDir home;
+        std::filesystem::create_directories(home / "ws" / "sub");
+        std::filesystem::create_directory_symlink(home / "ws", home / "link");
+        std::filesystem::create_directories(home / "data");
+        std::string settings = "workspaces:\n  roots:\n";
+        for (std::string root : test_case.roots) {
+            if (root.starts_with("<home>"))
+                root = home.path().string() + root.substr(6);
+            settings += "    - path: \"" + root + "\"\n      indexing: false\n";
+        }
+        std::ofstream(home / "data" / "settings.yaml") << settings;
+        home.write("ws/note.md", "A note.\n");
+        home.write("ws/sub/other.md", "Another.\n");
+
+        ProcessResult synced = invoke(home.path().string(), "sync_document_index", nlohmann::json::object(),
+                                      {{"HOME", home.path().string()}});
+        ASSERT_EQ(synced.exit_code, 0) << synced.err;
+        const auto listed = nlohmann::json::parse(synced.out)["newFiles"];
+        EXPECT_EQ(listed.size(), 2u) << listed.dump();
+    }
 }
 
 } // namespace

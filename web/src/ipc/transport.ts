@@ -14,10 +14,12 @@
 // "unreachable" while Ostrel does not answer (it is then asked every few seconds whether it is back);
 // "refused" when the back end no longer knows this page's session, which only a new code mends
 // (`connect`). A command the back end does not know is not asked again: later calls fail at once.
+// At most two long calls (longCalls.ts) are in flight at once; the others wait their turn.
 
 import { decodeAnswer, IpcError } from './answer';
 import { keepBridgeToken, takeBridgeCredentials } from './bridgeToken';
 import { decodeBridgeEvent, EventHub, type EventHandler, type Unlisten } from './events';
+import { CallLimiter, LONG_CALLS, MOST_LONG_CALLS_IN_FLIGHT } from './longCalls';
 
 export type TransportKind = 'native' | 'bridge';
 
@@ -134,6 +136,7 @@ export class IpcClient {
   private m_stream: EventSourceLike | null = null;
   private m_token: string | null;
   private m_ready: Promise<void> = Promise.resolve();
+  private readonly m_longCalls = new CallLimiter(MOST_LONG_CALLS_IN_FLIGHT);
   /** Whether the code of the address is still being exchanged for a token. */
   private m_exchanging = false;
   private m_state: ConnectionState = 'connected';
@@ -281,6 +284,13 @@ export class IpcClient {
     if (options.keepalive === true) init.keepalive = true;
     if (options.signal !== undefined) init.signal = options.signal;
 
+    // A long call holds its connection until its answer is read whole: it waits its turn.
+    if (LONG_CALLS.has(command)) return this.m_longCalls.run(() => this.send<T>(command, init), options.signal);
+    return this.send<T>(command, init);
+  }
+
+  /** One request of `invoke`, its answer read and decoded. */
+  private async send<T>(command: string, init: RequestInit): Promise<T> {
     let response: Response;
     try {
       response = await this.m_options.fetch(commandPath(command), init);

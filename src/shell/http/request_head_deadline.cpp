@@ -1,0 +1,179 @@
+#include "shell/http/request_head_deadline.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace ostrel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until `sock` is ready for `events` or `limit` has passed; true when ready (or hung up,
+// which the read or write then reports).
+bool wait_for(socket_t sock, short events, std::chrono::milliseconds limit)
+{
+    pollfd entry{sock, events, 0};
+    for (;;) {
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(limit.count(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
+void address_of(const sockaddr_storage& address, std::string& ip, int& port)
+{
+    std::array<char, INET6_ADDRSTRLEN> text{};
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        ::inet_ntop(AF_INET, &v4.sin_addr, text.data(), text.size());
+        port = ntohs(v4.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        ::inet_ntop(AF_INET6, &v6.sin6_addr, text.data(), text.size());
+        port = ntohs(v6.sin6_port);
+    }
+    ip = text.data();
+}
+
+// A connection's socket as the library reads and writes it. Reads come through a buffer, which
+// outlives each request, so that bytes of a next request read with the last never go astray.
+class DeadlineStream final : public httplib::Stream {
+public:
+    DeadlineStream(socket_t sock, std::chrono::milliseconds read_limit, std::chrono::milliseconds write_limit)
+        : m_sock(sock), m_read_limit(read_limit), m_write_limit(write_limit)
+    {
+    }
+
+    void wait_for_head_until(Clock::time_point deadline) { m_head_deadline = deadline; }
+    void head_read() { m_head_deadline.reset(); }
+    // A head was still awaited when its time ran out.
+    bool head_too_late() const { return m_head_deadline && Clock::now() >= *m_head_deadline; }
+    bool has_buffered() const { return m_read_at < m_read_end; }
+
+    bool is_readable() const override { return has_buffered() || wait_for(m_sock, POLLIN, read_limit()); }
+    bool is_writable() const override { return wait_for(m_sock, POLLOUT, m_write_limit); }
+
+    ssize_t read(char* ptr, size_t size) override
+    {
+        if (!has_buffered()) {
+            if (!wait_for(m_sock, POLLIN, read_limit()))
+                return -1;
+            if (size >= m_buffer.size())
+                return receive(ptr, size);
+            const ssize_t got = receive(m_buffer.data(), m_buffer.size());
+            if (got <= 0)
+                return got;
+            m_read_at = 0;
+            m_read_end = static_cast<std::size_t>(got);
+        }
+        const std::size_t taken = std::min(size, m_read_end - m_read_at);
+        std::memcpy(ptr, m_buffer.data() + m_read_at, taken);
+        m_read_at += taken;
+        return static_cast<ssize_t>(taken);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override
+    {
+        if (!is_writable())
+            return -1;
+        for (;;) {
+            const ssize_t sent = ::send(m_sock, ptr, size, MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            return sent;
+        }
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getpeername(m_sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            address_of(address, ip, port);
+    }
+
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getsockname(m_sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            address_of(address, ip, port);
+    }
+
+    socket_t socket() const override { return m_sock; }
+
+private:
+    // The per-read limit, shortened to what is left of the head's time while a head is read.
+    std::chrono::milliseconds read_limit() const
+    {
+        if (!m_head_deadline)
+            return m_read_limit;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*m_head_deadline - Clock::now());
+        return std::clamp(left, std::chrono::milliseconds(0), m_read_limit);
+    }
+
+    ssize_t receive(char* ptr, size_t size)
+    {
+        for (;;) {
+            const ssize_t got = ::recv(m_sock, ptr, size, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            return got;
+        }
+    }
+
+    socket_t m_sock;
+    std::chrono::milliseconds m_read_limit;
+    std::chrono::milliseconds m_write_limit;
+    std::optional<Clock::time_point> m_head_deadline;
+    std::array<char, 4096> m_buffer{};
+    std::size_t m_read_at = 0;
+    std::size_t m_read_end = 0;
+};
+
+std::chrono::milliseconds limit_of(time_t sec, time_t usec)
+{
+    return std::chrono::seconds(sec) + std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(usec));
+}
+
+} // namespace
+
+bool BridgeHttpServer::process_and_close_socket(socket_t sock)
+{
+    DeadlineStream stream(sock, limit_of(read_timeout_sec_, read_timeout_usec_), limit_of(write_timeout_sec_, write_timeout_usec_));
+    const auto keep_alive = std::chrono::seconds(keep_alive_timeout_sec_);
+    // Waited for in short slices, so that a server being stopped is noticed at once.
+    constexpr auto kSlice = std::chrono::milliseconds(50);
+    bool answered = false;
+    for (std::size_t count = keep_alive_max_count_; count > 0; --count) {
+        const auto began = Clock::now();
+        stream.wait_for_head_until(began + kRequestHeadTime);
+        bool arrived = stream.has_buffered();
+        while (!arrived && svr_sock_ != INVALID_SOCKET && Clock::now() - began < keep_alive)
+            arrived = wait_for(sock, POLLIN, kSlice);
+        if (!arrived || svr_sock_ == INVALID_SOCKET)
+            break;
+        bool connection_closed = false;
+        answered = process_request(stream, count == 1, connection_closed, [&stream](httplib::Request&) { stream.head_read(); });
+        // The library answers a head it could not read whole with 400 and would wait for another.
+        if (!answered || connection_closed || stream.head_too_late())
+            break;
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return answered;
+}
+
+} // namespace ostrel

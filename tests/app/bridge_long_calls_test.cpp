@@ -1,0 +1,247 @@
+// The browser bridge of the whole program while connections are held by others: imports whose
+// conversions never end (the test flavour's stall hook) and clients that send their request head
+// a byte at a time. A save and a read are answered while every one of those is still in flight,
+// and a connection whose request head does not come whole is closed by the program.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <optional>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell/test_hooks.hpp"
+#include "support/served_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ServedProgram;
+using testing::TempDir;
+
+constexpr int kHeldImports = 32;
+constexpr int kTricklingConnections = 64;
+
+// A connection of the test's own to the program; closed at the end.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RawConnection()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool send(const std::string& bytes) const
+    {
+        return m_fd >= 0 && ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // Whether the program has answered or closed: a byte waits to be read, or the end.
+    bool has_answer() const
+    {
+        char byte = 0;
+        return ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0;
+    }
+    // Everything the program sends until it closes the connection; nothing when it has not closed
+    // it within a bound that only ends a hang.
+    std::optional<std::string> read_to_end() const
+    {
+        timeval bound{120, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        std::string answer;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got == 0 || (got < 0 && errno == ECONNRESET))
+                return answer;
+            if (got < 0)
+                return std::nullopt;
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+std::string ipc_request(const ServedProgram& program, const std::string& command, const std::string& body)
+{
+    return "POST /ipc/" + command + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(program.port()) +
+           "\r\nx-ostrel-token: " + program.token() + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The opening of a request whose head never ends: the rest comes a byte at a time.
+std::string head_opening(const ServedProgram& program)
+{
+    return "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(program.port()) + "\r\nX-Slow: ";
+}
+
+// How often the log tells that `command` was called.
+std::size_t times_called(ServedProgram& program, const std::string& command)
+{
+    const std::string text = program.process().stderr_text();
+    const std::string needle = "command " + command + "\n";
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
+// The program serving a workspace with one note, imports of "stall-me" files stalling for an hour,
+// and the connections a case holds against it.
+class Rig {
+public:
+    Rig()
+    {
+        fs::create_directories(home / "ws");
+        fs::create_directories(home / "data");
+        home.write("data/settings.yaml",
+                   "workspaces:\n  roots:\n    - path: \"" + (home / "ws").string() + "\"\n      indexing: false\n");
+        home.write("ws/note.md", "# A note\n");
+        program = std::make_unique<ServedProgram>(
+            home.path(), std::map<std::string, std::string>{{kConversionStallVariable, "stall-me"},
+                                                            {kConversionStallLimitVariable, "3600000"},
+                                                            {"OSTREL_LOG", "debug"}});
+    }
+    ~Rig()
+    {
+        stop_trickling = true;
+        if (trickler.joinable())
+            trickler.join();
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    // Imports whose conversions stall, each on a connection of its own; true once the program has
+    // taken every one of them.
+    bool hold_imports()
+    {
+        for (int import_idx = 0; import_idx < kHeldImports; ++import_idx) {
+            const fs::path source = home.write("ws/stall-me-" + std::to_string(import_idx) + ".html", "<p>x</p>");
+            auto& connection = held.emplace_back(std::make_unique<RawConnection>(program->port()));
+            if (!connection->send(ipc_request(*program, "convert_for_import", nlohmann::json{{"path", source.string()}}.dump())))
+                return false;
+        }
+        // The log's line comes once the command runs; the bound only ends a hang.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (times_called(*program, "convert_for_import") < kHeldImports && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return times_called(*program, "convert_for_import") == static_cast<std::size_t>(kHeldImports);
+    }
+
+    // Connections that send their head a byte at a time, a byte a second, until the case ends.
+    bool trickle_heads()
+    {
+        for (int connection_idx = 0; connection_idx < kTricklingConnections; ++connection_idx) {
+            auto& connection = held.emplace_back(std::make_unique<RawConnection>(program->port()));
+            if (!connection->send(head_opening(*program)))
+                return false;
+        }
+        trickler = std::thread([this] {
+            while (!stop_trickling) {
+                for (const auto& connection : held)
+                    (void)connection->send("a");
+                for (int slice = 0; slice < 10 && !stop_trickling; ++slice)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        return true;
+    }
+
+    TempDir home;
+    std::unique_ptr<ServedProgram> program;
+    std::vector<std::unique_ptr<RawConnection>> held;
+    std::thread trickler;
+    std::atomic<bool> stop_trickling{false};
+};
+
+TEST(BridgeLongCallsTest, ASaveAndAReadAreAnsweredWhileOthersHoldConnections)
+{
+    struct Crowd {
+        const char* name;
+        bool (Rig::*start)();
+        bool still_in_flight; // whether every held call is to be unanswered once the save and the read are
+    };
+    const Crowd crowds[] = {
+        {"32 imports that never end", &Rig::hold_imports, true},
+        {"64 connections trickling their head", &Rig::trickle_heads, false},
+    };
+    for (const Crowd& crowd : crowds) {
+        SCOPED_TRACE(crowd.name);
+        Rig rig;
+        ASSERT_TRUE(rig.program->ready()) << rig.program->process().stderr_text();
+        ASSERT_TRUE((rig.*crowd.start)()) << "the crowd could not be started";
+        const fs::path note = rig.home / "ws/note.md";
+        auto saved = rig.program->call("save_document_file", {{"filePath", note.string()}, {"content", "# Saved\n"}});
+        EXPECT_EQ(saved.status, 200) << saved.body;
+        auto read = rig.program->call("read_document_file", {{"filePath", note.string()}});
+        EXPECT_EQ(read.status, 200) << read.body;
+        EXPECT_NE(read.body.find("# Saved"), std::string::npos) << read.body;
+        if (crowd.still_in_flight) {
+            for (const auto& connection : rig.held)
+                EXPECT_FALSE(connection->has_answer()) << "a held import was answered before the save";
+        }
+    }
+}
+
+TEST(BridgeLongCallsTest, AConnectionWhoseHeadDoesNotComeWholeIsClosed)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.program->ready()) << rig.program->process().stderr_text();
+    struct Client {
+        const char* name;
+        std::string opening;
+        bool trickles;
+        const char* answer; // what the program sends before it closes the connection
+    };
+    // A request line read whole, its headers not, is answered as a bad request.
+    const Client clients[] = {
+        {"a head that stops", head_opening(*rig.program), false, "HTTP/1.1 400 Bad Request"},
+        {"a head sent a byte a second", head_opening(*rig.program), true, "HTTP/1.1 400 Bad Request"},
+        {"a request line never ended", "GET /index.html HTT", true, ""},
+    };
+    for (const Client& client : clients) {
+        SCOPED_TRACE(client.name);
+        RawConnection connection(rig.program->port());
+        ASSERT_TRUE(connection.send(client.opening));
+        std::atomic<bool> closed{false};
+        std::thread trickle([&] {
+            while (client.trickles && !closed && connection.send("a"))
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        });
+        // Waits until the program closes the connection.
+        const auto answer = connection.read_to_end();
+        ASSERT_TRUE(answer.has_value()) << "the connection is still open";
+        EXPECT_EQ(answer->substr(0, answer->find("\r\n")), client.answer);
+        closed = true;
+        trickle.join();
+    }
+    // The program serves on.
+    auto answer = rig.program->call("get_distribution_channel", nlohmann::json::object());
+    EXPECT_EQ(answer.status, 200) << answer.body;
+}
+
+} // namespace
+} // namespace ostrel
