@@ -189,8 +189,8 @@ function tableExtents(state: EditorState, from?: number, to?: number): Extent[] 
 }
 
 /** The table of an extent: taken over from the previous tables where it can be, else parsed. */
-function tableOf(state: EditorState, previous: Previous | null, before: ReadonlyMap<number, TableEntry>, extent: Extent): { data: TableData; carried: Carried | null } {
-  const kept = previous === null ? null : carried(state, previous, before.get(extent.from), extent);
+function tableOf(state: EditorState, previous: Previous, before: ReadonlyMap<number, TableEntry>, extent: Extent): { data: TableData; carried: Carried | null } {
+  const kept = carried(state, previous, before.get(extent.from), extent);
   return { data: kept?.data ?? parseTableLines(linesOf(state, extent), extent.from), carried: kept };
 }
 
@@ -198,11 +198,11 @@ function tableOf(state: EditorState, previous: Previous | null, before: Readonly
 function build(state: EditorState): Tables {
   const found = tableExtents(state)
     .filter((extent) => extent.lastLine >= extent.firstLine)
-    .map((extent) => ({ data: parseTableLines(linesOf(state, extent), extent.from), carried: null }));
-  const keys = tableKeys(found.map(({ data }) => data));
+    .map((extent) => parseTableLines(linesOf(state, extent), extent.from));
+  const keys = tableKeys(found);
   const records = state.field(recordsField, false) ?? [];
   const scope = calculationScopeOf(state);
-  const ranges = found.map(({ data }, index) => {
+  const ranges = found.map((data, index) => {
     const entry: TableEntry = { data, key: keys[index]!, chips: chipsFor(scope, data, null), scope };
     return tableDecoration(state, entry, markersOf(records, data)).range(data.from, data.to);
   });
