@@ -35,7 +35,8 @@ async function dragFrameTimes(browser: Browser, file: string, layerOff: boolean)
   await expect(page.getByTestId('empty-state')).toBeVisible();
   openInRunningBackend(sharedFolders(), [file]);
   const scroller = page.locator('.cm-scroller');
-  await expect(page.locator('.cm-content')).toContainText('Part 3');
+  // The document is shown (how many of its parts fit on the first screen depends on the code cards' height).
+  await expect(page.locator('.cm-content')).toContainText('Long document');
   const box = await scroller.boundingBox();
   if (box === null) throw new Error('the editor is not on screen');
   const x = box.x + box.width / 2;

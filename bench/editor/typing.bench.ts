@@ -36,18 +36,23 @@ async function keystrokeTimes(page: Page, file: string): Promise<number[]> {
   return keystrokeFrameTimes(page, KEYSTROKES);
 }
 
-test('typing in a small document and in a document of 1 MB', async ({ page }) => {
-  test.setTimeout(120_000);
+test('typing in a small document and in a document of 1 MB, the latter beside CodeMirror 6 alone', async ({ page, browser }) => {
+  test.setTimeout(300_000);
   const folder = mkdtempSync(path.join(tmpdir(), 'ostrel-bench-typing-'));
   try {
     const small = path.join(folder, 'small.md');
     const large = path.join(folder, 'large.md');
+    const largeText = markdownOfSize(1_000_000);
     writeFileSync(small, markdownOfSize(2_000));
-    writeFileSync(large, markdownOfSize(1_000_000));
+    writeFileSync(large, largeText);
     const smallTimes = await keystrokeTimes(page, small);
     const largeTimes = await keystrokeTimes(page, large);
+    // CodeMirror alone on the same text, typing at its end as the program's editor does.
+    const plainTimes = await bareTimes(browser, await editorScript('bareEditor'), largeText, '\u0000', KEYSTROKES);
     console.log(summary('typing, 2 kB document', smallTimes, 'keystrokes'));
-    console.log(summary('typing, 1 MB document', largeTimes, 'keystrokes'));
+    console.log(summary('typing, 1 MB document, Ostrel editor', largeTimes, 'keystrokes'));
+    console.log(summary('typing, 1 MB document, CodeMirror 6 alone', plainTimes, 'keystrokes'));
+    console.log(`ratio Ostrel / CodeMirror 6 alone, 1 MB document: median ${ratioAt(largeTimes, plainTimes, 0.5)}, p95 ${ratioAt(largeTimes, plainTimes, 0.95)}`);
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -149,8 +154,12 @@ async function ostrelTimes(browser: Browser, file: string, place: Place, needle:
   return times;
 }
 
-/** The times of typing at the same place in CodeMirror 6 alone with GFM, on the same text. */
-async function bareTimes(browser: Browser, script: string, text: string, needle: string): Promise<number[]> {
+/** The time at quantile `q` of `times`. */
+const timeAt = (times: readonly number[], q: number) => [...times].sort((a, b) => a - b)[Math.min(times.length - 1, Math.floor(times.length * q))]!;
+const ratioAt = (ours: readonly number[], plain: readonly number[], q: number) => (timeAt(ours, q) / timeAt(plain, q)).toFixed(2);
+
+/** The times of typing at the same place in CodeMirror 6 alone with GFM, on the same text (a needle the text lacks: at its end). */
+async function bareTimes(browser: Browser, script: string, text: string, needle: string, keystrokes = TABLE_KEYSTROKES): Promise<number[]> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const bare = await context.newPage();
   await bare.setContent('<!doctype html><html><body style="margin:0"><div id="host" style="height:800px;display:flex"></div></body></html>');
@@ -158,7 +167,7 @@ async function bareTimes(browser: Browser, script: string, text: string, needle:
   await bare.addScriptTag({ content: script });
   await bare.evaluate((doc) => window.startBareEditor(doc, true), text);
   await bare.evaluate((at) => window.placeBareCaret(at), needle);
-  const times = await keystrokeFrameTimes(bare, TABLE_KEYSTROKES);
+  const times = await keystrokeFrameTimes(bare, keystrokes);
   await context.close();
   return times;
 }
@@ -181,14 +190,13 @@ test('typing beside a chart, in a cell of a 1,000- and a 10,000-row table and in
         results.push({ label: placeLabel(place, rows), ostrel, plain });
       }
     }
-    const at = (times: readonly number[], q: number) => [...times].sort((a, b) => a - b)[Math.min(times.length - 1, Math.floor(times.length * q))]!;
     for (const { label, ostrel, plain } of results) {
       console.log(summary(`typing ${label}, Ostrel editor`, ostrel, 'keystrokes'));
       console.log(summary(`typing ${label}, CodeMirror 6 alone`, plain, 'keystrokes'));
     }
     console.log('ratio Ostrel / CodeMirror 6 alone        median   p95');
     for (const { label, ostrel, plain } of results) {
-      console.log(`  ${label.padEnd(48)} ${(at(ostrel, 0.5) / at(plain, 0.5)).toFixed(2).padStart(6)} ${(at(ostrel, 0.95) / at(plain, 0.95)).toFixed(2).padStart(6)}`);
+      console.log(`  ${label.padEnd(48)} ${ratioAt(ostrel, plain, 0.5).padStart(6)} ${ratioAt(ostrel, plain, 0.95).padStart(6)}`);
     }
   } finally {
     rmSync(folder, { recursive: true, force: true });

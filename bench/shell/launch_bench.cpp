@@ -17,8 +17,10 @@
 //   (without_check_ms, goal 150 ms: goal_without_check_ms) and `sqlite3 'select 1'` (floor_ms),
 //   all to the answer.
 //
-// - Launch_InTurns: Launch_Invoke, the same launch of another build (OSTREL_BENCH_BASELINE) and
-//   Launch_Sqlite3 in turns, with each program's median ratio to sqlite3 (goal: at most 3).
+// - Launch_InTurns: the whole process of `ostrel invoke get_app_data_path`, of the same launch of
+//   another build (OSTREL_BENCH_BASELINE) and of `sqlite3 <database> 'select 1'` in turns, each on
+//   a data folder or database an earlier launch made, with each program's median ratio to sqlite3
+//   (goal: at most 3).
 //
 // OSTREL_BENCH_PROGRAM names another build of the program to launch in place of this tree's, so
 // two builds can be compared on the same machine at the same load.
@@ -195,9 +197,10 @@ void Launch_Sqlite3(benchmark::State& state)
     totals.report(state);
 }
 
-// An empty launch of this program, of another build (OSTREL_BENCH_BASELINE, when set) and of
-// `sqlite3 'select 1'`, in turns on fresh folders, each to its answer: the medians of each and of
-// the two programs' ratios to sqlite3, pair by pair (the goal: at most 3), so that a build before
+// A launch of this program, of another build (OSTREL_BENCH_BASELINE, when set) and of
+// `sqlite3 <database> 'select 1'`, in turns, each as a script sees it: the whole process, from fork
+// to its end, on a data folder (and a database file) an earlier launch made. The medians of each and
+// of the two programs' ratios to sqlite3, pair by pair (the goal: at most 3), so that a build before
 // and after a change is compared at the same load.
 void Launch_InTurns(benchmark::State& state)
 {
@@ -207,32 +210,41 @@ void Launch_InTurns(benchmark::State& state)
     }
     const char* baseline_variable = std::getenv("OSTREL_BENCH_BASELINE");
     const std::string baseline = baseline_variable && *baseline_variable ? baseline_variable : "";
+    const auto env_of = [](const fs::path& home) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"OSTREL_DATA_DIR", (home / "data").string()}, {"OSTREL_CONFIG_DIR", (home / "config").string()}, {"OSTREL_LOG", "error"}};
+    };
+    const fs::path our_home = fresh_folder(-5);
+    const fs::path their_home = fresh_folder(-6);
+    const fs::path floor_home = fresh_folder(-7);
+    const std::string floor_db = (floor_home / "floor.db").string();
+    LaunchTotals first;
+    if (!run_to_answer(nullptr, {program(), "invoke", "get_app_data_path"}, env_of(our_home), first) ||
+        (!baseline.empty() && !run_to_answer(nullptr, {baseline, "invoke", "get_app_data_path"}, env_of(their_home), first)) ||
+        !run_to_answer(nullptr, {kSqlite3, floor_db, "create table t(x); select 1"}, {}, first)) {
+        state.SkipWithError("a first launch failed");
+        return;
+    }
     std::vector<double> ours;
     std::vector<double> theirs;
     std::vector<double> floors;
-    int run = 0;
     for (auto _ : state) {
-        const auto launch = [&](const std::vector<std::string>& argv, const fs::path& home, bool with_env) {
+        const auto launch = [](const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env) {
             LaunchTotals totals;
-            const std::vector<std::pair<std::string, std::string>> env = {
-                {"OSTREL_DATA_DIR", (home / "data").string()}, {"OSTREL_CONFIG_DIR", (home / "config").string()},
-                {"OSTREL_LOG", "error"}};
-            const bool answered = run_to_answer(nullptr, argv, with_env ? env : decltype(env){}, totals);
-            fs::remove_all(home);
-            return answered ? totals.answer_ms : -1.0;
+            return run_to_answer(nullptr, argv, env, totals) ? totals.to_exit_ms : -1.0;
         };
-        const fs::path home = fresh_folder(run++);
-        ours.push_back(launch({program(), "invoke", "get_app_data_path"}, home, true));
+        ours.push_back(launch({program(), "invoke", "get_app_data_path"}, env_of(our_home)));
         if (!baseline.empty())
-            theirs.push_back(launch({baseline, "invoke", "get_app_data_path"}, fresh_folder(run++), true));
-        const fs::path floor_home = fresh_folder(run++);
-        fs::create_directories(floor_home);
-        floors.push_back(launch({kSqlite3, (floor_home / "floor.db").string(), "select 1"}, floor_home, false));
+            theirs.push_back(launch({baseline, "invoke", "get_app_data_path"}, env_of(their_home)));
+        floors.push_back(launch({kSqlite3, floor_db, "select 1"}, {}));
         if (ours.back() < 0 || floors.back() < 0 || (!theirs.empty() && theirs.back() < 0)) {
             state.SkipWithError("a launch failed");
             return;
         }
     }
+    fs::remove_all(our_home);
+    fs::remove_all(their_home);
+    fs::remove_all(floor_home);
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
         return values.empty() ? 0.0 : values[values.size() / 2];

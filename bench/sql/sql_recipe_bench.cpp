@@ -1,7 +1,7 @@
 // Recipe SQL queries, each beside a floor:
 // - AllChunks/Recipe: execute_ostrel_sql's body for a recipe whose query is `select * from chunks`
-//   on a database of 100,000 chunks (about 650 bytes of text each), with the row limit raised to
-//   let every row through: the static check, the parameters, a fresh read-only connection with its
+//   on a database of 100,000 chunks (about 650 bytes of text each), with the row, time and answer
+//   limits raised to let every row through: the static check, the parameters, a fresh read-only connection with its
 //   guards, every row mapped to JSON and shaped as JSON rows. Counters: rows, and the peak of the
 //   program's own heap and of SQLite's during one run.
 // - AllChunks/PlainConnection: the floor, the same query stepped on an open plain connection,
@@ -131,7 +131,8 @@ Home& home()
 void BM_AllChunksRecipe(benchmark::State& state)
 {
     Home& shared = home();
-    SqlRunLimits limits{.max_rows = k_chunks, .max_duration = std::chrono::minutes(5)};
+    // Every row let through: the rows, the time and the answer's bytes (about 65 MB) raised.
+    SqlRunLimits limits{.max_rows = k_chunks, .max_duration = std::chrono::minutes(5), .max_answer_bytes = std::size_t{1} << 30};
     std::size_t rows = 0;
     double heap_peak = 0;
     double sqlite_peak = 0;

@@ -66,7 +66,7 @@ const std::vector<CommandRow>& command_table()
     {"get_document_path", CommandMode::Async, {"db"}, {"documentId"}},
     {"get_file_info", CommandMode::Async, {}, {"path"}},
     {"index_file", CommandMode::Async, {"db", "fsConfig", "writeGuard"}, {"filePath", "mintIfMissing"}},
-    {"list_app_data_config_files", CommandMode::Async, {"fsConfig"}, {}},
+    {"list_app_data_config_files", CommandMode::Async, {"fsConfig", "registry"}, {}},
     {"list_indexed_documents", CommandMode::Async, {"db"}, {}},
     {"move_external_file", CommandMode::Async, {"fsConfig", "writeGuard"}, {"sourcePath", "targetRoot", "targetFolder"}},
     {"move_file", CommandMode::Async, {"db", "fsConfig", "writeGuard"}, {"from", "to"}},

@@ -396,9 +396,13 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         };
         if (auto settings = setup_app_settings(app); !settings)
             setup_failed(settings.error());
-        // A command that needs only the settings answers now; the rest of start-up still runs.
-        if (invoke && answered_before_services(options->command))
+        // A command that needs only the settings answers now, and the launch ends with its answer:
+        // no service it does not use is started (and none is left to stop).
+        if (invoke && answered_before_services(options->command)) {
             invoke->call();
+            invoke->started_up();
+            return;
+        }
         // Every SQLite connection opened from here on (the database is the second half's) gets the
         // vector tables and functions.
         if (auto registered = register_vector_extension(); !registered)

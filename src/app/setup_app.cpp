@@ -134,7 +134,7 @@ Result<void> setup_app_services(App& app, WorkspaceWatch watch)
 
     // Engine handles, start-up clean-up, templates, recipe and prompt registries.
     register_local_engines(app, *app.services().try_get<Database>());
-    app.services().manage(OSTREL_TRY(start_recipe_registry(*config)));
+    app.services().manage(start_recipe_registry(*config));
     start_startup_cleanup_task(app);
     OSTREL_TRY_VOID(start_prompt_services(app, app_data / "prompts.yaml"));
 

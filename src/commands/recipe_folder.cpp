@@ -33,6 +33,9 @@ void bind_recipe_folder_commands(CommandHandlers& handlers)
 
     handlers.bind("list_app_data_config_files", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
+        // The registry's first load restores the built-in recipe files that the listing shows.
+        auto registry = OSTREL_TRY(call.require<OstrelRegistry>("registry"));
+        OSTREL_TRY_VOID(registry->loaded());
         auto entries = nlohmann::ordered_json::array();
         for (const auto& entry : list_app_data_config_files(*config))
             entries.push_back(nlohmann::ordered_json(to_json(entry)));

@@ -1,6 +1,7 @@
 #include "ostrels/ostrel_registry.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 
 #include "filesystem/atomic_write.hpp"
@@ -103,7 +104,7 @@ OstrelRegistry::OstrelRegistry(OstrelConfig config, std::optional<json_schema::S
 {
 }
 
-Result<std::shared_ptr<OstrelRegistry>> init_ostrel_registry(const OstrelConfig& config)
+std::shared_ptr<OstrelRegistry> make_ostrel_registry(const OstrelConfig& config)
 {
     std::optional<json_schema::SchemaValidator> schema_validator;
     // The compile error itself is not logged: it can only come from the built-in text.
@@ -111,7 +112,12 @@ Result<std::shared_ptr<OstrelRegistry>> init_ostrel_registry(const OstrelConfig&
         schema_validator = std::move(*compiled);
     else
         logger()->warn("Schema validator not available, validation disabled");
-    auto registry = std::make_shared<OstrelRegistry>(config, std::move(schema_validator));
+    return std::make_shared<OstrelRegistry>(config, std::move(schema_validator));
+}
+
+Result<std::shared_ptr<OstrelRegistry>> init_ostrel_registry(const OstrelConfig& config)
+{
+    auto registry = make_ostrel_registry(config);
     OSTREL_TRY_VOID(registry->load_all_ostrels());
     return registry;
 }
@@ -130,6 +136,7 @@ std::optional<std::string> OstrelRegistry::language_directive() const
 
 Result<Ostrel> OstrelRegistry::find_ostrel(std::string_view id) const
 {
+    OSTREL_TRY_VOID(loaded());
     auto found = OSTREL_TRY(m_recipes->read([&](const RecipeMap::Map& map) -> std::optional<Ostrel> {
         auto entry = map.find(std::string(id));
         if (entry == map.end())
@@ -143,6 +150,7 @@ Result<Ostrel> OstrelRegistry::find_ostrel(std::string_view id) const
 
 Result<std::vector<Ostrel>> OstrelRegistry::list_registry_ostrels() const
 {
+    OSTREL_TRY_VOID(loaded());
     auto recipes = OSTREL_TRY(m_recipes->read([](const RecipeMap::Map& map) {
         std::vector<Ostrel> copies;
         copies.reserve(map.size());
@@ -178,6 +186,7 @@ bool OstrelRegistry::id_taken(const RecipeMap::Map& map, const std::string& cand
 
 Result<Ostrel> OstrelRegistry::add_ostrel(Ostrel recipe)
 {
+    OSTREL_TRY_VOID(loaded());
     OSTREL_TRY_VOID(check_recipe(recipe));
     // A page that sends an id already in use would otherwise overwrite a user's recipe, or turn
     // a built-in one into a user file that no restore touches again.
@@ -194,6 +203,7 @@ Result<Ostrel> OstrelRegistry::add_ostrel(Ostrel recipe)
 
 Result<void> OstrelRegistry::remove_ostrel(std::string_view id)
 {
+    OSTREL_TRY_VOID(loaded());
     auto source = OSTREL_TRY(m_recipes->read([&](const RecipeMap::Map& map) -> Result<std::optional<std::string>> {
         auto entry = map.find(std::string(id));
         if (entry == map.end())
@@ -247,6 +257,7 @@ std::string ostrel_name_slug(std::string_view name)
 
 Result<Ostrel> OstrelRegistry::replace_ostrel(std::string_view current_id_text, Ostrel recipe)
 {
+    OSTREL_TRY_VOID(loaded());
     const std::string current_id(current_id_text);
     struct Stored {
         std::string name;
@@ -363,6 +374,7 @@ std::string duplicate_recipe_text(std::string_view source, std::string_view new_
 
 Result<Ostrel> OstrelRegistry::duplicate_ostrel_file(std::string_view id_text)
 {
+    OSTREL_TRY_VOID(loaded());
     const std::string id(id_text);
     struct Plan {
         std::string source_path;
@@ -418,7 +430,35 @@ Result<Ostrel> OstrelRegistry::duplicate_ostrel_file(std::string_view id_text)
     return copy;
 }
 
+std::shared_ptr<RecipeMap> OstrelRegistry::recipes() const
+{
+    // A first load that fails leaves the map empty: the caller finds no recipe.
+    if (auto first = loaded(); !first)
+        logger()->warn("{}", first.error().message());
+    return m_recipes;
+}
+
+Result<void> OstrelRegistry::loaded() const
+{
+    if (m_loaded.load(std::memory_order_acquire))
+        return ok();
+    std::lock_guard lock(m_first_load);
+    if (m_loaded.load(std::memory_order_relaxed))
+        return ok();
+    if (auto first = read_folder(); !first)
+        return fail("Failed to initialize ostrels registry: ", first.error().message());
+    m_loaded.store(true, std::memory_order_release);
+    return ok();
+}
+
 Result<void> OstrelRegistry::load_all_ostrels()
+{
+    OSTREL_TRY_VOID(read_folder());
+    m_loaded.store(true, std::memory_order_release);
+    return ok();
+}
+
+Result<void> OstrelRegistry::read_folder() const
 {
     OSTREL_TRY_VOID(ensure_ostrels_dir(m_config));
     auto restored = OSTREL_TRY(restore_builtin_ostrels(m_config.app_data_dir()));

@@ -11,7 +11,9 @@
 //   and replace then skip the schema step);
 // - the recipe template engine, built once and only read;
 // - the map of recipes (RecipeMap, its own reader-writer lock), shared with the chain resolution;
-// - the output-language directive, a template behind a second reader-writer lock.
+// - the output-language directive, a template behind a second reader-writer lock;
+// - whether the first load has run (it runs at the first use of the recipes, behind a mutex of its
+//   own that only that load takes).
 // No operation holds both locks. All file work happens outside the map's write lock, except the
 // removal of a renamed recipe's old file in replace_ostrel.
 //
@@ -27,7 +29,9 @@
 // <folder>", "Failed to write duplicate: <path>", the render errors, and the lock texts.
 // Log target "ostrel_lib::ostrels::registry".
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -58,8 +62,14 @@ public:
     // it is read without a lock.
     const std::optional<json_schema::SchemaValidator>& schema_validator() const { return m_schema_validator; }
     const RecipeTemplateEngine& template_engine() const { return m_engine; }
-    // The handle the chain resolution reads the map through.
-    std::shared_ptr<RecipeMap> recipes() const { return m_recipes; }
+    // The handle the chain resolution reads the map through, after the first load.
+    std::shared_ptr<RecipeMap> recipes() const;
+
+    // The first load (load_all_ostrels), run once at the first use of the recipes rather than at
+    // start-up: a launch that reads no recipe reads no recipe file. Every operation below that
+    // reads or changes the recipes waits for it. A first load that fails is tried again at the next
+    // use, and is that use's error: "Failed to initialize ostrels registry: <error>".
+    Result<void> loaded() const;
 
     // Replaces the directive (none clears it). Called at start-up and after every prompts reload.
     void set_language_directive(std::optional<std::string> directive);
@@ -107,6 +117,8 @@ public:
     Result<std::string> preview_ostrel_template(std::string_view text, ExecutionContext context) const;
 
 private:
+    // The body of load_all_ostrels (the map is behind its own lock, so this reads as const).
+    Result<void> read_folder() const;
     Result<void> check_recipe(const Ostrel& recipe) const;
     bool id_taken(const RecipeMap::Map& map, const std::string& candidate) const;
 
@@ -117,10 +129,16 @@ private:
 
     mutable std::shared_mutex m_directive_mutex;
     std::optional<std::string> m_directive;
+
+    mutable std::mutex m_first_load;
+    mutable std::atomic<bool> m_loaded{false};
 };
 
+// Builds the registry, its first load left to its first use. Logs "Schema validator not
+// available, validation disabled" when the schema check is missing.
+std::shared_ptr<OstrelRegistry> make_ostrel_registry(const OstrelConfig& config);
+
 // Builds the registry and runs its first load; the load's error is the error of creation.
-// Logs "Schema validator not available, validation disabled" when the schema check is missing.
 Result<std::shared_ptr<OstrelRegistry>> init_ostrel_registry(const OstrelConfig& config);
 
 // The id a recipe named `name` would take before the uniqueness check ("Zażółć gęślą jaźń!" ->

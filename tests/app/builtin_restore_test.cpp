@@ -1,5 +1,6 @@
-// The built-in recipes put back in the recipe folder at start-up, seen through `ostrel invoke` on
-// a fresh data folder: the files on disk and the log lines the program writes.
+// The built-in recipes put back in the recipe folder at the registry's first load (the first use of
+// the recipes in a run), seen through `ostrel invoke list_ostrels` on a fresh data folder: the files
+// on disk and the log lines the program writes.
 
 #include <filesystem>
 #include <fstream>
@@ -23,10 +24,10 @@ struct DataFolder {
     std::filesystem::path recipes() const { return home / "data/ostrels"; }
     std::filesystem::path file(const std::string& id) const { return recipes() / (id + ".yaml"); }
 
-    // One start of the program; its standard error, where the log goes.
+    // One start of the program that reads the recipes; its standard error, where the log goes.
     std::string start() const
     {
-        auto run = testing::invoke(home.path().string(), "get_distribution_channel", nlohmann::json::object());
+        auto run = testing::invoke(home.path().string(), "list_ostrels", nlohmann::json::object());
         EXPECT_EQ(run.exit_code, 0) << run.err;
         return run.err;
     }

@@ -97,15 +97,20 @@ TEST(ProgramTest, StartUpFailsWhenTheDataFolderCannotBeMade)
     EXPECT_EQ(answer.out, "");
 }
 
-// get_app_data_path answers before the database opens; the run still fails when the database
-// cannot be opened, so a script sees the failed start-up whatever was printed.
-TEST(ProgramTest, AnEarlyAnswerDoesNotHideALaterStartUpFailure)
+// get_app_data_path needs only the settings: it answers, and the run ends, without opening the
+// database; a command that needs the database fails when it cannot be opened, with the start-up's
+// text and nothing printed as an answer.
+TEST(ProgramTest, ALaunchStartsOnlyWhatItsCommandNeeds)
 {
     TempDir home;
     std::filesystem::create_directories(home / "data/ostrel.db");
-    auto answer = testing::invoke(home.path().string(), "get_app_data_path", nlohmann::json::object());
+    auto early = testing::invoke(home.path().string(), "get_app_data_path", nlohmann::json::object());
+    EXPECT_EQ(early.exit_code, 0) << early.err;
+    EXPECT_EQ(early.out, nlohmann::json((home / "data").string()).dump() + "\n");
+    auto answer = testing::invoke(home.path().string(), "get_indexing_enabled", nlohmann::json::object());
     EXPECT_EQ(answer.exit_code, 1);
     EXPECT_NE(answer.err.find("Failed to setup app: error encountered during setup hook: "), std::string::npos) << answer.err;
+    EXPECT_EQ(answer.out, "");
 }
 
 TEST(ProgramTest, ProgramsStartedTogetherOnANewDataFolderAllStart)

@@ -80,7 +80,8 @@ TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
         // Without a session bus the keychain is never reached, so neither is GLib.
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         ::unsetenv("XDG_RUNTIME_DIR");
-        ::execl(binary.c_str(), binary.c_str(), "invoke", "get_app_data_path", static_cast<char*>(nullptr));
+        // A command answered after the whole start-up.
+        ::execl(binary.c_str(), binary.c_str(), "invoke", "get_indexing_enabled", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(answer[1]);
@@ -104,7 +105,7 @@ TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
 
     ASSERT_TRUE(started) << "the program did not start up";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(out.substr(filled), nlohmann::json(data).dump() + "\n");
+    EXPECT_EQ(out.substr(filled), "false\n");
     expect_no_window_library(map, "invoke");
     // Libraries opened only when first used: the network, the keychain, the trash and the font list.
     for (const char* lazy : {"libcurl", "libglib-2.0", "libgio-2.0", "libsecret-1", "libfontconfig"})

@@ -47,12 +47,13 @@ struct Installation {
     fs::path file(const std::string& name) const { return library() / name; }
     fs::path trash() const { return home / "xdg/Trash/files"; }
 
-    // One start of the program; its standard error, where the log goes.
+    // One whole start of the program (a command that needs the database); its standard error,
+    // where the log goes.
     std::string start() const
     {
         const std::map<std::string, std::string> env = {{"HOME", home.path().string()},
                                                         {"XDG_DATA_HOME", (home / "xdg").string()}};
-        auto run = invoke(home.path().string(), "get_distribution_channel", nlohmann::json::object(), env);
+        auto run = invoke(home.path().string(), "get_indexing_enabled", nlohmann::json::object(), env);
         EXPECT_EQ(run.exit_code, 0) << run.err;
         return run.err;
     }

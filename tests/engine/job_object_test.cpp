@@ -90,7 +90,7 @@ TEST_F(EngineTest, TheProgramReapsALeftOverServerAtItsNextStart)
     }, std::chrono::seconds(30))) << "the server did not come up";
     ASSERT_TRUE(write_sidecar_record(data_dir() / "sidecars", record_of(server, false)));
 
-    auto answer = ostrel::testing::invoke(home().path().string(), "get_distribution_channel", nlohmann::json::object());
+    auto answer = ostrel::testing::invoke(home().path().string(), "get_indexing_enabled", nlohmann::json::object());
     EXPECT_EQ(answer.exit_code, 0) << answer.err;
     EXPECT_TRUE(eventually([&] { return !server.running(); })) << "the left-over server survived the start";
     EXPECT_FALSE(std::filesystem::exists(data_dir() / "sidecars" / std::to_string(server.pid())));

@@ -112,7 +112,8 @@ TEST(KvBackfill, RunsAtStartUp)
     home.write("data/models/m/Q4_K_M.json", old_sidecar("m", "Q4_K_M"));
     home.write("data/models/m/Q4_K_M.gguf", gguf_llama_header());
 
-    auto answer = invoke(home.path().string(), "get_distribution_channel", nlohmann::json::object());
+    // A command that needs the whole start-up (the database).
+    auto answer = invoke(home.path().string(), "get_indexing_enabled", nlohmann::json::object());
     ASSERT_EQ(answer.exit_code, 0) << answer.err;
     // The job runs on the blocking pool, which the program drains before it exits.
     EXPECT_NE(answer.err.find("[engine] kv backfill: 'm' Q4_K_M = 163840 B/token"), std::string::npos) << answer.err;

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the browser tests of tests/e2e against `ostrel serve` (OSTREL_BINARY, default ../build/ostrel);
+# Runs the browser tests of tests/e2e against `ostrel serve` (OSTREL_BINARY, default ../build/ostrel-testing);
 # with OSTREL_PLAYWRIGHT_CONFIG=playwright.bench.config.ts, the browser measurements of bench/.
 # The tests sit outside web/, so their imports are resolved from web/node_modules through NODE_PATH.
 set -eu

@@ -5,12 +5,9 @@
 
 namespace ostrel {
 
-Result<std::shared_ptr<OstrelRegistry>> start_recipe_registry(const OstrelConfig& config)
+std::shared_ptr<OstrelRegistry> start_recipe_registry(const OstrelConfig& config)
 {
-    auto registry = init_ostrel_registry(config);
-    if (!registry)
-        return fail("Failed to initialize ostrels registry: ", registry.error().message());
-    return std::move(*registry);
+    return make_ostrel_registry(config);
 }
 
 } // namespace ostrel

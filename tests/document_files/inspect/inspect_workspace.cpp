@@ -51,11 +51,7 @@ InspectWorkspace::InspectWorkspace()
     else
         database = *opened;
     m_app->services().manage(database);
-    auto started = start_recipe_registry(*config);
-    if (!started)
-        ADD_FAILURE() << started.error().message();
-    else
-        registry = *started;
+    registry = start_recipe_registry(*config);
     m_app->services().manage(registry);
     dialogs = std::make_shared<ScriptedFileDialogs>(m_script);
     m_app->services().manage<FileDialogs>(dialogs);

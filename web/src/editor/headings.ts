@@ -44,9 +44,17 @@ export function headingsFromTree(state: EditorState, tree: Tree): Heading[] {
 /** Replaces the field's headings with a fresh walk of the tree. */
 const refreshedHeadings = StateEffect.define<readonly Heading[]>();
 
-/** The headings moved through an edit: positions follow the text until the next walk. */
+/** The headings moved through an edit: positions follow the text until the next walk (the same list when none moved). */
 function mapHeadings(headings: readonly Heading[], changes: ChangeDesc): readonly Heading[] {
-  return headings.map((heading) => ({ ...heading, from: changes.mapPos(heading.from, 1), to: changes.mapPos(heading.to, 1) }));
+  let moved = false;
+  const next = headings.map((heading) => {
+    const from = changes.mapPos(heading.from, 1);
+    const to = changes.mapPos(heading.to, 1);
+    if (from === heading.from && to === heading.to) return heading;
+    moved = true;
+    return { ...heading, from, to };
+  });
+  return moved ? next : headings;
 }
 
 // A walk of the whole tree costs milliseconds in a large document, too much for every keystroke:

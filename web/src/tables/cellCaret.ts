@@ -9,7 +9,7 @@ import { renderedPosition, replaceRendered, type CellMap } from './cellEdits';
 import { cellAt, cellOf, cellRange, cellStart, textElementOf } from './gridDom';
 import { cellText, gridAddressAt, type CellRow, type TableData } from './tableData';
 import { revealRow } from './rowWindow';
-import { tableAt, tablesOf, type TableEntry } from './tableField';
+import { tableAt, type TableEntry } from './tableField';
 import { widgetOf } from './tableWidget';
 
 export interface CellAddress {
@@ -30,7 +30,7 @@ export function entryOf(view: EditorView, wrapper: HTMLElement): TableEntry | nu
   } catch {
     return null;
   }
-  return tablesOf(view.state).find(({ data }) => data.from === pos) ?? tableAt(view.state, pos);
+  return tableAt(view.state, pos);
 }
 
 export function mapOf(data: TableData, { row, col }: CellAddress): CellMap {

@@ -2,6 +2,7 @@
 // unless another popup already covers the same markers.
 
 import type { EditorView } from '@codemirror/view';
+import { recordsField } from '../markers/display/markerFields';
 import { markerTooltipContent } from '../markers/display/markerHover';
 import { hidePopup, openPopups, showPopup } from '../popups/popupField';
 import { popupRegistry } from '../popups/popupRegistry';
@@ -15,7 +16,8 @@ export let tooltipOwner: HTMLElement | null = null;
 export function showMarkerTooltip(view: EditorView, wrapper: HTMLElement, element: HTMLElement | null): void {
   const widget = widgetOf(wrapper);
   const ids = element?.dataset.markerIds?.split(' ') ?? [];
-  const records = widget?.spec.markers.filter((record) => ids.includes(record.id)) ?? [];
+  // The records as they stand now: a table the text before it moved keeps the widget it was drawn with.
+  const records = widget === undefined ? [] : (view.state.field(recordsField, false) ?? []).filter((record) => ids.includes(record.id));
   // Another popup over the same markers covers them.
   const others = openPopups(view.state).filter((popup) => popup.id !== TABLE_MARKER_POPUP);
   const shown = records.filter((record) => !others.some((popup) => popup.pos < record.to && (popup.end ?? popup.pos) >= record.from));

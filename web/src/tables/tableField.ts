@@ -1,15 +1,18 @@
-// The pipe tables of a Markdown document and the block widgets that show them as grids. Rebuilt when
-// the text, the syntax tree, the markers or the read-only state change, or when the caret moves
-// onto or off a line being typed under a table; otherwise kept as they are. A rebuild takes each
-// table the edit did not reach as it was (moved with the text before it) and parses again only the
-// lines an edit touched.
+// The pipe tables of a Markdown document and the block widgets that show them as grids, one block
+// decoration per table, which holds the table's entry. A transaction reads again only the tables
+// of the stretches it reached (the edited blocks, the part of the text the parser newly reached, the
+// caret's lines: a line being typed under a table cuts it short); every other table keeps its
+// decoration, which moves with the text, and its entry is moved along when it is asked for. A table
+// read again is taken over from the one it was, with only the lines an edit touched parsed again.
 
 import { syntaxTree, syntaxTreeAvailable } from '@codemirror/language';
 import { type ChangeSet, type EditorState, type Range, StateField, type Text, type Transaction } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
-import { recordsField } from '../markers/display/markerFields';
+import type { Tree } from '@lezer/common';
+import { recordsField, setRecordsEffect } from '../markers/display/markerFields';
 import type { MarkerDisplayRecord } from '../markers/display/displayRecords';
 import { calculationScopeOf, evaluateCellText, type CalculationScope, type LineResult } from '../calculations/api';
+import { markersKey } from '../editor/codeCards/codeMarkers';
 import { chipAddress } from './gridDom';
 import { hasUnescapedPipe, parseTableLines, tableKeys, type CellRow, type TableData } from './tableData';
 import { TableWidget } from './tableWidget';
@@ -24,10 +27,9 @@ export interface TableEntry {
 }
 
 interface Tables {
-  readonly tables: readonly TableEntry[];
   readonly decorations: DecorationSet;
-  /** What the caret decides: the table a line being typed cuts short, as "from:end". */
-  readonly cutKey: string;
+  /** The calculation scope the chips were evaluated against. */
+  readonly scope: CalculationScope;
 }
 
 /** The lines of a table node as far as they belong to the table: a line being typed below it (no `|`) is left out. */
@@ -61,9 +63,8 @@ function linesOf(state: EditorState, extent: Extent): string[] {
   return lines;
 }
 
-/** The tables before a transaction, with its changes (none when only the tree or the markers changed). */
+/** A transaction's changes (none when only the tree, the caret or the markers changed) and the text before them. */
 interface Previous {
-  readonly tables: readonly TableEntry[];
   readonly changes: ChangeSet | null;
   readonly startDoc: Text;
 }
@@ -137,84 +138,268 @@ function chipsFor(scope: CalculationScope, data: TableData, carriedFrom: Carried
   return chips;
 }
 
-function build(state: EditorState, previous: Previous | null = null): Tables {
-  const found: { data: TableData; carried: Carried | null }[] = [];
-  let cutKey = '';
-  // The previous tables by where they start now.
-  const before = new Map<number, TableEntry>();
-  for (const entry of previous?.tables ?? []) before.set(previous!.changes === null ? entry.data.from : previous!.changes.mapPos(entry.data.from, -1), entry);
+/** A table entry moved by `delta` (every position of its model; its cells count from their lines). */
+function movedEntry(entry: TableEntry, delta: number): TableEntry {
+  const { data } = entry;
+  const lineStarts = data.lineStarts.map((start) => (start < 0 ? start : start + delta));
+  return { ...entry, data: { ...data, from: data.from + delta, to: data.to + delta, lineStarts } };
+}
+
+/** The entry a table's decoration holds, as drawn when the decoration was made. */
+const entryOfDecoration = (decoration: Decoration): TableEntry => (decoration.spec as { entry: TableEntry }).entry;
+
+// A decoration keeps the entry it was made with while the text before it changes: the entry is moved
+// to where the decoration stands now when it is asked for, once per place.
+const movedEntries = new WeakMap<Decoration, TableEntry>();
+
+function entryAt(decoration: Decoration, from: number): TableEntry {
+  const entry = entryOfDecoration(decoration);
+  if (entry.data.from === from) return entry;
+  const known = movedEntries.get(decoration);
+  if (known !== undefined && known.data.from === from) return known;
+  const moved = movedEntry(entry, from - entry.data.from);
+  movedEntries.set(decoration, moved);
+  return moved;
+}
+
+function tableDecoration(state: EditorState, entry: TableEntry, markers: readonly MarkerDisplayRecord[]): Decoration {
+  const { data, key, chips } = entry;
+  const widget = new TableWidget({ data, key, markers, chips, editable: !state.readOnly }, state.doc);
+  return Decoration.replace({ widget, block: true, entry });
+}
+
+const markersOf = (records: readonly MarkerDisplayRecord[], data: TableData): MarkerDisplayRecord[] => records.filter((record) => record.from < data.to && record.to > data.from);
+
+/** The containers a table may stand in: the walk goes into these and past every other block. */
+const CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
+
+/** The tables of the syntax tree between `from` and `to` (all of them when no range is given), each with the extent of its lines. */
+function tableExtents(state: EditorState, from?: number, to?: number): Extent[] {
+  const extents: Extent[] = [];
   syntaxTree(state).iterate({
+    from,
+    to,
     enter: (node) => {
-      if (node.name !== 'Table') return node.name === 'Document' || node.name === 'Blockquote' || node.name === 'BulletList' || node.name === 'OrderedList' || node.name === 'ListItem' ? undefined : false;
-      const extent = extentOf(state, node.from, node.to);
-      const lineCount = extent.lastLine - extent.firstLine + 1;
-      if (extent.cut) cutKey += `${extent.from}:${lineCount};`;
-      if (lineCount > 0) {
-        const kept = previous === null ? null : carried(state, previous, before.get(extent.from), extent);
-        found.push({ data: kept?.data ?? parseTableLines(linesOf(state, extent), extent.from), carried: kept });
-      }
+      if (node.name !== 'Table') return CONTAINERS.has(node.name) ? undefined : false;
+      extents.push(extentOf(state, node.from, node.to));
       return false;
     },
   });
-  const keys = tableKeys(found.map(({ data }) => data));
+  return extents;
+}
+
+/** The table of an extent: taken over from the previous tables where it can be, else parsed. */
+function tableOf(state: EditorState, previous: Previous, before: ReadonlyMap<number, TableEntry>, extent: Extent): { data: TableData; carried: Carried | null } {
+  const kept = carried(state, previous, before.get(extent.from), extent);
+  return { data: kept?.data ?? parseTableLines(linesOf(state, extent), extent.from), carried: kept };
+}
+
+/** Every table of the text, read from the whole syntax tree. */
+function build(state: EditorState): Tables {
+  const found = tableExtents(state)
+    .filter((extent) => extent.lastLine >= extent.firstLine)
+    .map((extent) => parseTableLines(linesOf(state, extent), extent.from));
+  const keys = tableKeys(found);
   const records = state.field(recordsField, false) ?? [];
-  const editable = !state.readOnly;
   const scope = calculationScopeOf(state);
-  const ranges: Range<Decoration>[] = [];
-  const tables = found.map(({ data, carried: kept }, index) => ({ data, key: keys[index]!, chips: chipsFor(scope, data, kept), scope }));
-  for (const { data, key, chips } of tables) {
-    const markers: MarkerDisplayRecord[] = records.filter((record) => record.from < data.to && record.to > data.from);
-    const widget = new TableWidget({ data, key, markers, chips, editable }, state.doc);
-    ranges.push(Decoration.replace({ widget, block: true }).range(data.from, data.to));
-  }
-  return { tables, decorations: Decoration.set(ranges, true), cutKey };
+  const ranges = found.map((data, index) => {
+    const entry: TableEntry = { data, key: keys[index]!, chips: chipsFor(scope, data, null), scope };
+    return tableDecoration(state, entry, markersOf(records, data)).range(data.from, data.to);
+  });
+  return { decorations: Decoration.set(ranges), scope };
 }
 
-function insideTableNode(state: EditorState, pos: number): boolean {
-  for (let node: ReturnType<ReturnType<typeof syntaxTree>['resolveInner']> | null = syntaxTree(state).resolveInner(pos, 1); node !== null; node = node.parent) {
-    if (node.name === 'Table') return true;
-  }
-  return false;
+/** The top-level blocks of a tree that `from`..`to` reaches, as one span (at least `from`..`to`). */
+function blockSpan(tree: Tree, from: number, to: number): { from: number; to: number } {
+  let start = from;
+  let end = to;
+  tree.iterate({
+    from,
+    to,
+    enter: (node) => {
+      if (node.name === 'Document') return undefined;
+      start = Math.min(start, node.from);
+      end = Math.max(end, node.to);
+      return false;
+    },
+  });
+  return { from: start, to: end };
 }
 
-/** The cut key alone, to tell whether a caret move changes which lines the tables hold. */
-function cutKeyOf(state: EditorState, tables: readonly TableEntry[]): string {
-  const head = state.selection.main.head;
-  let key = '';
-  for (const { data } of tables) {
-    const first = state.doc.lineAt(data.from);
-    if (head < first.from) break;
-    // The table's syntax may reach further than its drawn lines: look at the line after it too.
-    const limit = data.to + 1 > state.doc.length ? data.to : state.doc.lineAt(data.to + 1).to;
-    if (head > limit) continue;
-    const caretLine = state.doc.lineAt(head);
-    if (caretLine.number > first.number && !hasUnescapedPipe(caretLine.text) && insideTableNode(state, caretLine.from)) key += `${first.from}:${caretLine.number - first.number};`;
-  }
-  return key;
+/** `from`..`to` of `doc` widened to whole lines, with the line before and the line after. */
+function linesAround(doc: Text, from: number, to: number): { from: number; to: number } {
+  const first = doc.lineAt(from);
+  const last = doc.lineAt(to);
+  return { from: first.number > 1 ? doc.line(first.number - 1).from : first.from, to: last.number < doc.lines ? doc.line(last.number + 1).to : last.to };
 }
 
-function needsRebuild(tr: Transaction): boolean {
-  if (tr.docChanged || tr.reconfigured || syntaxTree(tr.startState) !== syntaxTree(tr.state)) return true;
-  if (tr.startState.readOnly !== tr.state.readOnly) return true;
-  return tr.startState.field(recordsField, false) !== tr.state.field(recordsField, false);
+/**
+ * The stretches of the new text whose tables may differ from the previous ones: what the edit
+ * changed, widened to the blocks it reached before and after it (opening a code fence reaches to
+ * the end of the text), the part of the text the parser has newly reached, and the lines of the caret
+ * before and after (a line being typed under a table decides where the table ends).
+ */
+function dirtySpans(tr: Transaction): { from: number; to: number }[] {
+  const { startState, state, changes } = tr;
+  const before = syntaxTree(startState);
+  const after = syntaxTree(state);
+  const spans: { from: number; to: number }[] = [];
+  changes.iterChanges((fromA, toA, fromB, toB) => {
+    const lines = linesAround(startState.doc, fromA, toA);
+    const old = blockSpan(before, lines.from, lines.to);
+    const now = linesAround(state.doc, fromB, toB);
+    spans.push({ from: Math.min(now.from, changes.mapPos(old.from, -1)), to: Math.max(now.to, changes.mapPos(old.to, 1)) });
+  });
+  const parsedBefore = changes.mapPos(before.length, -1);
+  if (after.length > parsedBefore) spans.push({ from: parsedBefore, to: after.length });
+  if (tr.selection !== undefined || tr.docChanged) {
+    // A caret past the parsed text reaches no table the parser has found.
+    for (const head of [changes.mapPos(startState.selection.main.head), state.selection.main.head]) if (head <= after.length) spans.push(linesAround(state.doc, head, head));
+  }
+  spans.sort((a, b) => a.from - b.from);
+  const merged: { from: number; to: number }[] = [];
+  for (const span of spans) {
+    const last = merged[merged.length - 1];
+    if (last !== undefined && span.from <= last.to + 1) last.to = Math.max(last.to, span.to);
+    else merged.push({ ...span });
+  }
+  return merged;
+}
+
+interface Placed {
+  readonly from: number;
+  readonly to: number;
+  readonly decoration: Decoration;
+}
+
+/** The decorations of `set` that touch `from`..`to`, in order. */
+function placedIn(set: DecorationSet, from: number, to: number): Placed[] {
+  const placed: Placed[] = [];
+  set.between(from, to, (start, end, decoration) => {
+    placed.push({ from: start, to: end, decoration });
+  });
+  return placed;
+}
+
+/**
+ * The tables after a transaction that changed the text, the tree, the caret's line or the markers:
+ * the previous decorations move with the text and only the tables of the stretches the
+ * transaction reached are read again (each taken over from the table it was where it can be). The
+ * keys, markers and chips of all tables are looked at again only when the tables' headers, the
+ * markers or the calculation scope changed.
+ */
+function update(tables: Tables, tr: Transaction): Tables {
+  const { state, changes } = tr;
+  let decorations = tr.docChanged ? tables.decorations.map(changes) : tables.decorations;
+  const previous: Previous = { changes: tr.docChanged ? changes : null, startDoc: tr.startState.doc };
+  const inverse = tr.docChanged ? changes.invert(tr.startState.doc) : null;
+  const records = state.field(recordsField, false) ?? [];
+  const scope = calculationScopeOf(state);
+  const parsed = syntaxTree(state).length;
+  let keysChanged = false;
+  for (const span of dirtySpans(tr)) {
+    // The span grows to whole blocks of the new tree and over every previous table it touches.
+    let { from, to } = span;
+    for (let grown = true; grown; ) {
+      const blocks = blockSpan(syntaxTree(state), from, Math.min(to, Math.max(from, parsed)));
+      const old = placedIn(decorations, blocks.from, blocks.to);
+      const start = Math.min(blocks.from, old[0]?.from ?? blocks.from);
+      const end = Math.max(blocks.to, old[old.length - 1]?.to ?? blocks.to);
+      grown = start < from || end > to;
+      from = Math.min(from, start);
+      to = Math.max(to, end);
+    }
+    // The previous tables, where they stood before the transaction, by where they start now.
+    const oldFrom = inverse === null ? from : inverse.mapPos(from, -1);
+    const oldTo = inverse === null ? to : inverse.mapPos(to, 1);
+    const olds = placedIn(tables.decorations, oldFrom, oldTo).map(({ from: start, decoration }) => ({ decoration, entry: entryAt(decoration, start) }));
+    const before = new Map<number, { decoration: Decoration; entry: TableEntry }>();
+    for (const old of olds) before.set(inverse === null ? old.entry.data.from : changes.mapPos(old.entry.data.from, -1), old);
+    const entries = new Map([...before].map(([at, { entry }]) => [at, entry]));
+    // Past the parsed part of the text nothing is known yet: its tables come when the parser reaches them.
+    const found = from > parsed ? [] : tableExtents(state, from, Math.min(to, parsed)).filter((extent) => extent.lastLine >= extent.firstLine && extent.from >= from && extent.to <= to);
+    const tablesNow = found.map((extent) => tableOf(state, previous, entries, extent));
+    const sameHeaders = tablesNow.length === olds.length && tablesNow.every(({ data }, index) => data.headers.join('\u0000') === olds[index]!.entry.data.headers.join('\u0000'));
+    if (!sameHeaders) keysChanged = true;
+    const added: Range<Decoration>[] = tablesNow.map(({ data, carried: kept }, index) => {
+      const old = kept === null ? undefined : before.get(data.from);
+      const key = sameHeaders ? olds[index]!.entry.key : '';
+      const chips = chipsFor(scope, data, kept);
+      // A table read again as it was, at most moved with the text before it, keeps its decoration
+      // (and its entry, moved when asked for), so that the view does not look at it again.
+      const same = old !== undefined && kept!.touched.size === 0 && data.to - data.from === old.entry.data.to - old.entry.data.from;
+      if (same && old.entry.key === key && old.entry.chips === chips) return old.decoration.range(data.from, data.to);
+      return tableDecoration(state, { data, key, chips, scope }, markersOf(records, data)).range(data.from, data.to);
+    });
+    decorations = decorations.update({ filter: () => false, filterFrom: from, filterTo: to, add: added });
+  }
+  const markersSet = tr.effects.some((effect) => effect.is(setRecordsEffect));
+  if (keysChanged || markersSet || scope !== tables.scope) decorations = refreshed(state, decorations, keysChanged, markersSet, records, scope);
+  if (decorations === tables.decorations && scope === tables.scope) return tables;
+  return { decorations, scope };
+}
+
+/** A cell that may show a chip makes a table whose chips follow the calculation scope. */
+const hasFormulaCell = (data: TableData): boolean => data.headers.some(mayHaveChip) || data.rows.some((row) => row.some(mayHaveChip));
+
+/** Every table looked at again for its key (the headers changed), its markers or its chips (the scope changed); only a changed one gets a new decoration. */
+function refreshed(state: EditorState, set: DecorationSet, keysChanged: boolean, markersSet: boolean, records: readonly MarkerDisplayRecord[], scope: CalculationScope): DecorationSet {
+  const placed: { entry: TableEntry; decoration: Decoration }[] = [];
+  for (const cursor = set.iter(); cursor.value !== null; cursor.next()) placed.push({ entry: entryAt(cursor.value, cursor.from), decoration: cursor.value });
+  const keys = keysChanged ? tableKeys(placed.map(({ entry }) => entry.data)) : null;
+  let changed = false;
+  const ranges = placed.map(({ entry, decoration }, index) => {
+    const { data } = entry;
+    const key = keys?.[index] ?? entry.key;
+    const chips = entry.scope !== scope && hasFormulaCell(data) ? chipsFor(scope, data, null) : entry.chips;
+    const widget = (decoration.spec as { widget: TableWidget }).widget;
+    const markers = markersSet ? markersOf(records, data) : widget.spec.markers;
+    const markersMoved = markersSet && markersKey(markers) !== markersKey(widget.spec.markers);
+    if (key === entry.key && chips === entry.chips && !markersMoved) return decoration.range(data.from, data.to);
+    changed = true;
+    return tableDecoration(state, { data, key, chips, scope }, markers).range(data.from, data.to);
+  });
+  return changed ? Decoration.set(ranges) : set;
+}
+
+function needsUpdate(tr: Transaction): boolean {
+  if (tr.docChanged || tr.selection !== undefined || syntaxTree(tr.startState) !== syntaxTree(tr.state)) return true;
+  return tr.startState.field(recordsField, false) !== tr.state.field(recordsField, false) || calculationScopeOf(tr.startState) !== calculationScopeOf(tr.state);
 }
 
 export const tablesField = StateField.define<Tables>({
   create: build,
   update(tables, tr) {
     if (tr.reconfigured || tr.startState.readOnly !== tr.state.readOnly) return build(tr.state);
-    if (needsRebuild(tr)) return build(tr.state, { tables: tables.tables, changes: tr.docChanged ? tr.changes : null, startDoc: tr.startState.doc });
-    if (tr.selection === undefined) return tables;
-    return cutKeyOf(tr.state, tables.tables) === tables.cutKey ? tables : build(tr.state);
+    return needsUpdate(tr) ? update(tables, tr) : tables;
   },
   provide: (field) => EditorView.decorations.from(field, (tables) => tables.decorations),
 });
 
+const listed = new WeakMap<Tables, readonly TableEntry[]>();
+
+/** Every table of the text, in order. */
 export function tablesOf(state: EditorState): readonly TableEntry[] {
-  return state.field(tablesField, false)?.tables ?? [];
+  const tables = state.field(tablesField, false);
+  if (tables === undefined) return [];
+  let entries = listed.get(tables);
+  if (entries === undefined) {
+    const found: TableEntry[] = [];
+    for (const cursor = tables.decorations.iter(); cursor.value !== null; cursor.next()) found.push(entryAt(cursor.value, cursor.from));
+    entries = found;
+    listed.set(tables, entries);
+  }
+  return entries;
 }
 
 /** The table whose lines hold `pos`. */
 export function tableAt(state: EditorState, pos: number): TableEntry | null {
-  return tablesOf(state).find(({ data }) => pos >= data.from && pos <= data.to) ?? null;
+  const tables = state.field(tablesField, false);
+  let found: TableEntry | null = null;
+  tables?.decorations.between(pos, pos, (from, to, decoration) => {
+    if (pos < from || pos > to) return undefined;
+    found = entryAt(decoration, from);
+    return false;
+  });
+  return found;
 }

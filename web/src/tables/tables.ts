@@ -9,7 +9,7 @@ import { placeCaretInCell } from './cellCaret';
 import { attachGridEvents, installSelectionMirror } from './gridEvents';
 import { revealRow, rowWindows } from './rowWindow';
 import { hasUnescapedPipe } from './tableData';
-import { tablesField, tablesOf } from './tableField';
+import { tableAt, tablesField } from './tableField';
 import { tableLinkFacet } from './tableLinks';
 import { tableTheme } from './tableTheme';
 import { gridEventsFacet } from './tableWidget';
@@ -19,8 +19,8 @@ function enterTable(view: EditorView, down: boolean): boolean {
   const { main } = view.state.selection;
   if (!main.empty) return false;
   const line = view.state.doc.lineAt(main.head);
-  const entry = tablesOf(view.state).find(({ data }) => (down ? data.from === line.to + 1 : data.to + 1 === line.from));
-  if (entry === undefined) return false;
+  const entry = down ? tableAt(view.state, line.to + 1) : line.from > 0 ? tableAt(view.state, line.from - 1) : null;
+  if (entry === null || (down ? entry.data.from !== line.to + 1 : entry.data.to + 1 !== line.from)) return false;
   const { data } = entry;
   const row = down ? 'header' : data.rows.length === 0 ? 'header' : data.rows.length - 1;
   const x = view.coordsAtPos(main.head)?.left ?? 0;
@@ -63,7 +63,7 @@ const emptyLineGuard = EditorState.transactionFilter.of((tr) => {
   const line = tr.startState.doc.lineAt(change.from);
   if (line.length !== 0 || line.number === 1) return tr;
   const above = tr.startState.doc.line(line.number - 1);
-  if (!tablesOf(tr.startState).some(({ data }) => data.to === above.to)) return tr;
+  if (tableAt(tr.startState, above.to)?.data.to !== above.to) return tr;
   const insert = `\n${change.text}`;
   return { changes: { from: change.from, insert }, selection: EditorSelection.cursor(change.from + insert.length), userEvent: 'input.type', scrollIntoView: true };
 });
