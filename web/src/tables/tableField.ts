@@ -12,7 +12,7 @@ import type { Tree } from '@lezer/common';
 import { recordsField, setRecordsEffect } from '../markers/display/markerFields';
 import type { MarkerDisplayRecord } from '../markers/display/displayRecords';
 import { calculationScopeOf, evaluateCellText, type CalculationScope, type LineResult } from '../calculations/api';
-import { markersKey } from '../editor/codeCards/codeMarkers';
+import { markersKey } from '../markers';
 import { chipAddress } from './gridDom';
 import { hasUnescapedPipe, parseTableLines, tableKeys, type CellRow, type TableData } from './tableData';
 import { TableWidget } from './tableWidget';
