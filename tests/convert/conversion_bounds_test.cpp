@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cancel_registry.hpp"
+#include "runtime/cancel_registry.hpp"
 #include "convert/child/conversion_child.hpp"
 #include "convert/dispatch/conversion_slots.hpp"
 #include "convert/import/import_commands.hpp"
