@@ -243,5 +243,33 @@ TEST(BridgeLongCallsTest, AConnectionWhoseHeadDoesNotComeWholeIsClosed)
     EXPECT_EQ(answer.status, 200) << answer.body;
 }
 
+// A request the program refuses without reading its body (here: a token it does not know) leaves
+// that body behind on the kept-alive connection; the next request there is read from its own
+// first byte, not from the refused one's leftovers.
+TEST(BridgeLongCallsTest, ARequestAfterOneRefusedUnreadIsReadWhole)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.program->ready()) << rig.program->process().stderr_text();
+    const std::string body = nlohmann::json{{"path", (rig.home / "ws" / "note.md").string()}}.dump();
+    const std::string refused = "POST /ipc/read_file HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(rig.program->port()) +
+                                "\r\nx-ostrel-token: unknown\r\nContent-Type: application/json\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string closing = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(rig.program->port()) +
+                                "\r\nConnection: close\r\n\r\n";
+    RawConnection connection(rig.program->port());
+    ASSERT_TRUE(connection.send(refused));
+    // The refusal comes first; the bound only ends a hang.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!connection.has_answer() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(connection.send(closing));
+    const auto answers = connection.read_to_end();
+    ASSERT_TRUE(answers.has_value()) << "the connection is still open";
+    EXPECT_EQ(answers->substr(0, answers->find("\r\n")), "HTTP/1.1 403 Forbidden");
+    const auto second = answers->find("HTTP/1.1 ", 1);
+    ASSERT_NE(second, std::string::npos) << *answers;
+    EXPECT_EQ(answers->substr(second, answers->find("\r\n", second) - second), "HTTP/1.1 200 OK");
+}
+
 } // namespace
 } // namespace ostrel

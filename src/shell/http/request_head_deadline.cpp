@@ -47,8 +47,10 @@ void address_of(const sockaddr_storage& address, std::string& ip, int& port)
     ip = text.data();
 }
 
-// A connection's socket as the library reads and writes it. Reads come through a buffer, which
-// outlives each request, so that bytes of a next request read with the last never go astray.
+// A connection's socket as the library reads and writes it. Reads come through a buffer of one
+// request's: what a request left unread in it (a body its handler refused without reading) is
+// dropped before the next request is read, as the library's own stream, made anew for each
+// request, drops it; kept, it would be read as the next request's head.
 class DeadlineStream final : public httplib::Stream {
 public:
     DeadlineStream(socket_t sock, std::chrono::milliseconds read_limit, std::chrono::milliseconds write_limit)
@@ -61,6 +63,7 @@ public:
     // A head was still awaited when its time ran out.
     bool head_too_late() const { return m_head_deadline && Clock::now() >= *m_head_deadline; }
     bool has_buffered() const { return m_read_at < m_read_end; }
+    void drop_buffered() { m_read_at = m_read_end = 0; }
 
     bool is_readable() const override { return has_buffered() || wait_for(m_sock, POLLIN, read_limit()); }
     bool is_writable() const override { return wait_for(m_sock, POLLOUT, m_write_limit); }
@@ -159,8 +162,9 @@ bool BridgeHttpServer::process_and_close_socket(socket_t sock)
     bool answered = false;
     for (std::size_t count = keep_alive_max_count_; count > 0; --count) {
         const auto began = Clock::now();
+        stream.drop_buffered();
         stream.wait_for_head_until(began + kRequestHeadTime);
-        bool arrived = stream.has_buffered();
+        bool arrived = false;
         while (!arrived && svr_sock_ != INVALID_SOCKET && Clock::now() - began < keep_alive)
             arrived = wait_for(sock, POLLIN, kSlice);
         if (!arrived || svr_sock_ == INVALID_SOCKET)
