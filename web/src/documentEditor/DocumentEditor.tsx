@@ -51,7 +51,7 @@ import { EditorContextMenu } from './contextMenu/EditorContextMenu';
 import { SelectionToolbarHost } from '../selectionToolbar/SelectionToolbarHost';
 import { FillPlaceholdersPill } from '../placeholders/api';
 import { installTextMetricsProbe } from '../editor/textMetricsProbe';
-import styles from '../editor/OstrelEditor.module.css';
+import styles from '../editor/DocumentEditor.module.css';
 
 
 /** Marks the component's own replacement of the whole text, which the change listener passes over. */
@@ -304,7 +304,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
       if (autoFocus) requestAnimationFrame(() => viewRef.current === view && view.focus());
     };
 
-    init().catch((error: unknown) => console.error('[OstrelEditor] initEditor() failed:', error));
+    init().catch((error: unknown) => console.error('[DocumentEditor] initEditor() failed:', error));
 
     return () => {
       cancelled = true;

@@ -9,7 +9,7 @@ import { unsupportedFileNotice } from '../files/unsupportedNotice';
 import { errorText } from '../ipc/answer';
 import { revealInFinder } from '../ipc/files';
 import type { DocumentState, DocumentStateView } from '../saving/documentState';
-import styles from '../editor/OstrelEditor.module.css';
+import styles from '../editor/DocumentEditor.module.css';
 import { FileChangedDialog } from './FileChangedDialog';
 
 export function EditorNotices({ filePath, view, state }: { readonly filePath: string; readonly view: DocumentStateView; readonly state: DocumentState }) {

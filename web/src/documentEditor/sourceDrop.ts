@@ -90,7 +90,7 @@ async function sectionText(path: string, section: string): Promise<string> {
     const answer = await outline.getDocumentSection(path, section);
     return typeof answer === 'string' ? answer : '';
   } catch (error) {
-    console.warn('[OstrelEditor] could not read the dropped section', section, 'of', path, error);
+    console.warn('[DocumentEditor] could not read the dropped section', section, 'of', path, error);
     return '';
   }
 }
@@ -141,7 +141,7 @@ const dropTracker = ViewPlugin.fromClass(
       const detail = (event as CustomEvent<SourceDropDetail>).detail;
       if (detail?.payload === undefined || !dropsHere(detail.payload)) return;
       event.stopPropagation();
-      void drop(this.view, detail).catch((error: unknown) => console.error('[OstrelEditor] drop failed:', error));
+      void drop(this.view, detail).catch((error: unknown) => console.error('[DocumentEditor] drop failed:', error));
     };
 
     private readonly onMove = (event: PointerEvent) => {

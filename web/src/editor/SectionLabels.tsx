@@ -8,7 +8,7 @@ import { useEffect, useState } from 'react';
 import type { EditorView } from '@codemirror/view';
 import { headingsField } from './headings';
 import { GEOMETRY_EVENT, INSERT_PLUS_EVENT } from './editorEvents';
-import styles from './OstrelEditor.module.css';
+import styles from './DocumentEditor.module.css';
 
 export const MOUNT_DELAY_MS = 50;
 

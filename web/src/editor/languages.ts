@@ -19,7 +19,7 @@ export async function loadLanguageFor(path: string): Promise<LanguageSupport | n
   try {
     return await description.load();
   } catch (error) {
-    console.warn(`[OstrelEditor] Failed to load language "${description.name}":`, error);
+    console.warn(`[languages] Failed to load language "${description.name}":`, error);
     return null;
   }
 }

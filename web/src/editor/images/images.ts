@@ -34,7 +34,7 @@ function fetchAppDataPath(): Promise<string | null> {
     },
     (error: unknown) => {
       appDataRequest = null;
-      console.warn('[OstrelEditor] Could not read the application data folder:', error);
+      console.warn('[images] Could not read the application data folder:', error);
       return null;
     },
   );

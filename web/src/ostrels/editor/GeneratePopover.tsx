@@ -9,7 +9,7 @@ import { confirm } from '../../stores/dialogStore';
 import { errorText } from '../../ipc/answer';
 import { currentMode } from '../models/modelRequest';
 import { generateTemplate, type TemplateDraftInput } from './generateTemplate';
-import styles from './OstrelEditor.module.css';
+import styles from './RecipeEditor.module.css';
 
 export interface GeneratePopoverProps {
   readonly anchor: HTMLElement;

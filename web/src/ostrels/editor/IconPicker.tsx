@@ -9,7 +9,7 @@ import type { PickerIcon } from '../../icons/iconKeywords';
 import { searchIcons } from '../../icons/iconSearch';
 import { resolveOstrelIcon } from '../catalogue';
 import { pickerIconFor, pickerKey } from './iconPickerModel';
-import styles from './OstrelEditor.module.css';
+import styles from './RecipeEditor.module.css';
 
 export interface IconPickerProps {
   readonly value: string | null;

@@ -34,7 +34,7 @@ import {
   workingCopyOf,
   type WorkingCopy,
 } from './workingCopy';
-import styles from './OstrelEditor.module.css';
+import styles from './RecipeEditor.module.css';
 
 export interface RecipeEditorProps {
   readonly ostrelId: string;
@@ -162,7 +162,7 @@ export function RecipeEditor({ ostrelId, onClose, onRename, onSavingChange }: Re
       if (savedTimer.current !== null) window.clearTimeout(savedTimer.current);
       savedTimer.current = window.setTimeout(() => setSaved(false), SAVED_MS);
     } catch (error) {
-      console.error('[OstrelEditor] save failed:', error);
+      console.error('[RecipeEditor] save failed:', error);
       setSaveError(errorText(error));
     } finally {
       setSaving(false);

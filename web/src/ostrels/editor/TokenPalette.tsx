@@ -2,7 +2,7 @@
 // template's cursor.
 
 import { paletteGroups } from './tokenPalette';
-import styles from './OstrelEditor.module.css';
+import styles from './RecipeEditor.module.css';
 
 export interface TokenPaletteProps {
   readonly variableNames: readonly string[];

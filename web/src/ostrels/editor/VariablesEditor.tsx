@@ -18,7 +18,7 @@ import {
   type VariableRow,
   type VariableType,
 } from './variableRows';
-import styles from './OstrelEditor.module.css';
+import styles from './RecipeEditor.module.css';
 
 export interface VariablesEditorProps {
   readonly variables: Readonly<Record<string, VariableDefinition>> | undefined;
