@@ -212,6 +212,145 @@ convert::ConversionChild conversion_child(const TestHooks& hooks)
     return child;
 }
 
+
+// The process-wide settings made before anything else runs.
+void configure_process()
+{
+    // No process of the user's may attach to the program, read its memory or take its descriptors
+    // (the conversion children among them, should one be taken over): that takes the privilege to
+    // trace any process. The program writes no core file either, which would hold its secrets.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    log::init_from_environment();
+    // Big blocks (request bodies, documents, their JSON) come from the system and go back to it when
+    // freed. Left to itself the allocator raises this bound to the largest block freed so far, and
+    // then keeps every later body of that size in its heaps: a burst of 10 MB calls held gigabytes.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // Without a bound the allocator gives each of the pools' threads a heap of its own (up to eight
+    // per core), and every heap keeps what its thread freed: most of the memory held at rest. The
+    // program's threads mostly wait on files, sockets and the database; two heaps serve them.
+    mallopt(M_ARENA_MAX, 2);
+}
+
+// The window's toolkit, loaded only for a window on a display; none otherwise, and then a window
+// launch serves the page to a browser instead (`options.mode` becomes Serve).
+WindowToolkit* window_toolkit_for(LaunchOptions& options)
+{
+    WindowToolkit* toolkit = nullptr;
+    if (options.mode == Mode::Window && window_display_named()) {
+        auto loaded = load_window_toolkit();
+        if (!loaded)
+            fatal(loaded.error().message());
+        if ((*loaded)->display_available())
+            toolkit = *loaded;
+    }
+    if (options.mode == Mode::Window && toolkit == nullptr) {
+        logger()->info("no display: serving the page to a browser instead of opening a window");
+        options.mode = Mode::Serve;
+    }
+    return toolkit;
+}
+
+// What the page's plug-in calls may do to the program: end it, restart it (`restart_requested` is
+// set), and tell the window's facts, which without a window are those configured.
+PluginHooks make_plugin_hooks(App& app, const std::optional<ShellContext>& context, bool& restart_requested)
+{
+    PluginHooks plugin_hooks;
+    plugin_hooks.exit = [&app] { on_exit_requested(app, 0); };
+    plugin_hooks.exit_process = [&app](int exit_code) { on_exit_requested(app, exit_code); };
+    plugin_hooks.restart = [&app, &restart_requested] {
+        restart_requested = true;
+        on_exit_requested(app, 0);
+    };
+    if (context) {
+        plugin_hooks.identity = {context->product_name, context->version, context->identifier};
+        // Without a window the page is a browser tab: its window is the one configured.
+        plugin_hooks.window_facts = [config = context->main_window] {
+            WindowFacts facts;
+            facts.title = config.title;
+            facts.inner_size = facts.outer_size = {config.width, config.height};
+            return facts;
+        };
+    }
+    return plugin_hooks;
+}
+
+// The window, its hooks into the dispatcher and the program, and the plug-in calls that need it.
+std::unique_ptr<AppWindow> open_window(App& app, WindowToolkit& toolkit, const ShellContext& context,
+                                       Dispatcher& dispatcher, PluginHooks& plugin_hooks)
+{
+    // Closing the window asks the page first: it flushes or asks about unsaved work, then calls
+    // "plugin:window|destroy". Before the page has called anything, and at a second close more than
+    // 3 s after an unanswered first one, the window closes at once: a broken page must not keep it open.
+    struct CloseState {
+        std::atomic<bool> page_alive{false};
+        std::optional<std::chrono::steady_clock::time_point> asked;
+    };
+    auto close_state = std::make_shared<CloseState>();
+    auto close_requested = [&app, close_state] {
+        auto now = std::chrono::steady_clock::now();
+        bool unanswered = close_state->asked && now - *close_state->asked > std::chrono::seconds(3);
+        if (!close_state->page_alive.load() || unanswered) {
+            on_exit_requested(app, 0);
+            return;
+        }
+        close_state->asked = now;
+        app.emit("window:close-requested", nlohmann::ordered_json::object());
+    };
+
+    WindowHooks hooks;
+    hooks.invoke = [&dispatcher, close_state](Invocation invocation) {
+        close_state->page_alive.store(true);
+        dispatcher.handle(std::move(invocation));
+    };
+    hooks.allow_navigation = [](const std::string& url) { return navigation_allowed(url); };
+    hooks.refuse_new_window = [](const std::string& url) { refuse_new_window(url); };
+    hooks.on_close_requested = close_requested;
+    // Files and folders dropped on the window become the user's grants (a drop before start-up
+    // has registered the guard grants nothing); a drag only passing over grants nothing.
+    hooks.on_drag = [&app](const std::string& kind, const std::vector<std::string>& paths, int x, int y) {
+        if (kind == "drop")
+            if (auto guard = app.services().try_get<WriteGuard>())
+                guard->grant_picked_paths(paths);
+        app.emit("window:drag-" + kind, {{"paths", paths}, {"position", {{"x", x}, {"y", y}}}});
+    };
+    auto window = toolkit.make_main_window(app, *context.assets, context.main_window, context.content_security_policy,
+                                           std::move(hooks));
+    app.set_window_backend(window.get());
+    toolkit.install_file_dialogs(app);
+    plugin_hooks.close_window = close_requested;
+    plugin_hooks.read_clipboard_text = [window = window.get()] { return window->read_clipboard_text(); };
+    plugin_hooks.window_facts = [window = window.get()] { return window->window_facts(); };
+    plugin_hooks.toggle_maximize = [window = window.get()] { window->toggle_maximize(); };
+    app.add_event_sink(std::shared_ptr<EventSink>(window.get(), [](EventSink*) {}));
+    return window;
+}
+
+// The browser bridge on the chosen port, its sessions kept in the data folder; it prints the page's
+// address. Its module, with the HTTP library, is opened only here.
+std::shared_ptr<Bridge> start_serving(App& app, const LaunchOptions& options, const ShellContext& context,
+                                      std::shared_ptr<BridgeFileDialogs> dialogs,
+                                      std::function<void(Invocation)> invoke_handler)
+{
+    BridgeOptions bridge_options;
+    bridge_options.port = options.port;
+    bridge_options.content_security_policy = context.content_security_policy;
+    if (auto config = app.services().try_get<OstrelConfig>())
+        bridge_options.sessions = load_bridge_sessions(config->app_data_dir());
+    bridge_options.dialogs = std::move(dialogs);
+    bridge_options.body_limits = command_body_limit;
+    bridge_options.announce = [](const std::string& address) {
+        std::cout << "To open Ostrel in another browser tab: " << address << std::endl;
+    };
+    auto started = start_bridge(*context.assets, std::move(invoke_handler), bridge_options);
+    if (!started)
+        fatal(started.error().message());
+    auto bridge = *started;
+    app.add_event_sink(bridge);
+    std::cout << bridge->address() << std::endl;
+    logger()->info("serving the page at http://{}:{}/", bridge_options.bind_host, bridge->port());
+    return bridge;
+}
+
 } // namespace
 
 bool is_conversion_child(int argc, char** argv)
@@ -228,19 +367,7 @@ int run_conversion_child(int argc, char** argv, const TestHooks& hooks)
 
 int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins origins, TestHooks hooks)
 {
-    // No process of the user's may attach to the program, read its memory or take its descriptors
-    // (the conversion children among them, should one be taken over): that takes the privilege to
-    // trace any process. The program writes no core file either, which would hold its secrets.
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    log::init_from_environment();
-    // Big blocks (request bodies, documents, their JSON) come from the system and go back to it when
-    // freed. Left to itself the allocator raises this bound to the largest block freed so far, and
-    // then keeps every later body of that size in its heaps: a burst of 10 MB calls held gigabytes.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-    // Without a bound the allocator gives each of the pools' threads a heap of its own (up to eight
-    // per core), and every heap keeps what its thread freed: most of the memory held at rest. The
-    // program's threads mostly wait on files, sockets and the database; two heaps serve them.
-    mallopt(M_ARENA_MAX, 2);
+    configure_process();
 
     // Read now: a restart after an update must start the program that is at this path then.
     const auto executable = platform::current_executable().value_or("/proc/self/exe");
@@ -269,19 +396,8 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
         context = build_context_on_own_thread(origins);
 
     // The window's toolkit is loaded only here, for a window; a launch without a display loads none.
-    WindowToolkit* toolkit = nullptr;
-    if (options->mode == Mode::Window && window_display_named()) {
-        auto loaded = load_window_toolkit();
-        if (!loaded)
-            fatal(loaded.error().message());
-        if ((*loaded)->display_available())
-            toolkit = *loaded;
-    }
-    bool windowed = toolkit != nullptr;
-    if (options->mode == Mode::Window && !windowed) {
-        logger()->info("no display: serving the page to a browser instead of opening a window");
-        options->mode = Mode::Serve;
-    }
+    WindowToolkit* toolkit = window_toolkit_for(*options);
+    const bool windowed = toolkit != nullptr;
     std::unique_ptr<MainLoop> loop;
     if (windowed)
         loop = toolkit->make_main_loop();
@@ -303,74 +419,14 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
             app.main_loop().post([&app, launch = std::move(launch)] { on_second_launch(app, launch.arguments, launch.working_dir); });
         });
 
-    // Closing the window asks the page first: it flushes or asks about unsaved work, then calls
-    // "plugin:window|destroy". Before the page has called anything, and at a second close more than
-    // 3 s after an unanswered first one, the window closes at once: a broken page must not keep it open.
-    struct CloseState {
-        std::atomic<bool> page_alive{false};
-        std::optional<std::chrono::steady_clock::time_point> asked;
-    };
-    auto close_state = std::make_shared<CloseState>();
-    auto close_requested = [&app, close_state] {
-        auto now = std::chrono::steady_clock::now();
-        bool unanswered = close_state->asked && now - *close_state->asked > std::chrono::seconds(3);
-        if (!close_state->page_alive.load() || unanswered) {
-            on_exit_requested(app, 0);
-            return;
-        }
-        close_state->asked = now;
-        app.emit("window:close-requested", nlohmann::ordered_json::object());
-    };
-
-    std::unique_ptr<AppWindow> window;
-    PluginHooks plugin_hooks;
     bool restart_requested = false;
-    plugin_hooks.exit = [&app] { on_exit_requested(app, 0); };
-    plugin_hooks.exit_process = [&app](int exit_code) { on_exit_requested(app, exit_code); };
-    plugin_hooks.restart = [&app, &restart_requested] {
-        restart_requested = true;
-        on_exit_requested(app, 0);
-    };
-    if (context) {
-        plugin_hooks.identity = {context->product_name, context->version, context->identifier};
-        // Without a window the page is a browser tab: its window is the one configured.
-        plugin_hooks.window_facts = [config = context->main_window] {
-            WindowFacts facts;
-            facts.title = config.title;
-            facts.inner_size = facts.outer_size = {config.width, config.height};
-            return facts;
-        };
-    }
+    PluginHooks plugin_hooks = make_plugin_hooks(app, context, restart_requested);
     dispatcher.set_plugin_handler([&app, &plugin_hooks](Invocation invocation) {
         run_plugin_operation(app, plugin_hooks, std::move(invocation));
     });
-    if (windowed) {
-        WindowHooks hooks;
-        hooks.invoke = [&dispatcher, close_state](Invocation invocation) {
-            close_state->page_alive.store(true);
-            dispatcher.handle(std::move(invocation));
-        };
-        hooks.allow_navigation = [](const std::string& url) { return navigation_allowed(url); };
-        hooks.refuse_new_window = [](const std::string& url) { refuse_new_window(url); };
-        hooks.on_close_requested = close_requested;
-        // Files and folders dropped on the window become the user's grants (a drop before start-up
-        // has registered the guard grants nothing); a drag only passing over grants nothing.
-        hooks.on_drag = [&app](const std::string& kind, const std::vector<std::string>& paths, int x, int y) {
-            if (kind == "drop")
-                if (auto guard = app.services().try_get<WriteGuard>())
-                    guard->grant_picked_paths(paths);
-            app.emit("window:drag-" + kind, {{"paths", paths}, {"position", {{"x", x}, {"y", y}}}});
-        };
-        window = toolkit->make_main_window(app, *context->assets, context->main_window, context->content_security_policy,
-                                           std::move(hooks));
-        app.set_window_backend(window.get());
-        toolkit->install_file_dialogs(app);
-        plugin_hooks.close_window = close_requested;
-        plugin_hooks.read_clipboard_text = [window = window.get()] { return window->read_clipboard_text(); };
-        plugin_hooks.window_facts = [window = window.get()] { return window->window_facts(); };
-        plugin_hooks.toggle_maximize = [window = window.get()] { window->toggle_maximize(); };
-        app.add_event_sink(std::shared_ptr<EventSink>(window.get(), [](EventSink*) {}));
-    }
+    std::unique_ptr<AppWindow> window;
+    if (windowed)
+        window = open_window(app, *toolkit, *context, dispatcher, plugin_hooks);
     // A command run from a script that is stopped ends as a program killed by the signal would
     // (128 and its number), so that the script does not take the command for done.
     const bool invoked = options->mode == Mode::Invoke;
@@ -414,27 +470,9 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
             if (auto created = window->create_main_window(); !created)
                 fatal(str_cat("Failed to setup app: error encountered during setup hook: ", created.error().message()));
             break;
-        case Mode::Serve: {
-            BridgeOptions bridge_options;
-            bridge_options.port = options->port;
-            bridge_options.content_security_policy = context->content_security_policy;
-            if (auto config = app.services().try_get<OstrelConfig>())
-                bridge_options.sessions = load_bridge_sessions(config->app_data_dir());
-            bridge_options.dialogs = bridge_dialogs;
-            bridge_options.body_limits = command_body_limit;
-            bridge_options.announce = [](const std::string& address) {
-                std::cout << "To open Ostrel in another browser tab: " << address << std::endl;
-            };
-            // The bridge's module, with the HTTP library, is opened only here.
-            auto started = start_bridge(*context->assets, invoke_handler, bridge_options);
-            if (!started)
-                fatal(started.error().message());
-            bridge = *started;
-            app.add_event_sink(bridge);
-            std::cout << bridge->address() << std::endl;
-            logger()->info("serving the page at http://{}:{}/", bridge_options.bind_host, bridge->port());
+        case Mode::Serve:
+            bridge = start_serving(app, *options, *context, bridge_dialogs, invoke_handler);
             break;
-        }
         case Mode::Invoke:
             invoke->call();
             invoke->started_up();
