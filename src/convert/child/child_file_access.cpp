@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "util/os_error.hpp"
+#include "util/unique_fd.hpp"
 
 namespace ostrel::convert {
 
@@ -68,22 +69,6 @@ RulesetAttributes handled_by(long version)
         attributes.scoped = kScopeAbstractUnixSocket | kScopeSignal;
     return attributes;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::string variable(const char* name)
 {
@@ -145,7 +130,7 @@ long landlock_version()
 // exist is left out.
 Result<void> allow_reading(int ruleset, const std::string& path)
 {
-    const FileDescriptor place(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    const UniqueFd place(::open(path.c_str(), O_PATH | O_CLOEXEC));
     if (place.get() < 0)
         return ok();
     struct stat info {};
@@ -170,7 +155,7 @@ Result<FileAccessOutcome> restrict_file_access(const std::filesystem::path& sour
         return fail("landlock: ", os_error_text(errno));
     }
     RulesetAttributes attributes = handled_by(version);
-    const FileDescriptor ruleset(
+    const UniqueFd ruleset(
         static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, ruleset_size(version), 0)));
     if (ruleset.get() < 0)
         return fail("landlock ruleset: ", os_error_text(errno));
