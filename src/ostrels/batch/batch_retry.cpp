@@ -77,17 +77,9 @@ Result<BatchRunResult> retry_batch(const BatchServices& services, BatchRetryRequ
     const std::uint32_t budget = merge_input_budget(recipe, provider_type, overhead.context_window);
     auto merged = OSTREL_TRY(dispatch_batch_merge(*provider, results, services.prompts, recipe, budget, provider_type));
 
-    BatchRunResult result;
-    result.retry = build_retry_state(
-        {recipe.id, token.content_hash, token.chunk_target, checked.token_ratio_permille, token.shared_head}, results,
-        merged.failed_sections);
-    if (result.retry)
-        sign_retry_state(*result.retry, services.token_key);
-    result.content = std::move(merged.content);
-    result.failed_sections = std::move(merged.failed_sections);
-    result.cut_off = merged.cut_off;
-    result.output_type = recipe.output.type;
-    return result;
+    return merged_batch_result(
+        recipe, {recipe.id, token.content_hash, token.chunk_target, checked.token_ratio_permille, token.shared_head},
+        results, std::move(merged), services.token_key);
 }
 
 } // namespace ostrel::batch

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ostrels/batch/batch_run.hpp"
+#include "ostrels/batch/batch_steps.hpp"
 #include "ostrels/ostrel.hpp"
 #include "providers/llm_provider.hpp"
 
@@ -15,6 +16,12 @@ namespace ostrel::batch {
 
 // The result of a cancelled run: nothing merged, no token.
 BatchRunResult cancelled_batch_result(OutputType output_type);
+
+// The result of a run or retry whose sections were merged: the merged answer, and the retry token of
+// the sections that failed (signed with `token_key`), if any did.
+BatchRunResult merged_batch_result(const Ostrel& recipe, const RetryTokenParts& parts,
+                                   const std::vector<SectionResult>& results, MergeOutcome merged,
+                                   const RetryTokenKey& token_key);
 
 // The page's answer for a recipe's mode.
 std::string mode_text(ExecutionMode mode);

@@ -29,6 +29,21 @@ BatchRunResult cancelled_batch_result(OutputType output_type)
     return result;
 }
 
+BatchRunResult merged_batch_result(const Ostrel& recipe, const RetryTokenParts& parts,
+                                   const std::vector<SectionResult>& results, MergeOutcome merged,
+                                   const RetryTokenKey& token_key)
+{
+    BatchRunResult result;
+    result.retry = build_retry_state(parts, results, merged.failed_sections);
+    if (result.retry)
+        sign_retry_state(*result.retry, token_key);
+    result.content = std::move(merged.content);
+    result.failed_sections = std::move(merged.failed_sections);
+    result.cut_off = merged.cut_off;
+    result.output_type = recipe.output.type;
+    return result;
+}
+
 std::string mode_text(ExecutionMode mode) { return std::string(kExecutionModeNames[static_cast<std::size_t>(mode)]); }
 
 Result<std::shared_ptr<providers::LLMProvider>> make_batch_provider(const BatchServices& services, ProviderType provider,
@@ -98,16 +113,8 @@ Result<BatchRunResult> run_batch(const BatchServices& services, BatchRunRequest 
     auto merged = OSTREL_TRY(
         dispatch_batch_merge(*provider, calls.results, services.prompts, recipe, budget, provider_type));
 
-    BatchRunResult result;
-    result.retry = build_retry_state({recipe.id, compute_content_hash(text), *target, ratio, block}, calls.results,
-                                     merged.failed_sections);
-    if (result.retry)
-        sign_retry_state(*result.retry, services.token_key);
-    result.content = std::move(merged.content);
-    result.failed_sections = std::move(merged.failed_sections);
-    result.cut_off = merged.cut_off;
-    result.output_type = recipe.output.type;
-    return result;
+    return merged_batch_result(recipe, {recipe.id, compute_content_hash(text), *target, ratio, block}, calls.results,
+                               std::move(merged), services.token_key);
 }
 
 } // namespace ostrel::batch
