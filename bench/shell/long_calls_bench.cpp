@@ -16,7 +16,6 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,74 +41,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// `ostrel-testing serve` on a workspace of one note, its imports of "stall-me" files stalling.
+// `ostrel-testing serve` on a workspace of one note, its imports of "stall-me" files stalling; killed
+// at the end, so that the stalled imports hold nothing up.
 class StallingProgram {
 public:
     StallingProgram()
+        : m_workspace(fs::temp_directory_path() / ("ostrel-long-calls-bench-" + std::to_string(::getpid())))
     {
-        m_home = fs::temp_directory_path() / ("ostrel-long-calls-bench-" + std::to_string(::getpid()));
-        fs::remove_all(m_home);
-        fs::create_directories(m_home / "data");
-        fs::create_directories(m_home / "ws");
-        std::ofstream(m_home / "data" / "settings.yaml")
-            << "workspaces:\n  roots:\n    - path: \"" << (m_home / "ws").string() << "\"\n      indexing: false\n";
-        std::ofstream(m_home / "ws" / "note.md") << "# A note\n";
-        // OSTREL_BENCH_PROGRAM: another build's test flavour, so that two builds compare.
-        const char* other = std::getenv("OSTREL_BENCH_PROGRAM");
-        const std::string program = other && *other ? other : OSTREL_TESTING_PROGRAM;
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::setenv("OSTREL_DATA_DIR", (m_home / "data").c_str(), 1);
-            ::setenv("OSTREL_CONFIG_DIR", (m_home / "config").c_str(), 1);
-            ::setenv("OSTREL_LOG", "error", 1);
-            ::setenv(kConversionStallVariable, "stall-me", 1);
-            ::setenv(kConversionStallLimitVariable, "3600000", 1);
-            ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        ::close(out[0]);
-        const auto port_at = line.find(':', 7);
-        const auto code_at = line.find("code=");
-        if (port_at == std::string::npos || code_at == std::string::npos)
-            return;
-        const int port = std::atoi(line.c_str() + port_at + 1);
-        httplib::Client client("127.0.0.1", port);
-        auto session = client.Post("/session", nlohmann::json{{"code", line.substr(code_at + 5)}}.dump(), "application/json");
-        if (!session || session->status != 200)
-            return;
-        m_target.port = port;
-        m_target.token = nlohmann::json::parse(session->body).value("token", "");
+        fs::remove_all(m_workspace);
+        fs::create_directories(m_workspace);
+        std::ofstream(m_workspace / "note.md") << "# A note\n";
+        m_program = std::make_unique<ServedOstrel>(ServeOptions{
+            "workspaces:\n  roots:\n    - path: \"" + m_workspace.string() + "\"\n      indexing: false\n",
+            OSTREL_TESTING_PROGRAM,
+            {{kConversionStallVariable, "stall-me"}, {kConversionStallLimitVariable, "3600000"}},
+            SIGKILL});
     }
     ~StallingProgram()
     {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
+        m_program.reset();
         std::error_code ignored;
-        fs::remove_all(m_home, ignored);
+        fs::remove_all(m_workspace, ignored);
     }
     StallingProgram(const StallingProgram&) = delete;
     StallingProgram& operator=(const StallingProgram&) = delete;
 
-    bool started() const { return m_target.port > 0; }
-    const Target& target() const { return m_target; }
-    const fs::path& home() const { return m_home; }
+    bool started() const { return m_program->started(); }
+    const Target& target() const { return m_program->target(); }
+    const fs::path& workspace() const { return m_workspace; }
 
 private:
-    fs::path m_home;
-    pid_t m_pid = -1;
-    Target m_target;
+    fs::path m_workspace;
+    std::unique_ptr<ServedOstrel> m_program;
 };
 
 int connect_to(int port)
@@ -147,7 +110,7 @@ void hold_imports(const StallingProgram& program, Crowd& crowd, int count)
 {
     const Target& target = program.target();
     for (int import_idx = 0; import_idx < count; ++import_idx) {
-        const fs::path source = program.home() / "ws" / ("stall-me-" + std::to_string(import_idx) + ".html");
+        const fs::path source = program.workspace() / ("stall-me-" + std::to_string(import_idx) + ".html");
         std::ofstream(source) << "<p>x</p>";
         const std::string body = nlohmann::json{{"path", source.string()}}.dump();
         const int fd = connect_to(target.port);
@@ -192,7 +155,7 @@ void run_probes(benchmark::State& state, CrowdKind kind)
         trickle_heads(program, crowd, static_cast<int>(state.range(0)));
     // The crowd settles in before the first probe.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::string note = (program.home() / "ws" / "note.md").string();
+    const std::string note = (program.workspace() / "note.md").string();
     std::vector<double> milliseconds;
     int failed = 0;
     for (auto _ : state) {

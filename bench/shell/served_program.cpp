@@ -16,21 +16,20 @@ namespace ostrel::bench {
 
 namespace fs = std::filesystem;
 
-ServedOstrel::ServedOstrel(const std::string& settings)
+ServedOstrel::ServedOstrel(ServeOptions options) : m_stop_signal(options.stop_signal)
 {
     static int instances = 0;
     m_home = fs::temp_directory_path() /
              ("ostrel-shell-bench-" + std::to_string(::getpid()) + "-" + std::to_string(instances++));
     fs::remove_all(m_home);
     fs::create_directories(m_home / "data");
-    if (!settings.empty())
-        std::ofstream(m_home / "data" / "settings.yaml") << settings;
+    if (!options.settings.empty())
+        std::ofstream(m_home / "data" / "settings.yaml") << options.settings;
     int out[2];
     if (::pipe(out) != 0)
         return;
-    // OSTREL_BENCH_PROGRAM: another build to serve, so that two builds compare at the same load.
     const char* other = std::getenv("OSTREL_BENCH_PROGRAM");
-    const std::string program = other && *other ? other : OSTREL_PROGRAM;
+    const std::string program = other && *other ? other : !options.program.empty() ? options.program : OSTREL_PROGRAM;
     m_pid = ::fork();
     if (m_pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
@@ -38,6 +37,8 @@ ServedOstrel::ServedOstrel(const std::string& settings)
         ::setenv("OSTREL_DATA_DIR", (m_home / "data").c_str(), 1);
         ::setenv("OSTREL_CONFIG_DIR", (m_home / "config").c_str(), 1);
         ::setenv("OSTREL_LOG", "error", 1);
+        for (const auto& [name, value] : options.environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -64,7 +65,7 @@ ServedOstrel::ServedOstrel(const std::string& settings)
 ServedOstrel::~ServedOstrel()
 {
     if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
+        ::kill(m_pid, m_stop_signal);
         ::waitpid(m_pid, nullptr, 0);
     }
     std::error_code ignored;

@@ -4,6 +4,7 @@
 // beside it: a minimal server of the same HTTP library, its defaults but for TCP_NODELAY (without
 // it every call on a kept-alive connection waits some 40 ms for a delayed acknowledgement).
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -21,12 +22,21 @@ struct Target {
     std::string token;
 };
 
-// `ostrel serve --port 0` with its data and settings below a folder of its own (removed at the
-// end), a session opened from the printed one-time code. `settings` is written as the data
-// folder's settings.yaml before the start when given.
+// How a benchmark's program is started and stopped.
+struct ServeOptions {
+    std::string settings; // written as the data folder's settings.yaml before the start when given
+    std::string program;  // empty: this build's `ostrel`
+    std::map<std::string, std::string> environment; // set beside the data and log variables
+    int stop_signal = SIGTERM;
+};
+
+// `<program> serve --port 0` with its data and settings below a folder of its own (removed at the
+// end), a session opened from the printed one-time code. OSTREL_BENCH_PROGRAM names another
+// build's program to serve in its place, so that two builds compare at the same load.
 class ServedOstrel {
 public:
-    explicit ServedOstrel(const std::string& settings = "");
+    explicit ServedOstrel(const std::string& settings = "") : ServedOstrel(ServeOptions{settings, {}, {}, SIGTERM}) {}
+    explicit ServedOstrel(ServeOptions options);
     ~ServedOstrel();
     ServedOstrel(const ServedOstrel&) = delete;
     ServedOstrel& operator=(const ServedOstrel&) = delete;
@@ -39,6 +49,7 @@ public:
 private:
     std::filesystem::path m_home;
     pid_t m_pid = -1;
+    int m_stop_signal = SIGTERM;
     Target m_target;
 };
 
