@@ -241,30 +241,39 @@ std::string compact_history_text(const providers::ChatMessage& message)
     return text;
 }
 
-ChatPrompt build_chat_prompt(providers::ProviderType provider, const std::optional<std::string>& model,
-                             std::optional<std::uint32_t> local_context_window, const ChatPromptInput& input,
-                             const std::vector<providers::ChatMessage>& history, std::string_view new_message)
-{
-    const bool cloud = provider == providers::ProviderType::Cloud;
-    if (!cloud && !local_context_window)
-        logger()->warn("[PromptPipeline] local runtime ctx unknown (engine off/restarting) \u2014 budgeting a "
-                       "conservative {}-token window",
-                       kUnknownLocalWindow);
-    const PromptBudget budget = prompt_budget(provider, local_context_window);
-    ChatPrompt prompt;
+namespace {
 
-    // The system prompt's zones.
+// The system prompt's fixed zones: A (the base prompt and the static capability texts), the
+// session's capability texts that open zone B, and the user's preferences.
+struct SystemZones {
+    std::string zone_a;
+    std::uint32_t zone_a_tokens = 0;
+    std::optional<std::string> session_text;
+    std::optional<std::string> preferences;
+    std::uint32_t preferences_tokens = 0;
+};
+
+SystemZones system_zones(const ChatPromptInput& input)
+{
+    SystemZones zones;
     const auto tier = input.small_tier ? prompts::ModelTier::Small : prompts::ModelTier::Full;
     const auto static_text =
         prompts::select_capability_prompts(input.capabilities, prompts::CapabilityScope::Static, input.enabled_features, tier);
-    const auto session_text =
+    zones.session_text =
         prompts::select_capability_prompts(input.capabilities, prompts::CapabilityScope::Session, input.enabled_features, tier);
-    const std::string zone_a = static_text ? str_cat(input.base_system_prompt, "\n\n", *static_text) : input.base_system_prompt;
-    const std::uint32_t zone_a_tokens = estimate_prompt_tokens(zone_a);
-    const std::optional<std::string> preferences = preferences_block(input.user_preferences);
-    const std::uint32_t preferences_tokens = preferences ? estimate_prompt_tokens(*preferences) : 0;
+    zones.zone_a = static_text ? str_cat(input.base_system_prompt, "\n\n", *static_text) : input.base_system_prompt;
+    zones.zone_a_tokens = estimate_prompt_tokens(zones.zone_a);
+    zones.preferences = preferences_block(input.user_preferences);
+    zones.preferences_tokens = zones.preferences ? estimate_prompt_tokens(*zones.preferences) : 0;
+    return zones;
+}
 
-    // The document text, cut when it does not fit beside everything else that must.
+// Zone B: the session's texts, then the context blocks with the document text, which is cut when
+// it does not fit beside everything else that must (the fixed zones, the reserve, the newest
+// messages and the new one).
+void fill_zone_b(ChatPrompt& prompt, const SystemZones& zones, const PromptBudget& budget, const ChatPromptInput& input,
+                 const std::vector<providers::ChatMessage>& history, std::string_view new_message)
+{
     std::optional<std::string> truncated_content;
     std::optional<std::string_view> content;
     if (input.document_content)
@@ -272,8 +281,9 @@ ChatPrompt build_chat_prompt(providers::ProviderType provider, const std::option
     if (input.document_content && !is_blank(*input.document_content)) {
         const std::uint32_t measured = estimate_prompt_tokens(render_context_blocks(input, std::string_view()));
         const std::uint32_t fixed =
-            add(add(add(add(session_text ? estimate_prompt_tokens(*session_text) : 0, measured), zone_a_tokens),
-                    preferences_tokens),
+            add(add(add(add(zones.session_text ? estimate_prompt_tokens(*zones.session_text) : 0, measured),
+                        zones.zone_a_tokens),
+                    zones.preferences_tokens),
                 budget.output_reserve);
         std::uint32_t recent = 0;
         const std::size_t counted = std::min<std::size_t>(budget.min_recent, history.size());
@@ -290,17 +300,20 @@ ChatPrompt build_chat_prompt(providers::ProviderType provider, const std::option
     }
 
     std::string blocks = render_context_blocks(input, content);
-    if (session_text) {
-        prompt.zone_b.reserve(session_text->size() + 2 + blocks.size());
-        prompt.zone_b.append(*session_text).append("\n\n").append(blocks);
+    if (zones.session_text) {
+        prompt.zone_b.reserve(zones.session_text->size() + 2 + blocks.size());
+        prompt.zone_b.append(*zones.session_text).append("\n\n").append(blocks);
     } else {
         prompt.zone_b = std::move(blocks);
     }
-    const std::uint32_t zone_b_tokens = estimate_prompt_tokens(prompt.zone_b);
+}
 
-    std::vector<std::string_view> system_parts = {zone_a};
-    if (preferences)
-        system_parts.push_back(*preferences);
+// The system prompt as one text and as cacheable blocks: zone A, the preferences, zone B.
+void fill_system_text(ChatPrompt& prompt, const SystemZones& zones)
+{
+    std::vector<std::string_view> system_parts = {zones.zone_a};
+    if (zones.preferences)
+        system_parts.push_back(*zones.preferences);
     if (!prompt.zone_b.empty())
         system_parts.push_back(prompt.zone_b);
     std::size_t system_size = 0;
@@ -313,61 +326,61 @@ ChatPrompt build_chat_prompt(providers::ProviderType provider, const std::option
         prompt.system_text += part;
         prompt.system_blocks.push_back(providers::SystemBlock{std::string(part), providers::CacheControl{"ephemeral"}});
     }
+}
 
-    // The message budget: what the window leaves after the reserve and the system prompt, of which
-    // at most 60 % goes to the recent window.
-    const std::uint32_t system_tokens = add(add(zone_a_tokens, preferences_tokens), zone_b_tokens);
-    const std::uint32_t message_budget = sub(sub(budget.context_window, budget.output_reserve), system_tokens);
-    const std::uint32_t recent_budget = static_cast<std::uint32_t>(static_cast<std::uint64_t>(message_budget) * 3 / 5);
-
-    auto [new_blocks, new_image_tokens] = attachment_blocks(input.attachments, cloud);
-    if (!is_blank(new_message) || new_blocks.empty())
-        new_blocks.push_back(TextBlock{std::string(new_message)});
-    std::uint32_t zone_d_tokens = add(new_image_tokens, message_tokens(new_message));
-
-    // The recent window, from the newest message back.
+// Zone D: the new message with its pictures, and the recent window taken from the newest message
+// back while it fits its budget (at least the minimum of messages, at most the maximum).
+struct ZoneD {
+    std::vector<ContentBlock> new_blocks;
     std::vector<LLMChatMessage> recent_messages; // newest first
     std::size_t taken = 0;
-    while (taken < history.size() && taken < budget.max_recent) {
-        const auto& message = history[history.size() - 1 - taken];
+    std::uint32_t tokens = 0;
+};
+
+ZoneD zone_d(const PromptBudget& budget, std::uint32_t recent_budget, const ChatPromptInput& input,
+             const std::vector<providers::ChatMessage>& history, std::string_view new_message, bool cloud)
+{
+    ZoneD zone;
+    auto [new_blocks, new_image_tokens] = attachment_blocks(input.attachments, cloud);
+    zone.new_blocks = std::move(new_blocks);
+    if (!is_blank(new_message) || zone.new_blocks.empty())
+        zone.new_blocks.push_back(TextBlock{std::string(new_message)});
+    zone.tokens = add(new_image_tokens, message_tokens(new_message));
+
+    while (zone.taken < history.size() && zone.taken < budget.max_recent) {
+        const auto& message = history[history.size() - 1 - zone.taken];
         auto [blocks_of_message, tokens_of_images] = attachment_blocks(message.attachments, cloud);
         const std::uint32_t cost = add(tokens_of_images, message_tokens(message.content));
-        if (add(zone_d_tokens, cost) > recent_budget && taken >= budget.min_recent)
+        if (add(zone.tokens, cost) > recent_budget && zone.taken >= budget.min_recent)
             break;
         if (!is_blank(message.content))
             blocks_of_message.push_back(TextBlock{message.content});
         else if (blocks_of_message.empty())
             blocks_of_message.push_back(TextBlock{"[empty response]"});
-        recent_messages.push_back(LLMChatMessage{message.role, std::move(blocks_of_message)});
-        zone_d_tokens = add(zone_d_tokens, cost);
-        ++taken;
+        zone.recent_messages.push_back(LLMChatMessage{message.role, std::move(blocks_of_message)});
+        zone.tokens = add(zone.tokens, cost);
+        ++zone.taken;
     }
+    return zone;
+}
 
-    // The compressed past.
-    const std::span<const providers::ChatMessage> older(history.data(), history.size() - taken);
-    ZoneC zone_c;
-    if (!older.empty() && zone_d_tokens < message_budget)
-        zone_c = compress_older(older, message_budget - zone_d_tokens);
-
-    prompt.messages = std::move(zone_c.messages);
-    prompt.messages.reserve(prompt.messages.size() + recent_messages.size() + 1);
-    prompt.messages.insert(prompt.messages.end(), std::make_move_iterator(recent_messages.rbegin()),
-                           std::make_move_iterator(recent_messages.rend()));
-    prompt.messages.push_back(LLMChatMessage{"user", std::move(new_blocks)});
-    prompt.older_messages.reserve(older.size());
-    for (const auto& message : older)
-        prompt.older_messages.emplace_back(message.role, message.content);
-
-    // The accounting.
+// The prompt's accounting and its log lines.
+void account_and_log(ChatPrompt& prompt, providers::ProviderType provider, const std::optional<std::string>& model,
+                     const PromptBudget& budget, const SystemZones& zones, std::uint32_t zone_b_tokens,
+                     std::uint32_t zone_c_tokens, const ZoneD& zone, const ChatPromptInput& input,
+                     const std::vector<providers::ChatMessage>& history, std::string_view new_message)
+{
+    const std::size_t older = history.size() - zone.taken;
     auto& stats = prompt.stats;
-    stats.zone_c_messages = static_cast<std::uint32_t>(std::min<std::size_t>(older.size(), kMaxTokens));
-    stats.zone_d_messages = static_cast<std::uint32_t>(taken + 1);
-    stats.zone_a_tokens = zone_a_tokens;
-    stats.preferences_tokens = preferences_tokens;
+    stats.zone_c_messages = static_cast<std::uint32_t>(std::min<std::size_t>(older, kMaxTokens));
+    stats.zone_d_messages = static_cast<std::uint32_t>(zone.taken + 1);
+    stats.zone_a_tokens = zones.zone_a_tokens;
+    stats.preferences_tokens = zones.preferences_tokens;
     stats.zone_b_tokens = zone_b_tokens;
-    stats.zone_c_tokens = zone_c.tokens;
-    stats.zone_d_tokens = zone_d_tokens;
-    const std::uint32_t total = add(add(system_tokens, zone_c.tokens), zone_d_tokens);
+    stats.zone_c_tokens = zone_c_tokens;
+    stats.zone_d_tokens = zone.tokens;
+    const std::uint32_t system_tokens = add(add(zones.zone_a_tokens, zones.preferences_tokens), zone_b_tokens);
+    const std::uint32_t total = add(add(system_tokens, zone_c_tokens), zone.tokens);
     const std::uint32_t usable = sub(budget.context_window, budget.output_reserve);
     stats.utilisation = budget.output_reserve >= budget.context_window
                             ? 1.0f
@@ -376,14 +389,14 @@ ChatPrompt build_chat_prompt(providers::ProviderType provider, const std::option
     for (const auto& message : history)
         before = add(before, message_tokens(message.content));
     stats.history_tokens_before = before;
-    stats.history_tokens_after = add(zone_c.tokens, zone_d_tokens);
+    stats.history_tokens_after = add(zone_c_tokens, zone.tokens);
 
     const double ratio =
         stats.history_tokens_after == 0 ? 1.0 : static_cast<double>(before) / static_cast<double>(stats.history_tokens_after);
     logger()->info("[PromptPipeline] provider={} model={} zone_a={}tok user={}tok zone_b={}tok zone_c={}tok({}msg) "
                    "zone_d={}tok({}msg) total={}tok util={}% compression_ratio={}x",
-                   providers::display_name(provider), model ? *model : std::string("default"), zone_a_tokens,
-                   preferences_tokens, zone_b_tokens, zone_c.tokens, stats.zone_c_messages, zone_d_tokens,
+                   providers::display_name(provider), model ? *model : std::string("default"), zones.zone_a_tokens,
+                   zones.preferences_tokens, zone_b_tokens, zone_c_tokens, stats.zone_c_messages, zone.tokens,
                    stats.zone_d_messages, total, one_decimal(static_cast<double>(stats.utilisation) * 100.0),
                    one_decimal(ratio));
     if (const auto& memory = input.memory_block;
@@ -393,11 +406,56 @@ ChatPrompt build_chat_prompt(providers::ProviderType provider, const std::option
                         debug_optional(memory->tone), memory->constraints.size(), debug_optional(memory->focus));
     if (!prompt.zone_b.empty())
         logger()->debug("[PromptPipeline] Zone B content:\n{}", prompt.zone_b);
-    if (!older.empty())
+    if (older > 0)
         logger()->info("[PromptPipeline] Compression: evicted {} messages, original={}tok \u2192 compressed={}tok (saved "
                        "{}tok, ratio={}x)",
-                       older.size(), before, stats.history_tokens_after, sub(before, stats.history_tokens_after),
+                       older, before, stats.history_tokens_after, sub(before, stats.history_tokens_after),
                        one_decimal(ratio));
+}
+
+} // namespace
+
+ChatPrompt build_chat_prompt(providers::ProviderType provider, const std::optional<std::string>& model,
+                             std::optional<std::uint32_t> local_context_window, const ChatPromptInput& input,
+                             const std::vector<providers::ChatMessage>& history, std::string_view new_message)
+{
+    const bool cloud = provider == providers::ProviderType::Cloud;
+    if (!cloud && !local_context_window)
+        logger()->warn("[PromptPipeline] local runtime ctx unknown (engine off/restarting) \u2014 budgeting a "
+                       "conservative {}-token window",
+                       kUnknownLocalWindow);
+    const PromptBudget budget = prompt_budget(provider, local_context_window);
+    ChatPrompt prompt;
+
+    const SystemZones zones = system_zones(input);
+    fill_zone_b(prompt, zones, budget, input, history, new_message);
+    const std::uint32_t zone_b_tokens = estimate_prompt_tokens(prompt.zone_b);
+    fill_system_text(prompt, zones);
+
+    // The message budget: what the window leaves after the reserve and the system prompt, of which
+    // at most 60 % goes to the recent window.
+    const std::uint32_t system_tokens = add(add(zones.zone_a_tokens, zones.preferences_tokens), zone_b_tokens);
+    const std::uint32_t message_budget = sub(sub(budget.context_window, budget.output_reserve), system_tokens);
+    const std::uint32_t recent_budget = static_cast<std::uint32_t>(static_cast<std::uint64_t>(message_budget) * 3 / 5);
+    ZoneD recent = zone_d(budget, recent_budget, input, history, new_message, cloud);
+
+    // Zone C: the compressed past.
+    const std::span<const providers::ChatMessage> older(history.data(), history.size() - recent.taken);
+    ZoneC zone_c;
+    if (!older.empty() && recent.tokens < message_budget)
+        zone_c = compress_older(older, message_budget - recent.tokens);
+
+    prompt.messages = std::move(zone_c.messages);
+    prompt.messages.reserve(prompt.messages.size() + recent.recent_messages.size() + 1);
+    prompt.messages.insert(prompt.messages.end(), std::make_move_iterator(recent.recent_messages.rbegin()),
+                           std::make_move_iterator(recent.recent_messages.rend()));
+    prompt.messages.push_back(LLMChatMessage{"user", std::move(recent.new_blocks)});
+    prompt.older_messages.reserve(older.size());
+    for (const auto& message : older)
+        prompt.older_messages.emplace_back(message.role, message.content);
+
+    account_and_log(prompt, provider, model, budget, zones, zone_b_tokens, zone_c.tokens, recent, input, history,
+                    new_message);
     return prompt;
 }
 
