@@ -63,7 +63,7 @@ std::vector<std::string> names(const std::vector<ChatTool>& tools)
 }
 
 // The catalogue's names that pass `keep`, in catalogue order: the expected selections are stated
-// against the Part's table but the catalogue lists only the tools this build can run.
+// against the table of tools each mode offers, but the catalogue lists only the tools this build can run.
 std::vector<std::string> catalogue_names(bool (*keep)(const std::string&))
 {
     std::vector<std::string> out;

@@ -135,6 +135,27 @@ describe('nothing written elsewhere is lost', () => {
     }
   });
 
+  it('runs a save asked for while the tab is still being read, and it still finds the other program’s change', async () => {
+    const disk = installFakeDisk({ [PATH]: 'first\ntheirs' }, { peek_or_generate_document_id: () => ({ id: 'doc_000000000001', ephemeral: false }) });
+    useOpenFilesStore.getState().openFile(PATH);
+    useTabSnapshotsStore.getState().saveSnapshot(PATH, { content: 'first\nmine', scrollTop: 0, cursorPos: 0, isDirty: true, savedBody: 'first' });
+    const state = new DocumentState();
+    state.attach();
+    const loading = state.load(PATH);
+    // Save pressed just after switching back to the tab: nothing is read yet.
+    await expect(state.save()).rejects.toBeInstanceOf(FileChangedError);
+    await loading;
+    expect(disk.files.get(PATH)).toBe('first\ntheirs');
+    expect(state.getView()).toMatchObject({ externalChange: true, isDirty: true, content: 'first\nmine' });
+
+    disk.writeExternally(PATH, 'first');
+    const again = state.load(PATH);
+    const save = state.save();
+    await again;
+    await save;
+    expect(disk.files.get(PATH)).toBe('first\nmine');
+  });
+
   it('"Reload from disk" takes the other program’s text', async () => {
     const disk = installFakeDisk({ [PATH]: 'original' });
     const { state } = await loaded();

@@ -150,6 +150,8 @@ export class DocumentState {
   private m_pendingPasted: string | null = null;
   private m_modifiedAt: unknown = undefined;
   private m_isLoading = false;
+  /** The load under way (the latest one asked for). */
+  private m_loading: Promise<void> | null = null;
   private m_isSaving = 0;
   private m_loaded = false;
   private m_loadFailed = false;
@@ -219,8 +221,17 @@ export class DocumentState {
     return this.isDirty && this.m_ownEdits;
   }
 
-  /** Loads `path`: a draft from its entry, a file from disk; a tab snapshot's text wins as the Part says. */
+  /**
+   * Loads `path`: a draft from its entry, a file from disk; a tab snapshot's unsaved text is shown
+   * over the file, with the body it was edited from kept as the save's starting point.
+   */
   async load(path: string): Promise<void> {
+    const loading = this.read(path);
+    this.m_loading = loading;
+    await loading;
+  }
+
+  private async read(path: string): Promise<void> {
     const generation = ++this.m_generation;
     this.m_path = path;
     this.m_isLoading = true;
@@ -305,6 +316,10 @@ export class DocumentState {
    */
   async save(): Promise<void> {
     const path = this.m_path;
+    // A save asked for while the tab is still being read (Save pressed just after switching back to
+    // it) runs once the text is read, rather than being dropped with the tab still unsaved.
+    while (this.m_isLoading && this.m_loading !== null && path === this.m_path) await this.m_loading;
+    if (path !== this.m_path) return;
     if (path === null || isVirtualPath(path) || !this.m_loaded || this.m_loadFailed || !this.isDirty) return;
     this.m_isSaving += 1;
     this.m_error = null;
