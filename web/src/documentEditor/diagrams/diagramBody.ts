@@ -7,9 +7,7 @@ import type { EditorView } from '@codemirror/view';
 import type { CodeBlock } from '../../editor/codeCards/blockData';
 import { measureInto } from '../../editor/widgetHeights';
 import { diagramParses, renderDiagram } from '../../editor/diagrams/renderDiagram';
-import type { DiagramInput } from '../../charts/editor/chartsField';
-import { applyChartColours } from '../../charts/applyColours';
-import { withNamesAsZero } from '../../charts/substitute';
+import { applyChartColours, withNamesAsZero, type DiagramInput } from '../../charts/api';
 
 function sourceElement(code: string): HTMLPreElement {
   const pre = document.createElement('pre');
