@@ -9,8 +9,6 @@ import { figures, floorOf, folderOf, importGraph } from '../scripts/import-graph
 // one (or a new folder in a cycle) fails; cutting one means taking it off this list, so the list
 // says where the page stands and only ever gets shorter.
 const CYCLE_EDGES_LEFT: Readonly<Record<string, readonly string[]>> = {
-  calculations: ['charts'],
-  charts: ['calculations'],
   chat: ['documents', 'markers', 'ostrels', 'playbookCheck', 'stagedEdits'],
   conversion: ['support'],
   docs: ['documents', 'saving'],
@@ -31,6 +29,22 @@ const CYCLE_EDGES_LEFT: Readonly<Record<string, readonly string[]>> = {
   support: ['chat'],
   templateLibrary: ['chat', 'docs', 'placeholders', 'playbookCheck'],
 };
+
+// The feature folders that every file outside them enters through their api.ts alone, from any
+// floor. A folder joins the list once nothing walks round its door.
+const ONLY_THROUGH_API = ['calculations', 'charts'];
+
+/** The imports into those folders from outside them that skip their api.ts, as "from -> to", sorted. */
+function pastTheDoor(): string[] {
+  const past: string[] = [];
+  for (const [from, targets] of importGraph() as Map<string, Set<string>>) {
+    for (const to of targets) {
+      const folder = folderOf(to);
+      if (ONLY_THROUGH_API.includes(folder) && folderOf(from) !== folder && to !== `${folder}/api.ts`) past.push(`${from} -> ${to}`);
+    }
+  }
+  return past.sort();
+}
 
 /** The folder imports that close a cycle, as "from -> to", sorted. */
 function cycleEdges(): string[] {
@@ -58,6 +72,10 @@ describe('the page import structure', () => {
   it('has no import running up the floors: the ground, the shared state and the kit import no feature', () => {
     const upward = result.upward.map(([from, to]: [string, string]) => `${from} (${floorOf(from)}) -> ${to} (${floorOf(to)})`);
     expect(upward).toEqual([]);
+  });
+
+  it('enters the folders that hold to their front door only through their api.ts', () => {
+    expect(pastTheDoor()).toEqual([]);
   });
 
   it('closes no folder cycle but those that remain to be cut', () => {

@@ -1,14 +1,22 @@
-// What other parts of the page use of the calculations: the whole-document evaluation of an export,
-// the scope a table cell is evaluated against, cell evaluation, the calculation-line test and the
-// number format.
+// What other parts of the page use of the calculations: the editor layer, the whole-document
+// evaluation of an export, the scope a table cell is evaluated against, cell evaluation, the
+// calculation-line test, the number format, and what the charts read: the document's variables as
+// a diagram writes them in, the fences the calculations know, and the facet through which the
+// names take their colours.
 
 import type { EditorState } from '@codemirror/state';
 import { evaluateCell } from './cellEvaluation';
+import { diagramValueOf as valueOf, type DiagramValue } from './diagramValue';
 import { calculationsOf, isCalculationLine } from './editor/calculationField';
 import { evaluateModel, type VariablesResult as Evaluation } from './evaluateModel';
 import { formatNumberForDisplay as formatNumber, lineResult } from './format';
 import { buildModelFromText } from './model';
 import type { Value } from './values';
+
+export { calculations } from './editor/calculations';
+export { nameColourFacet, type NameColour, type NameColouring } from './editor/nameColours';
+export { findNames as findVariableNames, type NameOccurrence } from './names';
+export type { DiagramValue } from './diagramValue';
 
 export interface LineResult {
   readonly text: string;
@@ -60,7 +68,8 @@ function scopeOf(result: Evaluation): ScopeBox {
   return box;
 }
 
-export function variablesOf(result: Evaluation): VariablesResult {
+/** The same box for the same evaluation, so that callers may compare by identity. */
+function variablesOf(result: Evaluation): VariablesResult {
   let box = results.get(result);
   if (box === undefined) {
     box = { __variablesResult: true, result };
@@ -69,9 +78,9 @@ export function variablesOf(result: Evaluation): VariablesResult {
   return box;
 }
 
-/** The evaluation inside a variables result. */
-export function evaluationOf(variables: VariablesResult): Evaluation {
-  return (variables as ResultBox).result;
+/** A variable as a diagram writes it in: its number as text, or why it cannot be written. */
+export function diagramValueOf(variables: VariablesResult, name: string): DiagramValue {
+  return valueOf((variables as ResultBox).result, name);
 }
 
 /** Build the model from the whole text and evaluate it (the export pre-pass). */
@@ -89,6 +98,27 @@ export function calculateDocument(text: string): DocumentCalculations {
 /** The scope of the editor's calculation field for this state (table cells evaluate against it). */
 export function calculationScopeOf(state: EditorState): CalculationScope {
   return scopeOf(calculationsOf(state));
+}
+
+/**
+ * The variables of the editor's calculation field for this state; the same object while the field
+ * keeps its result (an edit that only moves calculation lines keeps it).
+ */
+export function calculationVariablesOf(state: EditorState): VariablesResult {
+  return variablesOf(calculationsOf(state));
+}
+
+/**
+ * Whether the line starts a fence the calculations read `$name`s in as references (a mermaid fence
+ * at the top level of the text, not inside a list or quote).
+ */
+export function isReferenceFenceAt(state: EditorState, lineNumber: number): boolean {
+  return calculationsOf(state).model.excluded.some((range) => range.referenceOnly && range.fromLine === lineNumber);
+}
+
+/** Whether the fences and front matter the calculations know differ between two states. */
+export function calculationFencesChanged(before: EditorState, after: EditorState): boolean {
+  return calculationsOf(before).model.excluded !== calculationsOf(after).model.excluded;
 }
 
 /** Evaluate one table cell's text; null when the cell shows no chip. */

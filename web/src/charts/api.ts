@@ -1,16 +1,28 @@
-// What other parts of the page use of the charts: the templates of the insert menu, variable
-// substitution, the chart colours of an export's diagrams and the export renderer.
+// What other parts of the page use of the charts: the editor layer and what a diagram card draws,
+// the templates of the insert menu, variable substitution, the chart colours of an export's diagrams
+// and the export renderer.
 
-import { evaluationOf, type VariablesResult } from '../calculations/api';
+import type { EditorState } from '@codemirror/state';
+import type { VariablesResult } from '../calculations/api';
 import { chartIdentity, seriesColours } from './chartIdentity';
-import { chartKind } from './diagramText';
+import { chartKind } from './chartKind';
 import { exportRenderer } from './exportRenderer';
 import { documentSeed } from './hash';
 import { chartPalette } from './palette';
+import { chartsField } from './editor/chartsField';
 import { substitute } from './substitute';
 
 export { chartTemplates, type ChartTemplate } from './templates';
 export { chartSeedKey } from './editor/seedKey';
+export { charts } from './editor/charts';
+export { diagramInput, type DiagramInput } from './editor/chartsField';
+export { applyChartColours } from './applyColours';
+export { withNamesAsZero } from './substitute';
+
+/** Whether the chart identity (the series and their colour steps) differs between two states. */
+export function chartsChanged(before: EditorState, after: EditorState): boolean {
+  return before.field(chartsField, false) !== after.field(chartsField, false);
+}
 
 /** Opaque chart colours of one diagram. */
 export interface ChartColours {
@@ -22,7 +34,7 @@ interface ColoursBox extends ChartColours {
 }
 
 export function substituteVariables(code: string, variables: VariablesResult): { readonly code: string; readonly used: readonly string[]; readonly error: string | null } {
-  return substitute(code, evaluationOf(variables));
+  return substitute(code, variables);
 }
 
 /** Chart colours for every diagram of one export (null for a diagram that is not a chart). */

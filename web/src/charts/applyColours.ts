@@ -1,7 +1,8 @@
 // A chart's series colours written into its text as one init directive after the front matter,
 // unless the front matter sets its own theme variables.
 
-import { chartKind, frontMatterLength } from './diagramText';
+import { frontMatterLength } from '../editor/diagrams/diagramText';
+import { chartKind } from './chartKind';
 
 const HEX = /^#[0-9a-fA-F]{6}$/;
 

@@ -1,9 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { evaluateModel } from '../calculations/evaluateModel';
-import { buildModelFromText } from '../calculations/model';
+import { calculateDocument } from '../calculations/api';
 import { applyChartColours } from './applyColours';
 import { chartIdentity, seriesColours, seriesSteps } from './chartIdentity';
-import { chartKind } from './diagramText';
+import { chartKind } from './chartKind';
 import { documentSeed, stringHash } from './hash';
 import { chartPalette, oklchToLinearSrgb, wheelHue } from './palette';
 import { chartSeries } from './series';
@@ -120,9 +119,9 @@ describe('applying colours', () => {
 });
 
 describe('substitution', () => {
-  const result = evaluateModel(
-    buildModelFromText(['$rent = 1200', '$share = 10%', '$days = 5', '$big = 10^25', '$bad = 1 / 0', '$c1 = $c2', '$c2 = $c1', '$flag = 2 > 1'].join('\n')),
-  );
+  const result = calculateDocument(
+    ['$rent = 1200', '$share = 10%', '$days = 5', '$big = 10^25', '$bad = 1 / 0', '$c1 = $c2', '$c2 = $c1', '$flag = 2 > 1'].join('\n'),
+  ).variables;
   it.each([
     ['a number', 'pie\n  "Rent" : $rent', 'pie\n  "Rent" : 1200', null],
     ['names in quotes, comments and directives stay', '%%{init: {"x": "$rent"}}%%\npie\n  "$rent" : $rent %% $rent', '%%{init: {"x": "$rent"}}%%\npie\n  "$rent" : 1200 %% $rent', null],

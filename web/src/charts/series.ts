@@ -1,7 +1,7 @@
 // The series of a chart: the slices of a pie (a slice fed by exactly one `$name` names that
 // variable), the bar and line rows of an xychart. A series is keyed by its variable, else its label.
 
-import { chartKind } from './diagramText';
+import { chartKind } from './chartKind';
 
 export interface Series {
   readonly label: string | null;

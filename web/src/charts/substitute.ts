@@ -2,10 +2,9 @@
 // directives and front matter becomes its number; a name that cannot be written stays and the first
 // problem is reported. In a gantt chart a number keeps to the duration unit after it (`$days d` is `5d`).
 
-import type { VariablesResult } from '../calculations/evaluateModel';
-import { formatNumberForDiagram } from '../calculations/format';
-import { findNames } from '../calculations/names';
-import { isGantt, maskDiagram } from './diagramText';
+import { diagramValueOf, findVariableNames, type VariablesResult } from '../calculations/api';
+import { maskDiagram } from '../editor/diagrams/diagramText';
+import { isGantt } from './chartKind';
 
 export interface Substitution {
   readonly code: string;
@@ -15,18 +14,8 @@ export interface Substitution {
 
 const UNIT_AFTER = /^[ \t]+(?:ms|s|m|h|d|w|M|y)(?=,|\r?\n|$)/;
 
-function problem(name: string, result: VariablesResult): string | null {
-  const value = result.scope.get(name);
-  if (value !== undefined) {
-    if (typeof value !== 'number') return `${name} is not a number`;
-    return formatNumberForDiagram(value) === null ? `${name} is out of range` : null;
-  }
-  if (!result.model.definitions.has(name)) return `Unknown variable ${name}`;
-  return result.cycleNames.has(name) ? `${name} is part of a cycle` : `${name} has an error`;
-}
-
-export function substitute(code: string, result: VariablesResult): Substitution {
-  const references = findNames(maskDiagram(code));
+export function substitute(code: string, variables: VariablesResult): Substitution {
+  const references = findVariableNames(maskDiagram(code));
   const gantt = references.length > 0 && isGantt(code);
   const used: string[] = [];
   let error: string | null = null;
@@ -34,12 +23,12 @@ export function substitute(code: string, result: VariablesResult): Substitution 
   let at = 0;
   for (const { name, from, to } of references) {
     if (!used.includes(name)) used.push(name);
-    const trouble = problem(name, result);
-    if (trouble !== null) {
-      error ??= trouble;
+    const value = diagramValueOf(variables, name);
+    if (value.problem !== null) {
+      error ??= value.problem;
       continue;
     }
-    out += code.slice(at, from) + formatNumberForDiagram(result.scope.get(name) as number)!;
+    out += code.slice(at, from) + value.text;
     at = to;
     if (gantt) {
       const gap = UNIT_AFTER.exec(code.slice(to));
@@ -51,7 +40,7 @@ export function substitute(code: string, result: VariablesResult): Substitution 
 
 /** The text with every remaining `$name` read as 0: whether the diagram fails only for its variables. */
 export function withNamesAsZero(code: string): string {
-  const references = findNames(maskDiagram(code));
+  const references = findVariableNames(maskDiagram(code));
   let out = '';
   let at = 0;
   for (const { from, to } of references) {

@@ -36,7 +36,8 @@ import { pictures } from '../editor/images/images';
 import { hostPathFacet } from '../editor/hostPathFacet';
 import { renderMermaidFacet } from '../editor/renderMermaidFacet';
 import { markdownLanguage, wrappingExtension } from '../editor/extensions';
-import { calculations } from '../calculations/editor/calculations';
+import { calculations } from '../calculations/api';
+import { charts } from '../charts/api';
 import { tables } from '../tables/tables';
 import { insertMenu } from '../insertMenu/insertMenuExtension';
 
@@ -140,6 +141,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     revealedSpans(),
     liveRendering(),
     calculations(),
+    charts(),
     codeCards(),
     tables(callbacks.navigateLink),
     insertMenu(),

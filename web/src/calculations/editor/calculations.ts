@@ -1,10 +1,9 @@
 // The calculations layer of the live Markdown editor: the evaluated field, the presentation, names
-// (completion, hover, clicks, renaming), the typing aids and the chart identity the names and
-// diagrams share.
+// (completion, hover, clicks, renaming) and the typing aids. The names take their colours from
+// whoever gives `nameColourFacet` (the charts' layer).
 
 import { autocompletion } from '@codemirror/autocomplete';
 import { EditorState, type Extension } from '@codemirror/state';
-import { chartsField } from '../../charts/editor/chartsField';
 import { setCalculationLineTest } from '../../editor/markdown/formatting';
 import { altTargets } from './altTarget';
 import { calculationBlocks } from './blockLayer';
@@ -22,7 +21,6 @@ setCalculationLineTest(isCalculationLine);
 export function calculations(): Extension {
   return [
     calculationField,
-    chartsField,
     calculationPresentation,
     calculationBlocks,
     calculationsTheme,

@@ -3,7 +3,7 @@
 
 import { EditorSelection, type EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { isDiagramCodeAt } from '../../charts/diagramText';
+import { isDiagramCodeAt } from '../../editor/diagrams/diagramText';
 import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
 import { isNameChar } from '../names';
 import { calculationsOf } from './calculationField';

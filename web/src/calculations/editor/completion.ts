@@ -2,7 +2,7 @@
 // and in diagram bodies outside quoted strings and before a `%%` comment (there only numbers).
 
 import type { CompletionContext, CompletionResult } from '@codemirror/autocomplete';
-import { isDiagramCodeAt } from '../../charts/diagramText';
+import { isDiagramCodeAt } from '../../editor/diagrams/diagramText';
 import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
 import { calculationsOf } from './calculationField';
 import { derivedOf } from './derived';

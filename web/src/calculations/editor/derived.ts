@@ -5,7 +5,7 @@
 // previous drawing with only those lines drawn again.
 
 import type { EditorState, Text } from '@codemirror/state';
-import { maskDiagram } from '../../charts/diagramText';
+import { maskDiagram } from '../../editor/diagrams/diagramText';
 import type { VariablesResult } from '../evaluateModel';
 import { lineResult } from '../format';
 import type { ModelLine } from '../model';

@@ -5,11 +5,10 @@
 import type { EditorState, Range } from '@codemirror/state';
 import { Decoration, ViewPlugin, type DecorationSet, type EditorView, type ViewUpdate } from '@codemirror/view';
 import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
-import { chartsField } from '../../charts/editor/chartsField';
 import { calculationField, calculationsOf } from './calculationField';
 import { ChipWidget } from './chipWidget';
 import { derivedOf, firstNameFrom, occurrenceAt, occurrenceOf, type LineName } from './derived';
-import { nameMarks } from './nameColours';
+import { nameColourFacet, nameMarks } from './nameColours';
 
 const LINE = Decoration.line({ class: 'cm-variables-line' });
 const LINE_FIRST = Decoration.line({ class: 'cm-variables-line cm-variables-line-first' });
@@ -101,12 +100,12 @@ function outlinesNothing(state: EditorState): boolean {
 const mappedRanges = (ranges: readonly { from: number; to: number }[], update: ViewUpdate) =>
   ranges.map(({ from, to }) => `${update.changes.mapPos(from, -1)}-${update.changes.mapPos(to, 1)}`).join(' ');
 
-/** Whether the update keeps the calculations, the charts and the diagram renderer the decorations are built from. */
+/** Whether the update keeps the calculations, the names' colouring and the diagram renderer the decorations are built from. */
 function keepsInputs(update: ViewUpdate): boolean {
   const { startState, state } = update;
   return (
     startState.field(calculationField, false) === state.field(calculationField, false) &&
-    startState.field(chartsField, false) === state.field(chartsField, false) &&
+    startState.facet(nameColourFacet) === state.facet(nameColourFacet) &&
     startState.facet(renderMermaidFacet) === state.facet(renderMermaidFacet)
   );
 }

@@ -5,14 +5,14 @@
 // again.
 
 import { StateField, type EditorState, type Transaction } from '@codemirror/state';
-import { calculationsOf } from '../../calculations/editor/calculationField';
+import { calculationFencesChanged, calculationVariablesOf, isReferenceFenceAt } from '../../calculations/api';
 import type { CodeBlock } from '../../editor/codeCards/blockData';
 import { fencedBlocksField, fencedBlocksOf } from '../../editor/codeCards/blocksField';
 import { documentIdOf } from '../../editor/documentIdFacet';
 import { renderMermaidFacet } from '../../editor/renderMermaidFacet';
 import { hostPathFacet } from '../../editor/hostPathFacet';
 import { chartIdentity, sameIdentity, seriesColours, type ChartIdentity } from '../chartIdentity';
-import { chartKind } from '../diagramText';
+import { chartKind } from '../chartKind';
 import { documentSeed } from '../hash';
 import { chartSeedKey } from './seedKey';
 import { chartPalette, type Scheme } from '../palette';
@@ -22,8 +22,7 @@ const NONE: ChartIdentity = chartIdentity([]);
 
 /** Whether the calculations know the fence starting at `from` (a fence at the top level of the text). */
 function topLevelFence(state: EditorState, from: number): boolean {
-  const line = state.doc.lineAt(from).number;
-  return calculationsOf(state).model.excluded.some((range) => range.referenceOnly && range.fromLine === line);
+  return isReferenceFenceAt(state, state.doc.lineAt(from).number);
 }
 
 const isChart = (block: CodeBlock) => block.language === 'mermaid';
@@ -38,7 +37,7 @@ function build(state: EditorState, previous: ChartIdentity | null): ChartIdentit
 function changed(tr: Transaction): boolean {
   if (tr.startState.facet(renderMermaidFacet) !== tr.state.facet(renderMermaidFacet)) return true;
   if (fencedBlocksOf(tr.startState) !== fencedBlocksOf(tr.state)) return true;
-  return calculationsOf(tr.startState).model.excluded !== calculationsOf(tr.state).model.excluded;
+  return calculationFencesChanged(tr.startState, tr.state);
 }
 
 export const chartsField = StateField.define<ChartIdentity>({
@@ -66,7 +65,7 @@ export interface DiagramInput {
 
 /** What a diagram card draws for this block in this colour scheme. */
 export function diagramInput(state: EditorState, block: CodeBlock, scheme: Scheme): DiagramInput {
-  const substituted = topLevelFence(state, block.from) ? substitute(block.code, calculationsOf(state)) : { code: block.code, error: null };
+  const substituted = topLevelFence(state, block.from) ? substitute(block.code, calculationVariablesOf(state)) : { code: block.code, error: null };
   const identity = chartIdentityOf(state);
   const index = fencedBlocksOf(state).filter(isChart).findIndex((chart) => chart.from === block.from);
   let colours: readonly string[] | null = null;

@@ -13,8 +13,8 @@ import { languageLoadedEffect } from '../../editor/codeCards/highlight';
 import { keyboardSelectionField, openSourceEffect } from '../../editor/codeCards/selectionFlag';
 import { recordsField } from '../../markers/display/markerFields';
 import { markersOver } from '../../markers';
-import { chartsField, diagramInput } from '../../charts/editor/chartsField';
-import { calculationsOf } from '../../calculations/editor/calculationField';
+import { chartsChanged, diagramInput } from '../../charts/api';
+import { calculationVariablesOf } from '../../calculations/api';
 
 export { colorSchemeChangedEffect };
 
@@ -107,14 +107,14 @@ function build(state: EditorState, previous: Cards | null): Cards {
  * lines keeps the very same result.
  */
 function calculationsChanged(tr: Transaction): boolean {
-  return calculationsOf(tr.startState) !== calculationsOf(tr.state);
+  return calculationVariablesOf(tr.startState) !== calculationVariablesOf(tr.state);
 }
 
 function needsRebuild(tr: Transaction, cards: Cards): boolean {
   if (tr.reconfigured || fencedBlocksOf(tr.startState) !== fencedBlocksOf(tr.state)) return true;
   if (tr.startState.readOnly !== tr.state.readOnly) return true;
   if (tr.startState.field(recordsField, false) !== tr.state.field(recordsField, false)) return true;
-  if (tr.startState.field(chartsField, false) !== tr.state.field(chartsField, false)) return true;
+  if (chartsChanged(tr.startState, tr.state)) return true;
   if (tr.docChanged && cards.blocks.some((block) => block.diagram !== null) && calculationsChanged(tr)) return true;
   return tr.effects.some((effect) => effect.is(languageLoadedEffect) || effect.is(colorSchemeChangedEffect) || effect.is(openSourceEffect));
 }

@@ -13,7 +13,7 @@ import { registerCodeSelection } from './cardSelection';
 import { drawDiagramBody } from '../diagrams/diagramBody';
 import type { MarkerDisplayRecord } from '../../markers/display/displayRecords';
 import { attachCodeMarkers, markersKey } from '../../markers';
-import type { DiagramInput } from '../../charts/editor/chartsField';
+import type { DiagramInput } from '../../charts/api';
 
 const DIAGRAM_ESTIMATE = 220;
 

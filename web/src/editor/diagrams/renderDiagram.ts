@@ -62,6 +62,9 @@ function initialise(mermaid: Mermaid, options: RenderOptions): void {
     securityLevel: 'strict',
     htmlLabels: false,
     flowchart: { htmlLabels: false },
+    // A text that does not parse or draw throws from render as it stands, with nothing drawn for it:
+    // render parses the text itself, so no separate parse is needed before it.
+    suppressErrorRendering: true,
     secure: ['secure', 'securityLevel', 'startOnLoad', 'maxTextSize', 'suppressErrorRendering', 'maxEdges', 'htmlLabels'],
     theme: 'base',
     themeVariables: variables,
@@ -82,7 +85,6 @@ export async function renderDiagram(text: string, options: RenderOptions): Promi
   counter += 1;
   const id = `cm-mermaid-${counter}`;
   try {
-    await mermaid.parse(text);
     const { svg } = await mermaid.render(id, text);
     return { ok: true, svg };
   } catch (error) {

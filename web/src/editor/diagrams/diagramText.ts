@@ -1,5 +1,6 @@
 // Reading a diagram text: its front matter, its directives and comments, and the line that says
-// what kind of diagram it is.
+// what kind of diagram it is. Both the calculations (which find `$name`s in a diagram's code) and the
+// charts (which read a chart's kind and series) read diagrams through this.
 
 const FRONT_MATTER = /^([ \t]*)---[ \t]*\r?\n[\s\S]*?\r?\n\1---[ \t]*(?:\r?\n|$)/;
 const DIRECTIVE = /%%\{[\s\S]*?\}%%/g;
@@ -18,19 +19,6 @@ export function firstMeaningfulLine(code: string): string {
     return trimmed;
   }
   return '';
-}
-
-export type ChartKind = 'pie' | 'xychart';
-
-export function chartKind(code: string): ChartKind | null {
-  const first = firstMeaningfulLine(code);
-  if (/^pie(?![\p{L}\p{N}_-])/u.test(first)) return 'pie';
-  if (first.startsWith('xychart-beta')) return 'xychart';
-  return null;
-}
-
-export function isGantt(code: string): boolean {
-  return /^gantt(?![\p{L}\p{N}_-])/u.test(firstMeaningfulLine(code));
 }
 
 /** The text with front matter, directives, one-line double-quoted strings and `%%` comments blanked, offsets kept. */
