@@ -57,9 +57,9 @@ struct PiecesBeingSent {
 };
 
 // An answer sent while it is written, in chunks it frames itself: the library's own chunked
-// writing copied every chunk three times into strings made for it (a body of 80 MB took more of
-// the connection's thread than the search that wrote it). Here each chunk is gathered, framed and
-// written from one buffer that lives as long as the answer.
+// writing copied every chunk three times, into strings allocated for that chunk alone, on the
+// connection's one thread. Here each chunk is gathered, framed and written from one buffer that
+// lives as long as the answer.
 struct StreamBeingSent {
     // Room before a chunk's bytes for its size line (hexadecimal digits and CRLF).
     static constexpr std::size_t kSizeLineRoom = 2 * sizeof(std::size_t) + 2;
