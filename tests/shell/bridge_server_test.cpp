@@ -6,12 +6,15 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -425,6 +428,140 @@ TEST_F(BridgeServerTest, AKeptAliveConnectionSendsWithoutWaitingAndStaysOpen)
     auto after = accepted_sockets(server->port());
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(peer_port(after.front()), first_peer) << "the connection was closed and opened again";
+}
+
+// One kept-alive connection read as the bytes arrive: each answer's head, then its body by its
+// length or by its chunks.
+class RawConnection {
+public:
+    explicit RawConnection(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        timeval limit{10, 0};
+        if (m_connected)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    ~RawConnection()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool connected() const { return m_connected; }
+    bool send_text(const std::string& text) { return ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size()); }
+
+    struct Answer {
+        std::string head;
+        std::string body;
+    };
+
+    // The next answer; an empty head when the connection ended or stayed silent first.
+    Answer read_answer(bool with_body)
+    {
+        Answer answer;
+        const std::size_t head_end = wait_for("\r\n\r\n", 0);
+        if (head_end == std::string::npos)
+            return answer;
+        answer.head = take(head_end + 4);
+        if (!with_body)
+            return answer;
+        if (answer.head.find("Transfer-Encoding: chunked") != std::string::npos) {
+            for (;;) {
+                const std::size_t line_end = wait_for("\r\n", 0);
+                if (line_end == std::string::npos)
+                    return {};
+                const std::size_t length = std::strtoull(take(line_end + 2).c_str(), nullptr, 16);
+                if (!wait_for_bytes(length + 2))
+                    return {};
+                answer.body += take(length + 2).substr(0, length);
+                if (length == 0)
+                    return answer;
+            }
+        }
+        const std::size_t length_at = answer.head.find("Content-Length: ");
+        const std::size_t length = length_at == std::string::npos ? 0 : std::strtoull(answer.head.c_str() + length_at + 16, nullptr, 10);
+        if (!wait_for_bytes(length))
+            return {};
+        answer.body = take(length);
+        return answer;
+    }
+
+private:
+    bool receive_more()
+    {
+        char buffer[65536];
+        const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return false;
+        m_pending.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+    std::size_t wait_for(std::string_view mark, std::size_t from)
+    {
+        for (std::size_t found; (found = m_pending.find(mark, from)) == std::string::npos;)
+            if (!receive_more())
+                return std::string::npos;
+        return m_pending.find(mark, from);
+    }
+    bool wait_for_bytes(std::size_t count)
+    {
+        while (m_pending.size() < count)
+            if (!receive_more())
+                return false;
+        return true;
+    }
+    std::string take(std::size_t count)
+    {
+        std::string taken = m_pending.substr(0, count);
+        m_pending.erase(0, count);
+        return taken;
+    }
+
+    int m_fd = -1;
+    bool m_connected = false;
+    std::string m_pending;
+};
+
+// Answers of every kind one after another on one kept-alive connection, each whole and none held
+// back: a head without a body (HEAD), a small answer, one in chunks, one of many MB with its length.
+TEST_F(BridgeServerTest, AnswersOfEveryKindFollowOneAnotherOnOneConnection)
+{
+    RawConnection connection(server->port());
+    ASSERT_TRUE(connection.connected());
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server->port()) + "\r\n";
+    const auto call = [&](const std::string& body) {
+        return str_cat("POST /ipc/search_workspace_files HTTP/1.1\r\n", host, "x-ostrel-token: ", token,
+                       "\r\nContent-Type: application/json\r\nContent-Length: ", body.size(), "\r\n\r\n", body);
+    };
+    std::string joined;
+    for (const std::string& piece : json_text_pieces("long"))
+        joined += piece;
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(connection.send_text("HEAD /index.html HTTP/1.1\r\n" + host + "\r\n"));
+        const auto head_only = connection.read_answer(false);
+        ASSERT_TRUE(head_only.head.starts_with("HTTP/1.1 200")) << "a head without its body is sent too";
+
+        ASSERT_TRUE(connection.send_text(call(R"({"query":"x"})")));
+        const auto small = connection.read_answer(true);
+        ASSERT_TRUE(small.head.starts_with("HTTP/1.1 200"));
+        EXPECT_EQ(small.body, "[ {\"z\":1,  \"a\":\"as written\"} ]");
+
+        ASSERT_TRUE(connection.send_text(call(R"({"query":"written while sent"})")));
+        const auto chunked = connection.read_answer(true);
+        ASSERT_TRUE(chunked.head.find("Transfer-Encoding: chunked") != std::string::npos) << chunked.head;
+        EXPECT_TRUE(chunked.body == joined) << "the chunks hold the whole text, in order";
+
+        ASSERT_TRUE(connection.send_text(call(R"({"query":"long"})")));
+        const auto large = connection.read_answer(true);
+        ASSERT_TRUE(large.head.starts_with("HTTP/1.1 200"));
+        EXPECT_TRUE(large.body == joined) << "the pieces arrive one after another, whole and in order";
+    }
 }
 
 TEST_F(BridgeServerTest, DeliversEventsAsServerSentEvents)

@@ -1,6 +1,8 @@
 #include "shell/http/bridge_body.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -54,29 +56,34 @@ struct PiecesBeingSent {
     }
 };
 
-// An answer sent while it is written: the pieces at hand, and what writes the rest.
+// An answer sent while it is written, in chunks it frames itself: the library's own chunked
+// writing copied every chunk three times, into strings allocated for that chunk alone, on the
+// connection's one thread. Here each chunk is gathered, framed and written from one buffer that
+// lives as long as the answer.
 struct StreamBeingSent {
+    // Room before a chunk's bytes for its size line (hexadecimal digits and CRLF).
+    static constexpr std::size_t kSizeLineRoom = 2 * sizeof(std::size_t) + 2;
+
     std::vector<std::string> pieces;
-    std::size_t next_idx = 0; // the first piece not yet sent
+    std::size_t next_idx = 0; // the first piece not yet wholly sent
+    std::size_t piece_at = 0; // the bytes of that piece already sent
     JsonTextRest rest;        // empty once the text is complete
-    std::string gathered;
+    std::string framed;       // the chunk being written: room, size line, bytes, CRLF
     std::size_t sent_bytes = 0;
 
-    bool write(httplib::DataSink& sink, const std::string& bytes)
-    {
-        sent_bytes += bytes.size();
-        return sink.write(bytes.data(), bytes.size());
-    }
-
-    // Writes the next pieces, small ones gathered into one write, asking for the rest when the
-    // pieces at hand are sent; ends the body after its last piece. False when a write or the rest
-    // failed: the library then closes the connection without the body's end.
+    // Writes the next chunk: the pieces at hand, asking for the rest once they are all sent, up to
+    // kGatheredWriteBytes of the body (a piece may be split between chunks); after the body's last
+    // bytes, its last chunk (of size 0) in the same write, and the body ends. False when a write or
+    // the rest failed: the library then closes the connection without the body's end.
     bool write_next(httplib::DataSink& sink)
     {
-        gathered.clear();
-        for (;;) {
+        if (framed.capacity() < kSizeLineRoom + kGatheredWriteBytes)
+            framed.reserve(kSizeLineRoom + kGatheredWriteBytes + 8);
+        framed.assign(kSizeLineRoom, '\0');
+        for (std::size_t gathered = 0; gathered < kGatheredWriteBytes;) {
             if (next_idx == pieces.size()) {
-                if (!rest || gathered.size() >= kGatheredWriteBytes / 4)
+                // With a fair amount at hand, that goes out before more is written.
+                if (!rest || gathered >= kGatheredWriteBytes / 4)
                     break;
                 auto written = rest();
                 if (!written) {
@@ -88,27 +95,38 @@ struct StreamBeingSent {
                     rest = nullptr;
                 pieces = std::move(*written);
                 next_idx = 0;
+                piece_at = 0;
                 continue;
             }
             std::string& piece = pieces[next_idx];
-            if (piece.size() >= kGatheredWriteBytes / 4) {
-                if (!gathered.empty())
-                    break; // the gathered bytes first, this piece on its own in the next write
-                ++next_idx;
-                const bool wrote = write(sink, piece);
+            const std::size_t taken = std::min(kGatheredWriteBytes - gathered, piece.size() - piece_at);
+            framed.append(piece, piece_at, taken);
+            gathered += taken;
+            piece_at += taken;
+            if (piece_at == piece.size()) {
                 piece = std::string(); // sent: it goes now, not with the answer
-                return wrote;
+                ++next_idx;
+                piece_at = 0;
             }
-            ++next_idx;
-            gathered += piece;
-            piece = std::string();
-            if (gathered.size() >= kGatheredWriteBytes)
-                break;
         }
-        // An empty write would be the body's last chunk.
-        if (!gathered.empty() && !write(sink, gathered))
+        const std::size_t bytes = framed.size() - kSizeLineRoom;
+        std::size_t start = kSizeLineRoom;
+        if (bytes > 0) {
+            char size_line[kSizeLineRoom];
+            char* end = std::to_chars(size_line, size_line + sizeof size_line - 2, bytes, 16).ptr;
+            *end++ = '\r';
+            *end++ = '\n';
+            start = kSizeLineRoom - static_cast<std::size_t>(end - size_line);
+            std::memcpy(framed.data() + start, size_line, static_cast<std::size_t>(end - size_line));
+            framed += "\r\n";
+        }
+        const bool last = !rest && next_idx == pieces.size();
+        if (last)
+            framed += "0\r\n\r\n";
+        if (framed.size() > start && !sink.write(framed.data() + start, framed.size() - start))
             return false;
-        if (!rest && next_idx == pieces.size())
+        sent_bytes += bytes;
+        if (last)
             sink.done();
         return true;
     }
@@ -128,7 +146,10 @@ void set_streamed_body(httplib::Response& res, std::vector<std::string> beginnin
         if (sent)
             sent();
     };
-    res.set_chunked_content_provider(
+    // Given to the library as a body of unknown length, which it writes as it is given: the chunks
+    // are framed above, and the header says so.
+    res.set_header("Transfer-Encoding", "chunked");
+    res.set_content_provider(
         content_type + "; charset=utf-8",
         [being_sent](size_t, httplib::DataSink& sink) { return being_sent->write_next(sink); }, std::move(released));
 }

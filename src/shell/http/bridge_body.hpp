@@ -31,8 +31,8 @@ void set_body_as_is(httplib::Response& res, std::vector<std::string> pieces, con
 
 // The concatenation of `beginning` and of the pieces `rest` gives after it, sent while `rest`
 // writes them, in chunks (its length is not known before the end), with `content_type` followed by
-// "; charset=utf-8": the library compresses a body of the bare JSON type. Small pieces are gathered
-// into larger writes. A failure of `rest` ends the body without its last chunk, so that the
+// "; charset=utf-8". The pieces are gathered into chunks of up to a few hundred KB, each framed
+// here and written at once. A failure of `rest` ends the body without its last chunk, so that the
 // receiver sees a broken answer, never a shorter one that reads as whole.
 void set_streamed_body(httplib::Response& res, std::vector<std::string> beginning, JsonTextRest rest,
                        const std::string& content_type, BodySent sent = {});

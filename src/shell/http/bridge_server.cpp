@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -95,6 +94,42 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_done;
     int m_count = 0;
+};
+
+// A call's answer: as a value, as the JSON text its command wrote, or as bytes (taken over, not
+// copied).
+struct Answer {
+    bool ok = false;
+    nlohmann::ordered_json value;
+    std::optional<JsonText> text;
+    std::optional<RawBytes> bytes;
+};
+
+// Where a call's answer is left for the connection's thread, which waits for it. Most commands
+// answer on that thread itself, before it waits: giving then wakes nobody (a promise made a
+// system call for every answer, whether a thread waited or not).
+class AnswerSlot {
+public:
+    void give(Answer answer)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_answer = std::move(answer);
+        }
+        m_given.notify_one();
+    }
+
+    Answer take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_given.wait(lock, [&] { return m_answer.has_value(); });
+        return std::move(*m_answer);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_given;
+    std::optional<Answer> m_answer;
 };
 
 } // namespace
@@ -282,29 +317,21 @@ struct BridgeServer::Impl {
             return;
         }
         invocation.payload = std::move(*payload);
-        // The answer as a value, as the JSON text its command wrote, or as bytes (taken over, not copied).
-        struct Answer {
-            bool ok = false;
-            nlohmann::ordered_json value;
-            std::optional<JsonText> text;
-            std::optional<RawBytes> bytes;
-        };
-        auto answer = std::make_shared<std::promise<Answer>>();
-        auto future = answer->get_future();
+        auto answer = std::make_shared<AnswerSlot>();
         // Counted as being sent from the moment it is given (the responder answers once).
         auto being_sent = answers_being_sent;
         invocation.responder = std::make_shared<Responder>(
             [answer, being_sent](bool ok, const nlohmann::ordered_json& value) {
                 being_sent->begin();
-                answer->set_value({ok, value, {}, {}});
+                answer->give({ok, value, {}, {}});
             },
             [answer, being_sent](JsonText&& text) {
                 being_sent->begin();
-                answer->set_value({true, nullptr, std::move(text), {}});
+                answer->give({true, nullptr, std::move(text), {}});
             },
             [answer, being_sent](RawBytes&& bytes) {
                 being_sent->begin();
-                answer->set_value({true, nullptr, {}, std::move(bytes)});
+                answer->give({true, nullptr, {}, std::move(bytes)});
             });
         // The connection's thread sends an answer while its command writes the rest.
         invocation.responder->take_unfinished_text();
@@ -317,7 +344,7 @@ struct BridgeServer::Impl {
             return watch ? watch->watch() : std::stop_token();
         };
         handler(std::move(invocation));
-        auto [ok, value, text, bytes] = future.get();
+        auto [ok, value, text, bytes] = answer->take();
         caller.reset();
         // Sent, or given up: once the library lets the body go, or at once when this ends another way.
         std::shared_ptr<void> until_sent(nullptr, [being_sent](void*) { being_sent->end(); });
