@@ -18,8 +18,9 @@
 // 5. With automatic indexing on for the file, its text is chunked again and an embedding job is
 //    queued for new chunks.
 // Every statement takes the database lock for itself only (the row's write and its reading back
-// share one transaction); what a failed call wrote before its failure stays written. Every write
-// into the file is preceded by the write guard's check.
+// share one transaction, joined with the row writes of the calls running at the same time, and the
+// call returns once it committed); what a failed call wrote before its failure stays written.
+// Every write into the file is preceded by the write guard's check.
 
 #include <cstdint>
 #include <string_view>
