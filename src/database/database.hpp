@@ -61,8 +61,10 @@ public:
     template <class Body>
     auto joined_transaction(Body&& body) -> std::invoke_result_t<Body, Connection&>;
 
-    // How many joined transactions were committed since the open.
+    // How many joined transactions ended since the open, and how many calls wait to be taken into
+    // the next one now.
     std::uint64_t joined_batches() const { return m_joined.batches(); }
+    std::size_t joined_waiting() const { return m_joined.waiting(); }
 
     // The database file this service was opened on.
     const std::filesystem::path& path() const { return m_path; }

@@ -111,4 +111,10 @@ std::uint64_t JoinedWrites::batches() const
     return m_batches;
 }
 
+std::size_t JoinedWrites::waiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting.size();
+}
+
 } // namespace ostrel

@@ -16,6 +16,7 @@
 // the batch holds).
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -35,8 +36,10 @@ public:
     // Runs `work` as said above and gives its outcome once the batch that held it ended.
     Result<void> run(Database& database, const Work& work);
 
-    // How many batches were committed since the start: the evidence that writes were joined.
+    // How many batches ended since the start: the evidence that writes were joined.
     std::uint64_t batches() const;
+    // How many calls wait for a batch to take them now.
+    std::size_t waiting() const;
 
 private:
     struct Waiting;
