@@ -292,12 +292,22 @@ Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& co
     OSTREL_TRY_VOID(refuse_special_file(file.path));
     if (auto read = read_file_snapshot(file.path))
         file.read = std::move(*read);
-    if (auto settled = OSTREL_TRY(index_settled_file(database, path, file))) {
-        auto_chunk(database, *settings, path, file.read->bytes, settled->entry.id, settled->entry.title,
-                   settled->indexing_switched_on);
-        return std::move(settled->entry);
-    }
+    const auto finish_settled = [&](SettledRow& settled) {
+        auto_chunk(database, *settings, path, file.read->bytes, settled.entry.id, settled.entry.title,
+                   settled.indexing_switched_on);
+        return std::move(settled.entry);
+    };
+    if (auto settled = OSTREL_TRY(index_settled_file(database, path, file)))
+        return finish_settled(*settled);
     std::string id = OSTREL_TRY(resolve_index_identity(database, guard, path, file, mint));
+    // A file that was just given its id (stamped) may have nothing left to settle either.
+    if (!file.read) {
+        if (auto stamped = read_file_snapshot(file.path); stamped && document_id_from_bytes(stamped->bytes) == id) {
+            file.read = std::move(*stamped);
+            if (auto settled = OSTREL_TRY(index_settled_file(database, path, file)))
+                return finish_settled(*settled);
+        }
+    }
     OSTREL_TRY_VOID(follow_id_with_path_row(database, path, id));
     id = OSTREL_TRY(settle_id_holder(database, guard, path, file, std::move(id), mint));
 

@@ -15,6 +15,9 @@
 //    disagreeing. The file is read once at the start, and again only after the call wrote into
 //    it (an id stamped or re-minted); the row and the chunks take content and metadata of the
 //    version read last.
+//    When the file carries its id (from the start, or once stamped) and there is nothing to
+//    settle (the path's row, if any, holds that id, and no other row does), steps 2 to 4 and the
+//    reading of the indexing switch are one joined transaction.
 // 5. With automatic indexing on for the file, its text is chunked again and an embedding job is
 //    queued for new chunks.
 // Every statement takes the database lock for itself only (the row's write and its reading back
