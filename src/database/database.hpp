@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
 #include "database/connection.hpp"
+#include "database/joined_writes.hpp"
 #include "database/transaction.hpp"
 #include "util/result.hpp"
 
@@ -51,6 +53,19 @@ public:
     template <class Body>
     auto transaction(Body&& body) -> std::invoke_result_t<Body, Connection&>;
 
+    // Runs `body(Connection&)` in a transaction shared with the concurrent callers of this function
+    // (database/joined_writes.hpp): inside a savepoint of its own, answered once the shared
+    // transaction committed. `body` returns a Result; when it fails, only what it wrote is rolled
+    // back; when the commit fails, its failure is the outcome. `body` may run on another thread
+    // than the caller's, which waits for it meanwhile.
+    template <class Body>
+    auto joined_transaction(Body&& body) -> std::invoke_result_t<Body, Connection&>;
+
+    // How many joined transactions ended since the open, and how many calls wait to be taken into
+    // the next one now.
+    std::uint64_t joined_batches() const { return m_joined.batches(); }
+    std::size_t joined_waiting() const { return m_joined.waiting(); }
+
     // The database file this service was opened on.
     const std::filesystem::path& path() const { return m_path; }
 
@@ -70,6 +85,7 @@ private:
     std::filesystem::path m_path;
     std::mutex m_mutex;
     std::atomic<std::thread::id> m_owner{}; // the thread holding the lock, to catch re-entry
+    JoinedWrites m_joined;
 };
 
 // Widens `connection`'s memory map (the main connection's, locked) to the whole file, from now
@@ -109,6 +125,26 @@ auto Database::transaction(Body&& body) -> std::invoke_result_t<Body, Connection
     if (auto committed = guard.commit(); !committed)
         return Outcome(Unexpected(committed.error()));
     return outcome;
+}
+
+template <class Body>
+auto Database::joined_transaction(Body&& body) -> std::invoke_result_t<Body, Connection&>
+{
+    using Outcome = std::invoke_result_t<Body, Connection&>;
+    std::optional<Outcome> outcome;
+    const JoinedWrites::Work work = [&](Connection& connection) -> Result<void> {
+        outcome.emplace(body(connection));
+        if (!*outcome)
+            return Unexpected(outcome->error());
+        return ok();
+    };
+    if (auto ran = m_joined.run(*this, work); !ran) {
+        // The work's own failure, or the commit's when the work succeeded.
+        if (outcome && !*outcome)
+            return std::move(*outcome);
+        return Outcome(Unexpected(ran.error()));
+    }
+    return std::move(*outcome);
 }
 
 } // namespace ostrel

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "filesystem/folder_flush.hpp"
 #include "util/decode_messages.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
@@ -117,14 +118,6 @@ bool target_unchanged(const fs::path& path, const TargetExpectation& expected)
     return true;
 }
 
-void sync_folder(const fs::path& folder)
-{
-    // Without this the rename may not survive a power failure even though the data does.
-    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0 || ::fsync(fd.get()) != 0)
-        logger()->warn("could not flush folder {}: {}", folder.string(), os_error_text(errno));
-}
-
 struct TempFile {
     Descriptor fd;
     fs::path path;
@@ -153,18 +146,26 @@ tl::expected<void, AtomicWriteError> create_temp(const fs::path& folder, const f
     return tl::unexpected(AtomicWriteError{AtomicWriteStage::TempCreate, EEXIST, folder, {}});
 }
 
-// Gives the temporary file the target's permissions, and its owner and group where allowed. A
-// group that cannot be kept loses the group's permissions rather than passing them to ours.
+// Gives the (still empty) temporary file the target's permissions, and its owner and group where
+// allowed. A group that cannot be kept loses the group's permissions rather than passing them to
+// ours. A file that was created with them already (our own file, the umask taking nothing away)
+// is left as it is.
 void copy_permissions(int fd, const struct stat& target)
 {
     mode_t mode = target.st_mode & 07777;
     struct stat mine {};
-    if (::fstat(fd, &mine) == 0 && (mine.st_uid != target.st_uid || mine.st_gid != target.st_gid)) {
+    if (::fstat(fd, &mine) != 0) {
+        (void)::fchmod(fd, mode);
+        return;
+    }
+    if (mine.st_uid != target.st_uid || mine.st_gid != target.st_gid) {
         if (::fchown(fd, target.st_uid, target.st_gid) != 0) {
             (void)::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
             if (::fstat(fd, &mine) == 0 && mine.st_gid != target.st_gid)
                 mode &= static_cast<mode_t>(~(S_IRWXG | S_ISGID));
         }
+    } else if ((mine.st_mode & 07777) == mode) {
+        return;
     }
     (void)::fchmod(fd, mode);
 }
@@ -327,11 +328,14 @@ tl::expected<void, AtomicWriteError> atomic_write(const fs::path& requested, std
     }
 
     TempFile temp;
-    // A replacement starts private and takes the target's permissions before it holds any data.
-    const mode_t create_mode = exists ? 0600 : 0666;
+    // A replacement is made with the target's access bits (the umask may take some away) and takes
+    // the target's permissions whole, owner and group included, before it holds any data; anything
+    // else that exists there starts private.
+    const bool regular = exists && S_ISREG(existing.st_mode);
+    const mode_t create_mode = !exists ? 0666 : regular ? (existing.st_mode & 0777) : 0600;
     if (auto created = create_temp(folder, file_name, create_mode, temp); !created)
         return created;
-    if (exists && S_ISREG(existing.st_mode))
+    if (regular)
         copy_permissions(temp.fd.get(), existing);
     if (auto written = write_all(temp, bytes, folder); !written) {
         remove_quietly(temp.path);
@@ -352,7 +356,8 @@ tl::expected<void, AtomicWriteError> atomic_write(const fs::path& requested, std
         remove_quietly(temp.path);
         return placed;
     }
-    sync_folder(folder);
+    // Without this the rename may not survive a power failure even though the data does.
+    flush_folder(folder);
     return {};
 }
 

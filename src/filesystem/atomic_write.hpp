@@ -2,8 +2,10 @@
 
 // The one way the system replaces a file: the new content goes into a temporary file beside the
 // target, is flushed to the disk (fsync), and is renamed over the target in one step; then the
-// folder is flushed too, so that the rename itself survives a power failure. A reader sees the
-// old file or the new one, never a part; a crash at any point leaves the old file whole.
+// folder is flushed too, so that the rename itself survives a power failure (a flush shared with
+// the writers replacing files in the same folder at the same time: filesystem/folder_flush.hpp).
+// A reader sees the old file or the new one, never a part; a crash at any point leaves the old
+// file whole.
 //
 // - The temporary file is named "." + the target's name + "." + process id + "." + a
 //   process-wide sequence number + ".tmp" (".notes.md.4312.7.tmp", util/temporary_files.hpp),

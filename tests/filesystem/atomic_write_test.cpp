@@ -1,9 +1,13 @@
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -62,6 +66,52 @@ TEST(AtomicWrite, AReplacedFileKeepsItsPermissions)
     ::umask(mask);
     ASSERT_TRUE(write_file_atomically(dir / "fresh.md", "x"));
     EXPECT_EQ(mode_of(dir / "fresh.md"), 0666 & ~mask);
+
+    // Bits the umask takes from a new file are given back to a replacement of a file that had them.
+    const mode_t saved = ::umask(022);
+    for (mode_t mode : {mode_t(0666), mode_t(0664), mode_t(0644)}) {
+        const fs::path target = dir / "shared.md";
+        fs::remove(target);
+        dir.write("shared.md", "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        const bool written = static_cast<bool>(replace_file_atomically(target, "new"));
+        EXPECT_TRUE(written) << std::oct << mode;
+        EXPECT_EQ(mode_of(target), mode) << std::oct << mode;
+    }
+    ::umask(saved);
+}
+
+// Writers replacing files of one folder side by side (sharing the folder's flushes) each put
+// their own content in place, and leave no temporary file.
+TEST(AtomicWrite, ConcurrentReplacementsInOneFolderAllLand)
+{
+    testing::TempDir dir;
+    constexpr int kWriters = 8;
+    constexpr int kFilesEach = 6;
+    std::vector<std::string> expected;
+    for (int writer = 0; writer < kWriters; ++writer)
+        for (int file = 0; file < kFilesEach; ++file) {
+            const std::string name = "note-" + std::to_string(writer) + "-" + std::to_string(file) + ".md";
+            dir.write(name, "old");
+            expected.push_back(name);
+        }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::thread> writers;
+    std::atomic<int> failures = 0;
+    for (int writer = 0; writer < kWriters; ++writer)
+        writers.emplace_back([&, writer] {
+            for (int file = 0; file < kFilesEach; ++file) {
+                const std::string name = "note-" + std::to_string(writer) + "-" + std::to_string(file) + ".md";
+                if (!replace_file_atomically(dir / name, "new " + name, TargetExpectation::of(*read_file_snapshot(dir / name))))
+                    ++failures;
+            }
+        });
+    for (auto& writer : writers)
+        writer.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(names_in(dir.path()), expected);
+    for (const std::string& name : expected)
+        EXPECT_EQ(read_text(dir / name), "new " + name);
 }
 
 TEST(AtomicWrite, WritesThroughALinkAndKeepsTheLink)

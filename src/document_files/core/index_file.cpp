@@ -160,6 +160,20 @@ IndexedDocumentValues indexed_values(std::string_view path, const fs::path& file
     return values;
 }
 
+// Steps 1 to 4 at once for the common case, a file that carries an id (and is text) that its
+// path's row, if any, holds already and no other row holds: nothing to settle, the row is written
+// in one joined transaction. Nothing (and nothing written) in every other case, which the steps
+// then take one by one. The file's read stays in `file`.
+Result<std::optional<SettledRow>> index_settled_file(Database& database, std::string_view path, const CallFile& file)
+{
+    const std::optional<std::string> id = file.id();
+    // The id the row must end up with (step 4's check) reads the block its own way: both agree
+    // on every ordinary file.
+    if (!id || !utf8::is_valid(file.read->bytes) || document_id_in_text(file.read->bytes) != id)
+        return std::optional<SettledRow>();
+    return write_indexed_document_if_settled(database, indexed_values(path, file.path, *file.read, *id));
+}
+
 // The user settings of one call, read at most once: their roots, resolved, serve the guard's
 // write checks and tell whether the root of the file has indexing on.
 class CallSettings {
@@ -189,14 +203,14 @@ bool root_indexing_on(CallSettings& settings, std::string_view path)
     return roots && is_path_indexing_enabled(*roots, path);
 }
 
-// Step 5: chunks the file's text (as read in step 4) again when automatic indexing applies to it.
+// Step 5: chunks the file's text (as read in step 4) again when automatic indexing applies to it:
+// `switched_on` is the setting as read with the row or after it.
 void auto_chunk(Database& database, CallSettings& settings, std::string_view path, std::string_view text,
-                const std::string& row_id, const std::string& title)
+                const std::string& row_id, const std::string& title, bool switched_on)
 {
-    // The cheapest test first: the switch is one read of the database, the exclusion resolves the
-    // path again.
-    auto switched_on = read_indexing_switch(database);
-    if (!switched_on || !*switched_on)
+    // The cheapest test first: the switch was read with the row, the exclusion resolves the path
+    // again.
+    if (!switched_on)
         return;
     if (!root_indexing_on(settings, path))
         return;
@@ -278,7 +292,22 @@ Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& co
     OSTREL_TRY_VOID(refuse_special_file(file.path));
     if (auto read = read_file_snapshot(file.path))
         file.read = std::move(*read);
+    const auto finish_settled = [&](SettledRow& settled) {
+        auto_chunk(database, *settings, path, file.read->bytes, settled.entry.id, settled.entry.title,
+                   settled.indexing_switched_on);
+        return std::move(settled.entry);
+    };
+    if (auto settled = OSTREL_TRY(index_settled_file(database, path, file)))
+        return finish_settled(*settled);
     std::string id = OSTREL_TRY(resolve_index_identity(database, guard, path, file, mint));
+    // A file that was just given its id (stamped) may have nothing left to settle either.
+    if (!file.read) {
+        if (auto stamped = read_file_snapshot(file.path); stamped && document_id_from_bytes(stamped->bytes) == id) {
+            file.read = std::move(*stamped);
+            if (auto settled = OSTREL_TRY(index_settled_file(database, path, file)))
+                return finish_settled(*settled);
+        }
+    }
     OSTREL_TRY_VOID(follow_id_with_path_row(database, path, id));
     id = OSTREL_TRY(settle_id_holder(database, guard, path, file, std::move(id), mint));
 
@@ -290,7 +319,8 @@ Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& co
         return fail("index row of ", display_file_name(path), " keeps id '", entry.id, "' while the file carries '",
                     *disk_id, "'; not indexed");
 
-    auto_chunk(database, *settings, path, read.bytes, entry.id, values.title);
+    auto switched_on = read_indexing_switch(database);
+    auto_chunk(database, *settings, path, read.bytes, entry.id, values.title, switched_on && *switched_on);
     return entry;
 }
 

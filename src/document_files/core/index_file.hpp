@@ -15,11 +15,15 @@
 //    disagreeing. The file is read once at the start, and again only after the call wrote into
 //    it (an id stamped or re-minted); the row and the chunks take content and metadata of the
 //    version read last.
+//    When the file carries its id (from the start, or once stamped) and there is nothing to
+//    settle (the path's row, if any, holds that id, and no other row does), steps 2 to 4 and the
+//    reading of the indexing switch are one joined transaction.
 // 5. With automatic indexing on for the file, its text is chunked again and an embedding job is
 //    queued for new chunks.
 // Every statement takes the database lock for itself only (the row's write and its reading back
-// share one transaction); what a failed call wrote before its failure stays written. Every write
-// into the file is preceded by the write guard's check.
+// share one transaction, joined with the row writes of the calls running at the same time, and the
+// call returns once it committed); what a failed call wrote before its failure stays written.
+// Every write into the file is preceded by the write guard's check.
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "document_files/core/index_file_statements.hpp"
 
 #include "database/database.hpp"
+#include "filesystem/scan/id_location.hpp"
 #include "util/str_cat.hpp"
 
 namespace ostrel::document_files {
@@ -60,6 +61,24 @@ Result<void> upsert_row(Connection& connection, const IndexedDocumentValues& val
     return ok();
 }
 
+Result<std::optional<std::string>> path_row_id(Connection& connection, std::string_view path)
+{
+    auto statement = OSTREL_TRY(connection.prepare(kSelectIndexedId));
+    OSTREL_TRY_VOID(statement.bind(1, path));
+    if (!OSTREL_TRY(statement.step()))
+        return std::optional<std::string>();
+    return std::optional<std::string>(OSTREL_TRY(statement.get<std::string>(0)));
+}
+
+Result<bool> indexing_switch(Connection& connection)
+{
+    auto statement = OSTREL_TRY(connection.prepare("SELECT value FROM settings WHERE key = 'indexing_enabled'"));
+    if (!OSTREL_TRY(statement.step()))
+        return false;
+    auto value = OSTREL_TRY(statement.get<std::optional<std::string>>(0));
+    return value && *value == "true";
+}
+
 } // namespace
 
 Result<std::optional<DocumentIndexEntry>> find_document_by_path(Database& database, std::string_view path)
@@ -90,7 +109,8 @@ Result<void> rebind_document_path(Database& database, std::string_view path, std
 
 Result<DocumentIndexEntry> write_indexed_document(Database& database, const IndexedDocumentValues& values)
 {
-    return database.transaction([&](Connection& connection) -> Result<DocumentIndexEntry> {
+    // Joined with the row writes of the other files indexed at the same time: one commit for all.
+    return database.joined_transaction([&](Connection& connection) -> Result<DocumentIndexEntry> {
         OSTREL_TRY_VOID(upsert_row(connection, values));
         auto entry = OSTREL_TRY(find_row_by_path(connection, values.file_path));
         if (!entry)
@@ -99,14 +119,28 @@ Result<DocumentIndexEntry> write_indexed_document(Database& database, const Inde
     });
 }
 
+Result<std::optional<SettledRow>> write_indexed_document_if_settled(Database& database,
+                                                                    const IndexedDocumentValues& values)
+{
+    return database.joined_transaction([&](Connection& connection) -> Result<std::optional<SettledRow>> {
+        if (auto row_id = OSTREL_TRY(path_row_id(connection, values.file_path)); row_id && *row_id != values.id)
+            return std::optional<SettledRow>();
+        const IdLocation location = OSTREL_TRY(find_live_path_for_id(connection, values.id, values.file_path));
+        if (location.kind != IdLocation::Kind::Unclaimed)
+            return std::optional<SettledRow>();
+        OSTREL_TRY_VOID(upsert_row(connection, values));
+        auto entry = OSTREL_TRY(find_row_by_path(connection, values.file_path));
+        if (!entry)
+            return fail("Failed to retrieve indexed document");
+        const bool switched_on = OSTREL_TRY(indexing_switch(connection));
+        return std::optional<SettledRow>(SettledRow{std::move(*entry), switched_on});
+    });
+}
+
 Result<bool> read_indexing_switch(Database& database)
 {
     auto locked = database.lock();
-    auto statement = OSTREL_TRY(locked->prepare("SELECT value FROM settings WHERE key = 'indexing_enabled'"));
-    if (!OSTREL_TRY(statement.step()))
-        return false;
-    auto value = OSTREL_TRY(statement.get<std::optional<std::string>>(0));
-    return value && *value == "true";
+    return indexing_switch(*locked);
 }
 
 } // namespace ostrel::document_files

@@ -2,7 +2,8 @@
 
 // The statements of indexing one file, each one prepared statement run under the database lock
 // for its own duration, but for the row's write, which reads the row back in the same
-// transaction; other writers interleave between them.
+// transaction (one joined with the row writes of concurrent calls); other writers interleave
+// between them.
 
 #include <cstdint>
 #include <optional>
@@ -50,10 +51,28 @@ struct IndexedDocumentValues {
 
 // Inserts the row, or refreshes the row of the same path, which keeps its id, file name and
 // creation time (`index_status` becomes "indexed"; `embed_status` of a new row is the default),
-// and gives the row of the path as read back in the same transaction: one hold of the lock and
-// one commit. Fails with SQLite's error, or with "Failed to retrieve indexed document" when the
-// row is not there afterwards; either way nothing of it is written.
+// and gives the row of the path as read back in the same transaction, which it shares with the
+// row writes of other calls running at the same time (Database::joined_transaction): it returns
+// once that transaction committed. Fails with SQLite's error, or with "Failed to retrieve indexed
+// document" when the row is not there afterwards; either way nothing of it is written, and the
+// other calls' rows are not touched.
 Result<DocumentIndexEntry> write_indexed_document(Database& database, const IndexedDocumentValues& values);
+
+// The row written by write_indexed_document_if_settled, with the setting `indexing_enabled` as
+// read in the same transaction.
+struct SettledRow {
+    DocumentIndexEntry entry;
+    bool indexing_switched_on = false;
+};
+
+// The common case of a file that carries its id, in one joined transaction as
+// write_indexed_document: when the path has no row or a row under `values.id`, and no row of
+// another path holds that id, the row is written and read back as there, and the setting
+// `indexing_enabled` read (as read_indexing_switch reads it). Otherwise nothing is written and
+// nothing comes back: the identity is then for the caller to settle step by step. Fails as
+// write_indexed_document, the other calls' rows untouched.
+Result<std::optional<SettledRow>> write_indexed_document_if_settled(Database& database,
+                                                                    const IndexedDocumentValues& values);
 
 // True only when the setting `indexing_enabled` is exactly "true"; no row and NULL are false.
 Result<bool> read_indexing_switch(Database& database);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -37,26 +38,19 @@ bool has_metadata(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
-Result<std::unordered_set<std::string>> list_indexed_paths(Database& database)
+// Every indexed path with its row's `file_hash` (nothing for NULL), in one read.
+Result<std::unordered_map<std::string, std::optional<std::string>>> list_indexed_hashes(Database& database)
 {
-    std::unordered_set<std::string> paths;
+    std::unordered_map<std::string, std::optional<std::string>> hashes;
     auto locked = database.lock();
-    auto statement = OSTREL_TRY(locked->prepare("SELECT file_path FROM document_index"));
-    while (OSTREL_TRY(statement.step()))
-        paths.insert(OSTREL_TRY(statement.get<std::string>(0)));
-    return paths;
-}
-
-std::optional<std::string> get_indexed_file_hash(Database& database, const std::string& path)
-{
-    auto locked = database.lock();
-    auto statement = locked->prepare("SELECT file_hash FROM document_index WHERE file_path = ?1");
-    if (!statement || !statement->bind(1, path))
-        return std::nullopt;
-    auto stepped = statement->step();
-    if (!stepped || !*stepped)
-        return std::nullopt;
-    return statement->get<std::optional<std::string>>(0).value_or(std::nullopt);
+    auto statement = OSTREL_TRY(locked->prepare("SELECT file_path, file_hash FROM document_index"));
+    while (OSTREL_TRY(statement.step())) {
+        auto path = OSTREL_TRY(statement.get<std::string>(0));
+        // A hash that cannot be read counts as none: the file is then reported changed.
+        auto hash = statement.get<std::optional<std::string>>(1).value_or(std::nullopt);
+        hashes.emplace(std::move(path), std::move(hash));
+    }
+    return hashes;
 }
 
 // True only for the row value "true"; NULL, like a failed statement, is an error.
@@ -113,19 +107,27 @@ void queue_unchunked_documents(Database& database, const std::vector<WorkspaceRo
         return;
     auto logger = log::get(kFileFirstLogTarget);
     const ResolvedRoots resolved = resolve_roots(roots);
-    std::int32_t queued = 0;
-    for (const auto& [id, path] : *documents) {
-        if (!is_path_indexing_enabled(resolved, path))
-            continue;
-        auto enqueued = indexing::enqueue_indexing_job(database, id, "chunk", kBackgroundPriority, std::nullopt);
-        if (!enqueued) {
-            logger->warn("Failed to enqueue chunk job for {}: {}", path, enqueued.error().message());
-            continue;
+    // One commit for all the jobs; a job that cannot be queued undoes its own statement only.
+    auto queued = database.transaction([&](Connection& connection) -> Result<std::int32_t> {
+        std::int32_t count = 0;
+        for (const auto& [id, path] : *documents) {
+            if (!is_path_indexing_enabled(resolved, path))
+                continue;
+            auto enqueued = indexing::enqueue_indexing_job(connection, id, "chunk", kBackgroundPriority, std::nullopt);
+            if (!enqueued) {
+                logger->warn("Failed to enqueue chunk job for {}: {}", path, enqueued.error().message());
+                if (!connection.in_transaction())
+                    return fail(enqueued.error());
+                continue;
+            }
+            ++count;
         }
-        ++queued;
-    }
-    if (queued > 0)
-        logger->info("Sync: scheduled {} unchunked documents for indexing", queued);
+        return count;
+    });
+    if (!queued)
+        logger->warn("Sync: could not schedule the unchunked documents: {}", queued.error().message());
+    else if (*queued > 0)
+        logger->info("Sync: scheduled {} unchunked documents for indexing", *queued);
 }
 
 } // namespace
@@ -176,16 +178,17 @@ Result<SyncDiff> sync_document_index(Database& database, const OstrelConfig& con
             scanned.push_back(std::move(entry.path));
     }
 
-    const std::unordered_set<std::string> indexed = OSTREL_TRY(list_indexed_paths(database));
+    const auto indexed = OSTREL_TRY(list_indexed_hashes(database));
 
     SyncDiff diff;
     for (const std::string& path : scanned) {
-        if (!indexed.contains(path)) {
+        const auto row = indexed.find(path);
+        if (row == indexed.end()) {
             diff.new_files.push_back(path);
             continue;
         }
         const std::string current = sync_content_hash(std::filesystem::path(path));
-        if (is_reported_changed(get_indexed_file_hash(database, path), current))
+        if (is_reported_changed(row->second, current))
             diff.changed_files.push_back(path);
     }
 
@@ -193,7 +196,7 @@ Result<SyncDiff> sync_document_index(Database& database, const OstrelConfig& con
     scanned_set.reserve(scanned.size());
     for (const std::string& path : scanned)
         scanned_set.insert(path);
-    for (const std::string& path : indexed) {
+    for (const auto& [path, hash] : indexed) {
         if (scanned_set.contains(path) || path.find("://") != std::string::npos || has_metadata(path))
             continue;
         if (unreachable.holds(path))

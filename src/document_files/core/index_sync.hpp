@@ -15,7 +15,9 @@
 // background priority (not for "ostrel://" rows, files under "/.config/", or playbooks).
 //
 // While a settings recovery is pending nothing is looked at and the report is empty. Unreadable
-// settings count as no roots. Each statement takes the database lock for itself only.
+// settings count as no roots. The indexed paths are read with their hashes in one statement, and
+// the queued jobs are written in one transaction (a job that cannot be queued is logged and
+// skipped).
 
 #include <string>
 #include <vector>
