@@ -231,6 +231,18 @@ void PopplerPageSource::share_font_objects(Page& page)
             Object font = entry.fetch(xref);
             if (!font.isDict())
                 continue; // poppler reports it when it draws the page, as before
+            // The parts of the font poppler reads for every page, where they are objects of their
+            // own, are read once with it: its descriptor, widths, encoding and descendant font.
+            // Streams (a ToUnicode map) stay references, and so do the descriptor's own entries:
+            // poppler tells an embedded font by its file's object number.
+            Dict* parts = font.getDict();
+            for (const char* name : {"FontDescriptor", "Widths", "Encoding", "DescendantFonts"}) {
+                if (!parts->lookupNF(name).isRef())
+                    continue;
+                Object part = parts->lookup(name);
+                if (part.isDict() || part.isArray())
+                    parts->set(name, std::move(part));
+            }
             found = m_font_objects->by_ref.emplace(key, std::move(font)).first;
         }
         by_name->set(by_name->getKey(i), found->second.copy());
