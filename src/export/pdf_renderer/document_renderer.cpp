@@ -93,13 +93,7 @@ DocumentRenderer::DocumentRenderer(const RenderRequest& request, const FontFamil
     }
 }
 
-DocumentRenderer::~DocumentRenderer()
-{
-    for (const auto& look : m_cell_layouts)
-        for (const auto& [text, cell] : look)
-            g_object_unref(cell.layout);
-    pango_font_description_free(m_marker_font);
-}
+DocumentRenderer::~DocumentRenderer() { pango_font_description_free(m_marker_font); }
 
 PangoFontDescription* DocumentRenderer::font(double size_pt, bool bold, bool code) const
 {

@@ -20,7 +20,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -105,14 +104,6 @@ private:
     PangoFontDescription* m_marker_font = nullptr;
     std::vector<std::string> m_bullets;
     mutable std::set<char32_t> m_missing;
-    // One-line layouts of plain table cells, by look (body, header) and text, shared by every
-    // cell of the document that holds the same (table_renderer.cpp); each is a reference of its
-    // own, given back with the renderer.
-    struct CellLayout {
-        PangoLayout* layout = nullptr;
-        double width = 0;
-    };
-    mutable std::unordered_map<std::string, CellLayout> m_cell_layouts[2];
 };
 
 } // namespace ostrel::pdf

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "export/pdf_renderer/document_renderer.hpp"
@@ -24,10 +26,6 @@ constexpr double kCellPadding = 4.5;
 constexpr Colour kBorderColour{0.82, 0.84, 0.87};
 constexpr Colour kHeaderBackground{0.965, 0.973, 0.980};
 constexpr Colour kEvenRowBackground{0.976, 0.980, 0.984};
-// The cells whose layouts the document shares: texts of up to a line or so, and as many of them
-// as keep the layouts held within a few megabytes.
-constexpr std::size_t kLongestSharedCell = 128;
-constexpr std::size_t kMostSharedCells = 4096;
 
 double layout_height(PangoLayout* layout)
 {
@@ -183,6 +181,10 @@ Result<void> DocumentRenderer::lay_out_table(const Node& node, LaidTable& table)
                         g_object_unref(cell.layout);
         }
     } release_measured{measured};
+    // A table repeats its values (units, dates, yes and no, its header on every page): cells of
+    // plain text are laid out once per text and look, and each such cell holds a reference to that
+    // layout, drawn wherever the cell stands.
+    std::unordered_map<std::string, Measured> plain_cells[2]; // body cells, header cells
     std::vector<double> natural(column_count, 0.0);
     for (const auto& row : table.rows) {
         OSTREL_TRY_VOID(check_deadline());
@@ -194,20 +196,16 @@ Result<void> DocumentRenderer::lay_out_table(const Node& node, LaidTable& table)
                 natural[column] = room;
                 continue;
             }
-            // Tables repeat their values (units, dates, yes and no, the same header): a short cell
-            // of plain text is laid out once per look and text in the document, and each cell that
-            // holds it takes a reference to that layout, drawn wherever the cell stands.
-            auto& same_look = m_cell_layouts[row.header ? 1 : 0];
-            const bool shared = cell.spans.empty() && cell.text.size() <= kLongestSharedCell;
-            const auto found = shared ? same_look.find(cell.text) : same_look.end();
+            auto& same_look = plain_cells[row.header ? 1 : 0];
+            const auto found = cell.spans.empty() ? same_look.find(cell.text) : same_look.end();
             if (found != same_look.end()) {
                 cells[column] = Measured{PANGO_LAYOUT(g_object_ref(found->second.layout)), found->second.width};
             } else {
                 PangoLayout* layout =
                     make_layout(cell, row.header ? header_look : cell_look, std::numeric_limits<double>::infinity());
                 cells[column] = Measured{layout, layout_width(layout)};
-                if (shared && same_look.size() < kMostSharedCells)
-                    same_look.emplace(cell.text, CellLayout{PANGO_LAYOUT(g_object_ref(layout)), cells[column].width});
+                if (cell.spans.empty())
+                    same_look.emplace(cell.text, cells[column]);
             }
             natural[column] = std::max(natural[column], cells[column].width + 2 * kCellPadding + 1);
         }
