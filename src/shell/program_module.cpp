@@ -26,7 +26,7 @@ std::vector<std::filesystem::path> module_candidates(const char* file_name, cons
 } // namespace
 
 Result<void*> open_program_module(const std::string& what, const char* file_name, const char* built_path,
-                                  const char* entry)
+                                  const char* entry, ModuleBinding binding)
 {
     std::string tried;
     for (const auto& candidate : module_candidates(file_name, built_path)) {
@@ -37,7 +37,8 @@ Result<void*> open_program_module(const std::string& what, const char* file_name
         }
         // The module's own references to the program (the App, logging) are bound to the program's
         // definitions, which the program exports for it.
-        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* module =
+            dlopen(candidate.c_str(), (binding == ModuleBinding::Whole ? RTLD_NOW : RTLD_LAZY) | RTLD_LOCAL);
         if (module == nullptr)
             return fail("could not load ", what, ": ", dlerror());
         void* found = dlsym(module, entry);

@@ -13,21 +13,28 @@
 
 namespace ostrel {
 
+// How the loader binds a module's calls and those of the libraries it brings: all of them as it is
+// opened (a missing one fails the opening), or each at its first call, which spares the binding of
+// the many calls a library has and its user never makes, where the module is opened just before
+// it is used.
+enum class ModuleBinding { Whole, AtFirstCall };
+
 // Opens the module `file_name` found beside the program (or else at `built_path`, where the build
 // puts it; may be null) and returns its entry point `entry`. The handle is kept for the process's
 // life. Failures read "could not load <what>: <reason>".
 Result<void*> open_program_module(const std::string& what, const char* file_name, const char* built_path,
-                                  const char* entry);
+                                  const char* entry, ModuleBinding binding = ModuleBinding::Whole);
 
-// open_program_module once per process (later calls give the first call's answer), then the module's
-// entry, which hands over the module's interface `T`.
+// open_program_module once per process (later calls give the first call's answer, bound as it
+// was), then the module's entry, which hands over the module's interface `T`.
 template <class T>
-Result<T*> load_program_module(const char* what, const char* file_name, const char* built_path, const char* entry)
+Result<T*> load_program_module(const char* what, const char* file_name, const char* built_path, const char* entry,
+                               ModuleBinding binding = ModuleBinding::Whole)
 {
     static std::once_flag once;
     static Result<T*> loaded = fail("could not load ", what);
     std::call_once(once, [&] {
-        auto found = open_program_module(what, file_name, built_path, entry);
+        auto found = open_program_module(what, file_name, built_path, entry, binding);
         if (found)
             loaded = reinterpret_cast<T* (*)()>(*found)();
         else

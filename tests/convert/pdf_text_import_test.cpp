@@ -301,6 +301,35 @@ TEST_F(PdfTextImportTest, ParagraphGapsAndPagesAreSeparatedByABlankLine)
     EXPECT_EQ(import_pdf({first, empty, last})["content"], "First paragraph.\n\nSecond paragraph.\n\nLast page.");
 }
 
+TEST_F(PdfTextImportTest, PagesThatShareTheirFontsReadEachInItsOwnFaceAndSize)
+{
+    // Two pages take the fonts of the page tree's resources, the third names the same font objects
+    // through a font dictionary of its own that is an object too; every page sets its heading in
+    // one of them and its body in the other.
+    const auto content = [](const std::string& heading, const std::string& body) {
+        return testing::pdf_stream("", "BT /F1 24 Tf 72 700 Td (" + heading + ") Tj ET BT /F2 12 Tf 72 660 Td (" + body +
+                                           ") Tj ET BT /F2 12 Tf 72 645 Td (and a second line of it.) Tj ET");
+    };
+    const std::string pdf = testing::hand_written_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 612 792] /Resources 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 8 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Resources << /Font 9 0 R >> /Contents 10 0 R >>",
+        "<< /Font << /F1 11 0 R /F2 12 0 R >> >>",
+        content("First page", "The body of the first page"),
+        content("Second page", "The body of the second page"),
+        "<< /F1 11 0 R /F2 12 0 R >>",
+        content("Third page", "The body of the third page"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+    });
+    EXPECT_EQ(import_bytes(pdf)["content"],
+              "## First page\n\nThe body of the first page\nand a second line of it.\n\n## Second page\n\nThe body of "
+              "the second page\nand a second line of it.\n\n## Third page\n\nThe body of the third page\nand a second "
+              "line of it.");
+}
+
 TEST_F(PdfTextImportTest, LittleOrNoTextIsReported)
 {
     PdfPageSpec blank;

@@ -209,6 +209,19 @@ TEST_F(PdfRendererTest, TableRowsStayWholeAndTheHeaderComesAgain)
     }
 }
 
+TEST_F(PdfRendererTest, CellsOfTheSameTextStandInTheirOwnRowsInTheirOwnLooks)
+{
+    // The body repeats the header's texts, in plain letters where the header's are bold, and one
+    // of them in bold as the header has it: each cell shows its own text in its own place and face.
+    const auto rendered = render("| Same | n |\n|---|---|\n| Same | n |\n| **Same** | n |\n| Same | n |\n| n | Same |\n",
+                                 m_liberation);
+    ASSERT_TRUE(rendered.ok) << rendered.error;
+    EXPECT_NE(without_spaces(rendered.pdf.all_text()).find("SamenSamenSamenSamennSame"), std::string::npos)
+        << rendered.pdf.all_text();
+    EXPECT_EQ(font_names(rendered.pdf),
+              (std::vector<std::string>{m_liberation.regular_name, m_liberation.bold_name}));
+}
+
 TEST_F(PdfRendererTest, ARowTallerThanAPageLosesNothing)
 {
     std::string cell;

@@ -148,6 +148,16 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     if (!request)
         return kChildUsageExit;
     prctl(PR_SET_NAME, kWorkingChildName, 0, 0, 0);
+    // The PDF reader's module, with poppler and its thirty libraries, is opened before the child
+    // is confined, as a child started ahead opens it while it waits: it is the program's own code
+    // and the system's, and the loader's hundreds of calls to find, map and bind them go through
+    // neither the file rules nor the system call filter. Nothing of the file is read before the
+    // confinement. Opened for the conversion that follows, its calls are bound as they are first
+    // made: the libraries' thousands of others are never bound (a child started ahead, which has
+    // the time, binds them all while it waits).
+    const bool pdf_markdown = request->work == kMarkdownWork && lowercase_extension(request->source) == "pdf";
+    if (pdf_markdown)
+        (void)load_pdf_reader_for_first_use();
     const auto confined = confine_conversion_child(request->source);
     if (!confined) {
         // A kernel that has the features but refused them: nothing untrusted is read unconfined.
@@ -163,7 +173,7 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
             pause();
     // A PDF's heaps are set aside once the child has its request: a child waiting for one holds
     // only what it has loaded.
-    if (glibc_allocator && request->work == kMarkdownWork && lowercase_extension(request->source) == "pdf")
+    if (glibc_allocator && pdf_markdown)
         set_heaps_aside();
     try {
         // Once its answer is written the child ends at once: what the conversion leaves, and the

@@ -24,6 +24,12 @@ Result<PdfReaderModule*> load_pdf_reader()
     return load_program_module<PdfReaderModule>("the PDF reader", "ostrel-pdf-import.so", kBuiltPath, kPdfReaderModuleEntry);
 }
 
+Result<PdfReaderModule*> load_pdf_reader_for_first_use()
+{
+    return load_program_module<PdfReaderModule>("the PDF reader", "ostrel-pdf-import.so", kBuiltPath,
+                                                kPdfReaderModuleEntry, ModuleBinding::AtFirstCall);
+}
+
 Result<PdfRenderModule*> load_pdf_renderer()
 {
     return load_program_module<PdfRenderModule>("the PDF page renderer", "ostrel-pdf-render.so", kBuiltRenderPath,

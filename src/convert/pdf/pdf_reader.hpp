@@ -88,8 +88,12 @@ public:
 inline constexpr const char* kPdfReaderModuleEntry = "ostrel_pdf_reader_module";
 inline constexpr const char* kPdfRenderModuleEntry = "ostrel_pdf_render_module";
 
-// Open the modules (once per process each; they stay loaded).
+// Open the modules (once per process each; they stay loaded), every call of the module and of its
+// libraries bound as it is opened.
 Result<PdfReaderModule*> load_pdf_reader();
+// The same for a reader opened just before its conversion: each call bound at its first use
+// (program_module.hpp). Whichever of the two comes first opens the module.
+Result<PdfReaderModule*> load_pdf_reader_for_first_use();
 Result<PdfRenderModule*> load_pdf_renderer();
 
 // The one process-wide lock around every use of the PDF library: PDF conversions run one at a time.

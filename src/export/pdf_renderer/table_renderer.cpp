@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "export/pdf_renderer/document_renderer.hpp"
@@ -179,19 +181,32 @@ Result<void> DocumentRenderer::lay_out_table(const Node& node, LaidTable& table)
                         g_object_unref(cell.layout);
         }
     } release_measured{measured};
+    // A table repeats its values (units, dates, yes and no, its header on every page): cells of
+    // plain text are laid out once per text and look, and each such cell holds a reference to that
+    // layout, drawn wherever the cell stands.
+    std::unordered_map<std::string, Measured> plain_cells[2]; // body cells, header cells
     std::vector<double> natural(column_count, 0.0);
     for (const auto& row : table.rows) {
         OSTREL_TRY_VOID(check_deadline());
         auto& cells = measured.emplace_back(column_count);
         for (std::size_t column = 0; column < column_count; ++column) {
+            const TextRun& cell = row.cells[column];
             // A cell too long for one layout takes the whole width (and its row goes cell by cell).
-            if (row.cells[column].text.size() > kMaxPieceBytes) {
+            if (cell.text.size() > kMaxPieceBytes) {
                 natural[column] = room;
                 continue;
             }
-            PangoLayout* layout = make_layout(row.cells[column], row.header ? header_look : cell_look,
-                                              std::numeric_limits<double>::infinity());
-            cells[column] = Measured{layout, layout_width(layout)};
+            auto& same_look = plain_cells[row.header ? 1 : 0];
+            const auto found = cell.spans.empty() ? same_look.find(cell.text) : same_look.end();
+            if (found != same_look.end()) {
+                cells[column] = Measured{PANGO_LAYOUT(g_object_ref(found->second.layout)), found->second.width};
+            } else {
+                PangoLayout* layout =
+                    make_layout(cell, row.header ? header_look : cell_look, std::numeric_limits<double>::infinity());
+                cells[column] = Measured{layout, layout_width(layout)};
+                if (cell.spans.empty())
+                    same_look.emplace(cell.text, cells[column]);
+            }
             natural[column] = std::max(natural[column], cells[column].width + 2 * kCellPadding + 1);
         }
     }

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -174,8 +176,13 @@ bool read_words(const TextPage& text, const UnicodeMap* map, PdfReaderPage& out)
 
 } // namespace
 
+// The font objects of the document's pages by their object numbers, each read from the file once.
+struct PopplerPageSource::FontObjects {
+    std::map<std::pair<int, int>, Object> by_ref;
+};
+
 PopplerPageSource::PopplerPageSource(const std::string& bytes)
-    : m_params(std::make_unique<GlobalParamsIniter>(quiet))
+    : m_params(std::make_unique<GlobalParamsIniter>(quiet)), m_font_objects(std::make_unique<FontObjects>())
 {
     // The document takes the stream over; the stream only reads the bytes.
     m_document = std::make_unique<PDFDoc>(
@@ -186,7 +193,60 @@ int PopplerPageSource::open_error() const { return m_document->isOk() ? errNone 
 
 PopplerPageSource::~PopplerPageSource()
 {
-    m_document.reset(); // before the settings it reads
+    m_font_objects.reset(); // objects of the document
+    m_document.reset();     // before the settings it reads
+}
+
+// poppler reads a page's fonts anew for every page it draws, each font's object parsed from the
+// file again: a simple font's widths alone are two hundred numbers and more, which cost about a
+// twentieth of reading a page of text. The page's font dictionary is given the objects instead,
+// read once for the document: poppler makes the same fonts of them (it tells a font given as an
+// object by a hash of that object rather than by its number, which the text device never looks
+// at). A font dictionary that is an object of its own is read once per page, as before, and put in
+// the page's resources as it stands.
+void PopplerPageSource::share_font_objects(Page& page)
+{
+    Dict* resources = page.getResourceDict();
+    if (resources == nullptr)
+        return;
+    XRef* xref = m_document->getXRef();
+    if (resources->lookupNF("Font").isRef()) {
+        Object fonts = resources->lookup("Font");
+        if (!fonts.isDict())
+            return;
+        resources->set("Font", std::move(fonts));
+    }
+    const Object& fonts = resources->lookupNF("Font");
+    if (!fonts.isDict())
+        return;
+    Dict* by_name = fonts.getDict();
+    for (int i = 0; i < by_name->getLength(); ++i) {
+        const Object& entry = by_name->getValNF(i);
+        if (!entry.isRef())
+            continue;
+        const Ref ref = entry.getRef();
+        const std::pair<int, int> key{ref.num, ref.gen};
+        auto found = m_font_objects->by_ref.find(key);
+        if (found == m_font_objects->by_ref.end()) {
+            Object font = entry.fetch(xref);
+            if (!font.isDict())
+                continue; // poppler reports it when it draws the page, as before
+            // The parts of the font poppler reads for every page, where they are objects of their
+            // own, are read once with it: its descriptor, widths, encoding and descendant font.
+            // Streams (a ToUnicode map) stay references, and so do the descriptor's own entries:
+            // poppler tells an embedded font by its file's object number.
+            Dict* parts = font.getDict();
+            for (const char* name : {"FontDescriptor", "Widths", "Encoding", "DescendantFonts"}) {
+                if (!parts->lookupNF(name).isRef())
+                    continue;
+                Object part = parts->lookup(name);
+                if (part.isDict() || part.isArray())
+                    parts->set(name, std::move(part));
+            }
+            found = m_font_objects->by_ref.emplace(key, std::move(font)).first;
+        }
+        by_name->set(by_name->getKey(i), found->second.copy());
+    }
 }
 
 int PopplerPageSource::page_count() const { return m_document->isOk() ? m_document->getNumPages() : 0; }
@@ -208,6 +268,7 @@ bool PopplerPageSource::read(int index, PdfReaderPage& out)
     Page* page = m_document->getPage(index + 1);
     if (page == nullptr)
         return false;
+    share_font_objects(*page);
     const int turn = page->getRotate();
     out.rotated = turn == 90 || turn == 180 || turn == 270;
     const bool sideways = turn == 90 || turn == 270;

@@ -11,6 +11,7 @@
 
 class GlobalParamsIniter;
 class PDFDoc;
+class Page;
 
 namespace ostrel::convert {
 
@@ -36,8 +37,13 @@ public:
     bool read(int index, PdfReaderPage& out);
 
 private:
+    struct FontObjects;
+    // Hands page `page` the font objects read for the pages before it (poppler_page_read.cpp).
+    void share_font_objects(Page& page);
+
     std::unique_ptr<GlobalParamsIniter> m_params; // poppler's settings, kept while the document lives
     std::unique_ptr<PDFDoc> m_document;
+    std::unique_ptr<FontObjects> m_font_objects; // before the document goes, after it is made
 };
 
 } // namespace ostrel::convert
