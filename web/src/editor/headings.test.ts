@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ensureSyntaxTree } from '@codemirror/language';
-import { EditorState, type ChangeSpec } from '@codemirror/state';
+import { EditorState, StateEffect, type ChangeSpec } from '@codemirror/state';
 import { markdownLanguage } from './extensions';
 import { headingAtOrBefore, headingsField, headingsFromTree, headingsWithin, type Heading } from './headings';
 
@@ -28,8 +28,10 @@ const EDITS: readonly [string, (state: EditorState) => ChangeSpec][] = [
 
 describe('the headings field moved through edits', () => {
   it('holds the headings a full walk of the new text finds, after each edit of a list', () => {
-    // Short enough for the first parse to reach its end.
-    let state = EditorState.create({ doc: note(24), extensions: [markdownLanguage(), headingsField] });
+    // The field starts from a tree of the whole text, however slowly the first parse runs.
+    const parsedFirst = EditorState.create({ doc: note(24), extensions: [markdownLanguage()] });
+    ensureSyntaxTree(parsedFirst, parsedFirst.doc.length, 1e9);
+    let state = parsedFirst.update({ effects: StateEffect.appendConfig.of(headingsField) }).state;
     expect(placed(state.field(headingsField))).toEqual(placed(rebuilt(state)));
     for (const [label, edit] of EDITS) {
       const before = state.field(headingsField);
