@@ -3,7 +3,7 @@
 // and the full outline computed with a time budget.
 
 import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
-import { StateEffect, StateField, type ChangeDesc, type EditorState } from '@codemirror/state';
+import { StateEffect, StateField, type ChangeDesc, type EditorState, type Text } from '@codemirror/state';
 import { EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
 import type { DocumentSection } from '../stores/currentDocumentStore';
@@ -25,8 +25,19 @@ const ATX = /^ATXHeading([1-6])$/;
 // 1 MB has far more inline nodes than blocks.
 const HEADING_CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 
+/** The last walk of each tree, with its text: the outline reads the very tree the field's refresh walked a moment before. */
+const walks = new WeakMap<Tree, { readonly doc: Text; readonly headings: readonly Heading[] }>();
+
 /** The headings the tree knows. */
-export function headingsFromTree(state: EditorState, tree: Tree): Heading[] {
+export function headingsFromTree(state: EditorState, tree: Tree): readonly Heading[] {
+  const walked = walks.get(tree);
+  if (walked !== undefined && walked.doc === state.doc) return walked.headings;
+  const headings = walkHeadings(state, tree);
+  walks.set(tree, { doc: state.doc, headings });
+  return headings;
+}
+
+function walkHeadings(state: EditorState, tree: Tree): Heading[] {
   const found: { from: number; to: number; level: number; title: string }[] = [];
   tree.iterate({
     enter: (node) => {
