@@ -6,7 +6,7 @@
 
 import type { EditorView } from '@codemirror/view';
 import type { MutableRefObject } from 'react';
-import { headingsField, sectionsOf, type Heading } from '../editor/headings';
+import { headingAtOrBefore, headingsField, sectionsOf, type Heading } from '../editor/headings';
 import { outlineOf, type OutlineRun } from '../editor/outlineParse';
 import { readingProgress, scrollPercentage } from '../editor/viewMath';
 import type { HeldText } from '../saving/documentState';
@@ -75,7 +75,7 @@ export function createViewReports(targets: ViewReportTargets) {
     const { scrollTop, clientHeight, scrollHeight } = view.scrollDOM;
     const headings = view.state.field(headingsField, false) ?? [];
     const top = topPosition(view);
-    const current = [...headings].reverse().find((heading) => heading.from <= top);
+    const current = headingAtOrBefore(headings, top);
     useUserContextStore.getState().setViewport({ scrollPercentage: scrollPercentage(scrollTop, clientHeight, scrollHeight), sectionDisplay: current?.title ?? null });
   };
   const reportViewportLater = (view: EditorView) => {

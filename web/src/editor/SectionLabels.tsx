@@ -6,7 +6,7 @@
 
 import { useEffect, useState } from 'react';
 import type { EditorView } from '@codemirror/view';
-import { headingsField } from './headings';
+import { headingsField, headingsWithin } from './headings';
 import { GEOMETRY_EVENT, INSERT_PLUS_EVENT } from './editorEvents';
 import styles from './DocumentEditor.module.css';
 
@@ -44,8 +44,8 @@ function measure(view: EditorView, host: HTMLElement): Label[] {
   if (room < LABEL_MIN_WIDTH) return [];
   const plus = plusBox(view);
   const labels: Label[] = [];
-  for (const heading of headings) {
-    if (heading.from < from || heading.from > to) continue;
+  // Found by position: a long note has thousands of headings, and this runs on every keystroke.
+  for (const heading of headingsWithin(headings, from, to)) {
     const coords = view.coordsAtPos(heading.from);
     if (coords === null) continue;
     // On the line where the "+" stands, the label ends left of it instead of under it.

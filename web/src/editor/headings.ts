@@ -3,7 +3,7 @@
 // and the full outline computed with a time budget.
 
 import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
-import { StateEffect, StateField, type ChangeDesc, type EditorState } from '@codemirror/state';
+import { StateEffect, StateField, type ChangeDesc, type EditorState, type Text } from '@codemirror/state';
 import { EditorView, ViewPlugin, type ViewUpdate } from '@codemirror/view';
 import type { Tree } from '@lezer/common';
 import type { DocumentSection } from '../stores/currentDocumentStore';
@@ -25,8 +25,19 @@ const ATX = /^ATXHeading([1-6])$/;
 // 1 MB has far more inline nodes than blocks.
 const HEADING_CONTAINERS = new Set(['Document', 'Blockquote', 'BulletList', 'OrderedList', 'ListItem']);
 
+/** The last walk of each tree, with its text: the outline reads the very tree the field's refresh walked a moment before. */
+const walks = new WeakMap<Tree, { readonly doc: Text; readonly headings: readonly Heading[] }>();
+
 /** The headings the tree knows. */
-export function headingsFromTree(state: EditorState, tree: Tree): Heading[] {
+export function headingsFromTree(state: EditorState, tree: Tree): readonly Heading[] {
+  const walked = walks.get(tree);
+  if (walked !== undefined && walked.doc === state.doc) return walked.headings;
+  const headings = walkHeadings(state, tree);
+  walks.set(tree, { doc: state.doc, headings });
+  return headings;
+}
+
+function walkHeadings(state: EditorState, tree: Tree): Heading[] {
   const found: { from: number; to: number; level: number; title: string }[] = [];
   tree.iterate({
     enter: (node) => {
@@ -44,17 +55,63 @@ export function headingsFromTree(state: EditorState, tree: Tree): Heading[] {
 /** Replaces the field's headings with a fresh walk of the tree. */
 const refreshedHeadings = StateEffect.define<readonly Heading[]>();
 
-/** The headings moved through an edit: positions follow the text until the next walk (the same list when none moved). */
-function mapHeadings(headings: readonly Heading[], changes: ChangeDesc): readonly Heading[] {
-  let moved = false;
-  const next = headings.map((heading) => {
+/** The index of the first heading that ends at or after `pos` (headings are in document order). */
+export function firstHeadingFrom(headings: readonly Heading[], pos: number): number {
+  let low = 0;
+  let high = headings.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (headings[middle]!.to < pos) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/** The headings that start within from..to (both ends included). */
+export function headingsWithin(headings: readonly Heading[], from: number, to: number): readonly Heading[] {
+  let end = firstHeadingFrom(headings, from);
+  while (end < headings.length && headings[end]!.from < from) end += 1;
+  const start = end;
+  while (end < headings.length && headings[end]!.from <= to) end += 1;
+  return headings.slice(start, end);
+}
+
+/** The last heading that starts at or before `pos`. */
+export function headingAtOrBefore(headings: readonly Heading[], pos: number): Heading | undefined {
+  let low = 0;
+  let high = headings.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (headings[middle]!.from <= pos) low = middle + 1;
+    else high = middle;
+  }
+  return headings[low - 1];
+}
+
+/**
+ * The headings moved through an edit: positions follow the text until the next walk (the same list
+ * when none moved). Only the headings from the edit's first change on can move; those before it
+ * are kept as they are, so typing near the end of a long note maps next to nothing.
+ */
+export function mapHeadings(headings: readonly Heading[], changes: ChangeDesc): readonly Heading[] {
+  let first = Number.POSITIVE_INFINITY;
+  changes.iterChangedRanges((fromA) => {
+    if (fromA < first) first = fromA;
+  });
+  const start = firstHeadingFrom(headings, first);
+  let next: Heading[] | null = null;
+  for (let index = start; index < headings.length; index += 1) {
+    const heading = headings[index]!;
     const from = changes.mapPos(heading.from, 1);
     const to = changes.mapPos(heading.to, 1);
-    if (from === heading.from && to === heading.to) return heading;
-    moved = true;
-    return { ...heading, from, to };
-  });
-  return moved ? next : headings;
+    if (from === heading.from && to === heading.to) {
+      if (next !== null) next.push(heading);
+      continue;
+    }
+    next ??= headings.slice(0, index);
+    next.push({ ...heading, from, to });
+  }
+  return next ?? headings;
 }
 
 // A walk of the whole tree costs milliseconds in a large document, too much for every keystroke:

@@ -1,9 +1,10 @@
 // The syntax colours of the editor: one table for the light and one for the dark colour scheme,
 // also emitted once as a style sheet for code-block widgets.
 
-import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
+import { HighlightStyle } from '@codemirror/language';
 import type { Extension } from '@codemirror/state';
 import { tags as t, type Tag } from '@lezer/highlight';
+import { viewHighlighting } from './viewHighlighter';
 
 export type SchemeName = 'light' | 'dark';
 
@@ -54,7 +55,7 @@ const styles: Record<SchemeName, HighlightStyle> = { light: styleFor('light'), d
 
 /** The syntax-highlight extension of a colour scheme. */
 export function syntaxColours(scheme: SchemeName): Extension {
-  return syntaxHighlighting(styles[scheme]);
+  return viewHighlighting(styles[scheme]);
 }
 
 export const CODEBLOCK_TOKEN_STYLES_ID = 'cm-codeblock-token-styles';
