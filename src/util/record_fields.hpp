@@ -67,7 +67,9 @@ concept HasEnumNames = std::is_enum_v<Enum> && requires { EnumNames<Enum>::names
 
 // A field that must be present: after all members are read, the first one missing in table
 // order fails ("missing field `x`"), so a bad value is reported before a missing field.
-enum class Presence : unsigned char { Optional, Required };
+// `InArray`: a key an object may leave out, while the array form of the record must hold its
+// element (an optional value that is not defaulted).
+enum class Presence : unsigned char { Optional, Required, InArray };
 
 template <class Record, class Value>
 struct Field {
@@ -113,13 +115,61 @@ constexpr auto member(std::string_view name, Presence presence = Presence::Optio
     };
 }
 
-// The same row for a field that is only read (the record is never written in this language).
+// The row of an optional member written as null when it holds none (`member` leaves it out).
+template <class Value, auto Member>
+constexpr auto nullable_member(std::string_view name, Presence presence = Presence::Optional)
+{
+    using Record = typename record_fields_detail::MemberOf<Member>::record;
+    using Codec = FieldCodec<Value>;
+    auto row = member<Value, Member>(name, presence);
+    row.write = [](const Record& record) -> std::optional<typename Codec::Out> {
+        const auto& value = record.*Member;
+        if (!value)
+            return Codec::null();
+        return Codec::write(*value);
+    };
+    return row;
+}
+
+// The row of a member read by the record's own function `Read` (Result<T>(const Value&)), for a
+// value with rules of its own; the record is not written by this row.
+template <class Value, auto Member, auto Read>
+constexpr auto read_by(std::string_view name, Presence presence = Presence::Optional)
+{
+    using Record = typename record_fields_detail::MemberOf<Member>::record;
+    return Field<Record, Value>{
+        name,
+        [](const Value& value, Record& record) -> Result<void> {
+            auto read = Read(value);
+            if (!read)
+                return fail(std::move(read).error());
+            record.*Member = std::move(*read);
+            return ok();
+        },
+        nullptr,
+        presence,
+    };
+}
+
+// The same row for a field that is only read (the record is never written in this language), so
+// its type needs only a reader.
 template <class Value, auto Member>
 constexpr auto read_only_member(std::string_view name, Presence presence = Presence::Optional)
 {
-    auto row = member<Value, Member>(name, presence);
-    row.write = nullptr;
-    return row;
+    using Record = typename record_fields_detail::MemberOf<Member>::record;
+    using T = typename record_fields_detail::MemberOf<Member>::type;
+    return Field<Record, Value>{
+        name,
+        [](const Value& value, Record& record) -> Result<void> {
+            auto read = FieldCodec<Value>::template read<T>(value);
+            if (!read)
+                return fail(std::move(read).error());
+            record.*Member = std::move(*read);
+            return ok();
+        },
+        nullptr,
+        presence,
+    };
 }
 
 // Which rows of a table a read met, for records that check more after the table-driven read.

@@ -31,9 +31,12 @@ template <class T> struct is_text_map<std::map<std::string, T>> : std::true_type
 } // namespace json_fields_detail
 
 namespace json {
+// The forms a record is read from: an object by key, or also an array of its fields in order.
+enum class RecordForm : unsigned char { ObjectOrArray, Object };
+
 template <class Record, class Json, std::size_t N>
 Result<SeenFields<N>> read_fields(const Json& value, std::string_view expected, const Field<Record, Json> (&table)[N],
-                                  Record& record);
+                                  Record& record, RecordForm form = RecordForm::ObjectOrArray);
 template <class Record, class Json, std::size_t N>
 Json write_fields(const Record& record, const Field<Record, Json> (&table)[N]);
 } // namespace json
@@ -97,6 +100,8 @@ struct FieldCodec<Json> {
         }
     }
 
+    static Json null() { return Json(nullptr); }
+
     template <class T>
     static std::optional<Json> write(const T& member)
     {
@@ -127,21 +132,26 @@ struct FieldCodec<Json> {
 namespace json {
 
 // Reads the members of `value` into `record` by the rows of `table` (a constexpr array of
-// Field<Record, Json>): an object by key, keys no row names passed over, or an array of the
-// fields in table order (ObjectReader's rules). Then the first Required row not met fails.
+// Field<Record, Json>): an object by key, keys no row names passed over, or (unless `form` is
+// Object) an array of the fields in table order (ObjectReader's rules); another value fails
+// wanting `expected`. Then the first Required row not met fails (in the array form, also an
+// InArray row).
 // So a bad value comes before a missing field, and of several bad values the first met. Gives
 // the rows met, for records that check more after.
 template <class Record, class Json, std::size_t N>
 Result<SeenFields<N>> read_fields(const Json& value, std::string_view expected, const Field<Record, Json> (&table)[N],
-                                  Record& record)
+                                  Record& record, RecordForm form)
 {
+    if (form == RecordForm::Object && !value.is_object())
+        return fail(mismatch(value, expected));
     SeenFields<N> met{field_names(table), {}};
     auto object = OSTREL_TRY(ObjectReader<Json>::open(value, expected, met.names));
     while (auto member = OSTREL_TRY(object.next()))
         if (member->index != kUnknownMember)
             OSTREL_TRY_VOID(table[member->index].read(member->value, record));
     for (std::size_t row_idx = 0; row_idx < N; ++row_idx) {
-        if (table[row_idx].presence == Presence::Required)
+        const auto presence = table[row_idx].presence;
+        if (presence == Presence::Required || (presence == Presence::InArray && value.is_array()))
             OSTREL_TRY_VOID(object.require(row_idx));
         met.seen[row_idx] = object.seen(row_idx);
     }
@@ -150,10 +160,11 @@ Result<SeenFields<N>> read_fields(const Json& value, std::string_view expected, 
 
 // A record read wholly by its table, starting from `start_of<Record>()`.
 template <class Record, class Json, std::size_t N>
-Result<Record> read_record(const Json& value, std::string_view expected, const Field<Record, Json> (&table)[N])
+Result<Record> read_record(const Json& value, std::string_view expected, const Field<Record, Json> (&table)[N],
+                           RecordForm form = RecordForm::ObjectOrArray)
 {
     Record record = start_of<Record>();
-    OSTREL_TRY_VOID(read_fields(value, expected, table, record));
+    OSTREL_TRY_VOID(read_fields(value, expected, table, record, form));
     return record;
 }
 
