@@ -158,6 +158,22 @@ Result<SeenFields<N>> read_fields(const Json& value, std::string_view expected, 
     return met;
 }
 
+// For a record whose rule for a field depends on others (checked after read_fields): fails as a
+// missing field `name` would unless it was met, "missing field `x`" for an object and the
+// invalid length of ObjectReader::require for the array form.
+template <class Record, class Json, std::size_t N>
+Result<void> require_field(const Json& value, std::string_view expected, const Field<Record, Json> (&table)[N],
+                           const SeenFields<N>& met, std::string_view name)
+{
+    if (met.has(name))
+        return ok();
+    auto object = OSTREL_TRY(ObjectReader<Json>::open(value, expected, met.names));
+    for (std::size_t row_idx = 0; row_idx < N; ++row_idx)
+        if (table[row_idx].name == name)
+            return object.require(row_idx);
+    return ok();
+}
+
 // A record read wholly by its table, starting from `start_of<Record>()`.
 template <class Record, class Json, std::size_t N>
 Result<Record> read_record(const Json& value, std::string_view expected, const Field<Record, Json> (&table)[N],
