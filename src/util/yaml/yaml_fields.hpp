@@ -27,9 +27,14 @@ template <class T> struct is_text_map<std::map<std::string, T>> : std::true_type
 } // namespace yaml_fields_detail
 
 namespace yaml {
+// What a record does with a key no row names, for records that keep such keys; by default the
+// key is passed over with its value.
+template <class Record>
+using OtherKey = Result<void> (*)(const MapReader& map, const Field& entry, Record& record);
+
 template <class Record, std::size_t N>
 Result<SeenFields<N>> read_fields(const Cursor& at, std::string_view expected, const ostrel::Field<Record, Cursor> (&table)[N],
-                                  Record& record);
+                                  Record& record, OtherKey<Record> other_key = nullptr);
 template <class Record, std::size_t N>
 Node write_fields(const Record& record, const ostrel::Field<Record, Cursor> (&table)[N]);
 } // namespace yaml
@@ -130,16 +135,18 @@ namespace yaml {
 
 // Reads the mapping at `at` into `record` by the rows of `table` (a constexpr array of
 // Field<Record, Cursor>), in text order: a declared key met again is refused before its value
-// is read, a key no row names is passed over. Then the first Required row not met fails ("missing
+// is read, a key no row names is passed over (or given to `other_key`). Then the first Required row not met fails ("missing
 // field `x`" at the mapping). Gives the rows met, for records that check more after.
 template <class Record, std::size_t N>
 Result<SeenFields<N>> read_fields(const Cursor& at, std::string_view expected, const ostrel::Field<Record, Cursor> (&table)[N],
-                                  Record& record)
+                                  Record& record, OtherKey<Record> other_key)
 {
     SeenFields<N> met{field_names(table), {}};
     auto map = OSTREL_TRY(at.read_map(expected, met.names));
     while (auto field = OSTREL_TRY(map.next())) {
-        if (field->index == kUnknownField)
+        if (field->index == kUnknownField && other_key)
+            OSTREL_TRY_VOID(other_key(map, *field, record));
+        else if (field->index == kUnknownField)
             OSTREL_TRY_VOID(field->value.skip());
         else
             OSTREL_TRY_VOID(table[field->index].read(field->value, record));
@@ -154,10 +161,11 @@ Result<SeenFields<N>> read_fields(const Cursor& at, std::string_view expected, c
 
 // A record read wholly by its table, starting from `start_of<Record>()`.
 template <class Record, std::size_t N>
-Result<Record> read_record(const Cursor& at, std::string_view expected, const ostrel::Field<Record, Cursor> (&table)[N])
+Result<Record> read_record(const Cursor& at, std::string_view expected, const ostrel::Field<Record, Cursor> (&table)[N],
+                           OtherKey<Record> other_key = nullptr)
 {
     Record record = start_of<Record>();
-    OSTREL_TRY_VOID(read_fields(at, expected, table, record));
+    OSTREL_TRY_VOID(read_fields(at, expected, table, record, other_key));
     return record;
 }
 
