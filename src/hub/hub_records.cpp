@@ -11,22 +11,16 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view kCardDataFields[] = {"license"};
+constexpr Field<RawCardData, Json> kCardDataFields[] = {
+    read_only_member<Json, &RawCardData::license>("license"),
+};
 
 nlohmann::ordered_json optional_text(const std::optional<std::string>& text)
 {
     return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
 }
 
-Result<RawCardData> read_card_data(const Json& value)
-{
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct RawCardData", kCardDataFields));
-    RawCardData card;
-    while (auto member = OSTREL_TRY(object.next()))
-        if (member->index == 0)
-            card.license = OSTREL_TRY(json::read_optional(&member->value, json::read_string<Json>));
-    return card;
-}
+Result<RawCardData> read_card_data(const Json& value) { return json::read_record(value, "struct RawCardData", kCardDataFields); }
 
 std::optional<std::uint32_t> parse_digits(std::string_view digits)
 {

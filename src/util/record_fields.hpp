@@ -24,7 +24,8 @@ namespace ostrel {
 
 // How a language reads and writes a member of type T:
 //   template <class T> static Result<T> read(const Value& value);
-//   template <class T> static Out write(const T& member);
+//   template <class T> static std::optional<Out> write(const T& member);  // none: left out
+//   static Out null();                                                     // where nulls are written
 // with `Out` the written value (a JSON value, a YAML node).
 template <class Value>
 struct FieldCodec;
