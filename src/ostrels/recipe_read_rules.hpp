@@ -14,6 +14,7 @@
 
 #include "ostrels/ostrel.hpp"
 #include "ostrels/recipe_sources.hpp"
+#include "util/record_fields.hpp"
 #include "util/time_format.hpp"
 
 namespace ostrel::recipe_read {
@@ -55,25 +56,114 @@ Result<std::vector<std::string>> string_list(const Source& at, bool any_scalar_t
     return texts;
 }
 
+// The recipe records' field tables (util/record_fields.hpp) are written once over both sources;
+// the sources are only read, so the rows have no writer.
+struct NotWritten {};
+
+} // namespace ostrel::recipe_read
+
+namespace ostrel {
+
+template <class Json>
+struct FieldCodec<recipe_read::JsonSource<Json>> {
+    using Out = recipe_read::NotWritten;
+};
+
+template <>
+struct FieldCodec<recipe_read::YamlSource> {
+    using Out = recipe_read::NotWritten;
+};
+
+} // namespace ostrel
+
+namespace ostrel::recipe_read {
+
+// Reads the mapping at `at` into `record` by the rows of `table`, in the input's order: keys no
+// row names are skipped, a declared key given twice is refused by the YAML map reader; then the
+// first Required row not met fails. Gives the rows met.
+template <class Source, class Record, std::size_t N>
+Result<SeenFields<N>> read_fields(const Source& at, std::string_view expected, const Field<Record, Source> (&table)[N],
+                                  Record& record)
+{
+    SeenFields<N> met{field_names(table), {}};
+    auto map = OSTREL_TRY(at.read_map(expected, met.names));
+    while (auto field = OSTREL_TRY(map.next())) {
+        if (field->index >= N) {
+            OSTREL_TRY_VOID(field->value.skip());
+            continue;
+        }
+        met.seen[field->index] = true;
+        OSTREL_TRY_VOID(table[field->index].read(field->value, record));
+    }
+    for (std::size_t row_idx = 0; row_idx < N; ++row_idx)
+        if (table[row_idx].presence == Presence::Required)
+            OSTREL_TRY_VOID(map.require(row_idx));
+    return met;
+}
+
+template <class Source, class Record, std::size_t N>
+Result<Record> read_record(const Source& at, std::string_view expected, const Field<Record, Source> (&table)[N])
+{
+    Record record;
+    OSTREL_TRY_VOID(read_fields(at, expected, table, record));
+    return record;
+}
+
+template <class Source>
+Result<std::string> text(const Source& at)
+{
+    return at.read_text();
+}
+
+template <class Source>
+Result<bool> flag(const Source& at)
+{
+    return at.read_bool();
+}
+
+template <class Source>
+Result<std::optional<float>> optional_f32(const Source& at)
+{
+    return read_optional(at, [](const Source& v) { return v.read_f32(); });
+}
+
+template <class Source>
+Result<std::optional<std::uint32_t>> optional_u32(const Source& at)
+{
+    return read_optional(at, [](const Source& v) { return v.read_u32(); });
+}
+
+template <class Source>
+Result<std::vector<std::string>> any_text_list(const Source& at)
+{
+    return string_list(at, true);
+}
+
 // ---- output and batch ----
 
-inline constexpr std::string_view kOutputFields[] = {"type", "schema", "missing_clauses"};
+template <class Source>
+Result<OutputType> read_output_type(const Source& at)
+{
+    return static_cast<OutputType>(OSTREL_TRY(at.read_variant(kOutputTypeNames)));
+}
+
+template <class Source>
+Result<std::optional<nlohmann::json>> optional_schema(const Source& at)
+{
+    return read_optional(at, [](const Source& v) { return v.read_json(); });
+}
+
+template <class Source>
+constexpr Field<OutputConfig, Source> kOutputFields[] = {
+    read_by<Source, &OutputConfig::type, read_output_type<Source>>("type"),
+    read_by<Source, &OutputConfig::schema, optional_schema<Source>>("schema"),
+    read_by<Source, &OutputConfig::missing_clauses, flag<Source>>("missing_clauses"),
+};
 
 template <class Source>
 Result<OutputConfig> read_output_config(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct OutputConfig", kOutputFields));
-    OutputConfig output;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const Source& value = field->value;
-        switch (field->index) {
-        case 0: output.type = static_cast<OutputType>(OSTREL_TRY(value.read_variant(kOutputTypeNames))); break;
-        case 1: output.schema = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_json(); })); break;
-        case 2: output.missing_clauses = OSTREL_TRY(value.read_bool()); break;
-        default: OSTREL_TRY_VOID(value.skip());
-        }
-    }
-    return output;
+    return read_record(at, "struct OutputConfig", kOutputFields<Source>);
 }
 
 inline constexpr std::string_view kBatchFields[] = {"shared_context"};
@@ -281,24 +371,24 @@ Result<std::map<std::string, VariableDef>> read_variables(const Source& at)
 
 // ---- params, meta, ui ----
 
-inline constexpr std::string_view kParamsFields[] = {"temperature", "max_tokens", "mode", "model"};
+template <class Source>
+Result<ExecutionMode> read_mode(const Source& at)
+{
+    return static_cast<ExecutionMode>(OSTREL_TRY(at.read_variant(kExecutionModeNames)));
+}
+
+template <class Source>
+constexpr Field<LLMParams, Source> kParamsFields[] = {
+    read_by<Source, &LLMParams::temperature, optional_f32<Source>>("temperature"),
+    read_by<Source, &LLMParams::max_tokens, optional_u32<Source>>("max_tokens"),
+    read_by<Source, &LLMParams::mode, read_mode<Source>>("mode"),
+    read_by<Source, &LLMParams::model, optional_text<Source>>("model"),
+};
 
 template <class Source>
 Result<LLMParams> read_params(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct LLMParams", kParamsFields));
-    LLMParams params;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const Source& value = field->value;
-        switch (field->index) {
-        case 0: params.temperature = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_f32(); })); break;
-        case 1: params.max_tokens = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_u32(); })); break;
-        case 2: params.mode = static_cast<ExecutionMode>(OSTREL_TRY(value.read_variant(kExecutionModeNames))); break;
-        case 3: params.model = OSTREL_TRY(optional_text(value)); break;
-        default: OSTREL_TRY_VOID(value.skip());
-        }
-    }
-    return params;
+    return read_record(at, "struct LLMParams", kParamsFields<Source>);
 }
 
 template <class Source>
@@ -320,86 +410,77 @@ inline OstrelMeta default_meta()
     return meta;
 }
 
-inline constexpr std::string_view kMetaFields[] = {"builtin", "author", "version", "tags", "created", "updated"};
+template <class Source>
+constexpr Field<OstrelMeta, Source> kMetaFields[] = {
+    read_by<Source, &OstrelMeta::builtin, flag<Source>>("builtin"),
+    read_by<Source, &OstrelMeta::author, text<Source>>("author"),
+    read_by<Source, &OstrelMeta::version, text<Source>>("version"),
+    read_by<Source, &OstrelMeta::tags, any_text_list<Source>>("tags"),
+    read_by<Source, &OstrelMeta::created, read_instant<Source>>("created"),
+    read_by<Source, &OstrelMeta::updated, read_instant<Source>>("updated"),
+};
 
 template <class Source>
 Result<OstrelMeta> read_meta(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct OstrelMeta", kMetaFields));
     OstrelMeta meta;
-    std::optional<UtcTime> created;
-    std::optional<UtcTime> updated;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const Source& value = field->value;
-        switch (field->index) {
-        case 0: meta.builtin = OSTREL_TRY(value.read_bool()); break;
-        case 1: meta.author = OSTREL_TRY(value.read_text()); break;
-        case 2: meta.version = OSTREL_TRY(value.read_text()); break;
-        case 3: meta.tags = OSTREL_TRY(string_list(value, true)); break;
-        case 4: created = OSTREL_TRY(read_instant(value)); break;
-        case 5: updated = OSTREL_TRY(read_instant(value)); break;
-        default: OSTREL_TRY_VOID(value.skip());
-        }
-    }
-    meta.created = created ? *created : now_utc();
-    meta.updated = updated ? *updated : now_utc();
+    const auto met = OSTREL_TRY(read_fields(at, "struct OstrelMeta", kMetaFields<Source>, meta));
+    if (!met.has("created"))
+        meta.created = now_utc();
+    if (!met.has("updated"))
+        meta.updated = now_utc();
     return meta;
 }
 
-inline constexpr std::string_view kUiFields[] = {"icon", "category"};
+template <class Source>
+constexpr Field<OstrelUI, Source> kUiFields[] = {
+    read_by<Source, &OstrelUI::icon, optional_text<Source>>("icon"),
+    read_by<Source, &OstrelUI::category, optional_text<Source>>("category"),
+};
 
 template <class Source>
 Result<OstrelUI> read_ui(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct OstrelUI", kUiFields));
-    OstrelUI ui;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: ui.icon = OSTREL_TRY(optional_text(field->value)); break;
-        case 1: ui.category = OSTREL_TRY(optional_text(field->value)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    return ui;
+    return read_record(at, "struct OstrelUI", kUiFields<Source>);
 }
 
 // ---- the recipe ----
 
-inline constexpr std::string_view kOstrelFields[] = {"id",     "name",     "description", "output",
-                                                     "batch",  "variables", "params",     "engine",
-                                                     "template", "system", "meta",        "ui"};
+template <class Source>
+Result<std::optional<BatchConfig>> optional_batch(const Source& at)
+{
+    return read_optional(at, [](const Source& v) { return read_batch_config(v); });
+}
 
+template <class Source>
+Result<EngineType> read_engine(const Source& at)
+{
+    return static_cast<EngineType>(OSTREL_TRY(at.read_variant(kEngineTypeNames)));
+}
+
+template <class Source>
+constexpr Field<Ostrel, Source> kOstrelFields[] = {
+    read_by<Source, &Ostrel::id, text<Source>>("id", Presence::Required),
+    read_by<Source, &Ostrel::name, text<Source>>("name", Presence::Required),
+    read_by<Source, &Ostrel::description, text<Source>>("description"),
+    read_by<Source, &Ostrel::output, read_output_config<Source>>("output"),
+    read_by<Source, &Ostrel::batch, optional_batch<Source>>("batch"),
+    read_by<Source, &Ostrel::variables, read_variables<Source>>("variables"),
+    read_by<Source, &Ostrel::params, read_params<Source>>("params"),
+    read_by<Source, &Ostrel::engine, read_engine<Source>>("engine"),
+    read_by<Source, &Ostrel::template_text, text<Source>>("template", Presence::Required),
+    read_by<Source, &Ostrel::system, optional_text<Source>>("system"),
+    read_by<Source, &Ostrel::meta, read_meta<Source>>("meta"),
+    read_by<Source, &Ostrel::ui, read_ui<Source>>("ui"),
+};
+
+// A recipe without `meta` takes the default one.
 template <class Source>
 Result<Ostrel> read_ostrel(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct Ostrel", kOstrelFields));
     Ostrel recipe;
-    bool has_meta = false;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const Source& value = field->value;
-        switch (field->index) {
-        case 0: recipe.id = OSTREL_TRY(value.read_text()); break;
-        case 1: recipe.name = OSTREL_TRY(value.read_text()); break;
-        case 2: recipe.description = OSTREL_TRY(value.read_text()); break;
-        case 3: recipe.output = OSTREL_TRY(read_output_config(value)); break;
-        case 4: recipe.batch = OSTREL_TRY(read_optional(value, [](const Source& v) { return read_batch_config(v); })); break;
-        case 5: recipe.variables = OSTREL_TRY(read_variables(value)); break;
-        case 6: recipe.params = OSTREL_TRY(read_params(value)); break;
-        case 7: recipe.engine = static_cast<EngineType>(OSTREL_TRY(value.read_variant(kEngineTypeNames))); break;
-        case 8: recipe.template_text = OSTREL_TRY(value.read_text()); break;
-        case 9: recipe.system = OSTREL_TRY(optional_text(value)); break;
-        case 10:
-            recipe.meta = OSTREL_TRY(read_meta(value));
-            has_meta = true;
-            break;
-        case 11: recipe.ui = OSTREL_TRY(read_ui(value)); break;
-        default: OSTREL_TRY_VOID(value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    OSTREL_TRY_VOID(map.require(1));
-    OSTREL_TRY_VOID(map.require(8));
-    if (!has_meta)
+    const auto met = OSTREL_TRY(read_fields(at, "struct Ostrel", kOstrelFields<Source>, recipe));
+    if (!met.has("meta"))
         recipe.meta = default_meta();
     return recipe;
 }
