@@ -166,24 +166,25 @@ Result<OutputConfig> read_output_config(const Source& at)
     return read_record(at, "struct OutputConfig", kOutputFields<Source>);
 }
 
-inline constexpr std::string_view kBatchFields[] = {"shared_context"};
+// A null `shared_context` keeps the default.
+template <class Source>
+Result<void> read_shared_context(const Source& value, BatchConfig& batch)
+{
+    auto index = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_variant(kSharedContextNames); }));
+    if (index)
+        batch.shared_context = static_cast<SharedContext>(*index);
+    return ok();
+}
+
+template <class Source>
+constexpr Field<BatchConfig, Source> kBatchFields[] = {
+    {"shared_context", read_shared_context<Source>},
+};
 
 template <class Source>
 Result<BatchConfig> read_batch_config(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct BatchConfig", kBatchFields));
-    BatchConfig batch;
-    while (auto field = OSTREL_TRY(map.next())) {
-        if (field->index == 0) {
-            auto index = OSTREL_TRY(read_optional(
-                field->value, [](const Source& v) { return v.read_variant(kSharedContextNames); }));
-            if (index)
-                batch.shared_context = static_cast<SharedContext>(*index);
-        } else {
-            OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    return batch;
+    return read_record(at, "struct BatchConfig", kBatchFields<Source>);
 }
 
 // ---- variables ----
