@@ -192,25 +192,7 @@ Result<BatchConfig> read_batch_config(const Source& at)
 inline constexpr std::string_view kVariableExpected = "internally tagged enum VariableDef";
 inline constexpr std::string_view kTypeKey = "type";
 
-// The key `type` first, then each kind's fields in declared order.
-inline constexpr std::string_view kTextFields[] = {"type", "default", "placeholder", "label", "description"};
-inline constexpr std::string_view kSelectFields[] = {"type", "options", "default", "label", "description"};
-inline constexpr std::string_view kSliderFields[] = {"type", "min", "max", "step", "default", "label", "description"};
-inline constexpr std::string_view kCheckboxFields[] = {"type", "default", "label", "description"};
-
-struct KindShape {
-    std::span<const std::string_view> fields; // with "type" at 0
-    std::string_view sequence_expected;       // the too-short text of the sequence shape
-};
-
-inline constexpr std::array<KindShape, 4> kKindShapes = {{
-    {kTextFields, "struct variant VariableDef::Text with 4 elements"},
-    {kSelectFields, "struct variant VariableDef::Select with 4 elements"},
-    {kSliderFields, "struct variant VariableDef::Slider with 6 elements"},
-    {kCheckboxFields, "struct variant VariableDef::Checkbox with 3 elements"},
-}};
-
-// A definition being filled field by field; `field` counts from 1 (0 is `type`).
+// A definition being filled field by field.
 struct VariableDraft {
     VariableDef def;
     bool has_options = false;
@@ -218,45 +200,112 @@ struct VariableDraft {
     bool has_max = false;
 };
 
-template <class Source>
-Result<void> read_variable_field(VariableDraft& draft, std::size_t field, const Source& value)
+// The row of a member of the kind `Kind`, which the draft holds.
+template <class Source, class Kind, auto Member, auto Read>
+constexpr Field<VariableDraft, Source> kind_field(std::string_view name)
 {
-    return std::visit(
-        [&](auto& kind) -> Result<void> {
-            using Kind = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<Kind, VariableDef::Text>) {
-                std::optional<std::string>* slots[] = {&kind.default_value, &kind.placeholder, &kind.label,
-                                                       &kind.description};
-                *slots[field - 1] = OSTREL_TRY(optional_string(value));
-            } else if constexpr (std::is_same_v<Kind, VariableDef::Select>) {
-                if (field == 1) {
-                    kind.options = OSTREL_TRY(string_list(value, false));
-                    draft.has_options = true;
-                } else {
-                    std::optional<std::string>* slots[] = {&kind.default_value, &kind.label, &kind.description};
-                    *slots[field - 2] = OSTREL_TRY(optional_string(value));
-                }
-            } else if constexpr (std::is_same_v<Kind, VariableDef::Slider>) {
-                switch (field) {
-                case 1: kind.min = OSTREL_TRY(value.read_f64()); draft.has_min = true; break;
-                case 2: kind.max = OSTREL_TRY(value.read_f64()); draft.has_max = true; break;
-                case 3: kind.step = OSTREL_TRY(value.read_f64()); break;
-                case 4:
-                    kind.default_value = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_f64(); }));
-                    break;
-                case 5: kind.label = OSTREL_TRY(optional_string(value)); break;
-                default: kind.description = OSTREL_TRY(optional_string(value)); break;
-                }
-            } else {
-                switch (field) {
-                case 1: kind.default_value = OSTREL_TRY(value.read_bool()); break;
-                case 2: kind.label = OSTREL_TRY(optional_string(value)); break;
-                default: kind.description = OSTREL_TRY(optional_string(value)); break;
-                }
-            }
-            return ok();
-        },
-        draft.def.kind);
+    return {name, [](const Source& value, VariableDraft& draft) -> Result<void> {
+                auto read = Read(value);
+                if (!read)
+                    return fail(std::move(read).error());
+                std::get<Kind>(draft.def.kind).*Member = std::move(*read);
+                return ok();
+            }};
+}
+
+// `type` is read before the kind's fields, and passed over among them.
+template <class Source>
+Result<void> skip_type(const Source& value, VariableDraft&)
+{
+    return value.skip();
+}
+
+template <class Source>
+Result<void> read_options(const Source& value, VariableDraft& draft)
+{
+    std::get<VariableDef::Select>(draft.def.kind).options = OSTREL_TRY(string_list(value, false));
+    draft.has_options = true;
+    return ok();
+}
+
+template <class Source>
+Result<void> read_min(const Source& value, VariableDraft& draft)
+{
+    std::get<VariableDef::Slider>(draft.def.kind).min = OSTREL_TRY(value.read_f64());
+    draft.has_min = true;
+    return ok();
+}
+
+template <class Source>
+Result<void> read_max(const Source& value, VariableDraft& draft)
+{
+    std::get<VariableDef::Slider>(draft.def.kind).max = OSTREL_TRY(value.read_f64());
+    draft.has_max = true;
+    return ok();
+}
+
+template <class Source>
+Result<double> read_number(const Source& value)
+{
+    return value.read_f64();
+}
+
+template <class Source>
+Result<std::optional<double>> optional_number(const Source& value)
+{
+    return read_optional(value, [](const Source& v) { return v.read_f64(); });
+}
+
+// The key `type` first, then each kind's fields in declared order, which is also the order of
+// the sequence shape.
+template <class Source>
+constexpr Field<VariableDraft, Source> kTextFields[] = {
+    {"type", skip_type<Source>},
+    kind_field<Source, VariableDef::Text, &VariableDef::Text::default_value, optional_string<Source>>("default"),
+    kind_field<Source, VariableDef::Text, &VariableDef::Text::placeholder, optional_string<Source>>("placeholder"),
+    kind_field<Source, VariableDef::Text, &VariableDef::Text::label, optional_string<Source>>("label"),
+    kind_field<Source, VariableDef::Text, &VariableDef::Text::description, optional_string<Source>>("description"),
+};
+
+template <class Source>
+constexpr Field<VariableDraft, Source> kSelectFields[] = {
+    {"type", skip_type<Source>},
+    {"options", read_options<Source>},
+    kind_field<Source, VariableDef::Select, &VariableDef::Select::default_value, optional_string<Source>>("default"),
+    kind_field<Source, VariableDef::Select, &VariableDef::Select::label, optional_string<Source>>("label"),
+    kind_field<Source, VariableDef::Select, &VariableDef::Select::description, optional_string<Source>>("description"),
+};
+
+template <class Source>
+constexpr Field<VariableDraft, Source> kSliderFields[] = {
+    {"type", skip_type<Source>},
+    {"min", read_min<Source>},
+    {"max", read_max<Source>},
+    kind_field<Source, VariableDef::Slider, &VariableDef::Slider::step, read_number<Source>>("step"),
+    kind_field<Source, VariableDef::Slider, &VariableDef::Slider::default_value, optional_number<Source>>("default"),
+    kind_field<Source, VariableDef::Slider, &VariableDef::Slider::label, optional_string<Source>>("label"),
+    kind_field<Source, VariableDef::Slider, &VariableDef::Slider::description, optional_string<Source>>("description"),
+};
+
+template <class Source>
+constexpr Field<VariableDraft, Source> kCheckboxFields[] = {
+    {"type", skip_type<Source>},
+    kind_field<Source, VariableDef::Checkbox, &VariableDef::Checkbox::default_value, flag<Source>>("default"),
+    kind_field<Source, VariableDef::Checkbox, &VariableDef::Checkbox::label, optional_string<Source>>("label"),
+    kind_field<Source, VariableDef::Checkbox, &VariableDef::Checkbox::description, optional_string<Source>>("description"),
+};
+
+// `read(table, sequence_expected)` with the kind's table and the too-short text of its sequence
+// shape.
+template <class Source, class Read>
+Result<VariableDef> with_kind_table(std::size_t kind_index, Read&& read)
+{
+    switch (kind_index) {
+    case 0: return read(kTextFields<Source>, "struct variant VariableDef::Text with 4 elements");
+    case 1: return read(kSelectFields<Source>, "struct variant VariableDef::Select with 4 elements");
+    case 2: return read(kSliderFields<Source>, "struct variant VariableDef::Slider with 6 elements");
+    default: return read(kCheckboxFields<Source>, "struct variant VariableDef::Checkbox with 3 elements");
+    }
 }
 
 inline VariableDraft start_variable(std::size_t kind_index)
@@ -310,15 +359,11 @@ Result<VariableDef> read_variable_mapping(const Source& at)
         return fail(at.error(decode::missing_field(kTypeKey)));
 
     VariableDraft draft = start_variable(*kind_index);
-    auto map = OSTREL_TRY(at.read_map(kVariableExpected, kKindShapes[*kind_index].fields));
-    while (auto field = OSTREL_TRY(map.next())) {
-        if (field->index == 0 || field->index == json::kUnknownMember)
-            OSTREL_TRY_VOID(field->value.skip());
-        else
-            OSTREL_TRY_VOID(read_variable_field(draft, field->index, field->value));
-    }
-    OSTREL_TRY_VOID(require_variable_fields(draft, at));
-    return std::move(draft.def);
+    return with_kind_table<Source>(*kind_index, [&](const auto& table, std::string_view) -> Result<VariableDef> {
+        OSTREL_TRY_VOID(read_fields(at, kVariableExpected, table, draft));
+        OSTREL_TRY_VOID(require_variable_fields(draft, at));
+        return std::move(draft.def);
+    });
 }
 
 // The sequence shape: the tag, then every field by position.
@@ -330,23 +375,23 @@ Result<VariableDef> read_variable_sequence(const Source& at)
     if (!tag)
         return fail(at.error(decode::missing_field(kTypeKey)));
     const std::size_t kind_index = OSTREL_TRY(tag->read_variant(kVariableKindNames));
-    const KindShape& shape = kKindShapes[kind_index];
-    const std::size_t field_count = shape.fields.size() - 1;
-
     VariableDraft draft = start_variable(kind_index);
     draft.has_options = draft.has_min = draft.has_max = true;
-    for (std::size_t field = 1; field <= field_count; ++field) {
-        auto item = OSTREL_TRY(items.next());
-        if (!item) {
-            if (has_fallback(kind_index, field))
-                continue;
-            return fail(at.error(decode::invalid_length(field - 1, shape.sequence_expected)));
+    return with_kind_table<Source>(kind_index, [&](const auto& table, std::string_view sequence_expected) -> Result<VariableDef> {
+        const std::size_t field_count = std::size(table) - 1;
+        for (std::size_t field = 1; field <= field_count; ++field) {
+            auto item = OSTREL_TRY(items.next());
+            if (!item) {
+                if (has_fallback(kind_index, field))
+                    continue;
+                return fail(at.error(decode::invalid_length(field - 1, sequence_expected)));
+            }
+            OSTREL_TRY_VOID(table[field].read(*item, draft));
         }
-        OSTREL_TRY_VOID(read_variable_field(draft, field, *item));
-    }
-    if (items.size() > field_count + 1)
-        return fail(at.error(decode::invalid_length(items.size() - 1, str_cat(field_count, " elements in sequence"))));
-    return std::move(draft.def);
+        if (items.size() > field_count + 1)
+            return fail(at.error(decode::invalid_length(items.size() - 1, str_cat(field_count, " elements in sequence"))));
+        return std::move(draft.def);
+    });
 }
 
 template <class Source>
