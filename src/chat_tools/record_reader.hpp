@@ -31,11 +31,9 @@ using Json = nlohmann::json; // a map: keys in ascending byte order, each once
 // The input as the readers visit it.
 inline Json sorted(const nlohmann::ordered_json& value) { return Json(value); }
 
-// The members of the object `value` as the record `expected` names (e.g. "struct CharRange").
-Result<json::ObjectReader<Json>> open_object(const Json& value, std::string_view expected,
-                                      std::span<const std::string_view> fields);
-
-// A record read by its field table (util/record_fields.hpp), from an object only.
+// A record read by its field table (util/record_fields.hpp), from an object only: the tools'
+// schemas offer only objects, so an array is refused like any other kind, wanting
+// "struct <Record>".
 template <class Record, std::size_t N>
 Result<Record> read_record(const Json& value, std::string_view expected, const Field<Record, Json> (&table)[N])
 {
