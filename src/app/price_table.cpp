@@ -2,7 +2,7 @@
 
 #include "bundled/prices.hpp"
 #include "util/json/json_parse.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 #include "util/log.hpp"
 
 namespace ostrel {
@@ -11,66 +11,56 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kLongContextFields[] = {"abovePromptTokens", "input", "output"};
-constexpr std::string_view kRowFields[] = {"match", "input", "output", "cacheRead", "longContext"};
-constexpr std::string_view kTableFields[] = {"models", "fallback", "cacheWriteMultiplier"};
+
+constexpr Field<LongContextPrice, Json> kLongContextFields[] = {
+    read_only_member<Json, &LongContextPrice::above_prompt_tokens>("abovePromptTokens", Presence::Required),
+    read_only_member<Json, &LongContextPrice::input>("input", Presence::Required),
+    read_only_member<Json, &LongContextPrice::output>("output", Presence::Required),
+};
 
 Result<LongContextPrice> read_long_context(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct LongContextPrice", kLongContextFields));
-    LongContextPrice price;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: price.above_prompt_tokens = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 1: price.input = OSTREL_TRY(json::read_f64(member->value)); break;
-        case 2: price.output = OSTREL_TRY(json::read_f64(member->value)); break;
-        }
-    }
-    for (std::size_t field = 0; field < 3; ++field)
-        OSTREL_TRY_VOID(object.require(field));
-    return price;
+    return json::read_record(value, "struct LongContextPrice", kLongContextFields);
 }
 
-Result<PriceRow> read_row(const Json& value)
+Result<std::optional<LongContextPrice>> read_optional_long_context(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct PriceRow", kRowFields));
-    PriceRow row;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: row.match = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: row.input = OSTREL_TRY(json::read_f64(member->value)); break;
-        case 2: row.output = OSTREL_TRY(json::read_f64(member->value)); break;
-        case 3: row.cache_read = OSTREL_TRY(json::read_f64(member->value)); break;
-        case 4: row.long_context = OSTREL_TRY(json::read_optional(&member->value, read_long_context)); break;
-        }
-    }
-    for (std::size_t field : {std::size_t{1}, std::size_t{2}, std::size_t{3}})
-        OSTREL_TRY_VOID(object.require(field));
-    return row;
+    return json::read_optional(&value, read_long_context);
 }
+
+// A row without `match` matches every model.
+constexpr Field<PriceRow, Json> kRowFields[] = {
+    read_only_member<Json, &PriceRow::match>("match"),
+    read_only_member<Json, &PriceRow::input>("input", Presence::Required),
+    read_only_member<Json, &PriceRow::output>("output", Presence::Required),
+    read_only_member<Json, &PriceRow::cache_read>("cacheRead", Presence::Required),
+    read_by<Json, &PriceRow::long_context, read_optional_long_context>("longContext"),
+};
+
+Result<PriceRow> read_row(const Json& value) { return json::read_record(value, "struct PriceRow", kRowFields); }
+
+Result<std::vector<PriceRow>> read_rows(const Json& value)
+{
+    if (!value.is_array())
+        return fail(json::mismatch(value, "a sequence"));
+    std::vector<PriceRow> rows;
+    for (const auto& row : value)
+        rows.push_back(OSTREL_TRY(read_row(row)));
+    return rows;
+}
+
+constexpr Field<PriceTable, Json> kTableFields[] = {
+    read_by<Json, &PriceTable::models, read_rows>("models", Presence::Required),
+    read_by<Json, &PriceTable::fallback, read_row>("fallback", Presence::Required),
+    read_only_member<Json, &PriceTable::cache_write_multiplier>("cacheWriteMultiplier", Presence::Required),
+};
 
 } // namespace
 
 Result<PriceTable> parse_price_table(std::string_view json_text)
 {
     auto document = OSTREL_TRY(json::parse_strict_ordered(json_text));
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(document, "struct PriceTable", kTableFields));
-    PriceTable table;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0:
-            if (!member->value.is_array())
-                return fail(json::mismatch(member->value, "a sequence"));
-            for (const auto& row : member->value)
-                table.models.push_back(OSTREL_TRY(read_row(row)));
-            break;
-        case 1: table.fallback = OSTREL_TRY(read_row(member->value)); break;
-        case 2: table.cache_write_multiplier = OSTREL_TRY(json::read_f64(member->value)); break;
-        }
-    }
-    for (std::size_t field = 0; field < 3; ++field)
-        OSTREL_TRY_VOID(object.require(field));
-    return table;
+    return json::read_record(document, "struct PriceTable", kTableFields);
 }
 
 const std::optional<PriceTable>& load_price_table()

@@ -1,77 +1,49 @@
 #include "changelog/changelog.hpp"
 
-#include "util/yaml/yaml_reader.hpp"
+#include "util/yaml/yaml_fields.hpp"
 
 namespace ostrel {
 
 namespace {
 
 constexpr std::string_view kChangeTypeNames[] = {"added", "changed", "fixed", "removed"};
-constexpr std::string_view kChangelogFields[] = {"versions"};
-constexpr std::string_view kEntryFields[] = {"version", "date", "summary", "maintenance", "changes"};
-constexpr std::string_view kChangeFields[] = {"type", "text"};
 
-Result<Change> read_change(const yaml::Cursor& at)
-{
-    auto map = OSTREL_TRY(at.read_map("struct Change", kChangeFields));
-    Change change;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: change.type = static_cast<ChangeType>(OSTREL_TRY(field->value.read_variant(kChangeTypeNames))); break;
-        case 1: change.text = OSTREL_TRY(field->value.read_string()); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    OSTREL_TRY_VOID(map.require(1));
-    return change;
-}
+using yaml::Cursor;
 
-Result<std::vector<Change>> read_changes(const yaml::Cursor& at)
+Result<ChangeType> read_change_type(const Cursor& at) { return static_cast<ChangeType>(OSTREL_TRY(at.read_variant(kChangeTypeNames))); }
+
+constexpr Field<Change, Cursor> kChangeFields[] = {
+    read_by<Cursor, &Change::type, read_change_type>("type", Presence::Required),
+    read_only_member<Cursor, &Change::text>("text", Presence::Required),
+};
+
+Result<Change> read_change(const Cursor& at) { return yaml::read_record(at, "struct Change", kChangeFields); }
+
+template <class Item, auto Read>
+Result<std::vector<Item>> read_list(const Cursor& at)
 {
     auto list = OSTREL_TRY(at.read_sequence());
-    std::vector<Change> changes;
+    std::vector<Item> items;
     while (auto item = OSTREL_TRY(list.next()))
-        changes.push_back(OSTREL_TRY(read_change(*item)));
-    return changes;
+        items.push_back(OSTREL_TRY(Read(*item)));
+    return items;
 }
 
-Result<ChangelogEntry> read_entry(const yaml::Cursor& at)
-{
-    auto map = OSTREL_TRY(at.read_map("struct ChangelogEntry", kEntryFields));
-    ChangelogEntry entry;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: entry.version = OSTREL_TRY(field->value.read_string()); break;
-        case 1: entry.date = OSTREL_TRY(field->value.read_string()); break;
-        case 2: entry.summary = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
-        case 3: entry.maintenance = OSTREL_TRY(field->value.read_bool()); break;
-        case 4: entry.changes = OSTREL_TRY(read_changes(field->value)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    OSTREL_TRY_VOID(map.require(1));
-    OSTREL_TRY_VOID(map.require(4));
-    return entry;
-}
+constexpr Field<ChangelogEntry, Cursor> kEntryFields[] = {
+    read_only_member<Cursor, &ChangelogEntry::version>("version", Presence::Required),
+    read_only_member<Cursor, &ChangelogEntry::date>("date", Presence::Required),
+    read_only_member<Cursor, &ChangelogEntry::summary>("summary"),
+    read_only_member<Cursor, &ChangelogEntry::maintenance>("maintenance"),
+    read_by<Cursor, &ChangelogEntry::changes, read_list<Change, read_change>>("changes", Presence::Required),
+};
 
-Result<Changelog> read_changelog(const yaml::Cursor& at)
-{
-    auto map = OSTREL_TRY(at.read_map("struct Changelog", kChangelogFields));
-    Changelog log;
-    while (auto field = OSTREL_TRY(map.next())) {
-        if (field->index != 0) {
-            OSTREL_TRY_VOID(field->value.skip());
-            continue;
-        }
-        auto list = OSTREL_TRY(field->value.read_sequence());
-        while (auto item = OSTREL_TRY(list.next()))
-            log.versions.push_back(OSTREL_TRY(read_entry(*item)));
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    return log;
-}
+Result<ChangelogEntry> read_entry(const Cursor& at) { return yaml::read_record(at, "struct ChangelogEntry", kEntryFields); }
+
+constexpr Field<Changelog, Cursor> kChangelogFields[] = {
+    read_by<Cursor, &Changelog::versions, read_list<ChangelogEntry, read_entry>>("versions", Presence::Required),
+};
+
+Result<Changelog> read_changelog(const Cursor& at) { return yaml::read_record(at, "struct Changelog", kChangelogFields); }
 
 } // namespace
 

@@ -5,13 +5,12 @@
 
 #include "chat_history/chat_message_record.hpp"
 #include "util/decode_messages.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 namespace ostrel::chat_context {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Reader = json::ObjectReader<Json>;
 
 template <class T, class Read>
 Result<std::vector<T>> read_list(const Json& value, Read&& read)
@@ -30,152 +29,83 @@ Result<std::vector<std::string>> read_texts(const Json& value)
     return read_list<std::string>(value, json::read_string<Json>);
 }
 
-template <class Read>
-auto optional_of(const Json& value, Read&& read)
+// None for null (or a left-out key), otherwise `Read`'s reading.
+template <auto Read>
+auto optional_read(const Json& value)
 {
-    return json::read_optional(&value, std::forward<Read>(read));
+    return json::read_optional(&value, Read);
 }
 
-// Every field in `fields` must have been met.
-Result<void> require_all(const Reader& reader, std::initializer_list<std::size_t> fields)
-{
-    for (const std::size_t field : fields)
-        OSTREL_TRY_VOID(reader.require(field));
-    return ok();
-}
+constexpr Field<SelectionContext, Json> kSelectionFields[] = {
+    read_by<Json, &SelectionContext::text, json::read_string<Json>>("text", Presence::Required),
+    read_by<Json, &SelectionContext::start_offset, json::read_u64<Json>>("start_offset", Presence::Required),
+    read_by<Json, &SelectionContext::end_offset, json::read_u64<Json>>("end_offset", Presence::Required),
+    read_by<Json, &SelectionContext::is_collapsed, json::read_bool<Json>>("is_collapsed", Presence::Required),
+};
 
-Result<SelectionContext> read_selection(const Json& value)
-{
-    constexpr std::string_view fields[] = {"text", "start_offset", "end_offset", "is_collapsed"};
-    auto reader = OSTREL_TRY(Reader::open(value, "struct SelectionContext", fields));
-    SelectionContext selection;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: selection.text = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: selection.start_offset = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 2: selection.end_offset = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 3: selection.is_collapsed = OSTREL_TRY(json::read_bool(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(require_all(reader, {0, 1, 2, 3}));
-    return selection;
-}
+Result<SelectionContext> read_selection(const Json& value) { return json::read_record(value, "struct SelectionContext", kSelectionFields); }
 
-Result<ViewportContext> read_viewport(const Json& value)
-{
-    constexpr std::string_view fields[] = {"scroll_percentage", "section_display"};
-    auto reader = OSTREL_TRY(Reader::open(value, "struct ViewportContext", fields));
-    ViewportContext viewport;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: viewport.scroll_percentage = OSTREL_TRY(json::read_f32(member->value)); break;
-        case 1: viewport.section_display = OSTREL_TRY(optional_of(member->value, json::read_string<Json>)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    return viewport;
-}
+constexpr Field<ViewportContext, Json> kViewportFields[] = {
+    read_by<Json, &ViewportContext::scroll_percentage, json::read_f32<Json>>("scroll_percentage", Presence::Required),
+    read_by<Json, &ViewportContext::section_display, optional_read<json::read_string<Json>>>("section_display"),
+};
 
-Result<FocusContext> read_focus(const Json& value)
-{
-    constexpr std::string_view fields[] = {"cursor_offset", "line_preview"};
-    auto reader = OSTREL_TRY(Reader::open(value, "struct FocusContext", fields));
-    FocusContext focus;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: focus.cursor_offset = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 1: focus.line_preview = OSTREL_TRY(json::read_string(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(require_all(reader, {0, 1}));
-    return focus;
-}
+Result<ViewportContext> read_viewport(const Json& value) { return json::read_record(value, "struct ViewportContext", kViewportFields); }
 
-Result<AssessmentsDigest> read_assessments(const Json& value)
-{
-    constexpr std::string_view fields[] = {"red", "yellow", "green", "red_comments"};
-    auto reader = OSTREL_TRY(Reader::open(value, "struct AssessmentsDigest", fields));
-    AssessmentsDigest assessments;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: assessments.red = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 1: assessments.yellow = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 2: assessments.green = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 3: assessments.red_comments = OSTREL_TRY(read_texts(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(require_all(reader, {0, 1, 2}));
-    return assessments;
-}
+constexpr Field<FocusContext, Json> kFocusFields[] = {
+    read_by<Json, &FocusContext::cursor_offset, json::read_u64<Json>>("cursor_offset", Presence::Required),
+    read_by<Json, &FocusContext::line_preview, json::read_string<Json>>("line_preview", Presence::Required),
+};
 
-Result<AnnotationsDigest> read_annotations(const Json& value)
-{
-    constexpr std::string_view fields[] = {"count", "colors"};
-    auto reader = OSTREL_TRY(Reader::open(value, "struct AnnotationsDigest", fields));
-    AnnotationsDigest annotations;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: annotations.count = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 1: annotations.colors = OSTREL_TRY(read_texts(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    return annotations;
-}
+Result<FocusContext> read_focus(const Json& value) { return json::read_record(value, "struct FocusContext", kFocusFields); }
 
-Result<MarkersDigest> read_markers(const Json& value)
-{
-    constexpr std::string_view fields[] = {"assessments", "annotations"};
-    auto reader = OSTREL_TRY(Reader::open(value, "struct MarkersDigest", fields));
-    MarkersDigest markers;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: markers.assessments = OSTREL_TRY(optional_of(member->value, read_assessments)); break;
-        case 1: markers.annotations = OSTREL_TRY(optional_of(member->value, read_annotations)); break;
-        }
-    }
-    return markers;
-}
+constexpr Field<AssessmentsDigest, Json> kAssessmentsFields[] = {
+    read_by<Json, &AssessmentsDigest::red, json::read_u64<Json>>("red", Presence::Required),
+    read_by<Json, &AssessmentsDigest::yellow, json::read_u64<Json>>("yellow", Presence::Required),
+    read_by<Json, &AssessmentsDigest::green, json::read_u64<Json>>("green", Presence::Required),
+    read_by<Json, &AssessmentsDigest::red_comments, read_texts>("red_comments"),
+};
 
-Result<PendingPlanDigest> read_pending_plan(const Json& value)
-{
-    constexpr std::string_view fields[] = {"title", "completed_steps", "total_steps"};
-    auto reader = OSTREL_TRY(Reader::open(value, "struct PendingPlanDigest", fields));
-    PendingPlanDigest plan;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: plan.title = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: plan.completed_steps = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 2: plan.total_steps = OSTREL_TRY(json::read_u64(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(require_all(reader, {0, 1, 2}));
-    return plan;
-}
+Result<AssessmentsDigest> read_assessments(const Json& value) { return json::read_record(value, "struct AssessmentsDigest", kAssessmentsFields); }
+
+constexpr Field<AnnotationsDigest, Json> kAnnotationsFields[] = {
+    read_by<Json, &AnnotationsDigest::count, json::read_u64<Json>>("count", Presence::Required),
+    read_by<Json, &AnnotationsDigest::colors, read_texts>("colors"),
+};
+
+Result<AnnotationsDigest> read_annotations(const Json& value) { return json::read_record(value, "struct AnnotationsDigest", kAnnotationsFields); }
+
+constexpr Field<MarkersDigest, Json> kMarkersFields[] = {
+    read_by<Json, &MarkersDigest::assessments, optional_read<read_assessments>>("assessments"),
+    read_by<Json, &MarkersDigest::annotations, optional_read<read_annotations>>("annotations"),
+};
+
+Result<MarkersDigest> read_markers(const Json& value) { return json::read_record(value, "struct MarkersDigest", kMarkersFields); }
+
+constexpr Field<PendingPlanDigest, Json> kPendingPlanFields[] = {
+    read_by<Json, &PendingPlanDigest::title, json::read_string<Json>>("title", Presence::Required),
+    read_by<Json, &PendingPlanDigest::completed_steps, json::read_u64<Json>>("completed_steps", Presence::Required),
+    read_by<Json, &PendingPlanDigest::total_steps, json::read_u64<Json>>("total_steps", Presence::Required),
+};
+
+Result<PendingPlanDigest> read_pending_plan(const Json& value) { return json::read_record(value, "struct PendingPlanDigest", kPendingPlanFields); }
+
+// In the array form the selection, viewport and focus hold their places, as null when absent;
+// only the last three may be left off.
+constexpr Field<UserContext, Json> kUserContextFields[] = {
+    read_by<Json, &UserContext::selection, optional_read<read_selection>>("selection", Presence::InArray),
+    read_by<Json, &UserContext::viewport, optional_read<read_viewport>>("viewport", Presence::InArray),
+    read_by<Json, &UserContext::focus, optional_read<read_focus>>("focus", Presence::InArray),
+    read_by<Json, &UserContext::active_markers, optional_read<read_markers>>("active_markers"),
+    read_by<Json, &UserContext::pending_plan, optional_read<read_pending_plan>>("pending_plan"),
+    read_by<Json, &UserContext::captured_at, json::read_string<Json>>("captured_at"),
+};
 
 } // namespace
 
 Result<UserContext> deserialize_user_context(const Json& value)
 {
-    constexpr std::string_view fields[] = {"selection",      "viewport",     "focus",
-                                           "active_markers", "pending_plan", "captured_at"};
-    auto reader = OSTREL_TRY(Reader::open(value, "struct UserContext", fields));
-    UserContext context;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: context.selection = OSTREL_TRY(optional_of(member->value, read_selection)); break;
-        case 1: context.viewport = OSTREL_TRY(optional_of(member->value, read_viewport)); break;
-        case 2: context.focus = OSTREL_TRY(optional_of(member->value, read_focus)); break;
-        case 3: context.active_markers = OSTREL_TRY(optional_of(member->value, read_markers)); break;
-        case 4: context.pending_plan = OSTREL_TRY(optional_of(member->value, read_pending_plan)); break;
-        case 5: context.captured_at = OSTREL_TRY(json::read_string(member->value)); break;
-        }
-    }
-    // In the array form the selection, viewport and focus hold their places, as null when absent;
-    // only the last three may be left off.
-    if (value.is_array())
-        OSTREL_TRY_VOID(require_all(reader, {0, 1, 2}));
-    return context;
+    return json::read_record(value, "struct UserContext", kUserContextFields);
 }
 
 Result<AttachmentMetaIn> deserialize_attachment_meta(const Json& value)

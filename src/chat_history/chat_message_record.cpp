@@ -3,95 +3,48 @@
 #include <cmath>
 #include <string_view>
 
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 namespace ostrel::chat_history {
 
 namespace {
 
-constexpr std::string_view kRecordFields[] = {
-    "id",          "documentId", "messageType", "source",      "createdAt",
-    "content",     "thinking",   "resultData",  "toolCalls",   "attachments",
-    "inputContext", "status",    "isActive",    "annotationCount", "filePath",
-};
-
-enum RecordField : std::size_t {
-    kId,
-    kDocumentId,
-    kMessageType,
-    kSource,
-    kCreatedAt,
-    kContent,
-    kThinking,
-    kResultData,
-    kToolCalls,
-    kAttachments,
-    kInputContext,
-    kStatus,
-    kIsActive,
-    kAnnotationCount,
-    kFilePath,
-};
-
-constexpr std::string_view kAttachmentFields[] = {"id", "mime", "width", "height", "name"};
-
-// A JSON-valued field: null is none, anything else is kept as the value itself.
+// The fields in the written order; JSON-valued ones keep any value but null, which is none.
 template <class Json>
-std::optional<nlohmann::json> any_value(const Json& value)
-{
-    if (value.is_null())
-        return std::nullopt;
-    return nlohmann::json(value);
-}
+constexpr Field<ChatMessageRecord, Json> kRecordFields[] = {
+    member<Json, &ChatMessageRecord::id>("id", Presence::Required),
+    member<Json, &ChatMessageRecord::document_id>("documentId", Presence::Required),
+    member<Json, &ChatMessageRecord::message_type>("messageType", Presence::Required),
+    nullable_member<Json, &ChatMessageRecord::source>("source"),
+    member<Json, &ChatMessageRecord::created_at>("createdAt", Presence::Required),
+    nullable_member<Json, &ChatMessageRecord::content>("content"),
+    nullable_member<Json, &ChatMessageRecord::thinking>("thinking"),
+    nullable_member<Json, &ChatMessageRecord::result_data>("resultData"),
+    nullable_member<Json, &ChatMessageRecord::tool_calls>("toolCalls"),
+    nullable_member<Json, &ChatMessageRecord::attachments>("attachments"),
+    nullable_member<Json, &ChatMessageRecord::input_context>("inputContext"),
+    nullable_member<Json, &ChatMessageRecord::status>("status"),
+    nullable_member<Json, &ChatMessageRecord::is_active>("isActive"),
+    // Null is refused here, unlike the other optional fields: the count is a plain i32.
+    member<Json, &ChatMessageRecord::annotation_count>("annotationCount"),
+    nullable_member<Json, &ChatMessageRecord::file_path>("filePath"),
+};
 
-template <class Json, class Read>
-auto optional_value(const Json& value, Read&& read) -> Result<std::optional<typename std::invoke_result_t<Read&, const Json&>::value_type>>
-{
-    return json::read_optional(&value, std::forward<Read>(read));
-}
-
-nlohmann::ordered_json optional_text(const std::optional<std::string>& value)
-{
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
-nlohmann::ordered_json optional_value_json(const std::optional<nlohmann::json>& value)
-{
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
+template <class Json>
+constexpr Field<StoredAttachmentMeta, Json> kAttachmentFields[] = {
+    read_only_member<Json, &StoredAttachmentMeta::id>("id", Presence::Required),
+    read_only_member<Json, &StoredAttachmentMeta::mime>("mime", Presence::Required),
+    read_only_member<Json, &StoredAttachmentMeta::width>("width"),
+    read_only_member<Json, &StoredAttachmentMeta::height>("height"),
+    read_only_member<Json, &StoredAttachmentMeta::name>("name"),
+};
 
 } // namespace
 
 template <class Json>
 Result<ChatMessageRecord> read_chat_message_record(const Json& value)
 {
-    auto reader = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct ChatMessageRecord", kRecordFields));
-    ChatMessageRecord record;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        const Json& field = member->value;
-        switch (member->index) {
-        case kId: record.id = OSTREL_TRY(json::read_string(field)); break;
-        case kDocumentId: record.document_id = OSTREL_TRY(json::read_string(field)); break;
-        case kMessageType: record.message_type = OSTREL_TRY(json::read_string(field)); break;
-        case kSource: record.source = any_value(field); break;
-        case kCreatedAt: record.created_at = OSTREL_TRY(json::read_string(field)); break;
-        case kContent: record.content = OSTREL_TRY(optional_value(field, json::read_string<Json>)); break;
-        case kThinking: record.thinking = OSTREL_TRY(optional_value(field, json::read_string<Json>)); break;
-        case kResultData: record.result_data = any_value(field); break;
-        case kToolCalls: record.tool_calls = any_value(field); break;
-        case kAttachments: record.attachments = any_value(field); break;
-        case kInputContext: record.input_context = any_value(field); break;
-        case kStatus: record.status = OSTREL_TRY(optional_value(field, json::read_string<Json>)); break;
-        case kIsActive: record.is_active = OSTREL_TRY(optional_value(field, json::read_bool<Json>)); break;
-        // Null is refused here, unlike the other optional fields: the count is a plain i32.
-        case kAnnotationCount: record.annotation_count = OSTREL_TRY(json::read_i32(field)); break;
-        case kFilePath: record.file_path = OSTREL_TRY(optional_value(field, json::read_string<Json>)); break;
-        default: break;
-        }
-    }
-    for (std::size_t required : {kId, kDocumentId, kMessageType, kCreatedAt})
-        OSTREL_TRY_VOID(reader.require(required));
-    return record;
+    return json::read_record(value, "struct ChatMessageRecord", kRecordFields<Json>);
 }
 
 template Result<ChatMessageRecord> read_chat_message_record(const nlohmann::json&);
@@ -104,23 +57,7 @@ Result<ChatMessageRecord> decode_json(const nlohmann::ordered_json& value, std::
 
 nlohmann::ordered_json to_json(const ChatMessageRecord& record)
 {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["id"] = record.id;
-    out["documentId"] = record.document_id;
-    out["messageType"] = record.message_type;
-    out["source"] = optional_value_json(record.source);
-    out["createdAt"] = record.created_at;
-    out["content"] = optional_text(record.content);
-    out["thinking"] = optional_text(record.thinking);
-    out["resultData"] = optional_value_json(record.result_data);
-    out["toolCalls"] = optional_value_json(record.tool_calls);
-    out["attachments"] = optional_value_json(record.attachments);
-    out["inputContext"] = optional_value_json(record.input_context);
-    out["status"] = optional_text(record.status);
-    out["isActive"] = record.is_active ? nlohmann::ordered_json(*record.is_active) : nlohmann::ordered_json(nullptr);
-    out["annotationCount"] = record.annotation_count;
-    out["filePath"] = optional_text(record.file_path);
-    return out;
+    return json::write_fields(record, kRecordFields<nlohmann::ordered_json>);
 }
 
 std::string_view derived_role(const ChatMessageRecord& record)
@@ -131,22 +68,7 @@ std::string_view derived_role(const ChatMessageRecord& record)
 template <class Json>
 Result<StoredAttachmentMeta> read_stored_attachment_meta(const Json& value, std::string_view expected)
 {
-    auto reader = OSTREL_TRY(json::ObjectReader<Json>::open(value, expected, kAttachmentFields));
-    StoredAttachmentMeta meta;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        const Json& field = member->value;
-        switch (member->index) {
-        case 0: meta.id = OSTREL_TRY(json::read_string(field)); break;
-        case 1: meta.mime = OSTREL_TRY(json::read_string(field)); break;
-        case 2: meta.width = OSTREL_TRY(optional_value(field, json::read_u32<Json>)); break;
-        case 3: meta.height = OSTREL_TRY(optional_value(field, json::read_u32<Json>)); break;
-        case 4: meta.name = OSTREL_TRY(optional_value(field, json::read_string<Json>)); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    OSTREL_TRY_VOID(reader.require(1));
-    return meta;
+    return json::read_record(value, expected, kAttachmentFields<Json>);
 }
 
 template Result<StoredAttachmentMeta> read_stored_attachment_meta(const nlohmann::json&, std::string_view);

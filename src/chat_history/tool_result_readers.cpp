@@ -1,10 +1,8 @@
 #include "chat_history/tool_result_readers.hpp"
 
-#include <initializer_list>
-
 #include "util/decode_messages.hpp"
 #include "util/json/json_parse.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 namespace ostrel::chat_history {
 
@@ -13,7 +11,6 @@ using namespace chat_tools;
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Reader = json::ObjectReader<Json>;
 
 // The document behind a marker. Duplicate keys are kept, so that each record reader refuses its
 // own fields given twice and passes over any other key. The parser would skip a byte-order mark
@@ -23,21 +20,6 @@ Result<Json> parse_document(std::string_view text)
     if (text.starts_with("\xEF\xBB\xBF"))
         return fail("expected value at line 1 column 1");
     return json::parse_strict_ordered(text, json::DuplicateKeys::Keep);
-}
-
-// The missing fields of a record read: the required ones of the object form, every field of the
-// array form (the array holds all of them or the record does not read).
-Result<void> settle(const Reader& reader, const Json& value, std::initializer_list<std::size_t> required,
-                    std::size_t field_count)
-{
-    if (value.is_array()) {
-        for (std::size_t field = 0; field < field_count; ++field)
-            OSTREL_TRY_VOID(reader.require(field));
-        return ok();
-    }
-    for (std::size_t field : required)
-        OSTREL_TRY_VOID(reader.require(field));
-    return ok();
 }
 
 template <class Read>
@@ -55,60 +37,43 @@ auto read_list(const Json& value, Read&& read) -> Result<std::vector<typename st
 Result<std::string> text(const Json& value) { return json::read_string(value); }
 Result<bool> flag(const Json& value) { return json::read_bool(value); }
 Result<std::uint64_t> count(const Json& value) { return json::read_u64(value); }
+Result<std::int32_t> read_index(const Json& value) { return json::read_i32(value); }
 
 Result<std::optional<std::string>> optional_text(const Json& value) { return json::read_optional(&value, text); }
 
+template <auto Read>
+auto list_of(const Json& value)
+{
+    return read_list(value, Read);
+}
+
+// In the array form every field is there (InArray), or the record does not read.
+
 // --- Targets.
 
-constexpr std::string_view kMatchFields[] = {"from", "to"};
+constexpr Field<PatternMatchResult, Json> kMatchFields[] = {
+    read_by<Json, &PatternMatchResult::from, count>("from", Presence::Required),
+    read_by<Json, &PatternMatchResult::to, count>("to", Presence::Required),
+};
 
-Result<PatternMatchResult> read_pattern_match(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct PatternMatchResult", kMatchFields));
-    PatternMatchResult match;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: match.from = OSTREL_TRY(count(member->value)); break;
-        case 1: match.to = OSTREL_TRY(count(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {0, 1}, std::size(kMatchFields)));
-    return match;
-}
+Result<PatternMatchResult> read_pattern_match(const Json& value) { return json::read_record(value, "struct PatternMatchResult", kMatchFields); }
 
 constexpr std::string_view kTargetVariants[] = {"range", "pattern"};
-constexpr std::string_view kRangeFields[] = {"from", "to"};
-constexpr std::string_view kPatternFields[] = {"pattern", "match_all", "matches"};
-
 // The variant's own keys are read from the same object; `type` is among the keys it passes over.
-Result<RangeTarget> read_range_target(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct Range", kRangeFields));
-    RangeTarget range;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: range.from = OSTREL_TRY(count(member->value)); break;
-        case 1: range.to = OSTREL_TRY(count(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {0, 1}, std::size(kRangeFields)));
-    return range;
-}
+constexpr Field<RangeTarget, Json> kRangeFields[] = {
+    read_by<Json, &RangeTarget::from, count>("from", Presence::Required),
+    read_by<Json, &RangeTarget::to, count>("to", Presence::Required),
+};
 
-Result<PatternTarget> read_pattern_target(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct Pattern", kPatternFields));
-    PatternTarget pattern;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: pattern.pattern = OSTREL_TRY(text(member->value)); break;
-        case 1: pattern.match_all = OSTREL_TRY(flag(member->value)); break;
-        case 2: pattern.matches = OSTREL_TRY(read_list(member->value, read_pattern_match)); break;
-        }
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {0, 1, 2}, std::size(kPatternFields)));
-    return pattern;
-}
+Result<RangeTarget> read_range_target(const Json& value) { return json::read_record(value, "struct Range", kRangeFields); }
+
+constexpr Field<PatternTarget, Json> kPatternFields[] = {
+    read_by<Json, &PatternTarget::pattern, text>("pattern", Presence::Required),
+    read_by<Json, &PatternTarget::match_all, flag>("match_all", Presence::Required),
+    read_by<Json, &PatternTarget::matches, list_of<read_pattern_match>>("matches", Presence::Required),
+};
+
+Result<PatternTarget> read_pattern_target(const Json& value) { return json::read_record(value, "struct Pattern", kPatternFields); }
 
 Result<AnnotateResultTarget> read_target(const Json& value)
 {
@@ -132,135 +97,74 @@ Result<AnnotateResultTarget> read_target(const Json& value)
 
 // --- Annotations.
 
-constexpr std::string_view kAnnotateItemFields[] = {"id", "color", "comment", "target"};
+constexpr Field<AnnotateResultItem, Json> kAnnotateItemFields[] = {
+    read_by<Json, &AnnotateResultItem::id, text>("id", Presence::Required),
+    read_by<Json, &AnnotateResultItem::color, text>("color", Presence::Required),
+    read_by<Json, &AnnotateResultItem::comment, optional_text>("comment", Presence::InArray),
+    read_by<Json, &AnnotateResultItem::target, read_target>("target", Presence::Required),
+};
 
-Result<AnnotateResultItem> read_annotate_item(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct AnnotateResultItem", kAnnotateItemFields));
-    AnnotateResultItem item;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: item.id = OSTREL_TRY(text(member->value)); break;
-        case 1: item.color = OSTREL_TRY(text(member->value)); break;
-        case 2: item.comment = OSTREL_TRY(optional_text(member->value)); break;
-        case 3: item.target = OSTREL_TRY(read_target(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {0, 1, 3}, std::size(kAnnotateItemFields)));
-    return item;
-}
+Result<AnnotateResultItem> read_annotate_item(const Json& value) { return json::read_record(value, "struct AnnotateResultItem", kAnnotateItemFields); }
 
-constexpr std::string_view kAnnotateFields[] = {"summary", "annotations", "clear_existing"};
+constexpr Field<AnnotateResultData, Json> kAnnotateFields[] = {
+    read_by<Json, &AnnotateResultData::summary, text>("summary", Presence::Required),
+    read_by<Json, &AnnotateResultData::annotations, list_of<read_annotate_item>>("annotations", Presence::Required),
+    read_by<Json, &AnnotateResultData::clear_existing, flag>("clear_existing", Presence::Required),
+};
 
-Result<AnnotateResultData> read_annotate_data(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct AnnotateResultData", kAnnotateFields));
-    AnnotateResultData data;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: data.summary = OSTREL_TRY(text(member->value)); break;
-        case 1: data.annotations = OSTREL_TRY(read_list(member->value, read_annotate_item)); break;
-        case 2: data.clear_existing = OSTREL_TRY(flag(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {0, 1, 2}, std::size(kAnnotateFields)));
-    return data;
-}
+Result<AnnotateResultData> read_annotate_data(const Json& value) { return json::read_record(value, "struct AnnotateResultData", kAnnotateFields); }
 
 // --- Assessment.
 
-constexpr std::string_view kFindingFields[] = {"description", "severity", "suggestion", "target"};
+Result<std::optional<AnnotateResultTarget>> optional_target(const Json& value) { return json::read_optional(&value, read_target); }
 
-Result<AssessResultFinding> read_finding(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct AssessResultFinding", kFindingFields));
-    AssessResultFinding finding;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: finding.description = OSTREL_TRY(text(member->value)); break;
-        case 1: finding.severity = OSTREL_TRY(text(member->value)); break;
-        case 2: finding.suggestion = OSTREL_TRY(optional_text(member->value)); break;
-        case 3: finding.target = OSTREL_TRY(json::read_optional(&member->value, read_target)); break;
-        }
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {0, 1}, std::size(kFindingFields)));
-    return finding;
-}
+constexpr Field<AssessResultFinding, Json> kFindingFields[] = {
+    read_by<Json, &AssessResultFinding::description, text>("description", Presence::Required),
+    read_by<Json, &AssessResultFinding::severity, text>("severity", Presence::Required),
+    read_by<Json, &AssessResultFinding::suggestion, optional_text>("suggestion", Presence::InArray),
+    read_by<Json, &AssessResultFinding::target, optional_target>("target", Presence::InArray),
+};
 
-constexpr std::string_view kAssessFields[] = {"status", "reason", "findings", "category"};
+Result<AssessResultFinding> read_finding(const Json& value) { return json::read_record(value, "struct AssessResultFinding", kFindingFields); }
 
-Result<AssessResultData> read_assess_data(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct AssessResultData", kAssessFields));
-    AssessResultData data;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: data.status = OSTREL_TRY(text(member->value)); break;
-        case 1: data.reason = OSTREL_TRY(text(member->value)); break;
-        case 2: data.findings = OSTREL_TRY(read_list(member->value, read_finding)); break;
-        case 3: data.category = OSTREL_TRY(optional_text(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {0, 1, 2}, std::size(kAssessFields)));
-    return data;
-}
+constexpr Field<AssessResultData, Json> kAssessFields[] = {
+    read_by<Json, &AssessResultData::status, text>("status", Presence::Required),
+    read_by<Json, &AssessResultData::reason, text>("reason", Presence::Required),
+    read_by<Json, &AssessResultData::findings, list_of<read_finding>>("findings", Presence::Required),
+    read_by<Json, &AssessResultData::category, optional_text>("category", Presence::InArray),
+};
+
+Result<AssessResultData> read_assess_data(const Json& value) { return json::read_record(value, "struct AssessResultData", kAssessFields); }
 
 // --- Markers.
 
-constexpr std::string_view kMarkerFields[] = {"id",      "text_match", "color",     "status",
-                                              "comment", "category",   "semantics", "matched"};
+constexpr Field<MarkersResultMarker, Json> kMarkerFields[] = {
+    read_by<Json, &MarkersResultMarker::id, text>("id", Presence::Required),
+    read_by<Json, &MarkersResultMarker::text_match, text>("text_match", Presence::Required),
+    read_by<Json, &MarkersResultMarker::color, text>("color", Presence::Required),
+    read_by<Json, &MarkersResultMarker::status, optional_text>("status", Presence::InArray),
+    read_by<Json, &MarkersResultMarker::comment, text>("comment", Presence::Required),
+    read_by<Json, &MarkersResultMarker::category, optional_text>("category", Presence::InArray),
+    read_by<Json, &MarkersResultMarker::semantics, text>("semantics", Presence::Required),
+    read_by<Json, &MarkersResultMarker::matched, flag>("matched", Presence::Required),
+};
 
-Result<MarkersResultMarker> read_marker(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct MarkersResultMarker", kMarkerFields));
-    MarkersResultMarker marker;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: marker.id = OSTREL_TRY(text(member->value)); break;
-        case 1: marker.text_match = OSTREL_TRY(text(member->value)); break;
-        case 2: marker.color = OSTREL_TRY(text(member->value)); break;
-        case 3: marker.status = OSTREL_TRY(optional_text(member->value)); break;
-        case 4: marker.comment = OSTREL_TRY(text(member->value)); break;
-        case 5: marker.category = OSTREL_TRY(optional_text(member->value)); break;
-        case 6: marker.semantics = OSTREL_TRY(text(member->value)); break;
-        case 7: marker.matched = OSTREL_TRY(flag(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {0, 1, 2, 4, 6, 7}, std::size(kMarkerFields)));
-    return marker;
-}
+Result<MarkersResultMarker> read_marker(const Json& value) { return json::read_record(value, "struct MarkersResultMarker", kMarkerFields); }
 
-constexpr std::string_view kMarkersFields[] = {"markers", "label", "matched_count", "total_count"};
+constexpr Field<MarkersResultData, Json> kMarkersFields[] = {
+    read_by<Json, &MarkersResultData::markers, list_of<read_marker>>("markers", Presence::Required),
+    read_by<Json, &MarkersResultData::label, optional_text>("label", Presence::InArray),
+    read_by<Json, &MarkersResultData::matched_count, count>("matched_count", Presence::Required),
+    read_by<Json, &MarkersResultData::total_count, count>("total_count", Presence::Required),
+};
 
-Result<MarkersResultData> read_markers_data(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct MarkersResultData", kMarkersFields));
-    MarkersResultData data;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: data.markers = OSTREL_TRY(read_list(member->value, read_marker)); break;
-        case 1: data.label = OSTREL_TRY(optional_text(member->value)); break;
-        case 2: data.matched_count = OSTREL_TRY(count(member->value)); break;
-        case 3: data.total_count = OSTREL_TRY(count(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {0, 2, 3}, std::size(kMarkersFields)));
-    return data;
-}
+Result<MarkersResultData> read_markers_data(const Json& value) { return json::read_record(value, "struct MarkersResultData", kMarkersFields); }
 
-constexpr std::string_view kClearMarkersFields[] = {"scope"};
+constexpr Field<ClearMarkersResultData, Json> kClearMarkersFields[] = {
+    read_by<Json, &ClearMarkersResultData::scope, text>("scope", Presence::Required),
+};
 
-Result<ClearMarkersResultData> read_clear_markers_data(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct ClearMarkersResultData", kClearMarkersFields));
-    ClearMarkersResultData data;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        if (member->index == 0)
-            data.scope = OSTREL_TRY(text(member->value));
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {0}, std::size(kClearMarkersFields)));
-    return data;
-}
+Result<ClearMarkersResultData> read_clear_markers_data(const Json& value) { return json::read_record(value, "struct ClearMarkersResultData", kClearMarkersFields); }
 
 // --- Plans.
 
@@ -271,43 +175,25 @@ Result<PlanStepStatus> read_step_status(const Json& value)
     return static_cast<PlanStepStatus>(OSTREL_TRY(json::read_variant(value, kStepStatuses)));
 }
 
-constexpr std::string_view kStepFields[] = {"id", "description", "status", "result"};
+constexpr Field<PlanStep, Json> kStepFields[] = {
+    read_by<Json, &PlanStep::id, text>("id", Presence::Required),
+    read_by<Json, &PlanStep::description, text>("description", Presence::Required),
+    // Absent is pending; null is no status name and fails.
+    read_by<Json, &PlanStep::status, read_step_status>("status", Presence::InArray),
+    read_by<Json, &PlanStep::result, optional_text>("result", Presence::InArray),
+};
 
-Result<PlanStep> read_step(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct PlanStep", kStepFields));
-    PlanStep step;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: step.id = OSTREL_TRY(text(member->value)); break;
-        case 1: step.description = OSTREL_TRY(text(member->value)); break;
-        // Absent is pending; null is no status name and fails.
-        case 2: step.status = OSTREL_TRY(read_step_status(member->value)); break;
-        case 3: step.result = OSTREL_TRY(optional_text(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {0, 1}, std::size(kStepFields)));
-    return step;
-}
+Result<PlanStep> read_step(const Json& value) { return json::read_record(value, "struct PlanStep", kStepFields); }
 
-constexpr std::string_view kPlanFields[] = {"title", "steps", "current_step_index", "created_at", "completed_at"};
+constexpr Field<PlanResultData, Json> kPlanFields[] = {
+    read_by<Json, &PlanResultData::title, optional_text>("title", Presence::InArray),
+    read_by<Json, &PlanResultData::steps, list_of<read_step>>("steps", Presence::Required),
+    read_by<Json, &PlanResultData::current_step_index, read_index>("current_step_index", Presence::Required),
+    read_by<Json, &PlanResultData::created_at, text>("created_at", Presence::Required),
+    read_by<Json, &PlanResultData::completed_at, optional_text>("completed_at", Presence::InArray),
+};
 
-Result<PlanResultData> read_plan_data(const Json& value)
-{
-    auto reader = OSTREL_TRY(Reader::open(value, "struct PlanResultData", kPlanFields));
-    PlanResultData data;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: data.title = OSTREL_TRY(optional_text(member->value)); break;
-        case 1: data.steps = OSTREL_TRY(read_list(member->value, read_step)); break;
-        case 2: data.current_step_index = OSTREL_TRY(json::read_i32(member->value)); break;
-        case 3: data.created_at = OSTREL_TRY(text(member->value)); break;
-        case 4: data.completed_at = OSTREL_TRY(optional_text(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(settle(reader, value, {1, 2, 3}, std::size(kPlanFields)));
-    return data;
-}
+Result<PlanResultData> read_plan_data(const Json& value) { return json::read_record(value, "struct PlanResultData", kPlanFields); }
 
 template <class Record>
 Result<Record> read_document(std::string_view text, Result<Record> (*read)(const Json&))

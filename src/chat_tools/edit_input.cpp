@@ -7,58 +7,40 @@ namespace ostrel::chat_tools {
 namespace {
 
 using records::Json;
-using records::open_object;
 
-constexpr std::string_view kInputFields[] = {"operations"};
 constexpr std::string_view kActions[] = {"replace", "insert", "delete"};
-constexpr std::string_view kReplaceFields[] = {"find", "replace", "match_all", "case_sensitive"};
-constexpr std::string_view kInsertFields[] = {"position", "content"};
-constexpr std::string_view kDeleteFields[] = {"find", "match_all"};
+
+// Fields in declaration order: the order in which missing ones are named.
+constexpr Field<ReplaceOperation, Json> kReplaceFields[] = {
+    read_only_member<Json, &ReplaceOperation::find>("find", Presence::Required),
+    read_only_member<Json, &ReplaceOperation::replace>("replace", Presence::Required),
+    read_only_member<Json, &ReplaceOperation::match_all>("match_all"),
+    read_only_member<Json, &ReplaceOperation::case_sensitive>("case_sensitive"),
+};
+
+constexpr Field<InsertOperation, Json> kInsertFields[] = {
+    read_only_member<Json, &InsertOperation::position>("position", Presence::Required),
+    read_only_member<Json, &InsertOperation::content>("content", Presence::Required),
+};
+
+constexpr Field<DeleteOperation, Json> kDeleteFields[] = {
+    read_only_member<Json, &DeleteOperation::find>("find", Presence::Required),
+    read_only_member<Json, &DeleteOperation::match_all>("match_all"),
+};
 
 Result<ReplaceOperation> read_replace(const Json& value)
 {
-    auto object = OSTREL_TRY(open_object(value, "struct variant EditOperation::Replace", kReplaceFields));
-    ReplaceOperation operation;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: operation.find = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: operation.replace = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: operation.match_all = OSTREL_TRY(json::read_bool(member->value)); break;
-        case 3: operation.case_sensitive = OSTREL_TRY(json::read_bool(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    OSTREL_TRY_VOID(object.require(1));
-    return operation;
+    return records::read_record(value, "struct variant EditOperation::Replace", kReplaceFields);
 }
 
 Result<InsertOperation> read_insert(const Json& value)
 {
-    auto object = OSTREL_TRY(open_object(value, "struct variant EditOperation::Insert", kInsertFields));
-    InsertOperation operation;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: operation.position = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: operation.content = OSTREL_TRY(json::read_string(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    OSTREL_TRY_VOID(object.require(1));
-    return operation;
+    return records::read_record(value, "struct variant EditOperation::Insert", kInsertFields);
 }
 
 Result<DeleteOperation> read_delete(const Json& value)
 {
-    auto object = OSTREL_TRY(open_object(value, "struct variant EditOperation::Delete", kDeleteFields));
-    DeleteOperation operation;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: operation.find = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: operation.match_all = OSTREL_TRY(json::read_bool(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    return operation;
+    return records::read_record(value, "struct variant EditOperation::Delete", kDeleteFields);
 }
 
 // The tag is found first, wherever it stands; then the variant reads the object's other keys.
@@ -82,15 +64,10 @@ Result<EditOperation> read_operation(const Json& value)
 
 Result<EditDocumentInput> read_edit_document_input(const nlohmann::ordered_json& value)
 {
-    const Json sorted = records::sorted(value);
-    auto object = OSTREL_TRY(open_object(sorted, "struct EditDocumentInput", kInputFields));
-    EditDocumentInput input;
-    while (auto member = OSTREL_TRY(object.next())) {
-        if (member->index == 0)
-            input.operations = OSTREL_TRY(records::read_list(member->value, read_operation));
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    return input;
+    static constexpr Field<EditDocumentInput, Json> kInputFields[] = {
+        read_by<Json, &EditDocumentInput::operations, records::list_of<read_operation>>("operations", Presence::Required),
+    };
+    return records::read_record(records::sorted(value), "struct EditDocumentInput", kInputFields);
 }
 
 } // namespace ostrel::chat_tools

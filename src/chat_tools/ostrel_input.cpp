@@ -6,29 +6,33 @@ namespace ostrel::chat_tools {
 
 namespace {
 
-constexpr std::string_view kInputFields[] = {"ostrel_id", "variables"};
+using records::Json;
+
+// Only checked here: the values are taken after, from the input itself.
+Result<void> check_variables(const Json& value, ExecuteOstrelInput&)
+{
+    if (!value.is_object())
+        return fail(json::mismatch(value, decode::kMap));
+    return ok();
+}
+
+constexpr Field<ExecuteOstrelInput, Json> kInputFields[] = {
+    read_only_member<Json, &ExecuteOstrelInput::ostrel_id>("ostrel_id", Presence::Required),
+    {"variables", check_variables},
+};
 
 } // namespace
 
 Result<ExecuteOstrelInput> deserialize_execute_ostrel_input(const nlohmann::ordered_json& input)
 {
-    const records::Json value = records::sorted(input);
-    auto object = OSTREL_TRY(records::open_object(value, "struct ExecuteOstrelInput", kInputFields));
+    const Json value = records::sorted(input);
     ExecuteOstrelInput record;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: record.ostrel_id = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1:
-            if (!member->value.is_object())
-                return fail(json::mismatch(member->value, decode::kMap));
-            // The values go on exactly as sent, nested members in the model's order: they are
-            // taken from the input itself, not from the sorted copy.
-            for (const auto& [name, variable] : input.at("variables").items())
-                record.variables.emplace(name, variable);
-            break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
+    const auto met = OSTREL_TRY(json::read_fields(value, "struct ExecuteOstrelInput", kInputFields, record, json::RecordForm::Object));
+    // The values go on exactly as sent, nested members in the model's order: they are taken from
+    // the input itself, not from the sorted copy.
+    if (met.has("variables"))
+        for (const auto& [name, variable] : input.at("variables").items())
+            record.variables.emplace(name, variable);
     return record;
 }
 

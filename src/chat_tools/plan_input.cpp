@@ -7,58 +7,41 @@ namespace ostrel::chat_tools {
 namespace {
 
 using records::Json;
-using records::open_object;
 using records::read_optional_string;
 
-// Fields in declaration order: the order in which missing ones are named.
-constexpr std::string_view kCreateFields[] = {"title", "steps"};
-constexpr std::string_view kUpdateFields[] = {"plan_message_id", "updates"};
 constexpr std::string_view kActions[] = {"update_step", "add_step", "remove_step"};
-constexpr std::string_view kUpdateStepFields[] = {"step_id", "status", "result"};
-constexpr std::string_view kAddStepFields[] = {"after_step_id", "description"};
-constexpr std::string_view kRemoveStepFields[] = {"step_id"};
 
 Result<std::string> read_step_text(const Json& value) { return json::read_string(value); }
 
+// Fields in declaration order: the order in which missing ones are named.
+constexpr Field<UpdateStep, Json> kUpdateStepFields[] = {
+    read_only_member<Json, &UpdateStep::step_id>("step_id", Presence::Required),
+    read_by<Json, &UpdateStep::status, read_optional_string>("status"),
+    read_by<Json, &UpdateStep::result, read_optional_string>("result"),
+};
+
+constexpr Field<AddStep, Json> kAddStepFields[] = {
+    read_by<Json, &AddStep::after_step_id, read_optional_string>("after_step_id"),
+    read_only_member<Json, &AddStep::description>("description", Presence::Required),
+};
+
+constexpr Field<RemoveStep, Json> kRemoveStepFields[] = {
+    read_only_member<Json, &RemoveStep::step_id>("step_id", Presence::Required),
+};
+
 Result<UpdateStep> read_update_step(const Json& value)
 {
-    auto object = OSTREL_TRY(open_object(value, "struct variant PlanUpdate::UpdateStep", kUpdateStepFields));
-    UpdateStep update;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: update.step_id = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: update.status = OSTREL_TRY(read_optional_string(member->value)); break;
-        case 2: update.result = OSTREL_TRY(read_optional_string(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    return update;
+    return records::read_record(value, "struct variant PlanUpdate::UpdateStep", kUpdateStepFields);
 }
 
 Result<AddStep> read_add_step(const Json& value)
 {
-    auto object = OSTREL_TRY(open_object(value, "struct variant PlanUpdate::AddStep", kAddStepFields));
-    AddStep update;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: update.after_step_id = OSTREL_TRY(read_optional_string(member->value)); break;
-        case 1: update.description = OSTREL_TRY(json::read_string(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(1));
-    return update;
+    return records::read_record(value, "struct variant PlanUpdate::AddStep", kAddStepFields);
 }
 
 Result<RemoveStep> read_remove_step(const Json& value)
 {
-    auto object = OSTREL_TRY(open_object(value, "struct variant PlanUpdate::RemoveStep", kRemoveStepFields));
-    RemoveStep update;
-    while (auto member = OSTREL_TRY(object.next())) {
-        if (member->index == 0)
-            update.step_id = OSTREL_TRY(json::read_string(member->value));
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    return update;
+    return records::read_record(value, "struct variant PlanUpdate::RemoveStep", kRemoveStepFields);
 }
 
 } // namespace
@@ -87,32 +70,20 @@ Result<std::vector<PlanUpdate>> read_plan_updates(const Json& value)
 
 Result<CreatePlanInput> deserialize_create_plan_input(const nlohmann::ordered_json& input)
 {
-    const Json value = records::sorted(input);
-    auto object = OSTREL_TRY(open_object(value, "struct CreatePlanInput", kCreateFields));
-    CreatePlanInput record;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: record.title = OSTREL_TRY(read_optional_string(member->value)); break;
-        case 1: record.steps = OSTREL_TRY(records::read_list(member->value, read_step_text)); break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(1));
-    return record;
+    static constexpr Field<CreatePlanInput, Json> kCreateFields[] = {
+        read_by<Json, &CreatePlanInput::title, read_optional_string>("title"),
+        read_by<Json, &CreatePlanInput::steps, records::list_of<read_step_text>>("steps", Presence::Required),
+    };
+    return records::read_record(records::sorted(input), "struct CreatePlanInput", kCreateFields);
 }
 
 Result<UpdatePlanInput> deserialize_update_plan_input(const nlohmann::ordered_json& input)
 {
-    const Json value = records::sorted(input);
-    auto object = OSTREL_TRY(open_object(value, "struct UpdatePlanInput", kUpdateFields));
-    UpdatePlanInput record;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: record.plan_message_id = OSTREL_TRY(read_optional_string(member->value)); break;
-        case 1: record.updates = OSTREL_TRY(read_plan_updates(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(1));
-    return record;
+    static constexpr Field<UpdatePlanInput, Json> kUpdateFields[] = {
+        read_by<Json, &UpdatePlanInput::plan_message_id, read_optional_string>("plan_message_id"),
+        read_by<Json, &UpdatePlanInput::updates, read_plan_updates>("updates", Presence::Required),
+    };
+    return records::read_record(records::sorted(input), "struct UpdatePlanInput", kUpdateFields);
 }
 
 } // namespace ostrel::chat_tools

@@ -7,10 +7,11 @@
 // last member in declaration order. Records are JSON objects only: any other value fails wanting
 // "struct <Record>". The messages are util/decode_messages.hpp's.
 //
-//   constexpr std::string_view kRangeFields[] = {"from", "to"};
-//   auto object = OSTREL_TRY(records::open_object(value, "struct CharRange", kRangeFields));
-//   while (auto member = OSTREL_TRY(object.next())) { ... by member->index ... }
-//   OSTREL_TRY_VOID(object.require(0));
+//   constexpr Field<CharRange, Json> kRangeFields[] = {
+//       read_only_member<Json, &CharRange::from>("from", Presence::Required),
+//       read_only_member<Json, &CharRange::to>("to", Presence::Required),
+//   };
+//   return records::read_record(value, "struct CharRange", kRangeFields);
 
 #include <span>
 #include <string>
@@ -20,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 #include "util/result.hpp"
 
 namespace ostrel::chat_tools::records {
@@ -30,9 +31,14 @@ using Json = nlohmann::json; // a map: keys in ascending byte order, each once
 // The input as the readers visit it.
 inline Json sorted(const nlohmann::ordered_json& value) { return Json(value); }
 
-// The members of the object `value` as the record `expected` names (e.g. "struct CharRange").
-Result<json::ObjectReader<Json>> open_object(const Json& value, std::string_view expected,
-                                      std::span<const std::string_view> fields);
+// A record read by its field table (util/record_fields.hpp), from an object only: the tools'
+// schemas offer only objects, so an array is refused like any other kind, wanting
+// "struct <Record>".
+template <class Record, std::size_t N>
+Result<Record> read_record(const Json& value, std::string_view expected, const Field<Record, Json> (&table)[N])
+{
+    return json::read_record(value, expected, table, json::RecordForm::Object);
+}
 
 // A JSON array read element by element with `read`; the first bad element ends the read with
 // its own message. Another value, null included, fails wanting "a sequence".
@@ -52,6 +58,13 @@ auto read_list(const Json& value, Read&& read)
         elements.push_back(std::move(*read_element));
     }
     return elements;
+}
+
+// `read_list` with the element reader `Read`, for a row that reads a list of records.
+template <auto Read>
+auto list_of(const Json& value)
+{
+    return read_list(value, Read);
 }
 
 // A string, or nothing for null.

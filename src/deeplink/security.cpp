@@ -12,7 +12,7 @@
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
 #include "util/yaml/yaml_file.hpp"
-#include "util/yaml/yaml_reader.hpp"
+#include "util/yaml/yaml_fields.hpp"
 
 namespace ostrel::deeplink {
 
@@ -21,9 +21,6 @@ namespace {
 auto logger() { return log::get(std::string(kSecurityLogTarget)); }
 
 constexpr std::string_view kTrustLevelNames[] = {"always_ask", "trusted_workflow", "trusted_source"};
-constexpr std::string_view kConfigFields[] = {"default_trust", "trusted_workflows", "trusted_sources"};
-constexpr std::string_view kWorkflowFields[] = {"id", "added"};
-constexpr std::string_view kSourceFields[] = {"domain", "workflows", "added"};
 
 Result<UtcTime> read_added(const yaml::Cursor& at)
 {
@@ -43,42 +40,25 @@ Result<std::vector<std::string>> read_string_list(const yaml::Cursor& at)
     return items;
 }
 
-Result<TrustedWorkflow> read_workflow(const yaml::Cursor& at)
-{
-    auto map = OSTREL_TRY(at.read_map("struct TrustedWorkflow", kWorkflowFields));
-    TrustedWorkflow workflow;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: workflow.id = OSTREL_TRY(field->value.read_string()); break;
-        case 1: workflow.added = OSTREL_TRY(read_added(field->value)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    OSTREL_TRY_VOID(map.require(1));
-    return workflow;
-}
+using yaml::Cursor;
 
-Result<TrustedSource> read_source(const yaml::Cursor& at)
-{
-    auto map = OSTREL_TRY(at.read_map("struct TrustedSource", kSourceFields));
-    TrustedSource source;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: source.domain = OSTREL_TRY(field->value.read_string()); break;
-        case 1: source.workflows = OSTREL_TRY(read_string_list(field->value)); break;
-        case 2: source.added = OSTREL_TRY(read_added(field->value)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    OSTREL_TRY_VOID(map.require(1));
-    OSTREL_TRY_VOID(map.require(2));
-    return source;
-}
+constexpr Field<TrustedWorkflow, Cursor> kWorkflowFields[] = {
+    read_only_member<Cursor, &TrustedWorkflow::id>("id", Presence::Required),
+    read_by<Cursor, &TrustedWorkflow::added, read_added>("added", Presence::Required),
+};
+
+constexpr Field<TrustedSource, Cursor> kSourceFields[] = {
+    read_only_member<Cursor, &TrustedSource::domain>("domain", Presence::Required),
+    read_by<Cursor, &TrustedSource::workflows, read_string_list>("workflows", Presence::Required),
+    read_by<Cursor, &TrustedSource::added, read_added>("added", Presence::Required),
+};
+
+Result<TrustedWorkflow> read_workflow(const Cursor& at) { return yaml::read_record(at, "struct TrustedWorkflow", kWorkflowFields); }
+
+Result<TrustedSource> read_source(const Cursor& at) { return yaml::read_record(at, "struct TrustedSource", kSourceFields); }
 
 template <class Item, class Read>
-Result<std::vector<Item>> read_list(const yaml::Cursor& at, Read read)
+Result<std::vector<Item>> read_list(const Cursor& at, Read read)
 {
     auto list = OSTREL_TRY(at.read_sequence());
     std::vector<Item> items;
@@ -87,22 +67,27 @@ Result<std::vector<Item>> read_list(const yaml::Cursor& at, Read read)
     return items;
 }
 
-Result<DeeplinkSecurityConfig> read_config(const yaml::Cursor& at)
+Result<TrustLevel> read_trust_level(const Cursor& at)
 {
-    DeeplinkSecurityConfig config;
+    return static_cast<TrustLevel>(OSTREL_TRY(at.read_variant(kTrustLevelNames)));
+}
+
+Result<std::vector<TrustedWorkflow>> read_workflows(const Cursor& at) { return read_list<TrustedWorkflow>(at, read_workflow); }
+
+Result<std::vector<TrustedSource>> read_sources(const Cursor& at) { return read_list<TrustedSource>(at, read_source); }
+
+constexpr Field<DeeplinkSecurityConfig, Cursor> kConfigFields[] = {
+    read_by<Cursor, &DeeplinkSecurityConfig::default_trust, read_trust_level>("default_trust"),
+    read_by<Cursor, &DeeplinkSecurityConfig::trusted_workflows, read_workflows>("trusted_workflows"),
+    read_by<Cursor, &DeeplinkSecurityConfig::trusted_sources, read_sources>("trusted_sources"),
+};
+
+Result<DeeplinkSecurityConfig> read_config(const Cursor& at)
+{
     // A document with an empty value ("---" alone, or "~") holds no setting: the defaults.
     if (at.is_null())
-        return config;
-    auto map = OSTREL_TRY(at.read_map("struct DeeplinkSecurityConfig", kConfigFields));
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: config.default_trust = static_cast<TrustLevel>(OSTREL_TRY(field->value.read_variant(kTrustLevelNames))); break;
-        case 1: config.trusted_workflows = OSTREL_TRY(read_list<TrustedWorkflow>(field->value, read_workflow)); break;
-        case 2: config.trusted_sources = OSTREL_TRY(read_list<TrustedSource>(field->value, read_source)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    return config;
+        return DeeplinkSecurityConfig{};
+    return yaml::read_record(at, "struct DeeplinkSecurityConfig", kConfigFields);
 }
 
 // Whether the text is empty, or only blank lines and comments: a YAML stream of no document.

@@ -1,49 +1,64 @@
 #include "documents/document_details_records.hpp"
 
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 namespace ostrel::documents {
 namespace {
 
-using Reader = json::ObjectReader<nlohmann::ordered_json>;
+using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kPropertyFields[] = {"key", "value"};
-constexpr std::string_view kMemoryFields[] = {"documentType", "language", "tone", "focus", "constraints"};
-constexpr std::string_view kUpdateFields[] = {"title", "summary", "tags", "category", "memory", "properties"};
-
-template <class Read>
-auto optional_of(const nlohmann::ordered_json& value, Read&& read)
-    -> Result<std::optional<typename std::invoke_result_t<Read&, const nlohmann::ordered_json&>::value_type>>
+Result<void> read_property_value(const Json& value, DocumentProperty& property)
 {
-    return json::read_optional(&value, read);
+    property.value = OSTREL_TRY(decode_property_value(value));
+    return ok();
 }
 
-Result<std::string> read_string(const nlohmann::ordered_json& value)
-{
-    return json::read_string(value);
-}
+std::optional<Json> write_property_value(const DocumentProperty& property) { return to_json(property.value); }
 
-Result<std::vector<std::string>> read_strings(const nlohmann::ordered_json& value)
-{
-    if (!value.is_array())
-        return fail(json::mismatch(value, decode::kSequence));
-    std::vector<std::string> out;
-    out.reserve(value.size());
-    for (const nlohmann::ordered_json& item : value)
-        out.push_back(OSTREL_TRY(json::read_string(item)));
-    return out;
-}
+// Fields in declaration order, the written order too; in the array form every field is there.
+constexpr Field<DocumentProperty, Json> kPropertyFields[] = {
+    member<Json, &DocumentProperty::key>("key", Presence::Required),
+    {"value", read_property_value, write_property_value, Presence::Required},
+};
 
-Result<std::vector<DocumentProperty>> read_properties(const nlohmann::ordered_json& value)
-{
-    if (!value.is_array())
-        return fail(json::mismatch(value, decode::kSequence));
-    std::vector<DocumentProperty> out;
-    out.reserve(value.size());
-    for (const nlohmann::ordered_json& item : value)
-        out.push_back(OSTREL_TRY(decode_document_property(item)));
-    return out;
-}
+constexpr Field<DocumentMemoryUpdate, Json> kMemoryFields[] = {
+    nullable_member<Json, &DocumentMemoryUpdate::document_type>("documentType", Presence::InArray),
+    nullable_member<Json, &DocumentMemoryUpdate::language>("language", Presence::InArray),
+    nullable_member<Json, &DocumentMemoryUpdate::tone>("tone", Presence::InArray),
+    nullable_member<Json, &DocumentMemoryUpdate::focus>("focus", Presence::InArray),
+    nullable_member<Json, &DocumentMemoryUpdate::constraints>("constraints", Presence::InArray),
+};
+
+} // namespace
+} // namespace ostrel::documents
+
+namespace ostrel {
+
+template <>
+struct RecordFields<documents::DocumentProperty> {
+    static constexpr std::string_view expected = "struct DocumentProperty";
+    template <class Value> static constexpr const auto& table() { return documents::kPropertyFields; }
+};
+
+template <>
+struct RecordFields<documents::DocumentMemoryUpdate> {
+    static constexpr std::string_view expected = "struct DocumentMemoryUpdate";
+    template <class Value> static constexpr const auto& table() { return documents::kMemoryFields; }
+};
+
+} // namespace ostrel
+
+namespace ostrel::documents {
+namespace {
+
+constexpr Field<DocumentDetailsUpdate, Json> kUpdateFields[] = {
+    nullable_member<Json, &DocumentDetailsUpdate::title>("title", Presence::InArray),
+    nullable_member<Json, &DocumentDetailsUpdate::summary>("summary", Presence::InArray),
+    nullable_member<Json, &DocumentDetailsUpdate::tags>("tags", Presence::InArray),
+    nullable_member<Json, &DocumentDetailsUpdate::category>("category", Presence::InArray),
+    nullable_member<Json, &DocumentDetailsUpdate::memory>("memory", Presence::InArray),
+    nullable_member<Json, &DocumentDetailsUpdate::properties>("properties", Presence::InArray),
+};
 
 nlohmann::ordered_json optional_text(const std::optional<std::string>& text)
 {
@@ -70,57 +85,17 @@ Result<PropertyValue> decode_property_value(const nlohmann::ordered_json& value)
 
 Result<DocumentProperty> decode_document_property(const nlohmann::ordered_json& value)
 {
-    auto reader = OSTREL_TRY(Reader::open(value, "struct DocumentProperty", kPropertyFields));
-    DocumentProperty property;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: property.key = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: property.value = OSTREL_TRY(decode_property_value(member->value)); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    OSTREL_TRY_VOID(reader.require(1));
-    return property;
+    return json::read_record(value, "struct DocumentProperty", kPropertyFields);
 }
 
 Result<DocumentMemoryUpdate> deserialize_document_memory_update(const nlohmann::ordered_json& value)
 {
-    auto reader = OSTREL_TRY(Reader::open(value, "struct DocumentMemoryUpdate", kMemoryFields));
-    DocumentMemoryUpdate update;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: update.document_type = OSTREL_TRY(optional_of(member->value, read_string)); break;
-        case 1: update.language = OSTREL_TRY(optional_of(member->value, read_string)); break;
-        case 2: update.tone = OSTREL_TRY(optional_of(member->value, read_string)); break;
-        case 3: update.focus = OSTREL_TRY(optional_of(member->value, read_string)); break;
-        case 4: update.constraints = OSTREL_TRY(optional_of(member->value, read_strings)); break;
-        default: break;
-        }
-    }
-    if (value.is_array())
-        OSTREL_TRY_VOID(reader.require(std::size(kMemoryFields) - 1));
-    return update;
+    return json::read_record(value, "struct DocumentMemoryUpdate", kMemoryFields);
 }
 
 Result<DocumentDetailsUpdate> decode_document_details_update(const nlohmann::ordered_json& value)
 {
-    auto reader = OSTREL_TRY(Reader::open(value, "struct DocumentDetailsUpdate", kUpdateFields));
-    DocumentDetailsUpdate update;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: update.title = OSTREL_TRY(optional_of(member->value, read_string)); break;
-        case 1: update.summary = OSTREL_TRY(optional_of(member->value, read_string)); break;
-        case 2: update.tags = OSTREL_TRY(optional_of(member->value, read_strings)); break;
-        case 3: update.category = OSTREL_TRY(optional_of(member->value, read_string)); break;
-        case 4: update.memory = OSTREL_TRY(optional_of(member->value, deserialize_document_memory_update)); break;
-        case 5: update.properties = OSTREL_TRY(optional_of(member->value, read_properties)); break;
-        default: break;
-        }
-    }
-    if (value.is_array())
-        OSTREL_TRY_VOID(reader.require(std::size(kUpdateFields) - 1));
-    return update;
+    return json::read_record(value, "struct DocumentDetailsUpdate", kUpdateFields);
 }
 
 nlohmann::ordered_json to_json(const PropertyValue& value)
@@ -130,13 +105,7 @@ nlohmann::ordered_json to_json(const PropertyValue& value)
     return nlohmann::ordered_json(std::get<std::vector<std::string>>(value));
 }
 
-nlohmann::ordered_json to_json(const DocumentProperty& property)
-{
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["key"] = property.key;
-    out["value"] = to_json(property.value);
-    return out;
-}
+nlohmann::ordered_json to_json(const DocumentProperty& property) { return json::write_fields(property, kPropertyFields); }
 
 nlohmann::ordered_json to_json(const DocumentMemoryDetails& memory)
 {
@@ -170,34 +139,8 @@ nlohmann::ordered_json to_json(const DocumentDetails& details)
     return out;
 }
 
-nlohmann::ordered_json to_json(const DocumentMemoryUpdate& update)
-{
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["documentType"] = optional_text(update.document_type);
-    out["language"] = optional_text(update.language);
-    out["tone"] = optional_text(update.tone);
-    out["focus"] = optional_text(update.focus);
-    out["constraints"] = update.constraints ? nlohmann::ordered_json(*update.constraints) : nlohmann::ordered_json(nullptr);
-    return out;
-}
+nlohmann::ordered_json to_json(const DocumentMemoryUpdate& update) { return json::write_fields(update, kMemoryFields); }
 
-nlohmann::ordered_json to_json(const DocumentDetailsUpdate& update)
-{
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["title"] = optional_text(update.title);
-    out["summary"] = optional_text(update.summary);
-    out["tags"] = update.tags ? nlohmann::ordered_json(*update.tags) : nlohmann::ordered_json(nullptr);
-    out["category"] = optional_text(update.category);
-    out["memory"] = update.memory ? to_json(*update.memory) : nlohmann::ordered_json(nullptr);
-    if (update.properties) {
-        nlohmann::ordered_json properties = nlohmann::ordered_json::array();
-        for (const DocumentProperty& property : *update.properties)
-            properties.push_back(to_json(property));
-        out["properties"] = std::move(properties);
-    } else {
-        out["properties"] = nullptr;
-    }
-    return out;
-}
+nlohmann::ordered_json to_json(const DocumentDetailsUpdate& update) { return json::write_fields(update, kUpdateFields); }
 
 } // namespace ostrel::documents

@@ -3,22 +3,27 @@
 #include "database/statement.hpp"
 #include "documents/document_statements.hpp"
 #include "util/decode_messages.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 namespace ostrel::documents {
 namespace {
 
-using Reader = json::ObjectReader<nlohmann::ordered_json>;
+using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kCreateFields[] = {"title", "content", "contentType", "rootPath"};
-constexpr std::string_view kUpdateFields[] = {"title", "content", "summary"};
+// Fields in declaration order, the written order too. In the array form the optional ones are
+// there as well.
+constexpr Field<CreateDocument, Json> kCreateFields[] = {
+    member<Json, &CreateDocument::title>("title", Presence::Required),
+    member<Json, &CreateDocument::content>("content", Presence::Required),
+    nullable_member<Json, &CreateDocument::content_type>("contentType", Presence::InArray),
+    member<Json, &CreateDocument::root_path>("rootPath", Presence::Required),
+};
 
-Result<std::optional<std::string>> read_optional_string(const nlohmann::ordered_json& value)
-{
-    if (value.is_null())
-        return std::optional<std::string>();
-    return std::optional(OSTREL_TRY(json::read_string(value)));
-}
+constexpr Field<UpdateDocument, Json> kUpdateFields[] = {
+    nullable_member<Json, &UpdateDocument::title>("title", Presence::InArray),
+    nullable_member<Json, &UpdateDocument::content>("content", Presence::InArray),
+    nullable_member<Json, &UpdateDocument::summary>("summary", Presence::InArray),
+};
 
 std::string describe_optional(const std::optional<std::string>& value)
 {
@@ -29,63 +34,17 @@ std::string describe_optional(const std::optional<std::string>& value)
 
 Result<CreateDocument> decode_create_document(const nlohmann::ordered_json& value)
 {
-    auto reader = OSTREL_TRY(Reader::open(value, "struct CreateDocument", kCreateFields));
-    CreateDocument record;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: record.title = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: record.content = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: record.content_type = OSTREL_TRY(read_optional_string(member->value)); break;
-        case 3: record.root_path = OSTREL_TRY(json::read_string(member->value)); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    OSTREL_TRY_VOID(reader.require(1));
-    if (value.is_array())
-        OSTREL_TRY_VOID(reader.require(2));
-    OSTREL_TRY_VOID(reader.require(3));
-    return record;
+    return json::read_record(value, "struct CreateDocument", kCreateFields);
 }
 
 Result<UpdateDocument> decode_update_document(const nlohmann::ordered_json& value)
 {
-    auto reader = OSTREL_TRY(Reader::open(value, "struct UpdateDocument", kUpdateFields));
-    UpdateDocument record;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: record.title = OSTREL_TRY(read_optional_string(member->value)); break;
-        case 1: record.content = OSTREL_TRY(read_optional_string(member->value)); break;
-        case 2: record.summary = OSTREL_TRY(read_optional_string(member->value)); break;
-        default: break;
-        }
-    }
-    if (value.is_array())
-        OSTREL_TRY_VOID(reader.require(2));
-    return record;
+    return json::read_record(value, "struct UpdateDocument", kUpdateFields);
 }
 
-nlohmann::ordered_json to_json(const CreateDocument& record)
-{
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["title"] = record.title;
-    out["content"] = record.content;
-    out["contentType"] = record.content_type ? nlohmann::ordered_json(*record.content_type) : nullptr;
-    out["rootPath"] = record.root_path;
-    return out;
-}
+nlohmann::ordered_json to_json(const CreateDocument& record) { return json::write_fields(record, kCreateFields); }
 
-nlohmann::ordered_json to_json(const UpdateDocument& record)
-{
-    const auto optional = [](const std::optional<std::string>& value) {
-        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-    };
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["title"] = optional(record.title);
-    out["content"] = optional(record.content);
-    out["summary"] = optional(record.summary);
-    return out;
-}
+nlohmann::ordered_json to_json(const UpdateDocument& record) { return json::write_fields(record, kUpdateFields); }
 
 std::string describe_update_document(const UpdateDocument& update)
 {

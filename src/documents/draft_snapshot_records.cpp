@@ -3,65 +3,35 @@
 #include "database/database.hpp"
 #include "database/gc/quoted_text.hpp"
 #include "database/statement.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 #include "util/str_cat.hpp"
 
 namespace ostrel::documents {
 namespace {
 
-constexpr std::string_view kFields[] = {"virtualPath", "title",      "frontmatter", "extension",
-                                        "targetFolder", "documentId", "importId",    "content"};
+using Json = nlohmann::ordered_json;
 
-Result<std::optional<std::string>> read_optional_string(const nlohmann::ordered_json& value)
-{
-    if (value.is_null())
-        return std::optional<std::string>();
-    return std::optional(OSTREL_TRY(json::read_string(value)));
-}
+// Fields in declaration order, the written order too; the two ids may be left out of an object,
+// while the array form holds every field.
+constexpr Field<DraftSnapshotInput, Json> kFields[] = {
+    member<Json, &DraftSnapshotInput::virtual_path>("virtualPath", Presence::Required),
+    member<Json, &DraftSnapshotInput::title>("title", Presence::Required),
+    member<Json, &DraftSnapshotInput::frontmatter>("frontmatter", Presence::Required),
+    member<Json, &DraftSnapshotInput::extension>("extension", Presence::Required),
+    member<Json, &DraftSnapshotInput::target_folder>("targetFolder", Presence::Required),
+    nullable_member<Json, &DraftSnapshotInput::document_id>("documentId", Presence::InArray),
+    nullable_member<Json, &DraftSnapshotInput::import_id>("importId", Presence::InArray),
+    member<Json, &DraftSnapshotInput::content>("content", Presence::Required),
+};
 
 } // namespace
 
 Result<DraftSnapshotInput> decode_draft_snapshot_input(const nlohmann::ordered_json& value)
 {
-    auto reader = OSTREL_TRY(json::ObjectReader<nlohmann::ordered_json>::open(value, "struct DraftSnapshotInput", kFields));
-    DraftSnapshotInput input;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: input.virtual_path = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: input.title = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: input.frontmatter = OSTREL_TRY(json::read_string(member->value)); break;
-        case 3: input.extension = OSTREL_TRY(json::read_string(member->value)); break;
-        case 4: input.target_folder = OSTREL_TRY(json::read_string(member->value)); break;
-        case 5: input.document_id = OSTREL_TRY(read_optional_string(member->value)); break;
-        case 6: input.import_id = OSTREL_TRY(read_optional_string(member->value)); break;
-        case 7: input.content = OSTREL_TRY(json::read_string(member->value)); break;
-        default: break;
-        }
-    }
-    for (std::size_t field = 0; field < std::size(kFields); ++field) {
-        const bool optional = field == 5 || field == 6;
-        if (!optional || value.is_array())
-            OSTREL_TRY_VOID(reader.require(field));
-    }
-    return input;
+    return json::read_record(value, "struct DraftSnapshotInput", kFields);
 }
 
-nlohmann::ordered_json to_json(const DraftSnapshotInput& input)
-{
-    const auto optional = [](const std::optional<std::string>& value) {
-        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-    };
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["virtualPath"] = input.virtual_path;
-    out["title"] = input.title;
-    out["frontmatter"] = input.frontmatter;
-    out["extension"] = input.extension;
-    out["targetFolder"] = input.target_folder;
-    out["documentId"] = optional(input.document_id);
-    out["importId"] = optional(input.import_id);
-    out["content"] = input.content;
-    return out;
-}
+nlohmann::ordered_json to_json(const DraftSnapshotInput& input) { return json::write_fields(input, kFields); }
 
 Result<void> require_virtual_path(std::string_view path)
 {

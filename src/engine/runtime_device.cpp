@@ -7,7 +7,7 @@
 
 #include "database/setting_value.hpp"
 #include "util/json/json_parse.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 #include "util/white_space.hpp"
@@ -19,7 +19,12 @@ namespace {
 auto logger() { return log::get("ostrel_lib::engine::runtime_device"); }
 
 constexpr std::array<std::string_view, 3> kVariants = {"cpu", "auto", "device"};
-constexpr std::array<std::string_view, 3> kDeviceFields = {"backend", "name", "id"};
+// Every field is required.
+constexpr Field<RuntimeDeviceRecord, nlohmann::json> kDeviceFields[] = {
+    read_only_member<nlohmann::json, &RuntimeDeviceRecord::backend>("backend", Presence::Required),
+    read_only_member<nlohmann::json, &RuntimeDeviceRecord::name>("name", Presence::Required),
+    read_only_member<nlohmann::json, &RuntimeDeviceRecord::id>("id", Presence::Required),
+};
 
 std::string unknown_variant(std::string_view name)
 {
@@ -28,19 +33,7 @@ std::string unknown_variant(std::string_view name)
 
 Result<RuntimeDeviceRecord> read_device_record(const nlohmann::json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<nlohmann::json>::open(value, "struct variant RuntimeDevice::Device", kDeviceFields));
-    RuntimeDeviceRecord record;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: record.backend = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: record.name = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: record.id = OSTREL_TRY(json::read_string(member->value)); break;
-        default: break;
-        }
-    }
-    for (std::size_t field = 0; field < kDeviceFields.size(); ++field)
-        OSTREL_TRY_VOID(object.require(field));
-    return record;
+    return json::read_record(value, "struct variant RuntimeDevice::Device", kDeviceFields);
 }
 
 RuntimeDevice unit_variant(std::size_t index)

@@ -4,12 +4,25 @@
 #include <string_view>
 
 #include "util/base64.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 namespace ostrel::exporting {
 namespace {
 
-constexpr std::string_view kImageFields[] = {"id", "mime", "data", "size"};
+using Json = nlohmann::ordered_json;
+
+Result<std::optional<std::size_t>> read_size(const Json& value)
+{
+    return static_cast<std::size_t>(OSTREL_TRY(json::read_u64(value)));
+}
+
+// `data` is required only when no `size` says the bytes come apart.
+constexpr Field<ExportImage, Json> kImageFields[] = {
+    read_only_member<Json, &ExportImage::id>("id", Presence::Required),
+    read_only_member<Json, &ExportImage::mime>("mime", Presence::Required),
+    read_only_member<Json, &ExportImage::data>("data"),
+    read_by<Json, &ExportImage::size, read_size>("size"),
+};
 constexpr std::string_view kSizesDoNotMatch = "the export images' sizes do not match the bytes sent";
 
 bool is_valid_image_id(std::string_view id)
@@ -45,21 +58,10 @@ Result<std::string> image_extension(std::string_view mime, std::string_view byte
 
 Result<ExportImage> decode_json(const nlohmann::ordered_json& value, std::type_identity<ExportImage>)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<nlohmann::ordered_json>::open(value, "struct ExportImage", kImageFields));
     ExportImage image;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: image.id = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: image.mime = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: image.data = OSTREL_TRY(json::read_string(member->value)); break;
-        case 3: image.size = static_cast<std::size_t>(OSTREL_TRY(json::read_u64(member->value))); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    OSTREL_TRY_VOID(object.require(1));
+    const auto met = OSTREL_TRY(json::read_fields(value, "struct ExportImage", kImageFields, image));
     if (!image.size)
-        OSTREL_TRY_VOID(object.require(2));
+        OSTREL_TRY_VOID(json::require_field(value, "struct ExportImage", kImageFields, met, "data"));
     return image;
 }
 

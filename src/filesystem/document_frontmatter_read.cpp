@@ -8,7 +8,7 @@
 #include "util/white_space.hpp"
 #include "util/yaml/yaml_error.hpp"
 #include "util/yaml/yaml_json.hpp"
-#include "util/yaml/yaml_reader.hpp"
+#include "util/yaml/yaml_fields.hpp"
 
 namespace ostrel {
 
@@ -16,18 +16,6 @@ namespace {
 
 using yaml::Cursor;
 
-constexpr std::string_view kRecordFields[] = {
-    "id",       "title",  "created", "modified", "tags",     "category",    "status",    "source",
-    "summary", "entities", "related", "parent",  "workflow", "source_file", "converted", "ostrel"};
-enum RecordField : std::size_t {
-    kId, kTitle, kCreated, kModified, kTags, kCategory, kStatus, kSource,
-    kSummary, kEntities, kRelated, kParent, kWorkflow, kSourceFile, kConverted, kOstrel
-};
-
-constexpr std::string_view kEntityFields[] = {"type", "value", "confidence"};
-constexpr std::string_view kWorkflowFields[] = {"id", "status", "output"};
-constexpr std::string_view kMemoryFields[] = {"document_type", "language",  "tone",
-                                              "constraints",   "focus",     "playbook_exceptions"};
 constexpr std::string_view kStatusNames[] = {"draft", "active"};
 
 // `error` (which carries its own place) under the key path of `at`.
@@ -103,22 +91,13 @@ Result<std::optional<std::string>> read_document_title(const Cursor& at)
     return title;
 }
 
-Result<Entity> read_entity(const Cursor& at)
-{
-    auto map = OSTREL_TRY(at.read_map("struct Entity", kEntityFields));
-    Entity entity;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: entity.type = OSTREL_TRY(field->value.read_string()); break;
-        case 1: entity.value = OSTREL_TRY(field->value.read_string()); break;
-        case 2: entity.confidence = OSTREL_TRY(field->value.read_optional(&Cursor::read_f32)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    OSTREL_TRY_VOID(map.require(1));
-    return entity;
-}
+constexpr Field<Entity, Cursor> kEntityFields[] = {
+    read_only_member<Cursor, &Entity::type>("type", Presence::Required),
+    read_only_member<Cursor, &Entity::value>("value", Presence::Required),
+    read_only_member<Cursor, &Entity::confidence>("confidence"),
+};
+
+Result<Entity> read_entity(const Cursor& at) { return yaml::read_record(at, "struct Entity", kEntityFields); }
 
 Result<std::vector<Entity>> read_entities(const Cursor& at)
 {
@@ -129,22 +108,19 @@ Result<std::vector<Entity>> read_entities(const Cursor& at)
     return entities;
 }
 
-Result<WorkflowMeta> read_workflow(const Cursor& at)
+template <auto Read>
+auto optional_of(const Cursor& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct WorkflowMeta", kWorkflowFields));
-    WorkflowMeta workflow;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: workflow.id = OSTREL_TRY(field->value.read_string()); break;
-        case 1: workflow.status = OSTREL_TRY(field->value.read_string()); break;
-        case 2: workflow.output = OSTREL_TRY(field->value.read_optional(read_json_value)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    OSTREL_TRY_VOID(map.require(1));
-    return workflow;
+    return at.read_optional(Read);
 }
+
+constexpr Field<WorkflowMeta, Cursor> kWorkflowFields[] = {
+    read_only_member<Cursor, &WorkflowMeta::id>("id", Presence::Required),
+    read_only_member<Cursor, &WorkflowMeta::status>("status", Presence::Required),
+    read_by<Cursor, &WorkflowMeta::output, optional_of<read_json_value>>("output"),
+};
+
+Result<WorkflowMeta> read_workflow(const Cursor& at) { return yaml::read_record(at, "struct WorkflowMeta", kWorkflowFields); }
 
 // An item that does not read as an entry is kept as it stood; its error is dropped, so a bad
 // item never fails the front matter.
@@ -182,60 +158,70 @@ Result<PlaybookExceptionList> read_playbook_exception_list(const Cursor& at)
     return list;
 }
 
-Result<DocumentMemoryBlock> read_memory_block(const Cursor& at)
+constexpr Field<DocumentMemoryBlock, Cursor> kMemoryFields[] = {
+    read_by<Cursor, &DocumentMemoryBlock::document_type, read_optional_text>("document_type"),
+    read_by<Cursor, &DocumentMemoryBlock::language, read_optional_text>("language"),
+    read_by<Cursor, &DocumentMemoryBlock::tone, read_optional_text>("tone"),
+    read_by<Cursor, &DocumentMemoryBlock::constraints, read_text_list>("constraints"),
+    read_by<Cursor, &DocumentMemoryBlock::focus, read_optional_text>("focus"),
+    read_by<Cursor, &DocumentMemoryBlock::playbook_exceptions, read_playbook_exception_list>("playbook_exceptions"),
+};
+
+// A key the block does not name is kept with its value; a later one replaces an earlier.
+Result<void> keep_memory_key(const yaml::MapReader&, const yaml::Field& field, DocumentMemoryBlock& block)
 {
-    auto map = OSTREL_TRY(at.read_map("struct DocumentMemoryBlock", kMemoryFields));
-    DocumentMemoryBlock block;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: block.document_type = OSTREL_TRY(read_optional_text(field->value)); break;
-        case 1: block.language = OSTREL_TRY(read_optional_text(field->value)); break;
-        case 2: block.tone = OSTREL_TRY(read_optional_text(field->value)); break;
-        case 3: block.constraints = OSTREL_TRY(read_text_list(field->value)); break;
-        case 4: block.focus = OSTREL_TRY(read_optional_text(field->value)); break;
-        case 5: block.playbook_exceptions = OSTREL_TRY(read_playbook_exception_list(field->value)); break;
-        default: block.extra[field->key] = OSTREL_TRY(read_free_value(field->value));
-        }
-    }
-    return block;
+    block.extra[field.key] = OSTREL_TRY(read_free_value(field.value));
+    return ok();
 }
 
-Result<DocumentFrontmatter> read_record(const Cursor& at)
+Result<DocumentMemoryBlock> read_memory_block(const Cursor& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct DocumentFrontmatter", kRecordFields));
+    return yaml::read_record(at, "struct DocumentMemoryBlock", kMemoryFields, keep_memory_key);
+}
+
+Result<DocumentStatus> read_status(const Cursor& at)
+{
+    return OSTREL_TRY(at.read_variant(kStatusNames)) == 0 ? DocumentStatus::Draft : DocumentStatus::Active;
+}
+
+constexpr Field<DocumentFrontmatter, Cursor> kRecordFields[] = {
+    read_only_member<Cursor, &DocumentFrontmatter::id>("id"),
+    read_by<Cursor, &DocumentFrontmatter::title, read_document_title>("title"),
+    read_by<Cursor, &DocumentFrontmatter::created, read_time>("created"),
+    read_by<Cursor, &DocumentFrontmatter::modified, read_time>("modified"),
+    read_by<Cursor, &DocumentFrontmatter::tags, read_text_list>("tags"),
+    read_by<Cursor, &DocumentFrontmatter::category, read_optional_text>("category"),
+    read_by<Cursor, &DocumentFrontmatter::status, read_status>("status"),
+    read_by<Cursor, &DocumentFrontmatter::source, read_optional_text>("source"),
+    read_by<Cursor, &DocumentFrontmatter::summary, read_optional_text>("summary"),
+    read_by<Cursor, &DocumentFrontmatter::entities, optional_of<read_entities>>("entities"),
+    read_by<Cursor, &DocumentFrontmatter::related, read_text_list>("related"),
+    read_by<Cursor, &DocumentFrontmatter::parent, read_optional_text>("parent"),
+    read_by<Cursor, &DocumentFrontmatter::workflow, optional_of<read_workflow>>("workflow"),
+    read_by<Cursor, &DocumentFrontmatter::source_file, read_optional_text>("source_file"),
+    read_by<Cursor, &DocumentFrontmatter::converted, optional_of<read_time>>("converted"),
+    read_by<Cursor, &DocumentFrontmatter::ostrel, optional_of<read_memory_block>>("ostrel"),
+};
+
+// A key the front matter does not name is kept with its value, in text order.
+Result<void> keep_frontmatter_key(const yaml::MapReader&, const yaml::Field& field, DocumentFrontmatter& record)
+{
+    record.set_extra(field.key, OSTREL_TRY(read_free_value(field.value)));
+    return ok();
+}
+
+// Without an id or times of its own, the front matter takes those of a new document.
+Result<DocumentFrontmatter> read_frontmatter(const Cursor& at)
+{
     DocumentFrontmatter record;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const Cursor& value = field->value;
-        switch (field->index) {
-        case kId: record.id = OSTREL_TRY(value.read_string()); break;
-        case kTitle: record.title = OSTREL_TRY(read_document_title(value)); break;
-        case kCreated: record.created = OSTREL_TRY(read_time(value)); break;
-        case kModified: record.modified = OSTREL_TRY(read_time(value)); break;
-        case kTags: record.tags = OSTREL_TRY(read_text_list(value)); break;
-        case kCategory: record.category = OSTREL_TRY(read_optional_text(value)); break;
-        case kStatus:
-            record.status = OSTREL_TRY(value.read_variant(kStatusNames)) == 0 ? DocumentStatus::Draft
-                                                                              : DocumentStatus::Active;
-            break;
-        case kSource: record.source = OSTREL_TRY(read_optional_text(value)); break;
-        case kSummary: record.summary = OSTREL_TRY(read_optional_text(value)); break;
-        case kEntities: record.entities = OSTREL_TRY(value.read_optional(read_entities)); break;
-        case kRelated: record.related = OSTREL_TRY(read_text_list(value)); break;
-        case kParent: record.parent = OSTREL_TRY(read_optional_text(value)); break;
-        case kWorkflow: record.workflow = OSTREL_TRY(value.read_optional(read_workflow)); break;
-        case kSourceFile: record.source_file = OSTREL_TRY(read_optional_text(value)); break;
-        case kConverted: record.converted = OSTREL_TRY(value.read_optional(read_time)); break;
-        case kOstrel: record.ostrel = OSTREL_TRY(value.read_optional(read_memory_block)); break;
-        default: record.set_extra(field->key, OSTREL_TRY(read_free_value(value)));
-        }
-    }
-    if (!map.seen(kId) || !map.seen(kCreated) || !map.seen(kModified)) {
+    const auto met = OSTREL_TRY(yaml::read_fields(at, "struct DocumentFrontmatter", kRecordFields, record, keep_frontmatter_key));
+    if (!met.has("id") || !met.has("created") || !met.has("modified")) {
         DocumentFrontmatter fresh = new_document_frontmatter();
-        if (!map.seen(kId))
+        if (!met.has("id"))
             record.id = std::move(fresh.id);
-        if (!map.seen(kCreated))
+        if (!met.has("created"))
             record.created = fresh.created;
-        if (!map.seen(kModified))
+        if (!met.has("modified"))
             record.modified = fresh.modified;
     }
     return record;
@@ -245,7 +231,7 @@ Result<DocumentFrontmatter> read_record(const Cursor& at)
 
 Result<DocumentFrontmatter> deserialize_document_frontmatter(std::string_view yaml_text)
 {
-    return yaml::decode(yaml_text, read_record);
+    return yaml::decode(yaml_text, read_frontmatter);
 }
 
 } // namespace ostrel

@@ -1,18 +1,27 @@
 #include "filesystem/playbook_exception.hpp"
 
 #include <cmath>
-#include <set>
 #include <vector>
 
 #include "filesystem/yaml_values.hpp"
 #include "util/decode_messages.hpp"
+#include "util/yaml/yaml_fields.hpp"
 #include "util/yaml/yaml_scalar.hpp"
 
 namespace ostrel {
 
 namespace {
 
-constexpr std::string_view kFields[] = {"document", "playbook", "position", "accepted_text", "note", "date"};
+using yaml::Cursor;
+
+constexpr Field<PlaybookException, Cursor> kFields[] = {
+    read_only_member<Cursor, &PlaybookException::document>("document"),
+    read_only_member<Cursor, &PlaybookException::playbook>("playbook"),
+    read_only_member<Cursor, &PlaybookException::position>("position"),
+    read_only_member<Cursor, &PlaybookException::accepted_text>("accepted_text"),
+    read_only_member<Cursor, &PlaybookException::note>("note"),
+    read_only_member<Cursor, &PlaybookException::date>("date"),
+};
 
 bool has_local_tag(const yaml::Node& node) { return node.tag().size() > 1 && node.tag()[0] == '!'; }
 
@@ -87,30 +96,26 @@ bool PlaybookException::operator==(const PlaybookException& other_entry) const
     return true;
 }
 
+namespace {
+
+// A key no field names is kept with its value, which must have a JSON form; such a key given
+// twice is refused at its second place.
+Result<void> keep_other_key(const yaml::MapReader& map, const yaml::Field& field, PlaybookException& entry)
+{
+    if (entry.extra.contains(field.key))
+        return fail(map.cursor().error_at(field.key_mark, decode::duplicate_field(field.key)));
+    yaml::Node value = OSTREL_TRY(field.value.read_value());
+    if (!json_form(value))
+        return fail(field.value.error("a value that has no JSON form"));
+    entry.extra[field.key] = std::move(value);
+    return ok();
+}
+
+} // namespace
+
 Result<PlaybookException> visit_playbook_exceptions(const yaml::Cursor& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct PlaybookException", kFields));
-    PlaybookException entry;
-    std::set<std::string> other_keys;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: entry.document = OSTREL_TRY(field->value.read_string()); break;
-        case 1: entry.playbook = OSTREL_TRY(field->value.read_string()); break;
-        case 2: entry.position = OSTREL_TRY(field->value.read_string()); break;
-        case 3: entry.accepted_text = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
-        case 4: entry.note = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
-        case 5: entry.date = OSTREL_TRY(field->value.read_string()); break;
-        default: {
-            if (!other_keys.insert(field->key).second)
-                return fail(map.cursor().error_at(field->key_mark, decode::duplicate_field(field->key)));
-            yaml::Node value = OSTREL_TRY(field->value.read_value());
-            if (!json_form(value))
-                return fail(field->value.error("a value that has no JSON form"));
-            entry.extra[field->key] = std::move(value);
-        }
-        }
-    }
-    return entry;
+    return yaml::read_record(at, "struct PlaybookException", kFields, keep_other_key);
 }
 
 yaml::Node serialize_playbook_exception(const PlaybookException& entry)

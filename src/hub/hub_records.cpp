@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 namespace ostrel::hub {
 
@@ -11,24 +11,16 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view kSearchModelFields[] = {"id", "likes", "downloads", "pipeline_tag", "lastModified", "gated"};
-constexpr std::string_view kModelInfoFields[] = {"cardData", "gated"};
-constexpr std::string_view kCardDataFields[] = {"license"};
+constexpr Field<RawCardData, Json> kCardDataFields[] = {
+    read_only_member<Json, &RawCardData::license>("license"),
+};
 
 nlohmann::ordered_json optional_text(const std::optional<std::string>& text)
 {
     return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
 }
 
-Result<RawCardData> read_card_data(const Json& value)
-{
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct RawCardData", kCardDataFields));
-    RawCardData card;
-    while (auto member = OSTREL_TRY(object.next()))
-        if (member->index == 0)
-            card.license = OSTREL_TRY(json::read_optional(&member->value, json::read_string<Json>));
-    return card;
-}
+Result<RawCardData> read_card_data(const Json& value) { return json::read_record(value, "struct RawCardData", kCardDataFields); }
 
 std::optional<std::uint32_t> parse_digits(std::string_view digits)
 {
@@ -55,37 +47,35 @@ Result<RawGated> read_raw_gated(const Json& value)
     return fail(kRawGatedMismatch);
 }
 
+template <auto Read>
+auto optional_of(const Json& value)
+{
+    return json::read_optional(&value, Read);
+}
+
+// Keys the hub adds and the records do not name are ignored.
+constexpr Field<RawSearchModel, Json> kSearchModelFields[] = {
+    read_only_member<Json, &RawSearchModel::id>("id", Presence::Required),
+    read_only_member<Json, &RawSearchModel::likes>("likes"),
+    read_only_member<Json, &RawSearchModel::downloads>("downloads"),
+    read_only_member<Json, &RawSearchModel::pipeline_tag>("pipeline_tag"),
+    read_only_member<Json, &RawSearchModel::last_modified>("lastModified"),
+    read_by<Json, &RawSearchModel::gated, optional_of<read_raw_gated>>("gated"),
+};
+
+constexpr Field<RawModelInfo, Json> kModelInfoFields[] = {
+    read_by<Json, &RawModelInfo::card_data, optional_of<read_card_data>>("cardData"),
+    read_by<Json, &RawModelInfo::gated, optional_of<read_raw_gated>>("gated"),
+};
+
 Result<RawSearchModel> read_raw_search_model(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct RawSearchModel", kSearchModelFields));
-    RawSearchModel model;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: model.id = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: model.likes = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 2: model.downloads = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 3: model.pipeline_tag = OSTREL_TRY(json::read_optional(&member->value, json::read_string<Json>)); break;
-        case 4: model.last_modified = OSTREL_TRY(json::read_optional(&member->value, json::read_string<Json>)); break;
-        case 5: model.gated = OSTREL_TRY(json::read_optional(&member->value, read_raw_gated)); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    return model;
+    return json::read_record(value, "struct RawSearchModel", kSearchModelFields);
 }
 
 Result<RawModelInfo> read_raw_model_info(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct RawModelInfo", kModelInfoFields));
-    RawModelInfo info;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: info.card_data = OSTREL_TRY(json::read_optional(&member->value, read_card_data)); break;
-        case 1: info.gated = OSTREL_TRY(json::read_optional(&member->value, read_raw_gated)); break;
-        default: break;
-        }
-    }
-    return info;
+    return json::read_record(value, "struct RawModelInfo", kModelInfoFields);
 }
 
 GatedStatus gated_status(const std::optional<RawGated>& gated)

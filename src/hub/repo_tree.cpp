@@ -3,7 +3,7 @@
 #include "hub/hf_token.hpp"
 #include "net/http_status.hpp"
 #include "util/json/json_parse.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 #include "util/log.hpp"
 
 namespace ostrel::hub {
@@ -12,64 +12,42 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view kEntryFields[] = {"path", "lfs"};
-constexpr std::string_view kLfsFields[] = {"oid"};
-constexpr std::string_view kRawEntryFields[] = {"path", "size", "lfs"};
-constexpr std::string_view kRawLfsFields[] = {"oid", "size"};
+// Other keys are ignored.
+constexpr Field<TreeLfs, Json> kLfsFields[] = {
+    read_only_member<Json, &TreeLfs::oid>("oid", Presence::Required),
+};
 
-Result<TreeLfs> read_lfs(const Json& value)
+Result<TreeLfs> read_lfs(const Json& value) { return json::read_record(value, "struct TreeLfs", kLfsFields); }
+
+template <auto Read>
+auto optional_of(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct TreeLfs", kLfsFields));
-    TreeLfs lfs;
-    while (auto member = OSTREL_TRY(object.next()))
-        if (member->index == 0)
-            lfs.oid = OSTREL_TRY(json::read_string(member->value));
-    OSTREL_TRY_VOID(object.require(0));
-    return lfs;
+    return json::read_optional(&value, Read);
 }
 
-Result<TreeEntry> read_entry(const Json& value)
-{
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct TreeEntry", kEntryFields));
-    TreeEntry entry;
-    while (auto member = OSTREL_TRY(object.next())) {
-        if (member->index == 0)
-            entry.path = OSTREL_TRY(json::read_string(member->value));
-        else if (member->index == 1)
-            entry.lfs = OSTREL_TRY(json::read_optional(&member->value, read_lfs));
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    return entry;
-}
+constexpr Field<TreeEntry, Json> kEntryFields[] = {
+    read_only_member<Json, &TreeEntry::path>("path", Presence::Required),
+    read_by<Json, &TreeEntry::lfs, optional_of<read_lfs>>("lfs"),
+};
 
-Result<RawTreeLfs> read_raw_lfs(const Json& value)
-{
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct RawTreeLfs", kRawLfsFields));
-    RawTreeLfs lfs;
-    while (auto member = OSTREL_TRY(object.next())) {
-        if (member->index == 0)
-            lfs.oid = OSTREL_TRY(json::read_string(member->value));
-        else if (member->index == 1)
-            lfs.size = OSTREL_TRY(json::read_u64(member->value));
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    return lfs;
-}
+Result<TreeEntry> read_entry(const Json& value) { return json::read_record(value, "struct TreeEntry", kEntryFields); }
+
+constexpr Field<RawTreeLfs, Json> kRawLfsFields[] = {
+    read_only_member<Json, &RawTreeLfs::oid>("oid", Presence::Required),
+    read_only_member<Json, &RawTreeLfs::size>("size"),
+};
+
+Result<RawTreeLfs> read_raw_lfs(const Json& value) { return json::read_record(value, "struct RawTreeLfs", kRawLfsFields); }
+
+constexpr Field<RawTreeEntry, Json> kRawEntryFields[] = {
+    read_only_member<Json, &RawTreeEntry::path>("path", Presence::Required),
+    read_only_member<Json, &RawTreeEntry::size>("size"),
+    read_by<Json, &RawTreeEntry::lfs, optional_of<read_raw_lfs>>("lfs"),
+};
 
 Result<RawTreeEntry> read_raw_entry(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct RawTreeEntry", kRawEntryFields));
-    RawTreeEntry entry;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: entry.path = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: entry.size = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 2: entry.lfs = OSTREL_TRY(json::read_optional(&member->value, read_raw_lfs)); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    return entry;
+    return json::read_record(value, "struct RawTreeEntry", kRawEntryFields);
 }
 
 template <class Entry, class Read>

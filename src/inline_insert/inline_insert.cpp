@@ -5,14 +5,19 @@
 #include "runtime/runtime.hpp"
 #include "shell/app.hpp"
 #include "util/code_fence.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel::inline_insert {
 namespace {
 
-constexpr std::string_view kInputFields[] = {"instruction", "context_before", "context_after"};
+// Every field is required.
+constexpr Field<InlineInsertInput, nlohmann::ordered_json> kInputFields[] = {
+    read_only_member<nlohmann::ordered_json, &InlineInsertInput::instruction>("instruction", Presence::Required),
+    read_only_member<nlohmann::ordered_json, &InlineInsertInput::context_before>("context_before", Presence::Required),
+    read_only_member<nlohmann::ordered_json, &InlineInsertInput::context_after>("context_after", Presence::Required),
+};
 
 // The byte offset after the first `count` characters of `text` (its length when it has fewer).
 std::size_t offset_after_chars(std::string_view text, std::size_t count)
@@ -65,19 +70,7 @@ std::string cleaned_answer(std::string_view content)
 
 Result<InlineInsertInput> decode_inline_insert_input(const nlohmann::ordered_json& value)
 {
-    auto reader = OSTREL_TRY(json::ObjectReader<nlohmann::ordered_json>::open(value, "struct InlineInsertInput", kInputFields));
-    InlineInsertInput input;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: input.instruction = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: input.context_before = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: input.context_after = OSTREL_TRY(json::read_string(member->value)); break;
-        default: break;
-        }
-    }
-    for (std::size_t field_idx = 0; field_idx < std::size(kInputFields); ++field_idx)
-        OSTREL_TRY_VOID(reader.require(field_idx));
-    return input;
+    return json::read_record(value, "struct InlineInsertInput", kInputFields);
 }
 
 nlohmann::ordered_json inline_insert_variables(const InlineInsertInput& input)

@@ -1,11 +1,26 @@
 #include "legal/acceptance_input.hpp"
 
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 namespace ostrel::legal {
 
 namespace {
-constexpr std::string_view kInputFields[] = {"id", "version", "locale", "acceptance_method"};
+
+using Json = nlohmann::ordered_json;
+
+Result<AcceptanceMethod> read_method(const Json& value)
+{
+    return static_cast<AcceptanceMethod>(OSTREL_TRY(json::read_variant(value, kAcceptanceMethodNames)));
+}
+
+// Every field is required.
+constexpr Field<AcceptanceInput, Json> kInputFields[] = {
+    read_only_member<Json, &AcceptanceInput::id>("id", Presence::Required),
+    read_only_member<Json, &AcceptanceInput::version>("version", Presence::Required),
+    read_only_member<Json, &AcceptanceInput::locale>("locale", Presence::Required),
+    read_by<Json, &AcceptanceInput::acceptance_method, read_method>("acceptance_method", Presence::Required),
+};
+
 } // namespace
 
 std::string_view wire_name(AcceptanceMethod method)
@@ -15,23 +30,7 @@ std::string_view wire_name(AcceptanceMethod method)
 
 Result<AcceptanceInput> decode_json(const nlohmann::ordered_json& value, std::type_identity<AcceptanceInput>)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<nlohmann::ordered_json>::open(value, "struct AcceptanceInput", kInputFields));
-    AcceptanceInput input;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: input.id = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: input.version = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: input.locale = OSTREL_TRY(json::read_string(member->value)); break;
-        case 3:
-            input.acceptance_method =
-                static_cast<AcceptanceMethod>(OSTREL_TRY(json::read_variant(member->value, kAcceptanceMethodNames)));
-            break;
-        default: break;
-        }
-    }
-    for (std::size_t field = 0; field < std::size(kInputFields); ++field)
-        OSTREL_TRY_VOID(object.require(field));
-    return input;
+    return json::read_record(value, "struct AcceptanceInput", kInputFields);
 }
 
 } // namespace ostrel::legal

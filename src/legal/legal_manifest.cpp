@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "util/json/json_parse.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 #include "util/log.hpp"
 
 namespace ostrel::legal {
@@ -13,32 +13,22 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kManifestFields[] = {"manifest_version", "generated_at", "documents"};
-constexpr std::string_view kDocumentFields[] = {
-    "id", "file", "version", "sha256", "title", "language", "required", "order", "requires_reaccept_above_version",
+// Every field is required; keys the manifest format does not name are ignored.
+constexpr Field<LegalDocument, Json> kDocumentFields[] = {
+    read_only_member<Json, &LegalDocument::id>("id", Presence::Required),
+    read_only_member<Json, &LegalDocument::file>("file", Presence::Required),
+    read_only_member<Json, &LegalDocument::version>("version", Presence::Required),
+    read_only_member<Json, &LegalDocument::sha256>("sha256", Presence::Required),
+    read_only_member<Json, &LegalDocument::title>("title", Presence::Required),
+    read_only_member<Json, &LegalDocument::language>("language", Presence::Required),
+    read_only_member<Json, &LegalDocument::required>("required", Presence::Required),
+    read_only_member<Json, &LegalDocument::order>("order", Presence::Required),
+    read_only_member<Json, &LegalDocument::requires_reaccept_above_version>("requires_reaccept_above_version", Presence::Required),
 };
 
 Result<LegalDocument> read_document(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct LegalDocument", kDocumentFields));
-    LegalDocument document;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: document.id = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: document.file = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: document.version = OSTREL_TRY(json::read_string(member->value)); break;
-        case 3: document.sha256 = OSTREL_TRY(json::read_string(member->value)); break;
-        case 4: document.title = OSTREL_TRY(json::read_string(member->value)); break;
-        case 5: document.language = OSTREL_TRY(json::read_string(member->value)); break;
-        case 6: document.required = OSTREL_TRY(json::read_bool(member->value)); break;
-        case 7: document.order = OSTREL_TRY(json::read_i32(member->value)); break;
-        case 8: document.requires_reaccept_above_version = OSTREL_TRY(json::read_string(member->value)); break;
-        default: break; // keys the manifest format does not name are ignored
-        }
-    }
-    for (std::size_t field = 0; field < std::size(kDocumentFields); ++field)
-        OSTREL_TRY_VOID(object.require(field));
-    return document;
+    return json::read_record(value, "struct LegalDocument", kDocumentFields);
 }
 
 Result<std::vector<LegalDocument>> read_documents(const Json& value)
@@ -52,6 +42,12 @@ Result<std::vector<LegalDocument>> read_documents(const Json& value)
     return documents;
 }
 
+constexpr Field<LegalManifest, Json> kManifestFields[] = {
+    read_only_member<Json, &LegalManifest::manifest_version>("manifest_version", Presence::Required),
+    read_only_member<Json, &LegalManifest::generated_at>("generated_at", Presence::Required),
+    read_by<Json, &LegalManifest::documents, read_documents>("documents", Presence::Required),
+};
+
 Error manifest_malformed(const Error& cause)
 {
     log::get("ostrel_lib::legal")->error("bundled legal manifest.json does not parse: {}", cause.message());
@@ -63,19 +59,7 @@ Error manifest_malformed(const Error& cause)
 Result<LegalManifest> parse_legal_manifest(std::string_view manifest_json)
 {
     auto tree = OSTREL_TRY(json::parse_strict_ordered(manifest_json, json::DuplicateKeys::Refuse));
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(tree, "struct LegalManifest", kManifestFields));
-    LegalManifest manifest;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: manifest.manifest_version = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: manifest.generated_at = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: manifest.documents = OSTREL_TRY(read_documents(member->value)); break;
-        default: break;
-        }
-    }
-    for (std::size_t field = 0; field < std::size(kManifestFields); ++field)
-        OSTREL_TRY_VOID(object.require(field));
-    return manifest;
+    return json::read_record(tree, "struct LegalManifest", kManifestFields);
 }
 
 Result<LegalManifest> load_legal_manifest(const LegalTextSet& texts)

@@ -2,17 +2,11 @@
 
 #include "models/curated_catalogue.hpp"
 #include "models/curated_model_decode.hpp"
-#include "util/yaml/yaml_reader.hpp"
+#include "util/yaml/yaml_fields.hpp"
 
 namespace ostrel::models {
 
 namespace {
-
-constexpr std::string_view kRootFields[] = {
-    "models", "reasoning_format_by_arch", "reasoning_roundtrip_by_arch", "output_constraint_by_arch",
-    "recommendation_tiers", "recommendation_ceiling_model",
-};
-constexpr std::string_view kTierFields[] = {"max_gb", "model"};
 
 // A map keyed by architecture text; a repeated key replaces the earlier value.
 template <class Value, class Read>
@@ -25,21 +19,14 @@ Result<std::map<std::string, Value, std::less<>>> read_arch_map(const yaml::Curs
     return values;
 }
 
-Result<RecommendationTier> read_tier(const yaml::Cursor& at)
-{
-    auto map = OSTREL_TRY(at.read_map("struct RecommendationTier", kTierFields));
-    RecommendationTier tier;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: tier.max_gb = OSTREL_TRY(field->value.read_f32()); break;
-        case 1: tier.model = OSTREL_TRY(field->value.read_string()); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    OSTREL_TRY_VOID(map.require(1));
-    return tier;
-}
+using yaml::Cursor;
+
+constexpr Field<RecommendationTier, Cursor> kTierFields[] = {
+    read_only_member<Cursor, &RecommendationTier::max_gb>("max_gb", Presence::Required),
+    read_only_member<Cursor, &RecommendationTier::model>("model", Presence::Required),
+};
+
+Result<RecommendationTier> read_tier(const Cursor& at) { return yaml::read_record(at, "struct RecommendationTier", kTierFields); }
 
 template <class Item, class Read>
 Result<std::vector<Item>> read_list(const yaml::Cursor& at, Read&& read_item)
@@ -53,31 +40,37 @@ Result<std::vector<Item>> read_list(const yaml::Cursor& at, Read&& read_item)
 
 Result<std::string> read_text(const yaml::Cursor& at) { return at.read_string(); }
 
-Result<CuratedCatalogue> read_catalogue(const yaml::Cursor& at)
+Result<std::vector<CuratedModel>> read_models(const Cursor& at) { return read_list<CuratedModel>(at, deserialize_curated_model); }
+
+Result<std::vector<RecommendationTier>> read_tiers(const Cursor& at) { return read_list<RecommendationTier>(at, read_tier); }
+
+Result<std::map<std::string, std::string, std::less<>>> read_formats(const Cursor& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct CuratedCatalogue", kRootFields));
-    CuratedCatalogue catalogue;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const yaml::Cursor& value = field->value;
-        switch (field->index) {
-        case 0: catalogue.models = OSTREL_TRY(read_list<CuratedModel>(value, deserialize_curated_model)); break;
-        case 1: catalogue.reasoning_format_by_arch = OSTREL_TRY(read_arch_map<std::string>(value, read_text)); break;
-        case 2:
-            catalogue.reasoning_roundtrip_by_arch = OSTREL_TRY(read_arch_map<ReasoningRoundtrip>(
-                value, [](const yaml::Cursor& item) { return read_enum<ReasoningRoundtrip>(item, kReasoningRoundtripNames); }));
-            break;
-        case 3:
-            catalogue.output_constraint_by_arch = OSTREL_TRY(read_arch_map<OutputConstraintRoute>(
-                value, [](const yaml::Cursor& item) { return read_enum<OutputConstraintRoute>(item, kOutputConstraintRouteNames); }));
-            break;
-        case 4: catalogue.recommendation_tiers = OSTREL_TRY(read_list<RecommendationTier>(value, read_tier)); break;
-        case 5: catalogue.recommendation_ceiling_model = OSTREL_TRY(value.read_optional(read_text)); break;
-        default: OSTREL_TRY_VOID(value.skip()); // a key no field names
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    return catalogue;
+    return read_arch_map<std::string>(at, read_text);
 }
+
+Result<std::map<std::string, ReasoningRoundtrip, std::less<>>> read_roundtrips(const Cursor& at)
+{
+    return read_arch_map<ReasoningRoundtrip>(
+        at, [](const Cursor& item) { return read_enum<ReasoningRoundtrip>(item, kReasoningRoundtripNames); });
+}
+
+Result<std::map<std::string, OutputConstraintRoute, std::less<>>> read_constraint_routes(const Cursor& at)
+{
+    return read_arch_map<OutputConstraintRoute>(
+        at, [](const Cursor& item) { return read_enum<OutputConstraintRoute>(item, kOutputConstraintRouteNames); });
+}
+
+constexpr Field<CuratedCatalogue, Cursor> kRootFields[] = {
+    read_by<Cursor, &CuratedCatalogue::models, read_models>("models", Presence::Required),
+    read_by<Cursor, &CuratedCatalogue::reasoning_format_by_arch, read_formats>("reasoning_format_by_arch"),
+    read_by<Cursor, &CuratedCatalogue::reasoning_roundtrip_by_arch, read_roundtrips>("reasoning_roundtrip_by_arch"),
+    read_by<Cursor, &CuratedCatalogue::output_constraint_by_arch, read_constraint_routes>("output_constraint_by_arch"),
+    read_by<Cursor, &CuratedCatalogue::recommendation_tiers, read_tiers>("recommendation_tiers"),
+    read_only_member<Cursor, &CuratedCatalogue::recommendation_ceiling_model>("recommendation_ceiling_model"),
+};
+
+Result<CuratedCatalogue> read_catalogue(const Cursor& at) { return yaml::read_record(at, "struct CuratedCatalogue", kRootFields); }
 
 } // namespace
 

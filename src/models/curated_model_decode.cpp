@@ -2,30 +2,13 @@
 
 #include "models/output_type_yaml.hpp"
 #include "util/decode_messages.hpp"
+#include "util/yaml/yaml_fields.hpp"
 
 namespace ostrel::models {
 
 namespace {
 
-constexpr std::string_view kModelFields[] = {
-    "id",             "display_name",       "role",           "repo",
-    "revision",       "purpose",            "license",        "license_url",
-    "param_billions", "active_param_billions", "context_length", "kv_bytes_per_token",
-    "supports_tools", "supports_thinking",  "polish_rating",  "is_default",
-    "output_capabilities", "playbook_check", "tool_schema",   "pooling",
-    "dimensions",     "query_prefix",       "document_prefix", "quants",
-};
-// The fields without a default, in declaration order: id, display_name, role, repo, purpose,
-// license, context_length, quants.
-constexpr std::size_t kModelRequired[] = {0, 1, 2, 3, 5, 6, 10, 23};
-
-constexpr std::string_view kQuantFields[] = {"quant", "file", "size_bytes", "recommended"};
-constexpr std::size_t kQuantRequired[] = {0, 1, 2};
-
-Result<std::string> read_text(const yaml::Cursor& at) { return at.read_string(); }
-Result<float> read_float(const yaml::Cursor& at) { return at.read_f32(); }
-Result<std::uint32_t> read_u32(const yaml::Cursor& at) { return at.read_u32(); }
-Result<std::uint64_t> read_u64(const yaml::Cursor& at) { return at.read_u64(); }
+using yaml::Cursor;
 
 Result<std::vector<OutputType>> read_output_types(const yaml::Cursor& at)
 {
@@ -43,6 +26,13 @@ Result<std::vector<CuratedQuant>> read_quants(const yaml::Cursor& at)
     while (auto item = OSTREL_TRY(list.next()))
         quants.push_back(OSTREL_TRY(deserialize_curated_quant(*item)));
     return quants;
+}
+
+// None for a null value, otherwise `Read`'s reading.
+template <auto Read>
+auto optional_of(const Cursor& at)
+{
+    return at.read_optional(Read);
 }
 
 } // namespace
@@ -67,62 +57,53 @@ Result<PlaybookCheckSupport> deserialize_playbook_check_support(const yaml::Curs
     return read_enum<PlaybookCheckSupport>(at, kPlaybookCheckSupportNames);
 }
 
-Result<CuratedModel> deserialize_curated_model(const yaml::Cursor& at)
+namespace {
+
+// Fields in declaration order; those without a default are required.
+constexpr Field<CuratedModel, Cursor> kModelFields[] = {
+    read_only_member<Cursor, &CuratedModel::id>("id", Presence::Required),
+    read_only_member<Cursor, &CuratedModel::display_name>("display_name", Presence::Required),
+    read_by<Cursor, &CuratedModel::role, deserialize_model_role>("role", Presence::Required),
+    read_only_member<Cursor, &CuratedModel::repo>("repo", Presence::Required),
+    read_only_member<Cursor, &CuratedModel::revision>("revision"),
+    read_only_member<Cursor, &CuratedModel::purpose>("purpose", Presence::Required),
+    read_only_member<Cursor, &CuratedModel::license>("license", Presence::Required),
+    read_only_member<Cursor, &CuratedModel::license_url>("license_url"),
+    read_only_member<Cursor, &CuratedModel::param_billions>("param_billions"),
+    read_only_member<Cursor, &CuratedModel::active_param_billions>("active_param_billions"),
+    read_only_member<Cursor, &CuratedModel::context_length>("context_length", Presence::Required),
+    read_only_member<Cursor, &CuratedModel::kv_bytes_per_token>("kv_bytes_per_token"),
+    read_only_member<Cursor, &CuratedModel::supports_tools>("supports_tools"),
+    read_only_member<Cursor, &CuratedModel::supports_thinking>("supports_thinking"),
+    read_by<Cursor, &CuratedModel::polish_rating, optional_of<read_u8>>("polish_rating"),
+    read_only_member<Cursor, &CuratedModel::is_default>("is_default"),
+    read_by<Cursor, &CuratedModel::output_capabilities, optional_of<read_output_types>>("output_capabilities"),
+    read_by<Cursor, &CuratedModel::playbook_check, optional_of<deserialize_playbook_check_support>>("playbook_check"),
+    read_by<Cursor, &CuratedModel::tool_schema, optional_of<deserialize_tool_schema_variant>>("tool_schema"),
+    read_only_member<Cursor, &CuratedModel::pooling>("pooling"),
+    read_only_member<Cursor, &CuratedModel::dimensions>("dimensions"),
+    read_only_member<Cursor, &CuratedModel::query_prefix>("query_prefix"),
+    read_only_member<Cursor, &CuratedModel::document_prefix>("document_prefix"),
+    read_by<Cursor, &CuratedModel::quants, read_quants>("quants", Presence::Required),
+};
+
+constexpr Field<CuratedQuant, Cursor> kQuantFields[] = {
+    read_only_member<Cursor, &CuratedQuant::quant>("quant", Presence::Required),
+    read_only_member<Cursor, &CuratedQuant::file>("file", Presence::Required),
+    read_only_member<Cursor, &CuratedQuant::size_bytes>("size_bytes", Presence::Required),
+    read_only_member<Cursor, &CuratedQuant::recommended>("recommended"),
+};
+
+} // namespace
+
+Result<CuratedModel> deserialize_curated_model(const Cursor& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct CuratedModel", kModelFields));
-    CuratedModel model;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const yaml::Cursor& value = field->value;
-        switch (field->index) {
-        case 0: model.id = OSTREL_TRY(read_text(value)); break;
-        case 1: model.display_name = OSTREL_TRY(read_text(value)); break;
-        case 2: model.role = OSTREL_TRY(deserialize_model_role(value)); break;
-        case 3: model.repo = OSTREL_TRY(read_text(value)); break;
-        case 4: model.revision = OSTREL_TRY(read_text(value)); break;
-        case 5: model.purpose = OSTREL_TRY(read_text(value)); break;
-        case 6: model.license = OSTREL_TRY(read_text(value)); break;
-        case 7: model.license_url = OSTREL_TRY(value.read_optional(read_text)); break;
-        case 8: model.param_billions = OSTREL_TRY(value.read_optional(read_float)); break;
-        case 9: model.active_param_billions = OSTREL_TRY(value.read_optional(read_float)); break;
-        case 10: model.context_length = OSTREL_TRY(value.read_u32()); break;
-        case 11: model.kv_bytes_per_token = OSTREL_TRY(value.read_optional(read_u64)); break;
-        case 12: model.supports_tools = OSTREL_TRY(value.read_bool()); break;
-        case 13: model.supports_thinking = OSTREL_TRY(value.read_bool()); break;
-        case 14: model.polish_rating = OSTREL_TRY(value.read_optional(read_u8)); break;
-        case 15: model.is_default = OSTREL_TRY(value.read_bool()); break;
-        case 16: model.output_capabilities = OSTREL_TRY(value.read_optional(read_output_types)); break;
-        case 17: model.playbook_check = OSTREL_TRY(value.read_optional(deserialize_playbook_check_support)); break;
-        case 18: model.tool_schema = OSTREL_TRY(value.read_optional(deserialize_tool_schema_variant)); break;
-        case 19: model.pooling = OSTREL_TRY(value.read_optional(read_text)); break;
-        case 20: model.dimensions = OSTREL_TRY(value.read_optional(read_u32)); break;
-        case 21: model.query_prefix = OSTREL_TRY(value.read_optional(read_text)); break;
-        case 22: model.document_prefix = OSTREL_TRY(value.read_optional(read_text)); break;
-        case 23: model.quants = OSTREL_TRY(read_quants(value)); break;
-        default: OSTREL_TRY_VOID(value.skip()); // a key no field names
-        }
-    }
-    for (std::size_t field : kModelRequired)
-        OSTREL_TRY_VOID(map.require(field));
-    return model;
+    return yaml::read_record(at, "struct CuratedModel", kModelFields);
 }
 
-Result<CuratedQuant> deserialize_curated_quant(const yaml::Cursor& at)
+Result<CuratedQuant> deserialize_curated_quant(const Cursor& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct CuratedQuant", kQuantFields));
-    CuratedQuant quant;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const yaml::Cursor& value = field->value;
-        switch (field->index) {
-        case 0: quant.quant = OSTREL_TRY(read_text(value)); break;
-        case 1: quant.file = OSTREL_TRY(read_text(value)); break;
-        case 2: quant.size_bytes = OSTREL_TRY(value.read_u64()); break;
-        case 3: quant.recommended = OSTREL_TRY(value.read_bool()); break;
-        default: OSTREL_TRY_VOID(value.skip());
-        }
-    }
-    for (std::size_t field : kQuantRequired)
-        OSTREL_TRY_VOID(map.require(field));
-    return quant;
+    return yaml::read_record(at, "struct CuratedQuant", kQuantFields);
 }
 
 } // namespace ostrel::models

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 #ifndef OSTREL_APP_VERSION
 #error "OSTREL_APP_VERSION must name the program's version"
@@ -12,12 +12,6 @@
 namespace ostrel {
 
 namespace {
-
-constexpr std::string_view kContextFields[] = {"content", "variables", "document", "chat", "meta", "playbook_path"};
-constexpr std::string_view kDocumentFields[] = {"id", "title", "word_count", "tags", "language"};
-constexpr std::string_view kChatFields[] = {"history", "messages", "last_message", "message_count"};
-constexpr std::string_view kMessageFields[] = {"role", "content"};
-constexpr std::string_view kMetaFields[] = {"now", "now_date", "now_time", "language", "provider", "model", "app_version"};
 
 template <class Json>
 Result<std::vector<std::string>> read_text_list(const Json& value)
@@ -32,120 +26,128 @@ Result<std::vector<std::string>> read_text_list(const Json& value)
 }
 
 template <class Json>
+Result<std::optional<std::string>> read_optional_text(const Json& value)
+{
+    return json::read_optional(&value, json::read_string<Json>);
+}
+
+template <class Json>
+constexpr Field<DocumentContext, Json> kDocumentFields[] = {
+    read_by<Json, &DocumentContext::id, json::read_string<Json>>("id", Presence::Required),
+    read_by<Json, &DocumentContext::title, json::read_string<Json>>("title", Presence::Required),
+    read_by<Json, &DocumentContext::word_count, json::read_u64<Json>>("word_count"),
+    read_by<Json, &DocumentContext::tags, read_text_list<Json>>("tags"),
+    read_by<Json, &DocumentContext::language, read_optional_text<Json>>("language"),
+};
+
+template <class Json>
 Result<DocumentContext> read_document(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct DocumentContext", kDocumentFields));
-    DocumentContext document;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: document.id = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: document.title = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: document.word_count = OSTREL_TRY(json::read_u64(member->value)); break;
-        case 3: document.tags = OSTREL_TRY(read_text_list(member->value)); break;
-        case 4: document.language = OSTREL_TRY(json::read_optional(&member->value, json::read_string<Json>)); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    OSTREL_TRY_VOID(object.require(1));
-    return document;
+    return json::read_record(value, "struct DocumentContext", kDocumentFields<Json>);
 }
+
+template <class Json>
+constexpr Field<ChatContextMessage, Json> kMessageFields[] = {
+    read_by<Json, &ChatContextMessage::role, json::read_string<Json>>("role", Presence::Required),
+    read_by<Json, &ChatContextMessage::content, json::read_string<Json>>("content", Presence::Required),
+};
 
 template <class Json>
 Result<ChatContextMessage> read_message(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct ChatMessage", kMessageFields));
-    ChatContextMessage message;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: message.role = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: message.content = OSTREL_TRY(json::read_string(member->value)); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    OSTREL_TRY_VOID(object.require(1));
-    return message;
+    return json::read_record(value, "struct ChatMessage", kMessageFields<Json>);
 }
+
+template <class Json>
+Result<std::vector<ChatContextMessage>> read_messages(const Json& value)
+{
+    if (!value.is_array())
+        return fail(json::mismatch(value, decode::kSequence));
+    std::vector<ChatContextMessage> messages;
+    for (const auto& element : value)
+        messages.push_back(OSTREL_TRY(read_message(element)));
+    return messages;
+}
+
+template <class Json>
+constexpr Field<ChatContext, Json> kChatFields[] = {
+    read_by<Json, &ChatContext::history, json::read_string<Json>>("history"),
+    read_by<Json, &ChatContext::messages, read_messages<Json>>("messages"),
+    read_by<Json, &ChatContext::last_message, json::read_string<Json>>("last_message"),
+    read_by<Json, &ChatContext::message_count, json::read_u64<Json>>("message_count"),
+};
 
 template <class Json>
 Result<ChatContext> read_chat(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct ChatContext", kChatFields));
-    ChatContext chat;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: chat.history = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1:
-            if (!member->value.is_array())
-                return fail(json::mismatch(member->value, decode::kSequence));
-            for (const auto& element : member->value)
-                chat.messages.push_back(OSTREL_TRY(read_message(element)));
-            break;
-        case 2: chat.last_message = OSTREL_TRY(json::read_string(member->value)); break;
-        case 3: chat.message_count = OSTREL_TRY(json::read_u64(member->value)); break;
-        default: break;
-        }
-    }
-    return chat;
+    return json::read_record(value, "struct ChatContext", kChatFields<Json>);
 }
+
+template <class Json>
+Result<UtcTime> read_now(const Json& value)
+{
+    return parse_datetime(OSTREL_TRY(json::read_string(value)));
+}
+
+template <class Json>
+constexpr Field<MetaContext, Json> kMetaFields[] = {
+    read_by<Json, &MetaContext::now, read_now<Json>>("now", Presence::Required),
+    read_by<Json, &MetaContext::now_date, json::read_string<Json>>("now_date", Presence::Required),
+    read_by<Json, &MetaContext::now_time, json::read_string<Json>>("now_time", Presence::Required),
+    read_by<Json, &MetaContext::language, json::read_string<Json>>("language"),
+    read_by<Json, &MetaContext::provider, json::read_string<Json>>("provider"),
+    read_by<Json, &MetaContext::model, json::read_string<Json>>("model"),
+    read_by<Json, &MetaContext::app_version, json::read_string<Json>>("app_version"),
+};
 
 template <class Json>
 Result<MetaContext> read_meta(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct MetaContext", kMetaFields));
-    MetaContext meta;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: meta.now = OSTREL_TRY(parse_datetime(OSTREL_TRY(json::read_string(member->value)))); break;
-        case 1: meta.now_date = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: meta.now_time = OSTREL_TRY(json::read_string(member->value)); break;
-        case 3: meta.language = OSTREL_TRY(json::read_string(member->value)); break;
-        case 4: meta.provider = OSTREL_TRY(json::read_string(member->value)); break;
-        case 5: meta.model = OSTREL_TRY(json::read_string(member->value)); break;
-        case 6: meta.app_version = OSTREL_TRY(json::read_string(member->value)); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    OSTREL_TRY_VOID(object.require(1));
-    OSTREL_TRY_VOID(object.require(2));
-    return meta;
+    return json::read_record(value, "struct MetaContext", kMetaFields<Json>);
+}
+
+// The values go on as they are, whatever their kind.
+template <class Json>
+Result<std::map<std::string, nlohmann::ordered_json>> read_variables(const Json& value)
+{
+    if (!value.is_object())
+        return fail(json::mismatch(value, decode::kMap));
+    std::map<std::string, nlohmann::ordered_json> variables;
+    for (auto entry = value.begin(); entry != value.end(); ++entry)
+        variables.insert_or_assign(entry.key(), nlohmann::ordered_json(entry.value()));
+    return variables;
 }
 
 template <class Json>
+Result<std::optional<DocumentContext>> read_optional_document(const Json& value)
+{
+    return json::read_optional(&value, read_document<Json>);
+}
+
+template <class Json>
+Result<std::optional<ChatContext>> read_optional_chat(const Json& value)
+{
+    return json::read_optional(&value, read_chat<Json>);
+}
+
+// In the array form the document and the chat hold their places, as null when absent.
+template <class Json>
+constexpr Field<ExecutionContext, Json> kContextFields[] = {
+    read_by<Json, &ExecutionContext::content, json::read_string<Json>>("content"),
+    read_by<Json, &ExecutionContext::variables, read_variables<Json>>("variables"),
+    read_by<Json, &ExecutionContext::document, read_optional_document<Json>>("document", Presence::InArray),
+    read_by<Json, &ExecutionContext::chat, read_optional_chat<Json>>("chat", Presence::InArray),
+    read_by<Json, &ExecutionContext::meta, read_meta<Json>>("meta"),
+    read_by<Json, &ExecutionContext::playbook_path, read_optional_text<Json>>("playbook_path"),
+};
+
+// A context without `meta` takes the present times.
+template <class Json>
 Result<ExecutionContext> read_context(const Json& value)
 {
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct ExecutionContext", kContextFields));
     ExecutionContext context;
-    while (auto member = OSTREL_TRY(object.next())) {
-        const Json& field = member->value;
-        switch (member->index) {
-        case 0: context.content = OSTREL_TRY(json::read_string(field)); break;
-        case 1:
-            if (!field.is_object())
-                return fail(json::mismatch(field, decode::kMap));
-            for (auto entry = field.begin(); entry != field.end(); ++entry)
-                context.variables.insert_or_assign(entry.key(), nlohmann::ordered_json(entry.value()));
-            break;
-        case 2:
-            if (!field.is_null())
-                context.document = OSTREL_TRY(read_document(field));
-            break;
-        case 3:
-            if (!field.is_null())
-                context.chat = OSTREL_TRY(read_chat(field));
-            break;
-        case 4: context.meta = OSTREL_TRY(read_meta(field)); break;
-        case 5: context.playbook_path = OSTREL_TRY(json::read_optional(&field, json::read_string<Json>)); break;
-        default: break;
-        }
-    }
-    if (value.is_array()) {
-        OSTREL_TRY_VOID(object.require(2));
-        OSTREL_TRY_VOID(object.require(3));
-    }
-    if (!object.seen(4))
+    const auto met = OSTREL_TRY(json::read_fields(value, "struct ExecutionContext", kContextFields<Json>, context));
+    if (!met.has("meta"))
         context.meta = current_meta_times();
     return context;
 }

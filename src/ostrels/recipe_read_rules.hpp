@@ -14,6 +14,7 @@
 
 #include "ostrels/ostrel.hpp"
 #include "ostrels/recipe_sources.hpp"
+#include "util/record_fields.hpp"
 #include "util/time_format.hpp"
 
 namespace ostrel::recipe_read {
@@ -55,45 +56,135 @@ Result<std::vector<std::string>> string_list(const Source& at, bool any_scalar_t
     return texts;
 }
 
+// The recipe records' field tables (util/record_fields.hpp) are written once over both sources;
+// the sources are only read, so the rows have no writer.
+struct NotWritten {};
+
+} // namespace ostrel::recipe_read
+
+namespace ostrel {
+
+template <class Json>
+struct FieldCodec<recipe_read::JsonSource<Json>> {
+    using Out = recipe_read::NotWritten;
+};
+
+template <>
+struct FieldCodec<recipe_read::YamlSource> {
+    using Out = recipe_read::NotWritten;
+};
+
+} // namespace ostrel
+
+namespace ostrel::recipe_read {
+
+// Reads the mapping at `at` into `record` by the rows of `table`, in the input's order: keys no
+// row names are skipped, a declared key given twice is refused by the YAML map reader; then the
+// first Required row not met fails. Gives the rows met.
+template <class Source, class Record, std::size_t N>
+Result<SeenFields<N>> read_fields(const Source& at, std::string_view expected, const Field<Record, Source> (&table)[N],
+                                  Record& record)
+{
+    SeenFields<N> met{field_names(table), {}};
+    auto map = OSTREL_TRY(at.read_map(expected, met.names));
+    while (auto field = OSTREL_TRY(map.next())) {
+        if (field->index >= N) {
+            OSTREL_TRY_VOID(field->value.skip());
+            continue;
+        }
+        met.seen[field->index] = true;
+        OSTREL_TRY_VOID(table[field->index].read(field->value, record));
+    }
+    for (std::size_t row_idx = 0; row_idx < N; ++row_idx)
+        if (table[row_idx].presence == Presence::Required)
+            OSTREL_TRY_VOID(map.require(row_idx));
+    return met;
+}
+
+template <class Source, class Record, std::size_t N>
+Result<Record> read_record(const Source& at, std::string_view expected, const Field<Record, Source> (&table)[N])
+{
+    Record record;
+    OSTREL_TRY_VOID(read_fields(at, expected, table, record));
+    return record;
+}
+
+template <class Source>
+Result<std::string> text(const Source& at)
+{
+    return at.read_text();
+}
+
+template <class Source>
+Result<bool> flag(const Source& at)
+{
+    return at.read_bool();
+}
+
+template <class Source>
+Result<std::optional<float>> optional_f32(const Source& at)
+{
+    return read_optional(at, [](const Source& v) { return v.read_f32(); });
+}
+
+template <class Source>
+Result<std::optional<std::uint32_t>> optional_u32(const Source& at)
+{
+    return read_optional(at, [](const Source& v) { return v.read_u32(); });
+}
+
+template <class Source>
+Result<std::vector<std::string>> any_text_list(const Source& at)
+{
+    return string_list(at, true);
+}
+
 // ---- output and batch ----
 
-inline constexpr std::string_view kOutputFields[] = {"type", "schema", "missing_clauses"};
+template <class Source>
+Result<OutputType> read_output_type(const Source& at)
+{
+    return static_cast<OutputType>(OSTREL_TRY(at.read_variant(kOutputTypeNames)));
+}
+
+template <class Source>
+Result<std::optional<nlohmann::json>> optional_schema(const Source& at)
+{
+    return read_optional(at, [](const Source& v) { return v.read_json(); });
+}
+
+template <class Source>
+constexpr Field<OutputConfig, Source> kOutputFields[] = {
+    read_by<Source, &OutputConfig::type, read_output_type<Source>>("type"),
+    read_by<Source, &OutputConfig::schema, optional_schema<Source>>("schema"),
+    read_by<Source, &OutputConfig::missing_clauses, flag<Source>>("missing_clauses"),
+};
 
 template <class Source>
 Result<OutputConfig> read_output_config(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct OutputConfig", kOutputFields));
-    OutputConfig output;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const Source& value = field->value;
-        switch (field->index) {
-        case 0: output.type = static_cast<OutputType>(OSTREL_TRY(value.read_variant(kOutputTypeNames))); break;
-        case 1: output.schema = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_json(); })); break;
-        case 2: output.missing_clauses = OSTREL_TRY(value.read_bool()); break;
-        default: OSTREL_TRY_VOID(value.skip());
-        }
-    }
-    return output;
+    return read_record(at, "struct OutputConfig", kOutputFields<Source>);
 }
 
-inline constexpr std::string_view kBatchFields[] = {"shared_context"};
+// A null `shared_context` keeps the default.
+template <class Source>
+Result<void> read_shared_context(const Source& value, BatchConfig& batch)
+{
+    auto index = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_variant(kSharedContextNames); }));
+    if (index)
+        batch.shared_context = static_cast<SharedContext>(*index);
+    return ok();
+}
+
+template <class Source>
+constexpr Field<BatchConfig, Source> kBatchFields[] = {
+    {"shared_context", read_shared_context<Source>},
+};
 
 template <class Source>
 Result<BatchConfig> read_batch_config(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct BatchConfig", kBatchFields));
-    BatchConfig batch;
-    while (auto field = OSTREL_TRY(map.next())) {
-        if (field->index == 0) {
-            auto index = OSTREL_TRY(read_optional(
-                field->value, [](const Source& v) { return v.read_variant(kSharedContextNames); }));
-            if (index)
-                batch.shared_context = static_cast<SharedContext>(*index);
-        } else {
-            OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    return batch;
+    return read_record(at, "struct BatchConfig", kBatchFields<Source>);
 }
 
 // ---- variables ----
@@ -101,25 +192,7 @@ Result<BatchConfig> read_batch_config(const Source& at)
 inline constexpr std::string_view kVariableExpected = "internally tagged enum VariableDef";
 inline constexpr std::string_view kTypeKey = "type";
 
-// The key `type` first, then each kind's fields in declared order.
-inline constexpr std::string_view kTextFields[] = {"type", "default", "placeholder", "label", "description"};
-inline constexpr std::string_view kSelectFields[] = {"type", "options", "default", "label", "description"};
-inline constexpr std::string_view kSliderFields[] = {"type", "min", "max", "step", "default", "label", "description"};
-inline constexpr std::string_view kCheckboxFields[] = {"type", "default", "label", "description"};
-
-struct KindShape {
-    std::span<const std::string_view> fields; // with "type" at 0
-    std::string_view sequence_expected;       // the too-short text of the sequence shape
-};
-
-inline constexpr std::array<KindShape, 4> kKindShapes = {{
-    {kTextFields, "struct variant VariableDef::Text with 4 elements"},
-    {kSelectFields, "struct variant VariableDef::Select with 4 elements"},
-    {kSliderFields, "struct variant VariableDef::Slider with 6 elements"},
-    {kCheckboxFields, "struct variant VariableDef::Checkbox with 3 elements"},
-}};
-
-// A definition being filled field by field; `field` counts from 1 (0 is `type`).
+// A definition being filled field by field.
 struct VariableDraft {
     VariableDef def;
     bool has_options = false;
@@ -127,45 +200,112 @@ struct VariableDraft {
     bool has_max = false;
 };
 
-template <class Source>
-Result<void> read_variable_field(VariableDraft& draft, std::size_t field, const Source& value)
+// The row of a member of the kind `Kind`, which the draft holds.
+template <class Source, class Kind, auto Member, auto Read>
+constexpr Field<VariableDraft, Source> kind_field(std::string_view name)
 {
-    return std::visit(
-        [&](auto& kind) -> Result<void> {
-            using Kind = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<Kind, VariableDef::Text>) {
-                std::optional<std::string>* slots[] = {&kind.default_value, &kind.placeholder, &kind.label,
-                                                       &kind.description};
-                *slots[field - 1] = OSTREL_TRY(optional_string(value));
-            } else if constexpr (std::is_same_v<Kind, VariableDef::Select>) {
-                if (field == 1) {
-                    kind.options = OSTREL_TRY(string_list(value, false));
-                    draft.has_options = true;
-                } else {
-                    std::optional<std::string>* slots[] = {&kind.default_value, &kind.label, &kind.description};
-                    *slots[field - 2] = OSTREL_TRY(optional_string(value));
-                }
-            } else if constexpr (std::is_same_v<Kind, VariableDef::Slider>) {
-                switch (field) {
-                case 1: kind.min = OSTREL_TRY(value.read_f64()); draft.has_min = true; break;
-                case 2: kind.max = OSTREL_TRY(value.read_f64()); draft.has_max = true; break;
-                case 3: kind.step = OSTREL_TRY(value.read_f64()); break;
-                case 4:
-                    kind.default_value = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_f64(); }));
-                    break;
-                case 5: kind.label = OSTREL_TRY(optional_string(value)); break;
-                default: kind.description = OSTREL_TRY(optional_string(value)); break;
-                }
-            } else {
-                switch (field) {
-                case 1: kind.default_value = OSTREL_TRY(value.read_bool()); break;
-                case 2: kind.label = OSTREL_TRY(optional_string(value)); break;
-                default: kind.description = OSTREL_TRY(optional_string(value)); break;
-                }
-            }
-            return ok();
-        },
-        draft.def.kind);
+    return {name, [](const Source& value, VariableDraft& draft) -> Result<void> {
+                auto read = Read(value);
+                if (!read)
+                    return fail(std::move(read).error());
+                std::get<Kind>(draft.def.kind).*Member = std::move(*read);
+                return ok();
+            }};
+}
+
+// `type` is read before the kind's fields, and passed over among them.
+template <class Source>
+Result<void> skip_type(const Source& value, VariableDraft&)
+{
+    return value.skip();
+}
+
+template <class Source>
+Result<void> read_options(const Source& value, VariableDraft& draft)
+{
+    std::get<VariableDef::Select>(draft.def.kind).options = OSTREL_TRY(string_list(value, false));
+    draft.has_options = true;
+    return ok();
+}
+
+template <class Source>
+Result<void> read_min(const Source& value, VariableDraft& draft)
+{
+    std::get<VariableDef::Slider>(draft.def.kind).min = OSTREL_TRY(value.read_f64());
+    draft.has_min = true;
+    return ok();
+}
+
+template <class Source>
+Result<void> read_max(const Source& value, VariableDraft& draft)
+{
+    std::get<VariableDef::Slider>(draft.def.kind).max = OSTREL_TRY(value.read_f64());
+    draft.has_max = true;
+    return ok();
+}
+
+template <class Source>
+Result<double> read_number(const Source& value)
+{
+    return value.read_f64();
+}
+
+template <class Source>
+Result<std::optional<double>> optional_number(const Source& value)
+{
+    return read_optional(value, [](const Source& v) { return v.read_f64(); });
+}
+
+// The key `type` first, then each kind's fields in declared order, which is also the order of
+// the sequence shape.
+template <class Source>
+constexpr Field<VariableDraft, Source> kTextFields[] = {
+    {"type", skip_type<Source>},
+    kind_field<Source, VariableDef::Text, &VariableDef::Text::default_value, optional_string<Source>>("default"),
+    kind_field<Source, VariableDef::Text, &VariableDef::Text::placeholder, optional_string<Source>>("placeholder"),
+    kind_field<Source, VariableDef::Text, &VariableDef::Text::label, optional_string<Source>>("label"),
+    kind_field<Source, VariableDef::Text, &VariableDef::Text::description, optional_string<Source>>("description"),
+};
+
+template <class Source>
+constexpr Field<VariableDraft, Source> kSelectFields[] = {
+    {"type", skip_type<Source>},
+    {"options", read_options<Source>},
+    kind_field<Source, VariableDef::Select, &VariableDef::Select::default_value, optional_string<Source>>("default"),
+    kind_field<Source, VariableDef::Select, &VariableDef::Select::label, optional_string<Source>>("label"),
+    kind_field<Source, VariableDef::Select, &VariableDef::Select::description, optional_string<Source>>("description"),
+};
+
+template <class Source>
+constexpr Field<VariableDraft, Source> kSliderFields[] = {
+    {"type", skip_type<Source>},
+    {"min", read_min<Source>},
+    {"max", read_max<Source>},
+    kind_field<Source, VariableDef::Slider, &VariableDef::Slider::step, read_number<Source>>("step"),
+    kind_field<Source, VariableDef::Slider, &VariableDef::Slider::default_value, optional_number<Source>>("default"),
+    kind_field<Source, VariableDef::Slider, &VariableDef::Slider::label, optional_string<Source>>("label"),
+    kind_field<Source, VariableDef::Slider, &VariableDef::Slider::description, optional_string<Source>>("description"),
+};
+
+template <class Source>
+constexpr Field<VariableDraft, Source> kCheckboxFields[] = {
+    {"type", skip_type<Source>},
+    kind_field<Source, VariableDef::Checkbox, &VariableDef::Checkbox::default_value, flag<Source>>("default"),
+    kind_field<Source, VariableDef::Checkbox, &VariableDef::Checkbox::label, optional_string<Source>>("label"),
+    kind_field<Source, VariableDef::Checkbox, &VariableDef::Checkbox::description, optional_string<Source>>("description"),
+};
+
+// `read(table, sequence_expected)` with the kind's table and the too-short text of its sequence
+// shape.
+template <class Source, class Read>
+Result<VariableDef> with_kind_table(std::size_t kind_index, Read&& read)
+{
+    switch (kind_index) {
+    case 0: return read(kTextFields<Source>, "struct variant VariableDef::Text with 4 elements");
+    case 1: return read(kSelectFields<Source>, "struct variant VariableDef::Select with 4 elements");
+    case 2: return read(kSliderFields<Source>, "struct variant VariableDef::Slider with 6 elements");
+    default: return read(kCheckboxFields<Source>, "struct variant VariableDef::Checkbox with 3 elements");
+    }
 }
 
 inline VariableDraft start_variable(std::size_t kind_index)
@@ -219,15 +359,11 @@ Result<VariableDef> read_variable_mapping(const Source& at)
         return fail(at.error(decode::missing_field(kTypeKey)));
 
     VariableDraft draft = start_variable(*kind_index);
-    auto map = OSTREL_TRY(at.read_map(kVariableExpected, kKindShapes[*kind_index].fields));
-    while (auto field = OSTREL_TRY(map.next())) {
-        if (field->index == 0 || field->index == json::kUnknownMember)
-            OSTREL_TRY_VOID(field->value.skip());
-        else
-            OSTREL_TRY_VOID(read_variable_field(draft, field->index, field->value));
-    }
-    OSTREL_TRY_VOID(require_variable_fields(draft, at));
-    return std::move(draft.def);
+    return with_kind_table<Source>(*kind_index, [&](const auto& table, std::string_view) -> Result<VariableDef> {
+        OSTREL_TRY_VOID(read_fields(at, kVariableExpected, table, draft));
+        OSTREL_TRY_VOID(require_variable_fields(draft, at));
+        return std::move(draft.def);
+    });
 }
 
 // The sequence shape: the tag, then every field by position.
@@ -239,23 +375,23 @@ Result<VariableDef> read_variable_sequence(const Source& at)
     if (!tag)
         return fail(at.error(decode::missing_field(kTypeKey)));
     const std::size_t kind_index = OSTREL_TRY(tag->read_variant(kVariableKindNames));
-    const KindShape& shape = kKindShapes[kind_index];
-    const std::size_t field_count = shape.fields.size() - 1;
-
     VariableDraft draft = start_variable(kind_index);
     draft.has_options = draft.has_min = draft.has_max = true;
-    for (std::size_t field = 1; field <= field_count; ++field) {
-        auto item = OSTREL_TRY(items.next());
-        if (!item) {
-            if (has_fallback(kind_index, field))
-                continue;
-            return fail(at.error(decode::invalid_length(field - 1, shape.sequence_expected)));
+    return with_kind_table<Source>(kind_index, [&](const auto& table, std::string_view sequence_expected) -> Result<VariableDef> {
+        const std::size_t field_count = std::size(table) - 1;
+        for (std::size_t field = 1; field <= field_count; ++field) {
+            auto item = OSTREL_TRY(items.next());
+            if (!item) {
+                if (has_fallback(kind_index, field))
+                    continue;
+                return fail(at.error(decode::invalid_length(field - 1, sequence_expected)));
+            }
+            OSTREL_TRY_VOID(table[field].read(*item, draft));
         }
-        OSTREL_TRY_VOID(read_variable_field(draft, field, *item));
-    }
-    if (items.size() > field_count + 1)
-        return fail(at.error(decode::invalid_length(items.size() - 1, str_cat(field_count, " elements in sequence"))));
-    return std::move(draft.def);
+        if (items.size() > field_count + 1)
+            return fail(at.error(decode::invalid_length(items.size() - 1, str_cat(field_count, " elements in sequence"))));
+        return std::move(draft.def);
+    });
 }
 
 template <class Source>
@@ -281,24 +417,24 @@ Result<std::map<std::string, VariableDef>> read_variables(const Source& at)
 
 // ---- params, meta, ui ----
 
-inline constexpr std::string_view kParamsFields[] = {"temperature", "max_tokens", "mode", "model"};
+template <class Source>
+Result<ExecutionMode> read_mode(const Source& at)
+{
+    return static_cast<ExecutionMode>(OSTREL_TRY(at.read_variant(kExecutionModeNames)));
+}
+
+template <class Source>
+constexpr Field<LLMParams, Source> kParamsFields[] = {
+    read_by<Source, &LLMParams::temperature, optional_f32<Source>>("temperature"),
+    read_by<Source, &LLMParams::max_tokens, optional_u32<Source>>("max_tokens"),
+    read_by<Source, &LLMParams::mode, read_mode<Source>>("mode"),
+    read_by<Source, &LLMParams::model, optional_text<Source>>("model"),
+};
 
 template <class Source>
 Result<LLMParams> read_params(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct LLMParams", kParamsFields));
-    LLMParams params;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const Source& value = field->value;
-        switch (field->index) {
-        case 0: params.temperature = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_f32(); })); break;
-        case 1: params.max_tokens = OSTREL_TRY(read_optional(value, [](const Source& v) { return v.read_u32(); })); break;
-        case 2: params.mode = static_cast<ExecutionMode>(OSTREL_TRY(value.read_variant(kExecutionModeNames))); break;
-        case 3: params.model = OSTREL_TRY(optional_text(value)); break;
-        default: OSTREL_TRY_VOID(value.skip());
-        }
-    }
-    return params;
+    return read_record(at, "struct LLMParams", kParamsFields<Source>);
 }
 
 template <class Source>
@@ -320,86 +456,77 @@ inline OstrelMeta default_meta()
     return meta;
 }
 
-inline constexpr std::string_view kMetaFields[] = {"builtin", "author", "version", "tags", "created", "updated"};
+template <class Source>
+constexpr Field<OstrelMeta, Source> kMetaFields[] = {
+    read_by<Source, &OstrelMeta::builtin, flag<Source>>("builtin"),
+    read_by<Source, &OstrelMeta::author, text<Source>>("author"),
+    read_by<Source, &OstrelMeta::version, text<Source>>("version"),
+    read_by<Source, &OstrelMeta::tags, any_text_list<Source>>("tags"),
+    read_by<Source, &OstrelMeta::created, read_instant<Source>>("created"),
+    read_by<Source, &OstrelMeta::updated, read_instant<Source>>("updated"),
+};
 
 template <class Source>
 Result<OstrelMeta> read_meta(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct OstrelMeta", kMetaFields));
     OstrelMeta meta;
-    std::optional<UtcTime> created;
-    std::optional<UtcTime> updated;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const Source& value = field->value;
-        switch (field->index) {
-        case 0: meta.builtin = OSTREL_TRY(value.read_bool()); break;
-        case 1: meta.author = OSTREL_TRY(value.read_text()); break;
-        case 2: meta.version = OSTREL_TRY(value.read_text()); break;
-        case 3: meta.tags = OSTREL_TRY(string_list(value, true)); break;
-        case 4: created = OSTREL_TRY(read_instant(value)); break;
-        case 5: updated = OSTREL_TRY(read_instant(value)); break;
-        default: OSTREL_TRY_VOID(value.skip());
-        }
-    }
-    meta.created = created ? *created : now_utc();
-    meta.updated = updated ? *updated : now_utc();
+    const auto met = OSTREL_TRY(read_fields(at, "struct OstrelMeta", kMetaFields<Source>, meta));
+    if (!met.has("created"))
+        meta.created = now_utc();
+    if (!met.has("updated"))
+        meta.updated = now_utc();
     return meta;
 }
 
-inline constexpr std::string_view kUiFields[] = {"icon", "category"};
+template <class Source>
+constexpr Field<OstrelUI, Source> kUiFields[] = {
+    read_by<Source, &OstrelUI::icon, optional_text<Source>>("icon"),
+    read_by<Source, &OstrelUI::category, optional_text<Source>>("category"),
+};
 
 template <class Source>
 Result<OstrelUI> read_ui(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct OstrelUI", kUiFields));
-    OstrelUI ui;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: ui.icon = OSTREL_TRY(optional_text(field->value)); break;
-        case 1: ui.category = OSTREL_TRY(optional_text(field->value)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    return ui;
+    return read_record(at, "struct OstrelUI", kUiFields<Source>);
 }
 
 // ---- the recipe ----
 
-inline constexpr std::string_view kOstrelFields[] = {"id",     "name",     "description", "output",
-                                                     "batch",  "variables", "params",     "engine",
-                                                     "template", "system", "meta",        "ui"};
+template <class Source>
+Result<std::optional<BatchConfig>> optional_batch(const Source& at)
+{
+    return read_optional(at, [](const Source& v) { return read_batch_config(v); });
+}
 
+template <class Source>
+Result<EngineType> read_engine(const Source& at)
+{
+    return static_cast<EngineType>(OSTREL_TRY(at.read_variant(kEngineTypeNames)));
+}
+
+template <class Source>
+constexpr Field<Ostrel, Source> kOstrelFields[] = {
+    read_by<Source, &Ostrel::id, text<Source>>("id", Presence::Required),
+    read_by<Source, &Ostrel::name, text<Source>>("name", Presence::Required),
+    read_by<Source, &Ostrel::description, text<Source>>("description"),
+    read_by<Source, &Ostrel::output, read_output_config<Source>>("output"),
+    read_by<Source, &Ostrel::batch, optional_batch<Source>>("batch"),
+    read_by<Source, &Ostrel::variables, read_variables<Source>>("variables"),
+    read_by<Source, &Ostrel::params, read_params<Source>>("params"),
+    read_by<Source, &Ostrel::engine, read_engine<Source>>("engine"),
+    read_by<Source, &Ostrel::template_text, text<Source>>("template", Presence::Required),
+    read_by<Source, &Ostrel::system, optional_text<Source>>("system"),
+    read_by<Source, &Ostrel::meta, read_meta<Source>>("meta"),
+    read_by<Source, &Ostrel::ui, read_ui<Source>>("ui"),
+};
+
+// A recipe without `meta` takes the default one.
 template <class Source>
 Result<Ostrel> read_ostrel(const Source& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct Ostrel", kOstrelFields));
     Ostrel recipe;
-    bool has_meta = false;
-    while (auto field = OSTREL_TRY(map.next())) {
-        const Source& value = field->value;
-        switch (field->index) {
-        case 0: recipe.id = OSTREL_TRY(value.read_text()); break;
-        case 1: recipe.name = OSTREL_TRY(value.read_text()); break;
-        case 2: recipe.description = OSTREL_TRY(value.read_text()); break;
-        case 3: recipe.output = OSTREL_TRY(read_output_config(value)); break;
-        case 4: recipe.batch = OSTREL_TRY(read_optional(value, [](const Source& v) { return read_batch_config(v); })); break;
-        case 5: recipe.variables = OSTREL_TRY(read_variables(value)); break;
-        case 6: recipe.params = OSTREL_TRY(read_params(value)); break;
-        case 7: recipe.engine = static_cast<EngineType>(OSTREL_TRY(value.read_variant(kEngineTypeNames))); break;
-        case 8: recipe.template_text = OSTREL_TRY(value.read_text()); break;
-        case 9: recipe.system = OSTREL_TRY(optional_text(value)); break;
-        case 10:
-            recipe.meta = OSTREL_TRY(read_meta(value));
-            has_meta = true;
-            break;
-        case 11: recipe.ui = OSTREL_TRY(read_ui(value)); break;
-        default: OSTREL_TRY_VOID(value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    OSTREL_TRY_VOID(map.require(1));
-    OSTREL_TRY_VOID(map.require(8));
-    if (!has_meta)
+    const auto met = OSTREL_TRY(read_fields(at, "struct Ostrel", kOstrelFields<Source>, recipe));
+    if (!met.has("meta"))
         recipe.meta = default_meta();
     return recipe;
 }

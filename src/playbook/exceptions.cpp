@@ -5,7 +5,7 @@
 #include "playbook/playbook_json.hpp"
 #include "playbook/text_check.hpp"
 #include "util/content_hash.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 #include "util/text_case.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
@@ -16,8 +16,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kNewFields[] = {"playbook", "position", "accepted_text", "note"};
-constexpr std::string_view kKeyFields[] = {"document", "playbook", "position", "accepted_text"};
 constexpr std::string_view kPlaybookSuffix = ".playbook.md";
 
 constexpr std::string_view kCannotSave = "This decision cannot be saved.";
@@ -56,42 +54,30 @@ bool valid_playbook_name(std::string_view name)
     return unicode_lowercase(name).ends_with(kPlaybookSuffix);
 }
 
+constexpr Field<NewException, Json> kNewFields[] = {
+    read_only_member<Json, &NewException::playbook>("playbook", Presence::Required),
+    read_only_member<Json, &NewException::position>("position", Presence::Required),
+    read_only_member<Json, &NewException::accepted_text>("accepted_text"),
+    read_only_member<Json, &NewException::note>("note"),
+};
+
+constexpr Field<ExceptionKey, Json> kKeyFields[] = {
+    read_only_member<Json, &ExceptionKey::document>("document", Presence::Required),
+    read_only_member<Json, &ExceptionKey::playbook>("playbook", Presence::Required),
+    read_only_member<Json, &ExceptionKey::position>("position", Presence::Required),
+    read_only_member<Json, &ExceptionKey::accepted_text>("accepted_text"),
+};
+
 } // namespace
 
 Result<NewException> decode_new_exception(const Json& value)
 {
-    auto reader = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct NewException", kNewFields));
-    NewException input;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: input.playbook = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: input.position = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: input.accepted_text = OSTREL_TRY(read_optional_text(member->value)); break;
-        case 3: input.note = OSTREL_TRY(read_optional_text(member->value)); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    OSTREL_TRY_VOID(reader.require(1));
-    return input;
+    return json::read_record(value, "struct NewException", kNewFields);
 }
 
 Result<ExceptionKey> decode_exception_key(const Json& value)
 {
-    auto reader = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct ExceptionKey", kKeyFields));
-    ExceptionKey key;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: key.document = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: key.playbook = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: key.position = OSTREL_TRY(json::read_string(member->value)); break;
-        case 3: key.accepted_text = OSTREL_TRY(read_optional_text(member->value)); break;
-        default: break;
-        }
-    }
-    for (std::size_t field_idx = 0; field_idx < 3; ++field_idx)
-        OSTREL_TRY_VOID(reader.require(field_idx));
-    return key;
+    return json::read_record(value, "struct ExceptionKey", kKeyFields);
 }
 
 Result<NewException> checked_new_exception(const NewException& input)

@@ -6,7 +6,7 @@
 #include "shell/app.hpp"
 #include "util/code_fence.hpp"
 #include "util/json/json_parse.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 #include "util/log.hpp"
 #include "util/white_space.hpp"
 
@@ -16,9 +16,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kInputFields[] = {"anchored_text", "comment",   "status",       "category",
-                                             "severity",      "preferred", "model_wording"};
-constexpr std::string_view kVariantFields[] = {"text", "rationale"};
+constexpr Field<RemediationInput, Json> kInputFields[] = {
+    read_only_member<Json, &RemediationInput::anchored_text>("anchored_text", Presence::Required),
+    read_only_member<Json, &RemediationInput::comment>("comment", Presence::Required),
+    read_only_member<Json, &RemediationInput::status>("status", Presence::Required),
+    read_only_member<Json, &RemediationInput::category>("category", Presence::Required),
+    read_only_member<Json, &RemediationInput::severity>("severity", Presence::Required),
+    read_only_member<Json, &RemediationInput::preferred>("preferred"),
+    read_only_member<Json, &RemediationInput::model_wording>("model_wording"),
+};
+
+constexpr Field<RemediationVariant, Json> kVariantFields[] = {
+    read_only_member<Json, &RemediationVariant::text>("text", Presence::Required),
+    read_only_member<Json, &RemediationVariant::rationale>("rationale", Presence::Required),
+};
 
 constexpr std::string_view kInvalidAnswer = "Model did not return valid remediation suggestions";
 
@@ -42,18 +53,7 @@ std::string_view json_slice(std::string_view text)
 
 Result<RemediationVariant> read_variant(const Json& value)
 {
-    auto reader = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct RemediationVariant", kVariantFields));
-    RemediationVariant variant;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: variant.text = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: variant.rationale = OSTREL_TRY(json::read_string(member->value)); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    OSTREL_TRY_VOID(reader.require(1));
-    return variant;
+    return json::read_record(value, "struct RemediationVariant", kVariantFields);
 }
 
 Result<std::vector<RemediationVariant>> read_variants(std::string_view text)
@@ -74,23 +74,7 @@ Result<std::vector<RemediationVariant>> read_variants(std::string_view text)
 
 Result<RemediationInput> decode_remediation_input(const Json& value)
 {
-    auto reader = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct RemediationInput", kInputFields));
-    RemediationInput input;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: input.anchored_text = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: input.comment = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: input.status = OSTREL_TRY(json::read_string(member->value)); break;
-        case 3: input.category = OSTREL_TRY(json::read_string(member->value)); break;
-        case 4: input.severity = OSTREL_TRY(json::read_string(member->value)); break;
-        case 5: input.preferred = OSTREL_TRY(json::read_optional(&member->value, json::read_string<Json>)); break;
-        case 6: input.model_wording = OSTREL_TRY(json::read_optional(&member->value, json::read_string<Json>)); break;
-        default: break;
-        }
-    }
-    for (std::size_t field_idx = 0; field_idx < 5; ++field_idx)
-        OSTREL_TRY_VOID(reader.require(field_idx));
-    return input;
+    return json::read_record(value, "struct RemediationInput", kInputFields);
 }
 
 Json remediation_template_data(const RemediationInput& input)

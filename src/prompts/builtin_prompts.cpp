@@ -7,53 +7,64 @@
 #include "util/decode_messages.hpp"
 #include "util/log.hpp"
 #include "util/utf8.hpp"
-#include "util/yaml/yaml_reader.hpp"
+#include "util/yaml/yaml_fields.hpp"
 
 namespace ostrel::prompts {
 
 namespace {
 
-constexpr std::string_view k_config_fields[] = {"version", "prompts"};
-constexpr std::string_view k_prompt_fields[] = {"description", "language", "system", "user"};
+using yaml::Cursor;
 
-Result<SystemPrompt> read_system_prompt(const yaml::Cursor& at)
+Result<void> read_description(const Cursor& value, SystemPrompt& prompt)
 {
-    auto map = OSTREL_TRY(at.read_map("struct SystemPrompt", k_prompt_fields));
-    SystemPrompt prompt;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: prompt.description = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)).value_or(""); break;
-        case 1: prompt.language = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)).value_or("en"); break;
-        case 2: prompt.system = OSTREL_TRY(field->value.read_string()); break;
-        case 3: prompt.user = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(2));
-    return prompt;
+    prompt.description = OSTREL_TRY(value.read_optional(&Cursor::read_string)).value_or("");
+    return ok();
 }
 
-Result<PromptConfig> read_config(const yaml::Cursor& at)
+Result<void> read_language(const Cursor& value, SystemPrompt& prompt)
 {
-    auto map = OSTREL_TRY(at.read_map("struct PromptConfig", k_config_fields));
-    PromptConfig config;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: config.version = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_u32)).value_or(1); break;
-        case 1: {
-            auto prompts = OSTREL_TRY(field->value.read_map(decode::kMap));
-            while (auto entry = OSTREL_TRY(prompts.next())) {
-                if (config.prompts.contains(entry->key))
-                    return fail(prompts.cursor().error_at(entry->key_mark, decode::duplicate_field(entry->key)));
-                config.prompts.emplace(entry->key, OSTREL_TRY(read_system_prompt(entry->value)));
-            }
-            break;
-        }
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
+    prompt.language = OSTREL_TRY(value.read_optional(&Cursor::read_string)).value_or("en");
+    return ok();
+}
+
+constexpr Field<SystemPrompt, Cursor> k_prompt_fields[] = {
+    {"description", read_description},
+    {"language", read_language},
+    read_only_member<Cursor, &SystemPrompt::system>("system", Presence::Required),
+    read_only_member<Cursor, &SystemPrompt::user>("user"),
+};
+
+Result<SystemPrompt> read_system_prompt(const Cursor& at)
+{
+    return yaml::read_record(at, "struct SystemPrompt", k_prompt_fields);
+}
+
+Result<void> read_version(const Cursor& value, PromptConfig& config)
+{
+    config.version = OSTREL_TRY(value.read_optional(&Cursor::read_u32)).value_or(1);
+    return ok();
+}
+
+// A prompt named twice is refused at its second key.
+Result<void> read_prompts(const Cursor& value, PromptConfig& config)
+{
+    auto prompts = OSTREL_TRY(value.read_map(decode::kMap));
+    while (auto entry = OSTREL_TRY(prompts.next())) {
+        if (config.prompts.contains(entry->key))
+            return fail(prompts.cursor().error_at(entry->key_mark, decode::duplicate_field(entry->key)));
+        config.prompts.emplace(entry->key, OSTREL_TRY(read_system_prompt(entry->value)));
     }
-    OSTREL_TRY_VOID(map.require(1));
-    return config;
+    return ok();
+}
+
+constexpr Field<PromptConfig, Cursor> k_config_fields[] = {
+    {"version", read_version},
+    {"prompts", read_prompts, nullptr, Presence::Required},
+};
+
+Result<PromptConfig> read_config(const Cursor& at)
+{
+    return yaml::read_record(at, "struct PromptConfig", k_config_fields);
 }
 
 } // namespace

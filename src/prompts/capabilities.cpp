@@ -7,74 +7,70 @@
 #include "util/decode_messages.hpp"
 #include "util/str_cat.hpp"
 #include "util/white_space.hpp"
-#include "util/yaml/yaml_reader.hpp"
+#include "util/yaml/yaml_fields.hpp"
 
 namespace ostrel::prompts {
 
 namespace {
 
-constexpr std::string_view k_manifest_fields[] = {"version", "capabilities"};
-constexpr std::string_view k_capability_fields[] = {"id", "feature", "scope", "prompt", "eval"};
-constexpr std::string_view k_prompt_fields[] = {"full", "simple"};
+using yaml::Cursor;
+
 constexpr std::string_view k_scope_names[] = {"static", "session"};
 
-Result<CapabilityPrompt> read_prompt(const yaml::Cursor& at)
+constexpr Field<CapabilityPrompt, Cursor> k_prompt_fields[] = {
+    read_only_member<Cursor, &CapabilityPrompt::full>("full", Presence::Required),
+    read_only_member<Cursor, &CapabilityPrompt::simple>("simple"),
+};
+
+Result<CapabilityPrompt> read_prompt(const Cursor& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct CapabilityPrompt", k_prompt_fields));
-    CapabilityPrompt prompt;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: prompt.full = OSTREL_TRY(field->value.read_string()); break;
-        case 1: prompt.simple = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    return prompt;
+    return yaml::read_record(at, "struct CapabilityPrompt", k_prompt_fields);
 }
 
-Result<Capability> read_capability(const yaml::Cursor& at)
+Result<void> read_scope(const Cursor& value, Capability& capability)
 {
-    auto map = OSTREL_TRY(at.read_map("struct Capability", k_capability_fields));
-    Capability capability;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: capability.id = OSTREL_TRY(field->value.read_string()); break;
-        case 1: capability.feature = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
-        case 2:
-            capability.scope = static_cast<CapabilityScope>(OSTREL_TRY(field->value.read_variant(k_scope_names)));
-            break;
-        case 3: capability.prompt = OSTREL_TRY(read_prompt(field->value)); break;
-        case 4: capability.eval = OSTREL_TRY(field->value.read_string()); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    OSTREL_TRY_VOID(map.require(2));
-    OSTREL_TRY_VOID(map.require(3));
-    OSTREL_TRY_VOID(map.require(4));
-    return capability;
+    capability.scope = static_cast<CapabilityScope>(OSTREL_TRY(value.read_variant(k_scope_names)));
+    return ok();
 }
 
-Result<CapabilityManifest> read_manifest(const yaml::Cursor& at)
+constexpr Field<Capability, Cursor> k_capability_fields[] = {
+    read_only_member<Cursor, &Capability::id>("id", Presence::Required),
+    read_only_member<Cursor, &Capability::feature>("feature"),
+    {"scope", read_scope, nullptr, Presence::Required},
+    read_by<Cursor, &Capability::prompt, read_prompt>("prompt", Presence::Required),
+    read_only_member<Cursor, &Capability::eval>("eval", Presence::Required),
+};
+
+Result<Capability> read_capability(const Cursor& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct CapabilityManifest", k_manifest_fields));
-    CapabilityManifest manifest;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: manifest.version = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_u32)).value_or(0); break;
-        case 1: {
-            if (field->value.is_null())
-                break;
-            auto items = OSTREL_TRY(field->value.read_sequence());
-            while (auto item = OSTREL_TRY(items.next()))
-                manifest.capabilities.push_back(OSTREL_TRY(read_capability(*item)));
-            break;
-        }
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    return manifest;
+    return yaml::read_record(at, "struct Capability", k_capability_fields);
+}
+
+Result<void> read_version(const Cursor& value, CapabilityManifest& manifest)
+{
+    manifest.version = OSTREL_TRY(value.read_optional(&Cursor::read_u32)).value_or(0);
+    return ok();
+}
+
+// A null list holds no capabilities.
+Result<void> read_capabilities(const Cursor& value, CapabilityManifest& manifest)
+{
+    if (value.is_null())
+        return ok();
+    auto items = OSTREL_TRY(value.read_sequence());
+    while (auto item = OSTREL_TRY(items.next()))
+        manifest.capabilities.push_back(OSTREL_TRY(read_capability(*item)));
+    return ok();
+}
+
+constexpr Field<CapabilityManifest, Cursor> k_manifest_fields[] = {
+    {"version", read_version},
+    {"capabilities", read_capabilities},
+};
+
+Result<CapabilityManifest> read_manifest(const Cursor& at)
+{
+    return yaml::read_record(at, "struct CapabilityManifest", k_manifest_fields);
 }
 
 } // namespace

@@ -17,7 +17,7 @@
 #include "util/yaml/yaml_emit.hpp"
 #include "util/yaml/yaml_file.hpp"
 #include "util/yaml/yaml_parse.hpp"
-#include "util/yaml/yaml_reader.hpp"
+#include "util/yaml/yaml_fields.hpp"
 
 namespace ostrel::prompts {
 
@@ -35,46 +35,58 @@ namespace {
 
 auto logger() { return log::get("ostrel_lib::prompts"); }
 
-constexpr std::string_view k_overlay_fields[] = {"version", "prompts"};
-constexpr std::string_view k_entry_fields[] = {"system", "user"};
+using yaml::Cursor;
 
-Result<PromptOverlayEntry> read_entry(const yaml::Cursor& at)
+// An entry's texts are written only when set.
+constexpr Field<PromptOverlayEntry, Cursor> k_entry_fields[] = {
+    member<Cursor, &PromptOverlayEntry::system>("system"),
+    member<Cursor, &PromptOverlayEntry::user>("user"),
+};
+
+Result<PromptOverlayEntry> read_entry(const Cursor& at)
 {
-    PromptOverlayEntry entry;
     if (at.is_null())
-        return entry;
-    auto map = OSTREL_TRY(at.read_map("struct PromptOverlayEntry", k_entry_fields));
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: entry.system = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
-        case 1: entry.user = OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_string)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    return entry;
+        return PromptOverlayEntry{};
+    return yaml::read_record(at, "struct PromptOverlayEntry", k_entry_fields);
 }
 
-Result<PromptOverlay> read_overlay_config(const yaml::Cursor& at)
+// The version is read for its type and not kept; the file is always written as version 1.
+Result<void> read_version(const Cursor& value, PromptOverlay&)
 {
-    auto map = OSTREL_TRY(at.read_map("struct PromptOverlayConfig", k_overlay_fields));
-    PromptOverlay overlay;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: OSTREL_TRY(field->value.read_optional(&yaml::Cursor::read_u32)); break;
-        case 1: {
-            auto prompts = OSTREL_TRY(field->value.read_map(decode::kMap));
-            while (auto entry = OSTREL_TRY(prompts.next())) {
-                if (overlay.contains(entry->key))
-                    return fail(prompts.cursor().error_at(entry->key_mark, decode::duplicate_field(entry->key)));
-                overlay.emplace(entry->key, OSTREL_TRY(read_entry(entry->value)));
-            }
-            break;
-        }
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
+    OSTREL_TRY(value.read_optional(&Cursor::read_u32));
+    return ok();
+}
+
+std::optional<yaml::Node> write_version(const PromptOverlay&) { return yaml::plain("1"); }
+
+// A prompt named twice is refused at its second key.
+Result<void> read_prompts(const Cursor& value, PromptOverlay& overlay)
+{
+    auto prompts = OSTREL_TRY(value.read_map(decode::kMap));
+    while (auto entry = OSTREL_TRY(prompts.next())) {
+        if (overlay.contains(entry->key))
+            return fail(prompts.cursor().error_at(entry->key_mark, decode::duplicate_field(entry->key)));
+        overlay.emplace(entry->key, OSTREL_TRY(read_entry(entry->value)));
     }
-    OSTREL_TRY_VOID(map.require(1));
-    return overlay;
+    return ok();
+}
+
+std::optional<yaml::Node> write_prompts(const PromptOverlay& overlay)
+{
+    std::vector<yaml::Entry> prompts;
+    for (const auto& [name, entry] : overlay)
+        prompts.push_back({yaml::Node::scalar(name, yaml::ScalarStyle::SingleQuoted), yaml::write_fields(entry, k_entry_fields)});
+    return yaml::Node::mapping(std::move(prompts));
+}
+
+constexpr Field<PromptOverlay, Cursor> k_overlay_fields[] = {
+    {"version", read_version, write_version},
+    {"prompts", read_prompts, write_prompts, Presence::Required},
+};
+
+Result<PromptOverlay> read_overlay_config(const Cursor& at)
+{
+    return yaml::read_record(at, "struct PromptOverlayConfig", k_overlay_fields);
 }
 
 // A full copy of the prompts from an older build: an entry of `prompts` with a `description` or
@@ -146,21 +158,7 @@ Result<void> move_aside(const std::filesystem::path& path, OverlayState state)
 
 Result<std::string> serialize(const PromptOverlay& overlay)
 {
-    using yaml::Node;
-    auto text = [](const std::string& value) { return Node::scalar(value, yaml::ScalarStyle::SingleQuoted); };
-    std::vector<yaml::Entry> prompts;
-    for (const auto& [name, entry] : overlay) {
-        std::vector<yaml::Entry> fields;
-        if (entry.system)
-            fields.push_back({yaml::plain("system"), text(*entry.system)});
-        if (entry.user)
-            fields.push_back({yaml::plain("user"), text(*entry.user)});
-        prompts.push_back({text(name), Node::mapping(std::move(fields))});
-    }
-    std::vector<yaml::Entry> root;
-    root.push_back({yaml::plain("version"), yaml::plain("1")});
-    root.push_back({yaml::plain("prompts"), Node::mapping(std::move(prompts))});
-    auto emitted = yaml::emit(Node::mapping(std::move(root)));
+    auto emitted = yaml::emit(yaml::write_fields(overlay, k_overlay_fields));
     if (!emitted) {
         logger()->error("Failed to serialize prompts overlay: {}", emitted.error().message());
         return fail("Failed to serialize prompts overlay");

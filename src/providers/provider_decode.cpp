@@ -3,7 +3,7 @@
 #include <span>
 
 #include "util/decode_messages.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 namespace ostrel::providers {
 
@@ -12,20 +12,6 @@ namespace {
 constexpr std::string_view kProviderNames[] = {"Local", "Cloud"};
 constexpr std::string_view kWorkloadNames[] = {"ShortTurn", "AgentTurn", "BatchTransform"};
 constexpr std::string_view kBlockTypes[] = {"text", "tool_use", "tool_result", "thinking", "redacted_thinking", "image"};
-
-// The options of BaseLLMRequest, in their order; the two requests list them after their own.
-constexpr std::size_t kBaseFieldCount = 9;
-#define OSTREL_BASE_FIELDS "model", "model_mode", "system", "system_blocks", "max_tokens", "temperature", \
-                           "response_format", "workload_kind", "reasoning"
-
-constexpr std::string_view kCompletionFields[] = {"messages", OSTREL_BASE_FIELDS};
-constexpr std::string_view kChatRequestFields[] = {"current_turn_start", "messages", "tools", OSTREL_BASE_FIELDS};
-#undef OSTREL_BASE_FIELDS
-static_assert(std::size(kCompletionFields) == 1 + kBaseFieldCount);
-static_assert(std::size(kChatRequestFields) == 3 + kBaseFieldCount);
-
-template <class Json>
-using Reader = json::ObjectReader<Json>;
 
 template <class Json>
 Result<nlohmann::ordered_json> read_any(const Json& value)
@@ -73,58 +59,66 @@ Result<void> require_object(const Json& value, std::string_view expected)
     return ok();
 }
 
-// One member of BaseLLMRequest, by its index among the options.
-template <class Json>
-Result<void> read_base_field(std::size_t index, const Json& value, BaseLLMRequest& options)
+// A row that reads its value into the request's options, for the options shared by both requests.
+template <class Json, class Request, auto Member, auto Read>
+constexpr Field<Request, Json> option(std::string_view name)
 {
-    switch (index) {
-    case 0: options.model = OSTREL_TRY(optional_of(value, json::read_string<Json>)); break;
-    case 1: options.model_mode = OSTREL_TRY(optional_of(value, json::read_string<Json>)); break;
-    case 2: options.system = OSTREL_TRY(optional_of(value, json::read_string<Json>)); break;
-    case 3:
-        options.system_blocks = OSTREL_TRY(optional_of(value, [](const Json& list) {
-            return read_list<SystemBlock>(list, read_system_block<Json>);
-        }));
-        break;
-    case 4: options.max_tokens = OSTREL_TRY(optional_of(value, json::read_u32<Json>)); break;
-    case 5: options.temperature = OSTREL_TRY(optional_of(value, json::read_f32<Json>)); break;
-    case 6: options.response_format = OSTREL_TRY(optional_of(value, read_any<Json>)); break;
-    case 7: options.workload_kind = OSTREL_TRY(read_workload_kind(value)); break;
-    case 8: options.reasoning = OSTREL_TRY(optional_of(value, json::read_string<Json>)); break;
-    }
-    return ok();
+    return {name, [](const Json& value, Request& request) -> Result<void> {
+                auto read = Read(value);
+                if (!read)
+                    return fail(std::move(read).error());
+                request.options.*Member = std::move(*read);
+                return ok();
+            }};
 }
+
+template <class Json>
+Result<std::optional<std::vector<SystemBlock>>> read_optional_system_blocks(const Json& value)
+{
+    return optional_of(value, [](const Json& list) { return read_list<SystemBlock>(list, read_system_block<Json>); });
+}
+
+template <class Json, auto Read>
+auto optional_read(const Json& value)
+{
+    return optional_of(value, Read);
+}
+
+// The options of BaseLLMRequest, in their order; the two requests list them after their own.
+#define OSTREL_OPTION_ROWS(Request)                                                                               \
+    option<Json, Request, &BaseLLMRequest::model, optional_read<Json, json::read_string<Json>>>("model"),           \
+        option<Json, Request, &BaseLLMRequest::model_mode, optional_read<Json, json::read_string<Json>>>("model_mode"), \
+        option<Json, Request, &BaseLLMRequest::system, optional_read<Json, json::read_string<Json>>>("system"),     \
+        option<Json, Request, &BaseLLMRequest::system_blocks, read_optional_system_blocks<Json>>("system_blocks"), \
+        option<Json, Request, &BaseLLMRequest::max_tokens, optional_read<Json, json::read_u32<Json>>>("max_tokens"), \
+        option<Json, Request, &BaseLLMRequest::temperature, optional_read<Json, json::read_f32<Json>>>("temperature"), \
+        option<Json, Request, &BaseLLMRequest::response_format, optional_read<Json, read_any<Json>>>("response_format"), \
+        option<Json, Request, &BaseLLMRequest::workload_kind, read_workload_kind<Json>>("workload_kind"),         \
+        option<Json, Request, &BaseLLMRequest::reasoning, optional_read<Json, json::read_string<Json>>>("reasoning")
+
+template <class Json>
+constexpr Field<CacheControl, Json> kCacheControlFields[] = {
+    read_only_member<Json, &CacheControl::type>("type", Presence::Required),
+};
 
 template <class Json>
 Result<CacheControl> read_cache_control(const Json& value)
 {
-    constexpr std::string_view fields[] = {"type"};
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct CacheControl", fields));
-    CacheControl control;
-    while (auto member = OSTREL_TRY(reader.next()))
-        if (member->index == 0)
-            control.type = OSTREL_TRY(json::read_string(member->value));
-    OSTREL_TRY_VOID(reader.require(0));
-    return control;
+    return json::read_record(value, "struct CacheControl", kCacheControlFields<Json>);
 }
+
+template <class Json>
+constexpr Field<ToolResultImage, Json> kToolResultImageFields[] = {
+    read_only_member<Json, &ToolResultImage::media_type>("media_type", Presence::Required),
+    read_only_member<Json, &ToolResultImage::data>("data", Presence::Required),
+    read_only_member<Json, &ToolResultImage::width>("width"),
+    read_only_member<Json, &ToolResultImage::height>("height"),
+};
 
 template <class Json>
 Result<ToolResultImage> read_tool_result_image(const Json& value)
 {
-    constexpr std::string_view fields[] = {"media_type", "data", "width", "height"};
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct ToolResultImage", fields));
-    ToolResultImage image;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: image.media_type = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: image.data = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: image.width = OSTREL_TRY(optional_of(member->value, json::read_u32<Json>)); break;
-        case 3: image.height = OSTREL_TRY(optional_of(member->value, json::read_u32<Json>)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    OSTREL_TRY_VOID(reader.require(1));
-    return image;
+    return json::read_record(value, "struct ToolResultImage", kToolResultImageFields<Json>);
 }
 
 template <class Json>
@@ -132,6 +126,199 @@ Result<std::vector<ContentBlock>> read_blocks(const Json& value)
 {
     return read_list<ContentBlock>(value, read_content_block<Json>);
 }
+
+// The tag of a content block, read before the variant and passed over by its table.
+template <class Record, class Json>
+Result<void> skip_tag(const Json&, Record&)
+{
+    return ok();
+}
+
+template <class Json>
+Result<std::optional<CacheControl>> read_optional_cache_control(const Json& value)
+{
+    return optional_of(value, read_cache_control<Json>);
+}
+
+template <class Json>
+constexpr Field<SystemBlock, Json> kSystemBlockFields[] = {
+    read_only_member<Json, &SystemBlock::text>("text", Presence::Required),
+    read_by<Json, &SystemBlock::cache_control, read_optional_cache_control<Json>>("cache_control"),
+};
+
+template <class Json>
+constexpr Field<ChatAttachment, Json> kChatAttachmentFields[] = {
+    read_only_member<Json, &ChatAttachment::id>("id"),
+    read_only_member<Json, &ChatAttachment::media_type>("media_type", Presence::Required),
+    read_only_member<Json, &ChatAttachment::data>("data", Presence::Required),
+    read_only_member<Json, &ChatAttachment::width>("width"),
+    read_only_member<Json, &ChatAttachment::height>("height"),
+    read_only_member<Json, &ChatAttachment::name>("name"),
+};
+
+template <class Json>
+Result<std::vector<ChatAttachment>> read_attachments(const Json& value)
+{
+    return read_list<ChatAttachment>(value, read_chat_attachment<Json>);
+}
+
+// `attachments` left out: there are none; null is refused like any other non-list.
+template <class Json>
+constexpr Field<ChatMessage, Json> kChatMessageFields[] = {
+    read_only_member<Json, &ChatMessage::role>("role", Presence::Required),
+    read_only_member<Json, &ChatMessage::content>("content", Presence::Required),
+    read_by<Json, &ChatMessage::attachments, read_attachments<Json>>("attachments"),
+};
+
+template <class Json>
+Result<std::vector<ChatMessage>> read_chat_messages(const Json& value)
+{
+    return read_list<ChatMessage>(value, read_chat_message<Json>);
+}
+
+template <class Json>
+constexpr Field<CompletionRequest, Json> kCompletionFields[] = {
+    read_by<Json, &CompletionRequest::messages, read_chat_messages<Json>>("messages", Presence::Required),
+    OSTREL_OPTION_ROWS(CompletionRequest),
+};
+
+template <class Json>
+constexpr Field<TextBlock, Json> kTextBlockFields[] = {
+    {"type", skip_tag<TextBlock, Json>},
+    read_only_member<Json, &TextBlock::text>("text", Presence::Required),
+};
+
+template <class Json>
+constexpr Field<ToolUseBlock, Json> kToolUseBlockFields[] = {
+    {"type", skip_tag<ToolUseBlock, Json>},
+    read_only_member<Json, &ToolUseBlock::id>("id", Presence::Required),
+    read_only_member<Json, &ToolUseBlock::name>("name", Presence::Required),
+    read_only_member<Json, &ToolUseBlock::input>("input"),
+};
+
+template <class Json>
+Result<std::optional<ToolResultImage>> read_optional_image(const Json& value)
+{
+    return optional_of(value, read_tool_result_image<Json>);
+}
+
+// Null or left out: not an error.
+template <class Json>
+Result<bool> read_is_error(const Json& value)
+{
+    return OSTREL_TRY(optional_of(value, json::read_bool<Json>)).value_or(false);
+}
+
+template <class Json>
+constexpr Field<ToolResultBlock, Json> kToolResultBlockFields[] = {
+    {"type", skip_tag<ToolResultBlock, Json>},
+    read_only_member<Json, &ToolResultBlock::tool_use_id>("tool_use_id", Presence::Required),
+    read_only_member<Json, &ToolResultBlock::content>("content", Presence::Required),
+    read_by<Json, &ToolResultBlock::image, read_optional_image<Json>>("image"),
+    read_by<Json, &ToolResultBlock::is_error, read_is_error<Json>>("is_error"),
+};
+
+template <class Json>
+constexpr Field<ThinkingBlock, Json> kThinkingBlockFields[] = {
+    {"type", skip_tag<ThinkingBlock, Json>},
+    read_only_member<Json, &ThinkingBlock::thinking>("thinking", Presence::Required),
+    read_only_member<Json, &ThinkingBlock::signature>("signature"),
+};
+
+template <class Json>
+constexpr Field<RedactedThinkingBlock, Json> kRedactedThinkingBlockFields[] = {
+    {"type", skip_tag<RedactedThinkingBlock, Json>},
+    read_only_member<Json, &RedactedThinkingBlock::data>("data", Presence::Required),
+};
+
+template <class Json>
+constexpr Field<ImageBlock, Json> kImageBlockFields[] = {
+    {"type", skip_tag<ImageBlock, Json>},
+    read_only_member<Json, &ImageBlock::media_type>("media_type", Presence::Required),
+    read_only_member<Json, &ImageBlock::data>("data", Presence::Required),
+    read_only_member<Json, &ImageBlock::width>("width"),
+    read_only_member<Json, &ImageBlock::height>("height"),
+};
+
+template <class Json>
+constexpr Field<LLMChatMessage, Json> kLLMChatMessageFields[] = {
+    read_only_member<Json, &LLMChatMessage::role>("role", Presence::Required),
+    read_by<Json, &LLMChatMessage::content, read_blocks<Json>>("content", Presence::Required),
+};
+
+template <class Json>
+constexpr Field<ChatToolDefinition, Json> kToolDefinitionFields[] = {
+    read_only_member<Json, &ChatToolDefinition::name>("name", Presence::Required),
+    read_only_member<Json, &ChatToolDefinition::description>("description", Presence::Required),
+    read_only_member<Json, &ChatToolDefinition::parameters>("parameters", Presence::Required),
+};
+
+template <class Json>
+Result<std::optional<std::size_t>> read_optional_index(const Json& value)
+{
+    return optional_of(value, read_index<Json>);
+}
+
+template <class Json>
+Result<std::vector<LLMChatMessage>> read_llm_chat_messages(const Json& value)
+{
+    return read_list<LLMChatMessage>(value, read_llm_chat_message<Json>);
+}
+
+// Null or left out: no tools.
+template <class Json>
+Result<std::vector<ChatToolDefinition>> read_tools(const Json& value)
+{
+    return OSTREL_TRY(optional_of(value, [](const Json& list) {
+               return read_list<ChatToolDefinition>(list, read_tool_definition<Json>);
+           })).value_or(std::vector<ChatToolDefinition>{});
+}
+
+template <class Json>
+constexpr Field<LLMChatRequest, Json> kChatRequestFields[] = {
+    read_by<Json, &LLMChatRequest::current_turn_start, read_optional_index<Json>>("current_turn_start"),
+    read_by<Json, &LLMChatRequest::messages, read_llm_chat_messages<Json>>("messages", Presence::Required),
+    read_by<Json, &LLMChatRequest::tools, read_tools<Json>>("tools"),
+    OSTREL_OPTION_ROWS(LLMChatRequest),
+};
+
+#undef OSTREL_OPTION_ROWS
+
+template <class Json>
+constexpr Field<Usage, Json> kUsageFields[] = {
+    read_only_member<Json, &Usage::input_tokens>("input_tokens", Presence::Required),
+    read_only_member<Json, &Usage::output_tokens>("output_tokens", Presence::Required),
+    read_only_member<Json, &Usage::cache_creation_input_tokens>("cache_creation_input_tokens"),
+    read_only_member<Json, &Usage::cache_read_input_tokens>("cache_read_input_tokens"),
+};
+
+template <class Json>
+Result<std::optional<Usage>> read_optional_usage(const Json& value)
+{
+    return optional_of(value, read_usage<Json>);
+}
+
+template <class Json>
+constexpr Field<CompletionResponse, Json> kCompletionResponseFields[] = {
+    read_only_member<Json, &CompletionResponse::content>("content", Presence::Required),
+    read_only_member<Json, &CompletionResponse::model>("model", Presence::Required),
+    read_only_member<Json, &CompletionResponse::stop_reason>("stop_reason"),
+    read_by<Json, &CompletionResponse::usage, read_optional_usage<Json>>("usage"),
+};
+
+template <class Json>
+constexpr Field<LLMChatResponse, Json> kLLMChatResponseFields[] = {
+    read_by<Json, &LLMChatResponse::content, read_blocks<Json>>("content", Presence::Required),
+    read_only_member<Json, &LLMChatResponse::model>("model", Presence::Required),
+    read_only_member<Json, &LLMChatResponse::stop_reason>("stop_reason"),
+    read_by<Json, &LLMChatResponse::usage, read_optional_usage<Json>>("usage"),
+};
+
+template <class Json>
+constexpr Field<EmbeddingRequest, Json> kEmbeddingRequestFields[] = {
+    read_by<Json, &EmbeddingRequest::input, read_string_list<Json>>("input", Presence::Required),
+    read_only_member<Json, &EmbeddingRequest::model>("model"),
+};
 
 } // namespace
 
@@ -165,77 +352,29 @@ Result<WorkloadKind> read_workload_kind(const Json& value)
 template <class Json>
 Result<SystemBlock> read_system_block(const Json& value)
 {
-    constexpr std::string_view fields[] = {"text", "cache_control"};
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct SystemBlock", fields));
-    SystemBlock block;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: block.text = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: block.cache_control = OSTREL_TRY(optional_of(member->value, read_cache_control<Json>)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    return block;
+    return json::read_record(value, "struct SystemBlock", kSystemBlockFields<Json>);
 }
 
 template <class Json>
 Result<ChatAttachment> read_chat_attachment(const Json& value)
 {
-    constexpr std::string_view fields[] = {"id", "media_type", "data", "width", "height", "name"};
-    constexpr std::string_view expected = "struct ChatAttachment";
     // The array form names every field, the optional ones as null.
-    if (value.is_array() && value.size() != std::size(fields))
+    if (value.is_array() && value.size() != std::size(kChatAttachmentFields<Json>))
         return fail(decode::invalid_length(value.size(), "struct ChatAttachment with 6 elements"));
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, expected, fields));
-    ChatAttachment attachment;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: attachment.id = OSTREL_TRY(optional_of(member->value, json::read_string<Json>)); break;
-        case 1: attachment.media_type = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: attachment.data = OSTREL_TRY(json::read_string(member->value)); break;
-        case 3: attachment.width = OSTREL_TRY(optional_of(member->value, json::read_u32<Json>)); break;
-        case 4: attachment.height = OSTREL_TRY(optional_of(member->value, json::read_u32<Json>)); break;
-        case 5: attachment.name = OSTREL_TRY(optional_of(member->value, json::read_string<Json>)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(1));
-    OSTREL_TRY_VOID(reader.require(2));
-    return attachment;
+    return json::read_record(value, "struct ChatAttachment", kChatAttachmentFields<Json>);
 }
 
 template <class Json>
 Result<ChatMessage> read_chat_message(const Json& value)
 {
-    constexpr std::string_view fields[] = {"role", "content", "attachments"};
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct ChatMessage", fields));
-    ChatMessage message;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: message.role = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: message.content = OSTREL_TRY(json::read_string(member->value)); break;
-        // Left out, there are none; null is refused like any other non-list.
-        case 2: message.attachments = OSTREL_TRY(read_list<ChatAttachment>(member->value, read_chat_attachment<Json>)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    OSTREL_TRY_VOID(reader.require(1));
-    return message;
+    return json::read_record(value, "struct ChatMessage", kChatMessageFields<Json>);
 }
 
 template <class Json>
 Result<CompletionRequest> read_completion_request(const Json& value)
 {
     OSTREL_TRY_VOID(require_object(value, "struct CompletionRequest"));
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct CompletionRequest", kCompletionFields));
-    CompletionRequest request;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        if (member->index == 0)
-            request.messages = OSTREL_TRY(read_list<ChatMessage>(member->value, read_chat_message<Json>));
-        else if (member->index != json::kUnknownMember)
-            OSTREL_TRY_VOID(read_base_field(member->index - 1, member->value, request.options));
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    return request;
+    return json::read_record(value, "struct CompletionRequest", kCompletionFields<Json>);
 }
 
 template <class Json>
@@ -247,224 +386,62 @@ Result<ContentBlock> read_content_block(const Json& value)
     if (tag == value.end())
         return fail(decode::missing_field("type"));
     const auto kind = OSTREL_TRY(json::read_variant(*tag, std::span<const std::string_view>(kBlockTypes)));
-    // Each variant's fields after the tag, which the reader then skips as field 0.
+    // Each variant's fields after the tag, which its table passes over.
     switch (kind) {
-    case 0: {
-        constexpr std::string_view fields[] = {"type", "text"};
-        auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct Text", fields));
-        TextBlock block;
-        while (auto member = OSTREL_TRY(reader.next()))
-            if (member->index == 1)
-                block.text = OSTREL_TRY(json::read_string(member->value));
-        OSTREL_TRY_VOID(reader.require(1));
-        return block;
-    }
-    case 1: {
-        constexpr std::string_view fields[] = {"type", "id", "name", "input"};
-        auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct ToolUse", fields));
-        ToolUseBlock block;
-        while (auto member = OSTREL_TRY(reader.next())) {
-            switch (member->index) {
-            case 1: block.id = OSTREL_TRY(json::read_string(member->value)); break;
-            case 2: block.name = OSTREL_TRY(json::read_string(member->value)); break;
-            case 3: block.input = nlohmann::ordered_json(member->value); break;
-            }
-        }
-        OSTREL_TRY_VOID(reader.require(1));
-        OSTREL_TRY_VOID(reader.require(2));
-        return block;
-    }
-    case 2: {
-        constexpr std::string_view fields[] = {"type", "tool_use_id", "content", "image", "is_error"};
-        auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct ToolResult", fields));
-        ToolResultBlock block;
-        while (auto member = OSTREL_TRY(reader.next())) {
-            switch (member->index) {
-            case 1: block.tool_use_id = OSTREL_TRY(json::read_string(member->value)); break;
-            case 2: block.content = OSTREL_TRY(json::read_string(member->value)); break;
-            case 3: block.image = OSTREL_TRY(optional_of(member->value, read_tool_result_image<Json>)); break;
-            case 4: block.is_error = OSTREL_TRY(optional_of(member->value, json::read_bool<Json>)).value_or(false); break;
-            }
-        }
-        OSTREL_TRY_VOID(reader.require(1));
-        OSTREL_TRY_VOID(reader.require(2));
-        return block;
-    }
-    case 3: {
-        constexpr std::string_view fields[] = {"type", "thinking", "signature"};
-        auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct Thinking", fields));
-        ThinkingBlock block;
-        while (auto member = OSTREL_TRY(reader.next())) {
-            switch (member->index) {
-            case 1: block.thinking = OSTREL_TRY(json::read_string(member->value)); break;
-            case 2: block.signature = OSTREL_TRY(optional_of(member->value, json::read_string<Json>)); break;
-            }
-        }
-        OSTREL_TRY_VOID(reader.require(1));
-        return block;
-    }
-    case 4: {
-        constexpr std::string_view fields[] = {"type", "data"};
-        auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct RedactedThinking", fields));
-        RedactedThinkingBlock block;
-        while (auto member = OSTREL_TRY(reader.next()))
-            if (member->index == 1)
-                block.data = OSTREL_TRY(json::read_string(member->value));
-        OSTREL_TRY_VOID(reader.require(1));
-        return block;
-    }
-    default: {
-        constexpr std::string_view fields[] = {"type", "media_type", "data", "width", "height"};
-        auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct Image", fields));
-        ImageBlock block;
-        while (auto member = OSTREL_TRY(reader.next())) {
-            switch (member->index) {
-            case 1: block.media_type = OSTREL_TRY(json::read_string(member->value)); break;
-            case 2: block.data = OSTREL_TRY(json::read_string(member->value)); break;
-            case 3: block.width = OSTREL_TRY(optional_of(member->value, json::read_u32<Json>)); break;
-            case 4: block.height = OSTREL_TRY(optional_of(member->value, json::read_u32<Json>)); break;
-            }
-        }
-        OSTREL_TRY_VOID(reader.require(1));
-        OSTREL_TRY_VOID(reader.require(2));
-        return block;
-    }
+    case 0: return ContentBlock(OSTREL_TRY(json::read_record(value, "struct Text", kTextBlockFields<Json>)));
+    case 1: return ContentBlock(OSTREL_TRY(json::read_record(value, "struct ToolUse", kToolUseBlockFields<Json>)));
+    case 2: return ContentBlock(OSTREL_TRY(json::read_record(value, "struct ToolResult", kToolResultBlockFields<Json>)));
+    case 3: return ContentBlock(OSTREL_TRY(json::read_record(value, "struct Thinking", kThinkingBlockFields<Json>)));
+    case 4:
+        return ContentBlock(OSTREL_TRY(json::read_record(value, "struct RedactedThinking", kRedactedThinkingBlockFields<Json>)));
+    default: return ContentBlock(OSTREL_TRY(json::read_record(value, "struct Image", kImageBlockFields<Json>)));
     }
 }
 
 template <class Json>
 Result<LLMChatMessage> read_llm_chat_message(const Json& value)
 {
-    constexpr std::string_view fields[] = {"role", "content"};
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct LLMChatMessage", fields));
-    LLMChatMessage message;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: message.role = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: message.content = OSTREL_TRY(read_blocks(member->value)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    OSTREL_TRY_VOID(reader.require(1));
-    return message;
+    return json::read_record(value, "struct LLMChatMessage", kLLMChatMessageFields<Json>);
 }
 
 template <class Json>
 Result<ChatToolDefinition> read_tool_definition(const Json& value)
 {
-    constexpr std::string_view fields[] = {"name", "description", "parameters"};
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct ChatToolDefinition", fields));
-    ChatToolDefinition tool;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: tool.name = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: tool.description = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: tool.parameters = nlohmann::ordered_json(member->value); break;
-        }
-    }
-    for (std::size_t field_idx = 0; field_idx < std::size(fields); ++field_idx)
-        OSTREL_TRY_VOID(reader.require(field_idx));
-    return tool;
+    return json::read_record(value, "struct ChatToolDefinition", kToolDefinitionFields<Json>);
 }
 
 template <class Json>
 Result<LLMChatRequest> read_llm_chat_request(const Json& value)
 {
     OSTREL_TRY_VOID(require_object(value, "struct LLMChatRequest"));
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct LLMChatRequest", kChatRequestFields));
-    LLMChatRequest request;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: request.current_turn_start = OSTREL_TRY(optional_of(member->value, read_index<Json>)); break;
-        case 1: request.messages = OSTREL_TRY(read_list<LLMChatMessage>(member->value, read_llm_chat_message<Json>)); break;
-        case 2:
-            request.tools = OSTREL_TRY(optional_of(member->value, [](const Json& list) {
-                                return read_list<ChatToolDefinition>(list, read_tool_definition<Json>);
-                            })).value_or(std::vector<ChatToolDefinition>{});
-            break;
-        case json::kUnknownMember: break;
-        default: OSTREL_TRY_VOID(read_base_field(member->index - 3, member->value, request.options)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(1));
-    return request;
+    return json::read_record(value, "struct LLMChatRequest", kChatRequestFields<Json>);
 }
 
 template <class Json>
 Result<Usage> read_usage(const Json& value)
 {
-    constexpr std::string_view fields[] = {"input_tokens", "output_tokens", "cache_creation_input_tokens",
-                                           "cache_read_input_tokens"};
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct Usage", fields));
-    Usage usage;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: usage.input_tokens = OSTREL_TRY(json::read_u32(member->value)); break;
-        case 1: usage.output_tokens = OSTREL_TRY(json::read_u32(member->value)); break;
-        case 2: usage.cache_creation_input_tokens = OSTREL_TRY(optional_of(member->value, json::read_u32<Json>)); break;
-        case 3: usage.cache_read_input_tokens = OSTREL_TRY(optional_of(member->value, json::read_u32<Json>)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    OSTREL_TRY_VOID(reader.require(1));
-    return usage;
+    return json::read_record(value, "struct Usage", kUsageFields<Json>);
 }
 
 template <class Json>
 Result<CompletionResponse> read_completion_response(const Json& value)
 {
-    constexpr std::string_view fields[] = {"content", "model", "stop_reason", "usage"};
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct CompletionResponse", fields));
-    CompletionResponse response;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: response.content = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: response.model = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: response.stop_reason = OSTREL_TRY(optional_of(member->value, json::read_string<Json>)); break;
-        case 3: response.usage = OSTREL_TRY(optional_of(member->value, read_usage<Json>)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    OSTREL_TRY_VOID(reader.require(1));
-    return response;
+    return json::read_record(value, "struct CompletionResponse", kCompletionResponseFields<Json>);
 }
 
 template <class Json>
 Result<LLMChatResponse> read_llm_chat_response(const Json& value)
 {
-    constexpr std::string_view fields[] = {"content", "model", "stop_reason", "usage"};
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct LLMChatResponse", fields));
-    LLMChatResponse response;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: response.content = OSTREL_TRY(read_blocks(member->value)); break;
-        case 1: response.model = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: response.stop_reason = OSTREL_TRY(optional_of(member->value, json::read_string<Json>)); break;
-        case 3: response.usage = OSTREL_TRY(optional_of(member->value, read_usage<Json>)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    OSTREL_TRY_VOID(reader.require(1));
-    return response;
+    return json::read_record(value, "struct LLMChatResponse", kLLMChatResponseFields<Json>);
 }
 
 template <class Json>
 Result<EmbeddingRequest> read_embedding_request(const Json& value)
 {
-    constexpr std::string_view fields[] = {"input", "model"};
     // The array form is exactly [input, model]; the model may be null but not left off.
-    if (value.is_array() && value.size() != std::size(fields))
+    if (value.is_array() && value.size() != std::size(kEmbeddingRequestFields<Json>))
         return fail(decode::invalid_length(value.size(), "struct EmbeddingRequest with 2 elements"));
-    auto reader = OSTREL_TRY(Reader<Json>::open(value, "struct EmbeddingRequest", fields));
-    EmbeddingRequest request;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: request.input = OSTREL_TRY(read_string_list(member->value)); break;
-        case 1: request.model = OSTREL_TRY(optional_of(member->value, json::read_string<Json>)); break;
-        }
-    }
-    OSTREL_TRY_VOID(reader.require(0));
-    return request;
+    return json::read_record(value, "struct EmbeddingRequest", kEmbeddingRequestFields<Json>);
 }
 
 Result<ProviderType> decode_json(const nlohmann::ordered_json& value, std::type_identity<ProviderType>)

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 namespace ostrel {
 
@@ -202,17 +202,7 @@ nlohmann::ordered_json to_json(const AvailableFonts& fonts)
 
 nlohmann::ordered_json to_json(const EditorSettings& settings)
 {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    object["font_prose"] = settings.font_prose;
-    object["font_code"] = settings.font_code;
-    object["font_code_ligatures"] = settings.font_code_ligatures;
-    object["font_size"] = settings.font_size;
-    object["content_width"] = settings.content_width;
-    object["code_word_wrap"] = settings.code_word_wrap;
-    object["render_mermaid"] = settings.render_mermaid;
-    object["theme"] = settings.theme;
-    object["defaults_version"] = settings.defaults_version;
-    return object;
+    return json::write_fields(settings, kEditorSettingsFields<nlohmann::ordered_json>);
 }
 
 nlohmann::ordered_json editor_settings_view(const EditorSettings& settings)
@@ -230,24 +220,7 @@ Result<EditorSettings> decode_json(const nlohmann::ordered_json& value, std::typ
     // The page always sends an object; an array would set the fields by position.
     if (!value.is_object())
         return fail(json::mismatch(value, "struct EditorSettings"));
-    auto object = OSTREL_TRY(json::ObjectReader<nlohmann::ordered_json>::open(value, "struct EditorSettings", kEditorSettingsFields));
-    EditorSettings settings;
-    while (auto member = OSTREL_TRY(object.next())) {
-        const auto& field = member->value;
-        switch (member->index) {
-        case 0: settings.font_prose = OSTREL_TRY(json::read_string(field)); break;
-        case 1: settings.font_code = OSTREL_TRY(json::read_string(field)); break;
-        case 2: settings.font_code_ligatures = OSTREL_TRY(json::read_bool(field)); break;
-        case 3: settings.font_size = OSTREL_TRY(json::read_u32(field)); break;
-        case 4: settings.content_width = OSTREL_TRY(json::read_string(field)); break;
-        case 5: settings.code_word_wrap = OSTREL_TRY(json::read_bool(field)); break;
-        case 6: settings.render_mermaid = OSTREL_TRY(json::read_bool(field)); break;
-        case 7: settings.theme = OSTREL_TRY(json::read_string(field)); break;
-        case 8: settings.defaults_version = OSTREL_TRY(json::read_u32(field)); break;
-        default: break; // a key no field names
-        }
-    }
-    return settings;
+    return json::read_record(value, "struct EditorSettings", kEditorSettingsFields<nlohmann::ordered_json>);
 }
 
 } // namespace ostrel

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/record_fields.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {
@@ -38,10 +39,26 @@ struct EditorSettings {
     bool operator==(const EditorSettings&) const = default;
 };
 
-// The field names in declaration order (the keys of the file and of the page's JSON).
-inline constexpr std::string_view kEditorSettingsFields[] = {
-    "font_prose", "font_code", "font_code_ligatures", "font_size", "content_width",
-    "code_word_wrap", "render_mermaid", "theme", "defaults_version"};
+// The field table, in declaration order, which is also the written order: the keys of the file
+// and of the page's JSON, for both languages (`Value` is the JSON value or the YAML cursor).
+template <class Value>
+inline constexpr Field<EditorSettings, Value> kEditorSettingsFields[] = {
+    member<Value, &EditorSettings::font_prose>("font_prose"),
+    member<Value, &EditorSettings::font_code>("font_code"),
+    member<Value, &EditorSettings::font_code_ligatures>("font_code_ligatures"),
+    member<Value, &EditorSettings::font_size>("font_size"),
+    member<Value, &EditorSettings::content_width>("content_width"),
+    member<Value, &EditorSettings::code_word_wrap>("code_word_wrap"),
+    member<Value, &EditorSettings::render_mermaid>("render_mermaid"),
+    member<Value, &EditorSettings::theme>("theme"),
+    member<Value, &EditorSettings::defaults_version>("defaults_version"),
+};
+
+template <>
+struct RecordFields<EditorSettings> {
+    static constexpr std::string_view expected = "struct EditorSettings";
+    template <class Value> static constexpr const auto& table() { return kEditorSettingsFields<Value>; }
+};
 
 // A new record: the per-key defaults at version 2.
 EditorSettings default_editor_settings();
@@ -91,7 +108,7 @@ AvailableFonts get_available_fonts();
 
 nlohmann::ordered_json to_json(const FontOption& option);    // {key, label, css}
 nlohmann::ordered_json to_json(const AvailableFonts& fonts); // {prose, code}
-// The record as stored, its nine keys in declaration order.
+// The record as stored, its keys in table order.
 nlohmann::ordered_json to_json(const EditorSettings& settings);
 
 // What `get_editor_settings` answers: the stored values, except the effective width and theme,

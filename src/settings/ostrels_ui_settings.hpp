@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/record_fields.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {
@@ -55,10 +56,51 @@ struct OstrelsUiSettings {
     bool operator==(const OstrelsUiSettings&) const = default;
 };
 
-inline constexpr std::string_view kOstrelsUiFields[] = {
-    "quick_actions", "selection_toolbar", "file_context_menu", "command_palette", "shortcuts"};
-inline constexpr std::string_view kPlacementFields[] = {"enabled", "items", "max_visible"};
-inline constexpr std::string_view kCommandPaletteFields[] = {"enabled", "show_recent", "recent_limit"};
+// The field tables, in the written order, for the page's JSON and the file's YAML alike (`Value`
+// is the JSON value or the YAML cursor). A placement writes `max_visible` only when set.
+template <class Value>
+inline constexpr Field<PlacementSettings, Value> kPlacementFields[] = {
+    member<Value, &PlacementSettings::enabled>("enabled"),
+    member<Value, &PlacementSettings::items>("items"),
+    member<Value, &PlacementSettings::max_visible>("max_visible"),
+};
+
+template <class Value>
+inline constexpr Field<CommandPaletteSettings, Value> kCommandPaletteFields[] = {
+    member<Value, &CommandPaletteSettings::enabled>("enabled"),
+    member<Value, &CommandPaletteSettings::show_recent>("show_recent"),
+    member<Value, &CommandPaletteSettings::recent_limit>("recent_limit"),
+};
+
+template <>
+struct RecordFields<PlacementSettings> {
+    static constexpr std::string_view expected = "struct PlacementSettings";
+    template <class Value> static constexpr const auto& table() { return kPlacementFields<Value>; }
+};
+
+template <>
+struct RecordFields<CommandPaletteSettings> {
+    static constexpr std::string_view expected = "struct CommandPaletteSettings";
+    template <class Value> static constexpr const auto& table() { return kCommandPaletteFields<Value>; }
+};
+
+// A block read starts from `default_ostrels_ui_settings()`, so a placement key it lacks keeps
+// its default placement.
+template <class Value>
+inline constexpr Field<OstrelsUiSettings, Value> kOstrelsUiFields[] = {
+    member<Value, &OstrelsUiSettings::quick_actions>("quick_actions"),
+    member<Value, &OstrelsUiSettings::selection_toolbar>("selection_toolbar"),
+    member<Value, &OstrelsUiSettings::file_context_menu>("file_context_menu"),
+    member<Value, &OstrelsUiSettings::command_palette>("command_palette"),
+    member<Value, &OstrelsUiSettings::shortcuts>("shortcuts"),
+};
+
+template <>
+struct RecordFields<OstrelsUiSettings> {
+    static constexpr std::string_view expected = "struct OstrelsUiSettings";
+    template <class Value> static constexpr const auto& table() { return kOstrelsUiFields<Value>; }
+    static OstrelsUiSettings start() { return default_ostrels_ui_settings(); }
+};
 
 // The defaults of a placement whose key is missing: nine quick actions shown up to 6, and three
 // items in each of the other two, without a limit.

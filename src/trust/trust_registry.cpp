@@ -17,6 +17,7 @@
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
 #include "util/yaml/yaml.hpp"
+#include "util/yaml/yaml_fields.hpp"
 
 namespace ostrel::trust {
 
@@ -56,47 +57,31 @@ std::uint32_t position_count(std::size_t count)
 
 // ---- reading ----
 
-constexpr std::string_view kFileFields[] = {"version", "playbooks", "exceptions"};
-constexpr std::string_view kPlaybookFields[] = {"path", "hash", "approved_at", "positions"};
-constexpr std::string_view kExceptionsFields[] = {"document", "hash", "recorded_at"};
+using yaml::Cursor;
 
-Result<PlaybookEntry> read_playbook_entry(const yaml::Cursor& at)
-{
-    auto map = OSTREL_TRY(at.read_map("struct PlaybookEntry", kPlaybookFields));
-    PlaybookEntry entry;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: entry.path = OSTREL_TRY(field->value.read_string()); break;
-        case 1: entry.hash = OSTREL_TRY(field->value.read_string()); break;
-        case 2: entry.approved_at = OSTREL_TRY(field->value.read_string()); break;
-        case 3: entry.positions = OSTREL_TRY(field->value.read_u32()); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    for (std::size_t field = 0; field < std::size(kPlaybookFields); ++field)
-        OSTREL_TRY_VOID(map.require(field));
-    return entry;
-}
+// The fields in the written order.
+constexpr Field<PlaybookEntry, Cursor> kPlaybookFields[] = {
+    member<Cursor, &PlaybookEntry::path>("path", Presence::Required),
+    member<Cursor, &PlaybookEntry::hash>("hash", Presence::Required),
+    member<Cursor, &PlaybookEntry::approved_at>("approved_at", Presence::Required),
+    member<Cursor, &PlaybookEntry::positions>("positions", Presence::Required),
+};
 
-Result<ExceptionsEntry> read_exceptions_entry(const yaml::Cursor& at)
+constexpr Field<ExceptionsEntry, Cursor> kExceptionsFields[] = {
+    member<Cursor, &ExceptionsEntry::document>("document"),
+    member<Cursor, &ExceptionsEntry::hash>("hash", Presence::Required),
+    member<Cursor, &ExceptionsEntry::recorded_at>("recorded_at", Presence::Required),
+};
+
+Result<PlaybookEntry> read_playbook_entry(const Cursor& at) { return yaml::read_record(at, "struct PlaybookEntry", kPlaybookFields); }
+
+Result<ExceptionsEntry> read_exceptions_entry(const Cursor& at)
 {
-    auto map = OSTREL_TRY(at.read_map("struct ExceptionsEntry", kExceptionsFields));
-    ExceptionsEntry entry;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: entry.document = OSTREL_TRY(field->value.read_string()); break;
-        case 1: entry.hash = OSTREL_TRY(field->value.read_string()); break;
-        case 2: entry.recorded_at = OSTREL_TRY(field->value.read_string()); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(1));
-    OSTREL_TRY_VOID(map.require(2));
-    return entry;
+    return yaml::read_record(at, "struct ExceptionsEntry", kExceptionsFields);
 }
 
 template <class Item, class Read>
-Result<void> read_list(const yaml::Cursor& at, Read read, std::vector<Item>& into)
+Result<void> read_list(const Cursor& at, Read read, std::vector<Item>& into)
 {
     if (at.is_null())
         return ok(); // a missing, null or empty list is an empty one
@@ -106,50 +91,31 @@ Result<void> read_list(const yaml::Cursor& at, Read read, std::vector<Item>& int
     return ok();
 }
 
-Result<TrustFile> read_trust_file(const yaml::Cursor& at)
+template <class Item, std::size_t N>
+Node list_node(const std::vector<Item>& items, const Field<Item, Cursor> (&table)[N])
 {
-    auto map = OSTREL_TRY(at.read_map("struct TrustFile", kFileFields));
-    TrustFile file;
-    while (auto field = OSTREL_TRY(map.next())) {
-        switch (field->index) {
-        case 0: file.version = OSTREL_TRY(field->value.read_u32()); break;
-        case 1: OSTREL_TRY_VOID(read_list(field->value, read_playbook_entry, file.playbooks)); break;
-        case 2: OSTREL_TRY_VOID(read_list(field->value, read_exceptions_entry, file.exceptions)); break;
-        default: OSTREL_TRY_VOID(field->value.skip());
-        }
-    }
-    OSTREL_TRY_VOID(map.require(0));
-    return file;
+    std::vector<Node> nodes;
+    nodes.reserve(items.size());
+    for (const Item& item : items)
+        nodes.push_back(yaml::write_fields(item, table));
+    return Node::sequence(std::move(nodes));
 }
+
+constexpr Field<TrustFile, Cursor> kFileFields[] = {
+    member<Cursor, &TrustFile::version>("version", Presence::Required),
+    {"playbooks",
+     [](const Cursor& value, TrustFile& file) { return read_list(value, read_playbook_entry, file.playbooks); },
+     [](const TrustFile& file) -> std::optional<Node> { return list_node(file.playbooks, kPlaybookFields); }},
+    {"exceptions",
+     [](const Cursor& value, TrustFile& file) { return read_list(value, read_exceptions_entry, file.exceptions); },
+     [](const TrustFile& file) -> std::optional<Node> { return list_node(file.exceptions, kExceptionsFields); }},
+};
+
+Result<TrustFile> read_trust_file(const Cursor& at) { return yaml::read_record(at, "struct TrustFile", kFileFields); }
 
 // ---- writing ----
 
-Node text_node(const std::string& text) { return Node::scalar(text, yaml::ScalarStyle::SingleQuoted); }
-Node number_node(std::uint64_t value) { return yaml::plain(std::to_string(value)); }
-
-Node trust_file_tree(const TrustFile& file)
-{
-    std::vector<Node> playbooks;
-    for (const PlaybookEntry& entry : file.playbooks)
-        playbooks.push_back(Node::mapping({
-            {yaml::plain("path"), text_node(entry.path)},
-            {yaml::plain("hash"), text_node(entry.hash)},
-            {yaml::plain("approved_at"), text_node(entry.approved_at)},
-            {yaml::plain("positions"), number_node(entry.positions)},
-        }));
-    std::vector<Node> exceptions;
-    for (const ExceptionsEntry& entry : file.exceptions)
-        exceptions.push_back(Node::mapping({
-            {yaml::plain("document"), text_node(entry.document)},
-            {yaml::plain("hash"), text_node(entry.hash)},
-            {yaml::plain("recorded_at"), text_node(entry.recorded_at)},
-        }));
-    return Node::mapping({
-        {yaml::plain("version"), number_node(file.version)},
-        {yaml::plain("playbooks"), Node::sequence(std::move(playbooks))},
-        {yaml::plain("exceptions"), Node::sequence(std::move(exceptions))},
-    });
-}
+Node trust_file_tree(const TrustFile& file) { return yaml::write_fields(file, kFileFields); }
 
 // ---- opening ----
 

@@ -3,121 +3,67 @@
 #include <string_view>
 
 #include "util/decode_messages.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 
 namespace ostrel::batch {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-template <class Item, class Read>
-Result<std::vector<Item>> read_list(const Json& value, Read&& read)
-{
-    if (!value.is_array())
-        return fail(json::mismatch(value, decode::kSequence));
-    std::vector<Item> items;
-    items.reserve(value.size());
-    for (const Json& item : value)
-        items.push_back(OSTREL_TRY(read(item)));
-    return items;
-}
+// The fields in the written order; a field that holds none is left out.
+constexpr Field<PreservedSection, Json> kPreservedFields[] = {
+    member<Json, &PreservedSection::index>("index", Presence::Required),
+    member<Json, &PreservedSection::heading_path>("heading_path", Presence::Required),
+    member<Json, &PreservedSection::raw>("raw", Presence::Required),
+};
 
-Result<std::vector<std::string>> read_strings(const Json& value)
-{
-    return read_list<std::string>(value, json::read_string<Json>);
-}
+constexpr Field<PlaybookRetry, Json> kPlaybookFields[] = {
+    member<Json, &PlaybookRetry::path>("path", Presence::Required),
+    member<Json, &PlaybookRetry::hash>("hash", Presence::Required),
+    member<Json, &PlaybookRetry::group_size>("group_size", Presence::Required),
+};
 
-Result<PreservedSection> read_preserved_section(const Json& value)
-{
-    constexpr std::string_view fields[] = {"index", "heading_path", "raw"};
-    auto reader = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct PreservedSection", fields));
-    PreservedSection section;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: section.index = OSTREL_TRY(json::read_u32(member->value)); break;
-        case 1: section.heading_path = OSTREL_TRY(read_strings(member->value)); break;
-        case 2: section.raw = OSTREL_TRY(json::read_string(member->value)); break;
-        }
-    }
-    for (std::size_t field_idx = 0; field_idx < std::size(fields); ++field_idx)
-        OSTREL_TRY_VOID(reader.require(field_idx));
-    return section;
-}
+} // namespace
+} // namespace ostrel::batch
 
-Result<PlaybookRetry> read_playbook_retry(const Json& value)
-{
-    constexpr std::string_view fields[] = {"path", "hash", "group_size"};
-    auto reader = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct PlaybookRetry", fields));
-    PlaybookRetry playbook;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        switch (member->index) {
-        case 0: playbook.path = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: playbook.hash = OSTREL_TRY(json::read_string(member->value)); break;
-        case 2: playbook.group_size = OSTREL_TRY(json::read_u64(member->value)); break;
-        }
-    }
-    for (std::size_t field_idx = 0; field_idx < std::size(fields); ++field_idx)
-        OSTREL_TRY_VOID(reader.require(field_idx));
-    return playbook;
-}
+namespace ostrel {
+
+template <>
+struct RecordFields<batch::PreservedSection> {
+    static constexpr std::string_view expected = "struct PreservedSection";
+    template <class Value> static constexpr const auto& table() { return batch::kPreservedFields; }
+};
+
+template <>
+struct RecordFields<batch::PlaybookRetry> {
+    static constexpr std::string_view expected = "struct PlaybookRetry";
+    template <class Value> static constexpr const auto& table() { return batch::kPlaybookFields; }
+};
+
+} // namespace ostrel
+
+namespace ostrel::batch {
+namespace {
+
+constexpr Field<BatchRetryState, Json> kStateFields[] = {
+    member<Json, &BatchRetryState::ostrel_id>("ostrel_id", Presence::Required),
+    member<Json, &BatchRetryState::content_hash>("content_hash", Presence::Required),
+    member<Json, &BatchRetryState::chunk_target>("chunk_target", Presence::Required),
+    member<Json, &BatchRetryState::shared_head>("shared_head"),
+    member<Json, &BatchRetryState::failed>("failed", Presence::Required),
+    member<Json, &BatchRetryState::preserved>("preserved", Presence::Required),
+    member<Json, &BatchRetryState::token_ratio_permille>("token_ratio_permille"),
+    member<Json, &BatchRetryState::playbook>("playbook"),
+    member<Json, &BatchRetryState::mac>("mac"),
+};
 
 } // namespace
 
-Json to_json(const BatchRetryState& state)
-{
-    Json out = Json::object();
-    out["ostrel_id"] = state.ostrel_id;
-    out["content_hash"] = state.content_hash;
-    out["chunk_target"] = state.chunk_target;
-    if (state.shared_head)
-        out["shared_head"] = *state.shared_head;
-    out["failed"] = state.failed;
-    Json preserved = Json::array();
-    for (const PreservedSection& section : state.preserved) {
-        Json entry = Json::object();
-        entry["index"] = section.index;
-        entry["heading_path"] = section.heading_path;
-        entry["raw"] = section.raw;
-        preserved.push_back(std::move(entry));
-    }
-    out["preserved"] = std::move(preserved);
-    if (state.token_ratio_permille)
-        out["token_ratio_permille"] = *state.token_ratio_permille;
-    if (state.playbook) {
-        Json playbook = Json::object();
-        playbook["path"] = state.playbook->path;
-        playbook["hash"] = state.playbook->hash;
-        playbook["group_size"] = state.playbook->group_size;
-        out["playbook"] = std::move(playbook);
-    }
-    if (state.mac)
-        out["mac"] = *state.mac;
-    return out;
-}
+Json to_json(const BatchRetryState& state) { return json::write_fields(state, kStateFields); }
 
 Result<BatchRetryState> decode_json(const Json& value, std::type_identity<BatchRetryState>)
 {
-    constexpr std::string_view fields[] = {"ostrel_id", "content_hash", "chunk_target", "shared_head", "failed",
-                                           "preserved", "token_ratio_permille", "playbook", "mac"};
-    auto reader = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct BatchRetryState", fields));
-    BatchRetryState state;
-    while (auto member = OSTREL_TRY(reader.next())) {
-        const Json& item = member->value;
-        switch (member->index) {
-        case 0: state.ostrel_id = OSTREL_TRY(json::read_string(item)); break;
-        case 1: state.content_hash = OSTREL_TRY(json::read_string(item)); break;
-        case 2: state.chunk_target = OSTREL_TRY(json::read_u32(item)); break;
-        case 3: state.shared_head = OSTREL_TRY(json::read_optional(&item, json::read_string<Json>)); break;
-        case 4: state.failed = OSTREL_TRY(read_list<std::uint32_t>(item, json::read_u32<Json>)); break;
-        case 5: state.preserved = OSTREL_TRY(read_list<PreservedSection>(item, read_preserved_section)); break;
-        case 6: state.token_ratio_permille = OSTREL_TRY(json::read_optional(&item, json::read_u32<Json>)); break;
-        case 7: state.playbook = OSTREL_TRY(json::read_optional(&item, read_playbook_retry)); break;
-        case 8: state.mac = OSTREL_TRY(json::read_optional(&item, json::read_string<Json>)); break;
-        }
-    }
-    for (std::size_t required : {0, 1, 2, 4, 5})
-        OSTREL_TRY_VOID(reader.require(required));
-    return state;
+    return json::read_record(value, "struct BatchRetryState", kStateFields);
 }
 
 } // namespace ostrel::batch

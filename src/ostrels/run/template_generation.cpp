@@ -6,14 +6,18 @@
 #include "prompts/prompt_registry.hpp"
 #include "providers/provider_factory.hpp"
 #include "util/code_fence.hpp"
-#include "util/json/json_reader.hpp"
+#include "util/json/json_fields.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel {
 
 namespace {
 
-constexpr std::string_view kSpecFields[] = {"name", "var_type"};
+constexpr Field<GenVariableSpec, nlohmann::ordered_json> kSpecFields[] = {
+    read_only_member<nlohmann::ordered_json, &GenVariableSpec::name>("name", Presence::Required),
+    read_only_member<nlohmann::ordered_json, &GenVariableSpec::var_type>("var_type", Presence::Required),
+};
+
 constexpr std::string_view kContentBlock = "Document:\n{{content}}\n\n";
 constexpr std::string_view kLanguageLine = "Respond in the same language";
 
@@ -78,19 +82,7 @@ bool cut_off(const providers::CompletionResponse& response)
 
 Result<GenVariableSpec> decode_json(const nlohmann::ordered_json& value, std::type_identity<GenVariableSpec>)
 {
-    using Json = nlohmann::ordered_json;
-    auto object = OSTREL_TRY(json::ObjectReader<Json>::open(value, "struct GenVariableSpec", kSpecFields));
-    GenVariableSpec spec;
-    while (auto member = OSTREL_TRY(object.next())) {
-        switch (member->index) {
-        case 0: spec.name = OSTREL_TRY(json::read_string(member->value)); break;
-        case 1: spec.var_type = OSTREL_TRY(json::read_string(member->value)); break;
-        default: break;
-        }
-    }
-    OSTREL_TRY_VOID(object.require(0));
-    OSTREL_TRY_VOID(object.require(1));
-    return spec;
+    return json::read_record(value, "struct GenVariableSpec", kSpecFields);
 }
 
 std::string ensure_content_token(std::string_view text, std::string_view output_contract)

@@ -9,27 +9,42 @@
 // Found values are described as: null, boolean `true`, integer `5`, floating point `1.5`
 // (shortest form, 3.0 for a whole value), string "x" (escaped), sequence, map.
 //
-// A record reader:
+// A record is read and written by its field table (util/record_fields.hpp): one row per field
+// with its key, the member it fills and how its value is read and written. The rows are found by
+// key, never by position, so a field added anywhere in the table cannot take a neighbour's value.
+// A table written over `Value` serves the JSON reader (util/json/json_fields.hpp) and the YAML
+// reader (util/yaml/yaml_fields.hpp) alike:
 //
-//   constexpr std::string_view kRangeFields[] = {"from", "to"};
+//   struct CharRange { std::uint64_t from = 0; std::uint64_t to = 0; std::optional<std::string> label; };
+//
+//   template <class Value>
+//   inline constexpr Field<CharRange, Value> kCharRangeFields[] = {
+//       member<Value, &CharRange::from>("from", Presence::Required),
+//       member<Value, &CharRange::to>("to", Presence::Required),
+//       // A row of its own where the member's type is not a plain one, or the value is checked:
+//       {"label",
+//        [](const Value& value, CharRange& range) -> Result<void> {
+//            range.label = OSTREL_TRY(FieldCodec<Value>::template read<std::optional<std::string>>(value));
+//            return ok();
+//        },
+//        [](const CharRange& range) { return FieldCodec<Value>::write(range.label); }},
+//   };
 //
 //   Result<CharRange> read_char_range(const nlohmann::json& value)
 //   {
-//       auto object = OSTREL_TRY(json::ObjectReader<nlohmann::json>::open(value, "struct CharRange", kRangeFields));
-//       CharRange range;
-//       while (auto member = OSTREL_TRY(object.next())) {
-//           switch (member->index) {
-//           case 0: range.from = OSTREL_TRY(json::read_u64(member->value)); break;
-//           case 1: range.to = OSTREL_TRY(json::read_u64(member->value)); break;
-//           }
-//       }
-//       OSTREL_TRY_VOID(object.require(0));
-//       OSTREL_TRY_VOID(object.require(1));
-//       return range;
+//       return json::read_record(value, "struct CharRange", kCharRangeFields<nlohmann::json>);
+//   }
+//   nlohmann::ordered_json to_json(const CharRange& range)
+//   {
+//       return json::write_fields(range, kCharRangeFields<nlohmann::ordered_json>); // keys in table order
 //   }
 //
-// Reading the members first and settling missing fields after gives the order of faults the
-// records promise: a bad value before a missing field, and of several bad values the first met.
+// json::read_fields reads the members first (keys no row names are passed over) and settles the
+// Required rows after, which gives the order of faults the records promise: a bad value before
+// a missing field, and of several bad values the first met. It hands back the rows met, so
+// a record with more rules (defaults that depend on other fields, aliases, checks across
+// fields) applies them after the table-driven read. A record nested in another, or held in a
+// list, names its table in RecordFields<Record> and is then read and written as a member.
 
 #include <cstdint>
 #include <optional>

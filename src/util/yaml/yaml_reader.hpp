@@ -10,26 +10,17 @@
 //
 // The path is left out for the whole document and the place for line 1 column 1.
 //
-// A record reader, the usual shape:
+// A record is read by its field table (util/yaml/yaml_fields.hpp, described at the top of
+// util/json/json_reader.hpp), which walks `read_map` and `next()` below by key:
 //
-//   constexpr std::string_view kRootFields[] = {"path", "indexing"};
+//   constexpr Field<WorkspaceRoot, yaml::Cursor> kRootFields[] = {
+//       member<yaml::Cursor, &WorkspaceRoot::path>("path", Presence::Required), // "missing field `path`"
+//       member<yaml::Cursor, &WorkspaceRoot::indexing>("indexing"),
+//   };
 //
-//   Result<WorkspaceRoot> read_workspace_root(const yaml::Cursor& at)
-//   {
-//       auto map = OSTREL_TRY(at.read_map("struct WorkspaceRoot", kRootFields));
-//       WorkspaceRoot root;
-//       while (auto field = OSTREL_TRY(map.next())) {
-//           switch (field->index) {
-//           case 0: root.path = OSTREL_TRY(field->value.read_string()); break;
-//           case 1: root.indexing = OSTREL_TRY(field->value.read_bool()); break;
-//           default: OSTREL_TRY_VOID(field->value.skip()); // a key no field names
-//           }
-//       }
-//       OSTREL_TRY_VOID(map.require(0)); // "missing field `path`"
-//       return root;
-//   }
-//
-//   auto root = yaml::decode(text, read_workspace_root);
+//   auto root = yaml::decode(text, [](const yaml::Cursor& at) {
+//       return yaml::read_record(at, "struct WorkspaceRoot", kRootFields);
+//   });
 //
 // `next()` refuses a declared field met a second time ("duplicate field `path`") before its
 // value is read; keys that no field names may repeat (the record decides what a repeat means).
