@@ -209,7 +209,7 @@ ToolCallOutcome view_image(const nlohmann::ordered_json& input, ViewImageRequest
         return failure("The document has no parent folder");
 
     std::optional<std::filesystem::path> file;
-    for (const std::string base : {path_text(document_folder), *root}) {
+    for (const std::string& base : {path_text(document_folder), *root}) {
         auto found = resolve_in_base(base, relative, *root, *canonical_root);
         if (found.refusal)
             return failure(std::move(*found.refusal));

@@ -20,11 +20,6 @@ constexpr std::string_view kPlaybookSuffix = ".playbook.md";
 
 constexpr std::string_view kCannotSave = "This decision cannot be saved.";
 
-Result<std::optional<std::string>> read_optional_text(const Json& value)
-{
-    return json::read_optional(&value, json::read_string<Json>);
-}
-
 // The text trimmed; none when that leaves nothing.
 std::optional<std::string> trimmed_or_absent(const std::optional<std::string>& text)
 {

@@ -278,7 +278,7 @@ TEST(HttpClient, APinnedHostGoesToItsAddressesAndNowhereElse)
     EXPECT_EQ(fake.requests().back().header("Host"), "pinned.invalid:" + std::to_string(port));
 
     // Any other host or port is refused before anything is sent.
-    for (const std::string other : {fake.origin() + "/x", "http://pinned.invalid:" + std::to_string(port + 1) + "/x"}) {
+    for (const std::string& other : {fake.origin() + "/x", "http://pinned.invalid:" + std::to_string(port + 1) + "/x"}) {
         auto refused = client.send({"GET", other, {}, {}});
         ASSERT_FALSE(refused) << other;
         EXPECT_EQ(refused.error().kind, HttpFailureKind::InvalidRequest) << other;
