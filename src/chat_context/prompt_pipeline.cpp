@@ -367,7 +367,8 @@ ZoneD zone_d(const PromptBudget& budget, std::uint32_t recent_budget, const Chat
 // The prompt's accounting and its log lines.
 void account_and_log(ChatPrompt& prompt, providers::ProviderType provider, const std::optional<std::string>& model,
                      const PromptBudget& budget, const SystemZones& zones, std::uint32_t zone_b_tokens,
-                     std::uint32_t zone_c_tokens, const ZoneD& zone, const ChatPromptInput& input,
+                     std::uint32_t system_tokens, std::uint32_t zone_c_tokens, const ZoneD& zone,
+                     const ChatPromptInput& input,
                      const std::vector<providers::ChatMessage>& history, std::string_view new_message)
 {
     const std::size_t older = history.size() - zone.taken;
@@ -379,7 +380,6 @@ void account_and_log(ChatPrompt& prompt, providers::ProviderType provider, const
     stats.zone_b_tokens = zone_b_tokens;
     stats.zone_c_tokens = zone_c_tokens;
     stats.zone_d_tokens = zone.tokens;
-    const std::uint32_t system_tokens = add(add(zones.zone_a_tokens, zones.preferences_tokens), zone_b_tokens);
     const std::uint32_t total = add(add(system_tokens, zone_c_tokens), zone.tokens);
     const std::uint32_t usable = sub(budget.context_window, budget.output_reserve);
     stats.utilisation = budget.output_reserve >= budget.context_window
@@ -454,8 +454,8 @@ ChatPrompt build_chat_prompt(providers::ProviderType provider, const std::option
     for (const auto& message : older)
         prompt.older_messages.emplace_back(message.role, message.content);
 
-    account_and_log(prompt, provider, model, budget, zones, zone_b_tokens, zone_c.tokens, recent, input, history,
-                    new_message);
+    account_and_log(prompt, provider, model, budget, zones, zone_b_tokens, system_tokens, zone_c.tokens, recent, input,
+                    history, new_message);
     return prompt;
 }
 

@@ -337,7 +337,10 @@ bool keeps_attribute(const Attribute& attribute)
     return harmless_address(*attribute.value);
 }
 
-void write_text_escaped(std::string_view text, std::string& out)
+// An attribute's value as the document wrote it, inside double quotes: its character references
+// already stand for what they mean, so "&" is kept as it is (escaping it would show "&amp;" where
+// the document meant "&"), and only what could end the quotes or open a tag is escaped.
+void write_attribute_text(std::string_view text, std::string& out)
 {
     for (const char c : text) {
         switch (c) {
@@ -374,14 +377,14 @@ void write_picture_link(const Tag& tag, std::string_view address, bool inside_li
             description = *attribute.value;
     if (!inside_link) {
         out.append("<a href=\"");
-        write_text_escaped(address, out);
+        write_attribute_text(address, out);
         out.append("\">");
     }
     if (!description.empty()) {
-        write_text_escaped(description, out);
+        write_attribute_text(description, out);
         out.append(" (");
     }
-    write_text_escaped(address, out);
+    write_attribute_text(address, out);
     if (!description.empty())
         out.push_back(')');
     if (!inside_link)
@@ -412,7 +415,7 @@ void write_tag(const Tag& tag, std::string& out)
         if (!attribute.value)
             continue;
         out.append("=\"");
-        write_text_escaped(*attribute.value, out);
+        write_attribute_text(*attribute.value, out);
         out.push_back('"');
     }
     out.append(tag.self_closing ? " />" : ">");
