@@ -207,6 +207,7 @@ convert::ConversionChild conversion_child(const TestHooks& hooks)
     if (hooks.conversion_memory)
         child.address_space_limit = *hooks.conversion_memory;
     child.stall_marker = hooks.conversion_stall;
+    child.traceable = hooks.traceable;
     if (hooks.conversion_stall_limit)
         child.stall_time_limit = std::chrono::milliseconds(*hooks.conversion_stall_limit);
     return child;
@@ -214,12 +215,13 @@ convert::ConversionChild conversion_child(const TestHooks& hooks)
 
 
 // The process-wide settings made before anything else runs.
-void configure_process()
+void configure_process(const TestHooks& hooks)
 {
     // No process of the user's may attach to the program, read its memory or take its descriptors
     // (the conversion children among them, should one be taken over): that takes the privilege to
     // trace any process. The program writes no core file either, which would hold its secrets.
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    if (!hooks.traceable)
+        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     log::init_from_environment();
     // Big blocks (request bodies, documents, their JSON) come from the system and go back to it when
     // freed. Left to itself the allocator raises this bound to the largest block freed so far, and
@@ -362,12 +364,12 @@ int run_conversion_child(int argc, char** argv, const TestHooks& hooks)
 {
     log::init_from_environment();
     return convert::run_conversion_child(std::vector<std::string>(argv + 2, argv + argc), hooks.conversion_stall,
-                                         hooks.conversion_probes);
+                                         hooks.conversion_probes, hooks.traceable);
 }
 
 int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins origins, TestHooks hooks)
 {
-    configure_process();
+    configure_process(hooks);
 
     // Read now: a restart after an update must start the program that is at this path then.
     const auto executable = platform::current_executable().value_or("/proc/self/exe");

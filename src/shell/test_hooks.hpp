@@ -28,6 +28,7 @@ inline constexpr const char* kConversionStallVariable = "OSTREL_TEST_CONVERSION_
 inline constexpr const char* kConversionStallLimitVariable = "OSTREL_TEST_CONVERSION_STALL_LIMIT_MS";
 inline constexpr const char* kConversionMemoryVariable = "OSTREL_TEST_CONVERSION_MEMORY";
 inline constexpr const char* kConversionProbesVariable = "OSTREL_TEST_CONVERSION_PROBES";
+inline constexpr const char* kTraceableVariable = "OSTREL_TEST_TRACEABLE";
 
 struct TestHooks {
     // The answer script of the scripted file dialogs; they replace the real ones when set.
@@ -51,6 +52,10 @@ struct TestHooks {
     // Whether a conversion child takes a request to try, once confined, the calls it must not make
     // and report how each ended (child_probes.hpp).
     bool conversion_probes = false;
+    // Whether the program and its conversion children stay open to a process of their user
+    // (dumpable), so that a test run by an ordinary user may read their memory maps and executable
+    // in /proc: only root may read those of a process that is not.
+    bool traceable = false;
 };
 
 // The hooks named by the environment: each variable that is set and not empty.

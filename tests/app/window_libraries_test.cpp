@@ -5,6 +5,8 @@
 // its HTTP server and the TLS and compression libraries that come with it; neither loads the PDF
 // renderer's module with Pango and Cairo before a PDF export. The libraries the program carries
 // inside it (ICU, libcrypto, YAML, RE2, cmark-gfm, zlib, spdlog, {fmt}) are not opened beside it.
+// Both are left dumpable (the test flavour's hook), so that their maps can be read when the tests
+// are not run by root.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -77,6 +79,7 @@ TEST(WindowLibrariesTest, InvokeRunsWithoutThem)
         ::setenv("OSTREL_DATA_DIR", data.c_str(), 1);
         ::setenv("OSTREL_CONFIG_DIR", config.c_str(), 1);
         ::setenv("DISPLAY", ":97", 1);
+        ::setenv("OSTREL_TEST_TRACEABLE", "1", 1);
         // Without a session bus the keychain is never reached, so neither is GLib.
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         ::unsetenv("XDG_RUNTIME_DIR");
@@ -125,7 +128,8 @@ TEST(WindowLibrariesTest, ServeRunsWithoutThem)
     testing::BackgroundProcess served({testing::ostrel_binary(), "serve", "--port", "0"},
                                       {{"OSTREL_DATA_DIR", (home / "data").string()},
                                        {"OSTREL_CONFIG_DIR", (home / "config").string()},
-                                       {"DISPLAY", ":97"}});
+                                       {"DISPLAY", ":97"},
+                                       {"OSTREL_TEST_TRACEABLE", "1"}});
     ASSERT_TRUE(served.wait_for_output("http://127.0.0.1:", std::chrono::seconds(30))) << served.stderr_text();
     const auto map = memory_map(served.pid());
     expect_no_window_library(map, "serve");

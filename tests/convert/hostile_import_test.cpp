@@ -415,9 +415,12 @@ TEST_F(HostileImportTest, TheChildRunsUnderItsAddressSpaceLimitAndAKillFromOutsi
 TEST_F(HostileImportTest, TheChildAllocatesWithMimallocWhereTheSystemHasIt)
 {
     ASSERT_FALSE(mimalloc_start_variables().empty()) << "no libmimalloc.so.2 beside the C library (scripts/setup installs it)";
+    // Left dumpable, so that its map can be read when the tests are not run by root.
+    conversion_child->traceable = true;
     auto [pending, child] = start_stalled_import("stall-me.html");
     const std::string mapped = testing::read_text("/proc/" + std::to_string(child) + "/maps");
     EXPECT_NE(mapped.find("/libmimalloc.so.2"), std::string::npos);
+    conversion_child->traceable = false;
 
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     (void)pending.get();

@@ -52,6 +52,10 @@ TEST(UpdaterRestartTest, InstallAndRestartRunTheNewProgramOnTheSamePort)
     ::setenv("OSTREL_BINARY", program.c_str(), 1);
     testing::ServedProgram served(home / "user", {{"OSTREL_TEST_UPDATE_ORIGINS", feed.origin()},
                                                   {"OSTREL_TEST_UPDATE_PUBKEY", signer.public_key()},
+                                                  // Its executable link, read below, is open to
+                                                  // the tests' user only when the program is
+                                                  // left dumpable.
+                                                  {"OSTREL_TEST_TRACEABLE", "1"},
                                                   {"OSTREL_LOG", "info"}});
     ::setenv("OSTREL_BINARY", saved.c_str(), 1);
     ASSERT_TRUE(served.ready());

@@ -10,10 +10,10 @@
 
 namespace ostrel::convert {
 
-Result<void> prepare_conversion_child()
+Result<void> prepare_conversion_child(bool traceable)
 {
     // exec made the child dumpable again, whatever its parent was.
-    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+    if (!traceable && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
         return fail("not dumpable: ", os_error_text(errno));
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return fail("no_new_privs: ", os_error_text(errno));

@@ -24,8 +24,9 @@
 
 namespace ostrel::convert {
 
-// The first step; fails with the system's text where the kernel refuses it.
-Result<void> prepare_conversion_child();
+// The first step; fails with the system's text where the kernel refuses it. `traceable` (the test
+// flavour's hook) leaves the child dumpable.
+Result<void> prepare_conversion_child(bool traceable = false);
 
 // The second step, for converting `source`. Fails when a feature the kernel has could not be put in
 // place; the answer lists what the kernel lacks (for the log).

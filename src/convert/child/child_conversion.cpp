@@ -161,7 +161,7 @@ ChildRun ended_run(const platform::ChildEvent& end, Collected& collected)
 std::string child_key(const ConversionChild& child)
 {
     std::string key = child.program.native() + '\0' + std::to_string(child.address_space_limit) + '\0' +
-                      child.stall_marker.value_or("");
+                      child.stall_marker.value_or("") + (child.traceable ? "\0traceable" : "");
     for (const std::string& entry : child.environment)
         key += '\0' + entry;
     return key;
@@ -177,6 +177,8 @@ Result<StartedChild> start_child(const ConversionChild& child)
         command.environment.push_back(std::move(variable));
     if (child.stall_marker)
         command.environment.push_back(std::string(kConversionStallVariable) + "=" + *child.stall_marker);
+    if (child.traceable)
+        command.environment.push_back(std::string(kTraceableVariable) + "=1");
     command.address_space_limit = child.address_space_limit;
     command.raw_stdout = true;
     command.input_pipe = true;

@@ -44,6 +44,8 @@ struct ConversionChild {
     // conversion_child.hpp), and its import waits `stall_time_limit` instead of the usual limit.
     std::optional<std::string> stall_marker;
     std::chrono::milliseconds stall_time_limit{1000};
+    // Test flavour only: the child stays open to a process of its user (conversion_child.hpp).
+    bool traceable = false;
     // How many of its conversions run at once (conversion_slots.hpp); none: the machine's bound,
     // shared by every conversion of the program.
     std::shared_ptr<ConversionSlots> slots;

@@ -127,13 +127,13 @@ std::optional<Request> read_request(bool probes)
 } // namespace
 
 int run_conversion_child(const std::vector<std::string>& arguments, const std::optional<std::string>& stall_marker,
-                         bool probes)
+                         bool probes, bool traceable)
 {
     // Every logger writes through one shared sink: its pattern is set through any of them.
     conversion_logger()->set_pattern("%l\t%n\t%v");
     if (!arguments.empty())
         return kChildUsageExit;
-    if (auto prepared = prepare_conversion_child(); !prepared)
+    if (auto prepared = prepare_conversion_child(traceable); !prepared)
         conversion_logger()->warn("conversion child: {}", prepared.error().message());
     // The program holds its allocator to two heaps and gives freed memory back early, for the
     // memory it keeps at rest (run_app.cpp); a child converts one file and ends. It runs with

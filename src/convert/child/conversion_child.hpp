@@ -36,8 +36,9 @@ inline constexpr int kChildUsageExit = 64;
 
 // The child's whole run, given the arguments after the mode's name (none). Test flavour only:
 // `stall_marker`: a source whose file name contains it is never converted, the child waits to be
-// killed; `probes`: the child takes a probe's request (child_probes.hpp).
+// killed; `probes`: the child takes a probe's request (child_probes.hpp); `traceable`: the child
+// stays dumpable, so that a test not run by root may read its memory map.
 int run_conversion_child(const std::vector<std::string>& arguments, const std::optional<std::string>& stall_marker,
-                         bool probes = false);
+                         bool probes = false, bool traceable = false);
 
 } // namespace ostrel::convert
