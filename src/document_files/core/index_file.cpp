@@ -166,10 +166,14 @@ IndexedDocumentValues indexed_values(std::string_view path, const fs::path& file
 // then take one by one. The file's read stays in `file`.
 Result<std::optional<SettledRow>> index_settled_file(Database& database, std::string_view path, const CallFile& file)
 {
-    const std::optional<std::string> id = file.id();
-    // The id the row must end up with (step 4's check) reads the block its own way: both agree
-    // on every ordinary file.
-    if (!id || !utf8::is_valid(file.read->bytes) || document_id_in_text(file.read->bytes) != id)
+    if (!file.read || !utf8::is_valid(file.read->bytes))
+        return std::optional<SettledRow>();
+    // The id the row must end up with (step 4's check) is read from the whole text. On valid
+    // UTF-8 below the read limit the id the file carries (`file.id()`) is read from the same text
+    // the same way, so the one reading serves both; a longer file is read both ways.
+    const std::string_view bytes = file.read->bytes;
+    const std::optional<std::string> id = document_id_in_text(bytes);
+    if (!id || (bytes.size() >= kDocumentIdReadLimit && file.id() != id))
         return std::optional<SettledRow>();
     return write_indexed_document_if_settled(database, indexed_values(path, file.path, *file.read, *id));
 }
