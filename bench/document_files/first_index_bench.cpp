@@ -6,7 +6,9 @@
 //   folders, under a root with indexing on. The counter per_note is the time of one index_file.
 //   Case 0: the notes carry ids and automatic indexing is off (a row written, nothing chunked);
 //   case 1: ids, automatic indexing on (chunked too); case 2: no ids, automatic indexing on (every
-//   note also gets an id written into it).
+//   note also gets an id written into it). The counter batches is the number of joined
+//   transactions an iteration's rows took (database/joined_writes.hpp): near the number of notes with
+//   one caller, and fewer as more calls are in flight.
 //   `strace -f -c` on this benchmark gives the system calls per note.
 
 #include <atomic>
@@ -140,6 +142,8 @@ void index_fresh_notes(benchmark::State& state, std::size_t callers)
             return;
         }
     }
+    state.counters["batches"] =
+        benchmark::Counter(static_cast<double>(home.database->joined_batches()), benchmark::Counter::kAvgIterations);
     state.counters["per_note"] = benchmark::Counter(static_cast<double>(notes),
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
