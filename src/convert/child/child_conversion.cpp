@@ -161,7 +161,7 @@ ChildRun ended_run(const platform::ChildEvent& end, Collected& collected)
 std::string child_key(const ConversionChild& child)
 {
     std::string key = child.program.native() + '\0' + std::to_string(child.address_space_limit) + '\0' +
-                      child.stall_marker.value_or("") + (child.traceable ? "\0traceable" : "");
+                      child.stall_marker.value_or("") + '\0' + (child.traceable ? "traceable" : "");
     for (const std::string& entry : child.environment)
         key += '\0' + entry;
     return key;
