@@ -104,9 +104,13 @@ bool is_own_file(const Resolved& resolved, bool for_reading)
 
 std::optional<fs::path> resolve_guarded_path(const fs::path& path)
 {
-    // Links are followed as the system does, at most 40 deep.
+    // A path that exists comes back from the system with every link on it followed, its last one
+    // too: nothing is left to follow. The guard resolves two or three paths for every call.
+    if (auto canonical = canonicalize_path(path))
+        return std::move(*canonical);
+    // Otherwise links are followed as the system does, at most 40 deep.
     constexpr int kMaxLinks = 40;
-    auto resolved = resolve_guard_path(path);
+    auto resolved = resolve_missing_guard_path(path);
     for (int hop = 0; resolved && hop < kMaxLinks; ++hop) {
         struct stat info {};
         if (::lstat(resolved->c_str(), &info) != 0 || !S_ISLNK(info.st_mode))

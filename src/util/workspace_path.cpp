@@ -150,6 +150,11 @@ std::optional<std::filesystem::path> resolve_guard_path(const std::filesystem::p
 {
     if (auto canonical = canonicalize_path(path))
         return std::move(*canonical);
+    return resolve_missing_guard_path(path);
+}
+
+std::optional<std::filesystem::path> resolve_missing_guard_path(const std::filesystem::path& path)
+{
     const std::string& native = path.native();
     std::vector<std::string_view> components = path_components(native);
     for (std::string_view component : components)

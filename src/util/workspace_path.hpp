@@ -52,6 +52,8 @@ Result<std::filesystem::path> canonicalize_path(const std::filesystem::path& pat
 // ("/"-joined). Nothing when the path contains "..", or when no ancestor exists (a relative path
 // whose first folder is missing). Never fails.
 std::optional<std::filesystem::path> resolve_guard_path(const std::filesystem::path& path);
+// The same for a path that canonicalize_path could not resolve: the ancestor's part alone.
+std::optional<std::filesystem::path> resolve_missing_guard_path(const std::filesystem::path& path);
 
 // The root among `roots` that holds `path` component-wise, after normalising both: the one
 // whose text as stored is longest in bytes, the later one in the list on a tie. Gives its
