@@ -28,9 +28,13 @@ const EDITS: readonly [string, (state: EditorState) => ChangeSpec][] = [
 
 describe('the headings field moved through edits', () => {
   it('holds the headings a full walk of the new text finds, after each edit of a list', () => {
-    // The field starts from a tree of the whole text, however slowly the first parse runs.
-    const parsedFirst = EditorState.create({ doc: note(24), extensions: [markdownLanguage()] });
-    ensureSyntaxTree(parsedFirst, parsedFirst.doc.length, 1e9);
+    // The field starts from a tree of the whole text, however slowly the first parse runs. The text
+    // is longer than the part a new state parses at once, so the first tree never holds it all:
+    // parsing it to the end changes only the parse under way, and a transaction then takes the
+    // finished tree (a reconfiguration alone keeps the state's tree as it was).
+    const first = EditorState.create({ doc: note(48), extensions: [markdownLanguage()] });
+    ensureSyntaxTree(first, first.doc.length, 1e9);
+    const parsedFirst = first.update({}).state;
     let state = parsedFirst.update({ effects: StateEffect.appendConfig.of(headingsField) }).state;
     expect(placed(state.field(headingsField))).toEqual(placed(rebuilt(state)));
     for (const [label, edit] of EDITS) {

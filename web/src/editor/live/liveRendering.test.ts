@@ -14,7 +14,8 @@ const extensions = [markdownLanguage(), revealedSpans(), caretSnapping(), headin
 function stateOf(doc: string, caret = 0): EditorState {
   const state = EditorState.create({ doc, selection: EditorSelection.cursor(caret), extensions });
   ensureSyntaxTree(state, doc.length, 1000);
-  return state;
+  // The parse finished after the state was made: a transaction takes the whole tree into it.
+  return state.update({}).state;
 }
 
 const text = (doc: string, range: TextRange) => doc.slice(range.from, range.to);

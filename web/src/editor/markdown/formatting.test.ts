@@ -11,7 +11,8 @@ function stateOf(marked: string): EditorState {
   const doc = marked.replace('⟨', '').replace('⟩', '');
   const state = EditorState.create({ doc, selection: EditorSelection.range(from, to), extensions: [markdownLanguage()] });
   ensureSyntaxTree(state, doc.length, 1000);
-  return state;
+  // The parse finished after the state was made: a transaction takes the whole tree into it.
+  return state.update({}).state;
 }
 
 function apply(marked: string, format: InlineFormat = FORMATS.bold): string | null {

@@ -12,7 +12,8 @@ function stateOf(marked: string): EditorState {
   const doc = marked.slice(0, caret) + marked.slice(caret + 1);
   const state = EditorState.create({ doc, selection: EditorSelection.cursor(caret), extensions: [markdownLanguage()] });
   ensureSyntaxTree(state, state.doc.length, 1000);
-  return state;
+  // The parse finished after the state was made: a transaction takes the whole tree into it.
+  return state.update({}).state;
 }
 
 /** The text after the command with "|" at the caret, or null when the command does not handle the key. */
