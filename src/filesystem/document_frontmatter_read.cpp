@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "filesystem/document_frontmatter.hpp"
-#include "filesystem/frontmatter_document.hpp"
+#include "filesystem/document_id.hpp"
 #include "filesystem/yaml_values.hpp"
 #include "util/white_space.hpp"
 #include "util/yaml/yaml_error.hpp"
@@ -210,19 +210,21 @@ Result<void> keep_frontmatter_key(const yaml::MapReader&, const yaml::Field& fie
     return ok();
 }
 
-// Without an id or times of its own, the front matter takes those of a new document.
+// Without an id or times of its own, the front matter takes those of a new document. A new id is
+// drawn only when it is missing: most front matter that lacks its times has its id, and every note
+// indexed reads its front matter.
 Result<DocumentFrontmatter> read_frontmatter(const Cursor& at)
 {
     DocumentFrontmatter record;
     const auto met = OSTREL_TRY(yaml::read_fields(at, "struct DocumentFrontmatter", kRecordFields, record, keep_frontmatter_key));
-    if (!met.has("id") || !met.has("created") || !met.has("modified")) {
-        DocumentFrontmatter fresh = new_document_frontmatter();
-        if (!met.has("id"))
-            record.id = std::move(fresh.id);
+    if (!met.has("id"))
+        record.id = generate_document_id();
+    if (!met.has("created") || !met.has("modified")) {
+        const UtcTime now = now_utc();
         if (!met.has("created"))
-            record.created = fresh.created;
+            record.created = now;
         if (!met.has("modified"))
-            record.modified = fresh.modified;
+            record.modified = now;
     }
     return record;
 }
