@@ -47,15 +47,35 @@ Result<void> run_in_savepoint(const JoinedWrites::Work& work, Connection& connec
 void JoinedWrites::run_batch(Database& database, const std::vector<Waiting*>& batch)
 {
     auto locked = database.lock();
-    auto begun = Transaction::begin(*locked, TransactionMode::Immediate);
-    if (!begun) {
-        for (Waiting* waiting : batch)
-            waiting->outcome = Unexpected(begun.error());
-        return;
-    }
-    Transaction transaction = std::move(*begun);
+    std::optional<Transaction> transaction;
+    // Whether a work that succeeded has its writes in the open transaction.
+    bool holds_writes = false;
     for (Waiting* waiting : batch) {
-        waiting->outcome = run_in_savepoint(*waiting->work, *locked);
+        if (!transaction) {
+            auto begun = Transaction::begin(*locked, TransactionMode::Immediate);
+            if (!begun) {
+                // This work and those after it are not run; the earlier ones failed and hold nothing.
+                for (Waiting* other : batch)
+                    if (!other->outcome)
+                        other->outcome = Unexpected(begun.error());
+                return;
+            }
+            transaction.emplace(std::move(*begun));
+        }
+        if (!holds_writes) {
+            // Nothing of the batch is in the transaction yet, so the transaction itself serves as
+            // this work's savepoint: its failure rolls back only its own writes. A savepoint would
+            // copy every page the work changes into its journal first, about a tenth of writing one
+            // row, and most batches hold one work.
+            waiting->outcome = run_guarded(*waiting->work, *locked);
+            if (!*waiting->outcome) {
+                transaction.reset();
+                continue;
+            }
+            holds_writes = true;
+        } else {
+            waiting->outcome = run_in_savepoint(*waiting->work, *locked);
+        }
         if (!locked->in_transaction()) {
             // The transaction is gone with the writes of every earlier work: none of them holds,
             // and the works not run yet are not run.
@@ -67,7 +87,9 @@ void JoinedWrites::run_batch(Database& database, const std::vector<Waiting*>& ba
             return;
         }
     }
-    if (auto committed = transaction.commit(); !committed)
+    if (!transaction)
+        return;
+    if (auto committed = transaction->commit(); !committed)
         for (Waiting* waiting : batch)
             if (waiting->outcome->has_value())
                 waiting->outcome = Unexpected(committed.error());

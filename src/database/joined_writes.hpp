@@ -6,6 +6,8 @@
 // waiting at that moment, its own among them, and runs them one after the other under one hold of
 // the database lock, in one transaction ("BEGIN IMMEDIATE"), each inside a savepoint of its own:
 // a work that fails is rolled back to its savepoint and fails only its own call, the others stay.
+// (Until a work has succeeded, the transaction itself stands in for the savepoint: a failure
+// rolls it back and the next work begins a new one.)
 // One commit then ends the batch, and every caller of it is answered only after that commit (with
 // the commit's failure, when it fails: nothing of the batch is then kept). Callers that arrive
 // while a batch runs wait for it, and the next batch takes them all at once.

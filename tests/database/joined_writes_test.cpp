@@ -2,6 +2,7 @@
 // time share one transaction, each caller gets its own outcome, and a failing caller undoes only
 // what it wrote.
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -67,6 +68,62 @@ TEST(JoinedTransaction, CallersWaitingTogetherShareOneCommitAndKeepTheirOwnOutco
               (std::vector<std::string>{"a", "b", "c", "first"}));
     // Nothing was left open.
     EXPECT_FALSE(db->lock()->in_transaction());
+}
+
+// Wherever a failing write stands in its batch (the first one of a batch runs without a savepoint
+// of its own), it undoes only what it wrote and the writes around it stay.
+TEST(JoinedTransaction, AFailingWriteUndoesOnlyItsOwnRowsWhereverItStandsInTheBatch)
+{
+    const std::vector<std::vector<std::string>> batches{
+        {"refused", "a", "b"}, {"refused", "refused", "c"}, {"a", "refused", "b"}, {"a", "b", "refused"}, {"refused"},
+    };
+    for (const auto& names : batches) {
+        TempDir dir;
+        auto db = open_or_die(dir / "ostrel.db");
+        ASSERT_TRUE(db);
+        exec(*db, "CREATE TABLE notes (name TEXT NOT NULL)");
+        const std::uint64_t batches_before = db->joined_batches();
+        // A first caller leads a batch of its own, whose write waits until the others have come one
+        // at a time: the next batch takes them in this order.
+        std::vector<std::optional<Result<std::string>>> outcomes(names.size());
+        std::optional<Result<std::string>> leader;
+        std::atomic<bool> leading = false;
+        std::atomic<bool> released = false;
+        std::vector<std::thread> callers;
+        callers.emplace_back([&] {
+            leader = db->joined_transaction([&](Connection& c) {
+                leading = true;
+                while (!released)
+                    std::this_thread::yield();
+                return insert_note(c, "lead");
+            });
+        });
+        while (!leading)
+            std::this_thread::yield();
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            callers.emplace_back([&, index] {
+                outcomes[index] = db->joined_transaction([&](Connection& c) { return insert_note(c, names[index]); });
+            });
+            while (db->joined_waiting() != index + 1)
+                std::this_thread::yield();
+        }
+        released = true;
+        for (auto& caller : callers)
+            caller.join();
+
+        ASSERT_TRUE(leader && *leader);
+        std::vector<std::string> kept{"lead"};
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            ASSERT_TRUE(outcomes[index]);
+            EXPECT_EQ(outcomes[index]->has_value(), names[index] != "refused") << index;
+            if (names[index] != "refused")
+                kept.push_back(names[index]);
+        }
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(column(*db, "SELECT name FROM notes ORDER BY name"), kept) << names.front();
+        EXPECT_EQ(db->joined_batches() - batches_before, 2u);
+        EXPECT_FALSE(db->lock()->in_transaction());
+    }
 }
 
 TEST(JoinedTransaction, AFailedCommitFailsEveryCallerOfItsBatch)
