@@ -4,14 +4,8 @@
 
 namespace ostrel {
 
-std::size_t white_space_length_at(std::string_view text, std::size_t pos)
+std::size_t non_ascii_white_space_length_at(std::string_view text, std::size_t pos)
 {
-    if (pos >= text.size())
-        return 0;
-    // Most text is ASCII, whose white space needs no decoding (the word count of every indexed note
-    // asks this of each byte).
-    if (const auto first = static_cast<unsigned char>(text[pos]); first < 0x80)
-        return is_white_space(first) ? 1 : 0;
     const utf8::DecodedChar decoded = utf8::decode_at(text, pos);
     return decoded.valid && is_white_space(decoded.code_point) ? decoded.length : 0;
 }

@@ -23,9 +23,21 @@ inline bool is_white_space(char32_t c)
            c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// The same for a character that does not begin with an ASCII byte.
+std::size_t non_ascii_white_space_length_at(std::string_view text, std::size_t pos);
+
 // The length in bytes of the white-space character that begins at `pos`, or 0 when the
-// character there is not white space (or is not valid UTF-8, or `pos` is at the end).
-std::size_t white_space_length_at(std::string_view text, std::size_t pos);
+// character there is not white space (or is not valid UTF-8, or `pos` is at the end). Inline, as
+// most text is ASCII, whose white space needs no decoding: the word count of every indexed note
+// asks this of each byte.
+inline std::size_t white_space_length_at(std::string_view text, std::size_t pos)
+{
+    if (pos >= text.size())
+        return 0;
+    if (const auto first = static_cast<unsigned char>(text[pos]); first < 0x80)
+        return is_white_space(first) ? 1 : 0;
+    return non_ascii_white_space_length_at(text, pos);
+}
 
 // The length in bytes of the white-space character that ends at `end` (exclusive), or 0.
 std::size_t white_space_length_before(std::string_view text, std::size_t end);
