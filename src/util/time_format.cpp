@@ -1,7 +1,7 @@
 #include "util/time_format.hpp"
 
-#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "util/white_space.hpp"
 
@@ -27,18 +27,41 @@ CivilTime to_civil(UtcTime time)
             static_cast<unsigned>(clock.seconds().count()), static_cast<long long>(clock.subseconds().count())};
 }
 
+// `value` in `width` decimal digits, zeros first: what "%0<width>u" writes for a value that fits.
+// The formats below write a time for every row the system stores, often many a call.
+void append_digits(std::string& out, unsigned long long value, int width)
+{
+    char digits[20];
+    for (int index = width - 1; index >= 0; --index) {
+        digits[index] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(digits, static_cast<std::size_t>(width));
+}
+
 std::string format_date_part(const CivilTime& civil)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", civil.year, civil.month, civil.day);
-    return buffer;
+    // A time in nanoseconds lies between the years 1677 and 2262: four digits, no sign.
+    std::string out;
+    out.reserve(10);
+    append_digits(out, static_cast<unsigned>(civil.year), 4);
+    out += '-';
+    append_digits(out, civil.month, 2);
+    out += '-';
+    append_digits(out, civil.day, 2);
+    return out;
 }
 
 std::string format_time_part(const CivilTime& civil)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", civil.hour, civil.minute, civil.second);
-    return buffer;
+    std::string out;
+    out.reserve(8);
+    append_digits(out, civil.hour, 2);
+    out += ':';
+    append_digits(out, civil.minute, 2);
+    out += ':';
+    append_digits(out, civil.second, 2);
+    return out;
 }
 
 // ".120", ".123456", ".123456700" or nothing: the fewest of 0, 3, 6 and 9 digits that hold the
@@ -47,14 +70,15 @@ std::string format_fraction(long long nanoseconds)
 {
     if (nanoseconds == 0)
         return {};
-    char buffer[32];
+    std::string out = ".";
+    const auto value = static_cast<unsigned long long>(nanoseconds);
     if (nanoseconds % 1'000'000 == 0)
-        std::snprintf(buffer, sizeof buffer, ".%03lld", nanoseconds / 1'000'000);
+        append_digits(out, value / 1'000'000, 3);
     else if (nanoseconds % 1'000 == 0)
-        std::snprintf(buffer, sizeof buffer, ".%06lld", nanoseconds / 1'000);
+        append_digits(out, value / 1'000, 6);
     else
-        std::snprintf(buffer, sizeof buffer, ".%09lld", nanoseconds);
-    return buffer;
+        append_digits(out, value, 9);
+    return out;
 }
 
 constexpr std::string_view kInvalid = "input contains invalid characters";

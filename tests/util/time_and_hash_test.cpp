@@ -25,6 +25,10 @@ TEST(TimeFormat, WrittenForms)
     EXPECT_EQ(format_rfc3339(whole + nanoseconds{123456700}, UtcSuffix::Z), "2025-03-14T09:26:53.123456700Z");
     EXPECT_EQ(format_utc_date(whole), "2025-03-14");
     EXPECT_EQ(format_utc_time(whole), "09:26:53");
+    // Every field at its narrowest and widest, near both ends of the times a nanosecond count holds.
+    EXPECT_EQ(format_rfc3339(at(1678, 1, 1, 0, 0, 0, 1), UtcSuffix::Z), "1678-01-01T00:00:00.000000001Z");
+    EXPECT_EQ(format_rfc3339(at(2261, 12, 31, 23, 59, 59, 999'999'000), UtcSuffix::Z), "2261-12-31T23:59:59.999999Z");
+    EXPECT_EQ(format_rfc3339(at(1970, 1, 1, 0, 0, 0), UtcSuffix::PlusZero), "1970-01-01T00:00:00+00:00");
 }
 
 TEST(TimeFormat, ParseAccepts)
