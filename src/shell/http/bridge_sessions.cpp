@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "util/content_hash.hpp"
 #include "util/log.hpp"
 
 namespace ostrel {
@@ -35,14 +35,10 @@ std::string hex(const unsigned char* bytes, std::size_t size)
     return text;
 }
 
-std::string digest_of(const std::string& token)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("the SHA-256 digest failed");
-    return hex(digest, size);
-}
+// The SHA-256 of the token in lowercase hexadecimal, as the sessions are stored. Every call of
+// the page asks it once: the digest functions themselves, where the generic interface first looked
+// its algorithm up again each time.
+std::string digest_of(const std::string& token) { return sha256_hex(token); }
 
 bool same_secret(const std::string& given, const std::string& expected)
 {
