@@ -65,8 +65,8 @@ void JoinedWrites::run_batch(Database& database, const std::vector<Waiting*>& ba
         if (!holds_writes) {
             // Nothing of the batch is in the transaction yet, so the transaction itself serves as
             // this work's savepoint: its failure rolls back only its own writes. A savepoint would
-            // copy every page the work changes into its journal first, about a tenth of writing one
-            // row, and most batches hold one work.
+            // copy every page the work changes into its journal first, about a sixth of indexing
+            // one note, and most batches hold one work.
             waiting->outcome = run_guarded(*waiting->work, *locked);
             if (!*waiting->outcome) {
                 transaction.reset();

@@ -23,7 +23,8 @@ inline bool is_white_space(char32_t c)
            c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The same for a character that does not begin with an ASCII byte.
+// white_space_length_at (below) for a character that does not begin with an ASCII byte; `pos` is
+// inside the text.
 std::size_t non_ascii_white_space_length_at(std::string_view text, std::size_t pos);
 
 // The length in bytes of the white-space character that begins at `pos`, or 0 when the

@@ -36,8 +36,8 @@ std::string hex(const unsigned char* bytes, std::size_t size)
 }
 
 // The SHA-256 of the token in lowercase hexadecimal, as the sessions are stored. Every call of
-// the page asks it once: the digest functions themselves, where the generic interface first looked
-// its algorithm up again each time.
+// the page hashes its token once: the program's own SHA-256 helper does it directly, where the
+// generic OpenSSL call looked the algorithm up again for each call.
 std::string digest_of(const std::string& token) { return sha256_hex(token); }
 
 bool same_secret(const std::string& given, const std::string& expected)
