@@ -95,43 +95,6 @@ struct MemberOf<Member> {
 };
 } // namespace record_fields_detail
 
-// The row of a member read and written as its plain type: `member<Value, &Usage::input_tokens>("input_tokens")`.
-template <class Value, auto Member>
-constexpr auto member(std::string_view name, Presence presence = Presence::Optional)
-{
-    using Record = typename record_fields_detail::MemberOf<Member>::record;
-    using T = typename record_fields_detail::MemberOf<Member>::type;
-    using Codec = FieldCodec<Value>;
-    return Field<Record, Value>{
-        name,
-        [](const Value& value, Record& record) -> Result<void> {
-            auto read = Codec::template read<T>(value);
-            if (!read)
-                return fail(std::move(read).error());
-            record.*Member = std::move(*read);
-            return ok();
-        },
-        [](const Record& record) -> std::optional<typename Codec::Out> { return Codec::template write<T>(record.*Member); },
-        presence,
-    };
-}
-
-// The row of an optional member written as null when it holds none (`member` leaves it out).
-template <class Value, auto Member>
-constexpr auto nullable_member(std::string_view name, Presence presence = Presence::Optional)
-{
-    using Record = typename record_fields_detail::MemberOf<Member>::record;
-    using Codec = FieldCodec<Value>;
-    auto row = member<Value, Member>(name, presence);
-    row.write = [](const Record& record) -> std::optional<typename Codec::Out> {
-        const auto& value = record.*Member;
-        if (!value)
-            return Codec::null();
-        return Codec::write(*value);
-    };
-    return row;
-}
-
 // The row of a member read by the record's own function `Read` (Result<T>(const Value&)), for a
 // value with rules of its own; the record is not written by this row.
 template <class Value, auto Member, auto Read>
@@ -152,25 +115,41 @@ constexpr auto read_by(std::string_view name, Presence presence = Presence::Opti
     };
 }
 
-// The same row for a field that is only read (the record is never written in this language), so
-// its type needs only a reader.
+// The same row for a field of a plain type that is only read (the record is never written in
+// this language), so its type needs only a reader.
 template <class Value, auto Member>
 constexpr auto read_only_member(std::string_view name, Presence presence = Presence::Optional)
 {
+    using T = typename record_fields_detail::MemberOf<Member>::type;
+    return read_by<Value, Member, &FieldCodec<Value>::template read<T>>(name, presence);
+}
+
+// The row of a member read and written as its plain type: `member<Value, &Usage::input_tokens>("input_tokens")`.
+template <class Value, auto Member>
+constexpr auto member(std::string_view name, Presence presence = Presence::Optional)
+{
     using Record = typename record_fields_detail::MemberOf<Member>::record;
     using T = typename record_fields_detail::MemberOf<Member>::type;
-    return Field<Record, Value>{
-        name,
-        [](const Value& value, Record& record) -> Result<void> {
-            auto read = FieldCodec<Value>::template read<T>(value);
-            if (!read)
-                return fail(std::move(read).error());
-            record.*Member = std::move(*read);
-            return ok();
-        },
-        nullptr,
-        presence,
+    using Codec = FieldCodec<Value>;
+    auto row = read_only_member<Value, Member>(name, presence);
+    row.write = [](const Record& record) -> std::optional<typename Codec::Out> { return Codec::template write<T>(record.*Member); };
+    return row;
+}
+
+// The row of an optional member written as null when it holds none (`member` leaves it out).
+template <class Value, auto Member>
+constexpr auto nullable_member(std::string_view name, Presence presence = Presence::Optional)
+{
+    using Record = typename record_fields_detail::MemberOf<Member>::record;
+    using Codec = FieldCodec<Value>;
+    auto row = member<Value, Member>(name, presence);
+    row.write = [](const Record& record) -> std::optional<typename Codec::Out> {
+        const auto& value = record.*Member;
+        if (!value)
+            return Codec::null();
+        return Codec::write(*value);
     };
+    return row;
 }
 
 // Which rows of a table a read met, for records that check more after the table-driven read.

@@ -126,28 +126,16 @@ public:
     // A connection's two ends stay what they were when it opened: asked once, not for every request.
     void get_remote_ip_and_port(std::string& ip, int& port) const override
     {
-        if (!m_remote) {
-            m_remote.emplace();
-            sockaddr_storage address{};
-            socklen_t length = sizeof address;
-            if (::getpeername(m_sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-                address_of(address, m_remote->ip, m_remote->port);
-        }
-        ip = m_remote->ip;
-        port = m_remote->port;
+        const End& end = end_of(m_remote, ::getpeername);
+        ip = end.ip;
+        port = end.port;
     }
 
     void get_local_ip_and_port(std::string& ip, int& port) const override
     {
-        if (!m_local) {
-            m_local.emplace();
-            sockaddr_storage address{};
-            socklen_t length = sizeof address;
-            if (::getsockname(m_sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-                address_of(address, m_local->ip, m_local->port);
-        }
-        ip = m_local->ip;
-        port = m_local->port;
+        const End& end = end_of(m_local, ::getsockname);
+        ip = end.ip;
+        port = end.port;
     }
 
     socket_t socket() const override { return m_sock; }
@@ -225,6 +213,19 @@ private:
     };
     mutable std::optional<End> m_remote;
     mutable std::optional<End> m_local;
+
+    // The end `ask` names (getpeername, getsockname), asked of the system the first time only.
+    End& end_of(std::optional<End>& cached, int (*ask)(int, sockaddr*, socklen_t*)) const
+    {
+        if (!cached) {
+            cached.emplace();
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            if (ask(m_sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+                address_of(address, cached->ip, cached->port);
+        }
+        return *cached;
+    }
 };
 
 std::chrono::milliseconds limit_of(time_t sec, time_t usec)
