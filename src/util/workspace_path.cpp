@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -113,14 +114,21 @@ namespace {
 // the path cannot be opened, or when /proc does not give an absolute path for it (not mounted, a
 // file outside this process's root, a file deleted meanwhile): the caller then resolves it as
 // before, with the same errors.
-std::optional<std::filesystem::path> opened_path(const std::filesystem::path& path)
+//
+// Sets `missing` to the error when the system says no such path exists (a name is missing, or
+// stands below a file), so that no second way of resolving it is tried: every other way would
+// walk the same names and fail the same.
+std::optional<std::filesystem::path> opened_path(const std::filesystem::path& path, int& missing)
 {
     constexpr std::string_view kDeleted = " (deleted)";
     if (path.empty())
         return std::nullopt;
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            missing = errno;
         return std::nullopt;
+    }
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     std::array<char, 4097> buffer{};
     const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
@@ -137,8 +145,11 @@ std::optional<std::filesystem::path> opened_path(const std::filesystem::path& pa
 
 Result<std::filesystem::path> canonicalize_path(const std::filesystem::path& path)
 {
-    if (auto opened = opened_path(path))
+    int missing = 0;
+    if (auto opened = opened_path(path, missing))
         return std::move(*opened);
+    if (missing != 0)
+        return fail(os_error(missing));
     std::error_code error;
     std::filesystem::path canonical = std::filesystem::canonical(path, error);
     if (error)
