@@ -2,7 +2,9 @@
 #include "settings/settings_update_if_changed.hpp"
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <variant>
 
 #include <unistd.h>
@@ -37,12 +39,35 @@ std::filesystem::path relative_roots_base(const OstrelConfig& config)
     return home_folder().value_or(config.settings_path().parent_path());
 }
 
+// The last settings read from a text, and what they were read from.
+struct ReadSettings {
+    std::mutex mutex;
+    std::string text;
+    std::filesystem::path base;
+    std::optional<UserConfig> settings;
+};
+
 // The settings as the file reads, each relative root anchored: one absolute path for every
 // reader, whatever folder the program was started in.
+//
+// Most calls of the page read the file again, and it is almost always the text read last time:
+// those bytes give the settings read last time without decoding the YAML again.
 Result<UserConfig> settings_of_text(const OstrelConfig& config, std::string_view text)
 {
+    static ReadSettings last;
+    std::error_code ignored;
+    const std::filesystem::path base = std::filesystem::absolute(relative_roots_base(config), ignored);
+    {
+        std::lock_guard lock(last.mutex);
+        if (last.settings && last.text == text && last.base == base)
+            return *last.settings;
+    }
     auto settings = OSTREL_TRY(deserialize_user_config(text));
-    anchor_relative_roots(settings.workspaces.roots, relative_roots_base(config));
+    anchor_relative_roots(settings.workspaces.roots, base);
+    std::lock_guard lock(last.mutex);
+    last.text = text;
+    last.base = base;
+    last.settings = settings;
     return settings;
 }
 

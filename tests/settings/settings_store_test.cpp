@@ -53,6 +53,31 @@ TEST_F(SettingsStoreTest, TheStrictReaderNeverWrites)
     EXPECT_THAT(data_files(), ElementsAre("settings.yaml"));
 }
 
+// The same text read again gives what it gave, unless the home folder, where a relative root is
+// anchored, is another; a changed text is read anew.
+TEST_F(SettingsStoreTest, ATextReadAgainGivesTheSettingsOfItsHome)
+{
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home ? old_home : "";
+    const auto first_root = [&] { return read_user_config(*config).value().workspaces.roots.at(0).path; };
+    write_settings("workspaces:\n  roots:\n    - path: Notes\n");
+    setenv("HOME", (home.path() / "one").c_str(), 1);
+    const std::string in_one = first_root();
+    const std::string in_one_again = first_root();
+    setenv("HOME", (home.path() / "two").c_str(), 1);
+    const std::string in_two = first_root();
+    write_settings("workspaces:\n  roots:\n    - path: Drafts\n");
+    const std::string changed = first_root();
+    if (old_home)
+        setenv("HOME", saved_home.c_str(), 1);
+    else
+        unsetenv("HOME");
+    EXPECT_EQ(in_one, (home.path() / "one" / "Notes").string());
+    EXPECT_EQ(in_one_again, in_one);
+    EXPECT_EQ(in_two, (home.path() / "two" / "Notes").string());
+    EXPECT_EQ(changed, (home.path() / "two" / "Drafts").string());
+}
+
 TEST_F(SettingsStoreTest, TheWrittenFormHasEveryKeyInOrder)
 {
     auto settings = default_user_config();
