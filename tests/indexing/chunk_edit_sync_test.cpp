@@ -3,9 +3,11 @@
 // counts, kinds) and gives the answer that a sync from the whole new text gives, for a table of
 // edits, one after another, with LF and CRLF line ends.
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "database/database.hpp"
 #include "indexing/chunk_store/chunk_statements.hpp"
 #include "indexing/chunk_store/chunk_sync.hpp"
+#include "indexing/chunking/incremental_chunking.hpp"
 #include "indexing/long_note_edits.hpp"
 #include "support/database_probe.hpp"
 #include "support/temp_dir.hpp"
@@ -186,6 +189,39 @@ TEST_F(ChunkEditSync, ACopyOfAChunkThatStandsElsewhereClaimsAsInAWholeSync)
         EXPECT_EQ(names_of(by_edit.unchanged_ids, edited_origin), names_of(by_whole.unchanged_ids, whole_origin));
         EXPECT_EQ(names_of(by_edit.deleted_ids, edited_origin), names_of(by_whole.deleted_ids, whole_origin));
     }
+}
+
+// Notes synced side by side, as a first index syncs them, may share one commit; each still
+// remembers its own sync, so the next save of each chunks only around its edit.
+TEST_F(ChunkEditSync, SyncsSideBySideEachRememberTheirOwn)
+{
+    constexpr std::size_t kNotes = 6;
+    // Long enough for a sync to keep the record that a save after an edit starts from.
+    const std::string note = ostrel::testing::long_note(2 * kRecordedChunkingMinBytes);
+    const std::string edited = ostrel::testing::note_edits(note)[1].text;
+    std::vector<std::string> ids;
+    for (std::size_t n = 0; n < kNotes; ++n) {
+        ids.push_back("side-" + std::to_string(n));
+        ostrel::testing::exec(*m_db, "INSERT INTO document_index (id, file_path, file_name, file_hash, file_size, "
+                                     "file_modified_at, title, created_at, updated_at) VALUES ('" +
+                                         ids.back() + "', '/ws/" + ids.back() + ".md', 'n', 'h', 0, 't', 'Doc', 't', 't')");
+    }
+    std::atomic<std::size_t> ready = 0;
+    std::vector<std::thread> syncs;
+    for (const std::string& id : ids)
+        syncs.emplace_back([&, id] {
+            ++ready;
+            while (ready < kNotes)
+                std::this_thread::yield();
+            sync(id, note);
+        });
+    for (auto& thread : syncs)
+        thread.join();
+
+    const std::size_t edits_before = edit_syncs();
+    for (const std::string& id : ids)
+        sync(id, edited);
+    EXPECT_EQ(edit_syncs(), edits_before + kNotes);
 }
 
 } // namespace

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <unordered_set>
 
 #include "database/database.hpp"
@@ -12,6 +10,7 @@
 #include "filesystem/frontmatter_block.hpp"
 #include "embeddings/active_vec_table.hpp"
 #include "indexing/chunk_store/chunk_edit_write.hpp"
+#include "indexing/chunk_store/last_sync_memo.hpp"
 #include "indexing/chunking/incremental_chunking.hpp"
 #include "indexing/chunking/chunk_markdown.hpp"
 #include "util/content_hash.hpp"
@@ -36,70 +35,7 @@ Result<bool> skip_playbook_document(Database& database, std::string_view documen
 
 namespace {
 
-// What the last sync of a document in this process left: the digest of the text and title it
-// chunked, the rows' ids in place order, and a fingerprint of the rows' ids and content hashes
-// (read from the index on document and hash, without touching the rows themselves). A later sync
-// of the same text over the same rows would match every chunk to the row in its place and write
-// nothing, so it is answered without chunking the text again (chunking is most of a save's cost).
-// Every other change to the rows changes the fingerprint: rows inserted, deleted or moved to
-// another document, an id taken again by a row of other content. Only a sync rewrites a kept
-// row's place, section path, offsets or token count, and every sync forgets the document's memo
-// first (and only `sync_document_chunks` records it again, after its commit).
-//
-// For a long body the memo also keeps the chunking's record (incremental_chunking.hpp), so that a
-// save after an edit chunks only around the edit and writes only the rows it touched
-// (chunk_edit_write.hpp); the record also tells an unchanged body, so an entry with one keeps no
-// digest (one whose record is dropped then chunks whole once). Records are large (about a tenth of
-// their body): only the most recent ones are kept, up to `kMaxRecordBytes` in all.
-struct LastSync {
-    const Database* database = nullptr;
-    std::string text_digest;
-    std::uint64_t rows_fingerprint = 0;
-    std::vector<std::int64_t> ids_in_place_order;
-    std::shared_ptr<const ChunkingRecord> chunking;
-    std::uint64_t recorded_at = 0; // the memo's clock when the record was kept
-};
-
-struct LastSyncMemo {
-    std::mutex mutex;
-    std::map<std::string, LastSync, std::less<>> entries;
-    // Counts every forgetting: a sync records its memo only when nothing was forgotten between its
-    // commit and the recording, so a writer running in between cannot be missed.
-    std::uint64_t generation = 0;
-    std::uint64_t clock = 0;
-};
-
 std::atomic<std::size_t> g_edit_syncs{0};
-
-LastSyncMemo& last_syncs()
-{
-    static LastSyncMemo memo;
-    return memo;
-}
-
-// Enough for every note of a large workspace; past it the memo starts again empty.
-constexpr std::size_t kMaxRememberedSyncs = 50'000;
-// The chunking records kept for all documents together.
-constexpr std::size_t kMaxRecordBytes = 32 * 1024 * 1024;
-
-// Drops the oldest records until those left weigh no more than the limit (the memo's lock held).
-void trim_records(LastSyncMemo& memo)
-{
-    for (;;) {
-        std::size_t total = 0;
-        LastSync* oldest = nullptr;
-        for (auto& [id, entry] : memo.entries) {
-            if (!entry.chunking)
-                continue;
-            total += entry.chunking->weight();
-            if (!oldest || entry.recorded_at < oldest->recorded_at)
-                oldest = &entry;
-        }
-        if (total <= kMaxRecordBytes || !oldest)
-            return;
-        oldest->chunking.reset();
-    }
-}
 
 std::string text_digest(std::string_view text, std::string_view title)
 {
@@ -111,43 +47,11 @@ std::string text_digest(std::string_view text, std::string_view title)
     return hash.finish_hex();
 }
 
-std::optional<LastSync> remembered_sync(const Database& database, std::string_view document_id)
-{
-    std::lock_guard lock(last_syncs().mutex);
-    const auto found = last_syncs().entries.find(document_id);
-    if (found == last_syncs().entries.end() || found->second.database != &database)
-        return std::nullopt;
-    return found->second;
-}
-
-std::uint64_t memo_generation()
-{
-    std::lock_guard lock(last_syncs().mutex);
-    return last_syncs().generation;
-}
-
-void remember_sync(std::string_view document_id, LastSync sync, std::uint64_t generation)
-{
-    std::lock_guard lock(last_syncs().mutex);
-    if (last_syncs().generation != generation)
-        return;
-    if (last_syncs().entries.size() >= kMaxRememberedSyncs)
-        last_syncs().entries.clear();
-    sync.recorded_at = ++last_syncs().clock;
-    const bool has_record = sync.chunking != nullptr;
-    last_syncs().entries[std::string(document_id)] = std::move(sync);
-    if (has_record)
-        trim_records(last_syncs());
-}
-
 } // namespace
 
 void forget_last_sync(std::string_view document_id)
 {
-    std::lock_guard lock(last_syncs().mutex);
-    ++last_syncs().generation;
-    if (const auto found = last_syncs().entries.find(document_id); found != last_syncs().entries.end())
-        last_syncs().entries.erase(found);
+    LastSyncMemo::shared().forget(document_id);
 }
 
 namespace {
@@ -231,7 +135,7 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
     };
     if (OSTREL_TRY(skip_playbook_document(database, document_id)))
         return ChunkSyncResult{};
-    const std::optional<LastSync> last = remembered_sync(database, document_id);
+    const std::optional<LastSync> last = LastSyncMemo::shared().find(database, document_id);
     const auto unchanged_answer = [&]() -> Result<std::optional<ChunkSyncResult>> {
         if (OSTREL_TRY(stored_rows_fingerprint(*database.lock(), document_id)) != last->rows_fingerprint)
             return std::optional<ChunkSyncResult>();
@@ -251,7 +155,7 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
     }
     const std::string_view body = body_with_offset(text).body;
     std::optional<std::uint64_t> fingerprint;
-    std::uint64_t generation = 0;
+    std::uint64_t read_at = 0; // the memo's clock after the sync forgot its document
     std::vector<std::int64_t> place_ids; // each chunk's row, in chunk order
     std::optional<VecTableName> vec_table;
     if (auto resolved = embeddings::resolve_active_vec_table(database))
@@ -260,7 +164,7 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
         if (!fingerprint || place_ids.size() != chunk_count)
             return;
         LastSync sync{&database, std::move(digest), *fingerprint, std::move(place_ids), std::move(record)};
-        remember_sync(document_id, std::move(sync), generation);
+        LastSyncMemo::shared().remember(document_id, std::move(sync), read_at);
     };
 
     // After an edit of a long body, only the chunks around the edit are made and written again.
@@ -279,7 +183,7 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
                     if (written) {
                         fingerprint = left.fingerprint;
                         place_ids = std::move(left.ids_in_place_order);
-                        generation = memo_generation();
+                        read_at = LastSyncMemo::shared().now();
                         after_write(connection, *written);
                     }
                     return written;
@@ -298,13 +202,15 @@ Result<ChunkSyncResult> sync_document_chunks(Database& database, std::string_vie
     RecordedChunking chunking = chunk_markdown_recorded(body, title);
     const std::vector<Chunk>& chunks = chunking.chunks;
     const ChunkHashIndex index = OSTREL_TRY(load_chunk_hash_index(database, document_id));
-    ChunkSyncResult synced = OSTREL_TRY(database.transaction([&](Connection& connection) -> Result<ChunkSyncResult> {
+    // Joined with the chunk writes of the other documents synced at the same time (a first index
+    // syncs every note): one commit for all.
+    ChunkSyncResult synced = OSTREL_TRY(database.joined_transaction([&](Connection& connection) -> Result<ChunkSyncResult> {
         ChunkSyncResult written =
             OSTREL_TRY(write_chunk_sync_placing(connection, document_id, chunks, index, vec_table, &place_ids));
         // Read in the same hold of the lock, so that it is what this sync left.
         if (auto rows = stored_rows_fingerprint(connection, document_id))
             fingerprint = *rows;
-        generation = memo_generation();
+        read_at = LastSyncMemo::shared().now();
         after_write(connection, written);
         return written;
     }));
