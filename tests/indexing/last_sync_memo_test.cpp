@@ -65,7 +65,7 @@ TEST_F(LastSyncMemoTest, AnEntryIsKeptUnlessItsDocumentWasForgottenAfterItsSyncR
 
 TEST_F(LastSyncMemoTest, ASyncThatReadTheClockBeforeTheForgettingsWereDroppedIsNotKept)
 {
-    LastSyncMemo memo(3);
+    LastSyncMemo memo(LastSyncMemo::kMaxEntries, 3);
     memo.forget("a");
     const auto a_read = memo.now();
     // "a" is forgotten again, and then the memo of forgettings fills up and starts again.

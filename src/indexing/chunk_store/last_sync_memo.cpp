@@ -43,7 +43,7 @@ void LastSyncMemo::remember(std::string_view document_id, LastSync sync, std::ui
 void LastSyncMemo::forget(std::string_view document_id)
 {
     std::lock_guard lock(m_mutex);
-    if (m_forgotten_at.size() >= m_max_entries) {
+    if (m_forgotten_at.size() >= m_max_forgettings) {
         m_forgotten_at.clear();
         m_complete_since = ++m_clock;
     }

@@ -56,8 +56,14 @@ public:
     static constexpr std::size_t kMaxEntries = 50'000;
     // The chunking records kept for all documents together.
     static constexpr std::size_t kMaxRecordBytes = 32 * 1024 * 1024;
+    // The forgettings kept: past them they start again, and only the syncs in flight at that
+    // moment (a few at most) lose the entry they were about to record.
+    static constexpr std::size_t kMaxForgettings = 4096;
 
-    explicit LastSyncMemo(std::size_t max_entries = kMaxEntries) : m_max_entries(max_entries) {}
+    explicit LastSyncMemo(std::size_t max_entries = kMaxEntries, std::size_t max_forgettings = kMaxForgettings)
+        : m_max_entries(max_entries), m_max_forgettings(max_forgettings)
+    {
+    }
 
     // The one memo of the process, which every sync shares.
     static LastSyncMemo& shared();
@@ -75,6 +81,7 @@ private:
     void trim_records();
 
     const std::size_t m_max_entries;
+    const std::size_t m_max_forgettings;
     mutable std::mutex m_mutex;
     std::map<std::string, LastSync, std::less<>> m_entries;
     // When each document was last forgotten, on the clock.
