@@ -1,6 +1,9 @@
 // The memo of the last chunk sync of each document: which entry it keeps when syncs and other
 // writers of the same or other documents interleave, as syncs sharing one commit do.
 
+#include <cstdint>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "database/database.hpp"
@@ -23,6 +26,13 @@ protected:
         return sync;
     }
 
+    // What a sync does before it writes: forget the document's entry, then read the clock.
+    static std::uint64_t begin_sync(LastSyncMemo& memo, std::string_view document)
+    {
+        memo.forget(document);
+        return memo.now();
+    }
+
     // The digest the memo holds for the document, or "none".
     std::string held(LastSyncMemo& memo, std::string_view document) const
     {
@@ -38,20 +48,16 @@ TEST_F(LastSyncMemoTest, AnEntryIsKeptUnlessItsDocumentWasForgottenAfterItsSyncR
 {
     LastSyncMemo memo;
     // Syncs of two documents in one commit: both forget, both read the clock, both record after.
-    memo.forget("a");
-    const auto a_read = memo.now();
-    memo.forget("b");
-    const auto b_read = memo.now();
+    const auto a_read = begin_sync(memo, "a");
+    const auto b_read = begin_sync(memo, "b");
     memo.remember("b", entry("b1"), b_read);
     memo.remember("a", entry("a1"), a_read);
     EXPECT_EQ(held(memo, "a"), "a1");
     EXPECT_EQ(held(memo, "b"), "b1");
 
     // Two writers of one document: the earlier one's entry, recorded last, is not kept.
-    memo.forget("a");
-    const auto first_read = memo.now();
-    memo.forget("a");
-    const auto second_read = memo.now();
+    const auto first_read = begin_sync(memo, "a");
+    const auto second_read = begin_sync(memo, "a");
     memo.remember("a", entry("a3"), second_read);
     memo.remember("a", entry("a2"), first_read);
     EXPECT_EQ(held(memo, "a"), "a3");
@@ -66,8 +72,7 @@ TEST_F(LastSyncMemoTest, AnEntryIsKeptUnlessItsDocumentWasForgottenAfterItsSyncR
 TEST_F(LastSyncMemoTest, ASyncThatReadTheClockBeforeTheForgettingsWereDroppedIsNotKept)
 {
     LastSyncMemo memo(LastSyncMemo::kMaxEntries, 3);
-    memo.forget("a");
-    const auto a_read = memo.now();
+    const auto a_read = begin_sync(memo, "a");
     // "a" is forgotten again, and then the memo of forgettings fills up and starts again.
     memo.forget("a");
     memo.forget("b");
@@ -84,8 +89,7 @@ TEST_F(LastSyncMemoTest, ASyncThatReadTheClockBeforeTheForgettingsWereDroppedIsN
 TEST_F(LastSyncMemoTest, AnEntryIsOnlyFoundForTheDatabaseItsSyncWrote)
 {
     LastSyncMemo memo;
-    memo.forget("a");
-    memo.remember("a", entry("a1"), memo.now());
+    memo.remember("a", entry("a1"), begin_sync(memo, "a"));
     ostrel::testing::TempDir other_home;
     const auto other = ostrel::testing::open_or_die(other_home / "ostrel.db");
     EXPECT_FALSE(memo.find(*other, "a"));
