@@ -91,11 +91,15 @@ constexpr Symbol kOperators[] = {
     {U'\u2A02', "\\bigotimes"}, {U'\u2A00', "\\bigodot"}, {U'\u2A04', "\\biguplus"},
 };
 
-// Accents, by their combining character.
+// Accents, by their combining character or the spacing character writers also give.
 constexpr Symbol kAccents[] = {
-    {U'\u0302', "\\hat"}, {U'\u0303', "\\tilde"}, {U'\u0304', "\\bar"}, {U'\u0305', "\\bar"}, {U'\u0307', "\\dot"},
-    {U'\u0308', "\\ddot"}, {U'\u20DB', "\\dddot"}, {U'\u20D7', "\\vec"}, {U'\u0306', "\\breve"},
-    {U'\u030C', "\\check"}, {U'\u0301', "\\acute"}, {U'\u0300', "\\grave"},
+    {U'\u0302', "\\hat"}, {U'^', "\\hat"}, {U'\u02C6', "\\hat"},
+    {U'\u0303', "\\tilde"}, {U'~', "\\tilde"}, {U'\u02DC', "\\tilde"},
+    {U'\u0304', "\\bar"}, {U'\u0305', "\\bar"}, {U'\u00AF', "\\bar"}, {U'\u203E', "\\bar"},
+    {U'\u0307', "\\dot"}, {U'\u02D9', "\\dot"}, {U'\u0308', "\\ddot"}, {U'\u00A8', "\\ddot"},
+    {U'\u20DB', "\\dddot"}, {U'\u20D7', "\\vec"}, {U'\u2192', "\\vec"},
+    {U'\u0306', "\\breve"}, {U'\u02D8', "\\breve"}, {U'\u030C', "\\check"}, {U'\u02C7', "\\check"},
+    {U'\u0301', "\\acute"}, {U'\u00B4', "\\acute"}, {U'\u0300', "\\grave"}, {U'`', "\\grave"},
 };
 
 // Delimiters, by their character.
@@ -242,6 +246,95 @@ bool is_atom(std::string_view tex)
     return false;
 }
 
+// A run's look: its style ("sty": "p" upright, "b" bold, "i" italic, "bi" both) and its script
+// ("scr": double-struck, script, fraktur...; "roman" is the plain one).
+struct RunLook {
+    std::string style;
+    std::string script;
+    bool operator==(const RunLook&) const = default;
+};
+
+RunLook look_of(const OmmlNode& run)
+{
+    RunLook look{property(run, "rPr", "sty").value_or(""), property(run, "rPr", "scr").value_or("")};
+    if (look.script == "roman")
+        look.script.clear();
+    return look;
+}
+
+// Letters and digits take a run's look; operators and brackets look the same in every style.
+bool takes_look(char32_t code_point)
+{
+    return (code_point >= U'a' && code_point <= U'z') || (code_point >= U'A' && code_point <= U'Z') ||
+           (code_point >= U'0' && code_point <= U'9') || (code_point >= U'\u0391' && code_point <= U'\u03F5');
+}
+
+bool is_ascii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char letter) { return static_cast<unsigned char>(letter) < 0x80; });
+}
+
+// The command that gives letters a look; empty for the look letters have without one (italic,
+// which a single italic letter has anyway).
+std::string_view look_command(const RunLook& look, std::string_view letters)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kScripts[] = {
+        {"double-struck", "\\mathbb"}, {"script", "\\mathcal"}, {"fraktur", "\\mathfrak"},
+        {"sans-serif", "\\mathsf"}, {"monospace", "\\mathtt"}};
+    for (const auto& [script, command] : kScripts)
+        if (look.script == script)
+            return command;
+    if (look.style == "p")
+        return "\\mathrm";
+    if (look.style == "b")
+        return is_ascii(letters) ? "\\mathbf" : "\\boldsymbol"; // \\mathbf leaves Greek letters as they are
+    if (look.style == "bi")
+        return "\\boldsymbol";
+    if (look.style == "i" && code_points(letters).size() > 1)
+        return "\\mathit";
+    return "";
+}
+
+// Letters of runs of one look, written together: "\\mathbf{AB}" for two bold runs.
+struct LookedLetters {
+    RunLook look;
+    std::string letters;
+    std::size_t runs = 0;
+};
+
+// The index of the brace that closes the one at `open`, or npos.
+std::size_t closing_brace(std::string_view tex, std::size_t open)
+{
+    std::size_t depth = 0;
+    for (std::size_t index = open; index < tex.size(); ++index) {
+        if (tex[index] == '\\') {
+            ++index;
+        } else if (tex[index] == '{') {
+            ++depth;
+        } else if (tex[index] == '}' && --depth == 0) {
+            return index;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Whether `tex` is one command with one argument ("\\mathbf{v}", "\\hat{x}") and nothing after it.
+bool is_command_with_argument(std::string_view tex)
+{
+    std::size_t index = 1;
+    while (index < tex.size() && is_letter(tex[index]))
+        ++index;
+    return tex.starts_with('\\') && index > 1 && index < tex.size() && tex[index] == '{' &&
+           closing_brace(tex, index) == tex.size() - 1;
+}
+
+// Whether `tex` is `command` with one argument and nothing after it.
+bool is_one_command(std::string_view tex, std::string_view command)
+{
+    return tex.size() > command.size() && tex.starts_with(command) && tex[command.size()] == '{' &&
+           closing_brace(tex, command.size()) == tex.size() - 1;
+}
+
 class TexWriter {
 public:
     bool failed = false;
@@ -294,9 +387,76 @@ private:
     std::string of_children(const OmmlNode& node)
     {
         std::string out;
-        for (const OmmlNode& child : node.children)
+        LookedLetters looked;
+        for (const OmmlNode& child : node.children) {
+            if (is_ignored(child.name))
+                continue;
+            if (child.name == "r" && !property(child, "rPr", "nor")) {
+                add_run(out, looked, child);
+                continue;
+            }
+            write_looked(out, looked);
             join(out, of(child));
+        }
+        write_looked(out, looked);
         return out;
+    }
+
+    // A run of a plain look is written as its text; the letters of a run of another look join
+    // those of the runs of that look before it, its other characters are written as they are.
+    void add_run(std::string& out, LookedLetters& looked, const OmmlNode& node)
+    {
+        std::string raw;
+        for (const OmmlNode& child : node.children)
+            if (child.name == "t")
+                raw += child.text;
+        const RunLook look = look_of(node);
+        if (look == RunLook{}) {
+            write_looked(out, looked);
+            // A run of a function's name alone is that function: writers that give no look to
+            // names ("sin" in a run of its own) mean no product of three letters by it.
+            join(out, is_one_of(kFunctionNames, raw) ? "\\" + raw : text(raw));
+            return;
+        }
+        std::string others;
+        bool counted = false;
+        for (const char32_t code_point : code_points(raw)) {
+            if (!takes_look(code_point)) {
+                write_looked(out, looked);
+                utf8::append(others, code_point);
+                continue;
+            }
+            join(out, text(others));
+            others.clear();
+            if (looked.look != look || looked.letters.empty()) {
+                write_looked(out, looked);
+                looked.look = look;
+            }
+            if (!counted)
+                ++looked.runs;
+            counted = true;
+            utf8::append(looked.letters, code_point);
+        }
+        join(out, text(others));
+    }
+
+    // One upright word of its own run is a function's or an operator's name ("sin", "sgn").
+    static void write_looked(std::string& out, LookedLetters& looked)
+    {
+        if (looked.letters.empty())
+            return;
+        const std::string& letters = looked.letters;
+        std::string tex;
+        if (looked.look == RunLook{"p", ""} && looked.runs == 1 && letters.size() > 1 &&
+            std::all_of(letters.begin(), letters.end(), is_letter)) {
+            tex = is_one_of(kFunctionNames, letters) ? "\\" + letters : "\\operatorname{" + letters + "}";
+        } else if (const std::string_view command = look_command(looked.look, letters); !command.empty()) {
+            tex = std::string(command) + "{" + text(letters) + "}";
+        } else {
+            tex = text(letters);
+        }
+        join(out, tex);
+        looked = LookedLetters{};
     }
 
     std::string part(const OmmlNode& node, std::string_view name)
@@ -314,28 +474,34 @@ private:
 
     static std::string base(const std::string& tex)
     {
-        if (is_atom(tex) || (tex.starts_with("\\left") && tex.find("\\right") != std::string::npos))
+        if (is_atom(tex) || is_command_with_argument(tex) ||
+            (tex.starts_with("\\left") && tex.find("\\right") != std::string::npos))
             return tex;
         return "{" + tex + "}";
     }
 
+    // A run of plain text ("nor") is \text; any other is read with its look.
     std::string run(const OmmlNode& node)
     {
-        std::string raw;
-        for (const OmmlNode& child : node.children)
-            if (child.name == "t")
-                raw += child.text;
-        if (property(node, "rPr", "nor")) {
-            std::string out = "\\text{";
-            for (const char letter : raw) {
+        std::string out;
+        if (!property(node, "rPr", "nor")) {
+            LookedLetters looked;
+            add_run(out, looked, node);
+            write_looked(out, looked);
+            return out;
+        }
+        out = "\\text{";
+        for (const OmmlNode& child : node.children) {
+            if (child.name != "t")
+                continue;
+            for (const char letter : child.text) {
                 if (letter == '{' || letter == '}' || letter == '\\' || letter == '#' || letter == '%' ||
                     letter == '&' || letter == '$' || letter == '_')
                     out += '\\';
                 out += letter;
             }
-            return out + "}";
         }
-        return text(raw);
+        return out + "}";
     }
 
     static std::string text(std::string_view raw)
@@ -488,10 +654,19 @@ private:
         return str_wrap(command, part(node, "e"));
     }
 
+    // A brace below or above given as a limit whose bound is the brace character, and the label
+    // of such a brace as a limit around it, are the brace commands with their script.
     std::string limit(const OmmlNode& node)
     {
         const std::string body = part(node, "e");
         const std::string bound = part(node, "lim");
+        const bool below = node.name == "limLow";
+        if (bound.empty())
+            return body;
+        if (bound == (below ? "\u23DF" : "\u23DE"))
+            return str_wrap(below ? "\\underbrace" : "\\overbrace", body);
+        if (is_one_command(body, below ? "\\underbrace" : "\\overbrace"))
+            return body + (below ? "_" : "^") + script(bound);
         const std::string_view word = body.starts_with('\\') ? std::string_view(body).substr(1) : std::string_view(body);
         if (node.name == "limLow" && is_one_of(kFunctionNames, word))
             return "\\" + std::string(word) + "_" + script(bound);
@@ -548,12 +723,18 @@ private:
     }
 
 public:
-    // Runs of blanks as one, none just inside braces or at the ends.
+    // Runs of blanks as one, none just inside braces or at the ends; the blanks of a \text are its own.
     static std::string tidy(std::string_view tex)
     {
         std::string out;
         for (std::size_t index = 0; index < tex.size(); ++index) {
             const char letter = tex[index];
+            if (tex.substr(index).starts_with("\\text{")) {
+                const std::size_t close = std::min(closing_brace(tex, index + 5), tex.size() - 1);
+                out += tex.substr(index, close + 1 - index);
+                index = close;
+                continue;
+            }
             if (letter == ' ') {
                 const bool after_open = out.empty() || out.back() == ' ' || (out.back() == '{' && !out.ends_with("\\{"));
                 const bool before_close = index + 1 >= tex.size() || tex[index + 1] == ' ' || tex[index + 1] == '}';

@@ -25,6 +25,12 @@ std::string equation(const std::string& content) { return "<m:oMath>" + content 
 
 std::string r(const std::string& text) { return "<m:r><m:t>" + text + "</m:t></m:r>"; }
 std::string plain_text(const std::string& text) { return "<m:r><m:rPr><m:nor/></m:rPr><m:t>" + text + "</m:t></m:r>"; }
+// A run of a style ("p" upright, "b" bold, "i" italic) and, when given, a script ("double-struck").
+std::string styled(const std::string& text, const std::string& style, const std::string& script = "")
+{
+    return "<m:r><m:rPr><m:sty m:val=\"" + style + "\"/>" + (script.empty() ? "" : "<m:scr m:val=\"" + script + "\"/>") +
+           "</m:rPr><m:t>" + text + "</m:t></m:r>";
+}
 std::string tag(const std::string& name, const std::string& content) { return "<m:" + name + ">" + content + "</m:" + name + ">"; }
 std::string e(const std::string& content) { return tag("e", content); }
 std::string property(const std::string& properties, const std::string& name, const std::string& value)
@@ -115,6 +121,56 @@ TEST_F(DocxFormulasTest, EachConstructIsWrittenAsTex)
         {"a box around", tag("borderBox", e(r("E=mc"))), "\\boxed{E = mc}"},
         {"a prescript", tag("sPre", tag("sub", r("1")) + tag("sup", r("4")) + e(r("He"))), "{}_1^4{He}"},
         {"deleted content is left out", r("a") + "<w:del><m:r><m:t>b</m:t></m:r></w:del>" + r("c"), "ac"},
+    };
+    for (const FormulaCase& item : cases) {
+        const json preview = import_body(paragraph(math(item.omml)));
+        EXPECT_EQ(preview["content"], "`" + item.tex + "`") << item.name;
+        EXPECT_EQ(preview["warnings"], json({"1 formula(s) were written as TeX"})) << item.name;
+    }
+}
+
+// Functions, styles, accents and braces in the forms writers give them: a function as a word of
+// its own run (upright or not) as well as in m:func, styles as run properties, accents by their
+// combining or spacing characters, a brace as a limit whose bound is the brace.
+TEST_F(DocxFormulasTest, FunctionsStylesAccentsAndBracesKeepTheirCommands)
+{
+    const auto accent = [](const std::string& character, const std::string& base) {
+        return tag("acc", property("accPr", "chr", character) + e(r(base)));
+    };
+    const FormulaCase cases[] = {
+        {"upright function names of their own runs", styled("sin", "p") + r("x") + styled("+", "p") + styled("cos", "p") + r("y"),
+         "\\sin x+\\cos y"},
+        {"a function name alone in a plain run", r("log") + r("y"), "\\log y"},
+        {"a function name as a script's base", sub(styled("log", "p"), r("2")) + r("y"), "\\log_2y"},
+        {"an upright word that names no function", styled("sgn", "p") + r("x"), "\\operatorname{sgn}x"},
+        {"an upright letter", styled("d", "p") + r("x"), "\\mathrm{d}x"},
+        {"upright letters of several runs", styled("a", "p") + styled("b", "p") + styled("c", "p"), "\\mathrm{abc}"},
+        {"bold letters, the operator between them plain",
+         styled("v", "b") + styled("\u22C5", "p") + styled("w", "b"), "\\mathbf{v}\\cdot\\mathbf{w}"},
+        {"bold runs side by side are one", styled("A", "b") + styled("x", "b") + r("=") + styled("b", "b"),
+         "\\mathbf{Ax} = \\mathbf{b}"},
+        {"bold Greek", styled("\u03B1", "b"), "\\boldsymbol{\\alpha}"},
+        {"an italic word, and a single italic letter as letters are", styled("d", "i") + styled("i", "i") + styled("f", "i") +
+         styled("f", "i") + r("+") + styled("x", "i"), "\\mathit{diff}+x"},
+        {"double-struck with a script", sup(styled("R", "p", "double-struck"), r("n")), "\\mathbb{R}^n"},
+        {"script and fraktur letters", styled("L", "p", "script") + styled("g", "p", "fraktur"), "\\mathcal{L}\\mathfrak{g}"},
+        {"bar as an overline character", accent("\u203E", "y"), "\\bar{y}"},
+        {"bar as a macron", accent("\u00AF", "y"), "\\bar{y}"},
+        {"hat as a spacing circumflex", accent("^", "x"), "\\hat{x}"},
+        {"dot and double dot", accent("\u0307", "x") + accent("\u0308", "x"), "\\dot{x}\\ddot{x}"},
+        {"check and breve", accent("\u030C", "c") + accent("\u0306", "u"), "\\check{c}\\breve{u}"},
+        {"tilde as a spacing tilde", accent("\u02DC", "p"), "\\tilde{p}"},
+        {"vector as an arrow", accent("\u2192", "F"), "\\vec{F}"},
+        {"a brace below as a limit, with its label",
+         tag("limLow", e(tag("limLow", e(r("a+b")) + tag("lim", styled("\u23DF", "p")))) + tag("lim", r("n"))),
+         "\\underbrace{a + b}_n"},
+        {"a brace group above, with its label",
+         tag("limUpp", e(tag("groupChr", "<m:groupChrPr><m:chr m:val=\"\u23DE\"/><m:pos m:val=\"top\"/></m:groupChrPr>" +
+                                             e(r("x+y")))) +
+                           tag("lim", r("3"))),
+         "\\overbrace{x + y}^3"},
+        {"a limit without a bound", tag("limLow", e(r("lim")) + tag("lim", "")), "\\lim"},
+        {"text keeps its blanks", r("x") + plain_text(" if ") + r("y"), "x\\text{ if }y"},
     };
     for (const FormulaCase& item : cases) {
         const json preview = import_body(paragraph(math(item.omml)));
