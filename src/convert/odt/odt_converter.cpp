@@ -28,6 +28,8 @@ Result<ConversionResult> convert_odt(const ConverterInput& input)
     OSTREL_TRY_VOID(check_cancel(input.cancel));
 
     OdtMarkdownWalk walk(package);
+    if (const auto styles = read_zip_text(package, "styles.xml"))
+        walk.read_list_styles(*styles);
     XmlReader reader(content);
     if (const auto parse_error = feed_odt_events(reader, walk))
         log::get("ostrel_lib::convert::odt")->warn("XML parse error in ODT: {}", *parse_error);

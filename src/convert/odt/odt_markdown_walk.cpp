@@ -106,6 +106,10 @@ bool OdtMarkdownWalk::skipped_start(std::string_view name)
 
 void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
 {
+    if (name == "list-style" || name.starts_with("list-level-style-")) {
+        m_list_styles.start(name, reader); // the automatic styles, before the body
+        return;
+    }
     if (name == "span" && m_skip_depth == 0)
         return; // a change of character style: the text goes on
     if (m_skip_depth == 0)
@@ -127,16 +131,9 @@ void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
         return;
     }
     if (name == "list") {
-        write_open_block_so_far();
-        // The text of the item this list is nested in comes before the inner items.
-        if (!m_items.empty() && !in_cell()) {
-            write_item(m_items.back());
-            m_items.back().clear();
-        }
-        ++m_list_depth;
+        start_list(reader);
     } else if (name == "list-item" || name == "list-header") {
-        m_run_text.clear();
-        m_items.emplace_back();
+        start_item(name, reader);
     } else if (name == "a") {
         m_links.push_back(OpenLink{m_run_text.size(), markdown_link_destination(attribute_value(reader, "href").value_or(""))});
     } else if (name == "table") {
@@ -164,6 +161,10 @@ void OdtMarkdownWalk::start(std::string_view name, XmlReader& reader)
 
 void OdtMarkdownWalk::end(std::string_view name)
 {
+    if (name == "list-style") {
+        m_list_styles.end(name);
+        return;
+    }
     if (m_skip_depth > 0) {
         --m_skip_depth;
         return;
@@ -178,10 +179,7 @@ void OdtMarkdownWalk::end(std::string_view name)
         return;
     }
     if (name == "list") {
-        if (m_list_depth > 0)
-            --m_list_depth;
-        if (m_list_depth == 0 && !m_markdown.ends_with("\n\n"))
-            m_markdown += '\n';
+        end_list();
     } else if (name == "list-item" || name == "list-header") {
         end_list_item();
     } else if (name == "a") {
@@ -350,7 +348,7 @@ void OdtMarkdownWalk::end_paragraph()
         }
         m_pending_images.clear();
     } else if (!m_items.empty()) {
-        append_spaced(m_items.back(), trimmed); // the pictures stay pending until the item ends
+        append_spaced(m_items.back().text, trimmed); // the pictures stay pending until the item ends
     } else {
         if (!trimmed.empty()) {
             m_markdown += trimmed;
@@ -381,21 +379,92 @@ void OdtMarkdownWalk::end_heading(std::optional<std::uint8_t> level)
     flush_pending_images();
 }
 
-void OdtMarkdownWalk::write_item(std::string_view text)
+void OdtMarkdownWalk::start_list(XmlReader& reader)
 {
-    if (text.empty())
+    write_open_block_so_far();
+    // The text of the item this list is nested in comes before the inner items.
+    if (!m_items.empty() && !in_cell()) {
+        write_item(m_items.back());
+        m_items.back().text.clear();
+    }
+    std::optional<std::string> style = attribute_value(reader, "style-name");
+    if (!style && !m_list_style_names.empty())
+        style = m_list_style_names.back(); // a nested list without a style of its own is its list's
+    if (m_list_depth == 0)
+        m_list_numbers.begin_list(style, attribute_value(reader, "id"),
+                                  attribute_value(reader, "continue-numbering") == "true",
+                                  attribute_value(reader, "continue-list"));
+    m_list_style_names.push_back(std::move(style));
+    ++m_list_depth;
+}
+
+void OdtMarkdownWalk::end_list()
+{
+    if (m_list_depth == 0)
         return;
-    m_markdown.append((m_items.size() - 1) * 2, ' ');
-    m_markdown += "- ";
-    m_markdown += text;
+    --m_list_depth;
+    m_list_style_names.pop_back();
+    if (m_list_depth > 0)
+        return;
+    m_list_numbers.end_list();
+    if (!m_markdown.ends_with("\n\n"))
+        m_markdown += '\n';
+}
+
+void OdtMarkdownWalk::start_item(std::string_view name, XmlReader& reader)
+{
+    m_run_text.clear();
+    OpenItem item;
+    item.header = name == "list-header";
+    if (const auto start_value = attribute_value(reader, "start-value"))
+        item.start_value = parse_u32_value(*start_value);
+    item.indent = m_items.empty() ? 0 : m_items.back().content_column;
+    item.content_column = item.indent + 2;
+    m_items.push_back(std::move(item));
+}
+
+// Every item counts, in order: one whose text is empty when a list nested in it begins, or when it
+// ends, too.
+const OdtItemMarker& OdtMarkdownWalk::marker_of(OpenItem& item)
+{
+    if (!item.marker)
+        item.marker = item.header ? OdtItemMarker{}
+                                  : m_list_numbers.next(m_list_style_names.empty() ? std::nullopt : m_list_style_names.back(),
+                                                        m_list_depth, item.start_value);
+    return *item.marker;
+}
+
+// An item's text after a list nested in it is a paragraph of the item when the item has a number
+// (a second marker would read as one more number); a bulleted item's is written as one more item.
+void OdtMarkdownWalk::write_item(OpenItem& item)
+{
+    const OdtItemMarker& marker = marker_of(item);
+    if (item.text.empty())
+        return;
+    const bool numbered = marker.ordered || marker.label;
+    if (item.written && numbered) {
+        m_markdown += '\n';
+        m_markdown.append(item.content_column, ' ');
+        m_markdown += item.text;
+        m_markdown += "\n\n";
+        return;
+    }
+    std::string prefix = marker.ordered ? *marker.ordered + " " : "- ";
+    if (marker.label)
+        prefix += *marker.label + " ";
+    item.written = true;
+    m_markdown.append(item.indent, ' ');
+    m_markdown += prefix;
+    m_markdown += item.text;
     m_markdown += '\n';
+    item.content_column = item.indent + (marker.ordered ? prefix.size() : 2);
 }
 
 void OdtMarkdownWalk::end_list_item()
 {
     if (m_items.empty())
         return;
-    append_spaced(m_items.back(), m_run_text);
+    append_spaced(m_items.back().text, m_run_text);
     write_item(m_items.back());
     m_items.pop_back();
     m_run_text.clear();

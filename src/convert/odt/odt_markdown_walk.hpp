@@ -10,7 +10,10 @@
 // it stay in their columns.
 //
 // Lists: an item's text is written when the item ends, or when a list nested in it begins (so the
-// item and the first entry of the inner list stay two items). Notes: the text of a footnote or an
+// item and the first entry of the inner list stay two items). An item of a level that its list
+// style numbers is written with its number (odt_list_numbers.hpp): "3." as an ordered item, a
+// number Markdown cannot write ("(a)", "1.2.") after a bullet; nested items stand under the text
+// of the item they are nested in, however wide its marker. Notes: the text of a footnote or an
 // endnote is kept apart from the body, which gets "[^n]" in its place (its own number, written by
 // the document, is dropped), and the definitions follow the text, as the DOCX converter writes
 // them; a picture in a note keeps its reference in the note's text.
@@ -28,6 +31,7 @@
 
 #include "convert/assets/image_assets.hpp"
 #include "convert/markdown_table.hpp"
+#include "convert/odt/odt_list_numbers.hpp"
 #include "convert/odt/odt_walk.hpp"
 #include "convert/office_xml/xml_reader.hpp"
 #include "convert/office_xml/zip_package.hpp"
@@ -44,6 +48,9 @@ class OdtMarkdownWalk final : public OdtWalk<OdtMarkdownTable> {
 public:
     // Pictures are read from `package`, which must outlive the walk.
     explicit OdtMarkdownWalk(const ZipPackage& package) : OdtWalk("\t", "\n"), m_package(package) {}
+
+    // The list styles of styles.xml, read before the body; content.xml's own come with its events.
+    void read_list_styles(std::string_view styles_xml) { read_odt_list_styles(styles_xml, m_list_styles); }
 
     void start(std::string_view name, XmlReader& reader);
     void end(std::string_view name);
@@ -68,6 +75,16 @@ public:
     std::vector<ImageAsset> take_images() { return std::move(m_collector.assets); }
 
 private:
+    struct OpenItem {
+        std::string text;
+        std::optional<std::uint32_t> start_value; // the item's own `start-value`
+        std::size_t indent = 0;                    // where its marker stands
+        std::size_t content_column = 2;            // where its text and its nested items stand
+        bool header = false;                       // a list header, which is never numbered
+        std::optional<OdtItemMarker> marker;       // taken once, when the item is first written or ends
+        bool written = false;
+    };
+
     struct OpenLink {
         std::size_t start = 0; // where its text begins in m_run_text
         std::optional<std::string> destination;
@@ -92,7 +109,11 @@ private:
     void end_heading(std::optional<std::uint8_t> level) override;
     bool holds_pending_output() const override { return !m_pending_images.empty(); }
     void end_list_item();
-    void write_item(std::string_view text);
+    void start_list(XmlReader& reader);
+    void end_list();
+    void start_item(std::string_view name, XmlReader& reader);
+    const OdtItemMarker& marker_of(OpenItem& item);
+    void write_item(OpenItem& item);
     void end_link();
     void end_covered_cell();
     bool note_start(std::string_view name);
@@ -105,7 +126,10 @@ private:
     void flush_pending_images();
 
     const ZipPackage& m_package;
-    std::vector<std::string> m_items; // the texts of the open list items, innermost last
+    std::vector<OpenItem> m_items; // the open list items, innermost last
+    std::vector<std::optional<std::string>> m_list_style_names; // the open lists' styles, innermost last
+    OdtListStyles m_list_styles;
+    OdtListNumbers m_list_numbers{m_list_styles};
     std::string m_markdown;
     std::vector<std::string> m_pending_images;
     std::size_t m_list_depth = 0;
