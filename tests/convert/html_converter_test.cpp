@@ -154,10 +154,11 @@ TEST(HtmlConverter, TitleFromTheTextAsWritten)
     }
 }
 
-TEST(HtmlConverter, ReadingIsStrictUtf8)
+TEST(HtmlConverter, ADeclaredUtf8PageIsReadStrictly)
 {
     TempDir dir;
-    auto legacy = convert_html({dir.write("legacy.html", "<p>caf\xE9</p>"), "legacy", "legacy.html", nullptr});
+    auto legacy = convert_html(
+        {dir.write("legacy.html", "<meta charset=\"utf-8\"><p>caf\xE9</p>"), "legacy", "legacy.html", nullptr});
     ASSERT_FALSE(legacy);
     EXPECT_EQ(legacy.error().message(), "stream did not contain valid UTF-8");
 

@@ -103,7 +103,7 @@ TEST_F(ImportCommandTest, Refusals)
     home.write("workspace/report.docx", "x");
     home.write("workspace/README", "x");
     home.write("workspace/.gitignore", "x");
-    home.write("workspace/legacy.html", "<p>caf\xE9</p>");
+    home.write("workspace/legacy.html", "<meta charset=\"utf-8\"><p>caf\xE9</p>");
     home.write("workspace/full.html", "<p>x</p>");
     home.write("workspace/full.md", "x");
     for (int number = 2; number <= 99; ++number)
@@ -126,7 +126,7 @@ TEST_F(ImportCommandTest, Refusals)
         {"a DOCX that is not a ZIP archive", workspace() / "report.docx", "Conversion failed: Not a zip archive"},
         {"no extension", workspace() / "README", "Conversion failed: File has no extension"},
         {"leading dot alone", workspace() / ".gitignore", "Conversion failed: File has no extension"},
-        {"not UTF-8", workspace() / "legacy.html", "Conversion failed: stream did not contain valid UTF-8"},
+        {"declared UTF-8 but not", workspace() / "legacy.html", "Conversion failed: stream did not contain valid UTF-8"},
         {"no free name", workspace() / "full.html", "Could not find a free markdown filename next to 'full' (tried up to -99)"},
         {"a protected file", data_dir() / "settings.yaml", read_refusal},
         {"a link to one", workspace() / "settings.html", read_refusal},

@@ -158,11 +158,11 @@ std::optional<std::string> converted_to_utf8(std::string_view bytes, const std::
     return out;
 }
 
-Result<std::string> as_utf8(std::string bytes)
+Result<HtmlText> as_utf8(std::string bytes)
 {
     if (!utf8::is_valid(bytes))
         return fail("stream did not contain valid UTF-8");
-    return bytes;
+    return HtmlText{std::move(bytes)};
 }
 
 } // namespace html_charset
@@ -208,22 +208,25 @@ std::optional<std::string> declared_html_charset(std::string_view bytes)
     return std::nullopt;
 }
 
-Result<std::string> html_text_as_utf8(std::string bytes)
+Result<HtmlText> html_text_as_utf8(std::string bytes)
 {
     using namespace html_charset;
     const std::optional<std::string> label = declared_html_charset(bytes);
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.erase(0, 3); // the mark says how to read the page; it is no part of its text
+    if (!label && !utf8::is_valid(bytes))
+        if (auto text = converted_to_utf8(bytes, "windows-1252"))
+            return HtmlText{std::move(*text), true};
     if (!label || *label == "utf-8")
         return as_utf8(std::move(bytes));
     if (*label == "utf-16le" && bytes.starts_with("\xFF\xFE"))
-        return converted_to_utf8(std::string_view(bytes).substr(2), "UTF-16LE").value_or(std::string());
+        return HtmlText{converted_to_utf8(std::string_view(bytes).substr(2), "UTF-16LE").value_or(std::string())};
     if (*label == "utf-16be" && bytes.starts_with("\xFE\xFF"))
-        return converted_to_utf8(std::string_view(bytes).substr(2), "UTF-16BE").value_or(std::string());
+        return HtmlText{converted_to_utf8(std::string_view(bytes).substr(2), "UTF-16BE").value_or(std::string())};
     if (names_utf8(*label))
         return as_utf8(std::move(bytes));
     if (auto text = converted_to_utf8(bytes, converter_name(*label)))
-        return std::move(*text);
+        return HtmlText{std::move(*text)};
     return as_utf8(std::move(bytes)); // a label no converter knows: read as UTF-8, as without one
 }
 

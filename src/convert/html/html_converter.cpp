@@ -47,7 +47,7 @@ std::optional<std::string> find_html_title(std::string_view html)
 
 Result<ConversionResult> convert_html(const ConverterInput& input)
 {
-    auto text = OSTREL_TRY(html_text_as_utf8(OSTREL_TRY(read_file_bytes(input.source_path))));
+    auto [text, undeclared_windows_1252] = OSTREL_TRY(html_text_as_utf8(OSTREL_TRY(read_file_bytes(input.source_path))));
     switch (check_html_nesting(text)) {
     case HtmlNesting::TooDeep: // kMaxHtmlNesting
         return fail("The page's elements are nested more than 4,096 levels deep; the file cannot be converted");
@@ -69,7 +69,10 @@ Result<ConversionResult> convert_html(const ConverterInput& input)
     result.markdown.erase(0, start);
     result.source_format = "html";
     result.source_path = input.source_path_text;
-    result.warnings = image_summary_notes(collector);
+    if (undeclared_windows_1252)
+        result.warnings.emplace_back(kUndeclaredWindows1252Warning);
+    for (std::string& note : image_summary_notes(collector))
+        result.warnings.push_back(std::move(note));
     if (cuts.long_rows)
         result.warnings.push_back(kLongRowsWarning);
     if (cuts.large_tables)
