@@ -51,10 +51,11 @@ const Snippet kTables[] = {
     {"header and body", "<table><thead><tr><th>Item</th><th>Note</th></tr></thead>"
                         "<tbody><tr><td>alpha</td><td>a|b</td></tr><tr><td>solo</td></tr></tbody></table>",
      "| Item | Note |\n| --- | --- |\n| alpha | a\\|b |\n| solo |  |"},
-    {"cells on one line", "<table><tr><td><p>one</p><p>two</p></td><td>x<br>y</td></tr></table>",
+    {"cells on one line", "<table><tr><td><p>one\ntwo</p></td><td>x<br>y</td></tr></table>",
      "| one two | x y |\n| --- | --- |"},
-    {"caption and surrounding text", "<p>before</p><table><caption>Cap</caption><tr><td>c</td></tr></table><p>after</p>",
-     "before\n\nCap\n\n| c |\n| --- |\n\nafter"},
+    {"caption and surrounding text",
+     "<p>before</p><table><caption>Cap</caption><tr><td>c</td><td>d</td></tr></table><p>after</p>",
+     "before\n\nCap\n\n| c | d |\n| --- | --- |\n\nafter"},
     {"table without cells", "<table><tr></tr></table><p>p</p>", "p"},
     {"a cell spanning columns", "<table><tr><th>Station</th><th colspan=\"2\">Rain</th><th>Days</th></tr>"
                                 "<tr><td>A</td><td>1</td><td>2</td><td>3</td></tr></table>",

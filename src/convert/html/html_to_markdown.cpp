@@ -8,6 +8,7 @@
 
 #include "convert/html/gumbo_arena.hpp"
 #include "convert/html/html_inline_pictures.hpp"
+#include "convert/html/html_layout_tables.hpp"
 #include "convert/html/html_table_spans.hpp"
 #include "convert/markdown_table.hpp"
 #include "convert/markdown_text_escape.hpp"
@@ -535,12 +536,23 @@ private:
 
     std::string table(const GumboNode* node, int depth)
     {
+        if (is_layout_table(*node))
+            return layout_table(node, depth);
         TableBuild table;
         collect_rows(node, depth, table);
         std::string out;
         join(out, block(table.caption));
         join(out, block(render_markdown_table(table.rows)));
         return out.empty() ? "" : block(out);
+    }
+
+    // A table that lays the page out gives the blocks its caption and cells hold, in order.
+    std::string layout_table(const GumboNode* node, int depth)
+    {
+        std::string out;
+        for (const GumboNode* part : table_parts_in_order(*node))
+            join(out, block(depth + 3 < kMaxElementDepth ? convert_children(part, depth + 3) : plain_text(part)));
+        return block(std::move(out));
     }
 
     void collect_rows(const GumboNode* node, int depth, TableBuild& table)

@@ -3,7 +3,8 @@
 // Our HTML-to-Markdown writer over gumbo's tree, with fixed settings that shape the user's files:
 // ATX headings, a line break as two spaces and a line feed, code blocks fenced with three
 // backticks, bullets "*" and three spaces, thematic breaks "* * *", emphasis "*", strong "**",
-// tables as pipe tables (render_markdown_table).
+// tables of data as pipe tables (render_markdown_table), tables that lay the page out as the blocks
+// their cells hold (html_layout_tables.hpp).
 //
 // Outside HTML never becomes active HTML in the user's document: script, style, noscript,
 // template, iframe, object, embed (and the head, svg and math) go with their content; no element
