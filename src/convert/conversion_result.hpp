@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/assets/image_assets.hpp"
@@ -18,6 +19,10 @@ namespace ostrel::convert {
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
 inline CancelFlag new_cancel_flag() { return std::make_shared<std::atomic<bool>>(false); }
+
+// The office converters read a reviewed document as its accepted text, and say so.
+inline constexpr std::string_view kTrackedChangesWarning =
+    "The document contains tracked changes; it was converted as if all changes were accepted";
 
 // Sets the flag when the command's state ends, whichever way it ends.
 class CancelOnExit {

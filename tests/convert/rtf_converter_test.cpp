@@ -1,7 +1,8 @@
 // The RTF converter and preview through the import and preview commands, on RTF files the tests
 // write: characters under different code pages and given by number, bold and italic across groups
 // and paragraphs, white space from tabs, breaks and table cells, the words for punctuation, skipped
-// groups, footnotes, pictures counted, the blank-line limit, and the preview page byte for byte.
+// groups, footnotes, tracked changes and text boxes, pictures counted, the blank-line limit, and the
+// preview page byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,59 @@ TEST_F(RtfConverterTest, PicturesAreCountedAndTheirDataDropped)
         EXPECT_EQ(preview["content"], item.markdown) << item.name;
         EXPECT_EQ(preview["warnings"], item.warnings) << item.name;
         EXPECT_TRUE(preview["import_id"].is_null()) << item.name;
+    }
+}
+
+// Tracked changes as office programs write them: a deletion is a group marked "\deleted" (its text,
+// and a paragraph mark in it, are left out), an insertion one marked "\revised" (kept); a text box
+// stands in a shape's instructions ("\shptxt" in "\*\shpinst") and is written after its paragraph,
+// and the shape's fallback form ("\shprslt") is not written again.
+TEST_F(RtfConverterTest, AReviewedFileImportsAsItsAcceptedText)
+{
+    struct ReviewCase {
+        const char* name;
+        std::string rtf;
+        std::string markdown;
+        bool tracked;
+    };
+    const std::string shape_start = "{\\shp{\\*\\shpinst\\shpleft0\\shpright2000{\\sp{\\sn shapeType}{\\sv 202}}";
+    const ReviewCase cases[] = {
+        {"a deletion is left out, an insertion kept",
+         "{\\rtf1 The crews carry }{\\deleted\\revauthdel1 vermilion }{\\revised\\revauth1 bright }{turquoise flags.\\par}",
+         "The crews carry bright turquoise flags.", true},
+        {"a deleted paragraph mark joins its paragraphs", "{\\rtf1 First{\\deleted  part\\par} goes on.}",
+         "First goes on.", true},
+        {"deleted characters given by number, tabs and breaks go too",
+         "{\\rtf1 a{\\deleted \\u233?\\'e9\\tab\\line\\emdash}b}", "ab", true},
+        {"a deletion ends with its group, or where it is switched off",
+         "{\\rtf1 {\\deleted x}y\\deleted z\\deleted0 w\\deleted v\\plain u}", "ywu", true},
+        {"bold around a deletion", "{\\rtf1 {\\b kept {\\deleted gone }too}}", "**kept too**", true},
+        {"no revision marks, no warning", "{\\rtf1 plain}", "plain", false},
+        {"a text box after the paragraph it stands in",
+         "{\\rtf1 {" + shape_start + "{\\shptxt\\pard Boxed note.\\par}}}The gauge stands.\\par Next.\\par}",
+         "The gauge stands.\n\nBoxed note.\n\nNext.", false},
+        {"two paragraphs of a box, and its marks",
+         "{\\rtf1 Text" + shape_start + "{\\shptxt {\\i One}\\par Two\\par}}} more\\par}", "Text more\n\n*One*\n\nTwo", false},
+        {"the shape's fallback form is not written",
+         "{\\rtf1 A" + shape_start + "{\\shptxt Box\\par}}{\\shprslt Box again}}\\par}", "A\n\nBox", false},
+        {"a box in the last paragraph, which has no mark", "{\\rtf1 End" + shape_start + "{\\shptxt Box}}}}", "End\n\nBox",
+         false},
+        {"the shape's other properties stay out", "{\\rtf1 A" + shape_start + "}}\\par}", "A", false},
+        {"the boxes of a group of shapes",
+         "{\\rtf1 A{\\shpgrp{\\*\\shpinst\\shpleft0{\\shp{\\*\\shpinst{\\shptxt One\\par}}}{\\shp{\\*\\shpinst{\\shptxt Two\\par}}}}}"
+         "\\par B\\par}",
+         "A\n\nOne\n\nTwo\n\nB", false},
+        {"a skipped group inside the box, and properties after it",
+         "{\\rtf1 A" + shape_start + "{\\shptxt B{\\*\\bkmkstart m}C\\par}{\\sp{\\sn fFilled}{\\sv 0}}}}\\par}", "A\n\nBC",
+         false},
+    };
+    for (const ReviewCase& item : cases) {
+        const json preview = import_rtf(item.rtf);
+        EXPECT_EQ(preview["content"], item.markdown) << item.name;
+        EXPECT_EQ(preview["warnings"],
+                  item.tracked ? json({"The document contains tracked changes; it was converted as if all changes were accepted"})
+                               : json::array())
+            << item.name;
     }
 }
 

@@ -255,7 +255,7 @@ Result<ConversionResult> convert_docx(const ConverterInput& input)
     if (const std::uint64_t left_out = flags.formulas_left_out + body.formulas_left_out; left_out > 0)
         result.warnings.push_back(embedded_objects_note(left_out));
     if (body.tracked_changes)
-        result.warnings.push_back("The document contains tracked changes; it was converted as if all changes were accepted");
+        result.warnings.emplace_back(kTrackedChangesWarning);
     if (comments == 1)
         result.warnings.push_back("The document has 1 comment; it was not carried over");
     else if (comments > 1)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/conversion_result.hpp"
 #include "convert/markdown_footnotes.hpp"
 #include "convert/markdown_text_escape.hpp"
 #include "convert/odt/odt_attributes.hpp"
@@ -606,7 +607,7 @@ std::vector<std::string> OdtMarkdownWalk::warnings() const
 {
     std::vector<std::string> warnings = image_summary_notes(m_collector);
     if (m_tracked_changes)
-        warnings.emplace_back("The document contains tracked changes; it was converted as if all changes were accepted");
+        warnings.emplace_back(kTrackedChangesWarning);
     if (m_comments == 1)
         warnings.emplace_back("The document has 1 comment; it was not carried over");
     else if (m_comments > 1)

@@ -81,6 +81,8 @@ Result<ConversionResult> convert_rtf(const ConverterInput& input)
     const std::uint64_t pictures = std::max(walked.pictures_inside, walked.pictures_outside);
     if (pictures != 0)
         result.warnings.push_back(pictures_warning(pictures));
+    if (walked.tracked_changes)
+        result.warnings.emplace_back(kTrackedChangesWarning);
     if (walked.notes_left_out != 0)
         result.warnings.push_back(str_cat(counted(walked.notes_left_out, "footnote"), " could not be placed and ",
                                           was_were(walked.notes_left_out),

@@ -8,6 +8,7 @@
 #include "convert/rtf/rtf_tokenizer.hpp"
 #include "util/str_cat.hpp"
 #include "util/utf8.hpp"
+#include "util/white_space.hpp"
 
 namespace ostrel::convert::rtf {
 
@@ -23,6 +24,7 @@ constexpr std::uint32_t kDefaultFallbackCount = 1;
 struct GroupFormat {
     bool bold = false;
     bool italic = false;
+    bool deleted = false; // a tracked deletion: the text is left out
     std::uint32_t fallback_count = kDefaultFallbackCount;
 };
 
@@ -54,7 +56,14 @@ public:
     {
         if (m_note_writer)
             end_note(); // a note left open by a file cut short
-        return {m_writer.finish(), m_pictures_outside, m_pictures_inside, std::move(m_notes), m_notes_left_out};
+        if (m_box_writer)
+            end_text_box(); // a box left open by a file cut short
+        if (!m_boxes.empty()) {
+            m_writer.paragraph_break();
+            write_boxes();
+        }
+        return {m_writer.finish(), m_pictures_outside, m_pictures_inside, std::move(m_notes), m_notes_left_out,
+                m_tracked_changes};
     }
 
 private:
@@ -70,6 +79,9 @@ private:
     bool consume_fallback();
     void start_note();
     void end_note();
+    void start_text_box();
+    void end_text_box();
+    void write_boxes();
 
     const RtfOutputStyle& m_style;
     RtfTextWriter m_writer;
@@ -92,6 +104,14 @@ private:
     RtfTextWriter* m_out = &m_writer;           // the body's writer or the open note's
     std::vector<std::string> m_notes;
     std::uint64_t m_notes_left_out = 0;
+
+    std::optional<std::uint64_t> m_shape_depth; // the depth of the open shape instructions' group
+    std::optional<RtfTextWriter> m_box_writer;  // the open text box's text
+    std::uint64_t m_box_depth = 0;
+    std::uint64_t m_skip_depth_before_box = 0; // the shape instructions' skip, which goes on after the box
+    RtfTextWriter* m_out_before_box = nullptr;
+    std::vector<std::string> m_boxes; // text boxes waiting for the end of their paragraph
+    bool m_tracked_changes = false;
 };
 
 void RtfWalk::take(const RtfToken& token)
@@ -99,8 +119,11 @@ void RtfWalk::take(const RtfToken& token)
     // An ignorable destination is skipped, except a footnote, whose text is kept.
     if (m_ignorable_pending) {
         m_ignorable_pending = false;
-        if (token.kind != RtfTokenKind::ControlWord || token.text != "footnote")
+        const bool word = token.kind == RtfTokenKind::ControlWord;
+        if (!word || token.text != "footnote")
             skip_rest_of_group();
+        if (word && token.text == "shpinst")
+            m_shape_depth = m_depth; // skipped but for the text box it may hold
     }
     switch (token.kind) {
     case RtfTokenKind::GroupOpen:
@@ -147,8 +170,12 @@ void RtfWalk::close_group()
 {
     if (m_depth == 0)
         return; // a stray closing brace
+    if (m_box_writer && m_depth <= m_box_depth)
+        end_text_box();
     if (m_skipping && m_depth <= m_skip_depth)
         m_skipping = false;
+    if (m_shape_depth && m_depth <= *m_shape_depth)
+        m_shape_depth.reset();
     if (m_note_writer && m_depth <= m_note_depth)
         end_note();
     if (m_depth <= kMaxTrackedDepth) {
@@ -185,14 +212,25 @@ void RtfWalk::take_word(const RtfToken& token)
     if (m_skipping) {
         if (word == "footnote")
             ++m_notes_left_out;
+        else if (word == "shptxt" && m_shape_depth && m_skip_depth == *m_shape_depth && !m_box_writer)
+            start_text_box();
         return;
     }
     if (word == "footnote") {
         start_note();
         return;
     }
-    if (word == "fonttbl" || word == "colortbl" || word == "filetbl" || word == "stylesheet") {
+    if (word == "fonttbl" || word == "colortbl" || word == "filetbl" || word == "stylesheet" || word == "shprslt") {
         skip_rest_of_group();
+        return;
+    }
+    if (word == "deleted" || word == "revised") {
+        m_tracked_changes = true;
+        if (word == "deleted") {
+            GroupFormat format = m_format;
+            format.deleted = is_on(token);
+            set_format(format);
+        }
         return;
     }
     if (word == "u") {
@@ -217,9 +255,14 @@ void RtfWalk::take_word(const RtfToken& token)
         GroupFormat format = m_format;
         format.bold = false;
         format.italic = false;
+        format.deleted = false;
         set_format(format);
+    } else if (m_format.deleted) {
+        // Deleted paragraph marks, tabs and characters go with the deleted text.
     } else if (word == "par") {
         m_out->paragraph_break();
+        if (m_out == &m_writer && !m_boxes.empty())
+            write_boxes();
     } else if (word == "tab") {
         m_out->write_space(m_style.tab);
     } else if (word == "line") {
@@ -273,7 +316,8 @@ void RtfWalk::take_text(std::string_view bytes)
     }
     if (!m_decoded.empty()) {
         m_high_surrogate.reset();
-        m_out->write_text(m_decoded);
+        if (!m_format.deleted)
+            m_out->write_text(m_decoded);
     }
 }
 
@@ -304,6 +348,8 @@ void RtfWalk::take_unicode(std::int32_t parameter)
 
 void RtfWalk::write_char(char32_t code_point)
 {
+    if (m_format.deleted)
+        return;
     m_decoded.clear();
     utf8::append(m_decoded, code_point);
     m_out->write_text(m_decoded);
@@ -344,6 +390,41 @@ void RtfWalk::end_note()
     }
     while (!note.empty() && note.back() == ' ')
         note.pop_back();
+}
+
+// A text box's text goes to a writer of its own until its group ends; the shape's instructions
+// around it are skipped again after it.
+void RtfWalk::start_text_box()
+{
+    m_box_writer.emplace(m_style, "");
+    m_box_depth = m_depth;
+    m_skip_depth_before_box = m_skip_depth;
+    m_out_before_box = m_out;
+    m_out = &*m_box_writer;
+    m_skipping = false;
+    m_out->set_marks(m_format.bold, m_format.italic);
+}
+
+void RtfWalk::end_text_box()
+{
+    std::string text = m_box_writer->finish();
+    m_box_writer.reset();
+    m_out = m_out_before_box;
+    m_skipping = true; // the rest of the shape's instructions, whose group is still open
+    m_skip_depth = m_skip_depth_before_box;
+    const std::string_view trimmed = trim_white_space(text);
+    if (!trimmed.empty())
+        m_boxes.emplace_back(trimmed);
+}
+
+// The boxes of the paragraph that just ended, each a paragraph of its own after it.
+void RtfWalk::write_boxes()
+{
+    for (const std::string& box : m_boxes) {
+        m_writer.write_markup(box);
+        m_writer.paragraph_break();
+    }
+    m_boxes.clear();
 }
 
 // True when a fallback character of the last "\uN" is still due: the caller drops what it holds.
