@@ -231,8 +231,9 @@ TEST_F(PdfTextImportTest, RightToLeftTextIsKeptInTheOrderItIsRead)
     EXPECT_EQ(drawn["warnings"], json::array());
 }
 
-// Pages set mostly from right to left keep every word pdftotext reads on them, in its order, and
-// are never taken for scanned pages.
+// Pages set mostly from right to left keep every word pdftotext reads on them, in the order they
+// were written, and are never taken for scanned pages. (pdftotext reads a line begun by a Latin
+// word on such a page from the right, where the line reads from its first letter on.)
 TEST_F(PdfTextImportTest, ARightToLeftPageKeepsEveryWordPdftotextReads)
 {
     const std::string hebrew[] = {
@@ -284,8 +285,41 @@ TEST_F(PdfTextImportTest, ARightToLeftPageKeepsEveryWordPdftotextReads)
         std::sort(peer_sorted.begin(), peer_sorted.end());
         std::sort(ours_sorted.begin(), ours_sorted.end());
         EXPECT_EQ(ours_sorted, peer_sorted) << item.name << "\n" << preview["content"].get<std::string>();
-        EXPECT_EQ(testing::words_in_order(peer, ours), 1.0) << item.name << "\n" << preview["content"].get<std::string>();
+        const auto written = testing::reading_words(item.markdown);
+        EXPECT_EQ(testing::words_in_order(written, ours), 1.0) << item.name << "\n" << preview["content"].get<std::string>();
         EXPECT_EQ(preview["warnings"], json::array()) << item.name;
+    }
+}
+
+// A line takes the direction of its first strong character, as the bidirectional algorithm takes a
+// paragraph's: a line begun in English and ended in Arabic or Hebrew reads from its left, one begun
+// in Hebrew and ended by a Latin word from its right, on pages of either direction. Our own export
+// sets each paragraph so.
+TEST_F(PdfTextImportTest, ALineKeepsTheDirectionItBeginsIn)
+{
+    const std::string arabic = "\u0647\u0630\u0647 \u0641\u0642\u0631\u0629 \u0639\u0631\u0628\u064A\u0629 "
+                               "\u0642\u0635\u064A\u0631\u0629 \u0644\u0644\u0627\u062E\u062A\u0628\u0627\u0631"; // هذه فقرة عربية قصيرة للاختبار
+    const std::string hebrew = "\u05D6\u05D5\u05D4\u05D9 \u05E9\u05D5\u05E8\u05D4 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA "
+                               "\u05DC\u05D1\u05D3\u05D9\u05E7\u05D4"; // זוהי שורה בעברית לבדיקה
+    const std::string english = "The crews wrote their notes in the language of their own station.";
+    struct Case {
+        const char* name;
+        std::string paragraph;         // the line whose reading is looked at
+        std::string around;            // the page's other paragraphs, which set its direction
+    };
+    const Case cases[] = {
+        {"English, then an Arabic sentence", "Arabic: " + arabic + ".", english},
+        {"English, then a Hebrew sentence", "Hebrew: " + hebrew + ".", english},
+        {"English, then Arabic, on an Arabic page", "Arabic: " + arabic + ".", arabic + "."},
+        {"a Latin word, then Arabic, on an Arabic page", "PDF " + arabic + ".", arabic + "."},
+        {"Hebrew, then a Latin word, on an English page", hebrew + " Ostrel.", english},
+        {"Hebrew, then a number", hebrew + " 2024", hebrew + "."},
+    };
+    int index = 0;
+    for (const Case& item : cases) {
+        const fs::path pdf = exported_pdf(item.around + "\n\n" + item.paragraph, "direction-" + std::to_string(index++) + ".pdf");
+        const std::string content = ok("convert_for_import", {{"path", pdf.string()}})["content"].get<std::string>();
+        EXPECT_EQ(content.substr(content.rfind('\n') + 1), item.paragraph) << item.name << "\n" << content;
     }
 }
 
