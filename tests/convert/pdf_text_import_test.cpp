@@ -193,6 +193,48 @@ TEST_F(PdfTextImportTest, ListsTablesAndCompoundsComeOutAsTheyRead)
     }
 }
 
+// Lines that begin with an item number, two or more in sequence at one indent, are an ordered
+// list, nested by indent; letters and Roman numerals go by their place. A lone number at the start
+// of a line, or numbers out of sequence, stay text.
+TEST_F(PdfTextImportTest, NumberedLinesInSequenceAreAnOrderedList)
+{
+    struct Case {
+        const char* name;
+        std::vector<PdfTextRun> runs;
+        const char* content;
+    };
+    const auto at = [](double x, double y, const char* text) { return PdfTextRun{x, y, 12, text}; };
+    const Case cases[] = {
+        {"numbers with a nested list, then text",
+         {at(72, 100, "Steps:"), at(72, 114, "1. Level the gauge base."), at(72, 128, "2. Pour the reference volume:"),
+          at(93.6, 142, "1. First pour of 100 ml."), at(93.6, 156, "2. Second pour of 250 ml."),
+          at(72, 170, "3. Read the scale."), at(72, 184, "After the list.")},
+         "Steps:\n\n1. Level the gauge base.\n2. Pour the reference volume:\n   1. First pour of 100 ml.\n"
+         "   2. Second pour of 250 ml.\n3. Read the scale.\n\nAfter the list."},
+        {"numbers closed by a parenthesis, and in parentheses",
+         {at(72, 100, "1) Open the lid."), at(72, 114, "2) Read the level."), at(72, 142, "(1) Empty the bucket."),
+          at(72, 156, "(2) Rinse it.")},
+         "1) Open the lid.\n2) Read the level.\n1) Empty the bucket.\n2) Rinse it."},
+        {"letters and Roman numerals by their place",
+         {at(72, 100, "a. Brush the funnel."), at(72, 114, "b. Rinse the bucket."), at(72, 142, "iv. A cracked bucket."),
+          at(72, 156, "v. A bent rim."), at(72, 184, "i. One."), at(72, 198, "ii. Two.")},
+         "1. Brush the funnel.\n2. Rinse the bucket.\n4. A cracked bucket.\n5. A bent rim.\n1. One.\n2. Two."},
+        {"an item's text that goes on under it",
+         {at(72, 100, "1. The gauge is read"), at(93.6, 114, "every morning."), at(72, 128, "2. Another item."),
+          at(72, 142, "After.")},
+         "1. The gauge is read\n   every morning.\n2. Another item.\n\nAfter."},
+        {"a lone number, and numbers out of sequence, stay text",
+         {at(72, 100, "The crews read the gauges."), at(72, 114, "3. crews read them then."),
+          at(72, 128, "1. One step."), at(72, 142, "3. Another step.")},
+         "The crews read the gauges.\n3\\. crews read them then.\n1\\. One step.\n3\\. Another step."},
+    };
+    for (const Case& item : cases) {
+        PdfPageSpec page;
+        page.texts = item.runs;
+        EXPECT_EQ(import_pdf({page})["content"], item.content) << item.name;
+    }
+}
+
 // Our own PDF export sets Hebrew as text layout does everywhere: the glyphs in the order
 // they stand on the page. poppler's text of such a page brackets the right-to-left runs with
 // embedding controls that have no box; the import keeps every character and gives the runs in the

@@ -174,6 +174,7 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
     float start_x = 0.0f;
     float end_x = 0.0f;
     float first_word_width = 0.0f;
+    float second_word_x = 0.0f;
     bool ends_with_hyphen = false;
     bool tabular = false;
     // The line's sizes are gathered only once they differ: most lines are set in one size, which is
@@ -225,6 +226,7 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
             const bool space = spaces_between || (s > 0.0f && d > 0.15f * s);
             if (!space_inserted && space) {
                 first_word_width = previous->right - start_x;
+                second_word_x = c.left;
                 space_inserted = true;
             }
             *out = ' ';
@@ -256,6 +258,7 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
     line.start_x = start_x;
     line.end_x = end_x;
     line.first_word_width = space_inserted ? first_word_width : end_x - start_x;
+    line.second_word_x = space_inserted ? second_word_x : end_x;
     line.ends_with_hyphen = ends_with_hyphen;
     line.tabular = tabular || has_leader_run(line.text);
     return line;

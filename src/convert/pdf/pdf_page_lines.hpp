@@ -24,6 +24,7 @@ struct TextLine {
     float start_x = 0; // left of its first non-space character
     float end_x = 0;   // right of its last non-space character
     float first_word_width = 0;
+    float second_word_x = 0; // left of the first character after the first space; end_x when none
     // 0 for a line across the page (every line of a page without columns); on a page read in
     // columns, 2r + 1 and 2r + 2 for the left and the right column of its r-th column region.
     std::uint16_t column = 0;
