@@ -193,6 +193,125 @@ TEST_F(PdfTextImportTest, ListsTablesAndCompoundsComeOutAsTheyRead)
     }
 }
 
+// A table's rows stay whole, each on its line, in order, where the table stood among the
+// paragraphs: a gap near the middle of the page with three words or more on each side of it is no
+// column gutter when the lines on both sides are the cells of one row, and a hyphen at the end of
+// a cell's line is not joined across the cells of the next.
+TEST_F(PdfTextImportTest, TableRowsStayWholeWhereTheyStood)
+{
+    const std::vector<std::string> rows = {
+        "Lowland station 16 41.0 Flooded twice in March", "Upland station east 9 30.5 Gauge replaced in April",
+        "Riverbank site north 12 28.2 Funnel cleaned every week", "Marsh site west 14 52.7 Bucket cracked after frost",
+        "Coastal station south 11 19.4 Salt on the rim each day", "Hill station high 7 61.3 Read by the second crew"};
+    const auto split = [](const std::string& row) {
+        // The cells of a row: the station's name, its days, its rain and the remark.
+        std::vector<std::string> words;
+        for (std::size_t at = 0; at < row.size();) {
+            const std::size_t space = std::min(row.find(' ', at), row.size());
+            words.push_back(row.substr(at, space - at));
+            at = space + 1;
+        }
+        std::size_t days = 0;
+        while (!std::isdigit(static_cast<unsigned char>(words[days][0])))
+            ++days;
+        std::string name;
+        std::string remark;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (i < days)
+                name += (name.empty() ? "" : " ") + words[i];
+            else if (i > days + 1)
+                remark += (remark.empty() ? "" : " ") + words[i];
+        }
+        return std::vector<std::string>{name, words[days], words[days + 1], remark};
+    };
+    // Drawn with our test writer: the cells of each row at their columns' edges.
+    const auto drawn_table = [&](std::size_t count) {
+        PdfPageSpec page;
+        page.texts = pdf_lines({"The totals of the season, station by station, as the crews wrote them down."});
+        double y = 128;
+        const double columns[] = {72, 252, 300, 372};
+        const std::vector<std::string> header = {"Station", "Days", "Rain", "Remarks"};
+        for (std::size_t c = 0; c < 4; ++c)
+            page.texts.push_back(PdfTextRun{columns[c], y, 12, header[c]});
+        for (std::size_t r = 0; r < count; ++r) {
+            y += 14;
+            const auto cells = split(rows[r % rows.size()]);
+            for (std::size_t c = 0; c < 4; ++c)
+                page.texts.push_back(PdfTextRun{columns[c], y, 12, cells[c]});
+        }
+        page.texts.push_back(PdfTextRun{72, y + 28, 12, "The office checked every total."});
+        return page;
+    };
+    struct Case {
+        const char* name;
+        fs::path pdf;
+        std::vector<std::string> lines; // whole lines of the content, in this order
+    };
+    std::vector<Case> cases;
+    {
+        const std::string markdown = "# Totals\n\nThe totals of the season, station by station.\n\n"
+                                     "| Station | Days | Rain (mm) | Remarks |\n|---|---|---|---|\n"
+                                     "| Lowland station | 16 | 41.0 | Flooded twice in March |\n"
+                                     "| Upland station east | 9 | 30.5 | Gauge replaced in April |\n\n"
+                                     "The office checked every total.";
+        cases.push_back({"our own export of a table of two rows", exported_pdf(markdown, "table-export.pdf"),
+                         {"The totals of the season, station by station.", "Station Days Rain (mm) Remarks  ",
+                          "Lowland station 16 41.0 Flooded twice in March  ", "Upland station east 9 30.5 Gauge replaced in April",
+                          "The office checked every total."}});
+    }
+    for (const std::size_t count : {std::size_t{2}, std::size_t{6}, std::size_t{12}}) {
+        const fs::path pdf = outside() / ("table-" + std::to_string(count) + ".pdf");
+        testing::write_cairo_pdf(pdf, {drawn_table(count)});
+        std::vector<std::string> lines = {"Station Days Rain Remarks  "};
+        for (std::size_t r = 0; r < count; ++r)
+            lines.push_back(rows[r % rows.size()] + (r + 1 < count ? "  " : ""));
+        lines.push_back("The office checked every total.");
+        cases.push_back({count == 12 ? "a table of twelve rows" : count == 6 ? "a table of six rows" : "a table of two rows",
+                         pdf, lines});
+    }
+    {
+        // Five columns, a cell's words wrapped within it and broken by a hyphen at the end of its line.
+        PdfPageSpec page;
+        const auto cell = [](double x, double y, const char* text) { return PdfTextRun{x, y, 10, text}; };
+        page.texts = {cell(72, 100, "Station"), cell(170, 100, "Crew"), cell(260, 100, "Days"), cell(300, 100, "Rain"),
+                      cell(340, 100, "Faults"),
+                      cell(72, 112, "Lowland station"), cell(170, 112, "First crew of"), cell(260, 112, "16"),
+                      cell(300, 112, "41.0"), cell(340, 112, "Funnel overflowing after thun-"),
+                      cell(170, 124, "the lowland"), cell(340, 124, "derstorms"),
+                      cell(72, 136, "Hill station"), cell(170, 136, "Sixth crew"), cell(260, 136, "7"), cell(300, 136, "61.3"),
+                      cell(340, 136, "None")};
+        const fs::path pdf = outside() / "table-hyphen.pdf";
+        testing::write_cairo_pdf(pdf, {page});
+        cases.push_back({"a cell's line ending in a hyphen", pdf,
+                         {"Station Crew Days Rain Faults  ", "Lowland station First crew of 16 41.0 Funnel overflowing after thun-  ",
+                          "the lowland derstorms  ", "Hill station Sixth crew 7 61.3 None"}});
+    }
+    const fs::path corpus = OSTREL_PRODUCER_CORPUS;
+    cases.push_back({"LibreOffice's table of six rows", corpus / "station-log.writer.pdf",
+                     {"Station Days Rain (mm) Remarks  ", "Lowland station 16 41.0 Flooded twice in March  ",
+                      "Marsh site west 14 52.7 Bucket cracked after frost  ", "Hill station high 7 61.3 Read by the second crew",
+                      "All six stations were read by the first crew, and the totals were checked at the office."}});
+    cases.push_back({"groff's table of four rows", corpus / "gauges.ms.groff.pdf",
+                     {"Station Days Rain (mm) Remarks  ", "Lowland station 16 41.0 Flooded twice in March  ",
+                      "Marsh site west 14 52.7 Bucket cracked after frost",
+                      "The totals were checked by the office at the end of the season."}});
+    for (const Case& item : cases) {
+        const std::string content = ok("convert_for_import", {{"path", item.pdf.string()}})["content"].get<std::string>();
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at <= content.size();) {
+            const std::size_t end = std::min(content.find('\n', at), content.size());
+            lines.push_back(content.substr(at, end - at));
+            at = end + 1;
+        }
+        auto from = lines.begin();
+        for (const std::string& expected : item.lines) {
+            const auto found = std::find(from, lines.end(), expected);
+            ASSERT_NE(found, lines.end()) << item.name << ": no line \"" << expected << "\" in order\n" << content;
+            from = found + 1;
+        }
+    }
+}
+
 // Lines that begin with an item number, two or more in sequence at one indent, are an ordered
 // list, nested by indent; letters and Roman numerals go by their place. A lone number at the start
 // of a line, or numbers out of sequence, stay text.

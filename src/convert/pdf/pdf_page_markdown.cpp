@@ -113,6 +113,12 @@ bool is_opening_mark(char32_t c)
 
 bool ends_sentence(char32_t c) { return c == U'.' || c == U'!' || c == U'?' || c == U'\u2026'; }
 
+// Whether the text ends with a sentence's end (a full stop, an exclamation or question mark).
+bool ends_sentence_at_end(std::string_view text)
+{
+    return !text.empty() && (text.back() == '.' || text.back() == '!' || text.back() == '?');
+}
+
 // After a sentence end, only a line that begins in lower case continues the sentence.
 bool continues_sentence(const TextLine& previous, const TextLine& current)
 {
@@ -218,11 +224,16 @@ void write_picture(std::string& out, const PdfPagePicture& picture)
 void write_text_separator(std::string& out, const TextLine& previous, const TextLine& line, bool paragraph_gap,
                           const PageMeasures& measures)
 {
-    if (previous.keeps_hyphen) {
+    // A table's row holds its cells side by side: a hyphen at its end breaks a cell's word, whose
+    // rest stands in the next row's line among the other cells, so the rows stay as they are.
+    const bool rows = previous.tabular || line.tabular;
+    if (previous.keeps_hyphen && !rows) {
         // A compound's own hyphen: the word goes on after it.
-    } else if (previous.ends_with_hyphen) {
+    } else if (previous.ends_with_hyphen && !rows) {
         remove_last_char(out);
-    } else if (paragraph_gap) {
+    } else if (paragraph_gap || (previous.column != line.column && ends_sentence_at_end(previous.text))) {
+        // A column that ends its last sentence ends its paragraph: the next column, a text box of
+        // its own, starts another.
         out += "\n\n";
     } else if (joins(previous, line, measures)) {
         out += ' ';
