@@ -313,8 +313,8 @@ TEST_F(PdfTextImportTest, TableRowsStayWholeWhereTheyStood)
 }
 
 // Lines that begin with an item number, two or more in sequence at one indent, are an ordered
-// list, nested by indent; letters and Roman numerals go by their place. A lone number at the start
-// of a line, or numbers out of sequence, stay text.
+// list, nested by indent; items numbered by letters or Roman numerals keep their labels. A lone
+// number at the start of a line, or numbers out of sequence, stay text.
 TEST_F(PdfTextImportTest, NumberedLinesInSequenceAreAnOrderedList)
 {
     struct Case {
@@ -334,10 +334,10 @@ TEST_F(PdfTextImportTest, NumberedLinesInSequenceAreAnOrderedList)
          {at(72, 100, "1) Open the lid."), at(72, 114, "2) Read the level."), at(72, 142, "(1) Empty the bucket."),
           at(72, 156, "(2) Rinse it.")},
          "1) Open the lid.\n2) Read the level.\n1) Empty the bucket.\n2) Rinse it."},
-        {"letters and Roman numerals by their place",
+        {"letters and Roman numerals keep their labels",
          {at(72, 100, "a. Brush the funnel."), at(72, 114, "b. Rinse the bucket."), at(72, 142, "iv. A cracked bucket."),
-          at(72, 156, "v. A bent rim."), at(72, 184, "i. One."), at(72, 198, "ii. Two.")},
-         "1. Brush the funnel.\n2. Rinse the bucket.\n4. A cracked bucket.\n5. A bent rim.\n1. One.\n2. Two."},
+          at(72, 156, "v. A bent rim."), at(72, 184, "(i) One."), at(72, 198, "(ii) Two.")},
+         "- a. Brush the funnel.\n- b. Rinse the bucket.\n- iv. A cracked bucket.\n- v. A bent rim.\n- (i) One.\n- (ii) Two."},
         {"an item's text that goes on under it",
          {at(72, 100, "1. The gauge is read"), at(93.6, 114, "every morning."), at(72, 128, "2. Another item."),
           at(72, 142, "After.")},

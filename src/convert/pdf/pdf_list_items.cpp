@@ -1,6 +1,7 @@
 #include "convert/pdf/pdf_list_items.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -183,7 +184,9 @@ std::vector<std::optional<NumberedItem>> find_numbered_items(const std::vector<L
     }
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (taken[i] != nullptr)
-            items[i] = NumberedItem{taken[i]->number, taken[i]->closing, labels[i].text};
+            items[i] = taken[i]->style == LabelStyle::Decimal
+                           ? NumberedItem{std::to_string(taken[i]->number) + taken[i]->closing + ' ', labels[i].text}
+                           : NumberedItem{"- ", lines[i].text};
     return items;
 }
 

@@ -3,14 +3,16 @@
 // List items of a PDF page as Markdown list items. A PDF keeps no list structure: a list is lines
 // that begin with a bullet character and a blank, or with an item number (1. 2. / 1) 2) / (1) (2) /
 // a. b. / i. ii.), the deeper ones set further right. A bulleted line becomes "- " and its text;
-// numbered lines become an ordered list ("1. ", or "1) " for a number closed by a parenthesis;
-// letters and Roman numerals by their place, a. and i. as 1.), but only where two or more follow
-// one another at one indent: a lone number at the start of a line of running text stays text.
+// numbered lines become an ordered list ("1. ", or "1) " for a number closed by a parenthesis),
+// and lines numbered by letters or Roman numerals, which a Markdown list cannot number, list items
+// that keep their label ("- a. ", "- iv. "), so that a reference to item b still finds it; but only
+// where two or more follow one another at one indent: a lone number at the start of a line of
+// running text stays text.
 // Each item is indented under the marker of the item it is nested in, so that Markdown neither
 // joins the items into one paragraph nor swallows the line after the list.
 
-#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,11 +30,10 @@ struct ListLine {
     bool heading = false; // a heading ends every list
 };
 
-// A numbered line that is a list item: its number (a letter's or a Roman numeral's place), the
-// delimiter Markdown writes after it ('.' or ')') and the text after its label.
+// A numbered line that is a list item: the Markdown marker it is written after ("3. ", "3) " or
+// "- ") and its text (after its label, or with it when the marker does not say it).
 struct NumberedItem {
-    std::uint32_t number = 0;
-    char delimiter = '.';
+    std::string marker;
     std::string_view text;
 };
 

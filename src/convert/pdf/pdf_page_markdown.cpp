@@ -277,7 +277,7 @@ void write_page(PdfPageLayout& page, float document_median, std::string& out)
         std::optional<std::string_view> item;
         if (numbered[index]) {
             item = numbered[index]->text;
-            marker = std::to_string(numbered[index]->number) + numbered[index]->delimiter + ' ';
+            marker = numbered[index]->marker;
         } else if (prefix == nullptr) {
             item = bulleted_text(line.text);
             marker = "- ";
