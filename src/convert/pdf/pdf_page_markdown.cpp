@@ -113,12 +113,6 @@ bool is_opening_mark(char32_t c)
 
 bool ends_sentence(char32_t c) { return c == U'.' || c == U'!' || c == U'?' || c == U'\u2026'; }
 
-// Whether the text ends with a sentence's end (a full stop, an exclamation or question mark).
-bool ends_sentence_at_end(std::string_view text)
-{
-    return !text.empty() && (text.back() == '.' || text.back() == '!' || text.back() == '?');
-}
-
 // After a sentence end, only a line that begins in lower case continues the sentence.
 bool continues_sentence(const TextLine& previous, const TextLine& current)
 {
@@ -231,7 +225,8 @@ void write_text_separator(std::string& out, const TextLine& previous, const Text
         // A compound's own hyphen: the word goes on after it.
     } else if (previous.ends_with_hyphen && !rows) {
         remove_last_char(out);
-    } else if (paragraph_gap || (previous.column != line.column && ends_sentence_at_end(previous.text))) {
+    } else if (paragraph_gap || (previous.column != line.column && !previous.text.empty() &&
+                                   ends_sentence(static_cast<unsigned char>(previous.text.back())))) {
         // A column that ends its last sentence ends its paragraph: the next column, a text box of
         // its own, starts another.
         out += "\n\n";
