@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "convert/pdf/pdf_char_classes.hpp"
 
@@ -338,6 +339,8 @@ std::vector<ColumnRegion> find_column_regions(const std::vector<ColumnLine>& lin
     // three columns before the two that the line under it leaves free as well), and a run that
     // overlaps one taken is left.
     std::vector<ColumnRegion> runs;
+    // Candidates in one gutter find the same runs, which read the same at every one of them.
+    std::set<std::pair<std::size_t, std::size_t>> tried;
     for (const float x : candidates) {
         std::size_t i = 0;
         while (i < lines.size()) {
@@ -349,7 +352,7 @@ std::vector<ColumnRegion> find_column_regions(const std::vector<ColumnLine>& lin
             while (last + 1 < lines.size() && !covers(lines[last + 1], x))
                 ++last;
             const auto [first, end] = without_parts_set_apart(lines, i, last);
-            if (end + 1 - first >= kBlockLines) {
+            if (end + 1 - first >= kBlockLines && tried.emplace(first, end).second) {
                 std::vector<float> gutters;
                 for (const Band& band : gutters_of_run(lines, first, end, em))
                     gutters.push_back(0.5f * (band.start + band.end));
