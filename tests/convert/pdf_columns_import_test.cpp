@@ -41,6 +41,19 @@ std::vector<std::string> numbered_lines(const std::string& prefix, int count, in
     return lines;
 }
 
+// Right-to-left text as a layout engine draws it: its letters left to right in the order they are
+// displayed (the last first).
+std::string displayed(const std::string& text)
+{
+    std::u32string points;
+    utf8::append_code_points(text, points);
+    std::reverse(points.begin(), points.end());
+    std::string out;
+    for (const char32_t c : points)
+        utf8::append(out, c);
+    return out;
+}
+
 // A run of lines from (x, y) down, `leading` apart.
 void add_lines(PdfPageSpec& page, const std::vector<std::string>& lines, double x, double y, double size, double leading)
 {
@@ -181,15 +194,6 @@ TEST_F(PdfColumnsImportTest, ShortBlocksSideBySideAreReadOneAfterTheOther)
               414, 110, 10, 12);
     section.texts.push_back(PdfTextRun{54, 170, 10, "The notes were read aloud at the meeting of the crews."});
 
-    const auto displayed = [](const std::string& text) {
-        std::u32string points;
-        utf8::append_code_points(text, points);
-        std::reverse(points.begin(), points.end());
-        std::string out;
-        for (const char32_t c : points)
-            utf8::append(out, c);
-        return out;
-    };
     const std::string right_words = "\u05D9\u05DE\u05D9\u05DF \u05E9\u05DC \u05D4\u05E2\u05DE\u05D5\u05D3"; // ימין של העמוד
     const std::string left_words = "\u05E9\u05DE\u05D0\u05DC \u05E9\u05DC \u05D4\u05E2\u05DE\u05D5\u05D3"; // שמאל של העמוד
     PdfPageSpec hebrew;
@@ -236,21 +240,11 @@ TEST_F(PdfColumnsImportTest, ShortBlocksSideBySideAreReadOneAfterTheOther)
     }
 }
 
-// On a page read from right to left the right column comes first. The Hebrew is drawn as a layout
-// engine places it, its letters left to right in the order they are displayed (the last first).
+// On a page read from right to left the right column comes first.
 TEST_F(PdfColumnsImportTest, ARightToLeftPageReadsItsRightColumnFirst)
 {
     const std::string right_word = "\u05D9\u05DE\u05D9\u05DF"; // ימין
     const std::string left_word = "\u05E9\u05DE\u05D0\u05DC";  // שמאל
-    const auto displayed = [](const std::string& word) {
-        std::u32string points;
-        utf8::append_code_points(word, points);
-        std::reverse(points.begin(), points.end());
-        std::string out;
-        for (const char32_t c : points)
-            utf8::append(out, c);
-        return out;
-    };
     const auto column = [&](const std::string& word) {
         std::string line;
         for (int i = 0; i < 6; ++i)
