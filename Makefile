@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup setup-run setup-test setup-bench configure build build-program run serve test bench clean
+.PHONY: setup setup-run setup-test setup-bench configure build build-program run serve test bench fidelity clean
 
 setup: setup-test
 
@@ -46,6 +46,12 @@ bench: setup-bench
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DOSTREL_BUILD_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target all benchmarks
 	scripts/run-benchmarks $(BUILD_DIR)
+
+# How well the import reads documents other programs wrote (not part of `make test`): remakes the
+# producer corpus where its producers are installed (scripts/make-producer-corpus says which) and
+# fails when a figure falls below the stored one (tests/fixtures/producers/fidelity.tsv).
+fidelity: build-program
+	scripts/producer-fidelity $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -23,8 +23,9 @@ using nlohmann::json;
 using testing::PdfPageSpec;
 using testing::PdfTextRun;
 
-// `count` lines of `per_line` words named by `prefix` and a running number ("L001 L002 ..."), so
-// that where each word went shows in the output.
+// `count` lines of `per_line` words named by `prefix` and a running number ("l001 l002 ..."), so
+// that where each word went shows in the output. Each line goes on with the one before it, as the
+// wrapped lines of running text do (they begin in lower case).
 std::vector<std::string> numbered_lines(const std::string& prefix, int count, int per_line)
 {
     std::vector<std::string> lines;
@@ -38,6 +39,19 @@ std::vector<std::string> numbered_lines(const std::string& prefix, int count, in
         lines.push_back(text);
     }
     return lines;
+}
+
+// Right-to-left text as a layout engine draws it: its letters left to right in the order they are
+// displayed (the last first).
+std::string displayed(const std::string& text)
+{
+    std::u32string points;
+    utf8::append_code_points(text, points);
+    std::reverse(points.begin(), points.end());
+    std::string out;
+    for (const char32_t c : points)
+        utf8::append(out, c);
+    return out;
 }
 
 // A run of lines from (x, y) down, `leading` apart.
@@ -65,8 +79,8 @@ TEST_F(PdfColumnsImportTest, EachColumnIsReadOnItsOwnWithTheFullWidthPartsInPlac
     // baselines with a gutter of two font sizes, and a caption across both columns below them.
     PdfPageSpec article;
     article.texts.push_back(PdfTextRun{150, 72, 16, "Rain gauges of the lowland stations"});
-    add_lines(article, numbered_lines("L", 40, 7), 54, 110, 10, 12);
-    add_lines(article, numbered_lines("R", 40, 7), 306, 110, 10, 12);
+    add_lines(article, numbered_lines("l", 40, 7), 54, 110, 10, 12);
+    add_lines(article, numbered_lines("r", 40, 7), 306, 110, 10, 12);
     article.texts.push_back(
         PdfTextRun{54, 620, 10, "Figure 1: the stations of the lowland and of the upland, read every morning of the year."});
 
@@ -75,8 +89,8 @@ TEST_F(PdfColumnsImportTest, EachColumnIsReadOnItsOwnWithTheFullWidthPartsInPlac
     slide.width = 720;
     slide.height = 540;
     slide.texts.push_back(PdfTextRun{40, 60, 32, "Two boxes side by side"});
-    add_lines(slide, numbered_lines("A", 9, 5), 40, 140, 18, 28);
-    add_lines(slide, numbered_lines("B", 9, 5), 380, 154, 18, 28);
+    add_lines(slide, numbered_lines("a", 9, 5), 40, 140, 18, 28);
+    add_lines(slide, numbered_lines("b", 9, 5), 380, 154, 18, 28);
 
     struct Case {
         const char* name;
@@ -89,8 +103,8 @@ TEST_F(PdfColumnsImportTest, EachColumnIsReadOnItsOwnWithTheFullWidthPartsInPlac
         std::string after;
     };
     const Case cases[] = {
-        {"a two-column article", article, "L001", "L280", "R001", "R280", "Rain gauges", "Figure 1"},
-        {"a slide with two text boxes", slide, "A001", "A045", "B001", "B045", "Two boxes", ""},
+        {"a two-column article", article, "l001", "l280", "r001", "r280", "Rain gauges", "Figure 1"},
+        {"a slide with two text boxes", slide, "a001", "a045", "b001", "b045", "Two boxes", ""},
     };
     int index = 0;
     for (const Case& item : cases) {
@@ -130,7 +144,7 @@ TEST_F(PdfColumnsImportTest, ATableOrAFewLinesSetApartAreNoColumns)
     add_lines(table, right, 300, 100, 10, 12);
 
     PdfPageSpec listing;
-    add_lines(listing, numbered_lines("C", 20, 4), 72, 100, 10, 12);
+    add_lines(listing, numbered_lines("c", 20, 4), 72, 100, 10, 12);
     add_lines(listing, {"note one of the listing here", "note two of the listing here"}, 330, 160, 10, 12);
 
     struct Case {
@@ -140,7 +154,7 @@ TEST_F(PdfColumnsImportTest, ATableOrAFewLinesSetApartAreNoColumns)
     };
     const Case cases[] = {
         {"a table", table, {"station 1 rain 3", "station 2 rain 6", "station 10 rain 30"}},
-        {"a listing with notes", listing, {"C021", "note one", "C025", "note two", "C029", "C080"}},
+        {"a listing with notes", listing, {"c021", "note one", "c025", "note two", "c029", "c080"}},
     };
     int index = 0;
     for (const Case& item : cases) {
@@ -155,21 +169,82 @@ TEST_F(PdfColumnsImportTest, ATableOrAFewLinesSetApartAreNoColumns)
     }
 }
 
-// On a page read from right to left the right column comes first. The Hebrew is drawn as a layout
-// engine places it, its letters left to right in the order they are displayed (the last first).
+// Blocks that stand apart side by side are read one after the other however short they are, the
+// left one first (the right one on a page read from right to left): two text boxes of a slide,
+// their lines on baselines of their own, and a section of three columns of four-line paragraphs.
+// A text box drawn over a table cell is a line of its own after the cell's row, not merged with
+// the cell's text letter by letter.
+TEST_F(PdfColumnsImportTest, ShortBlocksSideBySideAreReadOneAfterTheOther)
+{
+    PdfPageSpec slide;
+    slide.width = 720;
+    slide.height = 540;
+    slide.texts.push_back(PdfTextRun{40, 60, 32, "Two crews"});
+    add_lines(slide, {"The lowland crew read", "sixteen gauges a day", "and cleaned the funnels", "after every storm."}, 40,
+              140, 18, 22);
+    add_lines(slide, {"The upland crew kept", "nine gauges on the hill", "through a winter of frost."}, 400, 148, 18, 22);
+
+    PdfPageSpec section;
+    section.texts.push_back(PdfTextRun{54, 80, 10, "Each crew wrote a short note at the end of the season, one to a column."});
+    add_lines(section, {"The first crew read the", "lowland gauges every day", "and found the funnels full", "of leaves after storms."},
+              54, 110, 10, 12);
+    add_lines(section, {"The second crew kept the", "upland gauges and wrote", "that the buckets froze on", "nine nights of the winter."},
+              234, 110, 10, 12);
+    add_lines(section, {"The third crew moved the", "orchard gauge ten metres", "away from the trees that", "kept the rain off it."},
+              414, 110, 10, 12);
+    section.texts.push_back(PdfTextRun{54, 170, 10, "The notes were read aloud at the meeting of the crews."});
+
+    const std::string right_words = "\u05D9\u05DE\u05D9\u05DF \u05E9\u05DC \u05D4\u05E2\u05DE\u05D5\u05D3"; // ימין של העמוד
+    const std::string left_words = "\u05E9\u05DE\u05D0\u05DC \u05E9\u05DC \u05D4\u05E2\u05DE\u05D5\u05D3"; // שמאל של העמוד
+    PdfPageSpec hebrew;
+    add_lines(hebrew, std::vector<std::string>(3, displayed(left_words)), 72, 100, 12, 16);
+    add_lines(hebrew, std::vector<std::string>(3, displayed(right_words)), 330, 106, 12, 16);
+
+    PdfPageSpec boxed;
+    boxed.texts = {PdfTextRun{72, 100, 12, "Station"}, PdfTextRun{230, 100, 12, "Deepest reading"},
+                   PdfTextRun{380, 100, 12, "Day"}, PdfTextRun{72, 120, 12, "Lowland station"},
+                   PdfTextRun{230, 120, 12, "Deepest q1"}, PdfTextRun{380, 120, 12, "March 12"},
+                   PdfTextRun{72, 140, 12, "Upland station"}, PdfTextRun{230, 140, 12, "Deepest q3"},
+                   PdfTextRun{380, 140, 12, "April 2"},
+                   // The box, drawn last, over the right of the cell "Deepest q1".
+                   PdfTextRun{268, 120, 12, "Cell box"}};
+
+    struct Case {
+        const char* name;
+        PdfPageSpec page;
+        std::vector<std::string> in_order;
+    };
+    const Case cases[] = {
+        {"two text boxes of a slide", slide,
+         {"Two crews", "The lowland crew read", "after every storm.", "The upland crew kept", "through a winter of frost."}},
+        {"a section of three columns", section,
+         {"one to a column.", "The first crew read the lowland gauges every day and found the funnels full of leaves",
+          "The second crew kept the upland gauges and wrote that the buckets froze on nine nights",
+          "The third crew moved the orchard gauge ten metres away from the trees that kept the rain off it.",
+          "The notes were read aloud"}},
+        {"two boxes on a page read from right to left", hebrew,
+         {right_words, right_words, right_words, left_words, left_words, left_words}},
+        {"a text box over a table cell", boxed,
+         {"Station Deepest reading Day  \nLowland station Deepest q1 March 12  \nCell box  \nUpland station Deepest q3 April 2"}},
+    };
+    int index = 0;
+    for (const Case& item : cases) {
+        const fs::path pdf = write({item.page}, "blocks-" + std::to_string(index++) + ".pdf");
+        const std::string content = ok("convert_for_import", {{"path", pdf.string()}})["content"].get<std::string>();
+        std::size_t at = 0;
+        for (const std::string& text : item.in_order) {
+            const std::size_t found = content.find(text, at);
+            ASSERT_NE(found, std::string::npos) << item.name << ": " << text << " after byte " << at << "\n" << content;
+            at = found + text.size();
+        }
+    }
+}
+
+// On a page read from right to left the right column comes first.
 TEST_F(PdfColumnsImportTest, ARightToLeftPageReadsItsRightColumnFirst)
 {
     const std::string right_word = "\u05D9\u05DE\u05D9\u05DF"; // ימין
     const std::string left_word = "\u05E9\u05DE\u05D0\u05DC";  // שמאל
-    const auto displayed = [](const std::string& word) {
-        std::u32string points;
-        utf8::append_code_points(word, points);
-        std::reverse(points.begin(), points.end());
-        std::string out;
-        for (const char32_t c : points)
-            utf8::append(out, c);
-        return out;
-    };
     const auto column = [&](const std::string& word) {
         std::string line;
         for (int i = 0; i < 6; ++i)

@@ -193,6 +193,167 @@ TEST_F(PdfTextImportTest, ListsTablesAndCompoundsComeOutAsTheyRead)
     }
 }
 
+// A table's rows stay whole, each on its line, in order, where the table stood among the
+// paragraphs: a gap near the middle of the page with three words or more on each side of it is no
+// column gutter when the lines on both sides are the cells of one row, and a hyphen at the end of
+// a cell's line is not joined across the cells of the next.
+TEST_F(PdfTextImportTest, TableRowsStayWholeWhereTheyStood)
+{
+    const std::vector<std::string> rows = {
+        "Lowland station 16 41.0 Flooded twice in March", "Upland station east 9 30.5 Gauge replaced in April",
+        "Riverbank site north 12 28.2 Funnel cleaned every week", "Marsh site west 14 52.7 Bucket cracked after frost",
+        "Coastal station south 11 19.4 Salt on the rim each day", "Hill station high 7 61.3 Read by the second crew"};
+    const auto split = [](const std::string& row) {
+        // The cells of a row: the station's name, its days, its rain and the remark.
+        std::vector<std::string> words;
+        for (std::size_t at = 0; at < row.size();) {
+            const std::size_t space = std::min(row.find(' ', at), row.size());
+            words.push_back(row.substr(at, space - at));
+            at = space + 1;
+        }
+        std::size_t days = 0;
+        while (!std::isdigit(static_cast<unsigned char>(words[days][0])))
+            ++days;
+        std::string name;
+        std::string remark;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (i < days)
+                name += (name.empty() ? "" : " ") + words[i];
+            else if (i > days + 1)
+                remark += (remark.empty() ? "" : " ") + words[i];
+        }
+        return std::vector<std::string>{name, words[days], words[days + 1], remark};
+    };
+    // Drawn with our test writer: the cells of each row at their columns' edges.
+    const auto drawn_table = [&](std::size_t count) {
+        PdfPageSpec page;
+        page.texts = pdf_lines({"The totals of the season, station by station, as the crews wrote them down."});
+        double y = 128;
+        const double columns[] = {72, 252, 300, 372};
+        const std::vector<std::string> header = {"Station", "Days", "Rain", "Remarks"};
+        for (std::size_t c = 0; c < 4; ++c)
+            page.texts.push_back(PdfTextRun{columns[c], y, 12, header[c]});
+        for (std::size_t r = 0; r < count; ++r) {
+            y += 14;
+            const auto cells = split(rows[r % rows.size()]);
+            for (std::size_t c = 0; c < 4; ++c)
+                page.texts.push_back(PdfTextRun{columns[c], y, 12, cells[c]});
+        }
+        page.texts.push_back(PdfTextRun{72, y + 28, 12, "The office checked every total."});
+        return page;
+    };
+    struct Case {
+        const char* name;
+        fs::path pdf;
+        std::vector<std::string> lines; // whole lines of the content, in this order
+    };
+    std::vector<Case> cases;
+    {
+        const std::string markdown = "# Totals\n\nThe totals of the season, station by station.\n\n"
+                                     "| Station | Days | Rain (mm) | Remarks |\n|---|---|---|---|\n"
+                                     "| Lowland station | 16 | 41.0 | Flooded twice in March |\n"
+                                     "| Upland station east | 9 | 30.5 | Gauge replaced in April |\n\n"
+                                     "The office checked every total.";
+        cases.push_back({"our own export of a table of two rows", exported_pdf(markdown, "table-export.pdf"),
+                         {"The totals of the season, station by station.", "Station Days Rain (mm) Remarks  ",
+                          "Lowland station 16 41.0 Flooded twice in March  ", "Upland station east 9 30.5 Gauge replaced in April",
+                          "The office checked every total."}});
+    }
+    for (const std::size_t count : {std::size_t{2}, std::size_t{6}, std::size_t{12}}) {
+        const fs::path pdf = outside() / ("table-" + std::to_string(count) + ".pdf");
+        testing::write_cairo_pdf(pdf, {drawn_table(count)});
+        std::vector<std::string> lines = {"Station Days Rain Remarks  "};
+        for (std::size_t r = 0; r < count; ++r)
+            lines.push_back(rows[r % rows.size()] + (r + 1 < count ? "  " : ""));
+        lines.push_back("The office checked every total.");
+        cases.push_back({count == 12 ? "a table of twelve rows" : count == 6 ? "a table of six rows" : "a table of two rows",
+                         pdf, lines});
+    }
+    {
+        // Five columns, a cell's words wrapped within it and broken by a hyphen at the end of its line.
+        PdfPageSpec page;
+        const auto cell = [](double x, double y, const char* text) { return PdfTextRun{x, y, 10, text}; };
+        page.texts = {cell(72, 100, "Station"), cell(170, 100, "Crew"), cell(260, 100, "Days"), cell(300, 100, "Rain"),
+                      cell(340, 100, "Faults"),
+                      cell(72, 112, "Lowland station"), cell(170, 112, "First crew of"), cell(260, 112, "16"),
+                      cell(300, 112, "41.0"), cell(340, 112, "Funnel overflowing after thun-"),
+                      cell(170, 124, "the lowland"), cell(340, 124, "derstorms"),
+                      cell(72, 136, "Hill station"), cell(170, 136, "Sixth crew"), cell(260, 136, "7"), cell(300, 136, "61.3"),
+                      cell(340, 136, "None")};
+        const fs::path pdf = outside() / "table-hyphen.pdf";
+        testing::write_cairo_pdf(pdf, {page});
+        cases.push_back({"a cell's line ending in a hyphen", pdf,
+                         {"Station Crew Days Rain Faults  ", "Lowland station First crew of 16 41.0 Funnel overflowing after thun-  ",
+                          "the lowland derstorms  ", "Hill station Sixth crew 7 61.3 None"}});
+    }
+    const fs::path corpus = OSTREL_PRODUCER_CORPUS;
+    cases.push_back({"LibreOffice's table of six rows", corpus / "station-log.writer.pdf",
+                     {"Station Days Rain (mm) Remarks  ", "Lowland station 16 41.0 Flooded twice in March  ",
+                      "Marsh site west 14 52.7 Bucket cracked after frost  ", "Hill station high 7 61.3 Read by the second crew",
+                      "All six stations were read by the first crew, and the totals were checked at the office."}});
+    cases.push_back({"groff's table of four rows", corpus / "gauges.ms.groff.pdf",
+                     {"Station Days Rain (mm) Remarks  ", "Lowland station 16 41.0 Flooded twice in March  ",
+                      "Marsh site west 14 52.7 Bucket cracked after frost",
+                      "The totals were checked by the office at the end of the season."}});
+    for (const Case& item : cases) {
+        const std::string content = ok("convert_for_import", {{"path", item.pdf.string()}})["content"].get<std::string>();
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at <= content.size();) {
+            const std::size_t end = std::min(content.find('\n', at), content.size());
+            lines.push_back(content.substr(at, end - at));
+            at = end + 1;
+        }
+        auto from = lines.begin();
+        for (const std::string& expected : item.lines) {
+            const auto found = std::find(from, lines.end(), expected);
+            ASSERT_NE(found, lines.end()) << item.name << ": no line \"" << expected << "\" in order\n" << content;
+            from = found + 1;
+        }
+    }
+}
+
+// Lines that begin with an item number, two or more in sequence at one indent, are an ordered
+// list, nested by indent; items numbered by letters or Roman numerals keep their labels. A lone
+// number at the start of a line, or numbers out of sequence, stay text.
+TEST_F(PdfTextImportTest, NumberedLinesInSequenceAreAnOrderedList)
+{
+    struct Case {
+        const char* name;
+        std::vector<PdfTextRun> runs;
+        const char* content;
+    };
+    const auto at = [](double x, double y, const char* text) { return PdfTextRun{x, y, 12, text}; };
+    const Case cases[] = {
+        {"numbers with a nested list, then text",
+         {at(72, 100, "Steps:"), at(72, 114, "1. Level the gauge base."), at(72, 128, "2. Pour the reference volume:"),
+          at(93.6, 142, "1. First pour of 100 ml."), at(93.6, 156, "2. Second pour of 250 ml."),
+          at(72, 170, "3. Read the scale."), at(72, 184, "After the list.")},
+         "Steps:\n\n1. Level the gauge base.\n2. Pour the reference volume:\n   1. First pour of 100 ml.\n"
+         "   2. Second pour of 250 ml.\n3. Read the scale.\n\nAfter the list."},
+        {"numbers closed by a parenthesis, and in parentheses",
+         {at(72, 100, "1) Open the lid."), at(72, 114, "2) Read the level."), at(72, 142, "(1) Empty the bucket."),
+          at(72, 156, "(2) Rinse it.")},
+         "1) Open the lid.\n2) Read the level.\n1) Empty the bucket.\n2) Rinse it."},
+        {"letters and Roman numerals keep their labels",
+         {at(72, 100, "a. Brush the funnel."), at(72, 114, "b. Rinse the bucket."), at(72, 142, "iv. A cracked bucket."),
+          at(72, 156, "v. A bent rim."), at(72, 184, "(i) One."), at(72, 198, "(ii) Two.")},
+         "- a. Brush the funnel.\n- b. Rinse the bucket.\n- iv. A cracked bucket.\n- v. A bent rim.\n- (i) One.\n- (ii) Two."},
+        {"an item's text that goes on under it",
+         {at(72, 100, "1. The gauge is read"), at(93.6, 114, "every morning."), at(72, 128, "2. Another item."),
+          at(72, 142, "After.")},
+         "1. The gauge is read\n   every morning.\n2. Another item.\n\nAfter."},
+        {"a lone number, and numbers out of sequence, stay text",
+         {at(72, 100, "The crews read the gauges."), at(72, 114, "3. crews read them then."),
+          at(72, 128, "1. One step."), at(72, 142, "3. Another step.")},
+         "The crews read the gauges.\n3\\. crews read them then.\n1\\. One step.\n3\\. Another step."},
+    };
+    for (const Case& item : cases) {
+        PdfPageSpec page;
+        page.texts = item.runs;
+        EXPECT_EQ(import_pdf({page})["content"], item.content) << item.name;
+    }
+}
+
 // Our own PDF export sets Hebrew as text layout does everywhere: the glyphs in the order
 // they stand on the page. poppler's text of such a page brackets the right-to-left runs with
 // embedding controls that have no box; the import keeps every character and gives the runs in the
@@ -231,8 +392,9 @@ TEST_F(PdfTextImportTest, RightToLeftTextIsKeptInTheOrderItIsRead)
     EXPECT_EQ(drawn["warnings"], json::array());
 }
 
-// Pages set mostly from right to left keep every word pdftotext reads on them, in its order, and
-// are never taken for scanned pages.
+// Pages set mostly from right to left keep every word pdftotext reads on them, in the order they
+// were written, and are never taken for scanned pages. (pdftotext reads a line begun by a Latin
+// word on such a page from the right, where the line reads from its first letter on.)
 TEST_F(PdfTextImportTest, ARightToLeftPageKeepsEveryWordPdftotextReads)
 {
     const std::string hebrew[] = {
@@ -284,8 +446,41 @@ TEST_F(PdfTextImportTest, ARightToLeftPageKeepsEveryWordPdftotextReads)
         std::sort(peer_sorted.begin(), peer_sorted.end());
         std::sort(ours_sorted.begin(), ours_sorted.end());
         EXPECT_EQ(ours_sorted, peer_sorted) << item.name << "\n" << preview["content"].get<std::string>();
-        EXPECT_EQ(testing::words_in_order(peer, ours), 1.0) << item.name << "\n" << preview["content"].get<std::string>();
+        const auto written = testing::reading_words(item.markdown);
+        EXPECT_EQ(testing::words_in_order(written, ours), 1.0) << item.name << "\n" << preview["content"].get<std::string>();
         EXPECT_EQ(preview["warnings"], json::array()) << item.name;
+    }
+}
+
+// A line takes the direction of its first strong character, as the bidirectional algorithm takes a
+// paragraph's: a line begun in English and ended in Arabic or Hebrew reads from its left, one begun
+// in Hebrew and ended by a Latin word from its right, on pages of either direction. Our own export
+// sets each paragraph so.
+TEST_F(PdfTextImportTest, ALineKeepsTheDirectionItBeginsIn)
+{
+    const std::string arabic = "\u0647\u0630\u0647 \u0641\u0642\u0631\u0629 \u0639\u0631\u0628\u064A\u0629 "
+                               "\u0642\u0635\u064A\u0631\u0629 \u0644\u0644\u0627\u062E\u062A\u0628\u0627\u0631"; // هذه فقرة عربية قصيرة للاختبار
+    const std::string hebrew = "\u05D6\u05D5\u05D4\u05D9 \u05E9\u05D5\u05E8\u05D4 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA "
+                               "\u05DC\u05D1\u05D3\u05D9\u05E7\u05D4"; // זוהי שורה בעברית לבדיקה
+    const std::string english = "The crews wrote their notes in the language of their own station.";
+    struct Case {
+        const char* name;
+        std::string paragraph;         // the line whose reading is looked at
+        std::string around;            // the page's other paragraphs, which set its direction
+    };
+    const Case cases[] = {
+        {"English, then an Arabic sentence", "Arabic: " + arabic + ".", english},
+        {"English, then a Hebrew sentence", "Hebrew: " + hebrew + ".", english},
+        {"English, then Arabic, on an Arabic page", "Arabic: " + arabic + ".", arabic + "."},
+        {"a Latin word, then Arabic, on an Arabic page", "PDF " + arabic + ".", arabic + "."},
+        {"Hebrew, then a Latin word, on an English page", hebrew + " Ostrel.", english},
+        {"Hebrew, then a number", hebrew + " 2024", hebrew + "."},
+    };
+    int index = 0;
+    for (const Case& item : cases) {
+        const fs::path pdf = exported_pdf(item.around + "\n\n" + item.paragraph, "direction-" + std::to_string(index++) + ".pdf");
+        const std::string content = ok("convert_for_import", {{"path", pdf.string()}})["content"].get<std::string>();
+        EXPECT_EQ(content.substr(content.rfind('\n') + 1), item.paragraph) << item.name << "\n" << content;
     }
 }
 

@@ -43,24 +43,55 @@ int letter_direction(char32_t c)
     return direction == U_LEFT_TO_RIGHT ? 1 : 0;
 }
 
+bool line_reads_right_to_left(std::string_view visual)
+{
+    // The strong characters at the two ends of the line as it stands on the page, whether anything
+    // but spaces stands beyond each of them (a full stop, a number), and the letters of each
+    // direction counted.
+    int leftmost = 0;
+    int rightmost = 0;
+    bool beyond_left = false;
+    bool beyond_right = false;
+    long balance = 0;
+    for (std::size_t at = 0; at < visual.size();) {
+        const auto decoded = utf8::decode_at(visual, at);
+        at += decoded.length;
+        const int direction = decoded.valid ? letter_direction(decoded.code_point) : 0;
+        balance += direction;
+        if (direction != 0) {
+            leftmost = leftmost == 0 ? direction : leftmost;
+            rightmost = direction;
+            beyond_right = false;
+        } else if (decoded.code_point != U' ' && !is_bidi_control(decoded.code_point)) {
+            beyond_left = beyond_left || leftmost == 0;
+            beyond_right = true;
+        }
+    }
+    // A paragraph takes the direction of its first strong character. Read from the left, a line
+    // that begins with a left-to-right letter at its left end is a left-to-right one; read from the
+    // right, a line whose rightmost strong character is right-to-left is a right-to-left one.
+    const bool may_be_left_to_right = leftmost == 1;
+    const bool may_be_right_to_left = rightmost == -1;
+    if (may_be_left_to_right != may_be_right_to_left)
+        return may_be_right_to_left;
+    // Either reading is whole ("Arabic: " and Arabic words, or Arabic words and a Latin one): what
+    // ends the line (a full stop, a number) stands at the end it was read towards.
+    if (beyond_right != beyond_left)
+        return beyond_left;
+    return balance < 0;
+}
+
 std::string reading_order_of_line(std::string_view visual)
 {
     if (!may_hold_right_to_left(visual))
         return std::string(visual);
-    std::size_t right_to_left = 0;
-    std::size_t left_to_right = 0;
-    for (std::size_t at = 0; at < visual.size();) {
+    bool any_right_to_left = false;
+    for (std::size_t at = 0; at < visual.size() && !any_right_to_left;) {
         const auto decoded = utf8::decode_at(visual, at);
         at += decoded.length;
-        if (!decoded.valid)
-            continue;
-        const UCharDirection direction = u_charDirection(static_cast<UChar32>(decoded.code_point));
-        if (is_right_to_left(direction))
-            ++right_to_left;
-        else if (direction == U_LEFT_TO_RIGHT)
-            ++left_to_right;
+        any_right_to_left = decoded.valid && letter_direction(decoded.code_point) < 0;
     }
-    if (right_to_left == 0)
+    if (!any_right_to_left)
         return std::string(visual);
 
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
@@ -72,7 +103,7 @@ std::string reading_order_of_line(std::string_view visual)
     // The inverse algorithm: the text is given as it is displayed and is turned into the order
     // whose display it is; mirrored brackets are turned back as well.
     ubidi_setReorderingMode(bidi.get(), UBIDI_REORDER_INVERSE_LIKE_DIRECT);
-    const UBiDiLevel level = right_to_left > left_to_right ? 1 : 0;
+    const UBiDiLevel level = line_reads_right_to_left(visual) ? 1 : 0;
     ubidi_setPara(bidi.get(), text.getBuffer(), text.length(), level, nullptr, &status);
     if (U_FAILURE(status))
         return std::string(visual);

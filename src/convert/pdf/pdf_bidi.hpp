@@ -11,9 +11,16 @@
 namespace ostrel::convert {
 
 // The line's text in reading order; a line without right-to-left letters comes back unchanged.
-// Its base direction is right to left when it holds more right-to-left letters than
-// left-to-right ones.
+// Its base direction is line_reads_right_to_left's.
 std::string reading_order_of_line(std::string_view visual);
+
+// Whether a line, given as it stands on the page, reads from right to left: as the Unicode
+// bidirectional algorithm takes a paragraph's direction from its first strong character, a line
+// whose leftmost strong character is left to right reads from the left, one whose rightmost is
+// right to left from the right. When both hold ("Arabic: " and an Arabic sentence; Arabic words
+// and a Latin one), the end that a full stop or a number stands beyond is the line's end; failing
+// that, the direction of most of its letters.
+bool line_reads_right_to_left(std::string_view visual);
 
 // Whether `c` is one of the explicit embedding, override and isolate controls (U+202A to U+202E,
 // U+2066 to U+2069), which poppler writes around right-to-left runs but which have no box.

@@ -2,28 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+
+#include "convert/pdf/pdf_char_classes.hpp"
 
 namespace ostrel::convert {
 
 namespace {
 
-// A gutter runs past at least this many consecutive lines, with text on each side of it on at
-// least kSideLines of them, and each side's text is at least kSideWidth font sizes wide and
-// kSideWords words long on the median line: a column of running text, where the cells of a table
-// are mostly narrower and hold a word or two.
-constexpr std::size_t kRegionLines = 6;
-constexpr std::size_t kSideLines = 3;
+// A run of running text in columns is at least kTextLines lines long; blocks that stand apart
+// (two text boxes side by side) at least kBlockLines. A gutter is at least kGutterWidth font
+// sizes wide and has text on each side of it on at least kSideLines lines.
+constexpr std::size_t kTextLines = 3;
+constexpr std::size_t kBlockLines = 2;
+constexpr std::size_t kSideLines = 2;
+constexpr float kGutterWidth = 0.8f;
+// Each column of running text is at least kSideWidth font sizes wide and kSideWords words long on
+// its median line, which fills at least kSideFill of its widest.
 constexpr float kSideWidth = 8.0f;
 constexpr std::size_t kSideWords = 3;
-// Each side holds at least a quarter as many lines as the other (a page of text with a few lines
-// set far to its right is one column), and its median line fills at least kSideFill of its widest
-// (the lines of a column of running text run to its edge, the cells of a table mostly do not).
-constexpr std::size_t kSideShare = 4;
 constexpr float kSideFill = 0.6f;
+// Each column holds at least a quarter as many lines as the widest (a page of text with a few
+// lines set far to its right is one column).
+constexpr std::size_t kSideShare = 4;
+// A line is wrapped when it ends within kWrapSlack of its column's width from the column's right
+// edge (ragged text ends within a word or so of it) and the next line goes on with its sentence.
+constexpr float kWrapSlack = 0.25f;
+// Lines of two columns whose bottoms lie within kSameHeight font sizes stand at one height, as the
+// cells of a table row do.
+constexpr float kSameHeight = 0.15f;
+// Lines of one block start within kSameStart font sizes of each other.
+constexpr float kSameStart = 0.5f;
 // A line starting this many font sizes right of the page's leftmost line may begin a right column.
 constexpr float kColumnIndent = 8.0f;
-// A gutter is at least this many font sizes wide.
-constexpr float kGutterWidth = 0.8f;
 
 float median(std::vector<float>& values)
 {
@@ -45,86 +56,212 @@ bool covers(const ColumnLine& line, float x)
     return true;
 }
 
-// The right edge of the line's text left of `x` (which it does not cover), or its start when none.
-float left_side_end(const ColumnLine& line, float x)
-{
-    if (line.end_x <= x)
-        return line.end_x;
-    float end = line.start_x;
-    for (std::size_t i = 0; i < line.blank_count; ++i)
-        if (line.blanks[i].start <= x)
-            end = std::max(end, line.blanks[i].start);
-    return end;
-}
+struct Band {
+    float start = 0;
+    float end = 0;
+};
 
-// The left edge of the line's text right of `x`.
-float right_side_start(const ColumnLine& line, float x)
+// The bands of white that run down the whole run of lines, left to right: the stretches between
+// the lines' texts that no line's text covers, each at least kGutterWidth font sizes wide.
+std::vector<Band> gutters_of_run(const std::vector<ColumnLine>& lines, std::size_t first, std::size_t last, float em)
 {
-    if (line.start_x >= x)
-        return line.start_x;
-    float start = line.end_x;
-    for (std::size_t i = line.blank_count; i-- > 0;)
-        if (line.blanks[i].end >= x)
-            start = std::min(start, line.blanks[i].end);
-    return start;
-}
-
-// The run of lines from `first` that leave `x` free, if it reads as two columns.
-bool two_column_run(const std::vector<ColumnLine>& lines, std::size_t first, std::size_t last, float x, float em)
-{
-    if (last + 1 - first < kRegionLines)
-        return false;
-    std::vector<float> left_widths;
-    std::vector<float> right_widths;
-    std::vector<float> left_words;
-    std::vector<float> right_words;
-    float gutter_left = -INFINITY;
-    float gutter_right = INFINITY;
+    std::vector<Band> covered;
     for (std::size_t i = first; i <= last; ++i) {
         const ColumnLine& line = lines[i];
-        const auto words_left = static_cast<std::size_t>(
-            std::lower_bound(line.word_starts, line.word_starts + line.word_count, x) - line.word_starts);
-        if (line.start_x < x) {
-            const float end = left_side_end(line, x);
-            left_widths.push_back(end - line.start_x);
-            left_words.push_back(static_cast<float>(words_left));
-            gutter_left = std::max(gutter_left, end);
+        float start = line.start_x;
+        for (std::size_t b = 0; b < line.blank_count; ++b) {
+            covered.push_back(Band{start, line.blanks[b].start});
+            start = line.blanks[b].end;
         }
-        if (line.end_x > x) {
-            const float start = right_side_start(line, x);
-            right_widths.push_back(line.end_x - start);
-            right_words.push_back(static_cast<float>(line.word_count - words_left));
-            gutter_right = std::min(gutter_right, start);
+        covered.push_back(Band{start, line.end_x});
+    }
+    std::sort(covered.begin(), covered.end(), [](const Band& a, const Band& b) { return a.start < b.start; });
+    std::vector<Band> gutters;
+    float reach = -INFINITY;
+    for (const Band& band : covered) {
+        if (reach > -INFINITY && band.start - reach >= kGutterWidth * em)
+            gutters.push_back(Band{reach, band.start});
+        reach = std::max(reach, band.end);
+    }
+    return gutters;
+}
+
+// A line's words within one column of a run.
+struct Part {
+    float start = 0;
+    float end = 0;
+    float bottom = 0;
+    std::size_t words = 0;
+    char32_t first = 0;
+    char32_t last = 0;
+};
+
+bool ends_sentence(char32_t c) { return c == U'.' || c == U'!' || c == U'?' || c == U':' || c == U'\u2026'; }
+
+// Whether the line after `part` goes on with its sentence: it begins in lower case (or in a script
+// without case, after a line that ended no sentence), or `part` ended in a comma or a hyphen.
+bool goes_on(const Part& part, const Part& next)
+{
+    if (part.last == U',' || part.last == U'-' || part.last == U'\u00AD')
+        return true;
+    if (pdf_chars::is_lowercase(next.first))
+        return true;
+    const bool cased = pdf_chars::is_uppercase(next.first) || pdf_chars::is_numeric(next.first);
+    return !cased && pdf_chars::is_alphabetic(next.first) && !ends_sentence(part.last) && !ends_sentence(part.first);
+}
+
+// One column of a run: the parts of its lines (an empty one where a line has nothing there).
+struct Column {
+    std::vector<Part> parts;
+    std::vector<std::size_t> present; // indices of the parts that hold words
+    float left = INFINITY;
+    float right = -INFINITY;
+};
+
+// Whether the part at present[k] is wrapped onto present[k + 1].
+bool wraps(const Column& column, std::size_t k)
+{
+    const Part& part = column.parts[column.present[k]];
+    const Part& next = column.parts[column.present[k + 1]];
+    const float width = column.right - column.left;
+    return part.end >= column.right - kWrapSlack * width && goes_on(part, next);
+}
+
+// Running text: most of its lines wrap onto the next, and its median line is long and full.
+bool reads_as_running_text(const Column& column, float em)
+{
+    if (column.present.size() < kTextLines)
+        return false;
+    std::size_t wrapped = 0;
+    for (std::size_t k = 0; k + 1 < column.present.size(); ++k)
+        wrapped += wraps(column, k) ? 1 : 0;
+    if (wrapped * 2 <= column.present.size() - 1)
+        return false;
+    std::vector<float> widths;
+    std::vector<float> words;
+    for (const std::size_t index : column.present) {
+        widths.push_back(column.parts[index].end - column.parts[index].start);
+        words.push_back(static_cast<float>(column.parts[index].words));
+    }
+    const float widest = *std::max_element(widths.begin(), widths.end());
+    const float width = median(widths);
+    return width >= kSideWidth * em && width >= kSideFill * widest && median(words) >= static_cast<float>(kSideWords);
+}
+
+// A block that stands apart: its lines start at one left edge.
+bool stands_as_a_block(const Column& column, float em)
+{
+    if (column.present.size() < kBlockLines)
+        return false;
+    for (const std::size_t index : column.present)
+        if (column.parts[index].start - column.left > kSameStart * em)
+            return false;
+    return true;
+}
+
+// The lines at which a column's paragraphs (or a table's cells) begin: those that do not go on
+// from the line before.
+std::vector<std::size_t> block_starts(const Column& column)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t k = 0; k < column.present.size(); ++k)
+        if (k == 0 || column.present[k - 1] + 1 != column.present[k] || !wraps(column, k - 1))
+            starts.push_back(column.present[k]);
+    return starts;
+}
+
+// Whether the columns stand side by side as a table's cells do: every line that holds text in two
+// of them holds it at one height, or their paragraphs begin on the same lines, more than one each.
+bool pair_up_as_rows(const std::vector<Column>& columns, std::size_t line_count, float em, bool blocks)
+{
+    bool shared_line = false;
+    for (std::size_t i = 0; i < line_count; ++i) {
+        float bottom = NAN;
+        for (const Column& column : columns) {
+            const Part& part = column.parts[i];
+            if (part.words == 0)
+                continue;
+            if (std::isnan(bottom)) {
+                bottom = part.bottom;
+                continue;
+            }
+            shared_line = true;
+            if (std::fabs(part.bottom - bottom) > kSameHeight * em)
+                return false;
         }
     }
-    if (left_widths.size() < kSideLines || right_widths.size() < kSideLines)
+    if (blocks)
+        return shared_line;
+    const std::vector<std::size_t> first = block_starts(columns.front());
+    if (first.size() < 2)
         return false;
-    if (!(gutter_right - gutter_left >= kGutterWidth * em))
-        return false;
-    const std::size_t fewer = std::min(left_widths.size(), right_widths.size());
-    const std::size_t more = std::max(left_widths.size(), right_widths.size());
-    if (fewer * kSideShare < more)
-        return false;
-    const float widest_left = *std::max_element(left_widths.begin(), left_widths.end());
-    const float widest_right = *std::max_element(right_widths.begin(), right_widths.end());
-    const float left_width = median(left_widths);
-    const float right_width = median(right_widths);
-    const auto words = static_cast<float>(kSideWords);
-    return left_width >= kSideWidth * em && right_width >= kSideWidth * em && left_width >= kSideFill * widest_left &&
-           right_width >= kSideFill * widest_right && median(left_words) >= words && median(right_words) >= words;
+    return std::all_of(columns.begin() + 1, columns.end(),
+                       [&](const Column& column) { return block_starts(column) == first; });
+}
+
+// Whether the run, split at its gutters, reads as columns: each holds running text, or (a short
+// run) each is a block that stands apart; and the columns do not pair up as a table's rows do.
+bool reads_as_columns(const std::vector<ColumnLine>& lines, std::size_t first, std::size_t last,
+                      const std::vector<float>& gutters, float em)
+{
+    std::vector<Column> columns(gutters.size() + 1);
+    for (Column& column : columns)
+        column.parts.resize(last + 1 - first);
+    for (std::size_t i = first; i <= last; ++i) {
+        const ColumnLine& line = lines[i];
+        for (std::size_t w = 0; w < line.word_count; ++w) {
+            const ColumnWord& word = line.words[w];
+            const auto at = static_cast<std::size_t>(std::upper_bound(gutters.begin(), gutters.end(), word.start) -
+                                                     gutters.begin());
+            Part& part = columns[at].parts[i - first];
+            if (part.words == 0) {
+                part.start = word.start;
+                part.bottom = word.bottom;
+                part.first = word.first;
+            }
+            part.end = word.end;
+            part.bottom = std::min(part.bottom, word.bottom);
+            part.last = word.last;
+            ++part.words;
+        }
+    }
+    std::size_t most = 0;
+    for (Column& column : columns) {
+        for (std::size_t k = 0; k < column.parts.size(); ++k) {
+            if (column.parts[k].words == 0)
+                continue;
+            column.present.push_back(k);
+            column.left = std::min(column.left, column.parts[k].start);
+            column.right = std::max(column.right, column.parts[k].end);
+        }
+        if (column.present.size() < kSideLines)
+            return false;
+        most = std::max(most, column.present.size());
+    }
+    for (const Column& column : columns)
+        if (column.present.size() * kSideShare < most)
+            return false;
+    const bool text = std::all_of(columns.begin(), columns.end(),
+                                  [&](const Column& column) { return reads_as_running_text(column, em); });
+    if (text)
+        return !pair_up_as_rows(columns, last + 1 - first, em, false);
+    const bool blocks = std::all_of(columns.begin(), columns.end(),
+                                    [&](const Column& column) { return stands_as_a_block(column, em); });
+    return blocks && !pair_up_as_rows(columns, last + 1 - first, em, true);
 }
 
 // A few lines at the top or the bottom of a run set apart from the rest by a band of white across
 // the page (authors' names above the columns, a page number below them) are no part of either
 // column: the run without them. A band is more than kApartLines line heights (the median of the
-// run's); a part is at most kApartMostLines lines.
+// run's); a part is at most kApartMostLines lines, of a run of at least kApartRunLines.
 constexpr float kApartLines = 2.0f;
 constexpr std::size_t kApartMostLines = 3;
+constexpr std::size_t kApartRunLines = 6;
 
 std::pair<std::size_t, std::size_t> without_parts_set_apart(const std::vector<ColumnLine>& lines, std::size_t first,
                                                             std::size_t last)
 {
-    if (last + 1 - first < kRegionLines)
+    if (last + 1 - first < kApartRunLines)
         return {first, last};
     std::vector<float> heights;
     for (std::size_t i = first; i <= last; ++i)
@@ -146,10 +283,6 @@ std::pair<std::size_t, std::size_t> without_parts_set_apart(const std::vector<Co
     return {first, last};
 }
 
-} // namespace
-
-namespace {
-
 // The median font size of the lines and the leftmost start of any.
 std::pair<float, float> em_and_left(const std::vector<ColumnLine>& lines)
 {
@@ -167,7 +300,7 @@ std::pair<float, float> em_and_left(const std::vector<ColumnLine>& lines)
 
 bool may_hold_columns(const std::vector<ColumnLine>& lines)
 {
-    if (lines.size() < kRegionLines)
+    if (lines.size() < kBlockLines)
         return false;
     // A gutter runs through the wide blanks of lines, or just left of lines that start far right
     // of the page's left edge: a page of one column has few of either.
@@ -201,9 +334,13 @@ std::vector<ColumnRegion> find_column_regions(const std::vector<ColumnLine>& lin
                                  [](float a, float b) { return std::fabs(a - b) < 0.5f; }),
                      candidates.end());
 
-    // Every run of lines that leaves a candidate free and reads as two columns; the longest runs
-    // are taken first, and a run that overlaps one taken is left.
+    // Every run of lines that leaves a candidate free and reads as columns at the gutters that run
+    // down all of it; the runs that hold the most lines of columns are taken first (a section of
+    // three columns before the two that the line under it leaves free as well), and a run that
+    // overlaps one taken is left.
     std::vector<ColumnRegion> runs;
+    // Candidates in one gutter find the same runs, which read the same at every one of them.
+    std::set<std::pair<std::size_t, std::size_t>> tried;
     for (const float x : candidates) {
         std::size_t i = 0;
         while (i < lines.size()) {
@@ -215,20 +352,25 @@ std::vector<ColumnRegion> find_column_regions(const std::vector<ColumnLine>& lin
             while (last + 1 < lines.size() && !covers(lines[last + 1], x))
                 ++last;
             const auto [first, end] = without_parts_set_apart(lines, i, last);
-            if (two_column_run(lines, first, end, x, em))
-                runs.push_back(ColumnRegion{first, end, x});
+            if (end + 1 - first >= kBlockLines && tried.emplace(first, end).second) {
+                std::vector<float> gutters;
+                for (const Band& band : gutters_of_run(lines, first, end, em))
+                    gutters.push_back(0.5f * (band.start + band.end));
+                if (!gutters.empty() && reads_as_columns(lines, first, end, gutters, em))
+                    runs.push_back(ColumnRegion{first, end, std::move(gutters)});
+            }
             i = last + 1;
         }
     }
-    std::stable_sort(runs.begin(), runs.end(), [](const ColumnRegion& a, const ColumnRegion& b) {
-        return a.last - a.first > b.last - b.first;
-    });
-    for (const ColumnRegion& run : runs) {
+    const auto held = [](const ColumnRegion& run) { return (run.last + 1 - run.first) * (run.x.size() + 1); };
+    std::stable_sort(runs.begin(), runs.end(),
+                     [&](const ColumnRegion& a, const ColumnRegion& b) { return held(a) > held(b); });
+    for (ColumnRegion& run : runs) {
         const bool overlaps = std::any_of(regions.begin(), regions.end(), [&](const ColumnRegion& taken) {
             return run.first <= taken.last && taken.first <= run.last;
         });
         if (!overlaps)
-            regions.push_back(run);
+            regions.push_back(std::move(run));
     }
     std::sort(regions.begin(), regions.end(),
               [](const ColumnRegion& a, const ColumnRegion& b) { return a.first < b.first; });

@@ -174,6 +174,7 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
     float start_x = 0.0f;
     float end_x = 0.0f;
     float first_word_width = 0.0f;
+    float second_word_x = 0.0f;
     bool ends_with_hyphen = false;
     bool tabular = false;
     // The line's sizes are gathered only once they differ: most lines are set in one size, which is
@@ -225,6 +226,7 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
             const bool space = spaces_between || (s > 0.0f && d > 0.15f * s);
             if (!space_inserted && space) {
                 first_word_width = previous->right - start_x;
+                second_word_x = c.left;
                 space_inserted = true;
             }
             *out = ' ';
@@ -256,9 +258,79 @@ std::optional<TextLine> build_line(const std::vector<PdfTextChar>& chars, const 
     line.start_x = start_x;
     line.end_x = end_x;
     line.first_word_width = space_inserted ? first_word_width : end_x - start_x;
+    line.second_word_x = space_inserted ? second_word_x : end_x;
     line.ends_with_hyphen = ends_with_hyphen;
     line.tabular = tabular || has_leader_run(line.text);
     return line;
+}
+
+// A run of at least this many characters drawn over text of its line is a text box of its own.
+constexpr std::size_t kOverlayChars = 3;
+
+bool lies_over(const PdfTextChar& a, const PdfTextChar& b)
+{
+    const float overlap = std::min(a.right, b.right) - std::max(a.left, b.left);
+    return overlap > 0.5f * std::min(a.right - a.left, b.right - b.left);
+}
+
+float size_of(const PdfTextChar& c) { return c.font_size > 0.0f ? c.font_size : c.top - c.bottom; }
+
+// Moves out of `members` (in the order drawn) the text drawn over text the line already holds, as
+// a text box drawn over a table cell is, to be read as a line of its own rather than merged letter
+// by letter with the text under it. The line is read in runs, words drawn from left to right
+// without a character over the one before it or a wide gap: a run of at least kOverlayChars
+// characters, at least half of which lie over characters kept before it, starts the box, and a
+// run that starts where the box's text ended, a space after it, goes on with it. The box's
+// characters go, in the order drawn, into `overlay`.
+void split_off_overlay(const std::vector<PdfTextChar>& chars, std::vector<std::size_t>& members,
+                       std::vector<std::size_t>& overlay)
+{
+    overlay.clear();
+    const auto run_breaks = [&](std::size_t at) {
+        const PdfTextChar& c = chars[members[at]];
+        const PdfTextChar& before = chars[members[at - 1]];
+        return c.left < before.left || (c.ch != U' ' && before.ch == U' ') ||
+               (c.ch != U' ' && before.ch != U' ' && lies_over(c, before)) || c.left - before.right > 0.8f * size_of(c);
+    };
+    std::size_t run_start = 0;
+    std::size_t kept_end = 0; // members[0, kept_end) are kept, in the order drawn
+    const PdfTextChar* overlay_end = nullptr; // the last character of the box's text
+    for (std::size_t at = 1; at <= members.size(); ++at) {
+        if (at < members.size() && !run_breaks(at))
+            continue;
+        std::size_t letters = 0;
+        std::size_t over = 0;
+        for (std::size_t i = run_start; i < at; ++i) {
+            const PdfTextChar& c = chars[members[i]];
+            if (c.ch == U' ')
+                continue;
+            ++letters;
+            for (std::size_t k = 0; k < kept_end; ++k) {
+                const PdfTextChar& under = chars[members[k]];
+                if (under.ch != U' ' && lies_over(c, under)) {
+                    ++over;
+                    break;
+                }
+            }
+        }
+        const PdfTextChar& first = chars[members[run_start]];
+        const bool starts_box = letters >= kOverlayChars && over * 2 >= letters;
+        const bool goes_on_with_box = overlay_end != nullptr &&
+                                      first.left >= overlay_end->right - 0.1f * size_of(first) &&
+                                      first.left <= overlay_end->right + 0.8f * size_of(first);
+        if (starts_box || goes_on_with_box) {
+            overlay.insert(overlay.end(), members.begin() + static_cast<std::ptrdiff_t>(run_start),
+                           members.begin() + static_cast<std::ptrdiff_t>(at));
+            overlay_end = &chars[members[at - 1]];
+        } else {
+            std::copy(members.begin() + static_cast<std::ptrdiff_t>(run_start),
+                      members.begin() + static_cast<std::ptrdiff_t>(at),
+                      members.begin() + static_cast<std::ptrdiff_t>(kept_end));
+            kept_end += at - run_start;
+        }
+        run_start = at;
+    }
+    members.resize(kept_end);
 }
 
 bool gaps_overlap(const std::vector<Gap>& first, const std::vector<Gap>& second)
@@ -268,6 +340,23 @@ bool gaps_overlap(const std::vector<Gap>& first, const std::vector<Gap>& second)
             if (a.start < b.end && a.end > b.start)
                 return true;
     return false;
+}
+
+// A line between two lines of a table, close under the one above and within its width, is the
+// rest of a cell that wrapped (a station's name on two lines) or a text box drawn in a cell: a
+// line of the table as well, kept on its own line among the rows.
+void mark_lines_within_rows(std::vector<TextLine>& lines)
+{
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        TextLine& line = lines[i];
+        const TextLine& above = lines[i - 1];
+        if (line.tabular || !above.tabular || !lines[i + 1].tabular || line.column != above.column)
+            continue;
+        const float slack = 0.5f * std::max(line.font_size, 1.0f);
+        const bool within = line.start_x >= above.start_x - slack && line.end_x <= above.end_x + slack;
+        const bool close = above.bottom - line.top <= 0.5f * (line.top - line.bottom);
+        line.tabular = within && close;
+    }
 }
 
 // Whether the characters read mostly from right to left (more of them right-to-left letters than
@@ -304,12 +393,16 @@ void read_columns(const std::vector<PdfTextChar>& chars, const std::vector<Group
     }
     if (!may_hold_columns(column_lines))
         return;
-    // Where each line's words start: a character other than a space after a space or after a
-    // blank wider than the spacing rule of build_line allows.
-    std::vector<float> word_starts;
+    // Each line's words: a character other than a space after a space or after a blank wider than
+    // the spacing rule of build_line allows starts one. And its blanks again, each measured by the
+    // smaller of the sizes beside it: a heading of one column beside a line of the other leaves a
+    // gutter as wide as the body text's, narrow against the heading's size.
+    std::vector<ColumnWord> words;
     std::vector<std::size_t> word_offsets;
+    blanks.clear();
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-        word_offsets.push_back(word_starts.size());
+        word_offsets.push_back(words.size());
+        blank_starts[i] = blanks.size();
         const PdfTextChar* previous = nullptr;
         bool after_space = true;
         for (const std::size_t member : groups[i]->members) {
@@ -321,16 +414,30 @@ void read_columns(const std::vector<PdfTextChar>& chars, const std::vector<Group
             float s = previous == nullptr ? 0.0f : std::max(c.font_size, previous->font_size);
             if (previous != nullptr && !(s > 0.0f))
                 s = std::max(c.top - c.bottom, previous->top - previous->bottom);
+            if (previous != nullptr) {
+                float smaller = std::min(c.font_size, previous->font_size);
+                if (!(smaller > 0.0f))
+                    smaller = std::min(c.top - c.bottom, previous->top - previous->bottom);
+                if (smaller > 0.0f && c.left - previous->right > 0.8f * smaller)
+                    blanks.push_back(ColumnLine::Blank{previous->right, c.left});
+            }
             if (after_space || (previous != nullptr && s > 0.0f && c.left - previous->right > 0.15f * s))
-                word_starts.push_back(c.left);
+                words.push_back(ColumnWord{c.left, c.right, c.bottom, c.ch, c.ch});
+            ColumnWord& word = words.back();
+            word.end = c.right;
+            word.bottom = std::min(word.bottom, c.bottom);
+            word.last = c.ch;
             after_space = false;
             previous = &c;
         }
     }
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-        const std::size_t end = i + 1 < layout.lines.size() ? word_offsets[i + 1] : word_starts.size();
-        column_lines[i].word_starts = word_starts.data() + word_offsets[i];
+        const std::size_t end = i + 1 < layout.lines.size() ? word_offsets[i + 1] : words.size();
+        column_lines[i].words = words.data() + word_offsets[i];
         column_lines[i].word_count = end - word_offsets[i];
+        const std::size_t blank_end = i + 1 < layout.lines.size() ? blank_starts[i + 1] : blanks.size();
+        column_lines[i].blanks = blanks.data() + blank_starts[i];
+        column_lines[i].blank_count = blank_end - blank_starts[i];
     }
     const std::vector<ColumnRegion> regions = find_column_regions(column_lines);
     if (regions.empty())
@@ -342,6 +449,7 @@ void read_columns(const std::vector<PdfTextChar>& chars, const std::vector<Group
     FontSizeTally counted; // the page's sizes were tallied as its lines were first built
     std::vector<std::size_t> side;
     std::size_t next_region = 0;
+    std::uint16_t next_column = 1;
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
         if (next_region == regions.size() || i < regions[next_region].first) {
             lines.push_back(layout.lines[i]);
@@ -349,24 +457,30 @@ void read_columns(const std::vector<PdfTextChar>& chars, const std::vector<Group
             continue;
         }
         const ColumnRegion& region = regions[next_region++];
-        for (const bool left : {!right_first, right_first}) {
+        const std::size_t count = region.x.size() + 1;
+        for (std::size_t order = 0; order < count; ++order) {
+            const std::size_t column = right_first ? count - 1 - order : order;
             for (std::size_t j = region.first; j <= region.last; ++j) {
                 side.clear();
                 for (const std::size_t member : groups[j]->members) {
                     const PdfTextChar& c = chars[member];
-                    if ((0.5f * (c.left + c.right) < region.x) == left)
+                    const float middle = 0.5f * (c.left + c.right);
+                    const auto at = static_cast<std::size_t>(
+                        std::upper_bound(region.x.begin(), region.x.end(), middle) - region.x.begin());
+                    if (at == column)
                         side.push_back(member);
                 }
                 if (side.empty())
                     continue;
                 std::vector<Gap> side_gaps;
                 if (auto built = build_line(chars, side, right_to_left_page, scratch, texts, side_gaps, counted)) {
-                    built->column = static_cast<std::uint16_t>(2 * (next_region - 1) + (left ? 1 : 2));
+                    built->column = static_cast<std::uint16_t>(next_column + column);
                     lines.push_back(std::move(*built));
                     gaps.push_back(std::move(side_gaps));
                 }
             }
         }
+        next_column = static_cast<std::uint16_t>(next_column + count);
         i = region.last;
     }
     layout.lines = std::move(lines);
@@ -435,19 +549,38 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScrat
     std::vector<GroupedLine*> kept_groups; // the group each kept line was built from
     kept_groups.reserve(count);
     std::size_t kept = 0;
-    for (GroupedLine* group : order) {
-        // Most lines arrive from left to right already; sorting those would only cost a buffer.
-        const auto left_of = [&](std::size_t a, std::size_t b) { return chars[a].left < chars[b].left; };
-        if (!group->left_to_right)
-            std::stable_sort(group->members.begin(), group->members.end(), left_of);
+    // A line's text boxes drawn over its other text, each a line of its own read after it; kept
+    // in a buffer of the most they can be, so that the groups' places hold.
+    std::vector<GroupedLine>& overlays = scratch.overlays;
+    overlays.clear();
+    overlays.reserve(count);
+    const auto left_of = [&](std::size_t a, std::size_t b) { return chars[a].left < chars[b].left; };
+    const auto keep = [&](GroupedLine* group) {
         if (kept == gaps.size())
             gaps.emplace_back();
         auto built = build_line(chars, group->members, right_to_left_page, scratch, texts, gaps[kept], layout.sizes);
         if (!built)
-            continue;
+            return;
         layout.lines.push_back(std::move(*built));
         kept_groups.push_back(group);
         ++kept;
+    };
+    for (GroupedLine* group : order) {
+        // Most lines arrive from left to right already; sorting those would only cost a buffer.
+        GroupedLine* overlay = nullptr;
+        if (!group->left_to_right) {
+            split_off_overlay(chars, group->members, scratch.overlay_members);
+            if (!scratch.overlay_members.empty()) {
+                overlay = &overlays.emplace_back();
+                overlay->members = scratch.overlay_members;
+                std::stable_sort(overlay->members.begin(), overlay->members.end(), left_of);
+            }
+            std::stable_sort(group->members.begin(), group->members.end(), left_of);
+        }
+        if (!group->members.empty())
+            keep(group);
+        if (overlay != nullptr)
+            keep(overlay);
     }
     read_columns(chars, kept_groups, right_to_left_page, scratch, texts, layout);
     for (std::size_t i = 0; i + 1 < layout.lines.size(); ++i) {
@@ -456,6 +589,7 @@ PdfPageLayout lay_out_page(const std::vector<PdfTextChar>& chars, PdfLayoutScrat
             layout.lines[i + 1].tabular = true;
         }
     }
+    mark_lines_within_rows(layout.lines);
     layout.lines.shrink_to_fit(); // nothing to do unless a line was left out
     return layout;
 }

@@ -24,8 +24,9 @@ struct TextLine {
     float start_x = 0; // left of its first non-space character
     float end_x = 0;   // right of its last non-space character
     float first_word_width = 0;
+    float second_word_x = 0; // left of the first character after the first space; end_x when none
     // 0 for a line across the page (every line of a page without columns); on a page read in
-    // columns, 2r + 1 and 2r + 2 for the left and the right column of its r-th column region.
+    // columns, a number of its own for each column of each column region.
     std::uint16_t column = 0;
     bool ends_with_hyphen = false;
     // The line-end hyphen stays (a compound's own, or a word the joined form of which nothing
@@ -65,6 +66,8 @@ struct PdfLayoutScratch {
     ~PdfLayoutScratch();
     std::vector<GroupedLine> lines; // the characters of each line, grouped
     std::vector<GroupedLine*> order; // the lines top to bottom
+    std::vector<GroupedLine> overlays; // text drawn over the text of its line, a line of its own
+    std::vector<std::size_t> overlay_members;
     std::vector<std::vector<Gap>> gaps; // the wide gaps of each kept line
     std::string text;          // a line's text as it is built
     std::vector<float> sizes;  // a line's font sizes, gathered once they differ

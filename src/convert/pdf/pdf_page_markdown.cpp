@@ -36,6 +36,10 @@ struct ColumnMeasures {
 struct PageMeasures {
     float body_size = 0;
     float line_height_median = 0;
+    // The median white between a line and the next, and how much more of it sets a line apart
+    // from the one above: a list item's own lines follow it closely, the paragraph after it
+    // stands apart as the items stand from each other.
+    float line_gap_median = 0;
     std::vector<ColumnMeasures> columns; // by TextLine::column
 };
 
@@ -62,6 +66,10 @@ PageMeasures measure_page(const PdfPageLayout& page, float document_median)
     for (const TextLine& line : page.lines)
         heights.push_back(line.top - line.bottom);
     measures.line_height_median = median_of(heights);
+    std::vector<float> gaps;
+    for (std::size_t i = 1; i < page.lines.size(); ++i)
+        gaps.push_back(page.lines[i - 1].bottom - page.lines[i].top);
+    measures.line_gap_median = median_of(gaps);
 
     std::uint16_t column_count = 1;
     for (const TextLine& line : page.lines)
@@ -190,6 +198,9 @@ void remove_last_char(std::string& out)
         out.pop_back();
 }
 
+// Markers within half a font size of each other stand at one indent.
+float list_tolerance(const TextLine& line) { return 0.5f * std::max(line.font_size, 1.0f); }
+
 // A line's words are the page's own text: written so that none of them reads as Markdown.
 void write_line_text(std::string& out, std::string_view text) { append_markdown_text(out, text); }
 
@@ -207,11 +218,17 @@ void write_picture(std::string& out, const PdfPagePicture& picture)
 void write_text_separator(std::string& out, const TextLine& previous, const TextLine& line, bool paragraph_gap,
                           const PageMeasures& measures)
 {
-    if (previous.keeps_hyphen) {
+    // A table's row holds its cells side by side: a hyphen at its end breaks a cell's word, whose
+    // rest stands in the next row's line among the other cells, so the rows stay as they are.
+    const bool rows = previous.tabular || line.tabular;
+    if (previous.keeps_hyphen && !rows) {
         // A compound's own hyphen: the word goes on after it.
-    } else if (previous.ends_with_hyphen) {
+    } else if (previous.ends_with_hyphen && !rows) {
         remove_last_char(out);
-    } else if (paragraph_gap) {
+    } else if (paragraph_gap || (previous.column != line.column && !previous.text.empty() &&
+                                   ends_sentence(static_cast<unsigned char>(previous.text.back())))) {
+        // A column that ends its last sentence ends its paragraph: the next column, a text box of
+        // its own, starts another.
         out += "\n\n";
     } else if (joins(previous, line, measures)) {
         out += ' ';
@@ -235,7 +252,15 @@ void write_page(PdfPageLayout& page, float document_median, std::string& out)
     const TextLine* previous = nullptr;
     const char* previous_prefix = nullptr;
     PdfListLevels list;
-    for (const TextLine& line : page.lines) {
+    std::vector<ListLine> list_lines;
+    list_lines.reserve(page.lines.size());
+    for (const TextLine& line : page.lines)
+        list_lines.push_back(ListLine{line.text, line.start_x, list_tolerance(line),
+                                      heading_prefix(line, measures.body_size) != nullptr});
+    const std::vector<std::optional<NumberedItem>> numbered = find_numbered_items(list_lines);
+    std::string marker;
+    for (std::size_t index = 0; index < page.lines.size(); ++index) {
+        const TextLine& line = page.lines[index];
         bool pictures_written = false;
         while (next_picture < page.pictures.size() && page.pictures[next_picture].y >= line.top) {
             write_picture(out, page.pictures[next_picture++]);
@@ -244,24 +269,34 @@ void write_page(PdfPageLayout& page, float document_median, std::string& out)
         const char* prefix = heading_prefix(line, measures.body_size);
         const bool paragraph_gap = previous != nullptr && measures.line_height_median > 0.0f &&
                                    previous->bottom - line.top > 1.6f * measures.line_height_median;
-        const std::optional<std::string_view> item = prefix == nullptr ? bulleted_text(line.text) : std::nullopt;
-        const float tolerance = 0.5f * std::max(line.font_size, 1.0f);
+        std::optional<std::string_view> item;
+        if (numbered[index]) {
+            item = numbered[index]->text;
+            marker = numbered[index]->marker;
+        } else if (prefix == nullptr) {
+            item = bulleted_text(line.text);
+            marker = "- ";
+        }
+        const float tolerance = list_tolerance(line);
         if (item) {
-            // A list item: its own line, after a blank line when a list starts here.
-            const bool in_list = list.open() && !pictures_written && !paragraph_gap;
+            // A list item: its own line, after a blank line when a list starts here. The items of
+            // one list may stand apart by more than the lines of a paragraph do.
+            const bool in_list = list.open() && !pictures_written && (!paragraph_gap || numbered[index]);
             if (!in_list)
                 list.close();
-            const std::size_t depth = list.depth_of_bullet(line.start_x, tolerance);
+            const std::size_t indent = list.indent_of_marker(line.start_x, line.second_word_x, tolerance, marker.size());
             if (!out.empty())
                 out += in_list ? "\n" : "\n\n";
-            out.append(depth * 2, ' ');
-            out += "- ";
+            out.append(indent, ' ');
+            out += marker;
             write_line_text(out, *item);
             previous = &line;
             previous_prefix = nullptr;
             continue;
         }
-        if (list.open() && (prefix != nullptr || pictures_written || paragraph_gap ||
+        const bool close_below = previous != nullptr && previous->bottom - line.top <=
+                                                             measures.line_gap_median + 0.2f * measures.line_height_median;
+        if (list.open() && (prefix != nullptr || pictures_written || paragraph_gap || !close_below ||
                             !list.continues_item(line.start_x, tolerance))) {
             // The list ends: what follows is a paragraph of its own, not the last item's text.
             list.close();
@@ -301,7 +336,7 @@ void write_page(PdfPageLayout& page, float document_median, std::string& out)
             const std::size_t length = out.size();
             write_text_separator(out, *previous, line, false, measures);
             if (out.size() == length + 1 && out.back() == '\n')
-                out.append(list.depth() * 2 + 2, ' ');
+                out.append(list.item_text_indent(), ' ');
         } else {
             write_text_separator(out, *previous, line, paragraph_gap, measures);
         }
