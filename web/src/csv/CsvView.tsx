@@ -17,6 +17,7 @@ import { GridWriter, type CsvDocument, type WrittenGrid } from './csvEdits';
 import { deleteColumn, deleteRow, gridOf, insertColumn, insertRow, moveColumn, moveRow, parseCsvContent, renameHeader, setCell, withHeaderRow, type Grid } from './csvGrid';
 import { GridHistory } from './gridHistory';
 import { TypedCell } from './typedCell';
+import { CellTextField } from './CellTextField';
 import { useCsvViewStore } from './csvViewStore';
 import { useCsvStatsStore } from './csvStatsStore';
 import { columnWidths } from './columnWidths';
@@ -287,7 +288,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     }
   };
 
-  const onEditKey = (event: KeyboardEvent<HTMLInputElement>, cell: CellPosition) => {
+  const onEditKey = (event: KeyboardEvent<HTMLTextAreaElement>, cell: CellPosition) => {
     if (event.key === 'Enter' || event.key === 'Tab' || event.key === 'Escape') {
       event.preventDefault();
       event.stopPropagation();
@@ -473,18 +474,16 @@ function HeaderCell({ text, renamable, renaming, menuOpen, onStartRename, onRena
   // A key that ended renaming has settled it: the blur that follows as the field goes keeps nothing more.
   const settled = useRef(false);
   useEffect(() => () => void (clickTimer.current !== null && clearTimeout(clickTimer.current)), []);
+  useLayoutEffect(() => {
+    if (renaming) settled.current = false;
+  }, [renaming]);
   if (renaming)
     return (
-      <div className={styles.header} role="columnheader">
-        <input
-          className={styles.input}
-          autoFocus
-          aria-label="Column name"
-          defaultValue={text}
-          onFocus={(event) => {
-            settled.current = false;
-            event.currentTarget.select();
-          }}
+      <div className={`${styles.header} ${styles.editingCell}`} role="columnheader">
+        <CellTextField
+          text={text}
+          selectAll
+          label="Column name"
           onKeyDown={(event) => {
             const end = ({ Enter: 'keep', Escape: 'drop', Tab: 'tab' } as const)[event.key as 'Enter' | 'Escape' | 'Tab'];
             if (end === undefined) return;
