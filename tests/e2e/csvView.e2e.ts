@@ -243,7 +243,7 @@ test.describe('a cell keeps its line breaks through an edit, quoted with the fil
   }
 });
 
-test('a CSV of 100,000 rows keeps only the rows in view (and ten on each side) in the page', async ({ page }) => {
+test('a CSV of 100,000 rows keeps only the rows in view (and ten on each side) in the page, and its first edit changes its row alone', async ({ page }) => {
   test.setTimeout(90_000);
   const lines = ['id,name,amount'];
   for (let row = 1; row <= 100_000; row += 1) lines.push(`${row},item ${row},${(row * 7) % 1000}`);
@@ -258,6 +258,15 @@ test('a CSV of 100,000 rows keeps only the rows in view (and ten on each side) i
   await expect(grid.getByRole('gridcell', { name: 'item 100000', exact: true })).toBeVisible();
   expect(await drawnRows()).toBeLessThanOrEqual((await visibleRows()) + 21);
   await expect(grid.getByRole('gridcell', { name: 'item 1', exact: true })).toHaveCount(0);
+
+  // The first edit (made ready while the grid was shown) changes that row's line alone.
+  await grid.getByRole('gridcell', { name: 'item 100000', exact: true }).dblclick();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('!');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Control+S');
+  lines[100_000] = lines[100_000]!.replace('item 100000', 'item 100000!');
+  await expect.poll(() => readFileSync(file, 'utf8'), { timeout: 30_000 }).toBe(`${lines.join('\n')}\n`);
 });
 
 test('a row dragged by its handle moves, the cell menu deletes a row, and Tab goes on renaming the next header', async ({ page }) => {

@@ -137,6 +137,16 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     show(sheetFrom(content, filePath));
   }, [content, filePath]);
 
+  // Once the grid is drawn, the writer finds out how the text is written, which the first edit
+  // would otherwise pay for: in a large file that is the cost of writing every row once.
+  useEffect(
+    () =>
+      afterNextFrame(() => {
+        if (typing.current === null && sheetRef.current !== null) writer.current?.prepare(sheetRef.current);
+      }),
+    [content],
+  );
+
   const reportHistory = () => onHistoryChange?.(history.current.canUndo, history.current.canRedo);
 
   const writeBack = (before: Sheet, next: Sheet) => void writer.current?.write(before, next);
