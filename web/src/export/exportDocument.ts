@@ -78,7 +78,7 @@ const SAVE_DIALOGS: Readonly<Record<ExportFormat, { kind: string; extension: str
 const FORMAT_NAMES: Readonly<Record<ExportFormat, string>> = { html: 'HTML', pdf: 'PDF' };
 
 /** The format a file name's extension names, if it names one. */
-export function formatNamedBy(path: string): ExportFormat | null {
+function formatNamedBy(path: string): ExportFormat | null {
   const extension = splitFileName(getFileLabel(path)).extension.toLowerCase();
   if (extension === '.pdf') return 'pdf';
   if (extension === '.html' || extension === '.htm') return 'html';
