@@ -10,10 +10,11 @@
 // The conversion runs in a child process of its own (convert/child), with an address-space limit
 // and the time limit, once its turn among the other conversions came (conversion_turn.hpp): the
 // limit starts then, and the wait has a bound and a sentence of its own. At the limit the child is
-// killed and reaped, the command answers the time-out, and nothing the child made is kept. Only the front matter and the staging of the pictures run in
-// this process, on the blocking pool, after the child's answer. (Without a registered child, as
-// with a converter injected by a test, the conversion runs on the blocking pool as before: then a
-// time-out leaves it running to its end, its result dropped.)
+// killed and reaped, the command answers the time-out, and nothing the child made is kept. Only
+// the front matter and the staging of the pictures run in this process, on the blocking pool,
+// after the child's answer. (Without a registered child, as with a converter injected by a test,
+// the conversion runs on the blocking pool as before: then a time-out leaves it running to its
+// end, its result dropped.)
 
 #include <chrono>
 #include <filesystem>
