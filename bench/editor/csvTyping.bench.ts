@@ -9,8 +9,9 @@ import { keystrokeFrameTimes, summary } from '../frameTimes';
 
 // A keystroke in a cell of the CSV grid against the same keystroke in CodeMirror 6 alone over the
 // same text (the end of the same line), in files of 10,000 and 100,000 rows: key press to the next
-// painted frame, the median and the 95th percentile of each and their ratios, measured side by side
-// in one run. Nothing is asserted about them.
+// painted frame, the median and the 95th percentile of each and their ratios, and the first
+// keystroke after the file was opened on its own, measured side by side in one run. Nothing is
+// asserted about them.
 
 const ROW_COUNTS = [10_000, 100_000] as const;
 const KEYSTROKES = 100;
@@ -77,6 +78,8 @@ test('typing in a cell of a CSV file of 10,000 and 100,000 rows, beside CodeMirr
       console.log(summary(`typing in a cell, ${label}, Ostrel grid`, grid, 'keystrokes'));
       console.log(summary(`typing at the same place, ${label}, CodeMirror 6 alone`, plain, 'keystrokes'));
       console.log(`ratio grid / CodeMirror 6 alone (${label}): median ${(at(grid, 0.5) / at(plain, 0.5)).toFixed(2)}, p95 ${(at(grid, 0.95) / at(plain, 0.95)).toFixed(2)}`);
+      // The first keystroke pays for whatever the view left to the first edit.
+      console.log(`first keystroke, ${label}: Ostrel grid ${grid[0]!.toFixed(1)} ms, CodeMirror 6 alone ${plain[0]!.toFixed(1)} ms, then ${at(grid.slice(1), 0.5).toFixed(1)} ms and ${at(plain.slice(1), 0.5).toFixed(1)} ms at the median`);
     }
   } finally {
     rmSync(folder, { recursive: true, force: true });

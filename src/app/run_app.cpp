@@ -32,6 +32,7 @@
 #include "app/updater_setup.hpp"
 #include "convert/child/child_conversion.hpp"
 #include "convert/child/conversion_child.hpp"
+#include "convert/dispatch/conversion_slots.hpp"
 #include "app/setup_app.hpp"
 #include "app/shell_context.hpp"
 #include "shell/embedded_script_hashes.hpp"
@@ -210,6 +211,8 @@ convert::ConversionChild conversion_child(const TestHooks& hooks)
     child.traceable = hooks.traceable;
     if (hooks.conversion_stall_limit)
         child.stall_time_limit = std::chrono::milliseconds(*hooks.conversion_stall_limit);
+    if (hooks.conversion_slots)
+        child.slots = std::make_shared<convert::ConversionSlots>(static_cast<std::size_t>(*hooks.conversion_slots));
     return child;
 }
 

@@ -51,6 +51,34 @@ private:
     std::optional<Callback> m_on_gone;
 };
 
+// The event by which the page hears that a conversion under its "cancelKey" waits for its turn
+// behind others, {"cancelKey", "waiting": true, "running": n}, and that its turn came,
+// {"cancelKey", "waiting": false}. A call without a key is told nothing.
+constexpr const char* kConversionQueueEvent = "conversion:queue";
+
+convert::ConversionQueueWatch queue_watch(CommandCall& call)
+{
+    auto key = call.optional_arg<std::string>("cancelKey");
+    if (!key || !*key)
+        return {};
+    App* app = &call.app();
+    return {
+        [app, key = **key](std::size_t running) {
+            Json payload;
+            payload["cancelKey"] = key;
+            payload["waiting"] = true;
+            payload["running"] = running;
+            app->emit(kConversionQueueEvent, payload);
+        },
+        [app, key = **key] {
+            Json payload;
+            payload["cancelKey"] = key;
+            payload["waiting"] = false;
+            app->emit(kConversionQueueEvent, payload);
+        },
+    };
+}
+
 // The page's form of an import, keys in this order ("import_id" null when nothing was staged).
 Json import_preview_json(const convert::ImportPreview& preview)
 {
@@ -99,7 +127,7 @@ void bind_convert_commands(CommandHandlers& handlers)
         const auto stop = OSTREL_TRY(ConversionStop::from_call(call));
         const auto child = call.app().services().try_get<convert::ConversionChild>();
         const convert::ImportServices services{call.app().runtime(), *guard, *db, config->app_data_dir(), child.get(),
-                                               stop->token()};
+                                               stop->token(), queue_watch(call)};
         return import_preview_json(OSTREL_TRY(convert::convert_for_import(path, services, conversion_hooks(call))));
     });
     handlers.bind("convert_to_html_preview", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
@@ -107,8 +135,8 @@ void bind_convert_commands(CommandHandlers& handlers)
         auto path = OSTREL_TRY(call.arg<std::string>("path"));
         const auto stop = OSTREL_TRY(ConversionStop::from_call(call));
         const auto child = call.app().services().try_get<convert::ConversionChild>();
-        return OSTREL_TRY(convert::convert_to_html_preview(path, call.app().runtime(), *guard, conversion_hooks(call).time_limit,
-                                                           child.get(), stop->token()));
+        return OSTREL_TRY(convert::convert_to_html_preview(path, call.app().runtime(), *guard, conversion_hooks(call),
+                                                           child.get(), stop->token(), queue_watch(call)));
     });
     handlers.bind("get_supported_extensions", [](CommandCall&) -> Result<nlohmann::ordered_json> {
         return supported_extensions_json(convert::supported_extensions());

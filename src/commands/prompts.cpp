@@ -45,6 +45,7 @@ Result<nlohmann::ordered_json> prompt_details(const PromptRegistry& registry, co
     details["is_customized"] = customized;
     details["required_placeholders"] = prompt_id ? names(prompts::required_system_placeholders(*prompt_id)) : nlohmann::ordered_json::array();
     details["required_user_placeholders"] = prompt_id ? names(prompts::required_user_placeholders(*prompt_id)) : nlohmann::ordered_json::array();
+    details["name"] = builtin.name;
     return details;
 }
 
@@ -66,6 +67,7 @@ void bind_prompts_commands(CommandHandlers& handlers)
             summary["description"] = prompt->description;
             summary["language"] = prompt->language;
             summary["is_customized"] = registry->is_prompt_customized(id);
+            summary["name"] = prompt->name;
             list.push_back(std::move(summary));
         }
         return list;

@@ -3,6 +3,7 @@
 #include "ostrels/ostrel_registry.hpp"
 #include "document_files/inspect/recipe_folder.hpp"
 #include "settings/ostrel_config.hpp"
+#include "util/log.hpp"
 
 namespace ostrel {
 
@@ -33,9 +34,12 @@ void bind_recipe_folder_commands(CommandHandlers& handlers)
 
     handlers.bind("list_app_data_config_files", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
         auto config = OSTREL_TRY(call.require<OstrelConfig>("fsConfig"));
-        // The registry's first load restores the built-in recipe files that the listing shows.
+        // The registry's first load restores the built-in recipe files. The files listed need no
+        // recipe: a recipe folder that cannot be read (a file in its place, say) is logged, and
+        // the listing still shows what there is.
         auto registry = OSTREL_TRY(call.require<OstrelRegistry>("registry"));
-        OSTREL_TRY_VOID(registry->loaded());
+        if (auto loaded = registry->loaded(); !loaded)
+            log::get("ostrel_lib::commands::ostrels")->warn("list_app_data_config_files: {}", loaded.error().message());
         auto entries = nlohmann::ordered_json::array();
         for (const auto& entry : list_app_data_config_files(*config))
             entries.push_back(nlohmann::ordered_json(to_json(entry)));

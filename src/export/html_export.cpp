@@ -1,5 +1,6 @@
 #include "export/html_export.hpp"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "util/base64.hpp"
 #include "util/html_text_escape.hpp"
 #include "util/str_cat.hpp"
+#include "util/utf8.hpp"
 
 namespace ostrel::exporting {
 namespace {
@@ -78,6 +80,27 @@ std::string build_font_face_text(ExportFont font)
     return text;
 }
 
+// True when `text` holds a letter of a script written from right to left (Hebrew, Arabic, Syriac,
+// Thaana, N'Ko and their neighbours and presentation forms, and the historic ones beyond U+10800).
+bool holds_right_to_left(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        // Every byte of those scripts' characters is at least 0xD6.
+        if (static_cast<unsigned char>(text[at]) < 0xD6) {
+            ++at;
+            continue;
+        }
+        const utf8::DecodedChar decoded = utf8::decode_at(text, at);
+        const char32_t c = decoded.code_point;
+        if (decoded.valid && ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+                              (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) ||
+                              (c >= 0x1E800 && c <= 0x1EFFF)))
+            return true;
+        at += std::max<std::size_t>(decoded.length, 1);
+    }
+    return false;
+}
+
 } // namespace
 
 std::string escape_html_title(std::string_view title)
@@ -118,8 +141,12 @@ std::string export_markdown_to_html(std::string_view content, std::string_view t
     page.append(":root { --font-body: ");
     page.append(font.stack);
     page.append("; }\n</style>\n</head>\n<body>\n");
+    // A document that holds right-to-left text gets a direction on each block of text: each then
+    // reads in the direction of its first strong character, an Arabic or Hebrew paragraph right to
+    // left with its full stop at its left end. A document without such text reads as it would anyway.
+    const bool auto_direction = holds_right_to_left(content) || holds_right_to_left(title);
     if (include_metadata) {
-        page.append("<div class=\"export-meta\"><h1>");
+        page.append(auto_direction ? "<div class=\"export-meta\"><h1 dir=\"auto\">" : "<div class=\"export-meta\"><h1>");
         page.append(escaped_title);
         page.append("</h1><p class=\"date\">");
         page.append(local_date_today());
@@ -131,7 +158,7 @@ std::string export_markdown_to_html(std::string_view content, std::string_view t
     body.reserve(content.size() + content.size() / 4);
     markdown::append_html(content, {.tables = true, .strikethrough = true, .task_lists = true, .heading_attributes = true},
                           body);
-    page.append(without_active_content(body));
+    page.append(without_active_content(body, auto_direction));
     page.append("\n</body>\n</html>");
     return page;
 }

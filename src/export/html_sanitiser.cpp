@@ -25,6 +25,10 @@ constexpr std::array<std::string_view, 16> kAddressAttributes = {
 
 constexpr std::array<std::string_view, 4> kPictureAttributes = {"src", "srcset", "poster", "background"};
 
+// The blocks of text a direction is given to.
+constexpr std::array<std::string_view, 16> kTextBlocks = {
+    "p", "h1", "h2", "h3", "h4", "h5", "h6", "li", "blockquote", "dt", "dd", "th", "td", "caption", "figcaption", "summary"};
+
 // The schemes an address may have. An allow-list, not a list of the dangerous ones: a scheme this
 // list does not know (irc:, a made-up one, an application's handler) may launch a program when
 // followed, and a new dangerous scheme must not pass until someone names it here.
@@ -391,12 +395,28 @@ void write_picture_link(const Tag& tag, std::string_view address, bool inside_li
         out.append("</a>");
 }
 
-void write_tag(const Tag& tag, std::string& out)
+bool names_direction(const Tag& tag)
+{
+    return std::any_of(tag.attributes.begin(), tag.attributes.end(),
+                       [](const Attribute& attribute) { return ascii_lowercase(attribute.name) == "dir"; });
+}
+
+constexpr std::string_view kAutoDirection = " dir=\"auto\"";
+
+// `tag` as read or written again; with `auto_direction`, with dir="auto" after its name.
+void write_tag(const Tag& tag, bool auto_direction, std::string& out)
 {
     // A tag read whole, all of it kept, is written as it came: what the browser reads of it is what
     // was checked, its spacing and quotes as the writer (or the document) chose them.
     if (tag.end ? tag.attributes.empty() : std::all_of(tag.attributes.begin(), tag.attributes.end(), keeps_attribute)) {
-        out.append(tag.text);
+        if (!auto_direction) {
+            out.append(tag.text);
+            return;
+        }
+        const std::size_t after_name = 1 + tag.name.size();
+        out.append(tag.text.substr(0, after_name));
+        out.append(kAutoDirection);
+        out.append(tag.text.substr(after_name));
         return;
     }
     out.push_back('<');
@@ -407,6 +427,8 @@ void write_tag(const Tag& tag, std::string& out)
         return;
     }
     out.append(tag.name);
+    if (auto_direction)
+        out.append(kAutoDirection);
     for (const auto& attribute : tag.attributes) {
         if (!keeps_attribute(attribute))
             continue;
@@ -423,7 +445,7 @@ void write_tag(const Tag& tag, std::string& out)
 
 } // namespace
 
-std::string without_active_content(std::string_view html)
+std::string without_active_content(std::string_view html, bool auto_direction)
 {
     std::string out;
     out.reserve(html.size());
@@ -490,7 +512,7 @@ std::string without_active_content(std::string_view html)
                 continue;
             }
         }
-        write_tag(*tag, out);
+        write_tag(*tag, auto_direction && !tag->end && named_in(kTextBlocks, name) && !names_direction(*tag), out);
     }
     return out;
 }

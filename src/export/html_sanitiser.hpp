@@ -41,7 +41,10 @@
 
 namespace ostrel::exporting {
 
-// `html` without its active content. Linear in the length of `html`; never fails.
-std::string without_active_content(std::string_view html);
+// `html` without its active content. With `auto_direction`, every opening tag of a block of text
+// (p, h1 to h6, li, blockquote, dt, dd, th, td, caption, figcaption, summary) that names no
+// direction of its own comes out with dir="auto" after its name, so that each reads in the direction
+// of its first strong character. Linear in the length of `html`; never fails.
+std::string without_active_content(std::string_view html, bool auto_direction = false);
 
 } // namespace ostrel::exporting

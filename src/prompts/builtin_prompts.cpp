@@ -15,6 +15,12 @@ namespace {
 
 using yaml::Cursor;
 
+Result<void> read_name(const Cursor& value, SystemPrompt& prompt)
+{
+    prompt.name = OSTREL_TRY(value.read_optional(&Cursor::read_string)).value_or("");
+    return ok();
+}
+
 Result<void> read_description(const Cursor& value, SystemPrompt& prompt)
 {
     prompt.description = OSTREL_TRY(value.read_optional(&Cursor::read_string)).value_or("");
@@ -28,6 +34,7 @@ Result<void> read_language(const Cursor& value, SystemPrompt& prompt)
 }
 
 constexpr Field<SystemPrompt, Cursor> k_prompt_fields[] = {
+    {"name", read_name},
     {"description", read_description},
     {"language", read_language},
     read_only_member<Cursor, &SystemPrompt::system>("system", Presence::Required),

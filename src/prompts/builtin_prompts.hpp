@@ -6,7 +6,8 @@
 //   version: 1
 //   prompts:
 //     document-chat:
-//       description: "..."
+//       name: "..."            (what the user calls it)
+//       description: "..."     (what it is for, in the user's words)
 //       language: en
 //       system: |
 //         ...
@@ -26,10 +27,11 @@ namespace ostrel::prompts {
 
 // One prompt's texts.
 struct SystemPrompt {
-    std::string description;           // empty when the file has none
+    std::string description;           // what it is for, in the user's words; empty when the file has none
     std::string language = "en";       // the prompt's own wording; informative only
     std::string system;                // the system template
     std::optional<std::string> user;   // the user-message template, for prompts that send one
+    std::string name;                  // the name the user knows it by; empty when the file has none
 
     bool operator==(const SystemPrompt&) const = default;
 };

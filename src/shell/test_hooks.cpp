@@ -41,6 +41,7 @@ TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lo
     if (const char* probes = lookup(kConversionProbesVariable); probes && *probes)
         hooks.conversion_probes = true;
     hooks.conversion_memory = positive_number(lookup(kConversionMemoryVariable));
+    hooks.conversion_slots = positive_number(lookup(kConversionSlotsVariable));
     if (const char* traceable = lookup(kTraceableVariable); traceable && *traceable)
         hooks.traceable = true;
     return hooks;

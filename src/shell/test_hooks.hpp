@@ -27,6 +27,7 @@ inline constexpr const char* kUpdatePublicKeyVariable = "OSTREL_TEST_UPDATE_PUBK
 inline constexpr const char* kConversionStallVariable = "OSTREL_TEST_CONVERSION_STALL";
 inline constexpr const char* kConversionStallLimitVariable = "OSTREL_TEST_CONVERSION_STALL_LIMIT_MS";
 inline constexpr const char* kConversionMemoryVariable = "OSTREL_TEST_CONVERSION_MEMORY";
+inline constexpr const char* kConversionSlotsVariable = "OSTREL_TEST_CONVERSION_SLOTS";
 inline constexpr const char* kConversionProbesVariable = "OSTREL_TEST_CONVERSION_PROBES";
 inline constexpr const char* kTraceableVariable = "OSTREL_TEST_TRACEABLE";
 
@@ -49,6 +50,8 @@ struct TestHooks {
     std::optional<std::uint64_t> conversion_stall_limit;
     // The address-space limit of the conversion children, in bytes, in place of the usual one.
     std::optional<std::uint64_t> conversion_memory;
+    // How many conversions run at once, in place of the machine's bound.
+    std::optional<std::uint64_t> conversion_slots;
     // Whether a conversion child takes a request to try, once confined, the calls it must not make
     // and report how each ended (child_probes.hpp).
     bool conversion_probes = false;

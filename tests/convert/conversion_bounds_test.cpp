@@ -1,6 +1,7 @@
 // Imports bounded together and stopped when nobody waits for them, through the commands and the
 // children of the program under test (OSTREL_BINARY): at most as many conversions run as there are
-// slots, the others wait in the order they came and still end at their time limit; a cancel (the
+// slots, the others wait in the order they came, each told so, with a bound of its own on the
+// wait, and each conversion's time limit starts with its slot; a cancel (the
 // page's, under the call's "cancelKey") or a closed bridge connection kills the child at once.
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "convert/dispatch/conversion_slots.hpp"
 #include "convert/import/import_commands.hpp"
 #include "convert_fixture.hpp"
+#include "shell/event_sink.hpp"
 #include "shell/test_hooks.hpp"
 #include "support/served_program.hpp"
 
@@ -169,16 +172,58 @@ TEST_F(ConversionBoundsTest, NoMoreRunThanThereAreSlotsAndTheOthersWaitInTheirOr
     (void)fourth.get();
 }
 
-TEST_F(ConversionBoundsTest, AnImportStillWaitingForASlotEndsAtItsTimeLimit)
+// The events of the conversions' queue, as the page hears them.
+struct QueueEvents : EventSink {
+    void deliver(const std::string& event, const nlohmann::ordered_json& payload) override
+    {
+        if (event != "conversion:queue")
+            return;
+        std::lock_guard lock(mutex);
+        seen.push_back(payload);
+    }
+    std::vector<json> taken()
+    {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+    std::mutex mutex;
+    std::vector<json> seen;
+};
+
+TEST_F(ConversionBoundsTest, AnImportWaitingForItsTurnIsToldSoAndItsTimeLimitStartsWithItsSlot)
+{
+    use_slots(1);
+    auto events = std::make_shared<QueueEvents>();
+    app->add_event_sink(events);
+    auto holder = start_import("stall-me.html");
+    const pid_t holding = *wait_for_working(::getpid(), 1).begin();
+    // The import behind it waits longer than its own time limit before its slot is free.
+    constexpr auto kLimit = std::chrono::seconds(2);
+    app->services().manage(std::make_shared<ConversionHooks>(ConversionHooks{kLimit, {}}));
+    auto waiting = start_import("small.html", {{"cancelKey", "behind"}});
+    wait_for_waiting(*slots, 1);
+    std::this_thread::sleep_for(kLimit + std::chrono::seconds(1));
+    ::kill(holding, SIGKILL);
+    const testing::Answer answer = waiting.get();
+    EXPECT_TRUE(answer.ok) << answer.value;
+    EXPECT_EQ(events->taken(), (std::vector<json>{{{"cancelKey", "behind"}, {"waiting", true}, {"running", 1}},
+                                                  {{"cancelKey", "behind"}, {"waiting", false}}}));
+    (void)holder.get();
+}
+
+TEST_F(ConversionBoundsTest, AnImportWhoseTurnDoesNotComeWithinTheWaitIsToldWhyAndLeavesTheLine)
 {
     use_slots(1);
     auto running = start_import("stall-me.html");
     const pid_t child = *wait_for_working(::getpid(), 1).begin();
-    // Every import but the stalled one gets a short limit: this one spends it waiting.
-    app->services().manage(std::make_shared<ConversionHooks>(ConversionHooks{std::chrono::milliseconds(200), {}}));
+    ConversionHooks hooks;
+    hooks.wait_limit = std::chrono::seconds(1);
+    app->services().manage(std::make_shared<ConversionHooks>(hooks));
     const fs::path waiting = home.write("workspace/waiting.html", "<p>Never given a slot.</p>");
     EXPECT_EQ(refused("convert_for_import", {{"path", waiting.string()}}),
-              "Conversion timed out: the file may be too large or complex");
+              "1 other conversion is running; this one did not start within 1 s");
+    EXPECT_EQ(refused("convert_to_html_preview", {{"path", waiting.string()}}),
+              "1 other conversion is running; this one did not start within 1 s");
     EXPECT_EQ(slots->waiting(), 0u);
     ::kill(child, SIGKILL);
     (void)running.get();

@@ -272,6 +272,20 @@ test('a failed turn shows as an error entry, is not stored as an answer, and Ret
   expect(cloud.requests().map(lastUserText)).toEqual([expect.stringContaining('notice period'), expect.stringContaining('notice period')]);
 });
 
+test('a turn whose cloud cannot be reached says so in the user\'s words, with the transport\'s text under Details', async ({ page }) => {
+  await start([textReply('Never sent.')]);
+  await openLease(page);
+  await cloud.stop();
+
+  await send(page, 'How long is the notice period?');
+  const error = page.getByTestId('turn-error');
+  await expect(error.getByRole('alert')).toHaveText('The cloud service could not be reached. Check your connection and try again.', { timeout: 30_000 });
+  const details = error.locator('details');
+  await expect(details.locator('pre')).toBeHidden();
+  await details.getByText('Details').click();
+  await expect(details.locator('pre')).toContainText(`Could not connect to ${cloud.origin}`);
+});
+
 for (const decision of ['Accept', 'Reject'] as const) {
   test(`${decision.toLowerCase()}ing a staged edit keeps the tab's own unsaved line unsaved, on screen and off the disk`, async ({ page }) => {
     test.setTimeout(90_000);

@@ -171,7 +171,79 @@ test.describe('a file keeps its line ends and its delimiter after every edit', (
   }
 });
 
-test('a CSV of 100,000 rows keeps only the rows in view (and ten on each side) in the page', async ({ page }) => {
+test.describe('a cell keeps its line breaks through an edit, quoted with the file\'s own line end', () => {
+  // Each case: the file, the cell edited (its text before and after the keys typed at its end), and
+  // the file's bytes after Enter and a save.
+  const cases: readonly { name: string; content: string; cell: string; keys: readonly string[]; edited: string; saved: string }[] = [
+    {
+      name: 'LF and commas, typed after a break the file had',
+      content: 'name,address\nAda,"two\nlines"\n',
+      cell: 'two\nlines',
+      keys: ['X'],
+      edited: 'two\nlinesX',
+      saved: 'name,address\nAda,"two\nlinesX"\n',
+    },
+    {
+      name: 'CR LF and semicolons, with quotes in the cell',
+      content: 'name;note\r\nAda;"a ""quoted""\r\nline"\r\n',
+      cell: 'a "quoted"\nline',
+      keys: ['!'],
+      edited: 'a "quoted"\nline!',
+      saved: 'name;note\r\nAda;"a ""quoted""\r\nline!"\r\n',
+    },
+    {
+      name: 'LF, a new line begun with Shift+Enter',
+      content: 'name,city\nAda,London\n',
+      cell: 'London',
+      keys: ['Shift+Enter', 'U', 'K'],
+      edited: 'London\nUK',
+      saved: 'name,city\nAda,"London\nUK"\n',
+    },
+    {
+      name: 'CR LF without a final line break, a new line begun with Alt+Enter',
+      content: 'a,b\r\n1,x',
+      cell: 'x',
+      keys: ['Alt+Enter', 'y'],
+      edited: 'x\ny',
+      saved: 'a,b\r\n1,"x\r\ny"',
+    },
+    {
+      name: 'CR LF and semicolons, a cell edited beside one with a delimiter and a break',
+      content: 'k;v\r\nr;"p;q\r\nz"\r\n',
+      cell: 'r',
+      keys: ['s'],
+      edited: 'rs',
+      saved: 'k;v\r\nrs;"p;q\r\nz"\r\n',
+    },
+  ];
+  /** The grid's cell whose full text is `text`; the grid shows each of its line breaks as a mark. */
+  const cellOf = (grid: Locator, text: string) => grid.locator(`[role="gridcell"][title="${text.replace(/["\\]/g, '\\$&').replace(/\n/g, '\\A ')}"]`);
+  const expectShown = async (grid: Locator, text: string) => {
+    await expect(cellOf(grid, text)).toHaveCount(1);
+    await expect(cellOf(grid, text).getByTestId('csv-line-break')).toHaveCount(text.split('\n').length - 1);
+  };
+  for (const { name, content, cell, keys, edited, saved } of cases) {
+    test(name, async ({ page }) => {
+      const file = writeCsv('lines.csv', content);
+      const grid = await openCsv(page, file);
+      await expectShown(grid, cell);
+      await cellOf(grid, cell).dblclick();
+      const field = grid.getByRole('textbox');
+      await expect(field).toHaveValue(cell);
+      await page.keyboard.press('Control+End');
+      for (const key of keys) await page.keyboard.press(key);
+      await expect(field).toHaveValue(edited);
+      // Enter ends editing.
+      await page.keyboard.press('Enter');
+      await expect(field).toHaveCount(0);
+      await expectShown(grid, edited);
+      await page.keyboard.press('Control+S');
+      await expect.poll(() => readFileSync(file, 'utf8')).toBe(saved);
+    });
+  }
+});
+
+test('a CSV of 100,000 rows keeps only the rows in view (and ten on each side) in the page, and its first edit changes its row alone', async ({ page }) => {
   test.setTimeout(90_000);
   const lines = ['id,name,amount'];
   for (let row = 1; row <= 100_000; row += 1) lines.push(`${row},item ${row},${(row * 7) % 1000}`);
@@ -186,6 +258,15 @@ test('a CSV of 100,000 rows keeps only the rows in view (and ten on each side) i
   await expect(grid.getByRole('gridcell', { name: 'item 100000', exact: true })).toBeVisible();
   expect(await drawnRows()).toBeLessThanOrEqual((await visibleRows()) + 21);
   await expect(grid.getByRole('gridcell', { name: 'item 1', exact: true })).toHaveCount(0);
+
+  // The first edit (made ready while the grid was shown) changes that row's line alone.
+  await grid.getByRole('gridcell', { name: 'item 100000', exact: true }).dblclick();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('!');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Control+S');
+  lines[100_000] = lines[100_000]!.replace('item 100000', 'item 100000!');
+  await expect.poll(() => readFileSync(file, 'utf8'), { timeout: 30_000 }).toBe(`${lines.join('\n')}\n`);
 });
 
 test('a row dragged by its handle moves, the cell menu deletes a row, and Tab goes on renaming the next header', async ({ page }) => {

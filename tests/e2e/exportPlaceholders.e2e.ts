@@ -169,6 +169,28 @@ test('the export takes the front matter\'s title, in the PDF\'s first line and m
   expect(written).not.toContain('budget-2027');
 });
 
+test('a name typed with the other format\'s extension gets that format, so the file holds what its name says', async ({ page }) => {
+  test.setTimeout(90_000);
+  // Each case: the format chosen, the name typed in the save dialog, and how the written file begins.
+  const cases = [
+    { chosen: 'HTML', name: 'typed.pdf', begins: '%PDF-' },
+    { chosen: 'PDF', name: 'typed.html', begins: '<!DOCTYPE html>' },
+    { chosen: 'PDF', name: 'kept.pdf', begins: '%PDF-' },
+    { chosen: 'HTML', name: 'typed.HTM', begins: '<!DOCTYPE html>' },
+  ];
+  answerDialogs([workspace, ...cases.map(({ name }) => path.join(scratch, name))]);
+  await openWorkspaceFile(page, 'report.md', 'Closing paragraph.');
+  const dialog = page.getByRole('dialog', { name: 'Export Document' });
+  for (const { chosen, name, begins } of cases) {
+    await page.getByRole('button', { name: 'Export document', exact: true }).click();
+    await dialog.getByRole('button', { name: chosen, exact: true }).click();
+    await dialog.getByRole('button', { name: 'Export', exact: true }).click();
+    await expect(dialog).toBeHidden();
+    const written = await waitForFile(path.join(scratch, name));
+    expect(written.subarray(0, begins.length).toString('latin1'), `${chosen} as ${name}`).toBe(begins);
+  }
+});
+
 test('the fill dialog names the type of every placeholder that is not plain text', async ({ page }) => {
   writeFileSync(path.join(workspace, 'fee.md'), '# Fee\n\n{{CLIENT_NAME}} pays {{AMOUNT:money}} from {{START:date}} for {{HOURS:number}} hours.\n');
   await openWorkspaceFile(page, 'fee.md', 'pays');

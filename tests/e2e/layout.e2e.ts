@@ -117,7 +117,7 @@ for (const width of [1024, 1440]) {
       await narrower('Theme');
 
       await nav.getByRole('button', { name: 'Prompts' }).click();
-      const row = page.getByRole('button', { name: 'Edit prompt generate-ostrel-template' });
+      const row = page.getByRole('button', { name: 'Edit prompt Ostrel template writer' });
       await expect(row).toBeVisible();
       const column = await row.evaluate((element) => element.closest('section[class*="content_"]')!.getBoundingClientRect().right);
       const rowRight = await row.evaluate((element) => element.getBoundingClientRect().right);

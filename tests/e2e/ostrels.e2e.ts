@@ -128,6 +128,28 @@ test.describe('on the cloud', () => {
     await expect(page.locator('.cm-content')).toContainText('The partys agre to the terms.');
   });
 
+  test('a card made for the whole note inserts while an unrelated paragraph is selected, and never replaces it', async ({ page }) => {
+    mkdirSync(path.join(folders.dataDir, 'ostrels'), { recursive: true });
+    writeFileSync(
+      path.join(folders.dataDir, 'ostrels', 'brief-summary.yaml'),
+      'id: brief-summary\nname: Brief Summary\ndescription: One line about the text\noutput:\n  type: text\ntemplate: |\n  Summarise in one line:\n  {{content}}\n',
+    );
+    await startSignedIn(page, [streamedAnswer(['A lease ', 'in one line.'])], '---\nid: doc_0123456789c7\n---\n# Lease\n\nRent is due monthly.\n\nThe deposit is one month.\n');
+    await pickInPalette(page, 'Brief Summary');
+    const card = chatEntries(page, 'text_result');
+    await expect(card).toContainText('A lease in one line.');
+
+    await page.locator('.cm-line', { hasText: 'Rent is due monthly.' }).click();
+    await page.keyboard.press('Home');
+    await page.keyboard.press('Shift+End');
+    await expect(card.getByRole('button', { name: 'Insert ▾' })).toBeVisible();
+    await expect(card.getByRole('button', { name: 'Replace' })).toHaveCount(0);
+    await card.getByRole('button', { name: 'Insert ▾' }).click();
+    await page.getByRole('menuitem', { name: 'Insert at End' }).click();
+    await expect(page.locator('.cm-content')).toContainText('A lease in one line.');
+    await expect(page.locator('.cm-content')).toContainText('Rent is due monthly.');
+  });
+
   test('a run on a selection stages a replacement that the review bar accepts', async ({ page }) => {
     await startSignedIn(page, [streamedAnswer(['Rent is due ', 'every month.'])], '---\nid: doc_0123456789c4\n---\n# Lease\n\nRent are due evry month.\n\nThe deposit is one month.\n');
     const line = page.locator('.cm-line', { hasText: 'Rent are due evry month.' });

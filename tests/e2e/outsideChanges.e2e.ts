@@ -7,7 +7,9 @@ import { makeFolders, openInRunningBackend, removeFolders, startBackend, type Ba
 // Another program's change to an open file is never overwritten unasked. Whichever way a tab went
 // away and came back (a switch, a walk through other tabs, a draft, Ostrel restarted meanwhile), a
 // clean tab shows the file as it is on disk now, and a save of text edited from an older version asks
-// first ("File Changed") and leaves the other program's text on disk until the user decides.
+// first ("File Changed") and leaves the other program's text on disk until the user decides. A tab
+// left open in a watched folder takes the change in at once when it is clean (caret and scroll
+// kept), and says so at once when it holds unsaved text.
 
 let scratch: string;
 let dialogScript: string;
@@ -242,4 +244,85 @@ test.describe('a table of 1,000 rows rewritten on disk while its tab is open', (
     await page.keyboard.press('Control+S');
     await expect.poll(() => readFileSync(file, 'utf8')).toBe(table(true).replace('2,row 2\n', '2,mine\n'));
   });
+});
+
+test.describe('a tab left open in a watched folder while another program changes its file', () => {
+  /** Opens `file` in a page whose workspace holds the scratch folder, so that the folder watcher follows it. */
+  async function openWatched(page: Page, file: string): Promise<void> {
+    await page.goto(await backend.pageAddress());
+    await expect(page.getByTestId('empty-state')).toBeVisible();
+    writeFileSync(dialogScript, JSON.stringify([{ path: scratch }]));
+    await page.getByTestId('explorer').getByRole('button', { name: 'Add Folder', exact: true }).click();
+    await expect(page.locator(`[data-root="${scratch}"]`)).toBeVisible();
+    openInRunningBackend(backend.folders, [file]);
+    await expect(tab(page, path.basename(file))).toHaveAttribute('aria-selected', 'true');
+  }
+
+  test('a clean tab takes the change in where it stands: the caret stays at its words and the scroll place stays', async ({ page }) => {
+    const lines = Array.from({ length: 200 }, (_, index) => `Line ${index + 1}.`);
+    const note = writeNote('note.md', `${lines.join('\n')}\n`);
+    await openWatched(page, note);
+    const scroller = page.locator('.cm-scroller');
+    await content(page).click();
+    await page.keyboard.press('Control+Home');
+    for (let line = 1; line < 100; line += 1) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('End');
+    const scrollTop = await scroller.evaluate((element) => element.scrollTop);
+    expect(scrollTop).toBeGreaterThan(0);
+
+    // The other program writes a line above the caret and one at the end.
+    writeFileSync(note, readFileSync(note, 'utf8').replace('Line 50.\n', 'Line 50.\nTheirs above.\n').concat('Theirs below.\n'));
+    await expect(content(page)).toContainText('Theirs above.');
+    await expect(page.getByTestId('changed-on-disk')).toHaveCount(0);
+    expect(Math.abs((await scroller.evaluate((element) => element.scrollTop)) - scrollTop)).toBeLessThanOrEqual(24);
+
+    await page.keyboard.type(' Mine.');
+    await page.keyboard.press('Control+S');
+    await expect.poll(() => readFileSync(note, 'utf8')).toContain('Line 100. Mine.\n');
+    expect(readFileSync(note, 'utf8')).toContain('Line 50.\nTheirs above.\n');
+    expect(readFileSync(note, 'utf8')).toContain('Line 200.\nTheirs below.\n');
+    await expect(page.getByRole('alertdialog', { name: 'File Changed' })).toHaveCount(0);
+  });
+
+  test('a clean table takes a rewrite in while it is shown', async ({ page }) => {
+    const file = path.join(scratch, 'rows.csv');
+    writeFileSync(file, 'id,name\n1,first\n2,second\n');
+    await openWatched(page, file);
+    const grid = page.getByTestId('csv-view');
+    await expect(grid.getByRole('gridcell', { name: 'first', exact: true })).toBeVisible();
+    writeFileSync(file, 'id,name\n1,rewritten\n2,second\n');
+    await expect(grid.getByRole('gridcell', { name: 'rewritten', exact: true })).toBeVisible();
+    await expect(page.getByTestId('editor')).not.toHaveAttribute('data-dirty');
+  });
+
+  // Unsaved text: the notice comes at once, before any save, and each answer does what it says.
+  const answers: readonly { answer: 'Keep my changes' | 'Reload from disk'; shown: string; gone: string }[] = [
+    { answer: 'Keep my changes', shown: 'Mine.', gone: 'Their line.' },
+    { answer: 'Reload from disk', shown: 'Their line.', gone: 'Mine.' },
+  ];
+  for (const { answer, shown, gone } of answers) {
+    test(`unsaved text shows the change at once, and "${answer}" does what it says`, async ({ page }) => {
+      const note = writeNote('note.md', 'Original.\n');
+      await openWatched(page, note);
+      await typeAtEnd(page, 'Mine.');
+      appendOutside(note, 'Their line.');
+      const theirs = readFileSync(note, 'utf8');
+      const notice = page.getByTestId('changed-on-disk');
+      await expect(notice).toContainText('Another program changed this file on disk');
+      await expect(content(page)).toContainText('Mine.');
+      expect(readFileSync(note, 'utf8')).toBe(theirs);
+
+      await notice.getByRole('button', { name: answer }).click();
+      await expect(notice).toHaveCount(0);
+      await expect(content(page)).toContainText(shown);
+      await expect(content(page)).not.toContainText(gone);
+      // The answer was the user's choice: the save after it asks nothing more.
+      await typeAtEnd(page, ' Then.');
+      await page.keyboard.press('Control+S');
+      await expect.poll(() => readFileSync(note, 'utf8')).toContain(' Then.');
+      expect(readFileSync(note, 'utf8')).toContain(shown);
+      expect(readFileSync(note, 'utf8')).not.toContain(gone);
+      await expect(page.getByRole('alertdialog', { name: 'File Changed' })).toHaveCount(0);
+    });
+  }
 });

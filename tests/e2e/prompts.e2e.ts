@@ -31,21 +31,34 @@ async function replaceText(page: Page, field: string, text: string) {
   await page.keyboard.type(text);
 }
 
+test('each prompt shows its name and what it is for, its id only as the tooltip', async ({ page }) => {
+  await openPrompts(page);
+  const section = page.getByTestId('prompts-section');
+  const row = section.getByRole('button', { name: 'Edit prompt Final answer when the tools run out', exact: true });
+  await expect(row).toContainText('Asks the assistant for its answer once a turn has used all the tool calls it may make.');
+  await expect(row.getByText('Final answer when the tools run out', { exact: true })).toHaveAttribute('title', 'agent-final-answer');
+  // No row shows an id or a note meant for developers.
+  await expect(section).not.toContainText('agent-final-answer');
+  await expect(section).not.toContainText('nudge');
+  await row.click();
+  await expect(page.getByTestId('prompt-editor')).toContainText('Final answer when the tools run out');
+});
+
 test('an override is saved and marked, one without its placeholders is refused, and a reset removes it', async ({ page }) => {
   await openPrompts(page);
   const section = page.getByTestId('prompts-section');
   await expect(section.getByRole('heading', { name: 'Batch execution' })).toBeVisible();
-  await section.getByRole('button', { name: 'Edit prompt batch-map-suffix', exact: true }).click();
+  await section.getByRole('button', { name: 'Edit prompt Long documents: one part at a time', exact: true }).click();
 
   const editor = page.getByTestId('prompt-editor');
   await expect(editor).toContainText('Required placeholders (the app fills these at runtime - keep them):');
   await expect(editor.getByRole('button', { name: 'Save' })).toBeDisabled();
   await replaceText(page, 'System prompt', 'Part {{index}} of {{total}}. Answer briefly.');
   await editor.getByRole('button', { name: 'Save' }).click();
-  await expect(section.getByRole('button', { name: 'Edit prompt batch-map-suffix (customized)' })).toBeVisible();
+  await expect(section.getByRole('button', { name: 'Edit prompt Long documents: one part at a time (customized)' })).toBeVisible();
   await expect(section.getByRole('button', { name: 'Restore all defaults' })).toBeVisible();
 
-  await section.getByRole('button', { name: 'Edit prompt batch-map-suffix (customized)' }).click();
+  await section.getByRole('button', { name: 'Edit prompt Long documents: one part at a time (customized)' }).click();
   await expect(page.getByRole('textbox', { name: 'System prompt' })).toHaveText('Part {{index}} of {{total}}. Answer briefly.');
   await replaceText(page, 'System prompt', 'Answer briefly.');
   await editor.getByRole('button', { name: 'Save' }).click();
@@ -59,6 +72,6 @@ test('an override is saved and marked, one without its placeholders is refused, 
 
   await editor.getByRole('button', { name: 'Reset to default' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Reset' }).click();
-  await expect(section.getByRole('button', { name: 'Edit prompt batch-map-suffix', exact: true })).toBeVisible();
+  await expect(section.getByRole('button', { name: 'Edit prompt Long documents: one part at a time', exact: true })).toBeVisible();
   await expect(section.getByRole('button', { name: 'Restore all defaults' })).toHaveCount(0);
 });

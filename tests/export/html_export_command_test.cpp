@@ -311,6 +311,29 @@ TEST_F(HtmlExportCommand, BodyIsTheMarkdownAsWrittenWithInertRawHtmlKept)
     }
 }
 
+TEST_F(HtmlExportCommand, ADocumentWithRightToLeftTextGivesEachBlockOfTextItsOwnDirection)
+{
+    // Each case: the document and its body. A document without right-to-left text is as before.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"مرحبا بالعالم.\n\nHello.", "<p dir=\"auto\">مرحبا بالعالم.</p>\n<p dir=\"auto\">Hello.</p>\n"},
+        {"# שלום\n\n> ציטוט", "<h1 dir=\"auto\">שלום</h1>\n<blockquote dir=\"auto\">\n<p dir=\"auto\">ציטוט</p>\n</blockquote>\n"},
+        {"- أول\n- second", "<ul>\n<li dir=\"auto\">أول</li>\n<li dir=\"auto\">second</li>\n</ul>\n"},
+        {"| اسم |\n|---|\n| قيمة |",
+         "<table>\n<thead>\n<tr>\n<th dir=\"auto\">اسم</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td dir=\"auto\">قيمة</td>\n</tr>\n</tbody>\n</table>\n"},
+        // A block that names its own direction keeps it; code keeps the direction it is written in.
+        {"<p dir=\"ltr\">עברית</p>\n\n    كود", "<p dir=\"ltr\">עברית</p>\n<pre><code>كود\n</code></pre>\n"},
+        {"## عربي {#part}", "<h2 dir=\"auto\" id=\"part\">عربي</h2>\n"},
+        {"Only left to right.", "<p>Only left to right.</p>\n"},
+    };
+    for (const auto& [content, body] : cases) {
+        const std::string text = page({{"content", content}, {"title", "T"}, {"includeMetadata", false}});
+        EXPECT_EQ(body_of(text), "\n" + body) << content;
+    }
+    // A right-to-left title gives the header its direction too.
+    const std::string titled = page({{"content", "x"}, {"title", "تقرير"}, {"includeMetadata", true}});
+    EXPECT_TRUE(body_of(titled).starts_with("<div class=\"export-meta\"><h1 dir=\"auto\">تقرير</h1>")) << body_of(titled);
+}
+
 TEST_F(HtmlExportCommand, NothingLiveLeavesInTheBody)
 {
     // Raw HTML and Markdown alike; the page's own formula blocks and chart figures stay.

@@ -100,6 +100,7 @@ TEST(BuiltinPrompts, TranscribedTexts)
         const auto& prompt = found->second;
         EXPECT_EQ(prompt.language, "en");
         EXPECT_FALSE(prompt.description.empty());
+        EXPECT_FALSE(prompt.name.empty());
         EXPECT_EQ(character_count(prompt.system), row.system_chars);
         EXPECT_EQ(hash16(prompt.system), row.system_hash);
         EXPECT_TRUE(prompt.system.ends_with("\n") && !prompt.system.ends_with("\n\n"));

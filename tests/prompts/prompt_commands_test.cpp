@@ -125,13 +125,17 @@ TEST_F(PromptCommandsTest, AnOverrideStoresOnlyWhatDiffers)
                              {"override_user", nullptr},
                              {"is_customized", true},
                              {"required_placeholders", json::array()},
-                             {"required_user_placeholders", {"instruction"}}}));
+                             {"required_user_placeholders", {"instruction"}},
+                             {"name", "Write at the caret"}}));
 
     auto list = ok("list_prompts");
     ASSERT_EQ(list.size(), 15u);
     std::set<std::string> customized;
     for (const auto& summary : list) {
         EXPECT_EQ(summary["language"], "en");
+        // The user knows each prompt by a name of its own, and reads what it is for.
+        EXPECT_FALSE(summary["name"].get<std::string>().empty()) << summary["id"];
+        EXPECT_NE(summary["name"], summary["id"]);
         if (summary["is_customized"])
             customized.insert(summary["id"]);
     }

@@ -73,6 +73,16 @@ ConversionSlots::WaitEnd ConversionSlots::take(std::chrono::steady_clock::time_p
     return WaitEnd::Taken;
 }
 
+bool ConversionSlots::try_take(Slot& slot)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_closing || m_in_use >= m_capacity || !m_waiting.empty())
+        return false;
+    ++m_in_use;
+    slot = Slot(this);
+    return true;
+}
+
 void ConversionSlots::give_back()
 {
     {
@@ -86,6 +96,12 @@ std::size_t ConversionSlots::waiting() const
 {
     std::lock_guard lock(m_mutex);
     return m_waiting.size();
+}
+
+std::size_t ConversionSlots::running() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_in_use;
 }
 
 void ConversionSlots::close()

@@ -4,8 +4,8 @@
 // address-space limit (2 GiB), and sixteen children converting one large PDF at once took 12 GB;
 // so at most as many run as the machine carries: no more than its processors, and no more than
 // fit in half its physical memory at the limit each (never fewer than one). The others wait for a
-// slot in the order they came, each within its own time limit: one that is still waiting at its
-// limit ends as a time-out, and one whose caller went away stops waiting at once.
+// slot in the order they came, each until the deadline its caller gives: one still waiting then
+// gives up, and one whose caller went away stops waiting at once.
 //
 // Lifecycle: a slot is taken before a conversion's child is given its file and given back when the
 // child has been reaped (the Slot's destructor). close() (the program is ending) wakes every waiter
@@ -50,11 +50,15 @@ public:
 
     // Waits, after those that came before, for a free slot, until `deadline` or a stop of `stop`.
     WaitEnd take(std::chrono::steady_clock::time_point deadline, const std::stop_token& stop, Slot& slot);
+    // Takes a slot when one is free and nobody waits for one: whether it did.
+    bool try_take(Slot& slot);
 
     void close();
     std::size_t capacity() const { return m_capacity; }
     // How many wait for a slot now.
     std::size_t waiting() const;
+    // How many slots are taken now.
+    std::size_t running() const;
 
 private:
     void give_back();

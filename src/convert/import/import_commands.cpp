@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "convert/child/child_conversion.hpp"
@@ -129,14 +131,20 @@ Result<ImportPreview> convert_for_import(const std::string& path_text, const Imp
     // A converter in this process stops at its next look at the flag.
     const std::stop_callback cancel_on_stop(services.stop, [cancel] { cancel->store(true); });
     ImportConversionInput input{path, services.app_data_dir, target_text, cancel, std::move(keep_ids), hooks.converter};
+    // An injected converter (tests) runs here; the converters run in a child of their own, once
+    // their turn among the other conversions came: their time limit starts then.
+    std::optional<ConversionTurn> turn;
+    if (services.child && !hooks.converter)
+        turn.emplace(OSTREL_TRY(wait_for_turn(*services.child, hooks.wait_limit, services.stop, services.queue)));
     const auto started = std::chrono::steady_clock::now();
     auto outcome = [&] {
-        // An injected converter (tests) runs here; the converters run in a child of their own.
-        if (!services.child || hooks.converter)
+        if (!turn)
             return run_blocking_until(services.runtime, hooks.time_limit,
                                       [input = std::move(input)] { return run_import_conversion(input); });
-        const auto limit = conversion_time_limit(*services.child, path, hooks.time_limit);
-        auto converted = convert_in_child(*services.child, path, file_name, limit, services.stop);
+        const auto limit = conversion_time_limit(turn->child(), path, hooks.time_limit);
+        auto converted = convert_in_child(turn->child(), path, file_name, limit, services.stop);
+        // The child has ended: the next conversion may start while this one's pictures are staged.
+        turn.reset();
         return run_blocking_until(services.runtime, remaining(limit, started),
                                   [input = std::move(input), converted = std::move(converted)]() mutable -> Result<ImportPreview> {
                                       if (!converted)
@@ -168,15 +176,17 @@ Result<ImportPreview> convert_for_import(const std::string& path_text, const Imp
 }
 
 Result<std::string> convert_to_html_preview(const std::string& path_text, Runtime& runtime, const WriteGuard& guard,
-                                            std::chrono::milliseconds time_limit, const ConversionChild* child,
-                                            const std::stop_token& stop)
+                                            const ConversionHooks& hooks, const ConversionChild* child,
+                                            const std::stop_token& stop, const ConversionQueueWatch& queue)
 {
     const std::filesystem::path path(path_text);
     OSTREL_TRY_VOID(check_source(path_text, guard));
     OSTREL_TRY_VOID(check_size(path));
-    if (child)
-        return preview_in_child(*child, path, conversion_time_limit(*child, path, time_limit), stop);
-    auto outcome = run_blocking_until(runtime, time_limit, [path] { return convert_file_to_html_preview(path); });
+    if (child) {
+        const ConversionTurn turn = OSTREL_TRY(wait_for_turn(*child, hooks.wait_limit, stop, queue));
+        return preview_in_child(turn.child(), path, conversion_time_limit(turn.child(), path, hooks.time_limit), stop);
+    }
+    auto outcome = run_blocking_until(runtime, hooks.time_limit, [path] { return convert_file_to_html_preview(path); });
     using Kind = decltype(outcome)::Kind;
     if (outcome.kind == Kind::TimedOut)
         return fail("Preview timed out: the file may be too large or complex");

@@ -238,5 +238,18 @@ TEST(RecipeFolderCommands, AppDataConfigFilesListOnlyTheSettingsFile)
     EXPECT_EQ(listed[0]["size"], 24);
 }
 
+TEST(RecipeFolderCommands, AppDataConfigFilesAreListedWhenTheRecipeFolderCannotBeRead)
+{
+    InspectWorkspace workspace;
+    workspace.home().write("data/settings.yaml", "workspaces:\n  roots: []\n");
+    // A file where the recipe folder should be: the registry cannot load, the settings file still lists.
+    std::filesystem::remove_all(workspace.recipes());
+    workspace.home().write("data/ostrels", "not a folder");
+    ASSERT_FALSE(workspace.registry->loaded());
+    auto listed = workspace.ok("list_app_data_config_files");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["name"], "settings.yaml");
+}
+
 } // namespace
 } // namespace ostrel::testing

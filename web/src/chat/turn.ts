@@ -22,6 +22,7 @@ import { processOrchestrationTools } from './toolProcessing';
 import { buildUserContext, markersDigest, pendingPlanDigest } from './userContext';
 import type { ChatAttachmentMeta, ToolCall } from './types';
 import { readAnswer, shaped } from '../ipc/answerReader';
+import { failureInWords } from '../api/failureWords';
 
 export interface TurnRequest {
   readonly documentId: string;
@@ -161,13 +162,19 @@ export function isStaleTurn(controller: AbortController | null, documentLoading:
   return !documentLoading;
 }
 
+/** The error entry's words for a failed turn: what failed, in the user's words, and the text it came with. */
+export function turnErrorProgress(error: unknown): { errorMessage: string; errorDetail: string | null } {
+  const words = failureInWords(turnErrorText(error));
+  return { errorMessage: words.sentence, errorDetail: words.detail };
+}
+
 /** Adds the error entry of a failed turn; it is no answer and stays out of the model's history. */
 function addTurnError(documentId: string, error: unknown): void {
   chat.addMessage(documentId, {
     messageType: 'execution_progress',
     source: { type: 'assistant' },
     status: 'error',
-    executionProgress: { errorMessage: turnErrorText(error) },
+    executionProgress: turnErrorProgress(error),
   });
 }
 

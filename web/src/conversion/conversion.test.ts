@@ -91,7 +91,8 @@ function fakeConversion(overrides: Partial<ConversionServices> = {}) {
     frontmatterChanged: (path) => void log.push(`changed:${path}`),
     toasts: {
       loading: (text) => void log.push(`loading:${text}`),
-      dismiss: (id) => void log.push(`dismiss:${id}`),
+      // Each conversion's notification has an id of its own: its kind and its key.
+      dismiss: (id) => void log.push(`dismiss:${id.replace(/:.*/, '')}`),
       success: (text) => void log.push(`success:${text}`),
       warning: (text) => void log.push(`warning:${text}`),
       error: (text, options) => {
@@ -314,7 +315,8 @@ describe('importAsDraft', () => {
       select: (path) => void log.push(`select:${path}`),
       toasts: {
         loading: (text) => void log.push(`loading:${text}`),
-        dismiss: (id) => void log.push(`dismiss:${id}`),
+        // Each conversion's notification has an id of its own: its kind and its key.
+      dismiss: (id) => void log.push(`dismiss:${id.replace(/:.*/, '')}`),
         success: (text) => void log.push(`success:${text}`),
         warning: (text) => void log.push(`warning:${text}`),
         error: (text) => void log.push(`error:${text}`),
@@ -430,5 +432,68 @@ describe('the "Cancel" of a conversion in progress', () => {
     await expect(running).rejects.toSatisfy(isConversionCancelled);
     expect(stopped).toHaveLength(1);
     expect(drafts).toEqual([]);
+  });
+});
+
+describe('conversions side by side', () => {
+  // Conversions that answer when told to, each notification kept by its id as a page keeps them.
+  function sideBySide() {
+    const shown = new Map<string, { text: string; description?: string; cancel?: ToastAction }>();
+    const pending = new Map<string, { resolve: (value: unknown) => void; reject: (error: unknown) => void }>();
+    const queues = new Map<string, (running: number | null) => void>();
+    const fake = fakeConversion();
+    const services: ConversionServices = {
+      ...fake.base,
+      convertForImport: (path, handle) =>
+        new Promise((resolve, reject) => {
+          pending.set(path, { resolve, reject });
+          handle?.signal.addEventListener('abort', () => reject(new Error('aborted')));
+        }),
+      stopConversion: async () => undefined,
+      followQueue: (key, onChange) => {
+        queues.set(key, onChange);
+        return () => queues.delete(key);
+      },
+      toasts: {
+        ...fake.base.toasts,
+        loading: (text, options) => void shown.set(options!.id!, { text, description: options?.description, cancel: options?.action }),
+        dismiss: (id) => void shown.delete(id),
+      },
+    };
+    const noticeOf = (fileName: string) => [...shown.entries()].find(([, notice]) => notice.description?.startsWith(fileName));
+    return { services, shown, pending, queues, noticeOf };
+  }
+
+  it('each keeps its own notice and Cancel, and says while it waits for its turn', async () => {
+    const { services, shown, pending, queues, noticeOf } = sideBySide();
+    const first = convertToMarkdown('/w/first.pdf', services);
+    const second = importAsDraft('/w/second.docx', '', { ...services, readFile: async () => '', createDraft: () => 'virtual://d', select: () => undefined });
+    const third = convertToMarkdown('/w/third.pdf', services);
+    await vi.waitFor(() => expect(pending.size).toBe(3));
+    expect([...shown.values()].map((notice) => [notice.text, notice.description])).toEqual([
+      ['Converting document...', 'first.pdf'],
+      ['Converting document...', 'second.docx'],
+      ['Converting document...', 'third.pdf'],
+    ]);
+
+    // The third waits behind the other two, then its turn comes.
+    const [thirdId] = noticeOf('third.pdf')!;
+    const thirdKey = thirdId.slice(thirdId.indexOf(':') + 1);
+    queues.get(thirdKey)!(2);
+    expect(shown.get(thirdId)?.description).toBe('third.pdf: Waiting for its turn: 2 other conversions are running');
+    queues.get(thirdKey)!(null);
+    expect(shown.get(thirdId)?.description).toBe('third.pdf');
+
+    // The first's Cancel ends the first alone; the second ending takes only its own notice away.
+    noticeOf('first.pdf')![1].cancel!.onClick();
+    await expect(first).resolves.toBeNull();
+    pending.get('/w/second.docx')!.resolve({ title: 'S', content: 'x' });
+    await second;
+    expect([...shown.values()].map((notice) => notice.description)).toEqual(['third.pdf']);
+    expect(queues.size).toBe(1);
+    pending.get('/w/third.pdf')!.resolve({ content: 'y', suggested_target_path: '/w/third.md' });
+    await expect(third).resolves.toBe('/w/third.md');
+    expect(shown.size).toBe(0);
+    expect(queues.size).toBe(0);
   });
 });

@@ -1,6 +1,8 @@
 // What the conversion flows need from the rest of the page, gathered so that tests can hand in fakes.
 
 import { toast } from 'sonner';
+import { listen } from '../ipc/client';
+import type { Unlisten } from '../ipc/events';
 import { commitImportAssets, convertForImport, fileExists, parseFile, saveFile, classifyImportedDocument, findConvertedMarkdown, type ConversionCancel } from '../ipc/files';
 import type { CancellableConversion } from './conversionCancel';
 import { confirm, type ConfirmOptions } from '../stores/dialogStore';
@@ -30,11 +32,25 @@ export interface ConversionToasts {
   error(text: string, options?: ToastOptions): void;
 }
 
+/** Follows the queue of the conversion under `key`: `running` while it waits, null once its turn came. */
+export type FollowQueue = (key: string, onChange: (running: number | null) => void) => Unlisten;
+
+/** The page's queue: the back end's "conversion:queue" events for the conversion's key. */
+export const followConversionQueue: FollowQueue = (key, onChange) =>
+  listen('conversion:queue', (payload) => {
+    if (payload === null || typeof payload !== 'object') return;
+    const { cancelKey, waiting, running } = payload as { cancelKey?: unknown; waiting?: unknown; running?: unknown };
+    if (cancelKey !== key) return;
+    onChange(waiting === true && typeof running === 'number' ? running : null);
+  });
+
 export interface ConversionServices {
   /** `cancel`: the conversion may be stopped with it (conversionCancel.ts). */
   readonly convertForImport: (path: string, cancel?: ConversionCancel) => Promise<unknown>;
   /** Asks the back end to stop the conversion under `key`; absent: cancel_chat. */
   readonly stopConversion?: (key: string) => Promise<unknown>;
+  /** Follows a conversion's wait for its turn; absent: its notice never says it waits. */
+  readonly followQueue?: FollowQueue;
   readonly saveFile: (path: string, content: string) => Promise<unknown>;
   readonly fileExists: (path: string) => Promise<boolean>;
   readonly parseFile: (path: string) => Promise<unknown>;
@@ -71,6 +87,7 @@ export const pageToasts: ConversionToasts = {
 export function pageConversionServices(): ConversionServices {
   return {
     convertForImport,
+    followQueue: followConversionQueue,
     saveFile,
     fileExists: async (path) => (await fileExists(path)) === true,
     parseFile,

@@ -4,12 +4,14 @@
 import { errorText } from '../ipc/answer';
 import { lastSegment } from '../files/fileKinds';
 import { parentFolder } from '../files/roots';
-import { cancelAction, reportAction, type ConversionServices } from './conversionServices';
+import { reportAction, type ConversionServices } from './conversionServices';
+import { showConversionNotice, type ConversionNotice } from './conversionNotice';
 import { cancellableConversion, isConversionCancelled, unlessCancelled, type CancellableConversion } from './conversionCancel';
 import { importMarkdown, readImportPreview, type ImportPreview } from './importPreview';
 import { keptValues, mergeKeptFrontmatter } from './reconvertMerge';
 import { nullable, readAnswer, shaped } from '../ipc/answerReader';
 
+/** The kinds of the conversions' notifications: each conversion's id is its kind and its own key. */
 export const CONVERT_TOAST_ID = 'preview-convert';
 export const RECONVERT_TOAST_ID = 'reconvert';
 export const IMAGES_NOT_PLACED = 'The document was saved, but its images could not be placed in the assets folder: ';
@@ -47,10 +49,10 @@ async function convertToFreeName(services: ConversionServices, sourcePath: strin
 export async function convertToMarkdown(sourcePath: string, services: ConversionServices): Promise<string | null> {
   const { toasts } = services;
   const conversion = cancellableConversion(services.stopConversion);
-  toasts.loading('Converting document...', { id: CONVERT_TOAST_ID, action: cancelAction(conversion) });
+  const notice = showConversionNotice(toasts, CONVERT_TOAST_ID, 'Converting document...', lastSegment(sourcePath), conversion, services.followQueue);
   try {
     const preview = await convertToFreeName(services, sourcePath, conversion);
-    toasts.dismiss(CONVERT_TOAST_ID);
+    notice.end();
     showWarnings(services, preview);
     const target = preview.suggestedTargetPath;
     await services.saveFile(target, importMarkdown(preview));
@@ -66,7 +68,7 @@ export async function convertToMarkdown(sourcePath: string, services: Conversion
     }
     return target;
   } catch (error) {
-    toasts.dismiss(CONVERT_TOAST_ID);
+    notice.end();
     if (isConversionCancelled(error)) return null;
     toasts.error(`Conversion failed: ${errorText(error)}`, { action: reportAction(services.reportImportError) });
     return null;
@@ -85,15 +87,16 @@ export async function reconvertFromSource(copyPath: string, sourcePath: string, 
   const { toasts } = services;
   if (!(await services.confirm(RECONVERT_CONFIRM))) return false;
   const sourceName = lastSegment(sourcePath);
+  let notice: ConversionNotice | null = null;
   try {
     if (!(await services.fileExists(sourcePath))) {
       toasts.error(`Source file not found: ${sourceName}`);
       return false;
     }
     const conversion = cancellableConversion(services.stopConversion);
-    toasts.loading('Re-converting...', { id: RECONVERT_TOAST_ID, action: cancelAction(conversion) });
+    notice = showConversionNotice(toasts, RECONVERT_TOAST_ID, 'Re-converting...', sourceName, conversion, services.followQueue);
     const preview = readImportPreview(await unlessCancelled(conversion, services.convertForImport(sourcePath, conversion.cancel)));
-    toasts.dismiss(RECONVERT_TOAST_ID);
+    notice.end();
     showWarnings(services, preview);
     const current = readAnswer('parse_document_file', await services.parseFile(copyPath), nullable(shaped<{ frontmatter?: unknown }>()));
     const frontmatter = mergeKeptFrontmatter(preview.frontmatter, keptValues(current?.frontmatter));
@@ -103,7 +106,7 @@ export async function reconvertFromSource(copyPath: string, sourcePath: string, 
     toasts.success(`Re-converted from ${sourceName || 'source'}`);
     return true;
   } catch (error) {
-    toasts.dismiss(RECONVERT_TOAST_ID);
+    notice?.end();
     if (isConversionCancelled(error)) return false;
     toasts.error(`Re-conversion failed: ${errorText(error)}`, { action: reportAction(services.reportImportError) });
     return false;

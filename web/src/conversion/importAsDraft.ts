@@ -8,16 +8,20 @@ import { useVirtualDocumentsStore, type VirtualContentInput } from '../stores/vi
 import { convertForImport, readFile, type ConversionCancel } from '../ipc/files';
 import { useDocumentsStore } from '../stores/documentsStore';
 import type { ConversionToasts } from './conversionServices';
-import { cancelAction, pageToasts } from './conversionServices';
+import { followConversionQueue, pageToasts, type FollowQueue } from './conversionServices';
+import { showConversionNotice } from './conversionNotice';
 import { cancellableConversion, unlessCancelled } from './conversionCancel';
 import { readImportPreview } from './importPreview';
 
+/** The kind of an import's notification: each import's id is its kind and its own key. */
 export const IMPORT_TOAST_ID = 'import-convert';
 
 export interface DraftImportServices {
   readonly convertForImport: (path: string, cancel?: ConversionCancel) => Promise<unknown>;
   /** Asks the back end to stop the conversion under `key`; absent: cancel_chat. */
   readonly stopConversion?: (key: string) => Promise<unknown>;
+  /** Follows a conversion's wait for its turn; absent: its notice never says it waits. */
+  readonly followQueue?: FollowQueue;
   readonly readFile: (path: string) => Promise<unknown>;
   readonly createDraft: (input: VirtualContentInput) => string;
   readonly select: (path: string) => void;
@@ -27,6 +31,7 @@ export interface DraftImportServices {
 export function pageDraftImportServices(): DraftImportServices {
   return {
     convertForImport,
+    followQueue: followConversionQueue,
     readFile,
     createDraft: (input) => useVirtualDocumentsStore.getState().createVirtualWithContent(input),
     select: (path) => useDocumentsStore.getState().selectDocument(path),
@@ -42,12 +47,12 @@ export function pageDraftImportServices(): DraftImportServices {
 export async function importAsDraft(path: string, targetFolder: string, services: DraftImportServices = pageDraftImportServices()): Promise<string> {
   const { toasts } = services;
   const conversion = cancellableConversion(services.stopConversion);
-  toasts.loading('Converting document...', { id: IMPORT_TOAST_ID, action: cancelAction(conversion) });
+  const notice = showConversionNotice(toasts, IMPORT_TOAST_ID, 'Converting document...', lastSegment(path), conversion, services.followQueue);
   let answer: unknown;
   try {
     answer = await unlessCancelled(conversion, services.convertForImport(path, conversion.cancel));
   } finally {
-    toasts.dismiss(IMPORT_TOAST_ID);
+    notice.end();
   }
   const preview = readImportPreview(answer);
   for (const warning of preview.warnings) toasts.warning(warning);

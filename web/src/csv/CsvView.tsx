@@ -17,6 +17,7 @@ import { GridWriter, type CsvDocument, type WrittenGrid } from './csvEdits';
 import { deleteColumn, deleteRow, gridOf, insertColumn, insertRow, moveColumn, moveRow, parseCsvContent, renameHeader, setCell, withHeaderRow, type Grid } from './csvGrid';
 import { GridHistory } from './gridHistory';
 import { TypedCell } from './typedCell';
+import { CellTextField } from './CellTextField';
 import { useCsvViewStore } from './csvViewStore';
 import { useCsvStatsStore } from './csvStatsStore';
 import { columnWidths } from './columnWidths';
@@ -135,6 +136,16 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     history.current.clear();
     show(sheetFrom(content, filePath));
   }, [content, filePath]);
+
+  // Once the grid is drawn, the writer finds out how the text is written, which the first edit
+  // would otherwise pay for: in a large file that is the cost of writing every row once.
+  useEffect(
+    () =>
+      afterNextFrame(() => {
+        if (typing.current === null && sheetRef.current !== null) writer.current?.prepare(sheetRef.current);
+      }),
+    [content],
+  );
 
   const reportHistory = () => onHistoryChange?.(history.current.canUndo, history.current.canRedo);
 
@@ -287,7 +298,7 @@ export function CsvView({ filePath, content, document, onHistoryChange, ref }: C
     }
   };
 
-  const onEditKey = (event: KeyboardEvent<HTMLInputElement>, cell: CellPosition) => {
+  const onEditKey = (event: KeyboardEvent<HTMLTextAreaElement>, cell: CellPosition) => {
     if (event.key === 'Enter' || event.key === 'Tab' || event.key === 'Escape') {
       event.preventDefault();
       event.stopPropagation();
@@ -473,18 +484,16 @@ function HeaderCell({ text, renamable, renaming, menuOpen, onStartRename, onRena
   // A key that ended renaming has settled it: the blur that follows as the field goes keeps nothing more.
   const settled = useRef(false);
   useEffect(() => () => void (clickTimer.current !== null && clearTimeout(clickTimer.current)), []);
+  useLayoutEffect(() => {
+    if (renaming) settled.current = false;
+  }, [renaming]);
   if (renaming)
     return (
-      <div className={styles.header} role="columnheader">
-        <input
-          className={styles.input}
-          autoFocus
-          aria-label="Column name"
-          defaultValue={text}
-          onFocus={(event) => {
-            settled.current = false;
-            event.currentTarget.select();
-          }}
+      <div className={`${styles.header} ${styles.editingCell}`} role="columnheader">
+        <CellTextField
+          text={text}
+          selectAll
+          label="Column name"
           onKeyDown={(event) => {
             const end = ({ Enter: 'keep', Escape: 'drop', Tab: 'tab' } as const)[event.key as 'Enter' | 'Escape' | 'Tab'];
             if (end === undefined) return;

@@ -1,9 +1,11 @@
 // One row of the CSV grid in the page (its columns are the sheet's). A row is drawn again only when
 // its cells, its place or its selection change, so the keystrokes in a cell draw just that row (once
-// the typing pauses: until then the cell's field shows them).
+// the typing pauses: until then the cell's field shows them). A cell's line breaks are shown as
+// marks between its lines, and its field edits them.
 
-import { memo, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
+import { memo, type KeyboardEvent } from 'react';
 import type { CellPosition } from './gridMoves';
+import { CellTextField } from './CellTextField';
 import styles from './CsvView.module.css';
 
 /** What a row asks of the grid; the same object for the grid's life. */
@@ -14,7 +16,7 @@ export interface GridRowActions {
   rowMenu(row: number, x: number, y: number): void;
   startDrag(row: number, clientY: number): void;
   type(cell: CellPosition, text: string): void;
-  editKey(event: KeyboardEvent<HTMLInputElement>, cell: CellPosition): void;
+  editKey(event: KeyboardEvent<HTMLTextAreaElement>, cell: CellPosition): void;
   stopEditing(): void;
 }
 
@@ -35,7 +37,7 @@ export const GridRow = memo(function GridRow({ index, cells, top, dragged, selec
   const number = index + 1;
   return (
     <div
-      className={`${styles.row} ${index % 2 === 1 ? styles.odd : ''} ${dragged ? styles.dragged : ''}`}
+      className={`${styles.row} ${index % 2 === 1 ? styles.odd : ''} ${dragged ? styles.dragged : ''} ${editingColumn !== null ? styles.editingRow : ''}`}
       style={{ transform: `translateY(${top}px)` }}
       role="row"
       data-row={index}
@@ -58,12 +60,14 @@ export const GridRow = memo(function GridRow({ index, cells, top, dragged, selec
       {cells.map((text, column) => {
         const cell = { row: index, column };
         const isSelected = selectedColumn === column;
+        const isEditing = editingColumn === column;
         return (
           <div
             key={column}
             role="gridcell"
-            className={`${styles.cell} ${isSelected ? styles.selected : ''}`}
+            className={`${styles.cell} ${isSelected ? styles.selected : ''} ${isEditing ? styles.editingCell : ''}`}
             title={text}
+            aria-label={hasLineBreak(text) ? text : undefined}
             aria-selected={isSelected}
             onClick={() => actions.select(cell)}
             onDoubleClick={() => actions.edit(cell, true)}
@@ -72,7 +76,17 @@ export const GridRow = memo(function GridRow({ index, cells, top, dragged, selec
               actions.cellMenu(cell, event.clientX, event.clientY);
             }}
           >
-            {editingColumn === column ? <CellField cell={cell} text={text} selectAll={editSelectAll} actions={actions} /> : text}
+            {isEditing ? (
+              <CellTextField
+                text={text}
+                selectAll={editSelectAll}
+                onType={(typed) => actions.type(cell, typed)}
+                onKeyDown={(event) => actions.editKey(event, cell)}
+                onBlur={() => actions.stopEditing()}
+              />
+            ) : (
+              <CellLines text={text} />
+            )}
           </div>
         );
       })}
@@ -92,37 +106,23 @@ export const GridRow = memo(function GridRow({ index, cells, top, dragged, selec
   );
 });
 
-interface CellFieldProps {
-  readonly cell: CellPosition;
-  readonly text: string;
-  readonly selectAll: boolean;
-  readonly actions: GridRowActions;
-}
+const hasLineBreak = (text: string) => text.includes('\n');
 
-/**
- * The field of the edited cell. It keeps the text typed into it itself, for the grid draws the
- * keystrokes only once the typing pauses; a text the cell got otherwise (the file changed on disk) is
- * put into it.
- */
-function CellField({ cell, text, selectAll, actions }: CellFieldProps) {
-  const field = useRef<HTMLInputElement | null>(null);
-  useLayoutEffect(() => {
-    if (field.current !== null && field.current.value !== text) field.current.value = text;
-  }, [text]);
+/** A cell's text, its lines side by side with a mark where each line break is. */
+function CellLines({ text }: { readonly text: string }) {
+  if (!hasLineBreak(text)) return text;
   return (
-    <input
-      ref={field}
-      className={styles.input}
-      autoFocus
-      defaultValue={text}
-      onFocus={(event) => {
-        const input = event.currentTarget;
-        if (selectAll) input.select();
-        else input.setSelectionRange(input.value.length, input.value.length);
-      }}
-      onChange={(event) => actions.type(cell, event.target.value)}
-      onKeyDown={(event) => actions.editKey(event, cell)}
-      onBlur={() => actions.stopEditing()}
-    />
+    <span className={styles.cellLines}>
+      {text.split('\n').map((line, index) => (
+        <span key={index}>
+          {index > 0 && (
+            <span className={styles.lineBreak} aria-hidden="true" data-testid="csv-line-break">
+              ↵
+            </span>
+          )}
+          {line}
+        </span>
+      ))}
+    </span>
   );
 }

@@ -6,13 +6,14 @@ import { csvTextFromGrid } from './csvText';
 
 // A document as the editor holds a CSV file's text (lines split at the file's own line end only,
 // and joined with it), counting the writes that replaced only lines.
-function editorDocument(content: string): CsvDocument & { lineWrites: number; doc: Text } {
+function editorDocument(content: string): CsvDocument & { lineWrites: number; reads: number; doc: Text } {
   const lineBreak = content.includes('\r\n') ? '\r\n' : '\n';
   const target = {
     lineBreak,
     doc: Text.of(content.split(lineBreak)),
     lineWrites: 0,
-    text: () => target.doc.sliceString(0, target.doc.length, lineBreak),
+    reads: 0,
+    text: () => ((target.reads += 1), target.doc.sliceString(0, target.doc.length, lineBreak)),
     replaceAll: (text: string) => {
       target.doc = Text.of(text.split(lineBreak));
     },
@@ -115,12 +116,15 @@ const CASES: readonly Case[] = [
 ];
 
 describe('writing grid edits into the document', () => {
-  it.each(CASES)('$name: the text after every edit is the file text the grid writes whole', ({ content, header, steps, lineWrites }) => {
+  // Each case also with the text looked at when the grid was shown, before the first edit.
+  const runs = [...CASES.map((item) => ({ ...item, prepared: false })), ...CASES.map((item) => ({ ...item, name: `${item.name}, prepared when shown`, prepared: true }))];
+  it.each(runs)('$name: the text after every edit is the file text the grid writes whole', ({ content, header, steps, lineWrites, prepared }) => {
     const parsed = parseCsvContent(content, header ?? null);
     const start = { grid: gridOf(parsed), hasHeaderRow: parsed.hasHeaderRow, delimiter: parsed.delimiter };
     const incremental = editorDocument(content);
     const whole = editorDocument(content);
     const writer = new GridWriter(() => incremental);
+    if (prepared) writer.prepare(start);
     const grids: Grid[] = [start.grid];
     let before = start;
     for (const step of steps) {
@@ -134,6 +138,19 @@ describe('writing grid edits into the document', () => {
       before = next;
     }
     expect(incremental.lineWrites).toBe(lineWrites);
+  });
+
+  it('a grid prepared when shown reads the text no more at its first edit of a cell', () => {
+    const target = editorDocument('a,b\n1,2\n3,4\n');
+    const writer = new GridWriter(() => target);
+    const parsed = parseCsvContent(target.text(), null);
+    const shown = { grid: gridOf(parsed), hasHeaderRow: true, delimiter: ',' };
+    writer.prepare(shown);
+    const reads = target.reads;
+    writer.write(shown, { ...shown, grid: setCell(shown.grid, 1, 1, '5') });
+    expect(target.reads).toBe(reads);
+    expect(target.lineWrites).toBe(1);
+    expect(target.text()).toBe('a,b\n1,2\n3,5\n');
   });
 
   it('writes the whole text again after the text changed outside the grid', () => {

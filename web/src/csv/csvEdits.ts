@@ -100,10 +100,10 @@ export function changedRowLines(before: WrittenGrid, after: WrittenGrid, cache: 
 
 /**
  * What the writer knows of the document's text: read from outside or written whole by the grid
- * (either may be one line per row; the next change finds out), the line-per-row writing of a grid,
- * or not line per row after the grid wrote it whole.
+ * (either may be one line per row; the next change finds out), read and found not to be the grid's
+ * writing, the line-per-row writing of a grid, or not line per row after the grid wrote it whole.
  */
-type TextKnown = 'read' | 'written' | WrittenGrid | 'not-line-per-row';
+type TextKnown = 'read' | 'written' | 'read-not-line-per-row' | WrittenGrid | 'not-line-per-row';
 
 /**
  * Writes the grid's changes into one document, keeping the written lines of rows per delimiter. A
@@ -140,6 +140,17 @@ export class GridWriter {
       this.m_cancelWait = null;
       this.flush();
     });
+  }
+
+  /**
+   * Finds out now whether the text read is `shown`'s writing line per row, which the first change
+   * would otherwise find out (in a large file, at the cost of writing every row once): the grid
+   * asks once it is shown, so that its first edit is as quick as the next ones.
+   */
+  prepare(shown: WrittenGrid): void {
+    if (this.m_known !== 'read' || this.m_waiting !== null) return;
+    const document = this.m_document();
+    this.m_known = writtenLinePerRow(document.text(), shown, this.linesFor(shown.delimiter), document.lineBreak) ? shown : 'read-not-line-per-row';
   }
 
   /** Writes the change still waiting, if any. */

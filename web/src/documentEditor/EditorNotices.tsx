@@ -1,6 +1,7 @@
 // What the editor shows over or instead of its text: "Loading...", a file that is not a text
-// document (with the way to show it in the file manager), a failed load, a failed save and the
-// "File Changed" dialog of a file another program changed.
+// document (with the way to show it in the file manager), a failed load, a failed save, and a file
+// another program changed under unsaved text: a notice at once, and the "File Changed" dialog once
+// a save waits on the user's choice.
 
 import { toast } from 'sonner';
 import { NOT_TEXT_DOCUMENT_ERROR, isVirtualPath } from '../files/fileKinds';
@@ -12,7 +13,11 @@ import type { DocumentState, DocumentStateView } from '../saving/documentState';
 import styles from '../editor/DocumentEditor.module.css';
 import { FileChangedDialog } from './FileChangedDialog';
 
+const CHANGED_ON_DISK_TEXT = 'Another program changed this file on disk since your unsaved edits began.';
+
 export function EditorNotices({ filePath, view, state }: { readonly filePath: string; readonly view: DocumentStateView; readonly state: DocumentState }) {
+  const reload = () => void state.reloadFromDisk().catch((error: unknown) => toast.error('Failed to reload the file', { description: errorText(error) }));
+  const keep = () => void state.keepMyChanges().catch(() => undefined);
   const notice = view.loadFailed && view.error === NOT_TEXT_DOCUMENT_ERROR ? unsupportedFileNotice(filePath) : null;
   return (
     <>
@@ -38,11 +43,18 @@ export function EditorNotices({ filePath, view, state }: { readonly filePath: st
           {view.error}
         </div>
       )}
-      {view.externalChange && (
-        <FileChangedDialog
-          onReload={() => void state.reloadFromDisk().catch((error: unknown) => toast.error('Failed to reload the file', { description: errorText(error) }))}
-          onKeep={() => void state.keepMyChanges().catch(() => undefined)} />
+      {view.externalChange && !view.saveHeld && (
+        <div className={styles.changedOnDisk} role="alert" data-testid="changed-on-disk">
+          <span>{CHANGED_ON_DISK_TEXT}</span>
+          <button type="button" className={styles.noticeButton} onClick={reload}>
+            Reload from disk
+          </button>
+          <button type="button" className={styles.noticeButton} onClick={keep}>
+            Keep my changes
+          </button>
+        </div>
       )}
+      {view.saveHeld && <FileChangedDialog onReload={reload} onKeep={keep} />}
     </>
   );
 }

@@ -12,6 +12,7 @@ import { Compartment, type Extension } from '@codemirror/state';
 import { drawSelection, EditorView, keymap, lineNumbers, placeholder, type ViewUpdate } from '@codemirror/view';
 import { headingsField } from '../editor/headings';
 import { activeLine, caretBlinking, clickToFocus, pasteWholeDocument } from '../editor/viewExtensions';
+import { lineDirections } from '../editor/lineDirection';
 import { documentFigures } from '../statusBar/api';
 import { listKeys, taskLineKeys } from '../editor/markdown/listKeymap';
 import { formattingKeys } from '../editor/markdown/formattingKeymap';
@@ -126,6 +127,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions): Extensio
     compartments.mermaid.of(renderMermaidFacet.of(appearance.renderMermaid)),
     bracketMatching(),
     activeLine(),
+    lineDirections(),
     ...documentFollowers(callbacks),
   ];
   if (!options.markdown) {

@@ -1,12 +1,15 @@
 // The current-document store and the view follow the document state: before the view exists the
 // store takes the state's text (and its load error), and a text the state holds that the view does
-// not (a restored snapshot) replaces the view's text, out of the undo history.
+// not (a restored snapshot, the file changed on disk) replaces the view's text, out of the undo
+// history. Only the lines that differ are replaced, so the caret and the scroll place stay with the
+// words around them.
 
 import { Annotation, Transaction } from '@codemirror/state';
 import { useEffect, type MutableRefObject } from 'react';
 import type { DocumentStateView, HeldText } from '../saving/documentState';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { documentText } from './documentText';
+import { lineChanges } from './lineChanges';
 import type { MountedView } from './useMountedView';
 
 /** Marks the component's own replacement of the whole text, which the change listener passes over. */
@@ -33,10 +36,7 @@ export function useCurrentDocumentSync({ filePath, documentView, mounted, synced
       return;
     }
     syncedContent.current = documentView.content;
-    view.dispatch({
-      changes: { from: 0, to: view.state.doc.length, insert: documentView.content },
-      annotations: [Transaction.addToHistory.of(false), contentSync.of(true)],
-    });
+    view.dispatch({ changes: lineChanges(view.state, documentView.content), annotations: [Transaction.addToHistory.of(false), contentSync.of(true)] });
     useCurrentDocumentStore.getState().setDocument(filePath, documentView.content, true);
     onChange(documentView.content);
     // Read through the source: the editor's own held text is not copied on each keystroke.

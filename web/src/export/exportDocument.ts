@@ -41,17 +41,21 @@ async function prepared(source: ExportSource, format: ExportFormat, text: string
   }
 }
 
-async function exportHtml(prepared: PreparedExport, title: string, options: ExportOptions, source: ExportSource): Promise<boolean> {
-  const html = await exportApi.toHtml({ content: prepared.markdown, title, includeMetadata: options.includeMetadata, fontFamily: source.proseFont ?? 'system' });
-  if (typeof html !== 'string') throw new Error('The HTML export gave no page.');
-  const path = await pickSavePath('export_html', `${title}.html`, exportStartFolder(source.filePath), [['HTML', ['html', 'htm']]]);
-  if (path === null) return false;
-  await saveFile(path, html);
-  announceWrittenFile('exported', path);
-  return true;
+/** A file made for the export, to be written where the user picks. */
+interface ExportFile {
+  readonly format: ExportFormat;
+  write(path: string): Promise<void>;
+  /** Shown once the file is written. */
+  readonly warnings: readonly string[];
 }
 
-async function exportPdf(prepared: PreparedExport, title: string, options: ExportOptions, source: ExportSource): Promise<boolean> {
+async function htmlFile(prepared: PreparedExport, title: string, options: ExportOptions, source: ExportSource): Promise<ExportFile> {
+  const html = await exportApi.toHtml({ content: prepared.markdown, title, includeMetadata: options.includeMetadata, fontFamily: source.proseFont ?? 'system' });
+  if (typeof html !== 'string') throw new Error('The HTML export gave no page.');
+  return { format: 'html', write: async (path) => void (await saveFile(path, html)), warnings: [] };
+}
+
+async function pdfFile(prepared: PreparedExport, title: string, options: ExportOptions, source: ExportSource): Promise<ExportFile> {
   const fontKey = pdfFontKey(source.proseFont);
   console.info('[useExport] Generating PDF with font:', fontKey);
   const { pdf: bytes, warnings } = await exportApi.toPdf({
@@ -62,29 +66,58 @@ async function exportPdf(prepared: PreparedExport, title: string, options: Expor
     images: prepared.images.length > 0 ? prepared.images : undefined,
   });
   console.info('[useExport] PDF generated, size:', bytes.length);
-  const path = await pickSavePath('export_pdf', `${title}.pdf`, exportStartFolder(source.filePath), [['PDF', ['pdf']]]);
-  if (path === null) {
-    console.info('[useExport] User canceled save dialog');
-    return false;
-  }
-  console.info('[useExport] Saving PDF to:', path);
-  await saveBinaryFile(path, bytes);
-  console.info('[useExport] PDF saved successfully');
-  announceWrittenFile('exported', path);
   // Characters drawn as boxes: the file is whole, and the user learns which ones beside it.
-  for (const warning of warnings) toast.warning(warning);
-  return true;
+  return { format: 'pdf', write: async (path) => void (await saveBinaryFile(path, bytes)), warnings };
 }
 
-/** Exports the document; true when a file was written. */
+const SAVE_DIALOGS: Readonly<Record<ExportFormat, { kind: string; extension: string; filters: [string, string[]][] }>> = {
+  html: { kind: 'export_html', extension: 'html', filters: [['HTML', ['html', 'htm']]] },
+  pdf: { kind: 'export_pdf', extension: 'pdf', filters: [['PDF', ['pdf']]] },
+};
+
+const FORMAT_NAMES: Readonly<Record<ExportFormat, string>> = { html: 'HTML', pdf: 'PDF' };
+
+/** The format a file name's extension names, if it names one. */
+function formatNamedBy(path: string): ExportFormat | null {
+  const extension = splitFileName(getFileLabel(path)).extension.toLowerCase();
+  if (extension === '.pdf') return 'pdf';
+  if (extension === '.html' || extension === '.htm') return 'html';
+  return null;
+}
+
+async function makeFile(format: ExportFormat, source: ExportSource, text: string, title: string, options: ExportOptions): Promise<ExportFile> {
+  const ready = await prepared(source, format, text);
+  return format === 'html' ? htmlFile(ready, title, options, source) : pdfFile(ready, title, options, source);
+}
+
+/**
+ * Exports the document; true when a file was written. The file is made before the save dialog
+ * opens; a name typed there with the other format's extension (report.pdf for HTML) gets that
+ * format, made then, so a file's name always says what it holds. The path stays the one the user
+ * confirmed.
+ */
 export async function exportDocument(format: ExportFormat, options: ExportOptions, source: ExportSource, title: string): Promise<boolean> {
   if (source.content.trim() === '') return false;
   const store = useExportStore.getState();
   store.setExporting(true);
   try {
     const text = withoutFrontmatter(source.content);
-    const ready = await prepared(source, format, text);
-    return format === 'html' ? await exportHtml(ready, title, options, source) : await exportPdf(ready, title, options, source);
+    let file = await makeFile(format, source, text, title, options);
+    const dialog = SAVE_DIALOGS[format];
+    const path = await pickSavePath(dialog.kind, `${title}.${dialog.extension}`, exportStartFolder(source.filePath), dialog.filters);
+    if (path === null) {
+      console.info('[useExport] User canceled save dialog');
+      return false;
+    }
+    const named = formatNamedBy(path);
+    if (named !== null && named !== format) {
+      file = await makeFile(named, source, text, title, options);
+      toast.info(`Exported as ${FORMAT_NAMES[named]}, as the file's name says`);
+    }
+    await file.write(path);
+    announceWrittenFile('exported', path);
+    for (const warning of file.warnings) toast.warning(warning);
+    return true;
   } catch (error) {
     if (format === 'pdf') console.error('[useExport] PDF export failed:', error);
     console.error('[useExport] Export failed:', error);

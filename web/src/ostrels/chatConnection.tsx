@@ -39,13 +39,13 @@ function selectionInside(element: HTMLElement | null): string | undefined {
 
 function CardHost({ entry, handlers }: { readonly entry: ChatEntry; readonly handlers: EntryHandlers }) {
   const element = useRef<HTMLDivElement>(null);
-  const editorHasSelection = useUserContextStore((state) => state.selection !== null && state.selection.text.trim() !== '');
+  const editorSelection = useUserContextStore((state) => (state.selection !== null && state.selection.text.trim() !== '' ? state.selection.text : null));
   return (
     <div ref={element}>
       <OstrelResultCard
         entry={entry}
         documentId={entry.documentId}
-        editorHasSelection={editorHasSelection}
+        editorSelection={editorSelection}
         selectionInside={handlers.selectionInside}
         isLatestResult={handlers.isLatestResult}
         selectedText={() => selectionInside(element.current)}

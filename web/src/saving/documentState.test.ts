@@ -135,6 +135,48 @@ describe('nothing written elsewhere is lost', () => {
     }
   });
 
+  // An open tab told that its file changed on disk: what it shows at once, without a new revision
+  // (the editor changes only what changed), and what its next save does.
+  const whileOpen: readonly { name: string; typed: string | null; disk: string; shown: string; notice: boolean; saved: 'held' | 'written' }[] = [
+    { name: 'a clean tab takes the other program’s line', typed: null, disk: 'first\ntheirs', shown: 'first\ntheirs', notice: false, saved: 'written' },
+    { name: 'unsaved text stays and shows the change at once', typed: 'first\nmine', disk: 'first\ntheirs', shown: 'first\nmine', notice: true, saved: 'held' },
+    { name: 'unsaved text the other program wrote too is clean', typed: 'first\nsame', disk: 'first\nsame', shown: 'first\nsame', notice: false, saved: 'written' },
+    { name: 'a notice of a file nobody changed changes nothing', typed: 'first\nmine', disk: 'first', shown: 'first\nmine', notice: false, saved: 'written' },
+  ];
+  it.each(whileOpen)('$name', async ({ typed, disk: onDisk, shown, notice, saved }) => {
+    const disk = installFakeDisk({ [PATH]: 'first' }, { peek_or_generate_document_id: () => ({ id: 'doc_000000000001', ephemeral: false }) });
+    const { state } = await loaded();
+    const revision = state.getView().revision;
+    if (typed !== null) state.setContent(typed);
+    if (onDisk !== 'first') disk.writeExternally(PATH, onDisk);
+    await state.followDisk(false);
+    expect(state.getView()).toMatchObject({ content: shown, isDirty: shown !== onDisk, externalChange: notice, saveHeld: false, revision });
+    state.setContent(`${shown}!`);
+    const save = state.save();
+    if (saved === 'held') {
+      await expect(save).rejects.toBeInstanceOf(FileChangedError);
+      expect(state.getView()).toMatchObject({ externalChange: true, saveHeld: true });
+      expect(disk.files.get(PATH)).toBe(onDisk);
+    } else {
+      await save;
+      expect(disk.files.get(PATH)).toBe(`${shown}!`);
+    }
+  });
+
+  it('reads the file on the window\'s return only when its modification time moved, and never mistakes its own save for a change', async () => {
+    const disk = installFakeDisk({ [PATH]: 'first' }, { peek_or_generate_document_id: () => ({ id: 'doc_000000000001', ephemeral: false }) });
+    const { state } = await loaded();
+    await state.followDisk(true);
+    expect(disk.count('read_document_file')).toBe(1);
+    state.setContent('mine');
+    const save = state.save();
+    state.setContent('mine and more');
+    const check = state.followDisk(false);
+    await save;
+    await check;
+    expect(state.getView()).toMatchObject({ content: 'mine and more', externalChange: false });
+  });
+
   it('runs a save asked for while the tab is still being read, and it still finds the other program’s change', async () => {
     const disk = installFakeDisk({ [PATH]: 'first\ntheirs' }, { peek_or_generate_document_id: () => ({ id: 'doc_000000000001', ephemeral: false }) });
     useOpenFilesStore.getState().openFile(PATH);

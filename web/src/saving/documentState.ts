@@ -13,7 +13,10 @@
 // body is no longer the one the text was edited from (the body loaded or saved, which the tab's
 // snapshot carries while the tab is away, so a switch or a reconnect keeps it), the save stops and
 // `externalChange` is set (the editor shows the "File Changed" dialog); the user then reloads from
-// disk or keeps their text, which resumes the save. The front matter written is always the file's
+// disk or keeps their text, which resumes the save. While the tab is open, a change on disk (the
+// folder watcher names the file, or the window comes back to the front) is taken in at once by a
+// clean text, in place (the editor keeps its caret and scroll), and shown at once over unsaved text,
+// which stays the user's until they choose. The front matter written is always the file's
 // current one, with the entries of a pasted front matter that could not be written yet added to it,
 // so a front matter that the back end wrote while the tab was open is never put back stale.
 //
@@ -30,7 +33,7 @@ import { combineFrontmatter, extractFrontmatter, mergeFrontmatter } from '../fil
 import { isDocumentPath, isVirtualPath } from '../files/fileKinds';
 import { useVirtualDocumentsStore, type VirtualDocument } from '../stores/virtualDocumentsStore';
 import { useTabSnapshotsStore, type TabSnapshot } from '../stores/tabSnapshotsStore';
-import { ipcClient } from '../ipc/client';
+import { ipcClient, listen } from '../ipc/client';
 import type { HeldText } from '../stores/heldText';
 import {
   commitSessionDocumentId,
@@ -62,8 +65,10 @@ export interface DocumentStateView {
   readonly loadFailed: boolean;
   /** The front matter of the file with its fences, or null. */
   readonly frontmatter: string | null;
-  /** Set while a save is held because the file changed on disk. */
+  /** Set while the file's change on disk waits for the user's choice (reload or keep their text). */
   readonly externalChange: boolean;
+  /** Whether a save waits on that choice (else the change was seen before any save). */
+  readonly saveHeld: boolean;
   /** Raised on every load and reload from disk: the editor then starts a fresh history. */
   readonly revision: number;
 }
@@ -119,6 +124,17 @@ function unsavedTextOf(snapshot: TabSnapshot | undefined, diskBody: string): { t
   return text !== diskBody && (text !== '' || snapshot.isDirty) ? { text, base: diskBody } : null;
 }
 
+/** The paths an "fs:changes" batch names. */
+function changedPaths(payload: unknown): Set<string> {
+  const paths = new Set<string>();
+  if (!Array.isArray(payload)) return paths;
+  for (const change of payload as unknown[]) {
+    const path = typeof change === 'object' && change !== null ? (change as { path?: unknown }).path : undefined;
+    if (typeof path === 'string') paths.add(path);
+  }
+  return paths;
+}
+
 function waitForDraftEntry(path: string, timeoutMs: number): Promise<VirtualDocument | undefined> {
   const present = useVirtualDocumentsStore.getState().getEntry(path);
   if (present !== undefined || timeoutMs <= 0) return Promise.resolve(present);
@@ -172,8 +188,9 @@ export class DocumentState {
   }
 
   /**
-   * Follows id commits of the state's file (its front matter then holds the id), and loads again a
-   * tab whose load met Ostrel away once the page is connected again; answers the detach.
+   * Follows id commits of the state's file (its front matter then holds the id), the folder
+   * watcher's notices of changes to the file, and loads again a tab whose load met Ostrel away once the page is connected again;
+   * answers the detach.
    */
   attach(): () => void {
     const stopCommits = onSessionDocumentIdCommitted((path) => {
@@ -182,10 +199,57 @@ export class DocumentState {
     const stopConnection = ipcClient().onConnectionChange((connection) => {
       if (connection === 'connected' && this.m_loadFailedOffline && this.m_path !== null) void this.load(this.m_path);
     });
+    const stopChanges = listen('fs:changes', (payload) => {
+      if (this.m_path !== null && changedPaths(payload).has(this.m_path)) void this.followDisk(false);
+    });
     return () => {
       stopCommits();
       stopConnection();
+      stopChanges();
     };
+  }
+
+  /**
+   * The file may have changed on disk: a clean text takes the file's body in place (no new
+   * revision, so the editor changes only what changed); unsaved text that differs from it sets
+   * `externalChange` at once. `quick` reads the file only when its modification time moved. Runs
+   * in the chain, after any save, so a save's own write is never taken for another program's.
+   */
+  followDisk(quick: boolean): Promise<void> {
+    const path = this.m_path;
+    const generation = this.m_generation;
+    const current = () => path === this.m_path && generation === this.m_generation && this.m_loaded && !this.m_loadFailed;
+    if (path === null || isVirtualPath(path) || !current()) return Promise.resolve();
+    const run = this.m_chain.then(async () => {
+      if (!current()) return;
+      if (quick && sameInstant(await readModifiedAt(path), this.m_modifiedAt)) return;
+      const disk = await this.readDisk(path);
+      if (!current()) return;
+      this.takeDiskVersion(path, disk);
+    });
+    this.m_chain = run.catch(() => undefined);
+    return run.catch((error: unknown) => console.warn('[useEditorState] Failed to read the file changed on disk:', error));
+  }
+
+  private takeDiskVersion(path: string, disk: DiskVersion): void {
+    this.m_modifiedAt = disk.modifiedAt;
+    if (disk.body === this.m_savedBody) {
+      // Only the front matter changed, if anything (an id written, a property set elsewhere).
+      const frontmatter = mergeFrontmatter(disk.frontmatter, this.m_pendingPasted);
+      if (frontmatter === this.m_frontmatter) return;
+      this.m_frontmatter = frontmatter;
+    } else if (!this.isDirty || disk.body === this.content) {
+      this.m_savedBody = disk.body;
+      this.m_content = disk.body;
+      this.m_contentRead = null;
+      this.m_frontmatter = mergeFrontmatter(disk.frontmatter, this.m_pendingPasted);
+      this.m_external = null;
+      this.m_resumeSave = false;
+      useTabSnapshotsStore.getState().setDirty(path, false);
+    } else {
+      this.m_external = disk;
+    }
+    this.publish();
   }
 
   subscribe = (listener: () => void): (() => void) => {
@@ -524,6 +588,7 @@ export class DocumentState {
       loadFailed: this.m_loadFailed,
       frontmatter: this.m_frontmatter,
       externalChange: this.m_external !== null,
+      saveHeld: this.m_external !== null && this.m_resumeSave,
       revision: this.m_revision,
     };
   }

@@ -263,7 +263,7 @@ describe('a draft saved for the first time', () => {
 });
 
 describe('workspace synchronisation', () => {
-  it('indexes new files with an id only in indexing roots and never runs twice at once', async () => {
+  it('indexes new files only in indexing roots, minting their ids, and never runs twice at once', async () => {
     let release: (value: unknown) => void = () => undefined;
     const gate = new Promise((resolve) => (release = resolve));
     const disk = installFakeDisk({}, {
@@ -282,7 +282,6 @@ describe('workspace synchronisation', () => {
     const indexed = disk.calls.filter((call) => call.command === 'index_file').map((call) => call.args);
     expect(indexed).toEqual([
       { filePath: '/w/new.md', mintIfMissing: true },
-      { filePath: '/other/new.md', mintIfMissing: false },
       { filePath: '/w/changed.md', mintIfMissing: false },
     ]);
     expect(disk.count('remove_from_index')).toBe(1);
@@ -298,7 +297,7 @@ describe('workspace synchronisation', () => {
     let doneWhenListed = -1;
     installFakeDisk({}, {
       sync_document_index: () => ({ newFiles: paths, changedFiles: [], deletedFiles: [] }),
-      list_workspace_roots: () => [{ path: '/w', indexing: false }],
+      list_workspace_roots: () => [{ path: '/w', indexing: true }],
       index_file: async () => {
         inFlight += 1;
         most = Math.max(most, inFlight);

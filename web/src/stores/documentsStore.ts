@@ -13,7 +13,7 @@ import { settings, system } from '../ipc/api';
 import { errorText } from '../ipc/answer';
 import type { IndexedDocumentRow, WorkspaceRoot } from '../ipc/types';
 import { findOwningRoot } from '../files/roots';
-import { extensionOf, isDocumentPath } from '../files/fileKinds';
+import { isDocumentPath } from '../files/fileKinds';
 import { useOpenFilesStore } from './openFilesStore';
 import type { ScrollTarget } from './scrollTargets';
 import { nullable, readAnswer, shaped } from '../ipc/answerReader';
@@ -76,12 +76,8 @@ async function indexingEnabled(): Promise<boolean> {
   }
 }
 
-/**
- * Whether a file can hold an id of its own in its front matter: a Markdown file. A plain text file
- * gets no id written into it (its id lives in the index only), so a new one that is not minted can
- * only be refused.
- */
-const mayCarryOwnId = (path: string) => ['md', 'markdown'].includes(extensionOf(path) ?? '');
+/** The refusal of a file that has no id and is not to be given one: expected of a file no indexing root holds. */
+const NOT_IDENTIFIED = 'no frontmatter.id and no document_index entry';
 
 export const useDocumentsStore = create<DocumentsState>()((set, get) => ({
   documents: [],
@@ -122,19 +118,26 @@ export const useDocumentsStore = create<DocumentsState>()((set, get) => ({
       // The files whose ids this sync may write: the Explorer does not rescan for their changes.
       set({ syncWrites: new Set(touched) });
       const rootPaths = rootList.map((root) => root.path);
+      const indexes = (path: string) => {
+        const owner = findOwningRoot(path, rootPaths);
+        return rootList.find((root) => root.path === owner)?.indexing === true;
+      };
+      // A new file is indexed, its id minted when it has none, where its root indexes; a root that
+      // does not index leaves its new files out of the index. A changed file is in the index already.
       const calls = [
-        ...result.newFiles.map((path) => {
-          const owner = findOwningRoot(path, rootPaths);
-          return { path, mint: rootList.find((root) => root.path === owner)?.indexing === true, kind: 'new' };
-        }),
+        ...result.newFiles.filter(indexes).map((path) => ({ path, mint: true, kind: 'new' })),
         ...result.changedFiles.map((path) => ({ path, mint: false, kind: 'changed' })),
-      ].filter(({ path, mint, kind }) => isDocumentPath(path) && (mint || kind === 'changed' || mayCarryOwnId(path)));
+      ].filter(({ path }) => isDocumentPath(path));
       // A few calls in flight, started in order: the back end works on the next file while the
       // answer of the last one travels back, instead of waiting for the page between files.
       await inTurns(calls, INDEX_CALLS_IN_FLIGHT, ({ path, mint, kind }) =>
         indexFile(path, mint).then(
           () => undefined,
-          (error: unknown) => console.warn(`[Sync] Skipping ${kind} file ${path}:`, error),
+          (error: unknown) => {
+            // A file whose row went meanwhile is not identified; anything else is a fault to look at.
+            if (errorText(error).includes(NOT_IDENTIFIED)) console.info(`[Sync] Skipping ${kind} file ${path}: not identified`);
+            else console.warn(`[Sync] Skipping ${kind} file ${path}:`, error);
+          },
         ),
       );
       if (touched.length > 0 && (await indexingEnabled())) {

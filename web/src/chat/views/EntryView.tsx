@@ -36,6 +36,11 @@ function turnErrorMessage(entry: ChatEntry): string {
   return typeof message === 'string' && message !== '' ? message : 'Failed to get response';
 }
 
+function turnErrorDetail(entry: ChatEntry): string | null {
+  const detail = entry.executionProgress?.errorDetail;
+  return typeof detail === 'string' && detail !== '' ? detail : null;
+}
+
 export function EntryView({ entry, handlers }: { readonly entry: ChatEntry; readonly handlers: EntryHandlers }) {
   switch (entry.messageType) {
     case 'user':
@@ -55,7 +60,7 @@ export function EntryView({ entry, handlers }: { readonly entry: ChatEntry; read
       break;
     case 'execution_progress':
       // A failed chat turn is the assistant's error entry; progress of Ostrel runs is a result card.
-      if (entry.source.type === 'assistant') return <TurnErrorCard message={turnErrorMessage(entry)} onRetry={() => handlers.onRetryTurn(entry.id)} />;
+      if (entry.source.type === 'assistant') return <TurnErrorCard message={turnErrorMessage(entry)} detail={turnErrorDetail(entry)} onRetry={() => handlers.onRetryTurn(entry.id)} />;
       if (resultCardRenderer !== null) return <>{resultCardRenderer(entry, handlers)}</>;
       break;
     default:

@@ -1,5 +1,6 @@
 // A run's card while it goes, and when it failed: the progress line, or the error with Retry.
 
+import { FailureDetail } from '../../components/FailureDetail';
 import { Icon } from '../../components/Icon';
 import { ReportProblemLink } from '../../support/ReportProblemLink';
 import { resolveOstrelIcon } from '../catalogue';
@@ -15,6 +16,7 @@ export function ProgressCard(props: ResultCardProps) {
   const icon = resolveOstrelIcon(entry.source.ostrelIcon ?? entry.source.ostrelId);
   if (entry.status === 'error') {
     const message = typeof progress?.errorMessage === 'string' && progress.errorMessage !== '' ? progress.errorMessage : 'Execution failed';
+    const detail = typeof progress?.errorDetail === 'string' ? progress.errorDetail : null;
     return (
       <CardFrame entry={entry}>
         <CardHeader entry={entry} icon={icon} title={recipeName(entry, '')} />
@@ -22,6 +24,7 @@ export function ProgressCard(props: ResultCardProps) {
           <Icon name="alert-triangle" size={14} tint />
           <span>{message}</span>
         </div>
+        <FailureDetail detail={detail} />
         <div className={styles.actions}>
           {progress?.errorType !== 'refused' && (
             <button type="button" className={styles.action} onClick={() => props.onAction('retry')}>

@@ -6,7 +6,7 @@ import { textDigest } from '../../chat/formats';
 import { MarkdownView } from '../../chat/views/MarkdownView';
 import { ResultViewport } from '../../chat/views/ResultViewport';
 import { resolveOstrelIcon, useOstrels, useOstrelsUiStore } from '../catalogue';
-import { runDropdownItems } from './cardRules';
+import { replacesSelection, runDropdownItems } from './cardRules';
 import { ActionBar, CardFrame, CardHeader, type CardAction } from './CardParts';
 import { isOstrelResult, recipeName, type ResultCardProps } from './cardProps';
 import styles from './Cards.module.css';
@@ -54,7 +54,7 @@ export function TextResultCard(props: ResultCardProps) {
   const actions: CardAction[] = ready
     ? [
         ...run,
-        props.editorHasSelection
+        replacesSelection(entry, props.editorSelection)
           ? { type: 'replace', label: 'Replace' }
           : {
               type: 'insert_end',

@@ -4,8 +4,8 @@ import type { ChatEntry } from '../../chat/types';
 export interface ResultCardProps {
   readonly entry: ChatEntry;
   readonly documentId: string;
-  /** The editor has a non-blank selection (Replace instead of Insert). */
-  readonly editorHasSelection: boolean;
+  /** The editor's selected text when it is not blank, else null (a result made from it offers Replace). */
+  readonly editorSelection: string | null;
   /** The chat shows the card for the current selection. */
   readonly selectionInside?: boolean;
   /** The card is the chat's latest text or list result (its long text is previewed, not only summed up). */

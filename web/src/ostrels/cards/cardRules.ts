@@ -21,6 +21,21 @@ export function resultText(entry: ChatEntry): string | null {
   return null;
 }
 
+/** The text a result was made from when it was made from a selection; null for a whole document. */
+export function sourceSelection(entry: ChatEntry): string | null {
+  const input = entry.inputContext as { type?: unknown; selectionText?: unknown } | null | undefined;
+  return input?.type === 'selection' && typeof input.selectionText === 'string' && input.selectionText.trim() !== '' ? input.selectionText : null;
+}
+
+/**
+ * Whether a result replaces the editor's selection: only a result made from a selection, while the
+ * editor's selection is that text. A result made for the whole document inserts, whatever is selected.
+ */
+export function replacesSelection(entry: ChatEntry, editorSelection: string | null): boolean {
+  const source = sourceSelection(entry);
+  return source !== null && editorSelection !== null && editorSelection.trim() === source.trim();
+}
+
 export interface DropdownItem {
   readonly type: string;
   readonly label: string;

@@ -48,19 +48,29 @@ afterEach(async () => {
 });
 
 describe('a text card', () => {
-  it('offers Insert without an editor selection, Replace with one, and the Run drop-down in its order', () => {
+  // Each case: what the result was made from, the editor's selection, and the card's first editing action.
+  it.each([
+    { made: 'the whole note', input: { type: 'document', documentId: 'doc-a' }, selection: null, action: 'Insert ▾' },
+    { made: 'the whole note', input: { type: 'document', documentId: 'doc-a' }, selection: 'An unrelated paragraph.', action: 'Insert ▾' },
+    { made: 'a selection', input: { type: 'selection', documentId: 'doc-a', selectionText: 'The long paragraph.' }, selection: 'The long paragraph.', action: 'Replace' },
+    { made: 'a selection', input: { type: 'selection', documentId: 'doc-a', selectionText: 'The long paragraph.' }, selection: 'Another paragraph.', action: 'Insert ▾' },
+    { made: 'a selection', input: { type: 'selection', documentId: 'doc-a', selectionText: 'The long paragraph.' }, selection: null, action: 'Insert ▾' },
+  ])('made from $made, with $selection selected, offers $action', ({ input, selection, action }) => {
+    const entry = add('doc-a', { messageType: 'text_result', textResult: { text: 'A summary.' }, inputContext: input });
+    render(<OstrelResultCard entry={entry} documentId="doc-a" editorSelection={selection} />);
+    expect(screen.getByRole('button', { name: action })).toBeTruthy();
+  });
+
+  it('offers the Run drop-down in its order', () => {
     const entry = add('doc-a', { messageType: 'text_result', textResult: { text: 'A summary.' } });
-    const { rerender } = render(<OstrelResultCard entry={entry} documentId="doc-a" editorHasSelection={false} />);
-    expect(screen.getByRole('button', { name: 'Insert ▾' })).toBeTruthy();
-    rerender(<OstrelResultCard entry={entry} documentId="doc-a" editorHasSelection />);
-    expect(screen.getByRole('button', { name: 'Replace' })).toBeTruthy();
+    render(<OstrelResultCard entry={entry} documentId="doc-a" editorSelection={null} />);
     fireEvent.click(screen.getByRole('button', { name: 'Run ▾' }));
     expect(screen.getAllByRole('menuitem').map((item) => item.textContent)).toEqual(['Regenerate', 'Translate', 'Summarize']);
   });
 
   it('is set aside and brought back by its toggle', () => {
     const entry = add('doc-b', { messageType: 'text_result', textResult: { text: 'x' } });
-    render(<OstrelResultCard entry={entry} documentId="doc-b" editorHasSelection={false} />);
+    render(<OstrelResultCard entry={entry} documentId="doc-b" editorSelection={null} />);
     fireEvent.click(screen.getByRole('button', { name: 'Result set aside' }));
     expect(chat.getMessage('doc-b', entry.id)?.status).toBe('dismissed');
   });
@@ -78,7 +88,7 @@ describe('an annotations card', () => {
       },
     });
     markersStore.getState().addMarkers(markersFromMessage('doc-c', entry as ChatEntry & MarkerMessage), 'The first clause, the second clause and the third clause.');
-    render(<OstrelResultCard entry={entry} documentId="doc-c" editorHasSelection={false} />);
+    render(<OstrelResultCard entry={entry} documentId="doc-c" editorSelection={null} />);
     expect(screen.getByText('⚠ 3 of 4 highlights applied (1 fragment not found)')).toBeTruthy();
     expect(screen.getByText('4 highlights')).toBeTruthy();
   });

@@ -48,6 +48,10 @@ export function editorActions(documentId: string) {
       return true;
     },
 
+    textOf(range: { from: number; to: number }): string | null {
+      return view()?.state.sliceDoc(range.from, range.to) ?? null;
+    },
+
     getSelectionRange(): { from: number; to: number } | null {
       const editor = view();
       if (editor === null) return null;

@@ -5,6 +5,7 @@ import { toast } from 'sonner';
 import { chat } from '../../chat/chatStore';
 import type { ChatEntry } from '../../chat/types';
 import { editorActions } from './editorActions';
+import { replacesSelection } from './cardRules';
 
 export type ResultAction = 'replace' | 'insert_at_cursor' | 'insert_end' | 'copy' | 'apply_tags' | 'dismiss' | 'restore';
 
@@ -50,6 +51,11 @@ export function resultActions(documentId: string) {
         const range = editor.getSelectionRange();
         if (range === null || range.from === range.to) {
           toast.warning('Select text in the editor first');
+          return;
+        }
+        // Only the selection the result was made from is replaced by it.
+        if (!replacesSelection(entry, editor.textOf(range))) {
+          toast.warning('Select the text this result was made from to replace it');
           return;
         }
         if (editor.replaceRange(range.from, range.to, text)) toast.success('Text replaced');

@@ -1,6 +1,7 @@
 // Every failure of a model call as one typed error, with the sentence the user sees.
 
 import { ApiError } from '../../api';
+import { failureInWords, type FailureKind } from '../../api/failureWords';
 
 export type LLMErrorType = 'timeout' | 'auth_required' | 'rate_limited' | 'provider_error' | 'network' | 'local_model_required' | 'unknown';
 
@@ -13,12 +14,15 @@ export interface LLMErrorDetails {
 export class LLMError extends Error {
   readonly type: LLMErrorType;
   readonly details: LLMErrorDetails | undefined;
+  /** The text the failure came with, when the message is the user's sentence for it. */
+  readonly detail: string | null;
 
-  constructor(type: LLMErrorType, message: string, details?: LLMErrorDetails) {
+  constructor(type: LLMErrorType, message: string, details?: LLMErrorDetails, detail: string | null = null) {
     super(message);
     this.name = 'LLMError';
     this.type = type;
     this.details = details;
+    this.detail = detail;
   }
 }
 
@@ -29,11 +33,7 @@ export function isActionRequired(error: unknown): error is LLMError {
 
 export const UNEXPECTED_ERROR = 'An unexpected error occurred';
 
-type MessageRule = readonly [
-  test: (message: string) => boolean,
-  type: LLMErrorType,
-  shown: string | null | ((message: string) => string),
-];
+type MessageRule = readonly [test: (message: string) => boolean, type: LLMErrorType, shown: string | null];
 
 const has = (...parts: string[]) => (message: string) => parts.some((part) => message.includes(part));
 
@@ -55,37 +55,14 @@ const MESSAGE_RULES: readonly MessageRule[] = [
   ],
   [has('network', 'fetch failed'), 'network', 'Network error. Please check your connection.'],
   [has('initialize samplers'), 'provider_error', "This model couldn't process the request in this mode. Try a different local model, or switch to Cloud."],
-  [has('local engine error'), 'provider_error', (message) => withEngineReason(LOCAL_ENGINE_ERROR, message)],
 ];
 
-const LOCAL_ENGINE_ERROR = 'The local AI engine returned an error. Try again, or check Settings → Models.';
-
-/** The longest reason of the engine's that a card shows. */
-const ENGINE_REASON_LIMIT = 300;
-
-/**
- * The sentence, followed by what the engine said: the back end's "local engine error <status>: <body>"
- * carries llama-server's reply, whose JSON holds the reason under error.message.
- */
-export function withEngineReason(sentence: string, message: string): string {
-  const at = message.toLowerCase().indexOf('local engine error');
-  const rest = at < 0 ? '' : message.slice(at + 'local engine error'.length);
-  const colon = rest.indexOf(':');
-  const status = (colon < 0 ? rest : rest.slice(0, colon)).trim();
-  const body = colon < 0 ? '' : rest.slice(colon + 1).trim();
-  let reason = body;
-  try {
-    const parsed: unknown = JSON.parse(body);
-    const inner = (parsed as { error?: { message?: unknown } } | null)?.error?.message;
-    if (typeof inner === 'string') reason = inner;
-  } catch {
-    // Not JSON: the body as it came.
-  }
-  reason = reason.trim() || status;
-  if (!reason) return sentence;
-  if (reason.length > ENGINE_REASON_LIMIT) reason = `${reason.slice(0, ENGINE_REASON_LIMIT - 1)}…`;
-  return `${sentence} The engine said: ${reason}`;
-}
+const TYPE_BY_KIND: Readonly<Record<FailureKind, LLMErrorType>> = {
+  cloud_unreachable: 'network',
+  engine_unreachable: 'provider_error',
+  engine_answer_unreadable: 'provider_error',
+  engine_error: 'provider_error',
+};
 
 function fromApiError(error: ApiError): LLMError {
   let type: LLMErrorType;
@@ -105,9 +82,12 @@ export function toLLMError(error: unknown): LLMError {
   if (error instanceof ApiError) return fromApiError(error);
   const message = error instanceof Error ? error.message : typeof error === 'string' ? error : null;
   if (message === null) return new LLMError('unknown', UNEXPECTED_ERROR);
+  // A transport's text (a connection that failed, the engine's reply) in the user's words first.
+  const words = failureInWords(message);
+  if (words.kind !== null) return new LLMError(TYPE_BY_KIND[words.kind], words.sentence, undefined, words.detail);
   const lower = message.toLowerCase();
   for (const [test, type, shown] of MESSAGE_RULES) {
-    if (test(lower)) return new LLMError(type, typeof shown === 'function' ? shown(message) : (shown ?? message));
+    if (test(lower)) return new LLMError(type, shown ?? message, undefined, shown === null ? null : message);
   }
   return new LLMError('unknown', message);
 }

@@ -6,13 +6,16 @@ export class OstrelExecutionError extends Error {
   readonly code: OstrelErrorCode;
   readonly ostrelId: string;
   readonly recoverable: boolean;
+  /** The text the failure came with, shown under a disclosure, when the message is the user's sentence for it. */
+  readonly detail: string | null;
 
-  constructor(message: string, code: OstrelErrorCode, ostrelId: string, recoverable: boolean) {
+  constructor(message: string, code: OstrelErrorCode, ostrelId: string, recoverable: boolean, detail: string | null = null) {
     super(message);
     this.name = 'OstrelExecutionError';
     this.code = code;
     this.ostrelId = ostrelId;
     this.recoverable = recoverable;
+    this.detail = detail;
   }
 }
 

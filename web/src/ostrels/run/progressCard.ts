@@ -54,6 +54,7 @@ export function updateProgress(documentId: string, messageId: string, changes: R
 
 export function showError(documentId: string, messageId: string, error: unknown): void {
   const message = error instanceof Error && error.message !== '' ? error.message : 'Execution failed';
+  const detail = error instanceof OstrelExecutionError ? error.detail : null;
   const entry = chat.getMessage(documentId, messageId);
   if (entry === undefined) return;
   chat.updateMessage(documentId, messageId, {
@@ -61,7 +62,7 @@ export function showError(documentId: string, messageId: string, error: unknown)
     messageType: 'execution_progress',
     textResult: undefined,
     status: 'error',
-    executionProgress: { ...(entry.executionProgress ?? {}), errorMessage: message, errorType: cardErrorType(error) },
+    executionProgress: { ...(entry.executionProgress ?? {}), errorMessage: message, errorDetail: detail, errorType: cardErrorType(error) },
   });
 }
 

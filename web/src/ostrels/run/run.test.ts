@@ -43,14 +43,15 @@ describe('toLLMError', () => {
     ['Model qwen not found', 'local_model_required', 'No chat model installed. Download one in Settings → Models, or use Cloud.'],
     ['fetch failed', 'network', 'Network error. Please check your connection.'],
     ['failed to initialize samplers', 'provider_error', "This model couldn't process the request in this mode. Try a different local model, or switch to Cloud."],
-    ['Local engine error: 500', 'provider_error', 'The local AI engine returned an error. Try again, or check Settings → Models. The engine said: 500'],
+    ['Local engine error: 500', 'provider_error', 'The local AI engine returned an error. Try again, or check Settings → Models.'],
     [
       'local engine error 500 Internal Server Error: {"error":{"code":500,"message":"The model produced output that does not match the expected format","type":"server_error"}}',
       'provider_error',
-      'The local AI engine returned an error. Try again, or check Settings → Models. The engine said: The model produced output that does not match the expected format',
+      "The local model's answer could not be read; try again or choose another model.",
     ],
-    ['local engine error 503 Service Unavailable: ', 'provider_error', 'The local AI engine returned an error. Try again, or check Settings → Models. The engine said: 503 Service Unavailable'],
+    ['local engine error 503 Service Unavailable: ', 'provider_error', 'The local AI engine returned an error. Try again, or check Settings → Models.'],
     ['local engine error', 'provider_error', 'The local AI engine returned an error. Try again, or check Settings → Models.'],
+    ['Could not connect to http://127.0.0.1:47791/api/llm/completion: Failed to connect to 127.0.0.1 port 47791: Connection refused.', 'network', 'The cloud service could not be reached. Check your connection and try again.'],
     ['Something odd', 'unknown', 'Something odd'],
   ])('%j is %s', (message, type, shown) => {
     expect(toLLMError(new Error(message))).toMatchObject({ name: 'LLMError', type, message: shown });

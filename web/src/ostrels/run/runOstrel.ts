@@ -8,6 +8,7 @@ import { currentAccessToken } from '../../auth/api';
 import { parseOstrelOutput, stopReasonKind, type OstrelResult, type OutputType } from '../results';
 import type { OstrelItem } from '../catalogue';
 import { isActionRequired, LLMError } from '../models/llmError';
+import { failureInWords } from '../../api/failureWords';
 import { currentMode, sendModelRequest, streamModelRequest, type ModelAnswer, type ModelRequest } from '../models/modelRequest';
 import {
   CANCELLED_MESSAGE,
@@ -102,9 +103,15 @@ function asRunError(error: unknown, recipeId: string): unknown {
   if (isActionRequired(error)) return error;
   if (error instanceof LLMError) {
     const code = CODE_BY_TYPE[error.type] ?? 'LLM_ERROR';
-    return new OstrelExecutionError(error.message, code, recipeId, code !== 'PROVIDER_ERROR');
+    return new OstrelExecutionError(error.message, code, recipeId, code !== 'PROVIDER_ERROR', error.detail);
   }
-  return new OstrelExecutionError(errorText(error), 'LLM_ERROR', recipeId, true);
+  return failedRun(errorText(error), recipeId);
+}
+
+/** A run that failed with `text`, in the user's words. */
+function failedRun(text: string, recipeId: string): OstrelExecutionError {
+  const words = failureInWords(text);
+  return new OstrelExecutionError(words.sentence, 'LLM_ERROR', recipeId, true, words.detail);
 }
 
 function streamed(request: ModelRequest, onToken: (text: string) => void): Promise<ModelAnswer> {
@@ -166,7 +173,7 @@ async function runBatchStep(rootId: string, recipeId: string, context: Execution
   try {
     answer = readAnswer('execute_ostrel_batch', await ostrelsApi.executeBatch(executionId, recipeId, context, mode, mode === 'cloud' ? (token ?? undefined) : undefined), shaped<BatchAnswer>({ content: aString }));
   } catch (error) {
-    throw new OstrelExecutionError(errorText(error), 'LLM_ERROR', rootId, true);
+    throw failedRun(errorText(error), rootId);
   }
   if (answer.cancelled === true) throw new OstrelExecutionError(CANCELLED_MESSAGE, 'LLM_ERROR', rootId, false);
   if ((answer.failed_sections ?? []).length > 0) throw new OstrelExecutionError(FAILED_SECTIONS_MESSAGE, 'LLM_ERROR', rootId, true);

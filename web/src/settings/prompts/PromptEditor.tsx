@@ -109,7 +109,9 @@ export function PromptEditor({ id, onClose }: { readonly id: string; onClose(): 
         <button type="button" className={styles.button} onClick={() => void back()}>
           ← Prompts
         </button>
-        <span className={local.promptId}>{id}</span>
+        <span className={local.promptName} title={id}>
+          {details?.name ?? id}
+        </span>
         {details !== null && (
           <button type="button" className={styles.button} disabled={!canSave(details, start, texts, saving)} onClick={() => void save()}>
             {saving ? 'Saving…' : 'Save'}

@@ -1,5 +1,6 @@
-// The Prompts section: the system prompts in two groups with their customized dots, the notices of
-// an ignored overlay file, "Restore all defaults", and the editor of one prompt.
+// The Prompts section: the system prompts in two groups, each by its name and what it is for, with
+// their customized dots, the notices of an ignored overlay file, "Restore all defaults", and the
+// editor of one prompt. A prompt's id, the name the program knows it by, is its tooltip.
 
 import { useCallback, useEffect, useState } from 'react';
 import { ScrollingText } from '../../components/ScrollingText';
@@ -91,11 +92,11 @@ export function PromptsSection() {
               type="button"
               key={prompt.id}
               className={local.promptRow}
-              aria-label={`Edit prompt ${prompt.id}${prompt.is_customized ? ' (customized)' : ''}`}
+              aria-label={`Edit prompt ${prompt.name}${prompt.is_customized ? ' (customized)' : ''}`}
               onClick={() => setEditing(prompt.id)}
             >
-              <span className={local.promptId} title={prompt.id}>
-                {prompt.id}
+              <span className={local.promptName} title={prompt.id}>
+                {prompt.name}
               </span>
               {prompt.is_customized && <span className={local.customDot} title="Customized - won't receive app updates" aria-hidden="true" />}
               <ScrollingText text={prompt.description} className={local.description} />

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { canSave, groupPrompts, placeholderToken, readPromptDetails, saveAction, startingTexts } from './promptRules';
+import { canSave, groupPrompts, placeholderToken, readPromptDetails, readPromptList, saveAction, startingTexts } from './promptRules';
 
-const entry = (id: string, is_customized = false) => ({ id, description: '', language: 'en', is_customized });
+const entry = (id: string, name = id, is_customized = false) => ({ id, name, description: '', language: 'en', is_customized });
 const details = (overrides: Record<string, unknown> = {}) =>
   readPromptDetails({
     id: 'remediation',
@@ -17,10 +17,14 @@ const details = (overrides: Record<string, unknown> = {}) =>
   })!;
 
 describe('the prompts rules', () => {
-  it('groups batch prompts after the others, each sorted by id, and leaves empty groups out', () => {
-    expect(groupPrompts([entry('summary'), entry('batch-reduce'), entry('chat'), entry('batch-map')]).map((group) => [group.title, group.prompts.map((prompt) => prompt.id)])).toEqual([
-      ['Chat & editor', ['chat', 'summary']],
-      ['Batch execution', ['batch-map', 'batch-reduce']],
+  it('reads each prompt\'s name, its id standing in for a name it lacks', () => {
+    expect(readPromptList([{ id: 'inline-insert', name: 'Write at the caret', description: 'Writes.' }, { id: 'other', name: '  ' }]).map((prompt) => prompt.name)).toEqual(['Write at the caret', 'other']);
+  });
+
+  it('groups batch prompts after the others, each sorted by the names shown, and leaves empty groups out', () => {
+    expect(groupPrompts([entry('summary', 'A summary'), entry('batch-reduce', 'Joining'), entry('chat', 'Document chat'), entry('batch-map', 'One part')]).map((group) => [group.title, group.prompts.map((prompt) => prompt.id)])).toEqual([
+      ['Chat & editor', ['summary', 'chat']],
+      ['Batch execution', ['batch-reduce', 'batch-map']],
     ]);
     expect(groupPrompts([entry('chat')]).map((group) => group.title)).toEqual(['Chat & editor']);
   });

@@ -3,6 +3,9 @@
 
 export interface PromptEntry {
   readonly id: string;
+  /** The name the user knows the prompt by (its id when it has none). */
+  readonly name: string;
+  /** What the prompt is for, in the user's words. */
   readonly description: string;
   readonly language: string;
   readonly is_customized: boolean;
@@ -10,6 +13,7 @@ export interface PromptEntry {
 
 export interface PromptDetails {
   readonly id: string;
+  readonly name: string;
   readonly description: string;
   readonly default_system: string;
   readonly override_system: string | null;
@@ -26,13 +30,14 @@ type Fields = Record<string, unknown>;
 const fields = (value: unknown): Fields => (value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Fields) : {});
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+const nameOf = (entry: Fields, id: string): string => (typeof entry.name === 'string' && entry.name.trim() !== '' ? entry.name : id);
 const names = (value: unknown): string[] => (Array.isArray(value) ? value.filter((name): name is string => typeof name === 'string') : []);
 
 export function readPromptList(answer: unknown): PromptEntry[] {
   return (Array.isArray(answer) ? answer : [])
     .map(fields)
     .filter((entry) => typeof entry.id === 'string')
-    .map((entry) => ({ id: entry.id as string, description: text(entry.description), language: text(entry.language), is_customized: entry.is_customized === true }));
+    .map((entry) => ({ id: entry.id as string, name: nameOf(entry, entry.id as string), description: text(entry.description), language: text(entry.language), is_customized: entry.is_customized === true }));
 }
 
 export function readPromptDetails(answer: unknown): PromptDetails | null {
@@ -40,6 +45,7 @@ export function readPromptDetails(answer: unknown): PromptDetails | null {
   if (typeof entry.id !== 'string') return null;
   return {
     id: entry.id,
+    name: nameOf(entry, entry.id),
     description: text(entry.description),
     default_system: text(entry.default_system),
     override_system: textOrNull(entry.override_system),
@@ -60,11 +66,11 @@ export interface PromptGroup {
   readonly prompts: readonly PromptEntry[];
 }
 
-/** "Chat & editor" first, then "Batch execution" (ids beginning "batch-"), each by id; empty groups left out. */
+/** "Chat & editor" first, then "Batch execution" (ids beginning "batch-"), each by the names shown; empty groups left out. */
 export function groupPrompts(prompts: readonly PromptEntry[]): PromptGroup[] {
-  const byId = (a: PromptEntry, b: PromptEntry) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
-  const batch = prompts.filter((prompt) => prompt.id.startsWith('batch-')).sort(byId);
-  const other = prompts.filter((prompt) => !prompt.id.startsWith('batch-')).sort(byId);
+  const byName = (a: PromptEntry, b: PromptEntry) => a.name.localeCompare(b.name) || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
+  const batch = prompts.filter((prompt) => prompt.id.startsWith('batch-')).sort(byName);
+  const other = prompts.filter((prompt) => !prompt.id.startsWith('batch-')).sort(byName);
   return [
     { title: 'Chat & editor', prompts: other },
     { title: 'Batch execution', prompts: batch },
