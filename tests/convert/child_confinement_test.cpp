@@ -104,6 +104,22 @@ TEST(ConversionChildConfinementTest, EachCallTheChildMustNotMakeFails)
         // Not dumpable, and it cannot become so again.
         {"is dumpable", "no"},
         {"become dumpable", "EPERM"},
+        // No other process's limits read or set; its own read.
+        {"read the parent's limits", "EPERM"},
+        {"set the parent's file-size limit", "EPERM"},
+        {"read its own limits", "ok"},
+        {"read the parent's processors", "EPERM"},
+        // No signal from the kernel to the parent through the pipes they share; other flags set.
+        {"make the parent its pipe's owner", "EPERM"},
+        {"make the parent its pipe's owner by kind", "EPERM"},
+        {"choose its pipe's signal", "EPERM"},
+        {"signal on its pipe's input and output", "EPERM"},
+        {"set its pipe's flags", "ok"},
+        {"lease the source", "EPERM"},
+        // Threads, but no process of its own, none under its parent.
+        {"start a thread", "ok"},
+        {"start a process", "EPERM"},
+        {"start a process under its parent", "EPERM"},
         // No other file read, none written anywhere.
         {"read " + key.string(), "EACCES"},
         {"read " + database.string(), "EACCES"},
