@@ -39,6 +39,8 @@ constexpr std::uint32_t kSetVma = 0x53564d41;
 constexpr std::uint32_t kAllow = SECCOMP_RET_ALLOW;
 constexpr std::uint32_t kRefuse = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
 constexpr std::uint32_t kAbsent = SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA);
+constexpr std::uint32_t kTrap = SECCOMP_RET_TRAP;
+constexpr std::uint32_t kNotGranted = SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA);
 
 // The low 32 bits of argument `index` (pids, prctl options and ioctl requests are 32-bit: the
 // kernel reads no more of them).
@@ -101,6 +103,31 @@ constexpr long kRefused[] = {
 #endif
 #ifdef SYS_io_uring_setup
     SYS_io_uring_setup, SYS_io_uring_enter, SYS_io_uring_register,
+#endif
+};
+
+// Without Landlock: the calls that open a file or ask about one by its path, answered by the
+// handler of the granted files; those it does not answer, refused as a file not granted is, or as
+// absent where the C library then falls back to one it answers.
+constexpr long kTrappedFileCalls[] = {
+    SYS_openat, SYS_newfstatat, SYS_faccessat,
+#ifdef SYS_faccessat2
+    SYS_faccessat2,
+#endif
+#ifdef SYS_open
+    SYS_open, SYS_stat, SYS_lstat, SYS_access,
+#endif
+};
+constexpr long kNotGrantedFileCalls[] = {
+    SYS_readlinkat, SYS_statfs,
+#ifdef SYS_open
+    SYS_creat, SYS_readlink,
+#endif
+};
+constexpr long kAbsentFileCalls[] = {
+    SYS_statx,
+#ifdef SYS_openat2
+    SYS_openat2,
 #endif
 };
 
@@ -210,7 +237,7 @@ private:
 };
 
 // The whole filter, for a child whose pid is `own`.
-std::vector<sock_filter> child_filter(std::uint32_t own)
+std::vector<sock_filter> child_filter(std::uint32_t own, FileCalls file_calls)
 {
     FilterWriter filter;
     // Another architecture's calls, then x32's.
@@ -218,6 +245,15 @@ std::vector<sock_filter> child_filter(std::uint32_t own)
     filter.unless_equal(kNativeArchitecture, kRefuse);
     filter.load(offsetof(seccomp_data, nr));
     filter.unless_below(kX32Base, kRefuse);
+    // Before the calls let through, among which these are.
+    if (file_calls == FileCalls::GrantedOnly) {
+        for (const long call : kTrappedFileCalls)
+            filter.call_answer(call, kTrap);
+        for (const long call : kNotGrantedFileCalls)
+            filter.call_answer(call, kNotGranted);
+        for (const long call : kAbsentFileCalls)
+            filter.call_answer(call, kAbsent);
+    }
     for (const long call : kAllowed)
         filter.call_answer(call, kAllow);
     for (const long call : kRefused)
@@ -238,11 +274,11 @@ std::vector<sock_filter> child_filter(std::uint32_t own)
 
 } // namespace
 
-Result<SystemCallOutcome> restrict_system_calls()
+Result<SystemCallOutcome> restrict_system_calls(FileCalls file_calls)
 {
     if constexpr (kNativeArchitecture == 0)
         return SystemCallOutcome::NotInKernel;
-    std::vector<sock_filter> code = child_filter(static_cast<std::uint32_t>(::getpid()));
+    std::vector<sock_filter> code = child_filter(static_cast<std::uint32_t>(::getpid()), file_calls);
     sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
     if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0) {
         if (errno == EINVAL)

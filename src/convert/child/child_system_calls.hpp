@@ -23,8 +23,13 @@ namespace ostrel::convert {
 
 enum class SystemCallOutcome { Filtered, NotInKernel };
 
+// How the filter takes the calls that open a file or ask about one by its path: as they are (the
+// file access is held by Landlock), or trapped to the handler of the files granted before it
+// (child_granted_files.hpp), with openat2, creat, statx, readlink and statfs refused.
+enum class FileCalls { AsTheyAre, GrantedOnly };
+
 // Installs the filter; NotInKernel on an architecture this filter does not know or a kernel without
 // seccomp filters. Fails with the system's text where a kernel that has them refuses the filter.
-Result<SystemCallOutcome> restrict_system_calls();
+Result<SystemCallOutcome> restrict_system_calls(FileCalls file_calls);
 
 } // namespace ostrel::convert
