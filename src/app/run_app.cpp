@@ -30,6 +30,7 @@
 #include "app/session_restore.hpp"
 #include "app/single_instance.hpp"
 #include "app/updater_setup.hpp"
+#include "updater/package_install.hpp"
 #include "convert/child/child_conversion.hpp"
 #include "convert/child/conversion_child.hpp"
 #include "app/setup_app.hpp"
@@ -373,6 +374,10 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
 
     // Read now: a restart after an update must start the program that is at this path then.
     const auto executable = platform::current_executable().value_or("/proc/self/exe");
+    // Before anything is loaded from the program's folder (its modules, the page): an update cut
+    // off there is finished or undone, so that they are of one version.
+    if (distribution_channel() == DistributionChannel::Direct)
+        updater::finish_interrupted_update(hooks.program_folder.value_or(executable.parent_path()));
 
     int parse_exit = 0;
     auto options = parse_command_line(argc, argv, parse_exit);
