@@ -153,6 +153,45 @@ TEST_F(PdfExportCommandTest, AnExportReadsBackWithItsTitleTextAndFonts)
         EXPECT_EQ(line.find("ostrel_lib::commands::export"), std::string::npos) << line;
 }
 
+TEST_F(PdfExportCommandTest, ATitleLongerThanAPdfHoldsIsCutWithAWarning)
+{
+    // A PDF string holds 32,767 bytes: an ASCII title as it is, any other as UTF-16 after a mark.
+    struct Case {
+        const char* what;
+        std::string unit;     // the title is this, repeated, then "TAIL"
+        std::size_t kept;     // how many units are kept
+        bool include_metadata; // the title on the first page too
+    };
+    const Case cases[] = {
+        {"an ASCII title", "Long title ", 32'767 / 11, true},
+        {"a title in another script", "\u00e9t\u00e9 ", 16'382 / 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string title;
+        while (title.size() < 200'000)
+            title += c.unit;
+        title += "TAIL";
+        const auto answer = exported_with_warnings(
+            json{{"content", "Body text.\n"}, {"title", title}, {"includeMetadata", c.include_metadata}});
+        ASSERT_EQ(answer.warnings.size(), 1u) << ::testing::PrintToString(answer.warnings);
+        EXPECT_NE(answer.warnings[0].find("The title is longer than a PDF can hold as its title; it was cut"), std::string::npos)
+            << answer.warnings[0];
+        const auto pdf = testing::read_pdf(answer.pdf);
+        ASSERT_TRUE(pdf.valid) << pdf.error;
+        std::string kept;
+        for (std::size_t unit = 0; unit < c.kept; ++unit)
+            kept += c.unit;
+        EXPECT_TRUE(pdf.title.starts_with(kept)) << pdf.title.size() << " bytes: " << pdf.title.substr(0, 40);
+        EXPECT_LT(pdf.title.size(), kept.size() + c.unit.size());
+        EXPECT_EQ(pdf.all_text().find("TAIL"), std::string::npos);
+        EXPECT_NE(pdf.all_text().find("Body text."), std::string::npos);
+        if (c.include_metadata) {
+            EXPECT_EQ(pdf.pages[0].rfind("Long title", 0), 0u) << pdf.pages[0].substr(0, 60);
+        }
+    }
+}
+
 TEST_F(PdfExportCommandTest, EachFamilyUsesOnlyItsOwnFaces)
 {
     struct Case {
