@@ -437,8 +437,11 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     // A command run from a script that is stopped ends as a program killed by the signal would
     // (128 and its number), so that the script does not take the command for done.
     const bool invoked = options->mode == Mode::Invoke;
-    watch_exit_signals([&app, invoked](int signal_number) {
+    std::atomic<bool> invoke_stopped{false};
+    watch_exit_signals([&app, invoked, &invoke_stopped](int signal_number) {
         const int exit_code = invoked ? 128 + signal_number : 0;
+        if (invoked)
+            invoke_stopped = true;
         app.main_loop().post([&app, exit_code] { on_exit_requested(app, exit_code); });
     });
 
@@ -488,6 +491,16 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     });
 
     app.main_loop().run();
+
+    // A command stopped by a signal ends now: the work it was doing (a long export laying out its
+    // pages) is dropped, as the signal's own action would drop it, rather than finished and its
+    // answer printed for nobody. Files are replaced whole and the database keeps what it committed,
+    // so nothing is left half written.
+    if (invoke_stopped) {
+        platform::kill_all_children();
+        logger()->flush();
+        ::_exit(app.exit_code());
+    }
 
     // A normal end removes the session-restore marker: only a run that ended abnormally leaves it.
     if (auto config = app.services().try_get<OstrelConfig>())
