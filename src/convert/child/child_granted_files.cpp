@@ -31,11 +31,11 @@ constexpr int kPopplerDataDepth = 3;
 // The fonts a PDF may name without holding them: the standard fourteen by their families, the
 // generic families, and the generic ones of the languages whose documents most often do.
 constexpr const char* kUnheldFonts[] = {
-    "Helvetica",  "Times",           "Courier",           "Symbol",          "ZapfDingbats",    "Arial",
-    "sans-serif", "serif",           "monospace",         "sans-serif:lang=zh-cn", "sans-serif:lang=zh-tw",
-    "sans-serif:lang=ja", "sans-serif:lang=ko", "serif:lang=ja",
+    "Helvetica", "Times", "Courier", "Symbol", "ZapfDingbats", "Arial", "sans-serif", "serif", "monospace",
+    "sans-serif:lang=zh-cn", "sans-serif:lang=zh-tw", "sans-serif:lang=ja", "sans-serif:lang=ko", "serif:lang=ja",
 };
-// Fewer descriptors than a process's usual limit of 1,024 leaves to the converters.
+// At most this many files are granted: of a process's usual limit of 1,024 descriptors, the rest
+// are the converters'.
 constexpr std::size_t kMostGrants = 640;
 
 struct Grant {
