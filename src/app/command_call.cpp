@@ -26,6 +26,17 @@ bool holds_nul(const nlohmann::ordered_json& value)
 
 } // namespace
 
+Result<std::string> CommandCall::take_text_arg(std::string_view key)
+{
+    auto member = OSTREL_TRY(find_member(key));
+    if (!member)
+        return fail(refusal(key, str_cat("command ", m_row.name, " missing required key ", key)));
+    if (!member->is_string())
+        return fail(refusal(key, decode_value<std::string>(*member).error().message()));
+    // The payload is this call's own (find_member only reads it).
+    return std::move(const_cast<nlohmann::ordered_json*>(member)->get_ref<std::string&>());
+}
+
 Result<const nlohmann::ordered_json*> CommandCall::find_member(std::string_view key) const
 {
     const auto* object = std::get_if<nlohmann::ordered_json>(&m_invocation.payload);

@@ -24,7 +24,7 @@ namespace ostrel {
 
 class CommandCall {
 public:
-    CommandCall(App& app, const CommandRow& row, const Invocation& invocation)
+    CommandCall(App& app, const CommandRow& row, Invocation& invocation)
         : m_app(app), m_row(row), m_invocation(invocation)
     {
     }
@@ -44,6 +44,11 @@ public:
             return fail(refusal(key, decoded.error().message()));
         return std::move(decoded).value();
     }
+
+    // A required text argument moved out of the call's payload, for a text the command keeps whole
+    // while it answers (one of hundreds of MB, which a copy would double). Taken last, once every
+    // other argument is decoded: the key holds an empty text after it.
+    Result<std::string> take_text_arg(std::string_view key);
 
     // An optional page argument: absent and JSON null both give an empty value.
     template <class T>
@@ -91,7 +96,7 @@ private:
 
     App& m_app;
     const CommandRow& m_row;
-    const Invocation& m_invocation;
+    Invocation& m_invocation;
 };
 
 } // namespace ostrel

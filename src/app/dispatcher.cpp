@@ -95,7 +95,7 @@ void answer_with(const CommandRow& row, const Invocation& invocation, Result<Ans
     invocation.responder->reject(clip_text(result.error().message(), kMaxMessageBytes));
 }
 
-void run_and_answer(App& app, const CommandRow& row, const BoundHandler& handler, const Invocation& invocation)
+void run_and_answer(App& app, const CommandRow& row, const BoundHandler& handler, Invocation& invocation)
 {
     CommandCall call(app, row, invocation);
     try {

@@ -30,6 +30,7 @@
 #include "app/session_restore.hpp"
 #include "app/single_instance.hpp"
 #include "app/updater_setup.hpp"
+#include "updater/package_install.hpp"
 #include "convert/child/child_conversion.hpp"
 #include "convert/child/conversion_child.hpp"
 #include "convert/dispatch/conversion_slots.hpp"
@@ -376,6 +377,10 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
 
     // Read now: a restart after an update must start the program that is at this path then.
     const auto executable = platform::current_executable().value_or("/proc/self/exe");
+    // Before anything is loaded from the program's folder (its modules, the page): an update cut
+    // off there is finished or undone, so that they are of one version.
+    if (distribution_channel() == DistributionChannel::Direct)
+        updater::finish_interrupted_update(hooks.program_folder.value_or(executable.parent_path()));
 
     int parse_exit = 0;
     auto options = parse_command_line(argc, argv, parse_exit);
@@ -435,8 +440,11 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     // A command run from a script that is stopped ends as a program killed by the signal would
     // (128 and its number), so that the script does not take the command for done.
     const bool invoked = options->mode == Mode::Invoke;
-    watch_exit_signals([&app, invoked](int signal_number) {
+    std::atomic<bool> invoke_stopped{false};
+    watch_exit_signals([&app, invoked, &invoke_stopped](int signal_number) {
         const int exit_code = invoked ? 128 + signal_number : 0;
+        if (invoked)
+            invoke_stopped = true;
         app.main_loop().post([&app, exit_code] { on_exit_requested(app, exit_code); });
     });
 
@@ -486,6 +494,16 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
     });
 
     app.main_loop().run();
+
+    // A command stopped by a signal ends now: the work it was doing (a long export laying out its
+    // pages) is dropped, as the signal's own action would drop it, rather than finished and its
+    // answer printed for nobody. Files are replaced whole and the database keeps what it committed,
+    // so nothing is left half written.
+    if (invoke_stopped) {
+        platform::kill_all_children();
+        logger()->flush();
+        ::_exit(app.exit_code());
+    }
 
     // A normal end removes the session-restore marker: only a run that ended abnormally leaves it.
     if (auto config = app.services().try_get<OstrelConfig>())

@@ -19,11 +19,12 @@ updater::UpdaterConfig updater_config(const ShellContext& context, const net::Re
         config.endpoints.clear();
     config.current_version = context.version;
     config.arch = updater::machine_arch();
-    config.program_folder = executable.parent_path();
+    config.program_folder = hooks.program_folder.value_or(executable.parent_path());
     config.program_name = executable.filename().string();
     config.staging_folder = staging_folder;
     // Only the test flavour fills these in, with loopback origins alone.
     config.allow_loopback_http = !origins.update_feeds.empty();
+    config.install_killed_at = hooks.update_install_killed_at;
     return config;
 }
 

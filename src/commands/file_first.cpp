@@ -95,9 +95,9 @@ void bind_file_first_commands(CommandHandlers& handlers)
         return nullptr;
     });
 
-    handlers.bind("parse_document_content", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
-        auto content = OSTREL_TRY(call.arg<std::string>("content"));
-        return nlohmann::ordered_json(files::to_json(files::parse_document(content)));
+    // Written while it is sent: a body of hundreds of MB is held once.
+    handlers.bind_json_text("parse_document_content", [](CommandCall& call) -> Result<JsonText> {
+        return files::parsed_document_json_text(OSTREL_TRY(call.take_text_arg("content")));
     });
 
     handlers.bind("parse_document_file", [](CommandCall& call) -> Result<nlohmann::ordered_json> {

@@ -5,6 +5,7 @@
 #include "documents/root_services.hpp"
 #include "documents/workspace_root_operations.hpp"
 #include "documents/workspace_root_records.hpp"
+#include "settings/workspace_roots.hpp"
 #include "filesystem/watch/file_watcher.hpp"
 #include "filesystem/write_guard.hpp"
 #include "settings/ostrel_config.hpp"
@@ -32,7 +33,7 @@ Result<nlohmann::ordered_json> list_workspace_roots(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
     const UserConfig settings = OSTREL_TRY(load_user_config(*config));
-    return documents::workspace_roots_to_json(settings.workspaces.roots);
+    return documents::workspace_roots_to_json(distinct_roots(settings.workspaces.roots));
 }
 
 Result<nlohmann::ordered_json> add_workspace_root(CommandCall& call)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -17,6 +18,7 @@
 #include "util/fd_write.hpp"
 #include "util/log.hpp"
 #include "util/os_error.hpp"
+#include "util/str_cat.hpp"
 #include "util/unique_fd.hpp"
 
 namespace ostrel::exporting {
@@ -81,6 +83,31 @@ Result<pdf::PdfStyle> built_in_style(pdf::PdfRendererModule& renderer)
     return style;
 }
 
+// A PDF string holds at most 32,767 bytes, a limit of the format that readers keep to. The title
+// goes into the document information as one: its ASCII text as it is, any other as UTF-16 after a
+// byte-order mark, two bytes a unit.
+constexpr std::size_t kPdfStringBytes = 32'767;
+
+// The longest beginning of `title` (valid UTF-8) that a PDF string holds, cut between characters.
+std::string_view title_a_pdf_holds(std::string_view title)
+{
+    const bool ascii = std::all_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return title.substr(0, std::min(title.size(), kPdfStringBytes));
+    std::size_t bytes = 2; // the byte-order mark
+    std::size_t at = 0;
+    while (at < title.size()) {
+        const auto lead = static_cast<unsigned char>(title[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        const std::size_t units = length == 4 ? 2 : 1;
+        if (bytes + 2 * units > kPdfStringBytes)
+            break;
+        bytes += 2 * units;
+        at += length;
+    }
+    return title.substr(0, at);
+}
+
 } // namespace
 
 Result<pdf::RenderedPdf> export_markdown_to_pdf(ExportRequest request)
@@ -121,6 +148,15 @@ Result<pdf::RenderedPdf> export_markdown_to_pdf(ExportRequest request)
     if (!renderer)
         return fail("PDF generation failed: ", renderer.error().message());
     pdf::PdfStyle style = OSTREL_TRY(built_in_style(**renderer));
+    // A title longer than the document information holds is cut, there and on the first page:
+    // laid out whole, a title of megabytes took minutes and gigabytes for a heading nobody reads.
+    std::optional<std::string> title_warning;
+    if (const std::string_view held = title_a_pdf_holds(request.title); held.size() < request.title.size()) {
+        const auto characters = std::count_if(held.begin(), held.end(), [](char c) { return (c & 0xc0) != 0x80; });
+        title_warning = str_cat("The title is longer than a PDF can hold as its title; it was cut to its first ", characters,
+                                " characters, on the first page too.");
+        request.title.resize(held.size());
+    }
     style.title = request.title;
 
     // 5. Markdown.
@@ -144,6 +180,8 @@ Result<pdf::RenderedPdf> export_markdown_to_pdf(ExportRequest request)
 
     // 8 and 9.
     rendered->bytes = append_xref_section(std::move(rendered->bytes));
+    if (title_warning)
+        rendered->warnings.insert(rendered->warnings.begin(), std::move(*title_warning));
     return std::move(*rendered);
 }
 

@@ -7,14 +7,15 @@
 //      private temporary folder and each picture written there as id + "." + extension;
 //   3. the family's faces and the code face are put in the fonts folder (export_font_files.hpp);
 //   4. the built-in page style is read, once per process: its configuration, or its failure, is
-//      kept until the process ends; each export sets the metadata title on its own copy;
+//      kept until the process ends; each export sets the metadata title on its own copy, cut to
+//      the 32,767 bytes a PDF string holds (and so on the first page too), with a warning;
 //   5. the Markdown is prepared (prepare_pdf_markdown);
 //   6. the renderer lays it out (the module ostrel-pdf-export.so, opened at the first export),
 //      with a deadline kPdfExportTimeLimit after the export began;
 //   7. the picture folder is removed, whatever the outcome (a failed removal is ignored);
 //   8. the cross-reference data is completed (append_xref_section);
-//   9. the bytes are handed back, with the warnings of the render (characters no installed font
-//      has, drawn as boxes: the PDF is complete all the same).
+//   9. the bytes are handed back, with the warnings of the title's cut and of the render
+//      (characters no installed font has, drawn as boxes: the PDF is complete all the same).
 // Failures, as the page sees them:
 //   a picture's check                      the texts of validate_export_images
 //   the picture folder cannot be made      "Export temp dir could not be created"

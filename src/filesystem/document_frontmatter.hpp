@@ -100,6 +100,11 @@ struct DocumentFrontmatter {
     // Top-level keys the record does not declare, in order of first occurrence. Never holds a
     // declared key: code that adds entries must leave those out (see is_declared_frontmatter_key).
     FrontmatterExtra extra;
+    // Declared keys whose value did not read as their field's type ("status: archived"), as they
+    // stood: the field was left out (it holds a new document's value), and the kept value is
+    // written back in its place, so that a rewrite loses nothing of what the user wrote. Such a
+    // field changes only where the file is changed.
+    FrontmatterExtra unread;
 
     bool operator==(const DocumentFrontmatter& other) const;
 
@@ -113,10 +118,13 @@ struct DocumentFrontmatter {
 // True for the sixteen keys that DocumentFrontmatter declares.
 bool is_declared_frontmatter_key(std::string_view key);
 
-// Reads the YAML text of a front matter (without its fences). The error is the reading's message
-// with the key path below the top level and the place of the fault ("tags: invalid type: string
-// \"contract\", expected a sequence at line 2 column 7"). An empty text fails with "EOF while
-// parsing a value".
+// Reads the YAML text of a front matter (without its fences). A time may be a date alone
+// ("2025-09-04"), read as its midnight in UTC. A declared field whose value does not read as its
+// type is left out and kept in `unread`, with the warning "Front matter field `<key>` left out:
+// <message>" (target ostrel_lib::services::document_parser). The error, for text that is not a
+// mapping or an id that does not read, is the reading's message with the key path below the top
+// level and the place of the fault ("id: invalid type: sequence, expected a string at line 2
+// column 5"). An empty text fails with "EOF while parsing a value".
 Result<DocumentFrontmatter> deserialize_document_frontmatter(std::string_view yaml_text);
 
 // The record as one YAML block mapping ending with a line break, without fences. Fails only for

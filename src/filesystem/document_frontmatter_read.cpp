@@ -1,10 +1,12 @@
 // Reading a front matter's YAML text into DocumentFrontmatter.
 
+#include <algorithm>
 #include <cmath>
 
 #include "filesystem/document_frontmatter.hpp"
 #include "filesystem/document_id.hpp"
 #include "filesystem/yaml_values.hpp"
+#include "util/log.hpp"
 #include "util/white_space.hpp"
 #include "util/yaml/yaml_error.hpp"
 #include "util/yaml/yaml_json.hpp"
@@ -40,9 +42,23 @@ Result<std::vector<std::string>> read_text_list(const Cursor& at)
     return texts;
 }
 
+// Whether `text` is a date alone, "YYYY-MM-DD", as many notes written by other programs hold.
+bool is_date_only(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (const std::size_t digit : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[digit] < '0' || text[digit] > '9')
+            return false;
+    return true;
+}
+
+// A time; a date alone reads as its midnight in UTC.
 Result<UtcTime> read_time(const Cursor& at)
 {
     auto text = OSTREL_TRY(at.read_string());
+    if (is_date_only(text))
+        text += "T00:00:00Z";
     auto time = parse_datetime(text);
     if (!time)
         return fail(at.error(time.error().message()));
@@ -210,20 +226,48 @@ Result<void> keep_frontmatter_key(const yaml::MapReader&, const yaml::Field& fie
     return ok();
 }
 
+// A declared field whose value does not read as its type is left out (it keeps the value of a new
+// document) and kept as it stood, with a warning naming it: one field of another shape costs the
+// note none of its other fields. An id is the note's identity: one that does not read fails the
+// front matter, as a fresh id drawn at every reading would make the note another each time.
+Result<void> read_declared_field(const yaml::Field& field, DocumentFrontmatter& record, std::vector<std::string>& left_out)
+{
+    const auto& row = kRecordFields[field.index];
+    auto read = row.read(field.value, record);
+    if (read || row.name == "id")
+        return read;
+    record.unread.emplace_back(field.key, OSTREL_TRY(read_free_value(field.value)));
+    left_out.push_back(field.key);
+    log::get("ostrel_lib::services::document_parser")
+        ->warn("Front matter field `{}` left out: {}", field.key, read.error().message());
+    return ok();
+}
+
 // Without an id or times of its own, the front matter takes those of a new document. A new id is
 // drawn only when it is missing: most front matter that lacks its times has its id, and every note
 // indexed reads its front matter.
 Result<DocumentFrontmatter> read_frontmatter(const Cursor& at)
 {
     DocumentFrontmatter record;
-    const auto met = OSTREL_TRY(yaml::read_fields(at, "struct DocumentFrontmatter", kRecordFields, record, keep_frontmatter_key));
-    if (!met.has("id"))
+    const auto names = field_names(kRecordFields);
+    auto map = OSTREL_TRY(at.read_map("struct DocumentFrontmatter", names));
+    std::vector<std::string> left_out;
+    while (auto field = OSTREL_TRY(map.next())) {
+        if (field->index == yaml::kUnknownField)
+            OSTREL_TRY_VOID(keep_frontmatter_key(map, *field, record));
+        else
+            OSTREL_TRY_VOID(read_declared_field(*field, record, left_out));
+    }
+    auto has = [&](std::string_view key) {
+        return map.seen(key) && std::find(left_out.begin(), left_out.end(), key) == left_out.end();
+    };
+    if (!has("id"))
         record.id = generate_document_id();
-    if (!met.has("created") || !met.has("modified")) {
+    if (!has("created") || !has("modified")) {
         const UtcTime now = now_utc();
-        if (!met.has("created"))
+        if (!has("created"))
             record.created = now;
-        if (!met.has("modified"))
+        if (!has("modified"))
             record.modified = now;
     }
     return record;

@@ -1,5 +1,7 @@
 // Writing DocumentFrontmatter as YAML, and the record's equality and `extra` helpers.
 
+#include <algorithm>
+
 #include "filesystem/document_frontmatter.hpp"
 #include "filesystem/yaml_values.hpp"
 #include "util/yaml/yaml_emit.hpp"
@@ -145,7 +147,8 @@ bool DocumentFrontmatter::operator==(const DocumentFrontmatter& other) const
         && tags == other.tags && category == other.category && status == other.status && source == other.source
         && summary == other.summary && entities == other.entities && related == other.related
         && parent == other.parent && workflow == other.workflow && source_file == other.source_file
-        && converted == other.converted && ostrel == other.ostrel && same_yaml_maps(extra, other.extra);
+        && converted == other.converted && ostrel == other.ostrel && same_yaml_maps(extra, other.extra)
+        && same_yaml_maps(unread, other.unread);
 }
 
 const yaml::Node* DocumentFrontmatter::find_extra(std::string_view key) const
@@ -199,6 +202,20 @@ yaml::Node document_frontmatter_tree(const DocumentFrontmatter& record)
         add(entries, "converted", time_node(*record.converted));
     if (record.ostrel)
         add(entries, "ostrel", memory_block_node(*record.ostrel));
+    // A declared key that did not read is written as it stood, in its place.
+    auto declared_place = [](std::string_view key) {
+        return std::find(std::begin(kDeclaredKeys), std::end(kDeclaredKeys), key) - std::begin(kDeclaredKeys);
+    };
+    for (const auto& [key, value] : record.unread) {
+        if (!is_declared_frontmatter_key(key))
+            continue;
+        auto place = std::find_if(entries.begin(), entries.end(),
+                                  [&](const Entry& entry) { return declared_place(entry.key.text()) >= declared_place(key); });
+        if (place != entries.end() && place->key.text() == key)
+            place->value = value;
+        else
+            entries.insert(place, {yaml_key(key), value});
+    }
     for (const auto& [key, value] : record.extra)
         if (!is_declared_frontmatter_key(key))
             add(entries, key, value);

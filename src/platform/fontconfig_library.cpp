@@ -28,7 +28,11 @@ Result<void> fill(Library& f)
                      look_up_symbol(handle, "FcStrSetDestroy", f.str_set_destroy, missing) &&
                      look_up_symbol(handle, "FcStrListCreate", f.str_list_create, missing) &&
                      look_up_symbol(handle, "FcStrListNext", f.str_list_next, missing) &&
-                     look_up_symbol(handle, "FcStrListDone", f.str_list_done, missing);
+                     look_up_symbol(handle, "FcStrListDone", f.str_list_done, missing) &&
+                     look_up_symbol(handle, "FcNameParse", f.name_parse, missing) &&
+                     look_up_symbol(handle, "FcConfigSubstitute", f.config_substitute, missing) &&
+                     look_up_symbol(handle, "FcDefaultSubstitute", f.default_substitute, missing) &&
+                     look_up_symbol(handle, "FcFontMatch", f.font_match, missing);
     if (!all)
         return fail(missing_symbol_error("fontconfig", missing));
     return ok();

@@ -25,6 +25,10 @@ struct Library {
     decltype(&::FcStrListCreate) str_list_create = nullptr;
     decltype(&::FcStrListNext) str_list_next = nullptr;
     decltype(&::FcStrListDone) str_list_done = nullptr;
+    decltype(&::FcNameParse) name_parse = nullptr;
+    decltype(&::FcConfigSubstitute) config_substitute = nullptr;
+    decltype(&::FcDefaultSubstitute) default_substitute = nullptr;
+    decltype(&::FcFontMatch) font_match = nullptr;
 };
 
 // Opens fontconfig once per process; every later call answers the first one's outcome. Fails with

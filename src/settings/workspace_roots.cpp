@@ -1,6 +1,7 @@
 #include "settings/workspace_roots.hpp"
 
 #include <cstdlib>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -87,6 +88,18 @@ void anchor_relative_roots(std::vector<WorkspaceRoot>& roots, const std::filesys
             anchored.pop_back();
         root.path = std::move(anchored);
     }
+}
+
+std::vector<WorkspaceRoot> distinct_roots(std::vector<WorkspaceRoot> roots)
+{
+    std::set<std::string> folders;
+    std::vector<WorkspaceRoot> distinct;
+    for (WorkspaceRoot& root : roots) {
+        const auto folder = resolve_root_path(root.path);
+        if (folders.insert(folder ? *folder : "\n" + root.path).second)
+            distinct.push_back(std::move(root));
+    }
+    return distinct;
 }
 
 std::string format_root_error(const RootError& error)

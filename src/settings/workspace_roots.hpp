@@ -64,6 +64,11 @@ std::filesystem::path expand_home_prefix(std::string_view path, const std::optio
 // paths, "~" paths and empty texts are left as they are.
 void anchor_relative_roots(std::vector<WorkspaceRoot>& roots, const std::filesystem::path& folder);
 
+// Each folder once: of the roots that name one folder (a relative and an absolute path, "~", a
+// link), the first, in stored order, as the index's sync takes them; a root whose folder cannot be
+// found is told apart by its text.
+std::vector<WorkspaceRoot> distinct_roots(std::vector<WorkspaceRoot> roots);
+
 // The canonical folder of a root's text, normalised. Fails with "Could not find home directory"
 // for a path that begins with "~" whose home folder cannot be told, or with
 // "Failed to resolve path '<path as given>': <system error>".

@@ -44,6 +44,9 @@ TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lo
     hooks.conversion_slots = positive_number(lookup(kConversionSlotsVariable));
     if (const char* traceable = lookup(kTraceableVariable); traceable && *traceable)
         hooks.traceable = true;
+    hooks.update_install_killed_at = positive_number(lookup(kUpdateInstallStopVariable));
+    if (const char* folder = lookup(kProgramFolderVariable); folder && *folder)
+        hooks.program_folder = std::filesystem::path(folder);
     return hooks;
 }
 

@@ -30,6 +30,8 @@ inline constexpr const char* kConversionMemoryVariable = "OSTREL_TEST_CONVERSION
 inline constexpr const char* kConversionSlotsVariable = "OSTREL_TEST_CONVERSION_SLOTS";
 inline constexpr const char* kConversionProbesVariable = "OSTREL_TEST_CONVERSION_PROBES";
 inline constexpr const char* kTraceableVariable = "OSTREL_TEST_TRACEABLE";
+inline constexpr const char* kUpdateInstallStopVariable = "OSTREL_TEST_UPDATE_KILLED_AT_STEP";
+inline constexpr const char* kProgramFolderVariable = "OSTREL_TEST_PROGRAM_FOLDER";
 
 struct TestHooks {
     // The answer script of the scripted file dialogs; they replace the real ones when set.
@@ -59,6 +61,12 @@ struct TestHooks {
     // (dumpable), so that a test run by an ordinary user may read their memory maps and executable
     // in /proc: only root may read those of a process that is not.
     bool traceable = false;
+    // The step of an update's install (counted from 1, each change it makes) after which the
+    // program kills itself, as a crash or a power cut would cut the install off there.
+    std::optional<std::uint64_t> update_install_killed_at;
+    // The folder an update installs into, and start-up finishes a cut-off install in, in place of
+    // the program's own: a test's folder of small files stands for it.
+    std::optional<std::filesystem::path> program_folder;
 };
 
 // The hooks named by the environment: each variable that is set and not empty.

@@ -12,6 +12,7 @@
 
 #include "convert/office_xml/zip_library.hpp"
 #include "convert/office_xml/zip_package.hpp"
+#include "updater/install_plan.hpp"
 #include "updater/installed_files.hpp"
 #include "util/fd_write.hpp"
 #include "util/log.hpp"
@@ -31,6 +32,14 @@ const char* const kSharedFolders[] = {"/",         "/bin",     "/sbin",      "/u
 
 auto install_logger() { return log::get("ostrel_lib::updater"); }
 
+bool is_shared_system_folder(const fs::path& folder)
+{
+    for (const char* shared : kSharedFolders)
+        if (folder == fs::path(shared))
+            return true;
+    return false;
+}
+
 Unexpected cannot_change(const fs::path& folder, const char* which, int error_number)
 {
     return fail(which, folder.string(), " cannot be changed by this user (", os_error_text(error_number),
@@ -44,21 +53,24 @@ constexpr const char* kProgramFolder = "The program's folder ";
 const char* const kProgramModules[] = {"ostrel-window.so", "ostrel-bridge.so", "ostrel-pdf-import.so",
                                        "ostrel-pdf-render.so", "ostrel-pdf-export.so"};
 
-// Removes the unpacked folder unless it was put in place.
+// Removes the unpacked folder unless the install's plan took it over.
 class UnpackedFolder {
 public:
     explicit UnpackedFolder(fs::path path) : m_path(std::move(path)) {}
     ~UnpackedFolder()
     {
         std::error_code ignored;
-        fs::remove_all(m_path, ignored);
+        if (!m_released)
+            fs::remove_all(m_path, ignored);
     }
+    void release() { m_released = true; }
     UnpackedFolder(const UnpackedFolder&) = delete;
     UnpackedFolder& operator=(const UnpackedFolder&) = delete;
     const fs::path& path() const { return m_path; }
 
 private:
     fs::path m_path;
+    bool m_released = false;
 };
 
 // The entry's name as a relative path inside the new folder; an error for a name that could reach
@@ -145,122 +157,59 @@ Result<std::set<fs::path>> unpack_package(const fs::path& package, const fs::pat
     return files;
 }
 
-// The files put in place so far, and how to put the old ones back. Every file the package
-// holds replaces its namesake with one rename, so that the folder holds the old file or the new
-// one at every moment; the old one is first linked into the previous version's folder, where it
-// stays until the new program starts. A file the last update installed and this package lacks
-// moves there too. Until commit(), the destructor puts everything back as it was.
-class FileSwaps {
-public:
-    FileSwaps(fs::path folder, fs::path unpacked)
-        : m_folder(std::move(folder)), m_unpacked(std::move(unpacked)), m_previous(m_folder / kPreviousVersionName)
-    {
+// The plan of putting `files` (unpacked into `unpacked`) in place over `folder`: the folders they
+// go into that are missing, each file but the program over its namesake or where none is, each
+// file the last update installed that they lack removed (only those: a file of the user's, or one
+// the program was shipped with that no package holds, stays), and the program last. A file whose
+// namesake is not a file is refused.
+Result<InstallPlan> plan_install(const fs::path& folder, const fs::path& unpacked, const std::set<fs::path>& files,
+                                 const std::string& program_name)
+{
+    InstallPlan plan;
+    plan.unpacked = unpacked.filename().string();
+    plan.program = program_name;
+    std::set<fs::path> planned_folders;
+    for (const fs::path& file : files) {
+        fs::path parent;
+        for (const auto& part : file.parent_path()) {
+            parent /= part;
+            std::error_code error;
+            if (!fs::exists(fs::symlink_status(folder / parent, error)) && planned_folders.insert(parent).second)
+                plan.steps.push_back({InstallStep::Kind::MakeFolder, parent});
+        }
     }
-    ~FileSwaps()
-    {
-        if (!m_committed)
-            roll_back();
-    }
-    FileSwaps(const FileSwaps&) = delete;
-    FileSwaps& operator=(const FileSwaps&) = delete;
-
-    Result<void> start()
-    {
-        std::error_code error;
-        fs::remove_all(m_previous, error); // an update installed earlier, its program not started since
-        if (!error)
-            fs::create_directory(m_previous, error);
-        if (error)
-            return fail("The new version could not be put in place: ", os_error_text(error));
-        return ok();
-    }
-
-    Result<void> put_in_place(const fs::path& relative)
-    {
-        const fs::path target = m_folder / relative;
+    auto put = [&](const fs::path& file) -> Result<void> {
+        const fs::path target = folder / file;
         std::error_code error;
         const auto status = fs::symlink_status(target, error);
-        const bool had_old = fs::exists(status);
-        if (had_old && !fs::is_regular_file(status))
+        if (fs::exists(status) && !fs::is_regular_file(status))
             return fail("The new version could not be put in place: ", target.string(), " is not a file.");
-        OSTREL_TRY_VOID(make_parent_folders(relative));
-        if (had_old)
-            OSTREL_TRY_VOID(keep_old(relative));
-        if (::rename((m_unpacked / relative).c_str(), target.c_str()) != 0)
-            return fail("The new version could not be put in place: ", target.string(), ": ", os_error_text(errno));
-        m_done.push_back({relative, had_old ? Done::Replaced : Done::Added});
+        plan.steps.push_back({fs::exists(status) ? InstallStep::Kind::Replace : InstallStep::Kind::Add, file});
         return ok();
-    }
-
-    Result<void> remove_old(const fs::path& relative)
-    {
-        std::error_code error;
-        if (!fs::is_regular_file(fs::symlink_status(m_folder / relative, error)))
-            return ok(); // gone already, or no longer a file of ours
-        OSTREL_TRY_VOID(keep_old(relative));
-        if (::unlink((m_folder / relative).c_str()) != 0)
-            return fail("The old version's file ", relative.string(), " could not be removed: ", os_error_text(errno));
-        m_done.push_back({relative, Done::Removed});
-        return ok();
-    }
-
-    void commit() { m_committed = true; }
-
-private:
-    enum class Done { Added, Replaced, Removed };
-    struct Step {
-        fs::path relative;
-        Done done;
     };
+    for (const fs::path& file : files)
+        if (file != plan.program)
+            OSTREL_TRY_VOID(put(file));
+    for (const fs::path& file : read_installed_files(folder))
+        if (!files.contains(file))
+            plan.steps.push_back({InstallStep::Kind::Remove, file});
+    OSTREL_TRY_VOID(put(plan.program));
+    return plan;
+}
 
-    Result<void> make_parent_folders(const fs::path& relative)
-    {
-        fs::path folder = m_folder;
-        for (const auto& step : relative.parent_path()) {
-            folder /= step;
-            std::error_code error;
-            if (fs::create_directory(folder, error))
-                m_made_folders.push_back(folder);
-            else if (error || !fs::is_directory(fs::symlink_status(folder, error)))
-                return fail("The new version could not be put in place: ", folder.string(), " is not a folder.");
-        }
-        return ok();
-    }
-
-    // A second name for the old file in the previous version's folder.
-    Result<void> keep_old(const fs::path& relative)
-    {
-        const fs::path kept = m_previous / relative;
-        std::error_code error;
-        fs::create_directories(kept.parent_path(), error);
-        if (error || ::link((m_folder / relative).c_str(), kept.c_str()) != 0)
-            return fail("The old version's file ", relative.string(), " could not be kept: ",
-                        error ? os_error_text(error) : os_error_text(errno));
-        return ok();
-    }
-
-    void roll_back()
-    {
-        for (auto step = m_done.rbegin(); step != m_done.rend(); ++step) {
-            const fs::path target = m_folder / step->relative;
-            if (step->done == Done::Added)
-                ::unlink(target.c_str());
-            else
-                ::rename((m_previous / step->relative).c_str(), target.c_str());
-        }
-        for (auto folder = m_made_folders.rbegin(); folder != m_made_folders.rend(); ++folder)
-            ::rmdir(folder->c_str());
-        std::error_code ignored;
-        fs::remove_all(m_previous, ignored);
-    }
-
-    fs::path m_folder;
-    fs::path m_unpacked;
-    fs::path m_previous;
-    std::vector<Step> m_done;
-    std::vector<fs::path> m_made_folders;
-    bool m_committed = false;
-};
+// Empties the previous version's folder (what it holds is of a version installed whole) for the
+// old copies of this install.
+Result<void> empty_previous_version(const fs::path& folder)
+{
+    const fs::path previous = folder / kPreviousVersionName;
+    std::error_code error;
+    fs::remove_all(previous, error);
+    if (!error)
+        fs::create_directory(previous, error);
+    if (error)
+        return fail("The new version could not be put in place: ", os_error_text(error));
+    return ok();
+}
 
 // Refuses a package without a file the program needs to start: the program itself, and each
 // module that sits beside the program now.
@@ -286,18 +235,30 @@ Result<void> sync_folder(const fs::path& folder)
 
 } // namespace
 
-Result<void> install_update_package(const fs::path& package, const fs::path& program_folder, const std::string& program_name)
+Result<void> install_update_package(const fs::path& package, const fs::path& program_folder, const std::string& program_name,
+                                    const StepTaken& taken)
 {
+    auto step_taken = [&] {
+        if (taken)
+            taken();
+    };
     std::error_code error;
     const fs::path folder = fs::weakly_canonical(program_folder, error);
     if (error || !fs::is_directory(folder, error))
         return fail("The program's folder ", program_folder.string(), " cannot be found.");
-    for (const char* shared : kSharedFolders)
-        if (folder == fs::path(shared))
-            return fail("The program runs from the shared folder ", folder.string(),
-                        "; install the new version with the system's package manager instead.");
+    if (is_shared_system_folder(folder))
+        return fail("The program runs from the shared folder ", folder.string(),
+                    "; install the new version with the system's package manager instead.");
     if (::access(folder.c_str(), W_OK) != 0)
         return cannot_change(folder, kProgramFolder, errno);
+    const auto lock = FolderLock::try_take(folder);
+    if (!lock)
+        return fail("Another copy of the program is changing its folder ", folder.string(),
+                    "; try again once it has finished.");
+    // An install cut off before, that the start of this program could not finish.
+    if (fs::exists(folder / kInstallPlanName, error))
+        return fail("An earlier update of the program in ", folder.string(),
+                    " was cut off and could not be finished; download the new version manually.");
 
     // Unpacked inside the program's folder: on its file system, so that each file moves into
     // place with one rename.
@@ -310,21 +271,32 @@ Result<void> install_update_package(const fs::path& package, const fs::path& pro
     fs::permissions(unpacked.path() / program_name, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add, error);
     OSTREL_TRY_VOID(sync_folder(unpacked.path()));
+    step_taken();
 
-    FileSwaps swaps(folder, unpacked.path());
-    OSTREL_TRY_VOID(swaps.start());
-    for (const fs::path& file : files)
-        OSTREL_TRY_VOID(swaps.put_in_place(file));
-    // Only files the last update installed itself go: a file of the user's, or one the program
-    // was shipped with that no package holds, stays.
-    for (const fs::path& file : read_installed_files(folder))
-        if (!files.contains(file))
-            OSTREL_TRY_VOID(swaps.remove_old(file));
-    OSTREL_TRY_VOID(write_installed_files(folder, files));
-    OSTREL_TRY_VOID(sync_folder(folder));
-    swaps.commit();
+    const InstallPlan plan = OSTREL_TRY(plan_install(folder, unpacked.path(), files, program_name));
+    OSTREL_TRY_VOID(empty_previous_version(folder));
+    step_taken();
+    OSTREL_TRY_VOID(write_install_plan(folder, plan));
+    unpacked.release(); // the plan's now: its steps end with its removal
+    step_taken();
+    if (auto completed = complete_install(folder, plan, taken); !completed) {
+        if (auto marked = mark_rolling_back(folder); !marked)
+            install_logger()->warn("[updater] the update's plan could not be marked as rolling back: {}",
+                                   marked.error().message());
+        roll_back_install(folder, plan);
+        return fail(completed.error());
+    }
     install_logger()->info("[updater] installed the new version in {}", folder.string());
     return ok();
+}
+
+void finish_interrupted_update(const fs::path& program_folder)
+{
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(program_folder, error);
+    if (error || is_shared_system_folder(folder) || ::access(folder.c_str(), W_OK) != 0)
+        return; // no update changes such a folder
+    finish_interrupted_install(folder);
 }
 
 } // namespace ostrel::updater

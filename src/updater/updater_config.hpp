@@ -4,7 +4,9 @@
 // must be signed with, and the program it updates. The endpoints and the key are deployment
 // settings of the shell context; a build without a key refuses every package.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ struct UpdaterConfig {
     std::filesystem::path staging_folder;
     // Only a test build: http addresses on a loopback host count like https ones.
     bool allow_loopback_http = false;
+    // Only a test build: the install's step after which the program kills itself.
+    std::optional<std::uint64_t> install_killed_at;
 };
 
 // True when the build can update itself: it has a feed to ask and a key to verify packages with.

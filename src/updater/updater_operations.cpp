@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -90,13 +92,25 @@ Result<void> download(App& app, Updater& updater, std::int64_t rid)
     return ok();
 }
 
+// The test flavour's hook: the program kills itself after the install's step `step`.
+StepTaken killed_after(std::optional<std::uint64_t> step)
+{
+    if (!step)
+        return {};
+    return [taken = std::make_shared<std::uint64_t>(0), step = *step] {
+        if (++*taken == step)
+            ::raise(SIGKILL);
+    };
+}
+
 Result<void> install(Updater& updater, std::int64_t rid)
 {
     auto package = updater.package(rid);
     if (!package)
         return fail("The update has not been downloaded yet; download it first.");
     const auto& config = updater.config();
-    OSTREL_TRY_VOID(install_update_package(*package, config.program_folder, config.program_name));
+    OSTREL_TRY_VOID(install_update_package(*package, config.program_folder, config.program_name,
+                                           killed_after(config.install_killed_at)));
     std::error_code ignored;
     std::filesystem::remove(*package, ignored);
     updater.forget_package(rid);

@@ -100,6 +100,31 @@ test('after the banner is closed, About offers the update, "Check now" keeps off
   expect(readFileSync(path.join(appFolder, 'app', 'UPDATED.txt'), 'utf8')).toBe('installed by the update');
 });
 
+test('an install the package cannot make says why, offers no retry, and leaves the chat input free', async ({ page }) => {
+  test.setTimeout(120_000);
+  // A module beside the program that the package does not bring: the install is refused whole.
+  writeFileSync(path.join(appFolder, 'app', 'ostrel-window.so'), 'the window module of the running version');
+  await page.goto(await backend.pageAddress());
+  const banner = page.getByTestId('update-banner');
+  await expect(banner).toContainText('New version 1.7.0', { timeout: 30_000 });
+  await banner.getByRole('button', { name: 'Download' }).click();
+  await expect(banner).toContainText('Version 1.7.0 ready', { timeout: 60_000 });
+  await banner.getByRole('button', { name: 'Restart' }).click();
+  const sentence = 'The update package does not hold ostrel-window.so, which the program needs to start; it was not installed.';
+  await expect(banner).toContainText(`Install failed: ${sentence}`);
+  await expect(banner).not.toContainText('Try again later');
+  await expect(banner.getByRole('button', { name: 'Retry' })).toHaveCount(0);
+  await expect(banner.getByRole('button', { name: 'Restart' })).toHaveCount(0);
+  expect(existsSync(path.join(appFolder, 'app', 'UPDATED.txt'))).toBe(false);
+  // It goes on its own: nothing is left to do there, and it sits over the chat's input.
+  await expect(banner).toHaveCount(0, { timeout: 30_000 });
+  await page.getByTestId('mode-chip').click();
+  await page.getByRole('menuitem', { name: 'AI settings…' }).click();
+  await page.getByRole('navigation', { name: 'Settings' }).getByRole('button', { name: 'About' }).click();
+  await expect(page.getByTestId('update-offer')).toContainText(sentence);
+  await expect(page.getByTestId('update-offer').getByRole('button')).toHaveCount(0);
+});
+
 test('a program without an update key says in About that it cannot update itself', async ({ page }) => {
   const keyless = await startBackend(makeFolders(), 0, { env: { OSTREL_TEST_UPDATE_ORIGINS: feed.origin } });
   try {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "export/export_fonts.hpp"
 #include "export/pdf_reading.hpp"
 #include "export/pdf_xref.hpp"
+#include "platform/fontconfig_library.hpp"
 #include "runtime/main_loop.hpp"
 #include "shell/app.hpp"
 #include "support/dispatch_call.hpp"
@@ -151,6 +153,45 @@ TEST_F(PdfExportCommandTest, AnExportReadsBackWithItsTitleTextAndFonts)
     EXPECT_TRUE(picture_folders().empty());
     for (const auto& line : logs.lines())
         EXPECT_EQ(line.find("ostrel_lib::commands::export"), std::string::npos) << line;
+}
+
+TEST_F(PdfExportCommandTest, ATitleLongerThanAPdfHoldsIsCutWithAWarning)
+{
+    // A PDF string holds 32,767 bytes: an ASCII title as it is, any other as UTF-16 after a mark.
+    struct Case {
+        const char* what;
+        std::string unit;     // the title is this, repeated, then "TAIL"
+        std::size_t kept;     // how many units are kept
+        bool include_metadata; // the title on the first page too
+    };
+    const Case cases[] = {
+        {"an ASCII title", "Long title ", 32'767 / 11, true},
+        {"a title in another script", "\u00e9t\u00e9 ", 16'382 / 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string title;
+        while (title.size() < 200'000)
+            title += c.unit;
+        title += "TAIL";
+        const auto answer = exported_with_warnings(
+            json{{"content", "Body text.\n"}, {"title", title}, {"includeMetadata", c.include_metadata}});
+        ASSERT_EQ(answer.warnings.size(), 1u) << ::testing::PrintToString(answer.warnings);
+        EXPECT_NE(answer.warnings[0].find("The title is longer than a PDF can hold as its title; it was cut"), std::string::npos)
+            << answer.warnings[0];
+        const auto pdf = testing::read_pdf(answer.pdf);
+        ASSERT_TRUE(pdf.valid) << pdf.error;
+        std::string kept;
+        for (std::size_t unit = 0; unit < c.kept; ++unit)
+            kept += c.unit;
+        EXPECT_TRUE(pdf.title.starts_with(kept)) << pdf.title.size() << " bytes: " << pdf.title.substr(0, 40);
+        EXPECT_LT(pdf.title.size(), kept.size() + c.unit.size());
+        EXPECT_EQ(pdf.all_text().find("TAIL"), std::string::npos);
+        EXPECT_NE(pdf.all_text().find("Body text."), std::string::npos);
+        if (c.include_metadata) {
+            EXPECT_EQ(pdf.pages[0].rfind("Long title", 0), 0u) << pdf.pages[0].substr(0, 60);
+        }
+    }
 }
 
 TEST_F(PdfExportCommandTest, EachFamilyUsesOnlyItsOwnFaces)
@@ -321,6 +362,29 @@ TEST_F(PdfExportCommandTest, ExportsAtTheSameTimeEachGetTheirWholeDocument)
 
 // What poppler-utils' `pdffonts` or `pdftotext` print for the PDF at `path`; null when the tool
 // is not installed.
+// The PostScript names of the fonts this machine has, as fontconfig lists them.
+std::set<std::string> installed_font_names()
+{
+    std::set<std::string> names;
+    auto opened = platform::fontconfig::open_fontconfig();
+    if (!opened || !(*opened)->init())
+        return names;
+    const auto& fc = **opened;
+    FcPattern* all = fc.pattern_create();
+    FcObjectSet* wanted = fc.object_set_build(FC_POSTSCRIPT_NAME, nullptr);
+    FcFontSet* fonts = fc.font_list(nullptr, all, wanted);
+    for (int index = 0; fonts != nullptr && index < fonts->nfont; ++index) {
+        FcChar8* name = nullptr;
+        if (fc.pattern_get_string(fonts->fonts[index], FC_POSTSCRIPT_NAME, 0, &name) == FcResultMatch)
+            names.insert(reinterpret_cast<const char*>(name));
+    }
+    if (fonts != nullptr)
+        fc.font_set_destroy(fonts);
+    fc.object_set_destroy(wanted);
+    fc.pattern_destroy(all);
+    return names;
+}
+
 std::optional<std::string> poppler_tool(const std::string& tool, const std::string& arguments)
 {
     if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0)
@@ -378,8 +442,8 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
         const char* what;
         std::string content;
         std::vector<std::string> text;          // comes back from the PDF, in the order given
-        std::vector<std::string> fonts;         // among the embedded fonts' names
-        bool other_fonts = false;               // a font beside the family and the code face too
+        std::vector<std::string> fonts;         // among the embedded fonts' names: the family's and the code face's
+        bool other_fonts = false;               // a font of the machine's beside them too (which one, the machine's set-up decides)
         std::vector<std::string> never_in_file; // neither in the text nor anywhere in the bytes
         std::size_t pictures = 0;               // drawn as pictures: emoji in colour
     };
@@ -392,8 +456,7 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
          {"Greek\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac", "Russian\u0420\u0443\u0441\u0441\u043a\u0438\u0439",
           "\u05e2\u05d1\u05e8\u05d9\u05ea", "\u0627\u0644\u0639\u0631\u0628\u064a\u0629",
           "Chinese\u4e2d\u6587\u6c49\u5b57", "\u0939\u093f\u0928\u094d\u0926\u0940"},
-         // The fallback fonts set-up installs for running the program.
-         {"LiberationSans", "WenQuanYiMicroHei", "Lohit-Devanagari"},
+         {"LiberationSans"},
          true,
          {}},
         {"the scripts of East and South-East Asia are drawn",
@@ -401,7 +464,7 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
          "Korean \ud55c\uad6d\uc5b4\n\nThai \u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22\n",
          {"Japanese\u65e5\u672c\u8a9e\u3072\u3089\u304c\u306a\u30ab\u30bf\u30ab\u30ca", "Korean\ud55c\uad6d\uc5b4",
           "Thai\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22"},
-         {"LiberationSans", "WenQuanYiMicroHei", "NotoSansThai-Regular"},
+         {"LiberationSans"},
          true,
          {}},
         {"emoji are drawn in colour", "Smile \U0001F642, party \U0001F389 and thumbs \U0001F44D.\n",
@@ -430,8 +493,11 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
          false,
          {}},
     };
+    const std::set<std::string> installed = installed_font_names();
+    ASSERT_FALSE(installed.empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // No warning: every character was drawn by a font that has it.
         const auto bytes = exported(json{{"content", c.content}, {"title", "t"}, {"includeMetadata", false}});
         const auto pdf = testing::read_pdf(bytes);
         ASSERT_TRUE(pdf.valid) << pdf.error;
@@ -464,10 +530,12 @@ TEST_F(PdfExportCommandTest, RealDocumentsExportWhole)
         for (const auto& never : c.never_in_file)
             EXPECT_EQ(raw.find(never), std::string::npos) << never;
         EXPECT_EQ(pdf.pictures.size(), c.pictures);
-        // The fonts: each embedded; pdffonts names the same ones.
+        // The fonts: each embedded, each one the machine has; pdffonts names the same ones.
         const auto names = font_names(pdf);
         for (const auto& font : pdf.fonts)
             EXPECT_TRUE(font.embedded) << font.name;
+        for (const auto& name : names)
+            EXPECT_TRUE(installed.contains(name)) << name << " is no font of this machine";
         for (const auto& font : c.fonts)
             EXPECT_NE(std::find(names.begin(), names.end(), font), names.end()) << font;
         const bool has_other = std::any_of(names.begin(), names.end(), [](const std::string& name) {
@@ -530,8 +598,11 @@ TEST_F(PdfExportCommandTest, RightToLeftWordsReadBackAsWritten)
         {"an Arabic table cell", "| \u0627\u0633\u0645 | \u0642\u064a\u0645\u0629 |\n| --- | --- |\n| \u0648\u0627\u062d\u062f | 1 |\n",
          {"\u0648\u0627\u062d\u062f", "\u0627\u0633\u0645", "\u0642\u064a\u0645\u0629"}},
     };
+    const std::set<std::string> installed = installed_font_names();
+    ASSERT_FALSE(installed.empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // No warning: every character was drawn by a font that has it.
         const auto bytes = exported(json{{"content", c.content}, {"title", "t"}, {"includeMetadata", false}});
         const auto path = m_home / "words.pdf";
         testing::write_bytes(path, bytes);
@@ -557,8 +628,11 @@ TEST_F(PdfExportCommandTest, AListItemWrittenRightToLeftHasItsMarkerAtTheRight)
         {"English bullets", "- English item\n- Another\n", "\u2022", false},
         {"an English item with a Hebrew word", "- The word \u05e9\u05dc\u05d5\u05dd\n", "\u2022", false},
     };
+    const std::set<std::string> installed = installed_font_names();
+    ASSERT_FALSE(installed.empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // No warning: every character was drawn by a font that has it.
         const auto bytes = exported(json{{"content", c.content}, {"title", "t"}, {"includeMetadata", false}});
         const auto path = m_home / "list.pdf";
         testing::write_bytes(path, bytes);

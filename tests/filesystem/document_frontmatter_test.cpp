@@ -5,6 +5,8 @@
 
 #include "filesystem/document_frontmatter.hpp"
 #include "filesystem/document_id.hpp"
+#include "support/log_capture.hpp"
+#include "util/str_cat.hpp"
 #include "util/yaml/yaml_parse.hpp"
 
 namespace ostrel {
@@ -105,23 +107,67 @@ TEST(DocumentFrontmatter, RefusalsNameTheKeyAndThePlace)
         {"- a\n- b\n", "invalid type: sequence, expected struct DocumentFrontmatter"},
         {"just text\n", "invalid type: string \"just text\", expected struct DocumentFrontmatter"},
         {"tags: [a]\ntags: [b]\n", "duplicate field `tags` at line 2 column 1"},
-        {"status: Draft\n", "status: unknown variant `Draft`, expected `draft` or `active`"},
-        {"status: [x]\n", "expected a YAML tag starting with '!'"},
-        {"tags: contract\n", "tags: invalid type: string \"contract\", expected a sequence"},
-        {"tags: ~\n", "tags: invalid type"},
-        {"tags: null\n", "tags: invalid type"},
-        {"title: [a]\n", "title: invalid type: sequence, expected a string"},
-        {"entities:\n- type: party\n", "entities[0]: missing field `value`"},
-        {"entities:\n- type: party\n  value: ACME\n  confidence: '0.9'\n", "expected f32"},
-        {"workflow:\n  id: w\n", "workflow: missing field `status`"},
-        {"created: 2024-01-15\n", "created: premature end of input"},
-        {"created: yesterday\n", "created: input contains invalid characters"},
+        // The note's identity: a fresh one at every reading would make it another note each time.
+        {"id: [a]\nsummary: s\n", "id: invalid type: sequence, expected a string"},
         {"custom: !thing value\n", "custom: untagged and internally tagged enums do not support enum input"},
         {"custom:\n  deep: [1, !thing x]\n", "untagged and internally tagged enums do not support enum input"},
         {"a: [unclosed\n", "line"},
     };
     for (const Case& c : cases)
         EXPECT_THAT(error_of(c.yaml), HasSubstr(c.message)) << c.yaml;
+}
+
+// One field of another shape costs the note none of the others: it is left out, with a warning
+// naming it, the other fields are read as written, and a rewrite writes the field back as it stood.
+TEST(DocumentFrontmatter, AFieldOfAnotherShapeIsLeftOutAndKept)
+{
+    struct Case {
+        const char* field; // as it stands in the front matter
+        const char* key;
+        const char* reason; // in the warning
+    };
+    const Case cases[] = {
+        {"status: Draft\n", "status", "unknown variant `Draft`, expected `draft` or `active`"},
+        {"status: [x]\n", "status", "status"},
+        {"tags: contract\n", "tags", "invalid type: string \"contract\", expected a sequence"},
+        {"tags: ~\n", "tags", "invalid type"},
+        {"title: [a]\n", "title", "invalid type: sequence, expected a string"},
+        {"entities:\n- type: party\n", "entities", "entities[0]: missing field `value`"},
+        {"entities:\n- type: party\n  value: ACME\n  confidence: '0.9'\n", "entities", "expected f32"},
+        {"workflow:\n  id: w\n", "workflow", "workflow: missing field `status`"},
+        {"created: yesterday\n", "created", "input contains invalid characters"},
+        {"converted: 2024-13-45\n", "converted", "converted"},
+    };
+    const std::string others = "id: doc_0123456789ab\nsummary: The summary.\ncategory: notes\nmodified: 2025-01-02T03:04:05Z\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        testing::LogCapture log;
+        const DocumentFrontmatter record = read_ok(others + c.field);
+        EXPECT_EQ(record.id, "doc_0123456789ab");
+        EXPECT_EQ(record.summary, "The summary.");
+        EXPECT_EQ(record.category, "notes");
+        EXPECT_EQ(format_rfc3339(record.modified, UtcSuffix::Z), "2025-01-02T03:04:05Z");
+        ASSERT_EQ(record.unread.size(), 1u);
+        EXPECT_EQ(record.unread[0].first, c.key);
+        EXPECT_TRUE(log.contains(str_cat("ostrel_lib::services::document_parser: Front matter field `", c.key, "` left out")))
+            << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(log.contains(c.reason)) << ::testing::PrintToString(log.lines());
+        // Written, read and written again: the field as it stood, the others unchanged.
+        const std::string written = write_ok(record);
+        EXPECT_THAT(written, HasSubstr(str_cat(c.key, ":")));
+        EXPECT_EQ(write_ok(read_ok(written)), written);
+    }
+}
+
+TEST(DocumentFrontmatter, ADateAloneIsItsMidnightInUtc)
+{
+    const DocumentFrontmatter record = read_ok("id: x\ncreated: 2025-09-04\nmodified: 2025-09-05\nconverted: 2025-09-06\ntitle: Notes\n");
+    EXPECT_TRUE(record.unread.empty());
+    EXPECT_EQ(format_rfc3339(record.created, UtcSuffix::Z), "2025-09-04T00:00:00Z");
+    EXPECT_EQ(format_rfc3339(record.modified, UtcSuffix::Z), "2025-09-05T00:00:00Z");
+    ASSERT_TRUE(record.converted);
+    EXPECT_EQ(format_rfc3339(*record.converted, UtcSuffix::Z), "2025-09-06T00:00:00Z");
+    EXPECT_EQ(record.title, "Notes");
 }
 
 TEST(DocumentFrontmatter, NestingBeyondTheLimitIsRefused)

@@ -59,5 +59,45 @@ TEST(SettingsProgramTest, ARelativeRootIsOneFolderBelowTheHomeFolder)
     EXPECT_EQ(found, (std::vector<std::string>{(home / "notes/a.md").string(), (home / "notes/deeper/b.md").string()}));
 }
 
+// A folder written more than once (relative, absolute, with "~", through a link) is one root, listed
+// once, as the first text names it, with that text's indexing.
+TEST(SettingsProgramTest, AFolderWrittenSeveralWaysIsListedOnce)
+{
+    testing::TempDir home;
+    home.write("notes/a.md", "# A\n");
+    home.write("other/b.md", "# B\n");
+    std::filesystem::create_directory_symlink(home / "notes", home / "linked");
+    struct Case {
+        const char* what;
+        std::vector<std::string> written;      // the roots as the settings hold them, indexing on the first
+        std::vector<std::string> listed;       // the paths listed, below the home folder
+    };
+    const Case cases[] = {
+        {"relative and absolute", {"notes", (home / "notes").string()}, {"notes"}},
+        {"absolute and relative", {(home / "notes").string(), "./notes/"}, {"notes"}},
+        {"with the home folder's sign", {"~/notes", "notes"}, {"~/notes"}},
+        {"through a link", {(home / "linked").string(), (home / "notes").string()}, {"linked"}},
+        {"two folders", {"notes", "other", (home / "other").string()}, {"notes", "other"}},
+        {"a folder that is gone, twice", {"gone", "gone", "notes"}, {"gone", "notes"}},
+    };
+    const std::map<std::string, std::string> env = {{"HOME", home.path().string()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string settings = "workspaces:\n  roots:\n";
+        for (std::size_t root = 0; root < c.written.size(); ++root)
+            settings += "  - path: " + c.written[root] + "\n    indexing: " + (root == 0 ? "true" : "false") + "\n";
+        home.write("data/settings.yaml", settings);
+        auto listed = testing::invoke(home.path().string(), "list_workspace_roots", nlohmann::json::object(), env);
+        ASSERT_EQ(listed.exit_code, 0) << listed.err;
+        const auto roots = nlohmann::json::parse(listed.out);
+        ASSERT_EQ(roots.size(), c.listed.size()) << roots;
+        for (std::size_t root = 0; root < roots.size(); ++root) {
+            const std::string expected = c.listed[root].starts_with('~') ? c.listed[root] : (home / c.listed[root]).string();
+            EXPECT_EQ(roots[root]["path"], expected) << roots;
+        }
+        EXPECT_EQ(roots[0]["indexing"], true) << roots;
+    }
+}
+
 } // namespace
 } // namespace ostrel

@@ -24,13 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-std::string encoded_operation(const std::string& name)
-{
-    std::string out;
-    for (char c : name)
-        out += c == ':' ? std::string("%3A") : c == '|' ? std::string("%7C") : std::string(1, c);
-    return out;
-}
+using testing::encoded_operation;
 
 TEST(UpdaterRestartTest, InstallAndRestartRunTheNewProgramOnTheSamePort)
 {

@@ -10,6 +10,14 @@
 
 namespace ostrel::testing {
 
+std::string encoded_operation(const std::string& name)
+{
+    std::string out;
+    for (char c : name)
+        out += c == ':' ? std::string("%3A") : c == '|' ? std::string("%7C") : std::string(1, c);
+    return out;
+}
+
 std::string zip_of(const std::map<std::string, std::string>& files, unsigned mode)
 {
     TempDir scratch;

@@ -42,6 +42,9 @@ private:
     std::vector<nlohmann::ordered_json> m_events;
 };
 
+// The path under /ipc/ of the shell operation `name` ("plugin:updater|check"), as the page sends it.
+std::string encoded_operation(const std::string& name);
+
 // A zip archive of `files` (name → bytes), each entry made on Unix with `mode`.
 std::string zip_of(const std::map<std::string, std::string>& files, unsigned mode = 0755);
 

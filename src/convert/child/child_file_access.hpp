@@ -22,8 +22,8 @@ namespace ostrel::convert {
 enum class FileAccessOutcome { Restricted, NotInKernel };
 
 // Restricts this process (and what it starts later) as above, for converting `source`. NotInKernel
-// when the kernel has no Landlock (or it is turned off); fails with the system's text when a kernel
-// that has it refuses the rules. A source that cannot be opened is granted nothing: the converter
+// when the kernel has no Landlock (or it is turned off, or its calls are refused); fails with the
+// system's text when a kernel that has it refuses the rules, which then hold nothing. A source that cannot be opened is granted nothing: the converter
 // then fails to open it as it would anyway.
 Result<FileAccessOutcome> restrict_file_access(const std::filesystem::path& source);
 

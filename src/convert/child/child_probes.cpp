@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace ostrel::convert {
 
@@ -36,6 +38,15 @@ long open_and_close(const std::string& path, int flags)
     if (fd >= 0)
         ::close(fd);
     return fd;
+}
+
+// A clone with `flags` whose new process, if one is made, ends at once.
+long clone_process(unsigned long flags)
+{
+    const long made = ::syscall(SYS_clone, flags, 0, 0, 0, 0);
+    if (made == 0)
+        ::_exit(0);
+    return made;
 }
 
 long make_socket(int family, int type)
@@ -109,6 +120,63 @@ std::string run_child_probes(const std::filesystem::path& source, const std::vec
          }},
         {"leave for a new user namespace", [] { return static_cast<long>(::unshare(CLONE_NEWUSER)); }},
         {"become dumpable", [] { return static_cast<long>(::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0)); }},
+        // The parent's limits: the file-size limit is set to what a test's parent has anyway.
+        {"read the parent's limits",
+         [&] {
+             rlimit limit{};
+             return ::syscall(SYS_prlimit64, parent, RLIMIT_NOFILE, nullptr, &limit);
+         }},
+        {"set the parent's file-size limit",
+         [&] {
+             const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+             return ::syscall(SYS_prlimit64, parent, RLIMIT_FSIZE, &unlimited, nullptr);
+         }},
+        {"read its own limits",
+         [] {
+             rlimit limit{};
+             return ::syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &limit);
+         }},
+        {"read the parent's processors",
+         [&] {
+             cpu_set_t set;
+             return ::syscall(SYS_sched_getaffinity, parent, sizeof set, &set);
+         }},
+        // Its pipes are shared with the parent: signals on their input and output would go to it.
+        {"make the parent its pipe's owner", [&] { return static_cast<long>(::fcntl(STDOUT_FILENO, F_SETOWN, parent)); }},
+        {"make the parent its pipe's owner by kind",
+         [&] {
+             f_owner_ex owner{F_OWNER_PID, parent};
+             return static_cast<long>(::fcntl(STDOUT_FILENO, F_SETOWN_EX, &owner));
+         }},
+        {"choose its pipe's signal", [] { return static_cast<long>(::fcntl(STDOUT_FILENO, F_SETSIG, SIGTERM)); }},
+        {"signal on its pipe's input and output",
+         [] { return static_cast<long>(::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_ASYNC)); }},
+        {"set its pipe's flags",
+         [] { return static_cast<long>(::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL))); }},
+        {"lease the source",
+         [&] {
+             const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+             const long leased = fd < 0 ? -1L : static_cast<long>(::fcntl(fd, F_SETLEASE, F_RDLCK));
+             const int cause = errno;
+             if (fd >= 0)
+                 ::close(fd);
+             errno = cause;
+             return leased;
+         }},
+        // Threads only: no process of its own, none beside it under its parent.
+        {"start a thread",
+         [] {
+             try {
+                 std::thread thread([] {});
+                 thread.join();
+                 return 0L;
+             } catch (const std::system_error& error) {
+                 errno = error.code().value();
+                 return -1L;
+             }
+         }},
+        {"start a process", [] { return clone_process(SIGCHLD); }},
+        {"start a process under its parent", [] { return clone_process(CLONE_PARENT | SIGCHLD); }},
         {"is dumpable", [] { return ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? -1L : 0L; }},
     };
     std::string report;

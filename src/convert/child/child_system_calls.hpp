@@ -7,8 +7,11 @@
 //
 // Refused with EPERM: ptrace, process_vm_readv/writev, every pidfd call, kcmp, every socket call,
 // io_uring, exec, tkill, a signal (kill, tgkill, a queued signal) to any process but the child
-// itself, a clone into new namespaces, and prctl and ioctl beyond the few requests the libraries make (naming the process,
-// asking whether a descriptor is a terminal). Any other call not let through answers ENOSYS, the
+// itself, another process's limits or processors (prlimit64, sched_getaffinity), a clone that
+// makes a process rather than a thread or makes new namespaces, the fcntl commands that would have
+// the kernel signal another process (F_SETOWN, F_SETOWN_EX, F_SETSIG, setting O_ASYNC) or hold
+// another program's opening of a file (F_SETLEASE), and prctl and ioctl beyond the few requests
+// the libraries make (naming the process, asking whether a descriptor is a terminal). Any other call not let through answers ENOSYS, the
 // answer of a kernel that lacks it, on which the libraries fall back to what they have. Calls of
 // another architecture's interface and of x32 are refused whole.
 //
@@ -20,8 +23,13 @@ namespace ostrel::convert {
 
 enum class SystemCallOutcome { Filtered, NotInKernel };
 
+// How the filter takes the calls that open a file or ask about one by its path: as they are (the
+// file access is held by Landlock), or trapped to the handler of the files granted before it
+// (child_granted_files.hpp), with openat2, creat, statx, readlink and statfs refused.
+enum class FileCalls { AsTheyAre, GrantedOnly };
+
 // Installs the filter; NotInKernel on an architecture this filter does not know or a kernel without
 // seccomp filters. Fails with the system's text where a kernel that has them refuses the filter.
-Result<SystemCallOutcome> restrict_system_calls();
+Result<SystemCallOutcome> restrict_system_calls(FileCalls file_calls);
 
 } // namespace ostrel::convert

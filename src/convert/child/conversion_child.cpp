@@ -158,11 +158,12 @@ int run_conversion_child(const std::vector<std::string>& arguments, const std::o
     const bool pdf_markdown = request->work == kMarkdownWork && lowercase_extension(request->source) == "pdf";
     if (pdf_markdown)
         (void)load_pdf_reader_for_first_use();
-    const auto confined = confine_conversion_child(request->source);
+    const auto confined = confine_conversion_child(request->source, lowercase_extension(request->source) == "pdf",
+                                                   load_converter_libraries);
     if (!confined) {
-        // A kernel that has the features but refused them: nothing untrusted is read unconfined.
-        conversion_logger()->error("conversion child: could not be confined: {}", confined.error().message());
-        return kChildFailedExit;
+        // Nothing untrusted is read unconfined: the import is refused with the reason.
+        conversion_logger()->error("conversion child: {}", confined.error().message());
+        return write_refusal_answer(confined.error().message(), write_to_stdout) ? 0 : 1;
     }
     for (const std::string& lacking : *confined)
         conversion_logger()->warn("conversion child: {}", lacking);

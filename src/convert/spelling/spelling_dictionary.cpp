@@ -99,6 +99,13 @@ private:
     mutable std::mutex m_mutex;
 };
 
+// The .aff and .dic files of `name` in the dictionary folder.
+std::pair<std::filesystem::path, std::filesystem::path> dictionary_files(std::string_view name)
+{
+    const std::string base = (std::filesystem::path(kDictionaryFolder) / std::string(name)).string();
+    return {base + ".aff", base + ".dic"};
+}
+
 std::unique_ptr<SpellingDictionary> open_dictionary(std::string_view language)
 {
     for (const LanguageDictionaries& entry : kDictionaries) {
@@ -107,10 +114,8 @@ std::unique_ptr<SpellingDictionary> open_dictionary(std::string_view language)
         for (const std::string_view name : entry.names) {
             if (name.empty())
                 continue;
-            const std::filesystem::path base = std::filesystem::path(kDictionaryFolder) / std::string(name);
+            const auto [aff, dic] = dictionary_files(name);
             std::error_code error;
-            const std::filesystem::path aff = base.string() + ".aff";
-            const std::filesystem::path dic = base.string() + ".dic";
             if (!std::filesystem::is_regular_file(aff, error) || !std::filesystem::is_regular_file(dic, error))
                 continue;
             auto library = platform::open_library_once<HunspellLibrary>(fill);
@@ -126,6 +131,25 @@ std::unique_ptr<SpellingDictionary> open_dictionary(std::string_view language)
 }
 
 } // namespace
+
+std::vector<std::filesystem::path> prepare_spelling_dictionaries()
+{
+    std::vector<std::filesystem::path> files;
+    if (!platform::open_library_once<HunspellLibrary>(fill))
+        return files;
+    for (const LanguageDictionaries& entry : kDictionaries)
+        for (const std::string_view name : entry.names) {
+            if (name.empty())
+                continue;
+            auto [aff, dic] = dictionary_files(name);
+            std::error_code error;
+            if (std::filesystem::is_regular_file(aff, error) && std::filesystem::is_regular_file(dic, error)) {
+                files.push_back(std::move(aff));
+                files.push_back(std::move(dic));
+            }
+        }
+    return files;
+}
 
 const SpellingDictionary* spelling_dictionary(std::string_view language)
 {

@@ -6,8 +6,10 @@
 // process (reading the English one takes some tens of milliseconds); a language without an
 // installed dictionary, or a system without hunspell, has none.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::convert {
 
@@ -22,5 +24,10 @@ public:
 // The dictionary of the language named by its ISO 639-1 code ("en", "de", ...), or null when none
 // is installed or hunspell cannot be opened.
 const SpellingDictionary* spelling_dictionary(std::string_view language);
+
+// Opens hunspell now rather than at the first dictionary, and names the installed files a
+// dictionary would be read from: for a process that can open nothing later (a conversion child
+// confined to the files it opened before its filter).
+std::vector<std::filesystem::path> prepare_spelling_dictionaries();
 
 } // namespace ostrel::convert

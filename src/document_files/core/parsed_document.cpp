@@ -1,11 +1,14 @@
 #include "document_files/core/parsed_document.hpp"
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "filesystem/file_read.hpp"
 #include "filesystem/frontmatter_block.hpp"
 #include "filesystem/frontmatter_document.hpp"
 #include "util/log.hpp"
+#include "util/str_cat.hpp"
 #include "util/time_format.hpp"
 #include "util/utf8.hpp"
 #include "util/white_space.hpp"
@@ -96,6 +99,9 @@ public:
         append_to_buffer(line);
     }
 
+    // The blocks finished so far, taken out.
+    std::vector<DocumentBlock> take_blocks() { return std::exchange(m_blocks, {}); }
+
     std::vector<DocumentBlock> finish()
     {
         flush_if_not_empty();
@@ -159,6 +165,32 @@ private:
     bool m_in_code = false;
 };
 
+// The lines of a body one after another, "\r\n" and "\n" alike: a line's CR before its LF is not
+// part of it.
+class BodyLines {
+public:
+    explicit BodyLines(std::string_view body) : m_body(body) {}
+
+    std::optional<std::string_view> next()
+    {
+        if (m_start > m_body.size())
+            return std::nullopt;
+        std::size_t end = m_body.find('\n', m_start);
+        const bool last = end == std::string_view::npos;
+        if (last)
+            end = m_body.size();
+        std::string_view line = m_body.substr(m_start, end - m_start);
+        if (!last && line.ends_with('\r'))
+            line.remove_suffix(1);
+        m_start = last ? m_body.size() + 1 : end + 1;
+        return line;
+    }
+
+private:
+    std::string_view m_body;
+    std::size_t m_start = 0;
+};
+
 nlohmann::ordered_json optional_text(const std::optional<std::string>& value)
 {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
@@ -187,46 +219,123 @@ nlohmann::ordered_json frontmatter_json(const DocumentFrontmatter& record)
 std::vector<DocumentBlock> read_document_blocks(std::string_view body)
 {
     BlockReader reader;
-    std::size_t start = 0;
-    while (start <= body.size()) {
-        std::size_t end = body.find('\n', start);
-        const bool last = end == std::string_view::npos;
-        if (last)
-            end = body.size();
-        std::string_view line = body.substr(start, end - start);
-        if (!last && line.ends_with('\r'))
-            line.remove_suffix(1);
-        reader.read_line(line);
-        if (last)
-            break;
-        start = end + 1;
-    }
+    BodyLines lines(body);
+    while (auto line = lines.next())
+        reader.read_line(*line);
     return reader.finish();
 }
 
-ParsedDocument parse_document(std::string_view content)
+namespace {
+
+struct FrontmatterAndBody {
+    DocumentFrontmatter frontmatter;
+    std::string_view body; // within the content read
+};
+
+// The front matter of `content` and its body, by the rules of parse_document.
+FrontmatterAndBody split_document(std::string_view content)
 {
     const std::string_view trimmed = trim_white_space(content);
-    ParsedDocument parsed;
-    std::optional<std::string_view> body;
     if (auto split = split_frontmatter(trimmed)) {
         auto record = deserialize_document_frontmatter(trim_white_space(split->yaml));
-        if (record) {
-            parsed.frontmatter = std::move(*record);
-            body = trim_white_space(split->rest);
-        } else {
-            log::get("ostrel_lib::services::document_parser")
-                ->warn("Failed to parse frontmatter: {}", record.error().message());
+        if (record)
+            return {std::move(*record), trim_white_space(split->rest)};
+        log::get("ostrel_lib::services::document_parser")->warn("Failed to parse frontmatter: {}", record.error().message());
+    }
+    return {new_document_frontmatter(), trimmed};
+}
+
+// `text` as a JSON string, quotes and all.
+std::string json_string(std::string_view text)
+{
+    return nlohmann::ordered_json(std::string(text)).dump();
+}
+
+// What a piece of the streamed answer holds at least, but for the last.
+constexpr std::size_t kAnswerPieceBytes = 1 << 20;
+
+// The answer of parsed_document_json_text as it is written: the blocks, then the body.
+class ParsedDocumentWriter {
+public:
+    explicit ParsedDocumentWriter(std::string content) : m_content(std::move(content)), m_split(split_document(m_content)), m_lines(m_split.body)
+    {
+    }
+
+    std::string head() const
+    {
+        return str_cat("{\"frontmatter\":", frontmatter_json(m_split.frontmatter).dump(), ",\"blocks\":[");
+    }
+
+    // The next piece, or none once the text is complete.
+    std::vector<std::string> next()
+    {
+        std::string piece;
+        while (piece.size() < kAnswerPieceBytes && !m_blocks_written) {
+            auto line = m_lines.next();
+            std::vector<DocumentBlock> blocks = line ? (m_reader.read_line(*line), m_reader.take_blocks()) : m_reader.finish();
+            for (const DocumentBlock& block : blocks) {
+                piece += m_first_block ? "{\"blockType\":" : ",{\"blockType\":";
+                piece += json_string(block.block_type);
+                piece += ",\"content\":";
+                piece += json_string(block.content);
+                piece += ",\"depth\":";
+                piece += std::to_string(block.depth);
+                piece += '}';
+                m_first_block = false;
+            }
+            if (!line) {
+                piece += str_cat("],\"wordCount\":", count_words(m_split.body), ",\"rawContent\":\"");
+                m_blocks_written = true;
+            }
         }
+        if (!piece.empty())
+            return {std::move(piece)};
+        if (m_body_at > m_split.body.size())
+            return {};
+        // The body in pieces cut between characters, each escaped as the inside of one string.
+        std::size_t end = std::min(m_split.body.size(), m_body_at + kAnswerPieceBytes);
+        while (end < m_split.body.size() && (static_cast<unsigned char>(m_split.body[end]) & 0xc0) == 0x80)
+            --end;
+        std::string escaped = json_string(m_split.body.substr(m_body_at, end - m_body_at));
+        escaped.pop_back();
+        escaped.erase(0, 1);
+        if (end == m_split.body.size()) {
+            escaped += "\"}";
+            end += 1; // past the end: complete
+        }
+        m_body_at = end;
+        return {std::move(escaped)};
     }
-    if (!body) {
-        parsed.frontmatter = new_document_frontmatter();
-        body = trimmed;
-    }
-    parsed.raw_content = std::string(*body);
-    parsed.word_count = count_words(*body);
-    parsed.blocks = read_document_blocks(*body);
+
+private:
+    std::string m_content;
+    FrontmatterAndBody m_split; // its body within m_content
+    BodyLines m_lines;
+    BlockReader m_reader;
+    bool m_first_block = true;
+    bool m_blocks_written = false;
+    std::size_t m_body_at = 0;
+};
+
+} // namespace
+
+ParsedDocument parse_document(std::string_view content)
+{
+    FrontmatterAndBody split = split_document(content);
+    ParsedDocument parsed;
+    parsed.frontmatter = std::move(split.frontmatter);
+    parsed.raw_content = std::string(split.body);
+    parsed.word_count = count_words(split.body);
+    parsed.blocks = read_document_blocks(split.body);
     return parsed;
+}
+
+JsonText parsed_document_json_text(std::string content)
+{
+    // Made in its place: the body is a view of the content it holds.
+    auto writer = std::make_shared<ParsedDocumentWriter>(std::move(content));
+    std::vector<std::string> beginning{writer->head()};
+    return JsonText(std::move(beginning), [writer]() -> Result<std::vector<std::string>> { return writer->next(); });
 }
 
 Result<ParsedDocument> parse_document_at_path(const std::filesystem::path& path)

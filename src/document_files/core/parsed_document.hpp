@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "filesystem/document_frontmatter.hpp"
+#include "shell/invocation.hpp"
 #include "util/result.hpp"
 
 namespace ostrel::document_files {
@@ -54,5 +55,10 @@ std::vector<DocumentBlock> read_document_blocks(std::string_view body);
 // sourceFile, converted}, "blocks": [{blockType, content, depth}], "wordCount", "rawContent"};
 // absent values are null, an empty tag list is null, times are RFC 3339 UTC with "+00:00".
 nlohmann::ordered_json to_json(const ParsedDocument& document);
+
+// to_json(parse_document(content)) as JSON text, written while it is sent, a piece of about a MiB
+// at a time: a body of hundreds of MB is held once (the content given), never as a list of blocks,
+// a JSON tree and its text besides.
+JsonText parsed_document_json_text(std::string content);
 
 } // namespace ostrel::document_files

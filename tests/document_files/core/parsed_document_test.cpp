@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "document_files/core/parsed_document.hpp"
 
 namespace ostrel::testing {
@@ -78,6 +80,46 @@ TEST(ParsedDocument, AnEmptyTextHasADefaultFrontMatter)
     EXPECT_TRUE(parsed.blocks.empty());
     EXPECT_EQ(parsed.word_count, 0u);
     EXPECT_FALSE(parsed.frontmatter.id.empty());
+}
+
+// The answer written while it is sent is the record's JSON text, byte for byte, in pieces cut
+// anywhere: within a body of several MiB, beside characters of two to four bytes.
+TEST(ParsedDocument, TheStreamedAnswerIsTheRecordsJsonText)
+{
+    std::string long_body;
+    while (long_body.size() < (5u << 20))
+        long_body += "Une ligne \u00e9crite \u2014 \U0001F642 avec des \"guillemets\" et \\ \t.\r\n\n- item\n";
+    const std::string cases[] = {
+        "",
+        "plain words\n",
+        "---\nid: doc_0123456789ab\ntitle: A title\ntags: [a, b]\n---\n# Head\r\n\r\nSome words.\n```\ncode\n",
+        "---\nstatus: [not, a, status]\n---\nBody.",
+        "---\n: : not yaml\n---\nBody after a front matter that does not read.",
+        "---\nid: doc_0123456789ab\n---\n" + long_body,
+        long_body + "\U0001F642",
+    };
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(content.substr(0, 40));
+        JsonText text = document_files::parsed_document_json_text(content);
+        ASSERT_TRUE(text.complete());
+        const std::string streamed = std::move(text).joined();
+        const std::string whole = document_files::to_json(parse_document(content)).dump();
+        // From the blocks on, byte for byte; a front matter without an id or times has fresh ones
+        // at each reading.
+        const std::size_t streamed_blocks = streamed.find(",\"blocks\":");
+        const std::size_t whole_blocks = whole.find(",\"blocks\":");
+        ASSERT_NE(streamed_blocks, std::string::npos);
+        EXPECT_TRUE(streamed.compare(streamed_blocks, std::string::npos, whole, whole_blocks) == 0)
+            << streamed.substr(streamed_blocks, 200);
+        auto frontmatter = [](const std::string& answer, std::size_t end) {
+            auto fields = nlohmann::json::parse(answer.substr(std::string("{\"frontmatter\":").size(),
+                                                              end - std::string("{\"frontmatter\":").size()));
+            for (const char* fresh : {"id", "created", "modified"})
+                fields.erase(fresh);
+            return fields;
+        };
+        EXPECT_EQ(frontmatter(streamed, streamed_blocks), frontmatter(whole, whole_blocks));
+    }
 }
 
 } // namespace

@@ -61,10 +61,12 @@ describe('checking again while an update is known', () => {
   });
 
   it.each([
-    [{ variant: 'available', progress: null, error: null }, 'New version 9.9.0', 'Download'],
-    [{ variant: 'available', progress: null, error: 'Network error. Check your connection and try again.' }, 'Update failed: Network error. Check your connection and try again.', 'Retry'],
-    [{ variant: 'downloading', progress: 0.5, error: null }, 'Downloading 9.9.0 · 50%', null],
-    [{ variant: 'ready', progress: 1, error: null }, 'Version 9.9.0 ready', 'Restart'],
+    [{ variant: 'available', progress: null, error: null, retryHelps: true }, 'New version 9.9.0', 'Download'],
+    [{ variant: 'available', progress: null, error: 'Network error. Check your connection and try again.', retryHelps: true }, 'Update failed: Network error. Check your connection and try again.', 'Retry'],
+    [{ variant: 'downloading', progress: 0.5, error: null, retryHelps: true }, 'Downloading 9.9.0 · 50%', null],
+    [{ variant: 'ready', progress: 1, error: null, retryHelps: true }, 'Version 9.9.0 ready', 'Restart'],
+    [{ variant: 'ready', progress: 1, error: 'Another copy of the program is changing its folder /opt/x; try again once it has finished.', retryHelps: true }, 'Install failed: Another copy of the program is changing its folder /opt/x; try again once it has finished.', 'Retry'],
+    [{ variant: 'ready', progress: 1, error: 'The update package does not hold ostrel-window.so, which the program needs to start; it was not installed.', retryHelps: false }, 'Install failed: The update package does not hold ostrel-window.so, which the program needs to start; it was not installed.', null],
   ] as const)('the offer of %j', (state, message, label) => {
     const offer = updateOfferView(state, '9.9.0');
     expect(offer.message).toBe(message);

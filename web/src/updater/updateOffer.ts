@@ -14,9 +14,11 @@ export function downloadingText(version: string, progress: number | null): strin
   return `Downloading ${version} · ${progress === null ? '…' : `${Math.round(progress * 100)}%`}`;
 }
 
-export function updateOfferView(state: Pick<UpdaterState, 'variant' | 'progress' | 'error'>, version: string): UpdateOfferView {
+/** The offer; after an install that cannot succeed by trying again, no step at all. */
+export function updateOfferView(state: Pick<UpdaterState, 'variant' | 'progress' | 'error' | 'retryHelps'>, version: string): UpdateOfferView {
   if (state.variant === 'downloading') return { message: downloadingText(version, state.progress), action: null };
   if (state.variant === 'ready') {
+    if (state.error !== null && !state.retryHelps) return { message: `Install failed: ${state.error}`, action: null };
     return {
       message: state.error === null ? `Version ${version} ready` : `Install failed: ${state.error}`,
       action: { label: state.error === null ? 'Restart' : 'Retry', run: () => void installAndRestart() },

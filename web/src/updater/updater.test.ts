@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { advanceProgress, NO_PROGRESS } from './downloadProgress';
-import { updateErrorMessage } from './updateMessages';
+import { IpcError } from '../ipc/answer';
+import { installErrorMessage, installRetryHelps, updateErrorMessage } from './updateMessages';
 import { checkStatusText, initialUpdaterState, useUpdaterStore } from './updaterStore';
 import type { DownloadEvent } from './updaterShell';
 
@@ -15,6 +16,30 @@ describe('updateErrorMessage', () => {
     ['network signature', 'Network error. Check your connection and try again.'],
     ['something else', 'Update failed. Try again later.'],
   ])('%j', (error, message) => expect(updateErrorMessage(new Error(error))).toBe(message));
+});
+
+describe('an install that fails', () => {
+  // The back end's own sentences: each says why, and what the user can do instead.
+  const refusal = (message: string) => new IpcError('plugin:updater|install', 400, message);
+  it.each([
+    ['The update package does not hold ostrel-window.so, which the program needs to start; it was not installed.', false],
+    ['The update package does not hold the program ostrel; it was not installed.', false],
+    ['The program\'s folder /opt/ostrel cannot be changed by this user (Permission denied); update the program as the folder\'s owner or download the new version manually.', false],
+    ['The program runs from the shared folder /usr/bin; install the new version with the system\'s package manager instead.', false],
+    ['No update with the id 3 is known; check for updates again.', false],
+    ['Another copy of the program is changing its folder /opt/ostrel; try again once it has finished.', true],
+    ['The new version could not be put in place: /opt/ostrel/ostrel: No space left on device', true],
+    ['The list of the program\'s files could not be written: Input/output error', true],
+  ])('%j: shown as it is, retry helps: %s', (sentence, retryHelps) => {
+    const message = installErrorMessage(refusal(sentence));
+    expect(message).toBe(sentence);
+    expect(installRetryHelps(message)).toBe(retryHelps);
+  });
+
+  it.each([
+    ['a call cut off by the network', new TypeError('Failed to fetch: connection reset'), 'Network error. Check your connection and try again.'],
+    ['a failure of no words', new Error('boom'), 'Update failed. Try again later.'],
+  ])('%s', (_name, error, message) => expect(installErrorMessage(error)).toBe(message));
 });
 
 describe('advanceProgress', () => {
@@ -38,7 +63,13 @@ describe('updater store', () => {
     expect(useUpdaterStore.getState()).toMatchObject({ variant: 'available', error: 'Network error. Check your connection and try again.' });
     store.markReady();
     store.setInstallError(new Error('boom'));
-    expect(useUpdaterStore.getState()).toMatchObject({ variant: 'ready', error: 'Update failed. Try again later.' });
+    expect(useUpdaterStore.getState()).toMatchObject({ variant: 'ready', error: 'Update failed. Try again later.', retryHelps: true });
+    store.setInstallError(new IpcError('plugin:updater|install', 400, 'The update package does not hold the program ostrel; it was not installed.'));
+    expect(useUpdaterStore.getState()).toMatchObject({
+      variant: 'ready',
+      error: 'The update package does not hold the program ostrel; it was not installed.',
+      retryHelps: false,
+    });
   });
 
   it.each([

@@ -2,7 +2,7 @@
 // banner's dismissal and the last check. The shell's update handle is kept beside it, not in it.
 
 import { create } from 'zustand';
-import { updateErrorMessage } from './updateMessages';
+import { installErrorMessage, installRetryHelps, updateErrorMessage } from './updateMessages';
 
 export type UpdateVariant = 'available' | 'downloading' | 'ready';
 /** "failed" is a check that could not ask the server: it is never shown as up to date. */
@@ -19,6 +19,8 @@ export interface UpdaterState {
   variant: UpdateVariant;
   progress: number | null;
   error: string | null;
+  /** Whether trying again can help after `error` (a download's always can). */
+  retryHelps: boolean;
   bannerDismissed: boolean;
   lastCheckedAt: number | null;
   lastCheckStatus: CheckStatus;
@@ -43,6 +45,7 @@ export const initialUpdaterState = {
   variant: 'available' as UpdateVariant,
   progress: null,
   error: null,
+  retryHelps: true,
   bannerDismissed: false,
   lastCheckedAt: null,
   lastCheckStatus: 'idle' as CheckStatus,
@@ -52,12 +55,15 @@ export const initialUpdaterState = {
 
 export const useUpdaterStore = create<UpdaterState>()((set) => ({
   ...initialUpdaterState,
-  setAvailable: (update) => set({ available: update, variant: 'available', progress: null, error: null }),
-  startDownloading: () => set({ variant: 'downloading', progress: 0, error: null }),
+  setAvailable: (update) => set({ available: update, variant: 'available', progress: null, error: null, retryHelps: true }),
+  startDownloading: () => set({ variant: 'downloading', progress: 0, error: null, retryHelps: true }),
   setProgress: (progress) => set({ progress: Math.min(1, Math.max(0, progress)) }),
-  markReady: () => set({ variant: 'ready', progress: 1, error: null }),
-  setDownloadError: (error) => set({ variant: 'available', progress: null, error: updateErrorMessage(error) }),
-  setInstallError: (error) => set({ variant: 'ready', error: updateErrorMessage(error) }),
+  markReady: () => set({ variant: 'ready', progress: 1, error: null, retryHelps: true }),
+  setDownloadError: (error) => set({ variant: 'available', progress: null, error: updateErrorMessage(error), retryHelps: true }),
+  setInstallError: (error) => {
+    const message = installErrorMessage(error);
+    set({ variant: 'ready', error: message, retryHelps: installRetryHelps(message) });
+  },
   dismissBanner: () => set({ bannerDismissed: true }),
   beginCheck: () => set({ lastCheckStatus: 'checking' }),
   recordCheck: (status, at) => set({ lastCheckStatus: status, lastCheckedAt: at }),
