@@ -77,6 +77,10 @@ std::vector<FontOption> options_of(const std::array<FontRow, N>& table)
 
 } // namespace
 
+std::span<const std::string_view> editor_content_widths() { return kContentWidths; }
+
+std::span<const std::string_view> editor_themes() { return kThemes; }
+
 EditorSettings default_editor_settings()
 {
     EditorSettings settings;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -57,11 +58,18 @@ inline constexpr Field<EditorSettings, Value> kEditorSettingsFields[] = {
 template <>
 struct RecordFields<EditorSettings> {
     static constexpr std::string_view expected = "struct EditorSettings";
+    // The page's type of an update, which names only the fields it changes
+    // (web/src/ipc/editorSettingsRecord.ts is generated from this table).
+    static constexpr std::string_view page_type = "Partial<EditorSettingsRecord>";
     template <class Value> static constexpr const auto& table() { return kEditorSettingsFields<Value>; }
 };
 
 // A new record: the per-key defaults at version 2.
 EditorSettings default_editor_settings();
+
+// The widths and the themes a record may hold, in the order the refusals list them.
+std::span<const std::string_view> editor_content_widths();
+std::span<const std::string_view> editor_themes();
 
 // Nothing when the record may be saved, else the refusal: the width is checked first
 // ("invalid content_width 'Wide' (expected one of: narrow, default, wide, full)"), then the theme
