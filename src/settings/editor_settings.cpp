@@ -227,4 +227,11 @@ Result<EditorSettings> decode_json(const nlohmann::ordered_json& value, std::typ
     return json::read_record(value, "struct EditorSettings", kEditorSettingsFields<nlohmann::ordered_json>);
 }
 
+Result<EditorSettings> changed_editor_settings(EditorSettings stored, const nlohmann::ordered_json& change)
+{
+    OSTREL_TRY_VOID(json::read_fields(change, "struct EditorSettings", kEditorSettingsFields<nlohmann::ordered_json>, stored,
+                                      json::RecordForm::Object));
+    return stored;
+}
+
 } // namespace ostrel

@@ -124,8 +124,11 @@ nlohmann::ordered_json to_json(const EditorSettings& settings);
 nlohmann::ordered_json editor_settings_view(const EditorSettings& settings);
 
 // The page's form: an object by exact key (unknown keys ignored, a missing key its per-key
-// default, null refused everywhere) or an array of the values in declaration order (missing
-// trailing values take their defaults, surplus ones are refused).
+// default, null refused everywhere); any other value is refused.
 Result<EditorSettings> decode_json(const nlohmann::ordered_json& value, std::type_identity<EditorSettings>);
+
+// `stored` with the fields `change` names set to its values, in the page's form; every field it
+// does not name keeps its stored value. Refused as decode_json refuses.
+Result<EditorSettings> changed_editor_settings(EditorSettings stored, const nlohmann::ordered_json& change);
 
 } // namespace ostrel

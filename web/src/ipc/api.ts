@@ -144,7 +144,7 @@ export const ostrelsUi = {
 
 export const editorSettings = {
   get: () => commands.get_editor_settings(),
-  update: (settings: object) => commands.update_editor_settings({ settings }),
+  update: (settings: CommandArgs['update_editor_settings']['settings']) => commands.update_editor_settings({ settings }),
   getAvailableFonts: () => commands.get_available_fonts(),
 };
 
