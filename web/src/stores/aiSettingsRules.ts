@@ -18,6 +18,10 @@ export const PROSE_FONTS: readonly ProseFont[] = SETTING_CHOICES.proseFont;
 /** The settings of the AI section, by their page names. */
 type AiSettingName = Exclude<keyof typeof SETTING_KEYS, 'userInstructions'>;
 
+export const AI_SETTING_NAMES = (Object.keys(SETTING_KEYS) as (keyof typeof SETTING_KEYS)[]).filter(
+  (name): name is AiSettingName => name !== 'userInstructions',
+);
+
 export interface AiSettingsValues {
   activeProvider: ActiveProvider;
   llmMode: LlmMode;
@@ -44,7 +48,7 @@ export const AI_SETTINGS_DEFAULTS: AiSettingsValues = {
   checkForUpdates: true,
 };
 
-/** The stored texts of the nine keys (null: not stored) and the indexing switch's answer. */
+/** The stored texts of the AI settings (null: not stored) and the indexing switch's answer. */
 export type StoredAiSettings = { readonly [K in AiSettingName]: unknown } & { readonly indexingEnabled: unknown };
 
 const oneOf = <T extends string>(value: unknown, allowed: readonly T[]): T | undefined =>
