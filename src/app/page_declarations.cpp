@@ -109,11 +109,8 @@ std::string editor_settings_file()
     std::string text = generated_by("the editor settings' field table (src/settings/editor_settings.hpp)");
     text += "/** The editor settings as stored, its fields in the table's order. */\n";
     text += "export interface EditorSettingsRecord {\n";
-    std::vector<std::string_view> fields;
-    for (const auto& field : kEditorSettingsFields<nlohmann::ordered_json>) {
-        fields.push_back(field.name);
+    for (const auto& field : kEditorSettingsFields<nlohmann::ordered_json>)
         text += "  readonly " + std::string(field.name) + ": " + page_type_of_value(record.at(field.name)) + ";\n";
-    }
     text += "}\n\n";
     text += "/** What `get_editor_settings` answers: the record and the CSS families of its fonts. */\n";
     text += "export interface EditorSettingsView extends EditorSettingsRecord {\n";
@@ -121,9 +118,8 @@ std::string editor_settings_file()
         if (!record.contains(key))
             text += "  readonly " + key + ": " + page_type_of_value(value) + ";\n";
     text += "}\n\n";
-    text += "export const EDITOR_SETTINGS_FIELDS = [" + quoted_list(fields, ", ") + "] as const;\n\n";
+    text += "/** The widths of the text column a record may hold. */\n";
     text += "export type ContentWidth = " + quoted_list(editor_content_widths(), " | ") + ";\n";
-    text += "export type EditorTheme = " + quoted_list(editor_themes(), " | ") + ";\n";
     return text;
 }
 

@@ -79,8 +79,6 @@ std::vector<FontOption> options_of(const std::array<FontRow, N>& table)
 
 std::span<const std::string_view> editor_content_widths() { return kContentWidths; }
 
-std::span<const std::string_view> editor_themes() { return kThemes; }
-
 EditorSettings default_editor_settings()
 {
     EditorSettings settings;

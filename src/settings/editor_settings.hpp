@@ -67,9 +67,8 @@ struct RecordFields<EditorSettings> {
 // A new record: the per-key defaults at version 2.
 EditorSettings default_editor_settings();
 
-// The widths and the themes a record may hold, in the order the refusals list them.
+// The widths a record may hold, in the order the refusal lists them.
 std::span<const std::string_view> editor_content_widths();
-std::span<const std::string_view> editor_themes();
 
 // Nothing when the record may be saved, else the refusal: the width is checked first
 // ("invalid content_width 'Wide' (expected one of: narrow, default, wide, full)"), then the theme

@@ -21,7 +21,5 @@ export interface EditorSettingsView extends EditorSettingsRecord {
   readonly code_font_family: string;
 }
 
-export const EDITOR_SETTINGS_FIELDS = ['font_prose', 'font_code', 'font_code_ligatures', 'font_size', 'content_width', 'code_word_wrap', 'render_mermaid', 'theme', 'defaults_version'] as const;
-
+/** The widths of the text column a record may hold. */
 export type ContentWidth = 'narrow' | 'default' | 'wide' | 'full';
-export type EditorTheme = 'system' | 'light' | 'dark';
