@@ -1,17 +1,10 @@
 #include "app/command_call.hpp"
 
-#include <array>
 #include <algorithm>
 
 namespace ostrel {
 
 namespace {
-
-// The argument keys that carry file system paths, in every command that has them.
-constexpr std::array<std::string_view, 18> kPathKeys{
-    "path",       "paths",      "filePath",     "from",         "to",          "sourcePath",
-    "rootPath",   "targetRoot", "targetFolder", "relativePath", "defaultDir",  "defaultName",
-    "folderName", "mdPath",     "playbookPath", "virtualPath",  "directory",   "folder"};
 
 bool holds_nul(const nlohmann::ordered_json& value)
 {
@@ -28,6 +21,9 @@ bool holds_nul(const nlohmann::ordered_json& value)
 
 Result<std::string> CommandCall::take_text_arg(std::string_view key)
 {
+    if (m_probe)
+        return probed<std::string>(key, true);
+    OSTREL_TRY_VOID(check_declared(key, &kArgType<std::string>, true));
     auto member = OSTREL_TRY(find_member(key));
     if (!member)
         return fail(refusal(key, str_cat("command ", m_row.name, " missing required key ", key)));
@@ -35,6 +31,16 @@ Result<std::string> CommandCall::take_text_arg(std::string_view key)
         return fail(refusal(key, decode_value<std::string>(*member).error().message()));
     // The payload is this call's own (find_member only reads it).
     return std::move(const_cast<nlohmann::ordered_json*>(member)->get_ref<std::string&>());
+}
+
+Result<void> CommandCall::check_declared(std::string_view key, const ArgType* type, bool required) const
+{
+    const CommandArg* declared = m_row.find_arg(key);
+    if (!declared)
+        return fail("command `", m_row.name, "` reads the argument `", key, "`, which its row does not declare");
+    if ((type != declared->type && type != &kArgType<nlohmann::ordered_json>) || required != declared->required)
+        return fail("command `", m_row.name, "` reads the argument `", key, "` as another type than its row declares");
+    return ok();
 }
 
 Result<const nlohmann::ordered_json*> CommandCall::find_member(std::string_view key) const
@@ -51,7 +57,8 @@ Result<const nlohmann::ordered_json*> CommandCall::find_member(std::string_view 
     if (found == object->end())
         return static_cast<const nlohmann::ordered_json*>(nullptr);
     // No file system call can take such a path: it would stop at the NUL and name another file.
-    if (std::find(kPathKeys.begin(), kPathKeys.end(), key) != kPathKeys.end() && holds_nul(*found))
+    const CommandArg* declared = m_row.find_arg(key);
+    if (declared && declared->kind == ArgKind::Path && holds_nul(*found))
         return fail(refusal(key, "a path may not contain a NUL character"));
     return &*found;
 }
@@ -71,6 +78,13 @@ Result<const RawBytes*> CommandCall::raw_body() const
 
 Result<std::span<const std::uint8_t>> CommandCall::bytes_arg(std::string_view key, RawBytes& decoded) const
 {
+    if (m_probe) {
+        m_probe->read(m_row.find_arg(key), key, &kArgType<RawBytes>, true);
+        return std::span<const std::uint8_t>();
+    }
+    const CommandArg* declared = m_row.find_arg(key);
+    if (!declared || declared->kind != ArgKind::Bytes)
+        return fail("command `", m_row.name, "` reads the bytes `", key, "`, which its row does not declare");
     if (const auto* framed = std::get_if<ArgumentsWithBytes>(&m_invocation.payload)) {
         if (framed->arguments.contains(key))
             return fail(refusal(key, "the bytes are sent beside the arguments, not among them"));

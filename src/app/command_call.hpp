@@ -5,15 +5,21 @@
 // every argument first, in the command table's order, and only then act, so a refused call changes
 // nothing.
 //
-// An argument under a key that names a path ("path", "filePath", "from", "to", ...; see
-// command_call.cpp) whose text, or one of whose texts, holds a NUL character is refused as it is
-// decoded: "a path may not contain a NUL character".
+// A handler reads only the arguments its row declares, as the declared type (or as the JSON value
+// it is, `nlohmann::ordered_json`), with `arg` for a required one and `optional_arg` for an optional
+// one; any other read is a programming error, refused as "command `x` reads the argument `k`, which
+// its row does not declare" (or "... as another type than its row declares"), and a test holds
+// every handler to its row (tests/commands/command_reads_test.cpp).
+//
+// An argument the row declares as a path whose text, or one of whose texts, holds a NUL character
+// is refused as it is decoded: "a path may not contain a NUL character".
 
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "app/command_table.hpp"
 #include "shell/invocation.hpp"
@@ -22,10 +28,20 @@
 
 namespace ostrel {
 
+// Stands in for the page's arguments in the test that holds each handler's reads to its row: every
+// read is told to it with the declared argument it names (null for an undeclared key) and what was
+// asked, and it either returns, giving the handler a value made by default (or none, for a service
+// that was never registered), or throws to end the handler there.
+class ArgumentProbe {
+public:
+    virtual ~ArgumentProbe() = default;
+    virtual void read(const CommandArg* declared, std::string_view key, const ArgType* type, bool required) = 0;
+};
+
 class CommandCall {
 public:
-    CommandCall(App& app, const CommandRow& row, Invocation& invocation)
-        : m_app(app), m_row(row), m_invocation(invocation)
+    CommandCall(App& app, const CommandRow& row, Invocation& invocation, ArgumentProbe* probe = nullptr)
+        : m_app(app), m_row(row), m_invocation(invocation), m_probe(probe)
     {
     }
 
@@ -36,6 +52,9 @@ public:
     template <class T>
     Result<T> arg(std::string_view key) const
     {
+        if (m_probe)
+            return probed<T>(key, true);
+        OSTREL_TRY_VOID(check_declared(key, &kArgType<T>, true));
         auto member = OSTREL_TRY(find_member(key));
         if (!member)
             return fail(refusal(key, str_cat("command ", m_row.name, " missing required key ", key)));
@@ -54,6 +73,9 @@ public:
     template <class T>
     Result<std::optional<T>> optional_arg(std::string_view key) const
     {
+        if (m_probe)
+            return std::optional<T>(OSTREL_TRY(probed<T>(key, false)));
+        OSTREL_TRY_VOID(check_declared(key, &kArgType<T>, false));
         auto member = OSTREL_TRY(find_member(key));
         if (!member || member->is_null())
             return std::optional<T>{};
@@ -68,7 +90,7 @@ public:
     Result<std::shared_ptr<T>> require(std::string_view key) const
     {
         auto value = m_app.services().try_get<T>();
-        if (!value)
+        if (!value && !m_probe)
             return fail("service `", key, "` for command `", m_row.name, "` is not available yet");
         return value;
     }
@@ -90,13 +112,27 @@ public:
     }
 
 private:
+    // Fails unless the row declares `key` as `type` (or `type` is the JSON value itself) with that
+    // presence.
+    Result<void> check_declared(std::string_view key, const ArgType* type, bool required) const;
     // The payload member `key`: null when absent; an error when the payload is raw bytes.
     Result<const nlohmann::ordered_json*> find_member(std::string_view key) const;
     Error refusal(std::string_view key, std::string_view detail) const;
 
+    template <class T>
+    Result<T> probed(std::string_view key, bool required) const
+    {
+        m_probe->read(m_row.find_arg(key), key, &kArgType<T>, required);
+        if constexpr (std::is_default_constructible_v<T>)
+            return T{};
+        else
+            return fail("command ", m_row.name, " reads ", key, " as a type the probe cannot make");
+    }
+
     App& m_app;
     const CommandRow& m_row;
     Invocation& m_invocation;
+    ArgumentProbe* m_probe = nullptr;
 };
 
 } // namespace ostrel

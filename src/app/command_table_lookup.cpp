@@ -4,6 +4,14 @@
 
 namespace ostrel {
 
+const CommandArg* CommandRow::find_arg(std::string_view key) const
+{
+    for (const auto& declared : args)
+        if (declared.key == key)
+            return &declared;
+    return nullptr;
+}
+
 const CommandRow* find_command_row(std::string_view name)
 {
     static const auto index = [] {

@@ -35,6 +35,7 @@ ChatToolDefinition define_edit_document_tool()
     ChatToolDefinition tool;
     tool.name = "edit_document";
     tool.page_label = "Edit";
+    tool.result_may_stop_turn = true;
     tool.run = run_edit_document;
     tool.category = ToolCategory::Writing;
     tool.overview_text = "Batch replace/insert/delete operations";
@@ -101,6 +102,7 @@ ChatToolDefinition define_append_content_tool()
     ChatToolDefinition tool;
     tool.name = "append_content";
     tool.page_label = "Append";
+    tool.result_may_stop_turn = true;
     tool.run = run_append_content;
     tool.category = ToolCategory::Writing;
     tool.overview_text = "Add content at end of document";

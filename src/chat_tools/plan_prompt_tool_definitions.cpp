@@ -132,6 +132,7 @@ ChatToolDefinition define_update_plan_tool()
 ChatToolDefinition define_prompt_user_tool()
 {
     ChatToolDefinition tool = orchestration_tool("prompt_user", "Ask user for decisions or input", "Prompt", run_prompt_user);
+    tool.result_may_stop_turn = true;
     tool.description = "Ask user for decisions or information.\n"
                        "\n"
                        "Use when:\n"

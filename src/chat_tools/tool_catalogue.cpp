@@ -50,21 +50,9 @@ const nlohmann::json& ChatToolDefinition::input_schema_for(ToolComplexity comple
 std::vector<ChatToolDefinition> build_chat_tools()
 {
     std::vector<ChatToolDefinition> tools;
-    tools.push_back(define_search_document_tool());
-    tools.push_back(define_semantic_search_tool());
-    tools.push_back(define_get_outline_tool());
-    tools.push_back(define_get_document_content_tool());
-    tools.push_back(define_view_image_tool());
-    tools.push_back(define_edit_document_tool());
-    tools.push_back(define_append_content_tool());
-    tools.push_back(define_annotate_tool());
-    tools.push_back(define_assess_tool());
-    tools.push_back(define_annotate_document_tool());
-    tools.push_back(define_clear_markers_tool());
-    tools.push_back(define_create_plan_tool());
-    tools.push_back(define_update_plan_tool());
-    tools.push_back(define_prompt_user_tool());
-    tools.push_back(define_execute_ostrel_tool());
+#define OSTREL_ADD_CHAT_TOOL(name) tools.push_back(define_##name##_tool());
+    OSTREL_CHAT_TOOLS(OSTREL_ADD_CHAT_TOOL)
+#undef OSTREL_ADD_CHAT_TOOL
     return tools;
 }
 

@@ -58,6 +58,8 @@ struct ChatToolDefinition {
     bool offered_under_simplified = false;
     std::string page_label; // the badge the page shows on a call of the tool
     ResultFraming framing = ResultFraming::AsIs;
+    // A result of the tool that begins "AGENT_STOP:" stops the turn to wait for the user.
+    bool result_may_stop_turn = false;
     ToolRun run = nullptr;
 
     // The texts offered under `complexity`: the simplified ones where they exist.
@@ -65,25 +67,32 @@ struct ChatToolDefinition {
     const nlohmann::json& input_schema_for(ToolComplexity complexity) const;
 };
 
-ChatToolDefinition define_search_document_tool();
-ChatToolDefinition define_semantic_search_tool();
-ChatToolDefinition define_get_outline_tool();
-ChatToolDefinition define_get_document_content_tool();
-ChatToolDefinition define_view_image_tool();
-ChatToolDefinition define_edit_document_tool();
-ChatToolDefinition define_append_content_tool();
-ChatToolDefinition define_annotate_tool();
-ChatToolDefinition define_assess_tool();
-ChatToolDefinition define_annotate_document_tool();
-ChatToolDefinition define_clear_markers_tool();
-ChatToolDefinition define_create_plan_tool();
-ChatToolDefinition define_update_plan_tool();
-ChatToolDefinition define_prompt_user_tool();
-ChatToolDefinition define_execute_ostrel_tool();
+// The tools in catalogue order: the one list of them. Each is defined once, in its definition file,
+// as `define_<name>_tool()`; this list declares those functions and the catalogue calls every
+// one of them in this order. A definition missing from the list has no declaration, which this
+// module's build refuses (-Werror=missing-declarations), so no tool is defined and left out.
+#define OSTREL_CHAT_TOOLS(TOOL) \
+    TOOL(search_document)        \
+    TOOL(semantic_search)        \
+    TOOL(get_outline)            \
+    TOOL(get_document_content)   \
+    TOOL(view_image)             \
+    TOOL(edit_document)          \
+    TOOL(append_content)         \
+    TOOL(annotate)               \
+    TOOL(assess)                 \
+    TOOL(annotate_document)      \
+    TOOL(clear_markers)          \
+    TOOL(create_plan)            \
+    TOOL(update_plan)            \
+    TOOL(prompt_user)            \
+    TOOL(execute_ostrel)
 
-// The fifteen tools in catalogue order: search_document, semantic_search, get_outline,
-// get_document_content, view_image, edit_document, append_content, annotate, assess,
-// annotate_document, clear_markers, create_plan, update_plan, prompt_user, execute_ostrel.
+#define OSTREL_DECLARE_CHAT_TOOL(name) ChatToolDefinition define_##name##_tool();
+OSTREL_CHAT_TOOLS(OSTREL_DECLARE_CHAT_TOOL)
+#undef OSTREL_DECLARE_CHAT_TOOL
+
+// Every tool of OSTREL_CHAT_TOOLS, in its order.
 std::vector<ChatToolDefinition> build_chat_tools();
 
 // The tool named exactly `name` in one catalogue built on first use and kept for the program's

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <variant>
 
+#include "chat_tools/result_payloads.hpp"
+#include "chat_tools/tool_catalogue.hpp"
+#include "chat_turn/search_consent.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel::chat_turn {
@@ -38,12 +41,10 @@ ReplyKind classify_reply(std::span<const ContentBlock> blocks, const std::option
 
 bool is_user_stop_result(std::string_view tool_name, std::string_view result_text)
 {
-    if (tool_name == "prompt_user" || tool_name == "edit_document" || tool_name == "append_content")
-        return starts_with(result_text, "AGENT_STOP:");
-    if (tool_name == "semantic_search")
-        return starts_with(result_text, "AGENT_STOP:CHOICE_RESULT:") &&
-               result_text.find(R"("id":"semantic_search_all")") != std::string_view::npos;
-    return false;
+    const auto* tool = chat_tools::find_chat_tool(tool_name);
+    if (tool && tool->result_may_stop_turn)
+        return starts_with(result_text, chat_tools::kAgentStopPrefix);
+    return is_workspace_search_consent_card(tool_name, result_text);
 }
 
 bool is_context_overflow_error(const Error& error)

@@ -24,8 +24,8 @@ inline constexpr std::string_view kCutOffNote =
 // without (no blocks, only thinking, only blank text) is empty.
 ReplyKind classify_reply(std::span<const ContentBlock> blocks, const std::optional<std::string>& stop_reason);
 
-// A result that stops the turn to wait for the user: "AGENT_STOP:" from prompt_user,
-// edit_document and append_content; from semantic_search only the workspace-search consent card.
+// A result that stops the turn to wait for the user: "AGENT_STOP:" from a tool whose definition
+// says its result may stop the turn; else only the workspace-search consent card.
 bool is_user_stop_result(std::string_view tool_name, std::string_view result_text);
 
 // The local server's error for a prompt larger than its context.

@@ -1,9 +1,11 @@
 #include "chat_turn/search_consent.hpp"
 
+#include "chat_tools/result_payloads.hpp"
 #include "chat_tools/tool_dispatch.hpp"
 #include "chat_context/prompt_text.hpp"
 #include "engine/installed_model.hpp"
 #include "embeddings/embedding_models.hpp"
+#include "util/text.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel::chat_turn {
@@ -57,6 +59,12 @@ std::string workspace_search_consent_card(std::string_view query, std::optional<
          }})},
     };
     return "AGENT_STOP:CHOICE_RESULT:" + card.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool is_workspace_search_consent_card(std::string_view tool_name, std::string_view result_text)
+{
+    return tool_name == "semantic_search" && result_text.starts_with(chat_tools::kChoicePrefix) &&
+           result_text.find(str_cat(R"("id":")", kConsentCardId, "\"")) != std::string_view::npos;
 }
 
 std::optional<std::uint64_t> other_document_count(Database& database, std::string_view document_id)

@@ -34,6 +34,10 @@ bool has_workspace_search_consent(std::string_view message);
 // search would reach (or "the other documents") and the query, clipped to 120 characters.
 std::string workspace_search_consent_card(std::string_view query, std::optional<std::uint64_t> other_documents);
 
+// True for the card guard_workspace_search gives in place of a "semantic_search" call: it stops
+// the turn to wait for the user's answer.
+bool is_workspace_search_consent_card(std::string_view tool_name, std::string_view result_text);
+
 // The indexed documents other than `document_id`; nothing when the database fails.
 std::optional<std::uint64_t> other_document_count(Database& database, std::string_view document_id);
 

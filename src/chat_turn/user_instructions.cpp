@@ -1,6 +1,7 @@
 #include "chat_turn/user_instructions.hpp"
 
 #include "database/setting_value.hpp"
+#include "database/stored_settings.hpp"
 #include "util/log.hpp"
 #include "util/white_space.hpp"
 
@@ -10,7 +11,7 @@ std::optional<std::string> read_user_instructions(Database* database)
 {
     if (!database)
         return std::nullopt;
-    auto value = get_setting_value(*database, "user_instructions");
+    auto value = get_setting_value(*database, stored_setting("user_instructions").key);
     if (!value) {
         log::get("ostrel_lib::services::chat")
             ->warn("[Chat] Failed to read user instructions setting: {}", value.error().message());

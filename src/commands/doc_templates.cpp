@@ -17,7 +17,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::array<std::string_view, 2> kKindNames = {"document", "playbook"};
+constexpr const auto& kKindNames = EnumNames<TemplateKind>::names;
 constexpr std::array<std::string_view, 3> kOutputNames = {"md", "pdf", "html"};
 
 Result<TemplateKind> kind_named(std::string_view name)

@@ -20,18 +20,23 @@ Result<nlohmann::ordered_json> get_editor_settings(CommandCall& call)
     return editor_settings_view(settings.editor);
 }
 
+// Changes only the fields the page names; every other field keeps its stored value.
 Result<nlohmann::ordered_json> update_editor_settings(CommandCall& call)
 {
     auto config = OSTREL_TRY(call.require<OstrelConfig>("config"));
-    auto editor = OSTREL_TRY(call.arg<EditorSettings>("settings"));
-    // Checked before anything is loaded or written.
-    if (auto refusal = validate_editor_settings(editor))
+    // The named fields are checked, as the other fields' defaults would be, before anything is
+    // loaded or written.
+    auto checked = OSTREL_TRY(call.arg<EditorSettings>("settings"));
+    auto change = OSTREL_TRY(call.arg<nlohmann::ordered_json>("settings"));
+    if (auto refusal = validate_editor_settings(checked))
         return fail(*refusal);
+    EditorSettings saved;
     OSTREL_TRY(update_user_config(*config, [&](UserConfig& settings) -> Result<void> {
-        settings.editor = editor;
+        settings.editor = OSTREL_TRY(changed_editor_settings(settings.editor, change));
+        saved = settings.editor;
         return ok();
     }));
-    apply_window_theme(call.app(), window_theme_for(editor));
+    apply_window_theme(call.app(), window_theme_for(saved));
     return nullptr;
 }
 

@@ -39,7 +39,7 @@ private:
 struct ConversionResult {
     std::string title;
     std::string markdown; // the body, without front matter
-    std::string source_format; // "html", "docx", "pdf", "odt" or "rtf"
+    std::string source_format; // the converting format's extension ("htm" converts as "html")
     std::string source_path; // the source path as received, as lossy text, not normalised
     std::vector<std::string> warnings;
     std::vector<ImageAsset> images; // in order of first appearance

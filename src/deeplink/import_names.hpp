@@ -28,7 +28,8 @@ Result<ImportHost> check_import_url(const HttpsUrl& url);
 // none when every segment is empty.
 std::optional<std::string> url_file_name(const HttpsUrl& url);
 
-// md, txt, pdf, doc, htm, rtf, odt, docx, html, markdown, in any ASCII case.
+// The extension of a document format or an import format (convert/dispatch/import_formats.hpp),
+// in any ASCII case.
 bool is_importable_extension(std::string_view extension);
 
 // The extension of a Content-Type's media type (parameters ignored), or none.

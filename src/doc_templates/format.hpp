@@ -8,6 +8,7 @@
 // Every failure here is one sentence for the user (the k...Message texts below); the commands
 // hand them to the page unchanged. All functions are pure and may run on any thread.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "settings/ostrel_config.hpp"
+#include "util/record_fields.hpp"
 #include "util/result.hpp"
 #include "util/time_format.hpp"
 
@@ -25,6 +27,16 @@ namespace ostrel::doc_templates {
 
 enum class TemplateKind : std::uint8_t { Document, Playbook };
 enum class TemplateOutput : std::uint8_t { Md, Pdf, Html };
+} // namespace ostrel::doc_templates
+
+namespace ostrel {
+template <>
+struct EnumNames<doc_templates::TemplateKind> {
+    static constexpr std::array<std::string_view, 2> names{"document", "playbook"};
+};
+} // namespace ostrel
+
+namespace ostrel::doc_templates {
 
 // "document", "playbook".
 std::string_view serialize_template_kind(TemplateKind kind);

@@ -4,6 +4,7 @@
 
 #include "database/database.hpp"
 #include "database/setting_value.hpp"
+#include "database/stored_settings.hpp"
 #include "util/white_space.hpp"
 
 namespace ostrel::engine {
@@ -21,14 +22,15 @@ std::optional<std::string> setting(Database& database, std::string_view key)
 
 ContextWindowSetting read_context_window_setting(Database& database)
 {
-    if (setting(database, "local_context_window_mode") != "manual")
+    constexpr const StoredSetting& mode = stored_setting("local_context_window_mode");
+    if (setting(database, mode.key) != mode.choice("manual"))
         return "auto";
-    return setting(database, "local_context_window_value").value_or("auto");
+    return setting(database, stored_setting("local_context_window_value").key).value_or("auto");
 }
 
 std::optional<std::string> read_local_chat_model(Database& database)
 {
-    auto value = setting(database, "local_chat_model");
+    auto value = setting(database, stored_setting("local_chat_model").key);
     if (!value || value->empty())
         return std::nullopt;
     return value;
@@ -38,9 +40,9 @@ Result<void> save_local_chat_model(Database& database, std::string_view model_id
 {
     auto connection = database.lock();
     auto statement = OSTREL_TRY(
-        connection->prepare("INSERT INTO settings (key, value, updated_at) VALUES ('local_chat_model', ?1, datetime('now'))\n"
-                            "ON CONFLICT(key) DO UPDATE SET value = ?1, updated_at = datetime('now')"));
-    OSTREL_TRY_VOID(statement.bind_all(model_id));
+        connection->prepare("INSERT INTO settings (key, value, updated_at) VALUES (?1, ?2, datetime('now'))\n"
+                            "ON CONFLICT(key) DO UPDATE SET value = ?2, updated_at = datetime('now')"));
+    OSTREL_TRY_VOID(statement.bind_all(stored_setting("local_chat_model").key, model_id));
     OSTREL_TRY(statement.execute());
     return ok();
 }
@@ -65,7 +67,7 @@ std::optional<std::chrono::minutes> idle_limit_from_setting(const std::optional<
 
 std::optional<std::chrono::minutes> read_idle_unload_setting(Database& database)
 {
-    return idle_limit_from_setting(setting(database, "local_idle_unload_minutes"));
+    return idle_limit_from_setting(setting(database, stored_setting("local_idle_unload_minutes").key));
 }
 
 } // namespace ostrel::engine

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "database/setting_value.hpp"
+#include "database/stored_settings.hpp"
 #include "util/json/json_parse.hpp"
 #include "util/json/json_fields.hpp"
 #include "util/log.hpp"
@@ -96,9 +97,10 @@ RuntimeDevice runtime_device_from_setting(const std::optional<std::string>& stor
     auto text = trim_white_space(*stored);
     if (text.empty())
         return RuntimeDeviceCpu{};
-    if (equals_ignoring_ascii_case(text, "auto"))
+    constexpr const StoredSetting& device = stored_setting("local_runtime_device");
+    if (equals_ignoring_ascii_case(text, device.choice("auto")))
         return RuntimeDeviceAuto{};
-    if (equals_ignoring_ascii_case(text, "cpu"))
+    if (equals_ignoring_ascii_case(text, device.choice("cpu")))
         return RuntimeDeviceCpu{};
     auto parsed = parse_runtime_device_json(text);
     if (!parsed) {
@@ -113,7 +115,7 @@ RuntimeDevice runtime_device_from_setting(const std::optional<std::string>& stor
 
 RuntimeDevice load_runtime_device_setting(Database& database)
 {
-    auto stored = get_setting_value(database, "local_runtime_device");
+    auto stored = get_setting_value(database, stored_setting("local_runtime_device").key);
     if (!stored)
         return RuntimeDeviceCpu{}; // a read error counts as no setting, without a log
     return runtime_device_from_setting(*stored);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/record_fields.hpp"
+
 namespace ostrel {
 
 // In declaration order, which is also the order in which output types are listed.
@@ -15,6 +17,11 @@ enum class OutputType : std::uint8_t { Text, TrafficLight, Annotations, Json, Li
 
 inline constexpr std::array<std::string_view, 6> kOutputTypeNames = {
     "text", "traffic_light", "annotations", "json", "list", "playbook_verdicts",
+};
+
+template <>
+struct EnumNames<OutputType> {
+    static constexpr const auto& names = kOutputTypeNames;
 };
 
 constexpr std::string_view output_type_name(OutputType type) { return kOutputTypeNames[static_cast<std::size_t>(type)]; }

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/record_fields.hpp"
 #include "util/result.hpp"
 
 namespace ostrel::providers {
@@ -25,6 +26,16 @@ namespace ostrel::providers {
 // Which implementation serves a request. Wire texts "Local", "Cloud" (case-sensitive); display
 // texts "local", "cloud" (logs, the cost log).
 enum class ProviderType : std::uint8_t { Local, Cloud };
+} // namespace ostrel::providers
+
+namespace ostrel {
+template <>
+struct EnumNames<providers::ProviderType> {
+    static constexpr std::string_view names[] = {"Local", "Cloud"};
+};
+} // namespace ostrel
+
+namespace ostrel::providers {
 
 std::string_view wire_name(ProviderType type);
 std::string_view display_name(ProviderType type);

@@ -9,7 +9,6 @@ namespace ostrel::providers {
 
 namespace {
 
-constexpr std::string_view kProviderNames[] = {"Local", "Cloud"};
 constexpr std::string_view kWorkloadNames[] = {"ShortTurn", "AgentTurn", "BatchTransform"};
 constexpr std::string_view kBlockTypes[] = {"text", "tool_use", "tool_result", "thinking", "redacted_thinking", "image"};
 
@@ -325,7 +324,7 @@ constexpr Field<EmbeddingRequest, Json> kEmbeddingRequestFields[] = {
 template <class Json>
 Result<ProviderType> read_provider_type(const Json& value)
 {
-    return static_cast<ProviderType>(OSTREL_TRY(json::read_variant(value, std::span<const std::string_view>(kProviderNames))));
+    return static_cast<ProviderType>(OSTREL_TRY(json::read_variant(value, std::span<const std::string_view>(EnumNames<ProviderType>::names))));
 }
 
 template <class Json>

@@ -77,6 +77,8 @@ std::vector<FontOption> options_of(const std::array<FontRow, N>& table)
 
 } // namespace
 
+std::span<const std::string_view> editor_content_widths() { return kContentWidths; }
+
 EditorSettings default_editor_settings()
 {
     EditorSettings settings;
@@ -221,6 +223,13 @@ Result<EditorSettings> decode_json(const nlohmann::ordered_json& value, std::typ
     if (!value.is_object())
         return fail(json::mismatch(value, "struct EditorSettings"));
     return json::read_record(value, "struct EditorSettings", kEditorSettingsFields<nlohmann::ordered_json>);
+}
+
+Result<EditorSettings> changed_editor_settings(EditorSettings stored, const nlohmann::ordered_json& change)
+{
+    OSTREL_TRY_VOID(json::read_fields(change, "struct EditorSettings", kEditorSettingsFields<nlohmann::ordered_json>, stored,
+                                      json::RecordForm::Object));
+    return stored;
 }
 
 } // namespace ostrel

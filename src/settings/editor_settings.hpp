@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -57,11 +58,17 @@ inline constexpr Field<EditorSettings, Value> kEditorSettingsFields[] = {
 template <>
 struct RecordFields<EditorSettings> {
     static constexpr std::string_view expected = "struct EditorSettings";
+    // The page's type of an update, which names only the fields it changes
+    // (web/src/ipc/editorSettingsRecord.ts is generated from this table).
+    static constexpr std::string_view page_type = "Partial<EditorSettingsRecord>";
     template <class Value> static constexpr const auto& table() { return kEditorSettingsFields<Value>; }
 };
 
 // A new record: the per-key defaults at version 2.
 EditorSettings default_editor_settings();
+
+// The widths a record may hold, in the order the refusal lists them.
+std::span<const std::string_view> editor_content_widths();
 
 // Nothing when the record may be saved, else the refusal: the width is checked first
 // ("invalid content_width 'Wide' (expected one of: narrow, default, wide, full)"), then the theme
@@ -116,8 +123,11 @@ nlohmann::ordered_json to_json(const EditorSettings& settings);
 nlohmann::ordered_json editor_settings_view(const EditorSettings& settings);
 
 // The page's form: an object by exact key (unknown keys ignored, a missing key its per-key
-// default, null refused everywhere) or an array of the values in declaration order (missing
-// trailing values take their defaults, surplus ones are refused).
+// default, null refused everywhere); any other value is refused.
 Result<EditorSettings> decode_json(const nlohmann::ordered_json& value, std::type_identity<EditorSettings>);
+
+// `stored` with the fields `change` names set to its values, in the page's form; every field it
+// does not name keeps its stored value. Refused as decode_json refuses.
+Result<EditorSettings> changed_editor_settings(EditorSettings stored, const nlohmann::ordered_json& change);
 
 } // namespace ostrel

@@ -39,8 +39,6 @@ TEST(CommandTableTest, HasEveryCommandOnceWithItsMode)
     const auto* chat = find_command_row("chat_document_with_tools");
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(chat->mode, CommandMode::Async);
-    EXPECT_EQ(chat->services, (std::vector<std::string_view>{"app", "db", "fsConfig", "ostrelsRegistry",
-                                                               "promptsRegistry", "cancelRegistry"}));
     EXPECT_EQ(chat->args.size(), 10u);
 }
 

@@ -63,7 +63,7 @@ CommandHandlers handlers_for_test()
     });
     // An asynchronous row with an optional whole number.
     handlers.bind("get_cost_summary", [](CommandCall& call) -> Result<nlohmann::ordered_json> {
-        auto days = OSTREL_TRY(call.optional_arg<std::int64_t>("days"));
+        auto days = OSTREL_TRY(call.optional_arg<std::uint32_t>("days"));
         return days ? nlohmann::ordered_json(*days) : nlohmann::ordered_json(30);
     });
     // A handler whose failure text must reach the page unchanged.
@@ -158,7 +158,7 @@ TEST_F(DispatcherTest, OptionalArgumentsTakeNullAsAbsent)
     EXPECT_EQ(call(dispatcher, "get_cost_summary", nlohmann::ordered_json{{"days", nullptr}}).value, 30);
     EXPECT_EQ(call(dispatcher, "get_cost_summary", nlohmann::ordered_json{{"days", 7}}).value, 7);
     auto wrong = call(dispatcher, "get_cost_summary", nlohmann::ordered_json{{"days", "7"}});
-    EXPECT_EQ(wrong.value, "invalid args `days` for command `get_cost_summary`: invalid type: string \"7\", expected i64");
+    EXPECT_EQ(wrong.value, "invalid args `days` for command `get_cost_summary`: invalid type: string \"7\", expected u32");
     auto fractional = call(dispatcher, "get_cost_summary", nlohmann::ordered_json{{"days", 1.5}});
     EXPECT_FALSE(fractional.ok);
 }

@@ -29,6 +29,18 @@ TEST(ImportFormats, ThePageListsEveryFormatAsTheTableDeclaresIt)
     EXPECT_EQ(page, expected) << OSTREL_PAGE_IMPORT_FORMATS << " should read:\n" << expected.dump(2);
 }
 
+// The page tells a document it opens as it stands by its own copy of the document formats.
+TEST(ImportFormats, ThePageListsEveryDocumentFormatAsTheTableDeclaresIt)
+{
+    nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+    for (const auto& format : document_formats())
+        expected.push_back(format.extension);
+    std::ifstream file(OSTREL_PAGE_DOCUMENT_FORMATS, std::ios::binary);
+    ASSERT_TRUE(file) << OSTREL_PAGE_DOCUMENT_FORMATS;
+    const auto page = nlohmann::ordered_json::parse(file, nullptr, false);
+    EXPECT_EQ(page, expected) << OSTREL_PAGE_DOCUMENT_FORMATS << " should read:\n" << expected.dump(2);
+}
+
 // Each row is whole: a format either converts or says why not, the back end draws an HTML
 // preview exactly of the formats the page shows that way, and the lists give the table's order.
 TEST(ImportFormats, EveryRowConvertsOrRefusesAndTheListsFollowTheTable)

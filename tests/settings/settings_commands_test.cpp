@@ -83,6 +83,21 @@ TEST_F(SettingsCommandsTest, EditorUpdateStoresEveryFieldAsSentAndAnswersTheView
     EXPECT_FALSE(view.contains("unknown_key"));
 }
 
+// An update changes the fields it names and no other: a field the page leaves out keeps its
+// stored value (it once took its default, so that Mermaid drawing switched off came back on with
+// the next change of the font size).
+TEST_F(SettingsCommandsTest, AnEditorUpdateChangesOnlyTheFieldsItNames)
+{
+    ASSERT_TRUE(answer("update_editor_settings", {{"settings", {{"render_mermaid", false}, {"theme", "dark"}}}}).is_null());
+    ASSERT_TRUE(answer("update_editor_settings", {{"settings", {{"font_size", 18}}}}).is_null());
+    auto expected = default_editor_view();
+    expected["render_mermaid"] = false;
+    expected["theme"] = "dark";
+    expected["font_size"] = 18;
+    EXPECT_EQ(answer("get_editor_settings"), expected);
+    EXPECT_FALSE(read_user_config(*config)->editor.render_mermaid);
+}
+
 // A family name outside the table reaches the page's CSS as one quoted string: no name can end
 // the declaration and add a rule of its own.
 TEST_F(SettingsCommandsTest, FamilyNamesReachTheStylesheetAsQuotedStrings)

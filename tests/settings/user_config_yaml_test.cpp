@@ -108,7 +108,15 @@ TEST(UserConfigText, WrittenSettingsReadBackEqual)
     UserConfig config;
     config.embeddings_enabled = false;
     config.embedding_model = EmbeddingModelType::OpenAI;
-    config.editor = {"null", "~", false, 0, "true", true, false, "1.50", 4294967295u};
+    config.editor = {.font_prose = "null",
+                     .font_code = "~",
+                     .font_code_ligatures = false,
+                     .font_size = 0,
+                     .content_width = "true",
+                     .code_word_wrap = true,
+                     .render_mermaid = false,
+                     .theme = "1.50",
+                     .defaults_version = 4294967295u};
     config.ostrels_ui.shortcuts = {{"z", "Mod-Z"}, {"a: b", "#x"}, {"", "- y"}};
     config.ostrels_ui.quick_actions = {false, {"", "yes", "line\nbreak"}, 0};
     config.workspaces.roots = {{"~", true}, {"C:\\Users\\x", false}, {" lead", true}};

@@ -20,9 +20,9 @@ std::optional<std::string> lowercase_extension(const std::filesystem::path& path
 // The file stem when the path has one that is valid UTF-8, else "Untitled".
 std::string fallback_title(const std::filesystem::path& path);
 
-// The converter of the extension's format (import_formats.hpp): docx, html/htm, pdf, rtf, odt;
-// "doc" is refused with the legacy text, anything else with "Unsupported format: <ext>", no
-// extension with "File has no extension". The converter's result or error comes back unchanged.
+// The converter of the extension's format (import_formats.hpp); a format without one is refused
+// with its row's text, anything else with "Unsupported format: <ext>", no extension with "File
+// has no extension". The converter's result or error comes back unchanged.
 Result<ConversionResult> convert_file_to_markdown(const std::filesystem::path& path, const CancelFlag& cancel);
 
 // The HTML preview of an RTF or ODT file; any other extension fails with

@@ -26,19 +26,24 @@ constexpr std::array<std::string_view, 2> kMarkdownTypes = {"text/markdown", "te
 constexpr std::array<std::string_view, 1> kTextTypes = {"text/plain"};
 
 const std::array<ImportFormat, 7> kImportFormats = {{
-    {"pdf", kPdfTypes, PreviewKind::Pdf, true, &convert_pdf, nullptr, {}},
-    {"docx", kDocxTypes, PreviewKind::Docx, true, &convert_docx, nullptr, {}},
-    {"doc", kDocTypes, PreviewKind::LegacyNotice, true, nullptr, nullptr, kLegacyDoc},
-    {"html", kHtmlTypes, PreviewKind::HtmlAsWritten, false, &convert_html, nullptr, {}},
-    {"htm", {}, PreviewKind::HtmlAsWritten, false, &convert_html, nullptr, {}},
-    {"rtf", kRtfTypes, PreviewKind::HtmlFromConversion, true, &convert_rtf, &rtf_to_html_preview, {}},
-    {"odt", kOdtTypes, PreviewKind::HtmlFromConversion, true, &convert_odt, &odt_to_html_preview, {}},
+    {.extension = "pdf", .media_types = kPdfTypes, .preview = PreviewKind::Pdf, .opens_converted = true,
+     .convert = &convert_pdf},
+    {.extension = "docx", .media_types = kDocxTypes, .preview = PreviewKind::Docx, .opens_converted = true,
+     .convert = &convert_docx},
+    {.extension = "doc", .media_types = kDocTypes, .preview = PreviewKind::LegacyNotice, .opens_converted = true,
+     .refusal = kLegacyDoc},
+    {.extension = "html", .media_types = kHtmlTypes, .preview = PreviewKind::HtmlAsWritten, .convert = &convert_html},
+    {.extension = "htm", .preview = PreviewKind::HtmlAsWritten, .convert = &convert_html},
+    {.extension = "rtf", .media_types = kRtfTypes, .preview = PreviewKind::HtmlFromConversion, .opens_converted = true,
+     .convert = &convert_rtf, .html_preview = &rtf_to_html_preview},
+    {.extension = "odt", .media_types = kOdtTypes, .preview = PreviewKind::HtmlFromConversion, .opens_converted = true,
+     .convert = &convert_odt, .html_preview = &odt_to_html_preview},
 }};
 
 constexpr std::array<DocumentFormat, 3> kDocumentFormats = {{
-    {"md", kMarkdownTypes},
-    {"markdown", {}},
-    {"txt", kTextTypes},
+    {.extension = "md", .media_types = kMarkdownTypes},
+    {.extension = "markdown"},
+    {.extension = "txt", .media_types = kTextTypes},
 }};
 
 } // namespace

@@ -45,11 +45,10 @@ struct DocumentFormat {
     std::span<const std::string_view> media_types;
 };
 
-// The formats in the order the supported-extension lists give them: pdf, docx, doc, html, htm,
-// rtf, odt.
+// The formats in the table's order, which the supported-extension lists keep.
 std::span<const ImportFormat> import_formats();
 
-// md, markdown, txt.
+// The formats the editor opens as they stand, in the table's order.
 std::span<const DocumentFormat> document_formats();
 
 // The format of the lower-cased `extension`; null for any other.

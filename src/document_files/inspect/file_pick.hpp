@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/file_dialogs.hpp"
+#include "util/record_fields.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {
@@ -27,6 +28,15 @@ enum class SavePickKind { Document, SaveAs, ExportHtml, ExportPdf };
 inline constexpr std::array<std::string_view, 3> k_open_pick_kind_names = {"document", "playbook", "table"};
 inline constexpr std::array<std::string_view, 4> k_save_pick_kind_names = {"document", "save_as", "export_html",
                                                                           "export_pdf"};
+
+template <>
+struct EnumNames<OpenPickKind> {
+    static constexpr const auto& names = k_open_pick_kind_names;
+};
+template <>
+struct EnumNames<SavePickKind> {
+    static constexpr const auto& names = k_save_pick_kind_names;
+};
 
 // "Open Document", "Choose a playbook", "Choose a table".
 std::string_view dialog_title(OpenPickKind kind);

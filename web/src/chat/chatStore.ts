@@ -17,7 +17,7 @@ import {
   saveChatMessagesBatch,
 } from '../ipc/chatHistory';
 import { llm } from '../ipc/api';
-import { invoke } from '../ipc/client';
+import { commands } from '../ipc/commands';
 import { errorText } from '../ipc/answer';
 import { markersStore } from '../markers';
 import { newId } from './ids';
@@ -125,7 +125,7 @@ export function createChatStore(options: ChatStoreOptions = {}) {
     const entries = [...all].map((id) => findEntry(documentId, id)).filter((entry): entry is ChatEntry => entry !== undefined);
     if (entries.length === 0) return Promise.resolve();
     const records = entries.map(toRecord);
-    const sent = keepalive ? invoke('save_chat_messages_batch', { messages: records }, { keepalive: true }) : records.length === 1 ? saveChatMessage(records[0]!) : saveChatMessagesBatch(records);
+    const sent = keepalive ? commands.save_chat_messages_batch({ messages: records }, { keepalive: true }) : records.length === 1 ? saveChatMessage(records[0]!) : saveChatMessagesBatch(records);
     const write = sent.then(
       () => {
         toldSaveFailed = false;

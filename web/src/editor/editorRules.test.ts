@@ -4,7 +4,7 @@ import { ensureSyntaxTree } from '@codemirror/language';
 import { assignAnchors, headingSlug, headingTitle } from './headingAnchors';
 import { headingsField, headingsFromTree, sectionsOf } from './headings';
 import { markdownLanguage } from './extensions';
-import { contentWidthCss, editorAppearance, settingsUpdate, THEME_DEFAULTS } from './settings/editorSettings';
+import { contentWidthCss, editorAppearance, THEME_DEFAULTS } from './settings/editorSettings';
 import { appendedText, blockInsertion, readingProgress, zoomOffsetAfter, zoomPercent } from './viewMath';
 import { resolveScrollTarget } from './scrollTargetResolve';
 import { scrollTarget } from '../stores/scrollTargets';
@@ -87,21 +87,6 @@ describe('editor settings', () => {
     expect(editorAppearance({ code_word_wrap: true }, '/w/a.json', 0).lineWrapping).toBe(true);
     expect(editorAppearance({}, '/w/notes.rtf', 0).theme.layout).toBe('document');
     expect(editorAppearance({}, '/w/Makefile', 0).theme.layout).toBe('document');
-  });
-
-  it('sends every stored field on an update, the change over the current values', () => {
-    const update = settingsUpdate({ font_prose: 'lexend', font_size: 15, defaults_version: 3, prose_font_family: 'x' }, { font_size: 17 });
-    expect(update).toEqual({
-      font_prose: 'lexend',
-      font_code: undefined,
-      font_code_ligatures: undefined,
-      font_size: 17,
-      content_width: undefined,
-      code_word_wrap: undefined,
-      render_mermaid: undefined,
-      theme: undefined,
-      defaults_version: 3,
-    });
   });
 });
 

@@ -70,7 +70,7 @@ async function pdfFile(prepared: PreparedExport, title: string, options: ExportO
   return { format: 'pdf', write: async (path) => void (await saveBinaryFile(path, bytes)), warnings };
 }
 
-const SAVE_DIALOGS: Readonly<Record<ExportFormat, { kind: string; extension: string; filters: [string, string[]][] }>> = {
+const SAVE_DIALOGS: Readonly<Record<ExportFormat, { kind: 'export_html' | 'export_pdf'; extension: string; filters: [string, string[]][] }>> = {
   html: { kind: 'export_html', extension: 'html', filters: [['HTML', ['html', 'htm']]] },
   pdf: { kind: 'export_pdf', extension: 'pdf', filters: [['PDF', ['pdf']]] },
 };

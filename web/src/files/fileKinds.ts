@@ -1,5 +1,6 @@
 // Which kinds of files the page knows by their extension, and what it does with each.
 
+import documentFormats from './documentFormats.json';
 import { importExtensions } from './importFormats';
 
 /** The suffix of a playbook file name, one extension for every purpose. */
@@ -8,7 +9,12 @@ export const PLAYBOOK_SUFFIX = '.playbook.md';
 /** The text a failed read of a file that is not text answers with. */
 export const NOT_TEXT_DOCUMENT_ERROR = 'This file is not a text document.';
 
-const DOCUMENT_EXTENSIONS = new Set(['md', 'markdown', 'txt']);
+/**
+ * The formats the editor opens as they stand, as the back end's table declares them:
+ * documentFormats.json is held to that table by a back-end test (tests/convert/import_formats_test.cpp).
+ */
+export const DOCUMENT_FORMAT_EXTENSIONS: readonly string[] = documentFormats;
+const DOCUMENT_EXTENSIONS = new Set(DOCUMENT_FORMAT_EXTENSIONS);
 const IMPORTABLE_EXTENSIONS = new Set(importExtensions((format) => format.opensConverted));
 const IMAGE_MIME_TYPES: Readonly<Record<string, string>> = {
   png: 'image/png',

@@ -63,10 +63,10 @@ describe('wrappers against the command table', () => {
 describe('argument shapes', () => {
   it('chatDocumentWithTools leaves out absent keys and an empty attachment list', async () => {
     const { calls } = installFakeBackend({ chat_document_with_tools: () => null });
-    await api.llm.chatDocumentWithTools({ provider: 'p', documentId: 'd', message: 'm', attachments: [] });
-    expect(calls[0]?.args).toEqual({ provider: 'p', documentId: 'd', message: 'm' });
-    await api.llm.chatDocumentWithTools({ provider: 'p', documentId: 'd', message: 'm', attachments: [{ id: 'a' }], model: 'x' });
-    expect(calls[1]?.args).toEqual({ provider: 'p', documentId: 'd', message: 'm', model: 'x', attachments: [{ id: 'a' }] });
+    await api.llm.chatDocumentWithTools({ provider: 'Local', documentId: 'd', message: 'm', attachments: [] });
+    expect(calls[0]?.args).toEqual({ provider: 'Local', documentId: 'd', message: 'm' });
+    await api.llm.chatDocumentWithTools({ provider: 'Local', documentId: 'd', message: 'm', attachments: [{ id: 'a' }], model: 'x' });
+    expect(calls[1]?.args).toEqual({ provider: 'Local', documentId: 'd', message: 'm', model: 'x', attachments: [{ id: 'a' }] });
   });
 
   it('dialogs send absent options as null, filters as pairs, and a cancel as null', async () => {
@@ -145,8 +145,8 @@ describe('argument shapes', () => {
 
   it('the local estimate sends a tokenizer sample only for the local provider', async () => {
     const { calls } = installFakeBackend({ estimate_ostrel_execution: () => null });
-    await api.ostrels.estimateExecution({ ostrelId: 'o', contentBytes: 3, provider: 'local', content: 'abc' });
-    await api.ostrels.estimateExecution({ ostrelId: 'o', contentBytes: 3, provider: 'cloud', content: 'abc' });
+    await api.ostrels.estimateExecution({ ostrelId: 'o', contentBytes: 3, stepsCount: 1, provider: 'local', content: 'abc' });
+    await api.ostrels.estimateExecution({ ostrelId: 'o', contentBytes: 3, stepsCount: 1, provider: 'cloud', content: 'abc' });
     expect(calls[0]?.args).toMatchObject({ contentSample: 'abc' });
     expect(calls[1]?.args).not.toHaveProperty('contentSample');
   });

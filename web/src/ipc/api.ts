@@ -4,9 +4,8 @@
 // a key marked "null if absent" is sent as null. The namespace names are fixed, because some callers
 // pick a namespace by name from a lazily imported module.
 
-import { commands } from './commands';
+import { commands, type CommandArgs } from './commands';
 import { invoke, listen } from './client';
-import { withBytes } from './transport';
 import type { EventHandler, Unlisten } from './events';
 import { bytesFromJson, exportedPdf, type ExportedPdf } from './bytes';
 import { tokenizerSample } from './tokenizerSample';
@@ -18,6 +17,9 @@ import type {
   SupportedExtensions,
   WorkspaceRoot,
 } from './types';
+
+/** The providers a model call names. */
+export type ProviderName = CommandArgs['chat']['provider'];
 
 const onlyIfGiven = <T>(value: T | null | undefined): T | undefined => (value === null ? undefined : value);
 
@@ -33,7 +35,7 @@ export const documents = {
 export const draftSnapshots = {
   upsert: (input: DraftSnapshot) => commands.draft_snapshot_upsert({ input }),
   /** The same write sent so that it completes while the page unloads. */
-  upsertKeepalive: (input: DraftSnapshot) => invoke('draft_snapshot_upsert', { input }, { keepalive: true }),
+  upsertKeepalive: (input: DraftSnapshot) => commands.draft_snapshot_upsert({ input }, { keepalive: true }),
   list: () => commands.draft_snapshot_list<DraftSnapshot[]>(),
   markClosed: (virtualPath: string) => commands.draft_snapshot_mark_closed({ virtualPath }),
   delete: (virtualPath: string) => commands.draft_snapshot_delete({ virtualPath }),
@@ -42,12 +44,12 @@ export const draftSnapshots = {
 export const documentDetails = {
   get: (path: string) => commands.get_document_details({ path }),
   update: (path: string, updates: object) => commands.update_document_details<string>({ path, updates }),
-  bootstrapMemory: (args: { path: string; provider: string; authToken?: string }) =>
+  bootstrapMemory: (args: { path: string; provider: ProviderName; authToken?: string }) =>
     commands.bootstrap_document_memory({ path: args.path, provider: args.provider, authToken: args.authToken }),
 };
 
 export interface ChatDocumentWithToolsArgs {
-  provider: string;
+  provider: ProviderName;
   documentId: string;
   message: string;
   documentContent?: string;
@@ -61,9 +63,9 @@ export interface ChatDocumentWithToolsArgs {
 
 export const llm = {
   /** `cancelKey`: a cancelChat with that key stops the call under way. */
-  chat: (provider: string, request: object, outputType?: string, wholeDocumentOstrelId?: string, cancelKey?: string) =>
+  chat: (provider: ProviderName, request: object, outputType?: NonNullable<CommandArgs['chat']['outputType']>, wholeDocumentOstrelId?: string, cancelKey?: string) =>
     commands.chat({ provider, request, outputType: onlyIfGiven(outputType), wholeDocumentOstrelId: onlyIfGiven(wholeDocumentOstrelId), cancelKey: onlyIfGiven(cancelKey) }),
-  embed: (provider: string, request: object) => commands.embed({ provider, request }),
+  embed: (provider: ProviderName, request: object) => commands.embed({ provider, request }),
   chatDocumentWithTools: (args: ChatDocumentWithToolsArgs) =>
     commands.chat_document_with_tools({
       provider: args.provider,
@@ -81,7 +83,7 @@ export const llm = {
 };
 
 export const remediation = {
-  remediateFragment: (provider: string, input: object, authToken?: string, cancelKey?: string) =>
+  remediateFragment: (provider: ProviderName, input: object, authToken?: string, cancelKey?: string) =>
     commands.remediate_fragment({ provider, input, authToken: onlyIfGiven(authToken), cancelKey: onlyIfGiven(cancelKey) }),
 };
 
@@ -91,7 +93,7 @@ export const outline = {
 };
 
 export const inlineInsert = {
-  generate: (provider: string, input: object, authToken?: string, cancelKey?: string) =>
+  generate: (provider: ProviderName, input: object, authToken?: string, cancelKey?: string) =>
     commands.generate_inline_insert({ provider, input, authToken: onlyIfGiven(authToken), cancelKey: onlyIfGiven(cancelKey) }),
 };
 
@@ -107,7 +109,7 @@ export const localEngine = {
   listCuratedModels: () => commands.list_curated_models(),
   /** `signal` lets the page stop waiting for a download it cancelled. */
   downloadModel: (modelId: string, quant: string, signal?: AbortSignal) =>
-    signal === undefined ? commands.download_model({ modelId, quant }) : invoke('download_model', { modelId, quant }, { signal }),
+    commands.download_model({ modelId, quant }, signal === undefined ? undefined : { signal }),
   deleteModel: (modelId: string, quant: string) => commands.delete_model({ modelId, quant }),
   cancelDownload: (modelId: string, quant: string) => commands.cancel_model_download({ modelId, quant }),
   storage: () => commands.model_storage(),
@@ -116,7 +118,7 @@ export const localEngine = {
   hfPreviewFile: (repo: string, file: string, revision: string, sizeBytes: number) =>
     commands.hf_preview_file({ repo, file, revision, sizeBytes }),
   downloadHfModel: (repo: string, file: string, license: string, revision?: string, signal?: AbortSignal) =>
-    invoke('download_hf_model', revision === undefined ? { repo, file, license } : { repo, file, license, revision }, signal === undefined ? undefined : { signal }),
+    commands.download_hf_model(revision === undefined ? { repo, file, license } : { repo, file, license, revision }, signal === undefined ? undefined : { signal }),
   onDownloadProgress: (handler: EventHandler): Unlisten => listen('models:download-progress', handler),
   onEngineStatus: (handler: EventHandler): Unlisten => listen('local-engine:status', handler),
 };
@@ -142,7 +144,7 @@ export const ostrelsUi = {
 
 export const editorSettings = {
   get: () => commands.get_editor_settings(),
-  update: (settings: object) => commands.update_editor_settings({ settings }),
+  update: (settings: CommandArgs['update_editor_settings']['settings']) => commands.update_editor_settings({ settings }),
   getAvailableFonts: () => commands.get_available_fonts(),
 };
 
@@ -156,24 +158,10 @@ export const systemFonts = {
   isAvailable: (family: string) => commands.is_system_font_available<boolean>({ family }),
 };
 
-export interface GenerateTemplateRequest {
-  provider: string;
-  description?: string;
-  outputType?: string;
-  outputContract?: unknown;
-  variables?: unknown;
-  contextTokens?: readonly string[];
-  authToken?: string;
-}
+export type GenerateTemplateRequest = CommandArgs['generate_ostrel_template'];
 
-export interface EstimateExecutionRequest {
-  ostrelId: string;
-  contentBytes: number;
-  provider: string;
-  stepsCount?: number;
-  content?: string;
-  playbookPath?: string;
-}
+/** The estimate's arguments, with the content its tokenizer sample is cut from. */
+export type EstimateExecutionRequest = Omit<CommandArgs['estimate_ostrel_execution'], 'contentSample'> & { readonly content?: string };
 
 export const ostrels = {
   list: () => commands.list_ostrels(),
@@ -247,7 +235,7 @@ export const exportApi = {
     const images = request.images ?? [];
     if (images.length === 0) return exportedPdf(await commands.export_to_pdf(args));
     const described = images.map((image) => ({ id: image.id, mime: image.mime, size: image.bytes.length }));
-    return exportedPdf(await invoke('export_to_pdf', withBytes({ ...args, images: described }, images.map((image) => image.bytes))));
+    return exportedPdf(await commands.export_to_pdf({ ...args, images: described }, { bytes: images.map((image) => image.bytes) }));
   },
 };
 
@@ -291,7 +279,7 @@ export const documentTemplates = {
   get: (id: string) => commands.doc_templates_get({ id }),
   /** `expectedModifiedMs` only if given: without it the back end saves without the on-disk check. */
   save: (id: string, update: object, expectedModifiedMs: number | null) => commands.doc_templates_save({ id, update, expectedModifiedMs: onlyIfGiven(expectedModifiedMs) }),
-  create: (kind: string, name: string, body?: string | null) => commands.doc_templates_create({ kind, name, body: body ?? null }),
+  create: (kind: CommandArgs['doc_templates_create']['kind'], name: string, body?: string | null) => commands.doc_templates_create({ kind, name, body: body ?? null }),
   duplicate: (id: string) => commands.doc_templates_duplicate({ id }),
   remove: (id: string) => commands.doc_templates_delete({ id }),
   instantiate: (id: string) => commands.doc_templates_instantiate({ id }),
@@ -325,7 +313,7 @@ export const indexing = {
   isDocumentChunked: (documentId: string) => commands.is_document_chunked<boolean>({ documentId }),
   isDocumentEmbedded: (documentId: string) => commands.is_document_embedded<boolean>({ documentId }),
   searchChunks: (query: string, limit: number) => commands.search_chunks<unknown>({ query, limit }),
-  findSimilarChunks: (chunkId: unknown, limit: number) => commands.find_similar_chunks<unknown[]>({ chunkId, limit }),
+  findSimilarChunks: (chunkId: number, limit: number) => commands.find_similar_chunks<unknown[]>({ chunkId, limit }),
   searchWorkspaceFiles: (query: string, limit: number) => commands.search_workspace_files({ query, limit }),
   startWorker: () => commands.start_indexing_worker(),
   stopWorker: () => commands.stop_indexing_worker(),
@@ -359,14 +347,14 @@ export const legal = {
 export const placeholders = {
   has: (text: string) => commands.has_placeholders<boolean>({ text }),
   extract: (text: string) => commands.extract_placeholders({ text }),
-  apply: (text: string, values: object) => commands.apply_placeholders<string>({ text, values }),
-  generate: (sourceText: string, values: object, directory: string, filename: string) =>
+  apply: (text: string, values: Readonly<Record<string, string>>) => commands.apply_placeholders<string>({ text, values }),
+  generate: (sourceText: string, values: Readonly<Record<string, string>>, directory: string, filename: string) =>
     commands.generate_filled_document({ sourceText, values, directory, filename }),
   /** The bytes go as the raw body (a JSON list of numbers would be four to five times their size), the folder and name as headers. */
   writeOutput: (directory: string, filename: string, contents: Uint8Array) =>
     invoke('write_filled_output', contents, { headers: { 'x-output-directory': encodeURIComponent(directory), 'x-output-filename': encodeURIComponent(filename) } }),
-  planSeries: (directory: string, filename: string, rows: object[]) => commands.plan_filled_documents({ directory, filename, rows }),
-  generateSeries: (sourceText: string, rows: object[], directory: string, filenames: string[]) =>
+  planSeries: (directory: string, filename: string, rows: readonly Readonly<Record<string, string>>[]) => commands.plan_filled_documents({ directory, filename, rows }),
+  generateSeries: (sourceText: string, rows: readonly Readonly<Record<string, string>>[], directory: string, filenames: string[]) =>
     commands.generate_filled_documents({ sourceText, rows, directory, filenames }),
   pickOutputFolder: (defaultDir?: string | null) => commands.pick_output_folder<string | null>({ defaultDir: defaultDir ?? null }),
   targetExists: (directory: string, filename: string) => commands.placeholder_target_exists<boolean>({ directory, filename }),

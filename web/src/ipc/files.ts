@@ -1,8 +1,6 @@
 // The wrappers of the file commands, kept apart from api.ts beside the page's file helpers.
 
-import { commands } from './commands';
-import { invoke } from './client';
-import { withBytes } from './transport';
+import { commands, type CommandArgs } from './commands';
 import { bytesFromJson } from './bytes';
 import type { DialogFilter, FileInfo, IndexedDocumentRow } from './types';
 
@@ -42,7 +40,7 @@ export const fileExists = (filePath: string) => commands.file_exists<boolean>({ 
 
 /** The native save dialog; a cancelled dialog (or a missing answer) gives null. */
 export async function pickSavePath(
-  kind: string,
+  kind: CommandArgs['pick_save_path']['kind'],
   defaultName?: string | null,
   defaultDir?: string | null,
   filters?: readonly DialogFilter[] | null,
@@ -58,7 +56,7 @@ export async function pickSavePath(
 
 /** The native open dialog; a cancelled dialog (or a missing answer) gives null. */
 export async function pickOpenPath(
-  kind: string,
+  kind: CommandArgs['pick_open_path']['kind'],
   defaultDir?: string | null,
   filters?: readonly DialogFilter[] | null,
 ): Promise<string | null> {
@@ -72,7 +70,7 @@ export async function pickOpenPath(
 
 /** The bytes go beside the path, as they are. */
 export const saveBinaryFile = (filePath: string, contents: Uint8Array) =>
-  invoke('save_binary_file', withBytes({ filePath }, contents));
+  commands.save_binary_file({ filePath }, { bytes: contents });
 export const convertToHtmlPreview = (path: string) => commands.convert_to_html_preview({ path });
 /** A conversion the user may stop: the key a cancel_chat names, and the abort of its request. */
 export interface ConversionCancel {
@@ -82,7 +80,7 @@ export interface ConversionCancel {
 export const convertForImport = (path: string, cancel?: ConversionCancel) =>
   cancel === undefined
     ? commands.convert_for_import({ path })
-    : invoke('convert_for_import', { path, cancelKey: cancel.key }, { signal: cancel.signal });
+    : commands.convert_for_import({ path, cancelKey: cancel.key }, { signal: cancel.signal });
 export const commitImportAssets = (importId: string, mdPath: string) => commands.commit_import_assets({ importId, mdPath });
 export const classifyImportedDocument = (path: string, authToken?: string | null) =>
   commands.classify_imported_document({ path, authToken: authToken ?? null });

@@ -6,8 +6,6 @@ export const CONTEXT_WINDOW_STEP = 2048;
 export const LOCAL_CONTEXT_WINDOW_MODE_DEFAULT = 'auto';
 export const LOCAL_IDLE_UNLOAD_OPTIONS = [0, 5, 15, 30, 60] as const;
 export const LOCAL_IDLE_UNLOAD_DEFAULT = 30;
-export const LOCAL_IDLE_UNLOAD_SETTING_KEY = 'local_idle_unload_minutes';
-export const LOCAL_RUNTIME_DEVICE_SETTING_KEY = 'local_runtime_device';
 
 export type IdleUnloadOption = (typeof LOCAL_IDLE_UNLOAD_OPTIONS)[number];
 

@@ -95,7 +95,7 @@ export function AppearanceSection() {
             { value: 'dark', label: 'Dark' },
           ]}
           value={settings.theme === 'light' || settings.theme === 'dark' ? settings.theme : 'system'}
-          onChange={(theme) => change(() => editor.setTheme(theme))}
+          onChange={(theme) => change(() => editor.update({ theme }))}
         />
       </div>
       <div className={styles.group}>
@@ -103,30 +103,30 @@ export function AppearanceSection() {
         <p className={styles.hint}>
           Used for documents (.md, .txt). The bundled alternatives have a different letter design; some people find one of them more comfortable. Pick the one that reads best to you.
         </p>
-        <FontSelect label="Prose Font" value={settings.font_prose} offered={fonts.prose} bundled={BUNDLED_PROSE} system={fonts.system} onChange={(key) => change(() => editor.setProseFont(key))} />
+        <FontSelect label="Prose Font" value={settings.font_prose} offered={fonts.prose} bundled={BUNDLED_PROSE} system={fonts.system} onChange={(key) => change(() => editor.update({ font_prose: key }))} />
       </div>
       <div className={styles.group}>
         <span className={styles.label}>Code Font</span>
         <p className={styles.hint}>Used for code files (.yaml, .json, .ts, etc.)</p>
-        <FontSelect label="Code Font" value={settings.font_code} offered={fonts.code} bundled={BUNDLED_CODE} system={fonts.system} onChange={(key) => change(() => editor.setCodeFont(key))} />
+        <FontSelect label="Code Font" value={settings.font_code} offered={fonts.code} bundled={BUNDLED_CODE} system={fonts.system} onChange={(key) => change(() => editor.update({ font_code: key }))} />
       </div>
       <div className={styles.group}>
         <label className={styles.check}>
-          <input type="checkbox" checked={settings.font_code_ligatures === true} onChange={(event) => change(() => editor.setLigatures(event.target.checked))} />
+          <input type="checkbox" checked={settings.font_code_ligatures === true} onChange={(event) => change(() => editor.update({ font_code_ligatures: event.target.checked }))} />
           Enable ligatures for code
         </label>
         <p className={styles.hint}>Combines characters like {'"=>"'} into arrows. Works with Fira Code, JetBrains Mono.</p>
       </div>
       <div className={styles.group}>
         <label className={styles.check}>
-          <input type="checkbox" checked={settings.code_word_wrap === true} onChange={(event) => change(() => editor.setCodeWordWrap(event.target.checked))} />
+          <input type="checkbox" checked={settings.code_word_wrap === true} onChange={(event) => change(() => editor.update({ code_word_wrap: event.target.checked }))} />
           Wrap long lines in code
         </label>
         <p className={styles.hint}>Off by default: code files scroll horizontally like in an IDE. Turn on for YAML or JSON with long text values. Documents always wrap.</p>
       </div>
       <div className={styles.group}>
         <label className={styles.check}>
-          <input type="checkbox" checked={settings.render_mermaid !== false} onChange={(event) => change(() => editor.setRenderMermaid(event.target.checked))} />
+          <input type="checkbox" checked={settings.render_mermaid !== false} onChange={(event) => change(() => editor.update({ render_mermaid: event.target.checked }))} />
           Render diagrams
         </label>
         <p className={styles.hint}>Draws mermaid code blocks as diagrams. Click a diagram to edit its source; turn off to always see the code instead.</p>
@@ -141,7 +141,7 @@ export function AppearanceSection() {
             step={1}
             aria-label="Font Size"
             value={typeof settings.font_size === 'number' ? settings.font_size : 16}
-            onChange={(event) => change(() => editor.setFontSize(Number(event.target.value)))}
+            onChange={(event) => change(() => editor.update({ font_size: Number(event.target.value) }))}
           />
           <span>{typeof settings.font_size === 'number' ? settings.font_size : 16}px</span>
         </div>
@@ -158,7 +158,7 @@ export function AppearanceSection() {
             { value: 'full', label: 'Full' },
           ]}
           value={(['narrow', 'default', 'wide', 'full'] as const).find((width) => width === settings.content_width) ?? 'default'}
-          onChange={(width) => change(() => editor.setContentWidth(width))}
+          onChange={(width) => change(() => editor.update({ content_width: width }))}
         />
       </div>
     </div>

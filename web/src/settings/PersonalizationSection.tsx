@@ -4,9 +4,10 @@
 import { useEffect, useState } from 'react';
 import { settings } from '../ipc/api';
 import { errorText } from '../ipc/answer';
+import { SETTING_KEYS } from '../ipc/storedSettings';
 import styles from './Settings.module.css';
 
-export const USER_INSTRUCTIONS_KEY = 'user_instructions';
+export const USER_INSTRUCTIONS_KEY = SETTING_KEYS.userInstructions;
 export const USER_INSTRUCTIONS_LIMIT = 8000;
 export const LONG_INSTRUCTIONS_FROM = 2000;
 

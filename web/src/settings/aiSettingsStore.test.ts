@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { toast } from 'sonner';
 import { installFakeBackend } from '../ipc/testing';
+import { SETTING_KEYS } from '../ipc/storedSettings';
 import { setIpcClient } from '../ipc/client';
 import { AI_SETTINGS_DEFAULTS } from '../stores/aiSettingsRules';
 import { SETTING_NOT_SAVED_TITLE, useAiSettingsStore } from '../stores/aiSettingsStore';
@@ -75,7 +76,7 @@ describe('the AI settings store', () => {
   });
 
   it('keeps a refused write for this run and tells the user', async () => {
-    const fake = backend({}, ['llm_mode']);
+    const fake = backend({}, [SETTING_KEYS.llmMode]);
     expect(await useAiSettingsStore.getState().setLLMMode('cloud')).toBe(false);
     expect(useAiSettingsStore.getState().llmMode).toBe('cloud');
     expect(toast.error).toHaveBeenCalledWith(SETTING_NOT_SAVED_TITLE, expect.objectContaining({ description: expect.stringContaining('disk full') }));
@@ -83,7 +84,7 @@ describe('the AI settings store', () => {
   });
 
   it('does not apply an idle limit whose write failed', async () => {
-    const fake = backend({}, ['local_idle_unload_minutes']);
+    const fake = backend({}, [SETTING_KEYS.localIdleUnloadMinutes]);
     expect(await useAiSettingsStore.getState().setLocalIdleUnloadMinutes(5)).toBe(false);
     expect(fake.calls.some((call) => call.command === 'apply_local_idle_unload')).toBe(false);
   });

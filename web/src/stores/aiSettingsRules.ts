@@ -1,27 +1,26 @@
-// The AI settings as the back end's key-value settings hold them: the keys, the defaults and the
-// reading rules that turn each stored text into a value (a value the rules do not know keeps the
-// default), and the texts the setters write.
+// The AI settings as the back end's key-value settings hold them: the keys and the texts of their
+// choices (declared by the back end, ipc/storedSettings.ts), the defaults and the reading rules that
+// turn each stored text into a value (a value the rules do not know keeps the default), and the
+// texts the setters write.
 
-import { isIdleUnloadOption, LOCAL_IDLE_UNLOAD_DEFAULT, LOCAL_IDLE_UNLOAD_SETTING_KEY, LOCAL_RUNTIME_DEVICE_SETTING_KEY } from '../ipc/localEngine';
+import { isIdleUnloadOption, LOCAL_IDLE_UNLOAD_DEFAULT } from '../ipc/localEngine';
+import { SETTING_CHOICES, SETTING_KEYS } from '../ipc/storedSettings';
 
-export type ActiveProvider = 'Local' | 'Cloud';
-export type LlmMode = 'local' | 'cloud';
-export type ContextWindowMode = 'auto' | 'manual';
-export type ProseFont = 'liberation-sans' | 'opendyslexic' | 'atkinson' | 'lexend';
+export { SETTING_KEYS };
 
-export const PROSE_FONTS: readonly ProseFont[] = ['liberation-sans', 'opendyslexic', 'atkinson', 'lexend'];
+export type ActiveProvider = (typeof SETTING_CHOICES.activeProvider)[number];
+export type LlmMode = (typeof SETTING_CHOICES.llmMode)[number];
+export type ContextWindowMode = (typeof SETTING_CHOICES.localContextWindowMode)[number];
+export type ProseFont = (typeof SETTING_CHOICES.proseFont)[number];
 
-export const SETTING_KEYS = {
-  activeProvider: 'active_provider',
-  llmMode: 'llm_mode',
-  localChatModel: 'local_chat_model',
-  localContextWindowMode: 'local_context_window_mode',
-  localContextWindowValue: 'local_context_window_value',
-  localIdleUnloadMinutes: LOCAL_IDLE_UNLOAD_SETTING_KEY,
-  localGpuAcceleration: LOCAL_RUNTIME_DEVICE_SETTING_KEY,
-  proseFont: 'prose_font',
-  checkForUpdates: 'check_for_updates',
-} as const;
+export const PROSE_FONTS: readonly ProseFont[] = SETTING_CHOICES.proseFont;
+
+/** The settings of the AI section, by their page names. */
+type AiSettingName = Exclude<keyof typeof SETTING_KEYS, 'userInstructions'>;
+
+export const AI_SETTING_NAMES = (Object.keys(SETTING_KEYS) as (keyof typeof SETTING_KEYS)[]).filter(
+  (name): name is AiSettingName => name !== 'userInstructions',
+);
 
 export interface AiSettingsValues {
   activeProvider: ActiveProvider;
@@ -49,8 +48,8 @@ export const AI_SETTINGS_DEFAULTS: AiSettingsValues = {
   checkForUpdates: true,
 };
 
-/** The stored texts of the nine keys (null: not stored) and the indexing switch's answer. */
-export type StoredAiSettings = { readonly [K in keyof typeof SETTING_KEYS]: unknown } & { readonly indexingEnabled: unknown };
+/** The stored texts of the AI settings (null: not stored) and the indexing switch's answer. */
+export type StoredAiSettings = { readonly [K in AiSettingName]: unknown } & { readonly indexingEnabled: unknown };
 
 const oneOf = <T extends string>(value: unknown, allowed: readonly T[]): T | undefined =>
   typeof value === 'string' && (allowed as readonly string[]).includes(value) ? (value as T) : undefined;
@@ -72,11 +71,11 @@ export function readIdleUnloadMinutes(text: unknown): number | undefined {
 /** Applies the reading rules to the stored values. */
 export function readAiSettings(stored: StoredAiSettings): AiSettingsValues {
   const defaults = AI_SETTINGS_DEFAULTS;
-  const contextMode = oneOf(stored.localContextWindowMode, ['auto', 'manual'] as const) ?? defaults.localContextWindowMode;
+  const contextMode = oneOf(stored.localContextWindowMode, SETTING_CHOICES.localContextWindowMode) ?? defaults.localContextWindowMode;
   const chatModel = typeof stored.localChatModel === 'string' && stored.localChatModel !== '' ? stored.localChatModel : null;
   return {
-    activeProvider: oneOf(stored.activeProvider, ['Local', 'Cloud'] as const) ?? defaults.activeProvider,
-    llmMode: oneOf(stored.llmMode, ['local', 'cloud'] as const) ?? defaults.llmMode,
+    activeProvider: oneOf(stored.activeProvider, SETTING_CHOICES.activeProvider) ?? defaults.activeProvider,
+    llmMode: oneOf(stored.llmMode, SETTING_CHOICES.llmMode) ?? defaults.llmMode,
     localChatModel: chatModel,
     localContextWindowMode: contextMode,
     // The value counts only in manual mode; in automatic mode the engine picks the window itself.
@@ -90,4 +89,4 @@ export function readAiSettings(stored: StoredAiSettings): AiSettingsValues {
 }
 
 /** The device setting's stored text. */
-export const runtimeDeviceText = (gpu: boolean): string => (gpu ? 'auto' : 'cpu');
+export const runtimeDeviceText = (gpu: boolean): (typeof SETTING_CHOICES.localGpuAcceleration)[number] => (gpu ? 'auto' : 'cpu');

@@ -11,6 +11,7 @@ import { toast } from 'sonner';
 import { localEngine, settings } from '../ipc/api';
 import { errorText } from '../ipc/answer';
 import {
+  AI_SETTING_NAMES,
   AI_SETTINGS_DEFAULTS,
   readAiSettings,
   runtimeDeviceText,
@@ -20,6 +21,7 @@ import {
   type ContextWindowMode,
   type LlmMode,
   type ProseFont,
+  type StoredAiSettings,
 } from './aiSettingsRules';
 
 export interface AiSettingsState extends AiSettingsValues {
@@ -81,24 +83,12 @@ export const useAiSettingsStore = create<AiSettingsState>()((set, get) => ({
   loadSettings: async () => {
     set({ isLoading: true, error: null });
     try {
-      const keys = SETTING_KEYS;
-      const [activeProvider, llmMode, localChatModel, localContextWindowMode, localContextWindowValue, localIdleUnloadMinutes, localGpuAcceleration, proseFont, checkForUpdates, indexingEnabled] =
-        await Promise.all([
-          settings.get(keys.activeProvider),
-          settings.get(keys.llmMode),
-          settings.get(keys.localChatModel),
-          settings.get(keys.localContextWindowMode),
-          settings.get(keys.localContextWindowValue),
-          settings.get(keys.localIdleUnloadMinutes),
-          settings.get(keys.localGpuAcceleration),
-          settings.get(keys.proseFont),
-          settings.get(keys.checkForUpdates),
-          settings.getIndexingEnabled(),
-        ]);
-      set({
-        ...readAiSettings({ activeProvider, llmMode, localChatModel, localContextWindowMode, localContextWindowValue, localIdleUnloadMinutes, localGpuAcceleration, proseFont, checkForUpdates, indexingEnabled }),
-        isLoading: false,
-      });
+      const [texts, indexingEnabled] = await Promise.all([
+        Promise.all(AI_SETTING_NAMES.map(async (name) => [name, await settings.get(SETTING_KEYS[name])] as const)),
+        settings.getIndexingEnabled(),
+      ]);
+      const stored = { ...Object.fromEntries(texts), indexingEnabled } as StoredAiSettings;
+      set({ ...readAiSettings(stored), isLoading: false });
     } catch (error) {
       console.error('[aiSettings] Failed to load settings:', error);
       set({ isLoading: false, error: errorText(error) });

@@ -30,7 +30,7 @@ export interface IndexingStatusState {
   setDefaultModel(modelName: string): Promise<void>;
   isModelReady(modelName: string): Promise<boolean>;
   searchChunks(query: string, limit: number): Promise<unknown[]>;
-  findSimilar(chunkId: unknown, limit: number): Promise<unknown[]>;
+  findSimilar(chunkId: number, limit: number): Promise<unknown[]>;
 }
 
 const messageOr = (error: unknown, fallback: string) => (error instanceof Error && error.message !== '' ? error.message : typeof error === 'string' && error !== '' ? error : fallback);

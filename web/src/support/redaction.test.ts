@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { redactFileNames, redactMessage, redactPaths } from './redaction';
+import { DOCUMENT_FORMAT_EXTENSIONS } from '../files/fileKinds';
+import { IMPORT_FORMATS } from '../files/importFormats';
 
 describe('redactPaths', () => {
   it.each([
@@ -33,6 +35,13 @@ describe('redactFileNames', () => {
     ['<path> kept', '<path> kept'],
   ])('%j becomes %j', (message, expected) => {
     expect(redactFileNames(message)).toBe(expected);
+  });
+});
+
+describe('the file names the formats\' tables declare', () => {
+  it.each([...DOCUMENT_FORMAT_EXTENSIONS, ...IMPORT_FORMATS.map((format) => format.extension)])('a %s file\'s name is taken out', (extension) => {
+    expect(redactFileNames(`could not read Offer Draft.${extension.toUpperCase()} now`)).toBe('could not read Offer <file> now');
+    expect(redactFileNames(`could not read "Offer Draft.${extension}"`)).toBe('could not read "<file>"');
   });
 });
 

@@ -1,10 +1,15 @@
 // Takes paths and file names out of an error message before it becomes the About line of a
 // problem report, so that a report never carries the user's folder or document names.
 
+import { DOCUMENT_FORMAT_EXTENSIONS } from '../files/fileKinds';
+import { IMPORT_FORMATS } from '../files/importFormats';
 import { SUPPORT_LIMITS } from './supportLimits';
 
 const ROOTS = 'Users|home|Volumes|private|tmp|var|opt|mnt|media|Applications|Library|etc|root|srv';
-const FILE_EXTENSIONS = 'pdf|doc|docx|odt|rtf|txt|md|markdown|htm|html|csv|xls|xlsx|ppt|pptx|json|yaml|yml|gguf|zip';
+// The names of the files the program opens, by the formats' tables, and of the other files a
+// message may name: tables, spreadsheets, slides, settings, models and archives.
+const OTHER_FILE_EXTENSIONS = ['csv', 'xls', 'xlsx', 'ppt', 'pptx', 'json', 'yaml', 'yml', 'gguf', 'zip'];
+const FILE_EXTENSIONS = [...DOCUMENT_FORMAT_EXTENSIONS, ...IMPORT_FORMATS.map((format) => format.extension), ...OTHER_FILE_EXTENSIONS].join('|');
 
 const QUOTED_ABSOLUTE = /(["'])(?:file:|\\\\|[A-Za-z]:[\\/]|\/)[^"'\n]*\1/g;
 // Where an unquoted path starts: a file URL, a network path, a drive path, or a root folder.

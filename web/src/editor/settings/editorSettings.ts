@@ -2,35 +2,15 @@
 // width of the text column, wrapping and the diagram switch.
 
 import { isAlwaysWrappedPath } from '../../files/fileKinds';
+import type { ContentWidth, EditorSettingsRecord, EditorSettingsView } from '../../ipc/editorSettingsRecord';
 
-export type ContentWidth = 'narrow' | 'default' | 'wide' | 'full';
+export type { ContentWidth };
 
-export interface EditorSettings {
-  readonly font_prose?: string;
-  readonly font_code?: string;
-  readonly font_code_ligatures?: boolean;
-  readonly font_size?: number;
-  readonly content_width?: string;
-  readonly code_word_wrap?: boolean;
-  readonly render_mermaid?: boolean;
-  readonly theme?: string;
-  readonly defaults_version?: number;
-  readonly prose_font_family?: string;
-  readonly code_font_family?: string;
-}
+/** The settings as the back end answers them (its record and the fonts' families), any field unknown. */
+export type EditorSettings = Partial<EditorSettingsView>;
 
-/** The nine fields the back end stores (the two families are read only). */
-export const STORED_FIELDS = [
-  'font_prose',
-  'font_code',
-  'font_code_ligatures',
-  'font_size',
-  'content_width',
-  'code_word_wrap',
-  'render_mermaid',
-  'theme',
-  'defaults_version',
-] as const;
+/** A change of the stored settings: the back end changes the fields it names and keeps the others. */
+export type EditorSettingsChange = Partial<Omit<EditorSettingsRecord, 'defaults_version'>>;
 
 export const CONTENT_WIDTHS: Readonly<Record<ContentWidth, string>> = { narrow: '31em', default: '37em', wide: '45em', full: 'none' };
 export const DEFAULT_BASE_SIZE = 15;
@@ -99,14 +79,4 @@ export function editorAppearance(settings: EditorSettings | null, filePath: stri
     fontKey: JSON.stringify([theme.fontFamily, theme.codeFontFamily, baseSize, theme.ligatures]),
     baseSize,
   };
-}
-
-/** The record an update sends: every stored field from the change, else from the current settings. */
-export function settingsUpdate(current: EditorSettings | null, change: Partial<EditorSettings>): Record<string, unknown> {
-  const record: Record<string, unknown> = {};
-  for (const field of STORED_FIELDS) {
-    if (field === 'defaults_version') record[field] = current?.defaults_version;
-    else record[field] = field in change ? change[field] : current?.[field];
-  }
-  return record;
 }

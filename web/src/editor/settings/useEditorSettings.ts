@@ -1,10 +1,11 @@
 // The editor settings hook, shared by the editor and the editor section of the settings window: the
-// settings and the font options, one setter per field, and a reload on every announced change.
+// settings and the font options, a change of the fields it names, and a reload on every announced
+// change.
 
 import { useCallback, useEffect, useState } from 'react';
 import { editorSettings as editorSettingsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
-import { settingsUpdate, type EditorSettings } from './editorSettings';
+import type { EditorSettings, EditorSettingsChange } from './editorSettings';
 
 export const EDITOR_SETTINGS_CHANGED_EVENT = 'editor-settings-changed';
 
@@ -22,14 +23,8 @@ export interface EditorSettingsHook {
   readonly settled: boolean;
   readonly error: string | null;
   readonly reload: () => Promise<void>;
-  readonly setProseFont: (key: string) => Promise<void>;
-  readonly setCodeFont: (key: string) => Promise<void>;
-  readonly setLigatures: (on: boolean) => Promise<void>;
-  readonly setFontSize: (size: number) => Promise<void>;
-  readonly setContentWidth: (width: string) => Promise<void>;
-  readonly setCodeWordWrap: (on: boolean) => Promise<void>;
-  readonly setRenderMermaid: (on: boolean) => Promise<void>;
-  readonly setTheme: (theme: string) => Promise<void>;
+  /** Stores the fields `change` names; the others keep their stored values. */
+  readonly update: (change: EditorSettingsChange) => Promise<void>;
 }
 
 /** The font options of the back end's answer: a list, or the prose and code lists of a record. */
@@ -71,9 +66,9 @@ export function useEditorSettings(): EditorSettingsHook {
   }, [reload]);
 
   const update = useCallback(
-    async (change: Partial<EditorSettings>) => {
+    async (change: EditorSettingsChange) => {
       try {
-        await editorSettingsApi.update(settingsUpdate(settings, change));
+        await editorSettingsApi.update(change);
       } catch (failure) {
         setError(errorText(failure));
         throw failure;
@@ -81,23 +76,8 @@ export function useEditorSettings(): EditorSettingsHook {
       await reload();
       window.dispatchEvent(new CustomEvent(EDITOR_SETTINGS_CHANGED_EVENT));
     },
-    [settings, reload],
+    [reload],
   );
 
-  return {
-    settings,
-    availableFonts,
-    isLoading,
-    settled,
-    error,
-    reload,
-    setProseFont: (key) => update({ font_prose: key }),
-    setCodeFont: (key) => update({ font_code: key }),
-    setLigatures: (on) => update({ font_code_ligatures: on }),
-    setFontSize: (size) => update({ font_size: size }),
-    setContentWidth: (width) => update({ content_width: width }),
-    setCodeWordWrap: (on) => update({ code_word_wrap: on }),
-    setRenderMermaid: (on) => update({ render_mermaid: on }),
-    setTheme: (theme) => update({ theme }),
-  };
+  return { settings, availableFonts, isLoading, settled, error, reload, update };
 }

@@ -5,6 +5,7 @@ import { useAuthStore } from '../../auth/authStore';
 import { ConfirmProvider } from '../../dialogs/DialogHost';
 import { setIpcClient } from '../../ipc/client';
 import { installFakeBackend } from '../../ipc/testing';
+import { SETTING_KEYS } from '../../ipc/storedSettings';
 import { formatModelSize, progressLabel } from '../../models/modelSizes';
 import { useModelsStore } from '../../stores/modelsStore';
 import { useEngineStatusStore } from '../../statusBar/engineStatusReader';
@@ -168,10 +169,10 @@ describe('the AI section', () => {
     const writes = () => fake.calls.filter((call) => call.command === 'set_setting').map((call) => call.args);
     await waitFor(() => expect(writes()).toHaveLength(4));
     expect(writes()).toEqual([
-      { key: 'local_context_window_mode', value: 'auto' },
-      { key: 'local_context_window_value', value: '0' },
-      { key: 'local_context_window_mode', value: 'manual' },
-      { key: 'local_context_window_value', value: '16384' },
+      { key: SETTING_KEYS.localContextWindowMode, value: 'auto' },
+      { key: SETTING_KEYS.localContextWindowValue, value: '0' },
+      { key: SETTING_KEYS.localContextWindowMode, value: 'manual' },
+      { key: SETTING_KEYS.localContextWindowValue, value: '16384' },
     ]);
     // The engine applies the change once the changes rest, or when the control goes away.
     expect(fake.calls.filter((call) => call.command === 'apply_local_context_window')).toHaveLength(0);
