@@ -2,7 +2,7 @@
 // stop: it carries a key of its own, so its Cancel (or the pane going away) ends its child at once,
 // and its pane says while it waits for its turn behind other conversions.
 
-import { invoke } from '../ipc/client';
+import { convertToHtmlPreview } from '../ipc/files';
 import { cancellableConversion, unlessCancelled } from './conversionCancel';
 import { followConversionQueue } from './conversionServices';
 
@@ -18,12 +18,12 @@ export function convertForPreview(path: string, onQueue: (running: number | null
   const conversion = cancellableConversion();
   const stopFollowing = followConversionQueue(conversion.cancel.key, onQueue);
   let answered = false;
-  const html = unlessCancelled(conversion, invoke<unknown>('convert_to_html_preview', { path, cancelKey: conversion.cancel.key }, { signal: conversion.cancel.signal })).finally(() => {
+  const html = unlessCancelled(conversion, convertToHtmlPreview(path, conversion.cancel.key, conversion.cancel.signal)).finally(() => {
     answered = true;
     stopFollowing();
   });
   return {
-    html: html.then((page) => String(page)),
+    html,
     stop: () => {
       if (!answered) conversion.stop();
     },

@@ -23,8 +23,6 @@ const LEFT_TO_OTHER_CALLERS: Readonly<Record<string, string>> = {
   'clear_chat_messages.filePath': 'a conversation named by its file',
   'get_chat_messages.filePath': 'a conversation named by its file',
   'get_chat_messages.limit': 'the newest messages only',
-  // The page never stops a preview it asked for.
-  'convert_to_html_preview.cancelKey': 'a preview stopped by its caller',
 };
 
 function sourceFiles(folder: string): string[] {

@@ -71,7 +71,9 @@ export async function pickOpenPath(
 /** The bytes go beside the path, as they are. */
 export const saveBinaryFile = (filePath: string, contents: Uint8Array) =>
   commands.save_binary_file({ filePath }, { bytes: contents });
-export const convertToHtmlPreview = (path: string) => commands.convert_to_html_preview({ path });
+/** The HTML page of a file for its preview; `cancelKey` names the conversion for its Cancel. */
+export const convertToHtmlPreview = (path: string, cancelKey: string, signal?: AbortSignal) =>
+  commands.convert_to_html_preview<string>({ path, cancelKey }, { signal });
 /** A conversion the user may stop: the key a cancel_chat names, and the abort of its request. */
 export interface ConversionCancel {
   readonly key: string;
