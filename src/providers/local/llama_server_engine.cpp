@@ -116,7 +116,10 @@ Result<LLMChatResponse> LlamaServerEngine::chat(LLMChatRequest request, std::sto
     if (!endpoint)
         return fail(kNotRunning);
     const auto reply = OSTREL_TRY(post_chat_completion(*endpoint, body, timeout, std::move(stop)));
-    return assemble_chat_reply(reply, running.model_id);
+    std::vector<std::string> tool_names;
+    for (const auto& tool : request.tools)
+        tool_names.push_back(tool.name);
+    return assemble_chat_reply(reply, running.model_id, tool_names);
 }
 
 Result<EmbedResult> LlamaServerEngine::embed(EmbeddingRequest request, std::stop_token stop)
