@@ -104,6 +104,10 @@ GgufClassification classify_gguf_model(const GgufHeaderInfo& header, std::string
     const auto names = str_cat(architecture, " ", ascii_lowercase(header.name.value_or("")));
     if (names.find("embed") != std::string::npos)
         return classify_candidate(header, architecture, name_hint);
+    // Newer architectures arrive faster than any list of names: a file that carries a chat
+    // template (and, by the first rule, no pooling type) holds a model made to chat.
+    if (header.has_chat_template)
+        return ChatModelKind{};
     return UnknownModelKind{};
 }
 
