@@ -164,5 +164,21 @@ TEST_F(DownloadTest, RefusalsBeforeTheDownloadTouchNothing)
     EXPECT_FALSE(std::filesystem::exists(home / "data" / "models" / "no-such"));
 }
 
+TEST_F(DownloadTest, ARefusalOfTheHubNamesWhatWasAskedAndWhatTheHubAnswered)
+{
+    hub.script(kTree, {fakes::ScriptedReply::text(403, "Container policy allows only some Hugging Face models")});
+    EXPECT_EQ(download().refusal(),
+              "the file listing of unsloth/Qwen3.5-9B-GGUF at main failed: no access \u2014 an access token in Settings may "
+              "be needed (HTTP 403 Forbidden: Container policy allows only some Hugging Face models)");
+
+    // Listed with its checksum, but the file itself is not served.
+    hub.script(kTree, {fakes::ScriptedReply::json(
+                          200, nlohmann::ordered_json::array({{{"path", kFile}, {"lfs", {{"oid", sha256_hex(model_bytes)}}}}}))});
+    EXPECT_EQ(download().refusal(),
+              "the download of qwen3.5-9b (Q4_K_M) failed: not found (HTTP 404 Not Found: the fake hub has no reply for "
+              "/unsloth/Qwen3.5-9B-GGUF/resolve/main/Qwen3.5-9B-Q4_K_M.gguf)");
+    EXPECT_FALSE(std::filesystem::exists(file("Q4_K_M.gguf")));
+}
+
 } // namespace
 } // namespace ostrel::testing
