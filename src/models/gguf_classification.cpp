@@ -87,6 +87,11 @@ GgufClassification classify_candidate(const GgufHeaderInfo& header, std::string_
 
 } // namespace
 
+bool is_known_embedding_family(std::string_view model_name)
+{
+    return prefix_family("", ascii_lowercase(model_name)) != nullptr;
+}
+
 std::string_view classification_kind_name(const GgufClassification& classification)
 {
     static constexpr std::array<std::string_view, 4> kNames = {"chat", "embedding", "embedding_unusable", "unknown"};

@@ -59,4 +59,8 @@ std::string_view classification_kind_name(const GgufClassification& classificati
 // otherwise it is an embedding model with the prefixes of the first family its name matches.
 GgufClassification classify_gguf_model(const GgufHeaderInfo& header, std::string_view name_hint);
 
+// Whether a model's name (ASCII case ignored) belongs to one of the prefix families above (nomic,
+// e5, bge and gte): the families whose prefixes, and whose similarities, the system knows.
+bool is_known_embedding_family(std::string_view model_name);
+
 } // namespace ostrel::models
