@@ -43,6 +43,8 @@ TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lo
     hooks.conversion_memory = positive_number(lookup(kConversionMemoryVariable));
     if (const char* traceable = lookup(kTraceableVariable); traceable && *traceable)
         hooks.traceable = true;
+    if (const char* replies = lookup(kModelRepliesVariable); replies && *replies)
+        hooks.model_replies = std::filesystem::path(replies);
     return hooks;
 }
 

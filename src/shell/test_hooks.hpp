@@ -29,6 +29,7 @@ inline constexpr const char* kConversionStallLimitVariable = "OSTREL_TEST_CONVER
 inline constexpr const char* kConversionMemoryVariable = "OSTREL_TEST_CONVERSION_MEMORY";
 inline constexpr const char* kConversionProbesVariable = "OSTREL_TEST_CONVERSION_PROBES";
 inline constexpr const char* kTraceableVariable = "OSTREL_TEST_TRACEABLE";
+inline constexpr const char* kModelRepliesVariable = "OSTREL_TEST_MODEL_REPLIES";
 
 struct TestHooks {
     // The answer script of the scripted file dialogs; they replace the real ones when set.
@@ -56,6 +57,10 @@ struct TestHooks {
     // (dumpable), so that a test run by an ordinary user may read their memory maps and executable
     // in /proc: only root may read those of a process that is not.
     bool traceable = false;
+    // A file to which the local chat provider appends, as one JSON line each, every reply of the
+    // model server with the model and the tools of its request: the real models' replies that the
+    // tests of the reply reader replay.
+    std::optional<std::filesystem::path> model_replies;
 };
 
 // The hooks named by the environment: each variable that is set and not empty.
