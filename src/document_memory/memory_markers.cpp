@@ -109,7 +109,8 @@ std::optional<MemoryMarker> extract_memory_markers(std::string_view answer)
     std::size_t kept_from = 0;
     for (std::size_t open = answer.find(kMemoryOpen); open != std::string_view::npos;
          open = answer.find(kMemoryOpen, open + 1)) {
-        const std::size_t line_start = answer.rfind('\n', open) == std::string_view::npos ? 0 : answer.rfind('\n', open) + 1;
+        const std::size_t line_feed = answer.rfind('\n', open);
+        const std::size_t line_start = line_feed == std::string_view::npos ? 0 : line_feed + 1;
         const std::size_t close = answer.find(']', open);
         const std::size_t line_end = std::min(answer.find('\n', open), answer.size());
         if (open < kept_from || !is_blank_stretch(answer.substr(line_start, open - line_start)) || close >= line_end)
