@@ -56,22 +56,28 @@ std::vector<std::size_t> plain_cosine_ranks(const PreparedModel& model, const js
                                             const std::filesystem::path& llama_server)
 {
     const int port = 43000 + static_cast<int>(::getpid() % 1000);
-    testing::BackgroundProcess server({llama_server.string(), "-m", model.path.string(), "--embedding", "--pooling", "mean",
-                                       "--host", "127.0.0.1", "--port", std::to_string(port), "-c", "512", "-t", "4",
-                                       "-b", "512", "-ub", "512"});
+    // Its log goes nowhere: a pipe nobody reads would stop the server once full.
+    const std::string command = "exec '" + llama_server.string() + "' -m '" + model.path.string() +
+                                "' --embeddings --pooling mean --host 127.0.0.1 --port " + std::to_string(port) +
+                                " -c 2048 -np 1 -t 4 -b 2048 -ub 2048 >/dev/null 2>&1";
+    testing::BackgroundProcess server({"/bin/sh", "-c", command});
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(120, 0);
-    for (int attempt = 0; attempt < 600; ++attempt) {
+    for (int attempt = 0; attempt < 1200; ++attempt) {
         if (auto health = client.Get("/health"); health && health->status == 200)
-            break;
+            break; // 503 while the model loads
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     auto embed = [&](const std::vector<std::string>& texts) {
         std::vector<std::vector<double>> vectors;
         auto answer = client.Post("/v1/embeddings", json{{"input", texts}}.dump(), "application/json");
-        if (!answer || answer->status != 200)
+        if (!answer || answer->status != 200) {
+            std::cerr << "real models: the plain embedding server answered " << (answer ? answer->status : 0) << ": "
+                      << (answer ? answer->body.substr(0, 300) : std::string()) << "\n";
             return vectors;
-        for (const auto& item : json::parse(answer->body)["data"]) {
+        }
+        const json body = json::parse(answer->body);
+        for (const auto& item : body["data"]) {
             std::vector<double> vector = item["embedding"].get<std::vector<double>>();
             double norm = 0;
             for (double x : vector)
@@ -145,23 +151,29 @@ std::vector<RankingFigures> run_ranking_lane(LaneProgram& lane, const PreparedMo
     }
 
     std::vector<std::size_t> ranks;
+    std::vector<std::size_t> bounded_ranks; // as the fixed bound of 0.6 left them
     std::size_t beyond_bound = 0;
     for (std::size_t note_idx = 0; note_idx < notes.size(); ++note_idx) {
         const json answer = checked_call(lane.program, "search_chunks",
                                          {{"query", notes[note_idx]["question"]}, {"limit", kSearchLimit}});
         std::vector<std::string> ranked;
+        bool right_beyond = false;
         for (const auto& hit : answer.is_object() ? answer["results"] : json::array()) {
             const std::string id = hit.value("documentId", "");
-            if (std::find(ranked.begin(), ranked.end(), id) == ranked.end())
+            if (std::find(ranked.begin(), ranked.end(), id) == ranked.end()) {
                 ranked.push_back(id);
-            if (id == ids[note_idx] && hit.value("score", 1.0) < 0.4)
-                ++beyond_bound;
+                right_beyond = right_beyond || (id == ids[note_idx] && hit.value("score", 1.0) < 0.4);
+            }
         }
         ranks.push_back(rank_of(ranked, ids[note_idx]));
+        // Every hit above the right note scores higher, so the bound leaves its rank or drops it.
+        bounded_ranks.push_back(right_beyond ? 0 : ranks.back());
+        beyond_bound += right_beyond ? 1 : 0;
     }
     auto program_figures = figures_of(model.repo, "program", ranks);
     program_figures.beyond_bound = beyond_bound;
-    return {program_figures, figures_of(model.repo, "plain cosine", plain_cosine_ranks(model, notes, llama_server))};
+    return {program_figures, figures_of(model.repo, "the 0.6 bound", bounded_ranks),
+            figures_of(model.repo, "plain cosine", plain_cosine_ranks(model, notes, llama_server))};
 }
 
 } // namespace ostrel::bench

@@ -56,7 +56,7 @@ struct ChatFigures {
 
 struct RankingFigures {
     std::string model;
-    std::string ranked_by; // "program" or "plain cosine"
+    std::string ranked_by; // "program", "the 0.6 bound" (the same search cut as before) or "plain cosine"
     double recall_at_1 = 0;
     double recall_at_5 = 0;
     double mrr = 0;

@@ -1,4 +1,5 @@
-// bench_real_models [--capture <folder>]: the lane of real models (real_lane.hpp). The models are
+// bench_real_models [--capture <folder>] [--only chat|ranking] [--model <part of a repository id>]:
+// the lane of real models (real_lane.hpp). The models are
 // prepared once per machine (prepare-models: downloaded by name, converted, quantised, cached),
 // served by the hub fake from disk, installed by the program's `download_hf_model` as a user's
 // download is (the header read, the classification, the sidecar, the embedding registration),
@@ -66,12 +67,20 @@ bool is_chat_model(const bench::PreparedModel& model) { return model.file.find("
 int main(int argc, char** argv)
 {
     std::optional<std::filesystem::path> capture;
-    for (int arg_idx = 1; arg_idx + 1 < argc; ++arg_idx)
+    std::string only;
+    std::string picked;
+    for (int arg_idx = 1; arg_idx + 1 < argc; ++arg_idx) {
         if (std::string(argv[arg_idx]) == "--capture")
             capture = std::filesystem::absolute(argv[arg_idx + 1]);
+        if (std::string(argv[arg_idx]) == "--only")
+            only = argv[arg_idx + 1];
+        if (std::string(argv[arg_idx]) == "--model")
+            picked = argv[arg_idx + 1];
+    }
     ::setenv("OSTREL_BINARY", OSTREL_TESTING_BINARY, 0);
 
     auto models = prepare_models();
+    std::erase_if(models, [&](const bench::PreparedModel& model) { return model.repo.find(picked) == std::string::npos; });
     if (models.empty()) {
         std::cerr << "real models: the models could not be prepared (bench/real_models/prepare-models)\n";
         return 1;
@@ -121,12 +130,12 @@ int main(int argc, char** argv)
     std::vector<bench::RankingFigures> rankings;
     // The embedding models first: a ranking takes minutes, a chat model's turns far longer.
     for (const auto& model : models)
-        if (!is_chat_model(model))
+        if (!is_chat_model(model) && only != "chat")
             for (auto& figures : bench::run_ranking_lane(lane, model, scenario, OSTREL_LLAMA_SERVER))
                 rankings.push_back(std::move(figures));
     bench::print_report(chats, rankings);
     for (const auto& model : models)
-        if (is_chat_model(model)) {
+        if (is_chat_model(model) && only != "ranking") {
             chats.push_back(bench::run_chat_lane(lane, model, scenario, capture));
             bench::print_report(chats, rankings);
         }
