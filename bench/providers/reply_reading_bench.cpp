@@ -42,6 +42,8 @@ std::string content_of(int shape, std::size_t bytes)
     }
 }
 
+const std::vector<std::string> kTools = {"x", "search_document"};
+
 ordered_json reply_with(std::string content)
 {
     return {{"choices", {{{"message", {{"content", std::move(content)}}}}}}, {"usage", {{"prompt_tokens", 1}}}};
@@ -52,7 +54,7 @@ void read_reply(benchmark::State& state, int shape)
     const auto bytes = static_cast<std::size_t>(state.range(0));
     const auto reply = reply_with(content_of(shape, bytes));
     for (auto _ : state) {
-        auto response = ostrel::providers::assemble_chat_reply(reply, "bench");
+        auto response = ostrel::providers::assemble_chat_reply(reply, "bench", kTools);
         benchmark::DoNotOptimize(response);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

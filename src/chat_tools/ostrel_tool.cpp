@@ -10,6 +10,7 @@
 #include "engine/chat_engine.hpp"
 #include "ostrels/ostrel_registry.hpp"
 #include "ostrels/output_schema.hpp"
+#include "ostrels/prompt_delimiters.hpp"
 #include "shell/app.hpp"
 #include "util/str_cat.hpp"
 
@@ -140,9 +141,11 @@ ToolCallOutcome execute_ostrel(const nlohmann::ordered_json& input, ToolCallCont
     if (answer->stop_reason == "max_tokens" || answer->stop_reason == "model_context_window_exceeded")
         return failure("LLM call failed: the answer was cut off at the output limit");
 
+    std::string content = recipe->output.type == OutputType::Text
+                              ? without_prompt_delimiters(answer->content, context.working_copy.content)
+                              : std::move(answer->content);
     auto text = result_text(kOstrelResultPrefix,
-                            OstrelResultPayload{id, std::string(output_type_name(recipe->output.type)),
-                                                std::move(answer->content)});
+                            OstrelResultPayload{id, std::string(output_type_name(recipe->output.type)), std::move(content)});
     if (!text)
         return failure(std::string(kUnwritableResultText));
     return ToolCallOutcome{std::move(*text), {}, std::nullopt, false};

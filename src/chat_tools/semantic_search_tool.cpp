@@ -173,7 +173,8 @@ SearchText search_by_meaning(const SearchRequest& request, ToolCallContext& cont
     // The query is lower-cased as every chunk text was before it was embedded, so both sides of
     // the comparison are alike.
     const auto filter = request.all() ? std::nullopt : std::optional<std::string>(context.working_copy.document_id);
-    auto nearest = search::query_nearest_chunks(db, request.query, **embedder, request.limit, filter);
+    auto nearest = search::query_nearest_chunks(db, request.query, **embedder, request.limit, filter,
+                                                search::match_distance_bound(model->name));
     if (!nearest) {
         logger()->warn("semantic_search: vector search failed: {}", nearest.error().message());
         return {std::string(kSemanticUnavailableText)};

@@ -123,13 +123,16 @@ AnsweredText apply_answer_memory_tags(std::string_view answer, const std::option
 
     if (auto marker = document_memory::extract_memory_markers(out.answer)) {
         const DocumentMemoryBlock& tag = marker->block;
-        logger()->info("[Chat] Memory bootstrap tag found: type={} lang={} tone={}", optional_text(tag.document_type),
-                       optional_text(tag.language), optional_text(tag.tone));
         out.answer = std::move(marker->answer);
-        if (file_path)
-            (void)persist_memory_bootstrap(guard, *file_path, tag.document_type, tag.language, tag.tone);
-        else
-            logger()->debug(kNoFilePath);
+        const bool has_values = tag.document_type || tag.language || tag.tone;
+        if (has_values) {
+            logger()->info("[Chat] Memory bootstrap tag found: type={} lang={} tone={}", optional_text(tag.document_type),
+                           optional_text(tag.language), optional_text(tag.tone));
+            if (file_path)
+                (void)persist_memory_bootstrap(guard, *file_path, tag.document_type, tag.language, tag.tone);
+            else
+                logger()->debug(kNoFilePath);
+        }
     }
 
     auto constraints = document_memory::extract_constraint_markers(out.answer);

@@ -297,16 +297,16 @@ Result<ChatTurnResult> final_request(const ChatTurnServices& services, const Cha
         logger()->warn("[Chat] final answer declined by the provider (refusal)");
         return budget_refused_ending(state);
     }
-    std::string content;
-    if (stop_reason == "max_tokens" || stop_reason == "model_context_window_exceeded") {
+    const bool cut = stop_reason == "max_tokens" || stop_reason == "model_context_window_exceeded";
+    if (cut)
         logger()->warn("[Chat] final answer cut at the output limit");
-        content = append_cut_off_note(reply_text(reply->content));
-    } else {
-        content = reply_text(reply->content);
-        if (trim_white_space(content).empty() && state.pending_cut_answer)
-            content = append_cut_off_note(*state.pending_cut_answer);
-    }
-    return budget_spent_ending(state, std::move(content));
+    AnsweredText answered = apply_answer_memory_tags(reply_text(reply->content), input.file_path, cut, services.write_guard);
+    std::string content = std::move(answered.answer);
+    if (!cut && trim_white_space(content).empty() && state.pending_cut_answer)
+        content = append_cut_off_note(*state.pending_cut_answer);
+    ChatTurnResult result = budget_spent_ending(state, std::move(content));
+    result.memory_changes = std::move(answered.memory_change);
+    return result;
 }
 
 // An ordinary request, with one retry after a context overflow. A value: the reply; an ending:
@@ -477,10 +477,10 @@ Result<ChatTurnResult> run_turn_loop(const ChatTurnServices& services, const Cha
         if (state.failing_batches >= kFailingBatchesBeforeStop) {
             logger()->error("[Chat] {} consecutive iterations with all tool calls failing. Stopping.",
                             kFailingBatchesBeforeStop);
-            return tools_failing_ending(state, reply, thinking);
+            return tools_failing_ending(services, input, state, reply, thinking);
         }
         if (batch.stop_requested)
-            return waiting_for_user_ending(state, reply, thinking, std::move(batch.pending_data));
+            return waiting_for_user_ending(services, input, state, reply, thinking, std::move(batch.pending_data));
 
         state.budget.add_used(estimate_block_tokens(batch.results, ThinkingTokens::Skipped));
         state.messages.push_back({"user", std::move(batch.results)});

@@ -43,15 +43,19 @@ ChatTurnResult cut_answer_kept_ending(const ChatTurnServices& services, const Ch
     return result;
 }
 
-ChatTurnResult waiting_for_user_ending(TurnState& state, const providers::LLMChatResponse& reply,
+ChatTurnResult waiting_for_user_ending(const ChatTurnServices& services, const ChatTurnInput& input, TurnState& state,
+                                       const providers::LLMChatResponse& reply,
                                        std::optional<std::string> thinking, std::optional<std::string> pending_data)
 {
-    std::string text = reply_text(reply.content);
+    // The text shown beside the card is an answer too: its tags are the model's, not the user's.
+    AnsweredText answered = apply_answer_memory_tags(reply_text(reply.content), input.file_path, false, services.write_guard);
+    std::string text = std::move(answered.answer);
     if (trim_white_space(text).empty())
         text = std::string(kDoneText);
     ChatTurnResult result = base_result(state, std::move(text), kStatusWaitingForUser, reply.model);
     result.thinking = std::move(thinking);
     result.pending_data = std::move(pending_data);
+    result.memory_changes = std::move(answered.memory_change);
     return result;
 }
 
@@ -70,10 +74,11 @@ ChatTurnResult context_overflow_ending(TurnState& state)
     return base_result(state, std::string(kTooLargeText), kStatusError, state.resolved_model);
 }
 
-ChatTurnResult tools_failing_ending(TurnState& state, const providers::LLMChatResponse& reply,
+ChatTurnResult tools_failing_ending(const ChatTurnServices& services, const ChatTurnInput& input, TurnState& state,
+                                    const providers::LLMChatResponse& reply,
                                     std::optional<std::string> thinking)
 {
-    std::string text = reply_text(reply.content);
+    std::string text = apply_answer_memory_tags(reply_text(reply.content), input.file_path, false, services.write_guard).answer;
     text = text.empty() ? std::string(kRepeatedErrorsText)
                         : text + std::string(kRepeatedErrorsSeparator) + std::string(kRepeatedErrorsText);
     ChatTurnResult result = base_result(state, std::move(text), kStatusError, reply.model);

@@ -32,12 +32,14 @@ ChatTurnResult answered_ending(const ChatTurnServices& services, const ChatTurnI
                                const providers::LLMChatResponse& reply, std::optional<std::string> thinking);
 ChatTurnResult cut_answer_kept_ending(const ChatTurnServices& services, const ChatTurnInput& input, TurnState& state,
                                       std::string answer);
-ChatTurnResult waiting_for_user_ending(TurnState& state, const providers::LLMChatResponse& reply,
+ChatTurnResult waiting_for_user_ending(const ChatTurnServices& services, const ChatTurnInput& input, TurnState& state,
+                                       const providers::LLMChatResponse& reply,
                                        std::optional<std::string> thinking, std::optional<std::string> pending_data);
 ChatTurnResult refused_ending(TurnState& state, const std::string& reply_model);
 ChatTurnResult empty_twice_ending(TurnState& state, const std::string& reply_model);
 ChatTurnResult context_overflow_ending(TurnState& state);
-ChatTurnResult tools_failing_ending(TurnState& state, const providers::LLMChatResponse& reply,
+ChatTurnResult tools_failing_ending(const ChatTurnServices& services, const ChatTurnInput& input, TurnState& state,
+                                    const providers::LLMChatResponse& reply,
                                     std::optional<std::string> thinking);
 ChatTurnResult budget_spent_ending(TurnState& state, std::string content);
 ChatTurnResult budget_refused_ending(TurnState& state);

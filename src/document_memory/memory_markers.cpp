@@ -54,19 +54,13 @@ ConstraintMarkers extract_constraint_markers(std::string_view answer)
     return result;
 }
 
-std::optional<MemoryMarker> extract_memory_markers(std::string_view answer)
-{
-    const std::string_view text = trim_end_white_space(answer);
-    const std::size_t open = text.rfind(kMemoryOpen);
-    if (open == std::string_view::npos)
-        return std::nullopt;
-    const std::size_t inner = open + kMemoryOpen.size();
-    const std::size_t close = text.find(']', inner);
-    if (close == std::string_view::npos || text.size() - (close + 1) > kMemoryMarkerTailBytes)
-        return std::nullopt;
+namespace {
 
-    DocumentMemoryBlock block;
-    std::string_view items = trim_white_space(text.substr(inner, close - inner));
+// The items of one tag, "key=value" split at "," and then at the first "=" (all trimmed), set on
+// `block` in order: a later item of a key wins, even when its value does not normalise.
+void read_memory_items(std::string_view items, DocumentMemoryBlock& block)
+{
+    items = trim_white_space(items);
     for (;;) {
         const std::size_t comma = items.find(',');
         const std::string_view item = trim_white_space(items.substr(0, comma));
@@ -84,9 +78,77 @@ std::optional<MemoryMarker> extract_memory_markers(std::string_view answer)
             break;
         items.remove_prefix(comma + 1);
     }
-    if (!block.document_type && !block.language && !block.tone)
+}
+
+// The values of a later tag take the place of an earlier tag's; an absent one leaves it.
+void merge_memory_values(DocumentMemoryBlock& into, const DocumentMemoryBlock& later)
+{
+    if (later.document_type)
+        into.document_type = later.document_type;
+    if (later.language)
+        into.language = later.language;
+    if (later.tone)
+        into.tone = later.tone;
+}
+
+bool has_memory_values(const DocumentMemoryBlock& block) { return block.document_type || block.language || block.tone; }
+
+bool is_blank_stretch(std::string_view text) { return trim_white_space(text).empty(); }
+
+} // namespace
+
+std::optional<MemoryMarker> extract_memory_markers(std::string_view answer)
+{
+    DocumentMemoryBlock block;
+    bool took_a_tag = false;
+
+    // Every tag that opens a line: taken out with the blanks after it (and the line feed, when
+    // nothing else is on its line), wherever the line stands.
+    std::string text;
+    text.reserve(answer.size());
+    std::size_t kept_from = 0;
+    for (std::size_t open = answer.find(kMemoryOpen); open != std::string_view::npos;
+         open = answer.find(kMemoryOpen, open + 1)) {
+        const std::size_t line_feed = answer.rfind('\n', open);
+        const std::size_t line_start = line_feed == std::string_view::npos ? 0 : line_feed + 1;
+        const std::size_t close = answer.find(']', open);
+        const std::size_t line_end = std::min(answer.find('\n', open), answer.size());
+        if (open < kept_from || !is_blank_stretch(answer.substr(line_start, open - line_start)) || close >= line_end)
+            continue;
+        DocumentMemoryBlock tag;
+        read_memory_items(answer.substr(open + kMemoryOpen.size(), close - open - kMemoryOpen.size()), tag);
+        merge_memory_values(block, tag);
+        took_a_tag = true;
+        std::size_t end = close + 1;
+        while (end < line_end && (answer[end] == ' ' || answer[end] == '\t' || answer[end] == '\r'))
+            ++end;
+        const bool own_line = end == line_end;
+        text.append(answer.substr(kept_from, (own_line ? line_start : open) - kept_from));
+        kept_from = own_line ? std::min(line_end + 1, answer.size()) : end;
+    }
+    text.append(answer.substr(kept_from));
+
+    // The tag the instruction asks for, at the end of the answer (on its line or not): the last
+    // one closed with at most 100 bytes after it, which are dropped with it.
+    const std::string_view rest = trim_end_white_space(text);
+    const std::size_t open = rest.rfind(kMemoryOpen);
+    const std::size_t close = open == std::string_view::npos ? open : rest.find(']', open);
+    if (close != std::string_view::npos && rest.size() - (close + 1) <= kMemoryMarkerTailBytes) {
+        DocumentMemoryBlock tag;
+        read_memory_items(rest.substr(open + kMemoryOpen.size(), close - open - kMemoryOpen.size()), tag);
+        if (has_memory_values(tag)) {
+            merge_memory_values(block, tag);
+            took_a_tag = true;
+            text.resize(open);
+        }
+    }
+    if (!took_a_tag || (!has_memory_values(block) && text == answer))
         return std::nullopt;
-    return MemoryMarker{std::move(block), std::string(trim_end_white_space(text.substr(0, open)))};
+    // A tag that opened the answer leaves no blank line at its start.
+    const std::string collapsed = collapse_blank_lines(text);
+    const std::string_view cleaned = trim_end_white_space(collapsed);
+    const std::size_t first_line = cleaned.find_first_not_of('\n');
+    return MemoryMarker{std::move(block), std::string(first_line == std::string_view::npos ? std::string_view() : cleaned.substr(first_line))};
 }
 
 } // namespace ostrel::document_memory

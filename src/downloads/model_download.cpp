@@ -13,6 +13,7 @@
 #include "hub/download_cancel_registry.hpp"
 #include "hub/download_progress.hpp"
 #include "hub/hf_token.hpp"
+#include "hub/hub_refusal.hpp"
 #include "hub/repo_tree.hpp"
 #include "util/log.hpp"
 #include "util/str_cat.hpp"
@@ -193,7 +194,8 @@ Result<AttemptEnd> attempt(const std::optional<std::string>& token, const Downlo
         return AttemptEnd::StartOver;
     }
     if (status < 200 || status > 299)
-        return fail("download failed: HTTP ", reply->status_text());
+        return fail(hub::hub_refusal_text(net::url_host(target.url).value_or(""), str_cat("the download of ", target.model_id, " (", target.quant, ")"),
+                                          hub::read_hub_answer(*reply)));
 
     std::uint64_t total = 0;
     std::uint64_t downloaded = 0;

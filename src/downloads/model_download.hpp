@@ -33,7 +33,8 @@ struct DownloadTarget {
 
 // Emits "resuming", "downloading", "verifying" and, for a cancel taken after the resume seed,
 // "cancelled". Failures: "download cancelled" (a cancel request, or `stop`), "starting download",
-// "download failed: HTTP <status>", "reading download body", "writing download chunk",
+// "the download of <model id> (<quant>) failed: <what the hub answered>" (hub_refusal.hpp),
+// "reading download body", "writing download chunk",
 // "SHA256 mismatch: expected <x>, got <y> (file quarantined)", or the file system's error for the
 // part file. Every failure but the mismatch keeps the bytes written so far.
 //

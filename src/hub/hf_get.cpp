@@ -1,14 +1,10 @@
 #include "hub/hf_get.hpp"
 
 #include "hub/hf_token.hpp"
+#include "hub/hub_refusal.hpp"
 #include "util/log.hpp"
 
 namespace ostrel::hub {
-
-std::string gated_text(const HubSite& site)
-{
-    return str_cat("this model is gated \u2014 accept its terms on ", site.host, " and add an access token in Settings to download it");
-}
 
 Result<void> check_hub_url(const HubSite& site, const std::string& url)
 {
@@ -22,7 +18,7 @@ Result<void> check_hub_url(const HubSite& site, const std::string& url)
 }
 
 Result<net::HttpStream> hf_get(const net::HttpClient& client, const HubSite& site, const std::string& url,
-                               const std::optional<std::string>& token, std::stop_token stop)
+                               std::string_view asked, const std::optional<std::string>& token, std::stop_token stop)
 {
     OSTREL_TRY_VOID(check_hub_url(site, url));
     net::HttpRequest request{"GET", url, {}, {}};
@@ -33,17 +29,9 @@ Result<net::HttpStream> hf_get(const net::HttpClient& client, const HubSite& sit
         log::get("ostrel_lib::hub")->warn("[hub] requesting {}: {}", url, reply.error().message);
         return fail("requesting ", url);
     }
-    const int status = reply->status();
-    if (status >= 200 && status <= 299)
+    if (reply->status() >= 200 && reply->status() <= 299)
         return std::move(*reply);
-    reply->stop(); // a failing status: the body is dropped unread
-    if (status == 401 || status == 403)
-        return fail(gated_text(site));
-    if (status == 404)
-        return fail("not found on Hugging Face: ", url);
-    if (status == 429)
-        return fail(kRateLimitText);
-    return fail("Hugging Face request failed: HTTP ", status);
+    return fail(hub_refusal_text(site.host, asked, read_hub_answer(*reply)));
 }
 
 } // namespace ostrel::hub

@@ -15,22 +15,20 @@
 
 namespace ostrel::hub {
 
-// A reply with a status from 200 to 299, its body unread. Failures, as their texts:
+// A reply with a status from 200 to 299, its body unread. `asked` names the request for the
+// user ("the model search for “qwen”"). Failures, as their texts:
 //   "invalid HF URL: <url>"                         the address does not parse
 //   "refusing to fetch a non-https-<host> URL: <url>" another scheme or host (no request sent)
 //   the bad-token text of hf_token.hpp               (no request sent)
 //   "requesting <url>"                              no reply (the cause goes to the log)
-//   the gated text (401, 403), "not found on Hugging Face: <url>" (404), the rate-limit text
-//   (429), "Hugging Face request failed: HTTP <status>" (any other status, 3xx included).
+//   hub_refusal_text(asked, …)                      any other status, 3xx included: what the hub
+//                                                   answered, in words (hub_refusal.hpp)
 // `url` in the texts is the caller's text, not a normalised form.
 Result<net::HttpStream> hf_get(const net::HttpClient& client, const HubSite& site, const std::string& url,
-                               const std::optional<std::string>& token, std::stop_token stop = {});
+                               std::string_view asked, const std::optional<std::string>& token,
+                               std::stop_token stop = {});
 
 // The refusal of an address that is not https on the hub's host.
 Result<void> check_hub_url(const HubSite& site, const std::string& url);
-
-std::string gated_text(const HubSite& site);
-inline constexpr std::string_view kRateLimitText =
-    "Hugging Face rate limit reached \u2014 add an access token in Settings, or try again shortly";
 
 } // namespace ostrel::hub

@@ -80,7 +80,9 @@ Result<HubSearchPage> search_models(const HubSite& site, const std::optional<std
 {
     const std::string address = cursor ? *cursor : search_address(site, query, sort.value_or("downloads"), kSearchPageSize);
     const auto client = OSTREL_TRY(build_hf_client(site));
-    auto reply = OSTREL_TRY(hf_get(client, site, address, token));
+    const std::string asked = cursor ? std::string("the next page of the model search")
+                                     : str_cat("the model search for \u201c", query, "\u201d");
+    auto reply = OSTREL_TRY(hf_get(client, site, address, asked, token));
 
     HubSearchPage page;
     if (const auto link = reply.header("Link"); link && is_plain_header_text(*link))

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hub/hf_token.hpp"
+#include "hub/hub_refusal.hpp"
 #include "hub/hub_clients.hpp"
 #include "hub/hub_reference.hpp"
 #include "util/log.hpp"
@@ -14,7 +15,8 @@ namespace {
 constexpr auto kPieceWait = std::chrono::seconds(60);
 
 // One request for the first `length` bytes; the bytes received, at most `length` of them.
-Result<std::string> fetch_prefix(const net::HttpClient& client, const std::string& url,
+Result<std::string> fetch_prefix(const net::HttpClient& client, const HubSite& site, const std::string& url,
+                                 std::string_view asked,
                                  const std::optional<net::HttpHeader>& authorization, std::uint64_t length,
                                  std::stop_token stop)
 {
@@ -27,7 +29,7 @@ Result<std::string> fetch_prefix(const net::HttpClient& client, const std::strin
         return fail("requesting GGUF header from ", url);
     }
     if (reply->status() < 200 || reply->status() > 299)
-        return fail("GGUF header request failed: HTTP ", reply->status());
+        return fail(hub_refusal_text(site.host, asked, read_hub_answer(*reply)));
 
     std::string prefix;
     prefix.reserve(static_cast<std::size_t>(std::min(length, models::kGgufFirstWindow)));
@@ -59,13 +61,14 @@ Result<models::GgufHeaderInfo> fetch_remote_gguf_header(const HubSite& site, con
         return fail("building GGUF header client");
     auto authorization = OSTREL_TRY(bearer_header(token));
     const auto url = site.url(str_cat("/", repo, "/resolve/", revision, "/", file));
+    const std::string asked = str_cat("the GGUF header of ", file, " in ", repo);
 
     std::uint64_t length = models::kGgufFirstWindow;
     while (true) {
         if (length > models::kGgufMaxWindow)
             return fail("GGUF metadata exceeds ", models::kGgufMaxWindow >> 20,
                         " MiB without completing — refusing to download the whole file to read its header");
-        auto prefix = OSTREL_TRY(fetch_prefix(*client, url, authorization, length, stop));
+        auto prefix = OSTREL_TRY(fetch_prefix(*client, site, url, asked, authorization, length, stop));
         auto parsed = models::parse_gguf_header(prefix);
         if (auto* header = std::get_if<models::GgufHeaderInfo>(&parsed))
             return std::move(*header);

@@ -19,8 +19,8 @@ namespace ostrel::hub {
 // The header of `file` at `revision` of `repo`. Failures, as their texts: the reference checks'
 // ("invalid repo id: x", ...); "building GGUF header client"; "GGUF metadata exceeds 32 MiB
 // without completing — refusing to download the whole file to read its header" (no request is
-// sent for such a window); "requesting GGUF header from <url>"; "GGUF header request failed: HTTP
-// <status>"; "reading GGUF header body"; "invalid GGUF header for <file>: <parser's text>"; "GGUF
+// sent for such a window); "requesting GGUF header from <url>"; "the GGUF header of <file> in
+// <repo> failed: <what the hub answered>" (hub_refusal.hpp); "reading GGUF header body"; "invalid GGUF header for <file>: <parser's text>"; "GGUF
 // header for <file> is incomplete: needs <N> bytes but the file provided only <received>".
 Result<models::GgufHeaderInfo> fetch_remote_gguf_header(const HubSite& site, const std::string& repo,
                                                         const std::string& revision, const std::string& file,

@@ -58,9 +58,11 @@ Result<RepoListing> fetch_repo_listing(const HubSite& site, const std::string& r
     OSTREL_TRY_VOID(check_hub_reference(repo, revision));
     const auto client = OSTREL_TRY(build_hf_client(site));
     RepoListing listing;
-    auto info_reply = OSTREL_TRY(hf_get(client, site, model_info_address(site, repo), token));
+    auto info_reply =
+        OSTREL_TRY(hf_get(client, site, model_info_address(site, repo), str_cat("the model information of ", repo), token));
     listing.info = OSTREL_TRY(read_model_info(info_reply));
-    auto tree_reply = OSTREL_TRY(hf_get(client, site, tree_address(site, repo, revision), token));
+    auto tree_reply = OSTREL_TRY(hf_get(client, site, tree_address(site, repo, revision),
+                                        str_cat("the file listing of ", repo, " at ", revision), token));
     listing.entries = OSTREL_TRY(read_tree(tree_reply));
     return listing;
 }

@@ -1,6 +1,7 @@
 #include "hub/repo_tree.hpp"
 
 #include "hub/hf_token.hpp"
+#include "hub/hub_refusal.hpp"
 #include "net/http_status.hpp"
 #include "util/json/json_parse.hpp"
 #include "util/json/json_fields.hpp"
@@ -104,7 +105,7 @@ Result<std::optional<std::string>> fetch_repo_tree(const net::HttpClient& client
         return fail("fetching tree for ", repo);
     }
     if (reply->status() < 200 || reply->status() > 299)
-        return fail("HF tree API returned ", reply->status_text(), " for ", repo);
+        return fail(hub_refusal_text(site.host, str_cat("the file listing of ", repo, " at ", revision), read_hub_answer(*reply)));
     auto body = reply->read_all();
     if (!body) {
         logger->warn("[downloader] parsing HF tree: {}", body.error().message);

@@ -51,8 +51,8 @@ const TreeEntry* find_tree_entry(const std::vector<TreeEntry>& entries, std::str
 std::string tree_address(const HubSite& site, std::string_view repo, std::string_view revision);
 
 // The checksum of `file` in `repo` at `revision`: its LFS oid, none when it is listed without
-// LFS data. Failures: "fetching tree for <repo>" (no reply), "HF tree API returned <status> for
-// <repo>", "parsing HF tree", "file '<file>' not found in repo '<repo>' — check the catalogue".
+// LFS data. Failures: "fetching tree for <repo>" (no reply), "the file listing of <repo> at
+// <revision> failed: <what the hub answered>" (hub_refusal.hpp), "parsing HF tree", "file '<file>' not found in repo '<repo>' — check the catalogue".
 Result<std::optional<std::string>> fetch_repo_tree(const net::HttpClient& client, const HubSite& site, const std::string& repo,
                                                    const std::string& revision, const std::string& file,
                                                    const std::optional<std::string>& token, std::stop_token stop = {});

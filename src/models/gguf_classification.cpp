@@ -87,6 +87,11 @@ GgufClassification classify_candidate(const GgufHeaderInfo& header, std::string_
 
 } // namespace
 
+bool is_known_embedding_family(std::string_view model_name)
+{
+    return prefix_family("", ascii_lowercase(model_name)) != nullptr;
+}
+
 std::string_view classification_kind_name(const GgufClassification& classification)
 {
     static constexpr std::array<std::string_view, 4> kNames = {"chat", "embedding", "embedding_unusable", "unknown"};
@@ -104,6 +109,10 @@ GgufClassification classify_gguf_model(const GgufHeaderInfo& header, std::string
     const auto names = str_cat(architecture, " ", ascii_lowercase(header.name.value_or("")));
     if (names.find("embed") != std::string::npos)
         return classify_candidate(header, architecture, name_hint);
+    // Newer architectures arrive faster than any list of names: a file that carries a chat
+    // template (and, by the first rule, no pooling type) holds a model made to chat.
+    if (header.has_chat_template)
+        return ChatModelKind{};
     return UnknownModelKind{};
 }
 

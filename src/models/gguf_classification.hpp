@@ -52,10 +52,15 @@ std::string_view classification_kind_name(const GgufClassification& classificati
 
 // The first rule that applies, on the ASCII-lower-cased architecture: a pooling type in the header,
 // or one of the embedding architectures, or "embed" in the architecture and general name makes an
-// embedding candidate; one of the chat architectures makes a chat model; anything else is unknown.
+// embedding candidate; one of the chat architectures, or else a chat template in the header,
+// makes a chat model; anything else is unknown.
 // A candidate without an embedding length (or one above 32 bits, which no vector table could
 // hold) is unusable for its dimensionality, one without mean, cls or last pooling for its pooling;
 // otherwise it is an embedding model with the prefixes of the first family its name matches.
 GgufClassification classify_gguf_model(const GgufHeaderInfo& header, std::string_view name_hint);
+
+// Whether a model's name (ASCII case ignored) belongs to one of the prefix families above (nomic,
+// e5, bge and gte): the families whose prefixes, and whose similarities, the system knows.
+bool is_known_embedding_family(std::string_view model_name);
 
 } // namespace ostrel::models

@@ -395,6 +395,11 @@ private:
                 m_tokenizer_model = value.bytes;
             return;
         }
+        if (key == "tokenizer.chat_template") {
+            if (value.kind == Value::Kind::Text)
+                m_has_chat_template = !value.bytes.empty();
+            return;
+        }
         if (key == "general.file_type") {
             if (value.kind == Value::Kind::Unsigned) {
                 if (value.number <= UINT32_MAX)
@@ -450,6 +455,7 @@ private:
         if (m_tokenizer_model)
             info.tokenizer_model = text_of(*m_tokenizer_model);
         info.file_type = m_file_type;
+        info.has_chat_template = m_has_chat_template;
         const std::string& arch = info.architecture;
         info.context_length = number(kContextLength, arch);
         info.embedding_length = number(kEmbeddingLength, arch);
@@ -476,6 +482,7 @@ private:
     std::optional<std::string_view> m_name;
     std::optional<std::string_view> m_tokenizer_model;
     std::optional<std::uint32_t> m_file_type;
+    bool m_has_chat_template = false;
     std::array<std::vector<Candidate>, kSuffixCount> m_candidates;
 };
 

@@ -48,6 +48,8 @@ struct GgufHeaderInfo {
     std::optional<std::string> name;
     std::optional<std::uint32_t> file_type;
     std::optional<std::string> tokenizer_model;
+    // `tokenizer.chat_template` holds a text that is not empty: the file knows how to hold a chat.
+    bool has_chat_template = false;
     // The architecture's keys (see parse_gguf_header for how one is chosen among several).
     std::optional<std::uint64_t> context_length;
     std::optional<std::uint64_t> embedding_length;

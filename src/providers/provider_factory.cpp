@@ -4,6 +4,7 @@
 #include "providers/cloud_proxy.hpp"
 #include "providers/local/llama_server_engine.hpp"
 #include "shell/app.hpp"
+#include "shell/test_hooks.hpp"
 
 namespace ostrel::providers {
 
@@ -23,7 +24,8 @@ Result<std::shared_ptr<LLMProvider>> create_provider(ProviderType provider, cons
         return fail("The local AI engine is not available in this build.");
     if (db != nullptr)
         engine->apply_engine_settings(*db);
-    return std::shared_ptr<LLMProvider>(std::make_shared<LlamaServerEngine>(std::move(engine)));
+    return std::shared_ptr<LLMProvider>(
+        std::make_shared<LlamaServerEngine>(std::move(engine), registered_test_hooks(app).model_replies));
 }
 
 } // namespace ostrel::providers

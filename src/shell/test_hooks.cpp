@@ -47,6 +47,8 @@ TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lo
     hooks.update_install_killed_at = positive_number(lookup(kUpdateInstallStopVariable));
     if (const char* folder = lookup(kProgramFolderVariable); folder && *folder)
         hooks.program_folder = std::filesystem::path(folder);
+    if (const char* replies = lookup(kModelRepliesVariable); replies && *replies)
+        hooks.model_replies = std::filesystem::path(replies);
     return hooks;
 }
 

@@ -32,6 +32,7 @@ inline constexpr const char* kConversionProbesVariable = "OSTREL_TEST_CONVERSION
 inline constexpr const char* kTraceableVariable = "OSTREL_TEST_TRACEABLE";
 inline constexpr const char* kUpdateInstallStopVariable = "OSTREL_TEST_UPDATE_KILLED_AT_STEP";
 inline constexpr const char* kProgramFolderVariable = "OSTREL_TEST_PROGRAM_FOLDER";
+inline constexpr const char* kModelRepliesVariable = "OSTREL_TEST_MODEL_REPLIES";
 
 struct TestHooks {
     // The answer script of the scripted file dialogs; they replace the real ones when set.
@@ -67,6 +68,10 @@ struct TestHooks {
     // The folder an update installs into, and start-up finishes a cut-off install in, in place of
     // the program's own: a test's folder of small files stands for it.
     std::optional<std::filesystem::path> program_folder;
+    // A file to which the local chat provider appends, as one JSON line each, every reply of the
+    // model server with the model and the tools of its request: the real models' replies that the
+    // tests of the reply reader replay.
+    std::optional<std::filesystem::path> model_replies;
 };
 
 // The hooks named by the environment: each variable that is set and not empty.

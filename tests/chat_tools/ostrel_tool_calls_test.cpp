@@ -96,6 +96,17 @@ TEST_F(ExecuteOstrelTest, TheCloudRequestCarriesTheRenderedRecipe)
     EXPECT_FALSE(cloud_requests()[1].contains("system"));
 }
 
+TEST_F(ExecuteOstrelTest, AFramedTextAnswerComesBackWithoutThePromptsDelimiters)
+{
+    use_cloud();
+    cloud.script("POST", kCloudRoute, {cloud_answer("\"\"\"\nThe notice period is 60 days.\n\"\"\""), cloud_answer("\"\"\"\n- a\n\"\"\"")});
+    EXPECT_EQ(call("execute_ostrel", R"({"ostrel_id":"review"})").text,
+              R"(OSTREL_RESULT:{"ostrel_id":"review","output_type":"text","raw":"The notice period is 60 days."})");
+    // Only a text result: a list is read by its own rules.
+    EXPECT_EQ(call("execute_ostrel", R"({"ostrel_id":"named-model"})").text,
+              R"(OSTREL_RESULT:{"ostrel_id":"named-model","output_type":"list","raw":"\"\"\"\n- a\n\"\"\""})");
+}
+
 TEST_F(ExecuteOstrelTest, RefusalsSendNothing)
 {
     use_cloud();

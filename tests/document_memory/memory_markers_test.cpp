@@ -66,9 +66,22 @@ TEST(ExtractMemoryMarkers, Cases)
         {"A [MEMORY: type=report]" + std::string(101, '.'), std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         // Values that all fail normalisation: no marker, the answer stays as it is.
         {"A [MEMORY: type=a/b, lang=English]", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        // Of two markers only the last counts; the first stays in the text.
-        {"[MEMORY: type=letter]\nBody [MEMORY: tone=casual]", std::nullopt, std::nullopt, "casual",
-         "[MEMORY: type=letter]\nBody"},
+        // A tag on a line of its own is taken out wherever it stands; a later tag's values win.
+        {"[MEMORY: type=letter]\nBody [MEMORY: tone=casual]", "letter", std::nullopt, "casual", "Body"},
+        {"[MEMORY: type=lease, lang=en, tone=neutral]\n\nThe monthly rent is 1,200 euros.", "lease", "en", "neutral",
+         "The monthly rent is 1,200 euros."},
+        {"The rent is due on the 1st.\n  [MEMORY: type=lease, lang=en] \nLate fees apply after the 5th.", "lease", "en",
+         std::nullopt, "The rent is due on the 1st.\nLate fees apply after the 5th."},
+        {"[MEMORY: type=lease] The rent is 1,200 euros.\nMore follows here, well over a hundred bytes of it, so that the "
+         "end rule alone would never have found the tag at the start.",
+         "lease", std::nullopt, std::nullopt,
+         "The rent is 1,200 euros.\nMore follows here, well over a hundred bytes of it, so that the end rule alone "
+         "would never have found the tag at the start."},
+        // A tag on its own line that gives no value still goes; one inside a sentence stays.
+        {"[MEMORY: nothing]\nBody", std::nullopt, std::nullopt, std::nullopt, "Body"},
+        {"Write [MEMORY: type=x] to tag a document, as the guide says, and then go on writing prose for a while longer "
+         "than the end rule would allow.",
+         std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         // A later item of a key wins even when its value fails; unknown keys and items without "="
         // are ignored, and keys are case-sensitive.
         {"x [MEMORY: type=report, type=a.b, lang=de, Tone=formal, focus=x, nothing]", std::nullopt, "de",

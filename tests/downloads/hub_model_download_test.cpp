@@ -204,7 +204,10 @@ TEST_F(HubDownloadTest, RefusalsComeBeforeAnyFileOrEvent)
         {{{"repo", "M"}, {"file", "m.gguf"}}, "invalid Hugging Face repo / revision / file: M @ main / m.gguf"},
         {{{"repo", "Org/M"}, {"file", "m-00001-of-00003.gguf"}},
          "multi-part (split) GGUF models are not supported yet \u2014 pick a single-file quant"},
-        {{{"repo", "Org/M"}, {"file", "missing.gguf"}}, "GGUF header request failed: HTTP 404", true},
+        {{{"repo", "Org/M"}, {"file", "missing.gguf"}},
+         "the GGUF header of missing.gguf in Org/M failed: not found (HTTP 404 Not Found: the fake hub has no reply for "
+         "/Org/M/resolve/main/missing.gguf)",
+         true},
         {{{"repo", "Org/bert-GGUF"}, {"file", "bert-Q8_0.gguf"}}, "can't install this as an embedding model: " + pooling_reason, true},
         {{{"repo", "Org/odd-GGUF"}, {"file", "odd-Q8_0.gguf"}},
          "couldn't tell from its GGUF header whether this is a chat or embedding model \u2014 Ostrel supports only those two "

@@ -70,17 +70,23 @@ TEST_F(DownloadTest, APartFileIsResumedWhenTheRangeIsHonouredAndRestartedWhenItI
 {
     struct Case {
         bool honour_range;
+        bool from_disk; // the hub reads the file from disk as it sends it
         std::string second_event;
     };
     const auto n = std::to_string(model_bytes.size());
-    for (const Case& c : {Case{true, "downloading 1000 " + n}, Case{false, "downloading 0 " + n}}) {
-        SCOPED_TRACE(c.honour_range);
+    const auto on_disk = home / "served.gguf";
+    write_file(on_disk, model_bytes);
+    for (const Case& c : {Case{true, false, "downloading 1000 " + n}, Case{false, false, "downloading 0 " + n},
+                          Case{true, true, "downloading 1000 " + n}}) {
+        SCOPED_TRACE(std::to_string(c.honour_range) + " " + std::to_string(c.from_disk));
         std::filesystem::remove_all(folder());
         hub.clear_requests();
         events->clear();
-        fakes::HubFile served{model_bytes};
+        fakes::HubFile served{c.from_disk ? std::string() : model_bytes};
+        if (c.from_disk)
+            served.source_path = on_disk.string();
         served.honour_range = c.honour_range;
-        serve(served);
+        serve(served, sha256_hex(model_bytes));
         write_file(file("Q4_K_M.gguf.part"), model_bytes.substr(0, 1000));
 
         auto answer = download();
@@ -162,6 +168,22 @@ TEST_F(DownloadTest, RefusalsBeforeTheDownloadTouchNothing)
               "no LFS SHA256 for 'Qwen3.5-9B-Q4_K_M.gguf' in 'unsloth/Qwen3.5-9B-GGUF' \u2014 refusing to install without a checksum");
     EXPECT_TRUE(file_requests().empty());
     EXPECT_FALSE(std::filesystem::exists(home / "data" / "models" / "no-such"));
+}
+
+TEST_F(DownloadTest, ARefusalOfTheHubNamesWhatWasAskedAndWhatTheHubAnswered)
+{
+    hub.script(kTree, {fakes::ScriptedReply::text(403, "Container policy allows only some Hugging Face models")});
+    EXPECT_EQ(download().refusal(),
+              "the file listing of unsloth/Qwen3.5-9B-GGUF at main failed: no access \u2014 an access token in Settings may "
+              "be needed (HTTP 403 Forbidden: Container policy allows only some Hugging Face models)");
+
+    // Listed with its checksum, but the file itself is not served.
+    hub.script(kTree, {fakes::ScriptedReply::json(
+                          200, nlohmann::ordered_json::array({{{"path", kFile}, {"lfs", {{"oid", sha256_hex(model_bytes)}}}}}))});
+    EXPECT_EQ(download().refusal(),
+              "the download of qwen3.5-9b (Q4_K_M) failed: not found (HTTP 404 Not Found: the fake hub has no reply for "
+              "/unsloth/Qwen3.5-9B-GGUF/resolve/main/Qwen3.5-9B-Q4_K_M.gguf)");
+    EXPECT_FALSE(std::filesystem::exists(file("Q4_K_M.gguf")));
 }
 
 } // namespace

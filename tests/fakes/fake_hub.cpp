@@ -1,6 +1,7 @@
 #include "fakes/fake_hub.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -99,17 +100,6 @@ void FakeHub::add_file(const std::string& repo, const std::string& revision, con
 
 namespace {
 
-// The bytes of a file named by a script (binary files such as model files cannot be JSON text).
-std::string read_whole_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("fake hub script: cannot read " + path);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 } // namespace
 
 void FakeHub::load_script(const nlohmann::ordered_json& document)
@@ -129,8 +119,11 @@ void FakeHub::load_script(const nlohmann::ordered_json& document)
     for (const auto& item : document.value("files", nlohmann::ordered_json::array())) {
         HubFile file;
         file.bytes = item.value("text", std::string());
-        if (item.contains("source"))
-            file.bytes = read_whole_file(item["source"].get<std::string>());
+        if (item.contains("source")) {
+            file.source_path = item["source"].get<std::string>();
+            if (!std::ifstream(file.source_path, std::ios::binary))
+                throw std::runtime_error("fake hub script: cannot read " + file.source_path);
+        }
         file.honour_range = item.value("honour_range", true);
         file.send_length = item.value("send_length", true);
         if (item.contains("stall_after"))
@@ -239,14 +232,17 @@ void FakeHub::serve_file(const httplib::Request& request, httplib::Response& res
         response.set_header("Location", location);
         return;
     }
+    std::error_code size_error;
+    const std::size_t size = file.source_path.empty() ? file.bytes.size()
+                                                      : static_cast<std::size_t>(std::filesystem::file_size(file.source_path, size_error));
     std::size_t start = 0;
-    std::size_t end = file.bytes.size(); // one past the last byte sent
+    std::size_t end = size; // one past the last byte sent
     response.status = 200;
     if (const auto range = header_of(request, "Range"); range && file.honour_range) {
         if (const auto parsed = parse_range(*range)) {
-            if (parsed->first >= file.bytes.size()) {
+            if (parsed->first >= size) {
                 response.status = 416;
-                response.set_header("Content-Range", "bytes */" + std::to_string(file.bytes.size()));
+                response.set_header("Content-Range", "bytes */" + std::to_string(size));
                 return;
             }
             start = parsed->first;
@@ -254,26 +250,34 @@ void FakeHub::serve_file(const httplib::Request& request, httplib::Response& res
                 end = std::min(end, *parsed->second + 1);
             response.status = 206;
             response.set_header("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(end - 1) + "/" +
-                                                     std::to_string(file.bytes.size()));
+                                                     std::to_string(size));
         }
     }
-    auto body = std::make_shared<std::string>(file.bytes.substr(start, end - start));
+    // The bytes from `start` to `end`: a copy of the in-memory file, or reads of the file on disk.
+    const std::size_t length = end - start;
+    auto body = file.source_path.empty() ? std::make_shared<std::string>(file.bytes.substr(start, length)) : nullptr;
+    auto disk = file.source_path.empty() ? nullptr : std::make_shared<std::ifstream>(file.source_path, std::ios::binary);
     const auto stall_after = file.stall_after;
-    auto provide = [this, body, stall_after](std::size_t offset, httplib::DataSink& sink) {
-        const std::size_t stop_at = stall_after ? std::min(*stall_after, body->size()) : body->size();
+    auto provide = [this, body, disk, start, length, stall_after](std::size_t offset, httplib::DataSink& sink) {
+        const std::size_t stop_at = stall_after ? std::min(*stall_after, length) : length;
         if (offset >= stop_at) {
-            if (stop_at < body->size()) {
+            if (stop_at < length) {
                 pause(std::chrono::minutes(5)); // the stall: ends when the hub stops
                 return false;
             }
             sink.done();
             return true;
         }
-        const std::size_t length = std::min<std::size_t>(stop_at - offset, 64 * 1024);
-        return sink.write(body->data() + offset, length);
+        const std::size_t piece = std::min<std::size_t>(stop_at - offset, 64 * 1024);
+        if (body)
+            return sink.write(body->data() + offset, piece);
+        std::string bytes(piece, '\0');
+        disk->seekg(static_cast<std::streamoff>(start + offset));
+        disk->read(bytes.data(), static_cast<std::streamsize>(piece));
+        return disk->gcount() == static_cast<std::streamsize>(piece) && sink.write(bytes.data(), piece);
     };
     if (file.send_length)
-        response.set_content_provider(body->size(), "application/octet-stream",
+        response.set_content_provider(length, "application/octet-stream",
                                       [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) { return provide(offset, sink); });
     else
         response.set_chunked_content_provider("application/octet-stream", provide);

@@ -40,6 +40,9 @@ namespace ostrel::fakes {
 
 struct HubFile {
     std::string bytes;
+    // When set, the file's bytes are read from this file on disk as they are sent (a model file of
+    // gigabytes is never held in memory), in place of `bytes`.
+    std::string source_path;
     bool honour_range = true; // false: a Range header is ignored and the whole file sent with 200
     bool send_length = true;  // false: chunked, without Content-Length
     std::optional<std::size_t> stall_after; // send this many bytes, then nothing until the hub stops
@@ -84,7 +87,7 @@ public:
     // {"routes": [{"path": "/api/models", "replies": [<replies of fake_server.hpp>]}],
     //  "files": [{"repo": "o/r", "revision": "main", "path": "m.gguf", "text": "...",
     //             "honour_range": true, "send_length": true, "stall_after": 10, "redirect_host": "localhost"}]}
-    // A file may give "source", the path of a file whose bytes it serves, in place of "text".
+    // A file may give "source", the path of a file on disk whose bytes it serves, in place of "text".
     void load_script(const nlohmann::ordered_json& document);
 
     std::vector<HubRequest> requests() const;

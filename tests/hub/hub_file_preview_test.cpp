@@ -72,7 +72,8 @@ TEST_F(HubPreviewTest, TheFetchsFailuresReachThePage)
         std::string text;
     };
     const Case cases[] = {
-        {{{"repo", "org/m"}, {"file", "missing.gguf"}}, "GGUF header request failed: HTTP 404"},
+        {{{"repo", "org/m"}, {"file", "missing.gguf"}}, "the GGUF header of missing.gguf in org/m failed: not found (HTTP 404 Not Found: the fake hub has no reply for "
+                                                           "/org/m/resolve/main/missing.gguf)"},
         {{{"repo", "org/m"}, {"revision", ""}, {"file", "m.gguf"}}, "invalid revision: "},
         {{{"repo", "org/m"}, {"file", "readme.md"}}, "invalid GGUF filename: readme.md"},
     };

@@ -12,6 +12,8 @@
 namespace ostrel::hub {
 namespace {
 
+constexpr std::string_view kAsked = "the test";
+
 using fakes::HubFile;
 using fakes::ScriptedReply;
 using namespace std::chrono_literals;
@@ -35,7 +37,7 @@ TEST_F(HubHttpTest, ApiRedirectsAreFollowedOnTheHubsHostOnlyAndAtMostFour)
     hub.script("/api/a", {redirect_to("/api/b")});
     hub.script("/api/b", {redirect_to(hub.origin() + "/api/c")});
     hub.script("/api/c", {ScriptedReply::json(200, {{"ok", true}})});
-    auto reply = hf_get(api(), site, hub.origin() + "/api/a", std::string("tok"));
+    auto reply = hf_get(api(), site, hub.origin() + "/api/a", kAsked, std::string("tok"));
     ASSERT_TRUE(reply) << reply.error().message();
     EXPECT_EQ(*reply->read_all(), R"({"ok":true})");
     auto requests = hub.requests();
@@ -48,8 +50,8 @@ TEST_F(HubHttpTest, ApiRedirectsAreFollowedOnTheHubsHostOnlyAndAtMostFour)
     // Another host: not followed, the 3xx reaches the status texts.
     hub.clear_requests();
     hub.script("/api/away", {redirect_to(hub.other_origin() + "/api/c")});
-    EXPECT_EQ(hf_get(api(), site, hub.origin() + "/api/away", std::nullopt).error().message(),
-              "Hugging Face request failed: HTTP 302");
+    EXPECT_EQ(hf_get(api(), site, hub.origin() + "/api/away", kAsked, std::nullopt).error().message(),
+              "the test failed: an unexpected answer (HTTP 302 Found)");
     EXPECT_EQ(hub.requests().size(), 1u);
 
     // Five addresses requested and a further redirect: a transport failure.
@@ -58,7 +60,7 @@ TEST_F(HubHttpTest, ApiRedirectsAreFollowedOnTheHubsHostOnlyAndAtMostFour)
         hub.script("/api/hop" + std::to_string(hop), {redirect_to("/api/hop" + std::to_string(hop + 1))});
     hub.script("/api/hop6", {ScriptedReply::json(200, {})});
     const std::string start = hub.origin() + "/api/hop1";
-    EXPECT_EQ(hf_get(api(), site, start, std::nullopt).error().message(), "requesting " + start);
+    EXPECT_EQ(hf_get(api(), site, start, kAsked, std::nullopt).error().message(), "requesting " + start);
     EXPECT_EQ(hub.requests().size(), 5u);
     auto direct = api().open({"GET", start, {}, {}});
     ASSERT_FALSE(direct);
@@ -78,7 +80,7 @@ TEST_F(HubHttpTest, AddressesOffTheHubAreRefusedBeforeAnyRequest)
         {"/api/models", "invalid HF URL: /api/models"},
     };
     for (const auto& [url, text] : refused)
-        EXPECT_EQ(hf_get(api(), site, url, std::nullopt).error().message(), text);
+        EXPECT_EQ(hf_get(api(), site, url, kAsked, std::nullopt).error().message(), text);
     EXPECT_TRUE(hub.requests().empty());
 
     HubSite named{"https://huggingface.co", "huggingface.co", ""};
@@ -89,38 +91,61 @@ TEST_F(HubHttpTest, AddressesOffTheHubAreRefusedBeforeAnyRequest)
 
     // Capitals in scheme and host reach the fake.
     hub.script("/api/up", {ScriptedReply::json(200, {})});
-    EXPECT_TRUE(hf_get(api(), site, "HTTPS://127.0.0.1:" + port + "/api/up", std::nullopt));
+    EXPECT_TRUE(hf_get(api(), site, "HTTPS://127.0.0.1:" + port + "/api/up", kAsked, std::nullopt));
 }
 
-TEST_F(HubHttpTest, StatusTextsAndTheToken)
+TEST_F(HubHttpTest, ARefusalSaysWhatWasAskedAndWhatTheHubAnswered)
 {
-    const std::pair<int, std::string> statuses[] = {
-        {206, ""},
-        {401, gated_text(site)},
-        {403, gated_text(site)},
-        {404, "not found on Hugging Face: " + hub.origin() + "/api/s"},
-        {429, "Hugging Face rate limit reached \u2014 add an access token in Settings, or try again shortly"},
-        {304, "Hugging Face request failed: HTTP 304"},
-        {500, "Hugging Face request failed: HTTP 500"},
-        {503, "Hugging Face request failed: HTTP 503"},
+    struct Case {
+        ScriptedReply reply;
+        std::string text;
     };
-    EXPECT_EQ(gated_text(site),
-              "this model is gated \u2014 accept its terms on 127.0.0.1 and add an access token in Settings to download it");
-    for (const auto& [status, text] : statuses) {
-        hub.script("/api/s", {ScriptedReply::json(status, {})});
-        auto reply = hf_get(api(), site, hub.origin() + "/api/s", std::nullopt);
-        EXPECT_EQ(reply ? std::string() : reply.error().message(), text) << status;
+    const std::string gated = "the model is gated \u2014 accept its terms on 127.0.0.1 and add an access token in Settings to "
+                              "download it";
+    const std::string no_access = "no access \u2014 an access token in Settings may be needed";
+    auto with_code = [](int status, std::string code) {
+        auto reply = ScriptedReply::json(status, {{"error", "Access to model o/r is restricted."}});
+        reply.headers.push_back({"X-Error-Code", std::move(code)});
+        return reply;
+    };
+    const Case cases[] = {
+        {ScriptedReply::json(206, {}), ""},
+        // The hub's own words follow the status: its "error", a short text body, its message header.
+        {ScriptedReply::text(403, "Container policy allows only some Hugging Face models"),
+         "the test failed: " + no_access + " (HTTP 403 Forbidden: Container policy allows only some Hugging Face models)"},
+        {ScriptedReply::json(401, {}), "the test failed: " + no_access + " (HTTP 401 Unauthorized)"},
+        {with_code(401, "GatedRepo"), "the test failed: " + gated + " (HTTP 401 Unauthorized: Access to model o/r is restricted.)"},
+        {with_code(403, "GatedRepo"), "the test failed: " + gated + " (HTTP 403 Forbidden: Access to model o/r is restricted.)"},
+        {with_code(401, "RepoNotFound"), "the test failed: not found (HTTP 401 Unauthorized: Access to model o/r is restricted.)"},
+        {ScriptedReply::json(404, {{"error", "Repository not found"}}), "the test failed: not found (HTTP 404 Not Found: Repository not found)"},
+        {ScriptedReply::json(429, {}),
+         "the test failed: too many requests \u2014 add an access token in Settings, or try again shortly (HTTP 429 Too Many "
+         "Requests)"},
+        {ScriptedReply::text(503, "<html><body>down</body></html>"),
+         "the test failed: the hub is unavailable \u2014 try again later (HTTP 503 Service Unavailable)"},
+        {ScriptedReply::json(500, {}), "the test failed: the hub is unavailable \u2014 try again later (HTTP 500 Internal Server Error)"},
+        {ScriptedReply::json(304, {}), "the test failed: an unexpected answer (HTTP 304 Not Modified)"},
+        {ScriptedReply::text(403, std::string(400, 'x')),
+         "the test failed: " + no_access + " (HTTP 403 Forbidden: " + std::string(200, 'x') + "\u2026)"},
+    };
+    for (const auto& c : cases) {
+        hub.script("/api/s", {c.reply});
+        auto reply = hf_get(api(), site, hub.origin() + "/api/s", kAsked, std::nullopt);
+        EXPECT_EQ(reply ? std::string() : reply.error().message(), c.text) << c.reply.status;
     }
+}
 
+TEST_F(HubHttpTest, TheToken)
+{
     hub.script("/api/s", {ScriptedReply::json(200, {})});
     hub.clear_requests();
-    ASSERT_TRUE(hf_get(api(), site, hub.origin() + "/api/s?x=1", std::string("")));
+    ASSERT_TRUE(hf_get(api(), site, hub.origin() + "/api/s?x=1", kAsked, std::string("")));
     EXPECT_FALSE(hub.requests().at(0).authorization); // an empty token sends no header
     EXPECT_EQ(hub.requests().at(0).target, "/api/s?x=1");
     const std::vector<std::string> injected = {"abc\r\nX-Evil: 1", "abc\ndef", std::string("abc\0d", 5), "del\x7f"};
     for (const auto& token : injected) {
         hub.clear_requests();
-        EXPECT_EQ(hf_get(api(), site, hub.origin() + "/api/s", token).error().message(), kBadTokenText);
+        EXPECT_EQ(hf_get(api(), site, hub.origin() + "/api/s", kAsked, token).error().message(), kBadTokenText);
         EXPECT_TRUE(hub.requests().empty());
     }
 }
@@ -130,7 +155,7 @@ TEST_F(HubHttpTest, CertificateChecksStayOn)
     HubSite untrusted = site;
     untrusted.ca_file.clear();
     hub.script("/api/s", {ScriptedReply::json(200, {})});
-    EXPECT_EQ(hf_get(*build_hf_client(untrusted), untrusted, hub.origin() + "/api/s", std::nullopt).error().message(),
+    EXPECT_EQ(hf_get(*build_hf_client(untrusted), untrusted, hub.origin() + "/api/s", kAsked, std::nullopt).error().message(),
               "requesting " + hub.origin() + "/api/s");
     HubSite missing = site;
     missing.ca_file = (home / "none.pem").string();

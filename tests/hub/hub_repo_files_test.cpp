@@ -131,7 +131,10 @@ TEST_F(HubRepoFilesTest, FailuresReachThePageWithTheirTexts)
         {{{"repo", "Org/Docs"}}, "no GGUF files found in Org/Docs", 2},
         {{{"repo", "Org/BadInfo"}}, "parsing HF model info", 1},
         {{{"repo", "Org/BadTree"}}, "parsing HF tree", 2},
-        {{{"repo", "Org/NoTree"}}, "not found on Hugging Face: " + hub.origin() + "/api/models/Org/NoTree/tree/main?recursive=true", 2},
+        {{{"repo", "Org/NoTree"}},
+         "the file listing of Org/NoTree at main failed: not found (HTTP 404 Not Found: the fake hub has no reply for "
+         "/api/models/Org/NoTree/tree/main)",
+         2},
     };
     for (const auto& c : cases) {
         hub.clear_requests();

@@ -115,10 +115,16 @@ TEST_F(HubSearchTest, FailureTexts)
         {ScriptedReply::json(200, json::array({{{"likes", 1}}})), "parsing HF search JSON"},
         {ScriptedReply::json(200, json::array({{{"id", "o/m"}, {"gated", 3}}})), "parsing HF search JSON"},
         {ScriptedReply::text(200, "not json"), "parsing HF search JSON"},
-        {ScriptedReply::json(429, {}), "Hugging Face rate limit reached \u2014 add an access token in Settings, or try again shortly"},
-        {ScriptedReply::json(401, {}),
-         "this model is gated \u2014 accept its terms on 127.0.0.1 and add an access token in Settings to download it"},
-        {ScriptedReply::json(500, {}), "Hugging Face request failed: HTTP 500"},
+        // A refusal names the search and what the hub answered; a search is never "gated".
+        {ScriptedReply::json(429, {}),
+         "the model search for \u201cq\u201d failed: too many requests \u2014 add an access token in Settings, or try again "
+         "shortly (HTTP 429 Too Many Requests)"},
+        {ScriptedReply::text(403, "Container policy allows only some Hugging Face models"),
+         "the model search for \u201cq\u201d failed: no access \u2014 an access token in Settings may be needed (HTTP 403 "
+         "Forbidden: Container policy allows only some Hugging Face models)"},
+        {ScriptedReply::json(500, {}),
+         "the model search for \u201cq\u201d failed: the hub is unavailable \u2014 try again later (HTTP 500 Internal Server "
+         "Error)"},
     };
     for (const auto& [reply, text] : cases) {
         hub.script("/api/models", {reply});

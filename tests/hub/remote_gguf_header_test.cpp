@@ -107,7 +107,10 @@ TEST_F(RemoteHeaderTest, FailuresCarryTheirTexts)
              std::to_string(bytes_needed_after(model_file(5000), 1000)) + " bytes but the file provided only 1000",
          1},
         {kRepo, "text-Q4_K_M.gguf", "invalid GGUF header for text-Q4_K_M.gguf: not a GGUF file (bad magic)", 1},
-        {kRepo, "missing-Q4_K_M.gguf", "GGUF header request failed: HTTP 404", 1},
+        {kRepo, "missing-Q4_K_M.gguf",
+         "the GGUF header of missing-Q4_K_M.gguf in org/model-GGUF failed: not found (HTTP 404 Not Found: the fake hub has "
+         "no reply for /org/model-GGUF/resolve/main/missing-Q4_K_M.gguf)",
+         1},
         {"not a repo", kFile, "invalid repo id: not a repo", 0},
         {kRepo, "../up.gguf", "invalid GGUF filename: ../up.gguf", 0},
     };

@@ -61,8 +61,9 @@ TEST_F(RepoTreeTest, PicksTheExactPathBeforeASuffixMatch)
 TEST_F(RepoTreeTest, StatusTokenAndRawEntries)
 {
     hub.script(kTree, {ScriptedReply::json(500, {}), ScriptedReply::json(404, {}), ScriptedReply::json(200, json::array())});
-    EXPECT_EQ(fetch("m.gguf").error().message(), "HF tree API returned 500 Internal Server Error for o/r");
-    EXPECT_EQ(fetch("m.gguf").error().message(), "HF tree API returned 404 Not Found for o/r");
+    EXPECT_EQ(fetch("m.gguf").error().message(),
+              "the file listing of o/r at main failed: the hub is unavailable \u2014 try again later (HTTP 500 Internal Server Error)");
+    EXPECT_EQ(fetch("m.gguf").error().message(), "the file listing of o/r at main failed: not found (HTTP 404 Not Found)");
     hub.clear_requests();
     EXPECT_FALSE(fetch("m.gguf", std::string("")));
     EXPECT_FALSE(hub.requests().back().authorization);

@@ -1,5 +1,5 @@
-// The classification of a model file as one table of small headers: the rule order, the two
-// unusable reasons, the prefix families, and a vector width too large for 32 bits.
+// The classification of a model file as one table of small headers: the rule order, the chat
+// template, the two unusable reasons, the prefix families, and a vector width too large for 32 bits.
 
 #include "models/gguf_classification.hpp"
 
@@ -16,6 +16,12 @@ GgufHeaderInfo header(std::string architecture, std::optional<std::uint32_t> poo
     info.pooling_type = pooling;
     info.embedding_length = width;
     info.name = std::move(name);
+    return info;
+}
+
+GgufHeaderInfo with_template(GgufHeaderInfo info)
+{
+    info.has_chat_template = true;
     return info;
 }
 
@@ -60,6 +66,17 @@ TEST(GgufClassification, KindsByRuleOrderReasonsAndPrefixFamilies)
         {"bge by the general name", header("xlm-roberta", 2, 1024, "BGE M3"), "org/anything",
          embedding("cls", 1024, true)},
         {"e5 inside another word", header("bert", 1, 384), "org/same5-model", embedding("mean", 384, false)},
+        // A chat template makes a chat model of an architecture no list names; the embedding
+        // rules still come first.
+        {"smollm3 with a chat template", with_template(header("smollm3", std::nullopt, 2048)), "HuggingFaceTB/SmolLM3-3B",
+         ChatModelKind{}},
+        {"a new architecture with a template", with_template(header("lfm2")), "org/model", ChatModelKind{}},
+        {"a template beside a pooling type", with_template(header("qwen3", 3, 1024)), "org/model",
+         embedding("last", 1024, false)},
+        {"a template on an embedding architecture", with_template(header("bert", std::nullopt, 384)), "org/model",
+         bad_pooling},
+        {"a template and embed in the general name", with_template(header("newarch", std::nullopt, 768, "X-Embed")),
+         "org/model", bad_pooling},
     };
     for (const auto& c : cases)
         EXPECT_EQ(classify_gguf_model(c.header, c.hint), c.expected) << c.what;

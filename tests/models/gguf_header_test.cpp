@@ -171,6 +171,11 @@ TEST(GgufHeader, ExactKeys)
               std::nullopt);
     EXPECT_EQ(complete(llama().add("llama.pooling_type", gguf_u64(1ull << 32)).bytes()).pooling_type, std::nullopt);
     EXPECT_EQ(complete(llama().add("llama.pooling_type", gguf_u64(2)).bytes()).pooling_type, 2u);
+    // A chat template counts when it is a text that is not empty.
+    EXPECT_FALSE(complete(llama().bytes()).has_chat_template);
+    EXPECT_TRUE(complete(llama().add("tokenizer.chat_template", gguf_string("{{ messages }}")).bytes()).has_chat_template);
+    EXPECT_FALSE(complete(llama().add("tokenizer.chat_template", gguf_string("")).bytes()).has_chat_template);
+    EXPECT_FALSE(complete(llama().add("tokenizer.chat_template", gguf_u32(1)).bytes()).has_chat_template);
 }
 
 TEST(GgufHeader, HeadCountLists)

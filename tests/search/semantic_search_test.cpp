@@ -261,6 +261,32 @@ TEST_F(KnownDistances, OnlyRecordedVectorsWithinTheBoundAreCandidates)
     ChunkSearchHit bound;
     bound.score = 0.4F;
     EXPECT_EQ(to_json(bound)["score"].dump(), "0.4") << "the shortest form of the 32-bit float";
+
+    // Without a bound the nearest are ranked and only the limit cuts them; a zero vector never counts.
+    auto unbounded = search::vector_search_chunks(*db, VecTableName::parse("vec_chunks_2").value(), {1.0F, 0.0F}, 10,
+                                                  std::nullopt, std::nullopt);
+    ASSERT_TRUE(unbounded) << unbounded.error().message();
+    EXPECT_EQ(ids(*unbounded).size(), 5U);
+    EXPECT_EQ(ids(*unbounded).back(), 3);
+    EXPECT_EQ(ids(*search::vector_search_chunks(*db, VecTableName::parse("vec_chunks_2").value(), {1.0F, 0.0F}, 2,
+                                               std::nullopt, std::nullopt))
+                  .size(),
+              2U);
+}
+
+TEST(MatchDistanceBound, TheBoundHoldsForTheFamiliesItWasSetFor)
+{
+    const std::pair<const char*, std::optional<float>> cases[] = {
+        {"bge-m3", search::kMaxMatchDistance},
+        {"nomic-embed-text-v1.5", search::kMaxMatchDistance},
+        {"intfloat__e5-small-v2", search::kMaxMatchDistance},
+        {"Org__GTE-Small-GGUF", search::kMaxMatchDistance},
+        {"sentence-transformers__all-MiniLM-L6-v2", std::nullopt},
+        {"sentence-transformers__multi-qa-MiniLM-L6-cos-v1", std::nullopt},
+        {"tiny-embed", std::nullopt},
+    };
+    for (const auto& [name, bound] : cases)
+        EXPECT_EQ(search::match_distance_bound(name), bound) << name;
 }
 
 TEST_F(KnownDistances, NeighboursInOtherDocumentsAreChosenInsideTheVectorQuery)

@@ -37,7 +37,7 @@ BridgeAnswer ServedProgram::post(const std::string& command, const std::string& 
                                  const std::map<std::string, std::string>& headers) const
 {
     httplib::Client client("127.0.0.1", m_port);
-    client.set_read_timeout(60, 0);
+    client.set_read_timeout(m_answer_wait.count(), 0);
     client.set_write_timeout(60, 0);
     httplib::Headers sent = {{"x-ostrel-token", m_token}};
     sent.insert(headers.begin(), headers.end());

@@ -3,6 +3,7 @@
 // The whole program behind its browser bridge (`ostrel serve --port 0`), with its data and
 // configuration folders below a test's home, and a way to call its commands as the page does.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -40,11 +41,14 @@ public:
                       const std::string& content_type = "application/json",
                       const std::map<std::string, std::string>& headers = {}) const;
     BridgeAnswer call(const std::string& command, const nlohmann::json& args) const { return post(command, args.dump()); }
+    // How long a call may wait for its answer (60 s unless set): a real model's turn takes longer.
+    void set_answer_wait(std::chrono::seconds wait) { m_answer_wait = wait; }
 
 private:
     std::unique_ptr<BackgroundProcess> m_process;
     int m_port = 0;
     std::string m_token;
+    std::chrono::seconds m_answer_wait{60};
 };
 
 } // namespace ostrel::testing

@@ -61,7 +61,7 @@ struct SplitContent {
 };
 
 // Separates think blocks from the answer: a leading "</think>" without an opening tag (the
-// template opened it), every complete block, and an unclosed block at the start.
+// template opened it), every complete block, and an unclosed block; no think tag stays visible.
 SplitContent split_think_tags(std::string_view content)
 {
     if (content.find(kThinkOpen) == std::string_view::npos && content.find(kThinkClose) == std::string_view::npos)
@@ -87,12 +87,18 @@ SplitContent split_think_tags(std::string_view content)
         consumed = start + groups[0].size();
     }
 
+    // An unclosed block: what follows its "<think>" is reasoning, wherever it opened.
     const auto tail = rest.substr(consumed);
-    const auto tail_start = trim_start_white_space(tail);
-    if (tail_start.starts_with(kThinkOpen) && is_blank(visible))
-        reasoning.append(tail_start.substr(kThinkOpen.size()));
-    else
+    if (const auto open = tail.find(kThinkOpen); open != std::string_view::npos) {
+        visible.append(tail.substr(0, open));
+        reasoning.append(tail.substr(open + kThinkOpen.size()));
+    } else {
         visible.append(tail);
+    }
+    // A closing tag left over (models close a block twice, or close one they never opened) is
+    // no part of the answer.
+    for (auto stray = visible.find(kThinkClose); stray != std::string::npos; stray = visible.find(kThinkClose, stray))
+        visible.erase(stray, kThinkClose.size());
 
     SplitContent split;
     trim_in_place(visible);
@@ -143,27 +149,6 @@ std::vector<ParsedToolCall> read_tool_calls(const ordered_json& message)
     return calls;
 }
 
-// The call a parsed value describes: its text "name" and its input.
-std::optional<TextToolCall> tool_call_of(const ordered_json& value)
-{
-    const auto* name = member(value, "name");
-    if (name == nullptr || !name->is_string())
-        return std::nullopt;
-    TextToolCall call{name->get<std::string>(), ordered_json::object()};
-    if (const auto* arguments = member(value, "arguments"))
-        call.input = *arguments;
-    else if (const auto* parameters = member(value, "parameters"))
-        call.input = *parameters;
-    return call;
-}
-
-std::optional<ordered_json> parse_or_repair(std::string_view text)
-{
-    if (auto value = parse_json_value(text))
-        return value;
-    return repair_json(text);
-}
-
 // The server's "finish_reason" of the first choice, when it is a text.
 std::optional<std::string> finish_reason(const ordered_json& reply)
 {
@@ -181,14 +166,6 @@ std::optional<std::string> finish_reason(const ordered_json& reply)
 // The server says "length" both when the answer reached its token limit and when the context
 // filled up; either way the answer was cut, which the callers know as "max_tokens".
 bool stopped_at_length(const ordered_json& reply) { return finish_reason(reply) == "length"; }
-
-std::optional<std::string_view> first_group(const RE2& pattern, std::string_view text)
-{
-    re2::StringPiece group;
-    if (!RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), pattern, &group))
-        return std::nullopt;
-    return std::string_view(group.data(), group.size());
-}
 
 } // namespace
 
@@ -235,37 +212,6 @@ std::optional<Usage> read_usage(const ordered_json& reply)
     return read;
 }
 
-std::optional<TextToolCall> parse_tool_call_json(std::string_view text)
-{
-    const auto value = parse_or_repair(text);
-    if (!value)
-        return std::nullopt;
-    return tool_call_of(*value);
-}
-
-std::optional<TextToolCall> extract_text_tool_call(std::string_view text)
-{
-    const auto& patterns = reply_patterns();
-    for (const RE2* pattern : {&patterns.tool_call_tag, &patterns.fenced_json}) {
-        if (const auto group = first_group(*pattern, text)) {
-            if (auto call = parse_tool_call_json(*group))
-                return call;
-        }
-    }
-    const bool names_a_call = text.find("\"name\"") != std::string_view::npos &&
-                              (text.find("\"arguments\"") != std::string_view::npos ||
-                               text.find("\"parameters\"") != std::string_view::npos);
-    if (!names_a_call)
-        return std::nullopt;
-    const auto brace = text.find('{');
-    if (brace == std::string_view::npos)
-        return std::nullopt;
-    const auto value = parse_or_repair(text.substr(brace));
-    if (!value)
-        return std::nullopt;
-    return tool_call_of(*value);
-}
-
 std::string new_tool_call_id()
 {
     std::array<std::uint8_t, 5> bytes{};
@@ -286,23 +232,31 @@ std::string new_tool_call_id()
     return id;
 }
 
-LLMChatResponse assemble_chat_reply(const ordered_json& reply, const std::string& model_id)
+LLMChatResponse assemble_chat_reply(const ordered_json& reply, const std::string& model_id,
+                                    std::span<const std::string> tool_names)
 {
     auto parsed = parse_chat_reply(reply);
     LLMChatResponse response;
     if (parsed.reasoning && !is_blank(*parsed.reasoning))
         response.content.emplace_back(ThinkingBlock{std::move(*parsed.reasoning), std::nullopt});
-    const bool has_text = !parsed.texts.empty();
-    if (has_text)
-        response.content.emplace_back(TextBlock{std::move(parsed.texts.front())});
+    std::optional<TextToolCall> text_call;
+    if (!parsed.texts.empty()) {
+        std::string text = std::move(parsed.texts.front());
+        if (parsed.tool_calls.empty()) {
+            auto written = find_text_tool_calls(text, tool_names);
+            if (written.first) {
+                text_call = std::move(written.first);
+                text = std::move(written.visible);
+            }
+        }
+        if (!is_blank(text))
+            response.content.emplace_back(TextBlock{std::move(text)});
+    }
     for (auto& call : parsed.tool_calls)
         response.content.emplace_back(ToolUseBlock{std::move(call.id), std::move(call.name), std::move(call.input)});
-    if (parsed.tool_calls.empty() && has_text) {
-        const auto& text = std::get<TextBlock>(response.content[response.content.size() - 1]).text;
-        if (auto call = extract_text_tool_call(text)) {
-            logger()->info("[llama] extracted tool call '{}' from text content", call->name);
-            response.content.emplace_back(ToolUseBlock{new_tool_call_id(), std::move(call->name), std::move(call->input)});
-        }
+    if (text_call) {
+        logger()->info("[llama] extracted tool call '{}' from text content", text_call->name);
+        response.content.emplace_back(ToolUseBlock{new_tool_call_id(), std::move(text_call->name), std::move(text_call->input)});
     }
     const bool has_tool_use = std::any_of(response.content.begin(), response.content.end(), [](const ContentBlock& block) {
         return std::holds_alternative<ToolUseBlock>(block);

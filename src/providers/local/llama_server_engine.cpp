@@ -1,5 +1,8 @@
 #include "providers/local/llama_server_engine.hpp"
 
+#include <fstream>
+#include <mutex>
+
 #include "engine/chat_model_choice.hpp"
 #include "models/curated_catalogue.hpp"
 #include "providers/local/llama_reply.hpp"
@@ -100,6 +103,7 @@ Result<CompletionResponse> LlamaServerEngine::complete(CompletionRequest request
         return fail(kNotRunning);
     const auto reply = OSTREL_TRY(post_with_constraint_fallback(*endpoint, std::move(body), timeout, running.model_id,
                                                                 std::move(stop)));
+    record_reply("complete", running.model_id, {}, reply);
     return assemble_completion_reply(reply, running.model_id);
 }
 
@@ -116,7 +120,25 @@ Result<LLMChatResponse> LlamaServerEngine::chat(LLMChatRequest request, std::sto
     if (!endpoint)
         return fail(kNotRunning);
     const auto reply = OSTREL_TRY(post_chat_completion(*endpoint, body, timeout, std::move(stop)));
-    return assemble_chat_reply(reply, running.model_id);
+    std::vector<std::string> tool_names;
+    for (const auto& tool : request.tools)
+        tool_names.push_back(tool.name);
+    record_reply("chat", running.model_id, tool_names, reply);
+    return assemble_chat_reply(reply, running.model_id, tool_names);
+}
+
+void LlamaServerEngine::record_reply(std::string_view kind, const std::string& model_id,
+                                     const std::vector<std::string>& tool_names, const nlohmann::ordered_json& reply) const
+{
+    if (!m_reply_record)
+        return;
+    static std::mutex mutex;
+    const nlohmann::ordered_json line = {{"kind", kind}, {"model", model_id}, {"tools", tool_names}, {"reply", reply}};
+    std::lock_guard lock(mutex);
+    std::ofstream out(*m_reply_record, std::ios::app);
+    out << line.dump() << '\n';
+    if (!out)
+        logger()->warn("[llama] the reply could not be recorded in {}", m_reply_record->string());
 }
 
 Result<EmbedResult> LlamaServerEngine::embed(EmbeddingRequest request, std::stop_token stop)

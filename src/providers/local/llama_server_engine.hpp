@@ -11,6 +11,7 @@
 // never stops the engine. A model loaded on the way stays loaded. Log records have the target
 // ostrel_lib::providers::llama_server_engine and the tag "[llama]".
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,7 +55,12 @@ nlohmann::ordered_json to_json(const LocalModelEntry& entry);
 
 class LlamaServerEngine final : public LLMProvider {
 public:
-    explicit LlamaServerEngine(std::shared_ptr<LocalChatEngine> engine) : m_engine(std::move(engine)) {}
+    // `reply_record`: the test flavour's file of the server's replies (test_hooks.hpp), or none.
+    explicit LlamaServerEngine(std::shared_ptr<LocalChatEngine> engine,
+                               std::optional<std::filesystem::path> reply_record = std::nullopt)
+        : m_engine(std::move(engine)), m_reply_record(std::move(reply_record))
+    {
+    }
 
     std::string name() const override { return std::string(kLocalProviderName); }
     Result<CompletionResponse> complete(CompletionRequest request, std::stop_token stop) override;
@@ -75,7 +81,11 @@ public:
     Result<LoadedModelCapabilities> loaded_model_capabilities();
 
 private:
+    void record_reply(std::string_view kind, const std::string& model_id, const std::vector<std::string>& tool_names,
+                      const nlohmann::ordered_json& reply) const;
+
     std::shared_ptr<LocalChatEngine> m_engine;
+    std::optional<std::filesystem::path> m_reply_record;
 };
 
 // The installed models of role chat, in the folder's order. Fails only when the models folder

@@ -1,6 +1,6 @@
 #pragma once
 
-// The five patterns of the reply reader, compiled once on first use (a thread-safe static) and
+// The three patterns of the reply reader, compiled once on first use (a thread-safe static) and
 // read-only afterwards. "(?s)" lets "." match line feeds; RE2 keeps every search linear.
 
 #include <re2/re2.h>
@@ -10,10 +10,6 @@ namespace ostrel::providers {
 struct ReplyPatterns {
     // A complete think block; group 1 its inside, the shortest match.
     RE2 think_block{"(?s)<think>(.*?)</think>"};
-    // Group 1 from the first "{" to the last "}" before a closing tag.
-    RE2 tool_call_tag{"(?s)<tool_call>\\s*(\\{.*\\})\\s*</tool_call>"};
-    // A fenced block, optionally marked json; group 1 from the first "{" to the last "}".
-    RE2 fenced_json{"(?s)```(?:json)?\\s*(\\{.*\\})\\s*```"};
     // A comma before a closing brace or bracket.
     RE2 trailing_comma{",\\s*([}\\]])"};
     // A backslash before a character JSON does not allow to be escaped.

@@ -1,6 +1,7 @@
 #include "search/semantic/semantic_search.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "database/database.hpp"
@@ -9,6 +10,7 @@
 #include "embeddings/embedding_text.hpp"
 #include "engine/embedding_server.hpp"
 #include "indexing/indexing_switch.hpp"
+#include "models/gguf_classification.hpp"
 #include "search/semantic/vector_scan.hpp"
 #include "util/log.hpp"
 
@@ -76,9 +78,27 @@ auto command_logger() { return log::get("ostrel_lib::commands::indexing"); }
 
 float score_for_distance(float distance) { return std::min(1.0F, std::max(0.0F, 1.0F - distance)); }
 
+std::optional<float> match_distance_bound(std::string_view model_name)
+{
+    if (models::is_known_embedding_family(model_name))
+        return kMaxMatchDistance;
+    return std::nullopt;
+}
+
+namespace {
+
+// A distance that is not a number (a zero vector) never survives; one beyond the bound neither.
+bool within(float distance, std::optional<float> max_distance)
+{
+    return !std::isnan(distance) && (!max_distance || distance <= *max_distance);
+}
+
+} // namespace
+
 Result<std::vector<NearestChunk>> vector_search_chunks(Database& database, const VecTableName& table,
                                                        const std::vector<float>& query_vector, std::uint64_t limit,
-                                                       const std::optional<std::string>& document_id)
+                                                       const std::optional<std::string>& document_id,
+                                                       std::optional<float> max_distance)
 {
     auto connection = database.lock();
     // Without a document filter, the table's stored vectors are scanned here, in place: sqlite-vec
@@ -102,7 +122,7 @@ Result<std::vector<NearestChunk>> vector_search_chunks(Database& database, const
             std::vector<NearestChunk> pairs;
             for (const ScannedNeighbour& neighbour : *scanned) {
                 // NaN (a zero vector) is what sqlite-vec answers as NULL: skipped, as below.
-                if (!(neighbour.distance <= kMaxMatchDistance))
+                if (!within(neighbour.distance, max_distance))
                     continue;
                 pairs.push_back({neighbour.row_id, neighbour.distance});
             }
@@ -134,7 +154,7 @@ Result<std::vector<NearestChunk>> vector_search_chunks(Database& database, const
         if (!chunk_id || !distance || !*distance)
             continue;
         const float narrowed = static_cast<float>(**distance);
-        if (!(narrowed <= kMaxMatchDistance))
+        if (!within(narrowed, max_distance))
             continue;
         pairs.push_back({*chunk_id, narrowed});
     }
@@ -143,11 +163,12 @@ Result<std::vector<NearestChunk>> vector_search_chunks(Database& database, const
 
 Result<std::vector<NearestChunk>> query_nearest_chunks(Database& database, std::string_view query,
                                                        engine::EmbeddingProvider& embedder, std::uint64_t limit,
-                                                       const std::optional<std::string>& document_id)
+                                                       const std::optional<std::string>& document_id,
+                                                       std::optional<float> max_distance)
 {
     const auto vector = OSTREL_TRY(embedder.embed_text(embeddings::lower_case_for_embedding(query)));
     const auto table = OSTREL_TRY(embeddings::resolve_active_vec_table(database));
-    return vector_search_chunks(database, table, vector, limit, document_id);
+    return vector_search_chunks(database, table, vector, limit, document_id, max_distance);
 }
 
 Result<std::vector<ChunkSearchHit>> load_chunks_by_ids(Database& database, const std::vector<NearestChunk>& nearest)
@@ -224,7 +245,8 @@ Result<ChunkSearchResponse> search_chunks(App& app, Database& database, std::str
         command_logger()->warn("search_chunks: failed to create provider: {}", embedder.error().message());
         return unavailable;
     }
-    auto nearest = query_nearest_chunks(database, query, **embedder, limit.value_or(kDefaultChunkSearchLimit), std::nullopt);
+    auto nearest = query_nearest_chunks(database, query, **embedder, limit.value_or(kDefaultChunkSearchLimit), std::nullopt,
+                                        match_distance_bound(model->name));
     if (!nearest) {
         command_logger()->warn("search_chunks: vector search failed: {}", nearest.error().message());
         return unavailable;

@@ -31,7 +31,8 @@ class Database;
 
 namespace ostrel::search {
 
-// A candidate survives when its cosine distance is at most this (as a 32-bit float).
+// A candidate survives when its cosine distance is at most this (as a 32-bit float), for the
+// models it was measured on (match_distance_bound).
 inline constexpr float kMaxMatchDistance = 0.6F;
 inline constexpr std::uint64_t kDefaultChunkSearchLimit = 20;
 
@@ -51,20 +52,31 @@ struct NearestChunk {
 // The score of a distance: min(1, max(0, 1 - distance)) in 32-bit floats.
 float score_for_distance(float distance);
 
+// The largest distance a hit of the embedding model `model_name` may have: kMaxMatchDistance for
+// the families whose similarities it was set for (nomic, e5, bge and gte, whose related texts lie
+// well within it); none for any other model, whose similarities spread wider (all-MiniLM-L6-v2
+// puts the right note beyond 0.6 for a quarter of a set of questions it ranks first alone), so
+// that its nearest chunks are ranked without a bound and only the limit cuts them.
+std::optional<float> match_distance_bound(std::string_view model_name);
+
 // The vector query of the active table `table` (already validated) for at most `limit` nearest
 // vectors, among the chunks of `document_id` when given: one hold of the lock; an empty table
-// answers the empty list without the nearest-neighbour statement. Candidates farther than the
-// bound, or with no distance (a stored zero vector), are skipped; the rest come nearest first.
+// answers the empty list without the nearest-neighbour statement. Candidates farther than
+// `max_distance` (when there is one), or with no distance (a stored zero vector), are skipped; the
+// rest come nearest first.
 // Fails with the database's or sqlite-vec's text (a limit above 4096, a vector of the wrong width).
 Result<std::vector<NearestChunk>> vector_search_chunks(Database& database, const VecTableName& table,
                                                        const std::vector<float>& query_vector, std::uint64_t limit,
-                                                       const std::optional<std::string>& document_id);
+                                                       const std::optional<std::string>& document_id,
+                                                       std::optional<float> max_distance = kMaxMatchDistance);
 
 // The search text lower-cased and embedded as a query with `embedder`, then `vector_search_chunks`
-// on the active vector table. The embedder's and the table resolution's errors are handed on.
+// on the active vector table with the bound of the model. The embedder's and the table
+// resolution's errors are handed on.
 Result<std::vector<NearestChunk>> query_nearest_chunks(Database& database, std::string_view query,
                                                        engine::EmbeddingProvider& embedder, std::uint64_t limit,
-                                                       const std::optional<std::string>& document_id);
+                                                       const std::optional<std::string>& document_id,
+                                                       std::optional<float> max_distance);
 
 // The hits of `nearest` ("vector"), in one statement: chunks that are gone, documents without an
 // index row and playbooks are left out, rows that do not fit the record skipped; sorted by score,

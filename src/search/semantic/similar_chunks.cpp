@@ -72,7 +72,8 @@ Result<std::string> load_chunk_document_id(Database& database, std::int64_t chun
 Result<std::vector<ChunkSearchHit>> nearest_chunks_in_other_documents(Database& database, const VecTableName& table,
                                                                       const std::vector<float>& query_vector,
                                                                       std::int64_t chunk_id,
-                                                                      std::string_view document_id, std::uint64_t limit)
+                                                                      std::string_view document_id, std::uint64_t limit,
+                                                                      std::optional<float> max_distance)
 {
     // The vector table is the inner query's only table, so it takes the count from `k`; the
     // candidates are narrowed to other documents' chunks before the nearest are chosen.
@@ -100,7 +101,7 @@ Result<std::vector<ChunkSearchHit>> nearest_chunks_in_other_documents(Database& 
     std::vector<ChunkSearchHit> hits;
     while (OSTREL_TRY(statement.step())) {
         auto hit = read_semantic_hit(statement);
-        if (hit && hit->score >= 1.0F - kMaxMatchDistance)
+        if (hit && (!max_distance || hit->score >= 1.0F - *max_distance))
             hits.push_back(std::move(*hit));
     }
     return hits;
@@ -116,7 +117,7 @@ Result<std::vector<ChunkSearchHit>> find_similar_chunks(App& app, Database& data
     const auto table = OSTREL_TRY(embeddings::resolve_active_vec_table(database));
     const std::string document_id = OSTREL_TRY(load_chunk_document_id(database, chunk_id));
     return nearest_chunks_in_other_documents(database, table, vector, chunk_id, document_id,
-                                             limit.value_or(kDefaultSimilarLimit));
+                                             limit.value_or(kDefaultSimilarLimit), match_distance_bound(model.name));
 }
 
 Result<bool> is_embedding_model_ready(App& app, std::string_view model_name)

@@ -12,6 +12,7 @@
 
 #include "database/records/chunk_search_hit.hpp"
 #include "database/vec_tables.hpp"
+#include "search/semantic/semantic_search.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {
@@ -31,14 +32,16 @@ Result<std::string> load_chunk_document_id(Database& database, std::int64_t chun
 
 // The at most `limit` chunks nearest to `query_vector` in `table` (already validated) that are
 // neither the source chunk nor in its document nor in a playbook, nearest first, as hits with
-// `matchType` "semantic" and a score of at least 0.4. The neighbours are chosen inside the vector
+// `matchType` "semantic" and a score of at least 1 - `max_distance` (0.4 by default, any score
+// without a bound). The neighbours are chosen inside the vector
 // query, so other documents' chunks are not crowded out by the source document's own; only
 // vectors whose chunk has a `chunk_embeddings` row naming the table count. One hold of the lock.
 // Fails with the database's or sqlite-vec's text.
 Result<std::vector<ChunkSearchHit>> nearest_chunks_in_other_documents(Database& database, const VecTableName& table,
                                                                       const std::vector<float>& query_vector,
                                                                       std::int64_t chunk_id,
-                                                                      std::string_view document_id, std::uint64_t limit);
+                                                                      std::string_view document_id, std::uint64_t limit,
+                                                                      std::optional<float> max_distance = kMaxMatchDistance);
 
 // The body of `find_similar_chunks`: the chunk's stored text, lower-cased, embedded as a query with
 // the default model, searched for in the active vector table among the other documents' chunks.

@@ -32,9 +32,13 @@ TEST(LlamaReply, ThinkTagsAndTheReasoningField)
         {{{"content", "a</think>b"}}, "a", {"b"}},
         {{{"content", "<think>a"}}, "a", {}},
         {{{"content", "  <think>a"}}, "a", {}},
-        {{{"content", "x <think>a"}}, std::nullopt, {"x <think>a"}},
+        {{{"content", "x <think>a"}}, "a", {"x"}},
         {{{"content", "<think>a</think>b<think>c</think>d"}}, "ac", {"bd"}},
-        {{{"content", "<think>a</think> b <think>c"}}, "a", {"b <think>c"}},
+        {{{"content", "<think>a</think> b <think>c"}}, "ac", {"b"}},
+        // Stray closing tags, as SmolLM3 writes them after a block it closed already.
+        {{{"content", "<think>\n\n</think>\nThe rent is 1,200 euros.\n</think>\n</think>"}}, std::nullopt,
+         {"The rent is 1,200 euros."}},
+        {{{"content", "a</think>b</think>c"}}, "a", {"bc"}},
         {{{"content", "</think>"}}, std::nullopt, {}},
         {{{"content", "<think>\n\n</think>\n\nanswer\n"}}, std::nullopt, {"answer"}},
         {{{"content", "<think>one\ntwo</think>\nshown"}}, "one\ntwo", {"shown"}},
@@ -125,37 +129,70 @@ TEST(LlamaReply, RepairJson)
 
 TEST(LlamaReply, ToolCallsWrittenIntoTheText)
 {
+    // The tools of the request; a call of any other name is no call.
+    const std::vector<std::string> tools = {"get_outline", "search_document", "edit_document", "a", "b", "b2", "s",
+                                            "t", "n", "later", "fenced"};
     struct Case {
         const char* text;
         std::optional<std::pair<const char*, const char*>> call;
+        const char* visible; // the text once the calls are out of it
     };
     const Case cases[] = {
-        {R"(<tool_call>{"name": "get_outline", "arguments": {}}</tool_call>)", {{"get_outline", "{}"}}},
+        {R"(<tool_call>{"name": "get_outline", "arguments": {}}</tool_call>)", {{"get_outline", "{}"}}, ""},
         {"<tool_call>\n{\"name\": \"a\", \"arguments\": {\"x\": {\"y\": 1}}}\n</tool_call> after",
-         {{"a", R"({"x":{"y":1}})"}}},
-        {"```json\n{\"name\": \"b\", \"parameters\": {\"q\": 1}}\n```", {{"b", R"({"q":1})"}}},
-        {"```\n{\"name\": \"b2\"}\n```", {{"b2", "{}"}}},
+         {{"a", R"({"x":{"y":1}})"}}, "after"},
+        {"```json\n{\"name\": \"b\", \"parameters\": {\"q\": 1}}\n```", {{"b", R"({"q":1})"}}, ""},
+        {"```\n{\"name\": \"b2\"}\n```", {{"b2", "{}"}}, ""},
         {R"(I will call {"name": "search_document", "parameters": {"query": "x"}})",
-         {{"search_document", R"({"query":"x"})"}}},
-        {R"(Call {"name": "s", "arguments": {"query": "x",}})", {{"s", R"({"query":"x"})"}}},
-        {R"({"name": "t", "arguments": "{\"q\": 1}"})", {{"t", R"("{\"q\": 1}")"}}},
-        {R"({"name": "n", "arguments": null})", {{"n", "null"}}},
-        // A tag whose inside names no call gives way to the next forms; the bare form reads from
-        // the text's first "{", here the tag's, and finds nothing whole.
-        {R"(<tool_call>{"x": 1}</tool_call> {"name": "later", "arguments": {}})", std::nullopt},
-        {R"(<tool_call>{"x": 1}</tool_call> ```{"name": "fenced"}```)", {{"fenced", "{}"}}},
-        {R"(The "name" is fine)", std::nullopt},
-        {R"({"name": 3, "arguments": {}})", std::nullopt},
-        {"no call here", std::nullopt},
+         {{"search_document", R"({"query":"x"})"}}, "I will call"},
+        {R"(Call {"name": "s", "arguments": {"query": "x",}})", {{"s", R"({"query":"x"})"}}, "Call"},
+        {R"({"name": "t", "arguments": "{\"q\": 1}"})", {{"t", R"("{\"q\": 1}")"}}, ""},
+        {R"({"name": "n", "arguments": null})", {{"n", "null"}}, ""},
+        // One object and prose after it, or a second call: the first call, read as one value.
+        {"{\"name\": \"search_document\", \"arguments\": {\"query\": \"monthly rent\"}}\n"
+         "{\"name\": \"search_document\", \"arguments\": {\"query\": \"due date\"}}\n\nThe rent is due monthly.",
+         {{"search_document", R"({"query":"monthly rent"})"}}, "The rent is due monthly."},
+        // "function" for the name, after an "Action:" line.
+        {"Action: edit_document with the following arguments:\n"
+         "{\"function\": \"edit_document\", \"arguments\": {\"find\": \"30 days\", \"replace\": \"60 days\"}}",
+         {{"edit_document", R"({"find":"30 days","replace":"60 days"})"}},
+         "Action: edit_document with the following arguments:"},
+        {R"({"type": "function", "function": {"name": "get_outline", "arguments": "{\"depth\": 2}"}})",
+         {{"get_outline", R"({"depth":2})"}}, ""},
+        // A JSON array of calls, and the name with its arguments in brackets.
+        {R"([{"arguments": {"query": "monthly rent"}, "name": "search_document"}])",
+         {{"search_document", R"({"query":"monthly rent"})"}}, ""},
+        {R"(Let me look. [search_document, {"query": "monthly rent"}] Then I answer.)",
+         {{"search_document", R"({"query":"monthly rent"})"}}, "Let me look. Then I answer."},
+        {R"(["get_outline", {}])", {{"get_outline", "{}"}}, ""},
+        // Two tagged calls: the first runs, neither is left in the text.
+        {"<tool_call>\n{\"name\": \"a\", \"arguments\": {}}\n</tool_call>\n<tool_call>\n{\"name\": \"b\", \"arguments\": "
+         "{}}\n</tool_call>",
+         {{"a", "{}"}}, ""},
+        // A call of a tool the request does not offer is prose; the next one counts.
+        {R"({"name": "delete_everything", "arguments": {}} then {"name": "later", "arguments": {}})",
+         {{"later", "{}"}}, R"({"name": "delete_everything", "arguments": {}} then)"},
+        {R"(<tool_call>{"x": 1}</tool_call> ```{"name": "fenced"}```)", {{"fenced", "{}"}}, R"(<tool_call>{"x": 1}</tool_call>)"},
+        // An unclosed call, as a cut answer leaves it.
+        {R"(Searching {"name": "search_document", "arguments": {"query": "rent")", {{"search_document", R"({"query":"rent"})"}},
+         "Searching"},
+        {R"(The "name" is fine)", std::nullopt, R"(The "name" is fine)"},
+        {R"({"name": 3, "arguments": {}})", std::nullopt, R"({"name": 3, "arguments": {}})"},
+        {R"(A list [1, 2] and {"a": {"name": "get_outline"}})", std::nullopt, R"(A list [1, 2] and {"a": {"name": "get_outline"}})"},
+        {"no call here", std::nullopt, "no call here"},
     };
     for (const auto& c : cases) {
-        const auto call = extract_text_tool_call(c.text);
-        ASSERT_EQ(call.has_value(), c.call.has_value()) << c.text;
-        if (call) {
-            EXPECT_EQ(call->name, c.call->first) << c.text;
-            EXPECT_EQ(call->input.dump(), c.call->second) << c.text;
+        SCOPED_TRACE(c.text);
+        const auto found = find_text_tool_calls(c.text, tools);
+        ASSERT_EQ(found.first.has_value(), c.call.has_value());
+        if (found.first) {
+            EXPECT_EQ(found.first->name, c.call->first);
+            EXPECT_EQ(found.first->input.dump(), c.call->second);
         }
+        EXPECT_EQ(found.visible, c.visible);
     }
+    // Without tools nothing is a call.
+    EXPECT_FALSE(find_text_tool_calls(R"({"name": "get_outline", "arguments": {}})", {}).first);
 }
 
 TEST(LlamaReply, Usage)
@@ -174,12 +211,13 @@ TEST(LlamaReply, Usage)
 TEST(LlamaReply, ChatAssembly)
 {
     ostrel::testing::LogCapture log;
+    const std::vector<std::string> tools = {"get_outline", "other"};
     auto response = assemble_chat_reply(
-        reply_with({{"content", "<think>plan</think><tool_call>{\"name\": \"get_outline\", \"arguments\": {}}</tool_call>"}}),
-        "tiny");
+        reply_with({{"content", "<think>plan</think>Looking.<tool_call>{\"name\": \"get_outline\", \"arguments\": {}}</tool_call>"}}),
+        "tiny", tools);
     ASSERT_EQ(response.content.size(), 3u);
     EXPECT_EQ(std::get<ThinkingBlock>(response.content[0]), (ThinkingBlock{"plan", std::nullopt}));
-    EXPECT_TRUE(std::holds_alternative<TextBlock>(response.content[1]));
+    EXPECT_EQ(std::get<TextBlock>(response.content[1]).text, "Looking.");
     const auto& use = std::get<ToolUseBlock>(response.content[2]);
     EXPECT_EQ(use.name, "get_outline");
     EXPECT_EQ(use.input, ordered_json::object());
@@ -189,11 +227,16 @@ TEST(LlamaReply, ChatAssembly)
     EXPECT_EQ(response.usage, std::nullopt);
     EXPECT_TRUE(log.contains("[llama] extracted tool call 'get_outline' from text content"));
 
+    // A call alone leaves no text block.
+    response = assemble_chat_reply(reply_with_content(R"({"name": "get_outline", "arguments": {}})"), "tiny", tools);
+    ASSERT_EQ(response.content.size(), 1u);
+    EXPECT_EQ(std::get<ToolUseBlock>(response.content[0]).name, "get_outline");
+
     // With a structured call, the text is not searched.
     response = assemble_chat_reply(
         reply_with({{"content", R"(<tool_call>{"name": "other", "arguments": {}}</tool_call>)"},
                     {"tool_calls", {{{"function", {{"name", "real"}, {"arguments", "{}"}}}}}}}),
-        "tiny");
+        "tiny", tools);
     ASSERT_EQ(response.content.size(), 2u);
     EXPECT_EQ(std::get<ToolUseBlock>(response.content[1]).name, "real");
 

@@ -17,6 +17,7 @@ import {
   type TrafficStatus,
 } from './types';
 import { unfence } from './unfence';
+import { withoutPromptDelimiters } from './promptDelimiters';
 
 export const TRAFFIC_LIGHT_CUT_OFF = "The assessment did not finish: the model's answer was cut off. Run it again, or try a different model.";
 export const TRAFFIC_LIGHT_UNREADABLE = "Could not read the model's answer. Run it again, or try a different model.";
@@ -35,8 +36,8 @@ function asText(value: unknown): string {
   return typeof value === 'object' ? JSON.stringify(value) : String(value);
 }
 
-function parseText(raw: string): OstrelResult {
-  return { type: 'text', content: raw.trim() };
+function parseText(raw: string, input: string): OstrelResult {
+  return { type: 'text', content: withoutPromptDelimiters(raw, input).trim() };
 }
 
 const BULLET = /^[-*•]\s*/;
@@ -185,11 +186,15 @@ function parseAnnotations(raw: string): OstrelResult {
   }
 }
 
-/** The typed result of a model answer; throws only a `PlaybookEnvelopeError` for playbook verdicts. */
-export function parseOstrelOutput(raw: string, outputType: OutputType): OstrelResult {
+/**
+ * The typed result of a model answer; throws only a `PlaybookEnvelopeError` for playbook verdicts.
+ * `input` is the content the recipe ran on: a text answer framed by the prompt's delimiters loses
+ * them unless the input was framed so itself.
+ */
+export function parseOstrelOutput(raw: string, outputType: OutputType, input = ''): OstrelResult {
   switch (outputType) {
     case 'text':
-      return parseText(raw);
+      return parseText(raw, input);
     case 'list':
       return parseList(raw);
     case 'json':

@@ -39,6 +39,16 @@ describe('text, list and json answers', () => {
   ] as const)('%s', (_name, type, raw, expected) => {
     expect(parseOstrelOutput(raw, type)).toEqual(expected);
   });
+
+  it.each([
+    ['the prompt frame leaves a text answer', '"""\nThe rent is 1,200 euros.\n"""\n', 'The rent is 1200 euros.', 'The rent is 1,200 euros.'],
+    ['blanks around the frame lines count for nothing', '\n  """ \n- [ ] Sign\n- [ ] Pay\n"""', 'Notes', '- [ ] Sign\n- [ ] Pay'],
+    ['an input framed so keeps the frame', '"""\nquoted\n"""', '"""\nquote\n"""', '"""\nquoted\n"""'],
+    ['a delimiter in a line is text', 'A """ here\n"""', 'x', 'A """ here\n"""'],
+    ['two lines are no frame', '"""\n"""', 'x', '"""\n"""'],
+  ] as const)('%s', (_name, raw, input, content) => {
+    expect(parseOstrelOutput(raw, 'text', input)).toEqual({ type: 'text', content });
+  });
 });
 
 describe('traffic-light answers', () => {

@@ -5,7 +5,7 @@
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
 import { currentAccessToken } from '../../auth/api';
-import { parseOstrelOutput, stopReasonKind, type OstrelResult, type OutputType } from '../results';
+import { parseOstrelOutput, stopReasonKind, withoutPromptDelimiters, type OstrelResult, type OutputType } from '../results';
 import type { OstrelItem } from '../catalogue';
 import { isActionRequired, LLMError } from '../models/llmError';
 import { failureInWords } from '../../api/failureWords';
@@ -197,9 +197,9 @@ async function runStep(root: OstrelItem, recipeId: string, context: ExecutionCon
   return output;
 }
 
-function parse(recipeId: string, raw: string, outputType: OutputType): OstrelResult {
+function parse(recipeId: string, raw: string, outputType: OutputType, input: string): OstrelResult {
   try {
-    return parseOstrelOutput(raw, outputType);
+    return parseOstrelOutput(raw, outputType, input);
   } catch (error) {
     throw new OstrelExecutionError(`Failed to parse response: ${errorText(error)}`, 'PARSE_ERROR', recipeId, true);
   }
@@ -210,6 +210,8 @@ export async function runOstrel(recipe: OstrelItem, context: ExecutionContext, o
   const steps = options.chainSteps ?? [];
   let output: StepOutput;
   let outputType: OutputType;
+  // What the last call ran on: the document's content, or the output of the step before.
+  let input = context.content;
 
   if (steps.length === 0) {
     const rendered = await render(recipe.id, context);
@@ -226,13 +228,16 @@ export async function runOstrel(recipe: OstrelItem, context: ExecutionContext, o
     for (const [index, step] of steps.entries()) {
       if (options.signal?.aborted === true) throw new OstrelExecutionError(CANCELLED_MESSAGE, 'LLM_ERROR', recipe.id, false);
       options.onStepStart?.({ stepIndex: index, totalSteps: steps.length, ostrelId: step.ostrel_id });
-      output = await runStep(recipe, step.ostrel_id, { ...context, content: output.content }, index === steps.length - 1, options);
+      input = output.content;
+      output = await runStep(recipe, step.ostrel_id, { ...context, content: input }, index === steps.length - 1, options);
+      // A step's framed answer would reach the next step, and the document, with the frame.
+      output = { ...output, content: withoutPromptDelimiters(output.content, input) };
     }
   }
 
   return {
     rawResponse: output.content,
-    processed: parse(recipe.id, output.content, outputType),
+    processed: parse(recipe.id, output.content, outputType, input),
     meta: { ostrelId: recipe.id, outputType, duration: Date.now() - started, cutOff: output.cutOff },
   };
 }
