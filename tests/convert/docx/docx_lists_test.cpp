@@ -95,7 +95,7 @@ TEST_F(DocxListsTest, LevelsAndNumberingGiveNestedListsWithTheDocumentsNumbers)
          "- A bullet\n  1. numbered\n  2. again\n- Another bullet"},
         {"items nest under the text of a wide number", item("nine", 6, 0) + item("ten", 6, 0) + item("under ten", 6, 1),
          "9. nine\n10. ten\n    - (a) under ten"},
-        {"a level with no item above it goes one step deeper, not more",
+        {"an item with no item above it starts at the left, and one two levels down nests one step",
          paragraph(run("Steps:")) + item("skipped a level", 1, 1) + item("top", 1, 0) + item("two down", 1, 2),
          "Steps:\n\n- (a) skipped a level\n1. top\n   - i. two down"},
         {"a level showing the number above it is a label, escaped where it would read as a number",
