@@ -119,6 +119,12 @@ void append_broken_lines(std::string& out, std::string_view text, std::size_t in
     }
 }
 
+// A list item that later items may nest in: its level and the column its text stands at.
+struct OpenListItem {
+    std::uint8_t level = 0;
+    std::size_t content_column = 0;
+};
+
 } // namespace
 
 std::string render_docx_blocks(const std::vector<DocxBlock>& blocks)
@@ -126,14 +132,17 @@ std::string render_docx_blocks(const std::vector<DocxBlock>& blocks)
     std::string out;
     std::size_t estimate = 0;
     for (const DocxBlock& block : blocks)
-        estimate += block.text.size() + block.level * 2 + 4;
+        estimate += block.text.size() + block.marker.size() + block.level * 4 + 4;
     out.reserve(estimate);
     bool after_list = false;
+    std::vector<OpenListItem> open_items;
     for (const DocxBlock& block : blocks) {
         const bool list_item = block.kind == DocxBlock::Kind::ListItem;
         if (!list_item && after_list)
             out += '\n';
         after_list = list_item;
+        if (!list_item)
+            open_items.clear();
         switch (block.kind) {
         case DocxBlock::Kind::Heading:
             out.append(block.level, '#');
@@ -150,12 +159,23 @@ std::string render_docx_blocks(const std::vector<DocxBlock>& blocks)
             append_broken_lines(out, block.text, 0);
             out += "\n\n";
             break;
-        case DocxBlock::Kind::ListItem:
-            out.append(static_cast<std::size_t>(block.level) * 2, ' ');
-            out += "- ";
-            append_broken_lines(out, block.text, static_cast<std::size_t>(block.level) * 2 + 2);
+        case DocxBlock::Kind::ListItem: {
+            // An item nests in the last item of a lower level, under its text, however wide that
+            // item's marker; a level with no item above it in the list goes no deeper than one step.
+            while (!open_items.empty() && open_items.back().level >= block.level)
+                open_items.pop_back();
+            const std::size_t indent = open_items.empty() ? 0 : open_items.back().content_column;
+            const std::string_view marker = block.marker.empty() ? std::string_view("-") : std::string_view(block.marker);
+            out.append(indent, ' ');
+            out += marker;
+            if (!block.text.empty())
+                out += ' ';
+            const std::size_t content_column = indent + marker.size() + 1;
+            append_broken_lines(out, block.text, content_column);
             out += '\n';
+            open_items.push_back({block.level, content_column});
             break;
+        }
         case DocxBlock::Kind::Table:
             out += render_markdown_table(block.rows);
             out += '\n';

@@ -22,8 +22,9 @@ namespace ostrel::convert {
 // with one of the four failures above.
 Result<ConversionResult> convert_docx(const ConverterInput& input);
 
-// The blocks as Markdown: headings, paragraphs, list items (an extra blank line after a list),
-// pipe tables and picture references, trimmed at both ends.
+// The blocks as Markdown: headings, paragraphs, list items (each nested under the text of the last
+// item of a lower level before it, an extra blank line after a list), pipe tables and picture
+// references, trimmed at both ends.
 std::string render_docx_blocks(const std::vector<DocxBlock>& blocks);
 
 // The definitions of the referenced notes, one line each, numbered in order of first reference;

@@ -235,23 +235,26 @@ void DocxWalker::end_paragraph()
         direct.num_id = paragraph.num_id;
         direct.ilvl = paragraph.ilvl;
     }
+    // A numbered paragraph of the body is a list item at its level: an ordered one where Markdown
+    // can write its number, else a bulleted one with its marker ("a)", "iv.", "1.2.") as the
+    // first words of its text. A heading, a cell or a text box keeps the marker before its text.
     std::string prefix;
-    bool list_item = false;
-    std::uint8_t list_level = 0;
+    std::optional<DocxBlock> item;
     const auto style = paragraph.style_id ? std::optional<std::string_view>(*paragraph.style_id) : std::nullopt;
     if (const auto ref = numbering_for_paragraph(numbering, style, direct)) {
         ListMarker marker = next_list_marker(numbering, ref->num_id, ref->ilvl);
+        item.emplace();
+        item->kind = DocxBlock::Kind::ListItem;
         if (marker.kind == ListMarker::Kind::Text) {
             text_bytes += marker.text.size();
             prefix = std::move(marker.text);
-        } else if (marker.kind == ListMarker::Kind::Bullet) {
-            list_item = true;
-            list_level = ref->ilvl;
-        } else {
-            list_item = true;
+            if (marker.ordered)
+                item->marker = prefix.back() == '.' || prefix.back() == ')' ? prefix : prefix + ".";
         }
+        item->level = marker.kind == ListMarker::Kind::Unresolved ? 0 : ref->ilvl;
     } else if (paragraph.style_id && !heading && is_list_style(numbering, *paragraph.style_id)) {
-        list_item = true;
+        item.emplace();
+        item->kind = DocxBlock::Kind::ListItem;
     }
 
     std::optional<std::string> line;
@@ -259,7 +262,7 @@ void DocxWalker::end_paragraph()
     if (!trimmed_prefix.empty())
         line = text.empty() ? std::string(trimmed_prefix) : std::string(trimmed_prefix) + " " + text;
     else if (!text.empty())
-        line = std::move(text);
+        line = text;
 
     if (!paragraphs.empty()) {
         if (line)
@@ -275,15 +278,21 @@ void DocxWalker::end_paragraph()
             append_spaced(*table->cell, image);
         return;
     }
-    if (line) {
+    if (heading && line) {
         DocxBlock block;
-        if (heading) {
-            block.kind = DocxBlock::Kind::Heading;
-            block.level = *heading;
-        } else if (list_item) {
-            block.kind = DocxBlock::Kind::ListItem;
-            block.level = list_level;
-        }
+        block.kind = DocxBlock::Kind::Heading;
+        block.level = *heading;
+        block.text = std::move(*line);
+        blocks.push_back(std::move(block));
+    } else if (item && (!item->marker.empty() || line)) {
+        // A marker that is not the item's number is the document's text, escaped where it would
+        // read as markup ("2.").
+        if (item->marker.empty() && !trimmed_prefix.empty())
+            item->text = markdown_text(trimmed_prefix, text.empty() ? kLineEdge : ' ') + (text.empty() ? "" : " ");
+        item->text += text;
+        blocks.push_back(std::move(*item));
+    } else if (line) {
+        DocxBlock block;
         block.text = std::move(*line);
         blocks.push_back(std::move(block));
     }

@@ -35,8 +35,9 @@ class XmlReader;
 struct DocxBlock {
     enum class Kind { Heading, Paragraph, ListItem, Table, Image, Formula };
     Kind kind = Kind::Paragraph;
-    std::uint8_t level = 0; // the heading level, or the list item's nesting level
+    std::uint8_t level = 0; // the heading level, or the list item's level (its ilvl)
     std::string text;       // every kind but Table; a Formula's is its fenced block
+    std::string marker;     // a ListItem's ordered number ("3." or "3)"); empty for a bulleted one
     TableRows rows;         // Table
 };
 

@@ -76,6 +76,9 @@ struct ListMarker {
     enum class Kind { Text, Bullet, Unresolved };
     Kind kind = Kind::Unresolved;
     std::string text; // for Text, possibly empty
+    // For Text: the marker is the count of the paragraph's own level in decimal digits, at most nine
+    // of them, followed by ".", ")" or nothing, the number Markdown writes an ordered item with.
+    bool ordered = false;
 };
 
 inline constexpr std::size_t kCounterLevels = 9;

@@ -12,6 +12,8 @@ constexpr int kMaxStyleLinks = 4;
 // "aaaaaaaaaa" is the longest letter marker; beyond it (number 260) digits are written, so a
 // start value near 2^32 cannot build a marker of millions of letters.
 constexpr std::uint32_t kMaxLetterNumber = 26 * 10;
+// CommonMark reads at most nine digits as an ordered item's number.
+constexpr std::uint32_t kMaxOrderedNumber = 999'999'999;
 
 const NumberingLevel& default_level()
 {
@@ -39,6 +41,21 @@ std::string letters(std::uint32_t number, char first)
 {
     const char letter = static_cast<char>(first + (number - 1) % 26);
     return std::string((number - 1) / 26 + 1, letter);
+}
+
+// Whether the level's template shows only its own count, in digits, as "%n", "%n." or "%n)": a
+// marker Markdown can write as an ordered item's number. Templates that show the levels above
+// ("%1.%2."), letters, roman numerals, zero-padded digits or other text around the number cannot.
+bool shows_own_number(const NumberingLevel& level, std::size_t level_idx, std::uint32_t number)
+{
+    const std::string_view templ = level.lvl_text;
+    if (templ.size() < 2 || templ[0] != '%' || templ[1] < '0' || templ[1] > '9')
+        return false;
+    const std::size_t referenced = templ[1] == '0' ? 0 : static_cast<std::size_t>(templ[1] - '1');
+    const std::string_view suffix = templ.substr(2);
+    const bool digits = level.is_legal || level.format == NumberFormat::Decimal || level.format == NumberFormat::Unsupported;
+    return referenced == level_idx && (suffix.empty() || suffix == "." || suffix == ")") && digits &&
+           number <= kMaxOrderedNumber;
 }
 
 } // namespace
@@ -184,7 +201,7 @@ ListMarker next_list_marker(DocxNumbering& numbering, std::string_view num_id, s
         }
         marker += format_list_number(value, shown.format);
     }
-    return {ListMarker::Kind::Text, std::move(marker)};
+    return {ListMarker::Kind::Text, std::move(marker), shows_own_number(level, level_idx, number)};
 }
 
 } // namespace ostrel::convert

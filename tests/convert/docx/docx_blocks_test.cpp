@@ -46,7 +46,7 @@ std::vector<BlocksCase> blocks_cases()
          "Achosen"},
         {"a heading style wins over its numbering", paragraph(run("Title"), styled("Heading3")), "### Title"},
         {"an empty numbered paragraph shows its marker", paragraph("", numbered(2, 0)) + paragraph(run("x"), numbered(2, 0)),
-         "1.\n\n2. x"},
+         "1.\n2. x"},
         {"a list then a paragraph, two lists in a row",
          paragraph(run("a"), numbered(1, 0)) + paragraph(run("b"), numbered(1, 0)) + paragraph(run("after")) +
              paragraph(run("c"), numbered(1, 0)),

@@ -83,9 +83,9 @@ TEST_F(DocxImportTest, TextBlocksFromStylesRunsListsAndLinks)
               "# Annual report\n\n"
               "## Scope\n\n"
               "Plain **bold words** and *italic* and ***both*** not  end.\n\n"
-              "1. First step\n\n"
-              "2. Second step\n\n"
-              "  - A bullet\n"
+              "1. First step\n"
+              "2. Second step\n"
+              "   - A bullet\n"
               "- Styled bullet\n\n"
               "See [the \\[docs\\]](https://example.org/a%20b%20%281%29) or this.\n\n"
               "Line one  \nline two\n\n"
@@ -111,8 +111,9 @@ TEST_F(DocxImportTest, LineBreaksKeepTheLinesOfAParagraphApart)
                                       paragraph(run("Next paragraph")),
          "Station 4  \nRiver Road\n\nNext paragraph"},
         {"a list item with a break",
-         paragraph(run("Steps:")) + paragraph(run("First line") + br + run("second line"), numbered(1, 1)),
-         "Steps:\n\n  - First line  \n    second line"},
+         paragraph(run("Steps:")) + paragraph(run("First line") + br + run("second line"), numbered(1, 0)) +
+             paragraph(run("Nested line") + br + run("and its second"), numbered(1, 1)),
+         "Steps:\n\n1. First line  \n   second line\n   - Nested line  \n     and its second"},
     };
     for (const Case& item : cases) {
         const json preview = import_docx("breaks.docx", {{"word/document.xml", document(item.body)},
@@ -293,8 +294,8 @@ TEST_F(DocxImportTest, CrafedSpansAndStartsFinishWithBoundedOutput)
     const std::string content = preview["content"];
     EXPECT_LT(content.size(), 1'000'000u);
     EXPECT_EQ(content.find("dropped"), std::string::npos);
-    EXPECT_NE(content.find("4294967290) item\n\n4294967291) item"), std::string::npos);
-    EXPECT_NE(content.find("4294967295) item"), std::string::npos);
+    EXPECT_NE(content.find("- 4294967290) item\n- 4294967291) item"), std::string::npos);
+    EXPECT_NE(content.find("- 4294967295) item"), std::string::npos);
     EXPECT_EQ(preview["warnings"], json({"Some table rows had more than 1,000 cells; the extra cells were left out"}));
 }
 
