@@ -107,6 +107,13 @@ protected:
                     invocation.responder->resolve(JsonText(json_text_pieces(query)));
                 return;
             }
+            if (invocation.name == "convert_for_import") {
+                // Held for the test to answer, as a long import is; it watches its caller.
+                std::lock_guard lock(held_mutex);
+                held_watch = invocation.watch_caller ? invocation.watch_caller() : std::stop_token();
+                held = invocation.responder;
+                return;
+            }
             invocation.responder->resolve({{"name", invocation.name}, {"args", args}});
         }, options);
         ASSERT_TRUE(started) << started.error().message();
@@ -143,6 +150,9 @@ protected:
     std::string spent_code;
     std::mutex announced_mutex;
     std::vector<std::string> announced;
+    std::mutex held_mutex;
+    std::shared_ptr<Responder> held;
+    std::stop_token held_watch;
 };
 
 TEST_F(BridgeServerTest, AcceptsTheSessionsOwnCalls)
@@ -607,6 +617,163 @@ TEST_F(BridgeServerTest, ASecondPageSessionIsToldTheFirstIsOpen)
     first_reader.join();
     EXPECT_NE(second_text.find("bridge:open-elsewhere"), std::string::npos);
     EXPECT_EQ(first_text.find("bridge:open-elsewhere"), std::string::npos) << "the first session is not told";
+}
+
+// A page's event stream read on a thread of its own until the test ends it.
+class EventStream {
+public:
+    EventStream(int port, const std::string& token, const std::string& page) : m_client("127.0.0.1", port)
+    {
+        m_reader = std::thread([this, token, page] {
+            m_client.Get("/events?token=" + token + "&page=" + page, [this](const char* data, size_t length) {
+                std::lock_guard lock(m_mutex);
+                m_received.append(data, length);
+                return !m_ended;
+            });
+        });
+        for (int attempt = 0; attempt < 500 && received().empty(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~EventStream() { end(); }
+
+    std::string received()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+    // Waits (a hang's bound) until `text` has come.
+    bool wait_for(const std::string& text)
+    {
+        for (int attempt = 0; attempt < 3000; ++attempt) {
+            if (received().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // Closes the stream, as a page that goes away does.
+    void end()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_client.stop();
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+
+private:
+    httplib::Client m_client;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::string m_received;
+    bool m_ended = false;
+};
+
+// A long call of the page holds no connection: it is taken at once (202), its answer kept until the
+// page asks for it once its event stream tells it is there; only that page's session has it, and
+// once taken it is gone.
+TEST_F(BridgeServerTest, ALongCallIsAnsweredByWayOfThePagesEventStream)
+{
+    const std::string page = "page-0001";
+    const std::string call = "call-0001";
+    EventStream stream(server->port(), token, page);
+    httplib::Headers headers = good_headers();
+    headers.emplace("x-ostrel-call", call);
+    headers.emplace("x-ostrel-page", page);
+    auto taken = client->Post("/ipc/convert_for_import", headers, R"({"path":"/a.pdf"})", "application/json");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, 202) << taken->body;
+    const auto ask = [&](const std::string& with_token) {
+        auto answer = client->Post("/calls/answer", {{"x-ostrel-token", with_token}, {"x-ostrel-page", page}},
+                                   nlohmann::json{{"call", call}}.dump(), "application/json");
+        return answer ? std::pair{answer->status, answer->body} : std::pair{0, std::string()};
+    };
+    EXPECT_EQ(ask(token).first, 202) << "still running";
+
+    std::shared_ptr<Responder> responder;
+    {
+        std::lock_guard lock(held_mutex);
+        responder = held;
+    }
+    ASSERT_TRUE(responder);
+    responder->resolve(nlohmann::ordered_json{{"markdown", "# A"}});
+    EXPECT_TRUE(stream.wait_for(R"(data: {"event":"bridge:answered","payload":{"call":"call-0001"}})")) << stream.received();
+
+    // Another session (a page of another tab) cannot take it.
+    auto minted = client->Post("/session/code", good_headers(), "{}", "application/json");
+    ASSERT_TRUE(minted);
+    auto other = open_session(nlohmann::json::parse(minted->body).at("code").get<std::string>());
+    ASSERT_EQ(other.first, 200);
+    const auto other_token = nlohmann::json::parse(other.second).at("token").get<std::string>();
+    EXPECT_EQ(ask(other_token).first, 400);
+
+    const auto answered = ask(token);
+    EXPECT_EQ(answered.first, 200);
+    EXPECT_EQ(nlohmann::json::parse(answered.second), (nlohmann::json{{"markdown", "# A"}}));
+    const auto again = ask(token);
+    EXPECT_EQ(again.first, 400);
+    EXPECT_EQ(nlohmann::json::parse(again.second), "Ostrel stopped this before it finished. Try again.");
+}
+
+// A long call whose page gave it up, or whose page is gone (its event stream closed and not
+// opened again), stops: what watches its caller is told.
+TEST_F(BridgeServerTest, ALongCallNobodyWaitsForStops)
+{
+    const struct {
+        const char* name;
+        bool drops; // the page drops the call; else its event stream goes
+    } cases[] = {{"dropped by its page", true}, {"its page gone", false}};
+    int case_idx = 0;
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        const std::string page = "page-000" + std::to_string(case_idx);
+        const std::string call = "call-000" + std::to_string(case_idx++);
+        EventStream stream(server->port(), token, page);
+        httplib::Headers headers = good_headers();
+        headers.emplace("x-ostrel-call", call);
+        headers.emplace("x-ostrel-page", page);
+        auto taken = client->Post("/ipc/convert_for_import", headers, R"({"path":"/a.pdf"})", "application/json");
+        ASSERT_TRUE(taken);
+        ASSERT_EQ(taken->status, 202);
+        std::stop_token watch;
+        for (int attempt = 0; attempt < 500 && !watch.stop_possible(); ++attempt) {
+            {
+                std::lock_guard lock(held_mutex);
+                watch = held_watch;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(watch.stop_possible());
+        EXPECT_FALSE(watch.stop_requested());
+        if (test_case.drops)
+            client->Post("/calls/drop", {{"x-ostrel-token", token}, {"x-ostrel-page", page}},
+                         nlohmann::json{{"call", call}}.dump(), "application/json");
+        else
+            stream.end();
+        // Bounded only against a hang: the page counts as gone a few seconds after its stream.
+        for (int attempt = 0; attempt < 3000 && !watch.stop_requested(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(watch.stop_requested());
+        std::lock_guard lock(held_mutex);
+        held->reject("stopped");
+        held.reset();
+        held_watch = std::stop_token();
+    }
+}
+
+TEST_F(BridgeServerTest, ALongCallWithoutItsIdsIsRefused)
+{
+    const std::pair<const char*, const char*> cases[] = {{"", "page-0001"}, {"call-0001", "x"}, {"call/0001", "page-0001"}};
+    for (const auto& [call, page] : cases) {
+        httplib::Headers headers = good_headers();
+        headers.emplace("x-ostrel-call", call);
+        headers.emplace("x-ostrel-page", page);
+        auto refused = client->Post("/ipc/convert_for_import", headers, R"({"path":"/a.pdf"})", "application/json");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400) << call << " " << page;
+    }
 }
 
 } // namespace
