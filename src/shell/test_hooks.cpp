@@ -43,6 +43,8 @@ TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lo
     hooks.conversion_memory = positive_number(lookup(kConversionMemoryVariable));
     if (const char* traceable = lookup(kTraceableVariable); traceable && *traceable)
         hooks.traceable = true;
+    if (const char* script = lookup(kPageScriptVariable); script && *script)
+        hooks.page_script = std::filesystem::path(script);
     return hooks;
 }
 

@@ -29,6 +29,7 @@ inline constexpr const char* kConversionStallLimitVariable = "OSTREL_TEST_CONVER
 inline constexpr const char* kConversionMemoryVariable = "OSTREL_TEST_CONVERSION_MEMORY";
 inline constexpr const char* kConversionProbesVariable = "OSTREL_TEST_CONVERSION_PROBES";
 inline constexpr const char* kTraceableVariable = "OSTREL_TEST_TRACEABLE";
+inline constexpr const char* kPageScriptVariable = "OSTREL_TEST_PAGE_SCRIPT";
 
 struct TestHooks {
     // The answer script of the scripted file dialogs; they replace the real ones when set.
@@ -56,6 +57,9 @@ struct TestHooks {
     // (dumpable), so that a test run by an ordinary user may read their memory maps and executable
     // in /proc: only root may read those of a process that is not.
     bool traceable = false;
+    // A script the window runs in its page once the page has loaded: the window's tests drive the
+    // page with it, as the browser tests drive theirs.
+    std::optional<std::filesystem::path> page_script;
 };
 
 // The hooks named by the environment: each variable that is set and not empty.
