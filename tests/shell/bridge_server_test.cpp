@@ -574,6 +574,55 @@ TEST_F(BridgeServerTest, AnswersOfEveryKindFollowOneAnotherOnOneConnection)
     }
 }
 
+// A call's body reaches its command the same whichever way it comes: by its length, in pieces, in
+// chunks with an extension and a trailer, or after a "100 Continue"; a request whose framing two
+// readers could read differently, or whose head is past the bound, is refused and its connection
+// closed.
+TEST_F(BridgeServerTest, ABodyIsReadWholeWhateverItsFramingAndABadOneIsRefused)
+{
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server->port()) + "\r\n";
+    const std::string head = "POST /ipc/get_setting HTTP/1.1\r\n" + host + "x-ostrel-token: " + token +
+                             "\r\nContent-Type: application/json\r\n";
+    const std::string body = R"({"key":"x"})";
+    const nlohmann::json echoed = {{"name", "get_setting"}, {"args", {{"key", "x"}}}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> sent; // written one after another
+        const char* first_line;        // of the first answer
+        bool continues;                // a "100 Continue" comes before the answer
+    };
+    const Case cases[] = {
+        {"by its length", {head + "Content-Length: 11\r\n\r\n" + body}, "HTTP/1.1 200 OK", false},
+        {"by its length, in pieces", {head + "Content-Length: 11\r\n\r\n{\"ke", "y\":\"", "x\"}"}, "HTTP/1.1 200 OK", false},
+        {"in chunks", {head + "Transfer-Encoding: chunked\r\n\r\n4;note=a\r\n{\"ke\r\n7\r\ny\":\"x\"}\r\n0\r\nX-Trailer: 1\r\n\r\n"},
+         "HTTP/1.1 200 OK", false},
+        {"after 100 Continue", {head + "Expect: 100-continue\r\nContent-Length: 11\r\n\r\n", body}, "HTTP/1.1 200 OK", true},
+        {"a length beside chunks", {head + "Content-Length: 11\r\nTransfer-Encoding: chunked\r\n\r\n" + body},
+         "HTTP/1.1 400 Bad Request", false},
+        {"two lengths", {head + "Content-Length: 11\r\nContent-Length: 12\r\n\r\n" + body}, "HTTP/1.1 400 Bad Request", false},
+        {"a chunk size that is no number", {head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"}, "HTTP/1.1 400 Bad Request", false},
+        {"a head past its bound", {head + "X-Long: " + std::string(40 * 1024, 'a') + "\r\n\r\n"},
+         "HTTP/1.1 431 Request Header Fields Too Large", false},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        RawConnection connection(server->port());
+        ASSERT_TRUE(connection.connected());
+        for (std::size_t piece_idx = 0; piece_idx < test_case.sent.size(); ++piece_idx) {
+            ASSERT_TRUE(connection.send_text(test_case.sent[piece_idx]));
+            if (piece_idx == 0 && test_case.continues)
+                EXPECT_TRUE(connection.read_answer(false).head.starts_with("HTTP/1.1 100 Continue"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto answer = connection.read_answer(true);
+        EXPECT_EQ(answer.head.substr(0, answer.head.find("\r\n")), test_case.first_line);
+        if (std::string_view(test_case.first_line) == "HTTP/1.1 200 OK")
+            EXPECT_EQ(nlohmann::json::parse(answer.body, nullptr, false), echoed) << answer.body;
+        else
+            EXPECT_NE(answer.head.find("Connection: close"), std::string::npos) << answer.head;
+    }
+}
+
 TEST_F(BridgeServerTest, DeliversEventsAsServerSentEvents)
 {
     std::string received;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "shell/http/http_answer.hpp"
 #include "util/log.hpp"
