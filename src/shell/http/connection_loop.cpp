@@ -17,6 +17,7 @@
 #include "shell/http/http_answer.hpp"
 #include "util/log.hpp"
 #include "util/str_cat.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel {
 
@@ -94,7 +95,7 @@ Next after_step(Connection& connection, RequestReader::Step step, const Connecti
             connection.reader.fail(413);
             return Next::Bad;
         }
-        if (framing->kind != BodyFraming::Kind::None && head.header("expect") == "100-continue") {
+        if (framing->kind != BodyFraming::Kind::None && ascii_lowercase(head.header("expect")) == "100-continue") {
             // A client that waits to be told before it sends its body (curl does, for large ones).
             constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             (void)::send(connection.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The bridge's connections, every one of them watched by one thread (the loop, over epoll): a
-// connection costs no thread and a few hundred bytes while it opens, waits between requests,
+// connection costs no thread and a kilobyte or two while it opens, waits between requests,
 // sends its request's head or body, gets a small answer of the loop's own (a page file, a
 // refusal) or holds an event stream. Only a request that has come whole, and that the bridge's
 // checks let in, goes to a call thread (call_threads.hpp), which writes its answer and gives the

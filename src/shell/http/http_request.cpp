@@ -5,18 +5,11 @@
 #include <cctype>
 
 #include "util/percent_decode.hpp"
+#include "util/text_case.hpp"
 
 namespace ostrel {
 
 namespace {
-
-std::string lower(std::string_view text)
-{
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
-}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -92,7 +85,7 @@ bool parse_head(std::string_view head, HttpRequest& request)
         if (colon == 0 || colon == std::string_view::npos ||
             !std::all_of(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(colon), is_token_char))
             return false;
-        request.headers.emplace_back(lower(field.substr(0, colon)), std::string(trimmed(field.substr(colon + 1))));
+        request.headers.emplace_back(ascii_lowercase(field.substr(0, colon)), std::string(trimmed(field.substr(colon + 1))));
     }
     return true;
 }
@@ -122,7 +115,7 @@ std::string_view HttpRequest::query_value(std::string_view name) const
 
 bool HttpRequest::wants_close() const
 {
-    const std::string connection = lower(header("connection"));
+    const std::string connection = ascii_lowercase(header("connection"));
     if (http_1_0)
         return connection.find("keep-alive") == std::string::npos;
     return connection.find("close") != std::string::npos;
@@ -134,7 +127,7 @@ std::optional<BodyFraming> body_framing(const HttpRequest& request, std::string*
     bool has_length = false;
     for (const auto& [name, value] : request.headers) {
         if (name == "transfer-encoding") {
-            if (lower(value) != "chunked") {
+            if (ascii_lowercase(value) != "chunked") {
                 *reason = "transfer encoding";
                 return std::nullopt;
             }
