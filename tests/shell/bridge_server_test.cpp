@@ -112,6 +112,10 @@ protected:
                 std::lock_guard lock(held_mutex);
                 held_watch = invocation.watch_caller ? invocation.watch_caller() : std::stop_token();
                 held = invocation.responder;
+                // A stopped import answers, as the real one does once its child is killed.
+                stopped_answers.push_back(std::make_unique<std::stop_callback<std::function<void()>>>(
+                    held_watch, [responder = held] { responder->reject("stopped"); }));
+                held_watches.push_back(held_watch);
                 return;
             }
             invocation.responder->resolve({{"name", invocation.name}, {"args", args}});
@@ -153,6 +157,8 @@ protected:
     std::mutex held_mutex;
     std::shared_ptr<Responder> held;
     std::stop_token held_watch;
+    std::vector<std::stop_token> held_watches;
+    std::vector<std::unique_ptr<std::stop_callback<std::function<void()>>>> stopped_answers;
 };
 
 TEST_F(BridgeServerTest, AcceptsTheSessionsOwnCalls)
@@ -823,6 +829,34 @@ TEST_F(BridgeServerTest, ALongCallWithoutItsIdsIsRefused)
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->status, 400) << call << " " << page;
     }
+}
+
+// A bridge that stops tells its long calls still running that nobody waits for them: the one on a
+// connection of its own and the one answered by way of the event stream.
+TEST_F(BridgeServerTest, AStopStopsTheLongCallsStillRunning)
+{
+    RawConnection held_on_its_connection(server->port());
+    const std::string body = R"({"path":"/a.pdf"})";
+    ASSERT_TRUE(held_on_its_connection.send_text(str_cat(
+        "POST /ipc/convert_for_import HTTP/1.1\r\nHost: 127.0.0.1:", server->port(), "\r\nx-ostrel-token: ", token,
+        "\r\nContent-Type: application/json\r\nContent-Length: ", body.size(), "\r\n\r\n", body)));
+    httplib::Headers headers = good_headers();
+    headers.emplace("x-ostrel-call", "call-0001");
+    headers.emplace("x-ostrel-page", "page-0001");
+    auto taken = client->Post("/ipc/convert_for_import", headers, body, "application/json");
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(taken->status, 202);
+    const auto watches = [this] {
+        std::lock_guard lock(held_mutex);
+        return held_watches;
+    };
+    for (int attempt = 0; attempt < 1000 && watches().size() < 2; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(watches().size(), 2u);
+
+    server->stop();
+    for (const std::stop_token& watch : watches())
+        EXPECT_TRUE(watch.stop_requested());
 }
 
 } // namespace

@@ -506,6 +506,7 @@ struct BridgeServer::Impl {
             if (!loop)
                 return;
             loop->end_streams();
+            calls_answered_by_event.stop_all();
             answers_being_sent->wait_until_sent(std::chrono::seconds(30));
             loop->stop();
         });

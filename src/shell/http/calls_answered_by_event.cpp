@@ -118,6 +118,17 @@ void CallsAnsweredByEvent::check(Clock::time_point now)
         stop.request_stop();
 }
 
+void CallsAnsweredByEvent::stop_all()
+{
+    std::map<std::string, Call, std::less<>> calls;
+    {
+        std::lock_guard lock(m_mutex);
+        calls.swap(m_calls);
+    }
+    for (auto& [id, call] : calls)
+        call.stop.request_stop();
+}
+
 bool CallsAnsweredByEvent::has_calls() const
 {
     std::lock_guard lock(m_mutex);

@@ -77,6 +77,8 @@ public:
     void stream_closed(const std::string& page);
     // Stops and forgets the calls of the pages that are gone by `now`.
     void check(Clock::time_point now);
+    // Stops and forgets every call: the bridge stops, and no page will ask for an answer.
+    void stop_all();
     bool has_calls() const;
 
 private:

@@ -172,7 +172,11 @@ void ConnectionLoop::stop()
         m_thread.join();
     else
         ::close(m_listening);
-    // Calls still running end as they end; their connections close once they are given back.
+    // Nobody waits for the calls still running: those that watch their caller stop now. Each closes
+    // its connection once it has answered.
+    for (const auto& [id, connection] : m_connections)
+        if (connection->stage == Connection::Stage::Calling && connection->gone)
+            connection->gone->request_stop();
     m_calls.shutdown();
 }
 

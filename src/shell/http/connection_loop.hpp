@@ -143,8 +143,9 @@ public:
     Result<void> start();
     // Closes the event streams at once (their pages are told by the close).
     void end_streams();
-    // Stops accepting and closes every connection the loop holds; joins the loop's thread. A call
-    // still running closes its connection when it is done.
+    // Stops accepting and closes every connection the loop holds; joins the loop's thread, tells the
+    // calls still running that their callers are gone, and waits for them. Each closes its
+    // connection when it is done.
     void stop();
 
     // Queues `bytes` on every event stream for which `to` is true (every one when it is empty).
