@@ -128,11 +128,14 @@ target_include_directories(ostrel_asio INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(ostrel_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(ostrel_asio INTERFACE Threads::Threads)
 
+# The HTTP library's client and server, for the tests and benchmarks only: they call the bridge as a
+# page does and stand in for remote services. The program serves with its own loop (src/shell/http).
 # Debian builds cpp-httplib as a shared library (with OpenSSL and zlib support compiled in).
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-add_library(ostrel_httplib INTERFACE)
-target_link_libraries(ostrel_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
-# Compression stays ours: the page files are already gzip in memory.
+if(OSTREL_BUILD_TESTS)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  add_library(ostrel_httplib INTERFACE)
+  target_link_libraries(ostrel_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
+endif()
 
 # SQLite 3.51.2, compiled into the program with exactly these options.
 add_library(ostrel_sqlite STATIC ${OSTREL_THIRD_PARTY}/sqlite3/sqlite3.c)

@@ -39,7 +39,14 @@ ServedOstrel::ServedOstrel(ServeOptions options) : m_stop_signal(options.stop_si
         ::setenv("OSTREL_LOG", "error", 1);
         for (const auto& [name, value] : options.environment)
             ::setenv(name.c_str(), value.c_str(), 1);
-        ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", static_cast<char*>(nullptr));
+        if (options.open_file_limit > 0) {
+            const std::string limit = "--nofile=" + std::to_string(options.open_file_limit) + ":" +
+                                      std::to_string(options.open_file_limit);
+            ::execlp("prlimit", "prlimit", limit.c_str(), "--", program.c_str(), "serve", "--port", "0",
+                     static_cast<char*>(nullptr));
+        } else {
+            ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", static_cast<char*>(nullptr));
+        }
         ::_exit(127);
     }
     ::close(out[1]);

@@ -28,6 +28,8 @@ struct ServeOptions {
     std::string program;  // empty: this build's `ostrel`
     std::map<std::string, std::string> environment; // set beside the data and log variables
     int stop_signal = SIGTERM;
+    // The program's soft and hard limit of open files (as `prlimit` sets them); 0: this process's.
+    int open_file_limit = 0;
 };
 
 // `<program> serve --port 0` with its data and settings below a folder of its own (removed at the

@@ -37,6 +37,7 @@
 #include "app/setup_app.hpp"
 #include "app/shell_context.hpp"
 #include "shell/embedded_script_hashes.hpp"
+#include "shell/open_file_limit.hpp"
 #include "database/vector_extension.hpp"
 #include "indexing/indexing_worker.hpp"
 #include "platform/child_process.hpp"
@@ -227,6 +228,7 @@ void configure_process(const TestHooks& hooks)
     if (!hooks.traceable)
         prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     log::init_from_environment();
+    raise_open_file_limit();
     // Big blocks (request bodies, documents, their JSON) come from the system and go back to it when
     // freed. Left to itself the allocator raises this bound to the largest block freed so far, and
     // then keeps every later body of that size in its heaps: a burst of 10 MB calls held gigabytes.

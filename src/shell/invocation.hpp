@@ -139,12 +139,13 @@ struct Invocation {
     std::map<std::string, std::string> headers; // names in lower case
     std::shared_ptr<Responder> responder;
     InvocationCaller caller;
-    // The thread that delivers the call does nothing but wait for its answer (a connection thread
+    // The thread that delivers the call does nothing but wait for its answer (a call thread
     // of the browser bridge): an asynchronous command runs on it rather than on the worker pool,
     // which would add two thread hand-offs to the call and nothing else.
     bool delivered_by_waiting_thread = false;
     // Where the transport can tell that its caller has gone (the bridge: the connection closed while
-    // the call runs), starts watching for that and gives the token it then stops; empty where it
+    // the call runs, or, for a call answered by way of the event stream, the page dropped it or its
+    // stream is gone), starts watching for that and gives the token it then stops; empty where it
     // cannot. Called at most once, by a long call that stops its work when nobody waits for it.
     std::function<std::stop_token()> watch_caller;
 };

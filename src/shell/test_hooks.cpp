@@ -49,6 +49,8 @@ TestHooks read_test_hooks(const std::function<const char*(const char* name)>& lo
         hooks.program_folder = std::filesystem::path(folder);
     if (const char* replies = lookup(kModelRepliesVariable); replies && *replies)
         hooks.model_replies = std::filesystem::path(replies);
+    if (const char* script = lookup(kPageScriptVariable); script && *script)
+        hooks.page_script = std::filesystem::path(script);
     return hooks;
 }
 

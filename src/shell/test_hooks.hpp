@@ -33,6 +33,7 @@ inline constexpr const char* kTraceableVariable = "OSTREL_TEST_TRACEABLE";
 inline constexpr const char* kUpdateInstallStopVariable = "OSTREL_TEST_UPDATE_KILLED_AT_STEP";
 inline constexpr const char* kProgramFolderVariable = "OSTREL_TEST_PROGRAM_FOLDER";
 inline constexpr const char* kModelRepliesVariable = "OSTREL_TEST_MODEL_REPLIES";
+inline constexpr const char* kPageScriptVariable = "OSTREL_TEST_PAGE_SCRIPT";
 
 struct TestHooks {
     // The answer script of the scripted file dialogs; they replace the real ones when set.
@@ -72,6 +73,9 @@ struct TestHooks {
     // model server with the model and the tools of its request: the real models' replies that the
     // tests of the reply reader replay.
     std::optional<std::filesystem::path> model_replies;
+    // A script the window runs in its page once the page has loaded: the window's tests drive the
+    // page with it, as the browser tests drive theirs.
+    std::optional<std::filesystem::path> page_script;
 };
 
 // The hooks named by the environment: each variable that is set and not empty.

@@ -1,6 +1,7 @@
 #include "window/gtk_window.hpp"
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "shell/body_limit.hpp"
 #include "shell/request_payload.hpp"
+#include "shell/test_hooks.hpp"
 #include "window/file_drag_tracker.hpp"
 #include "util/percent_decode.hpp"
 #include "util/temporary_journal.hpp"
@@ -151,6 +153,11 @@ void finish_request(WebKitURISchemeRequest* request, RawBytes bytes)
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
+    // The page tells a byte answer from a JSON one by this header: the MIME type alone does not
+    // show among the answer's headers.
+    SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(soup_headers, "Content-Type", "application/octet-stream");
+    webkit_uri_scheme_response_set_http_headers(response, soup_headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -373,10 +380,19 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
     return nullptr;
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
-    if (event == WEBKIT_LOAD_FINISHED)
-        logger()->info("page loaded: {}", webkit_web_view_get_uri(view));
+    if (event != WEBKIT_LOAD_FINISHED)
+        return;
+    logger()->info("page loaded: {}", webkit_web_view_get_uri(view));
+    // The test flavour's page script (none in the shipped program, whose hooks are empty).
+    const auto script = registered_test_hooks(static_cast<MainWindow::Impl*>(data)->app).page_script;
+    if (!script)
+        return;
+    std::ifstream in(*script);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    webkit_web_view_evaluate_javascript(view, text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
 }
 
 gboolean on_delete(::GtkWidget*, GdkEvent*, gpointer data)
@@ -494,6 +510,10 @@ Result<void> MainWindow::create_main_window()
     WebKitSettings* settings = webkit_web_view_get_settings(impl.view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    // A window test's page script: what the page writes to its console goes to the program's output,
+    // so that a failed test shows how far the page's steps got.
+    if (registered_test_hooks(impl.app).page_script)
+        webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     g_signal_connect(impl.view, "decide-policy", G_CALLBACK(on_decide_policy), &impl);
     g_signal_connect(impl.view, "create", G_CALLBACK(on_create), &impl);
     g_signal_connect(impl.view, "load-changed", G_CALLBACK(on_load_changed), &impl);

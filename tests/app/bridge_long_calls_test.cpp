@@ -1,17 +1,20 @@
 // The browser bridge of the whole program while connections are held by others: imports whose
-// conversions never end (the test flavour's stall hook) and clients that send their request head
-// a byte at a time. A save and a read are answered while every one of those is still in flight,
-// and a connection whose request head does not come whole is closed by the program.
+// conversions never end (the test flavour's stall hook), and crowds of clients that send their
+// request head a byte at a time, keep idle, or send a body a byte at a time, up to a thousand of
+// them against a program held at the 1,024 open files of a desktop session. A save and a read are
+// answered while the crowd is held, and a connection whose request head does not come whole is
+// closed by the program.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -29,7 +32,9 @@ using testing::ServedProgram;
 using testing::TempDir;
 
 constexpr int kHeldImports = 32;
-constexpr int kTricklingConnections = 64;
+// A desktop session's usual limit of open files, and a crowd that would take nearly all of it.
+constexpr int kDesktopFileLimit = 1024;
+constexpr int kCrowd = 1000;
 
 // A connection of the test's own to the program; closed at the end.
 class RawConnection {
@@ -56,6 +61,21 @@ public:
     bool send(const std::string& bytes) const
     {
         return m_fd >= 0 && ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // Reads up to the end of one answer's head (a page file's answer, its body left unread); false
+    // when the connection ended first.
+    bool read_head() const
+    {
+        timeval bound{60, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        std::string head;
+        char byte = 0;
+        while (!head.ends_with("\r\n\r\n"))
+            if (::recv(m_fd, &byte, 1, 0) != 1)
+                return false;
+            else
+                head += byte;
+        return true;
     }
     // Whether the program has answered or closed: a byte waits to be read, or the end.
     bool has_answer() const
@@ -110,10 +130,11 @@ std::size_t times_called(ServedProgram& program, const std::string& command)
 }
 
 // The program serving a workspace with one note, imports of "stall-me" files stalling for an hour,
-// and the connections a case holds against it.
+// and the connections a case holds against it; with `open_file_limit`, the program cannot open
+// more files than that.
 class Rig {
 public:
-    Rig()
+    explicit Rig(std::optional<int> open_file_limit = std::nullopt)
     {
         fs::create_directories(home / "ws");
         fs::create_directories(home / "data");
@@ -121,9 +142,11 @@ public:
                    "workspaces:\n  roots:\n    - path: \"" + (home / "ws").string() + "\"\n      indexing: false\n");
         home.write("ws/note.md", "# A note\n");
         program = std::make_unique<ServedProgram>(
-            home.path(), std::map<std::string, std::string>{{kConversionStallVariable, "stall-me"},
-                                                            {kConversionStallLimitVariable, "3600000"},
-                                                            {"OSTREL_LOG", "debug"}});
+            home.path(),
+            std::map<std::string, std::string>{{kConversionStallVariable, "stall-me"},
+                                               {kConversionStallLimitVariable, "3600000"},
+                                               {"OSTREL_LOG", "debug"}},
+            std::vector<std::string>{}, open_file_limit);
     }
     ~Rig()
     {
@@ -152,24 +175,57 @@ public:
     }
 
     // Connections that send their head a byte at a time, a byte a second, until the case ends.
-    bool trickle_heads()
+    bool trickle_heads() { return open_crowd(head_opening(*program), Trickle::Yes); }
+
+    // Connections that send nothing at all.
+    bool keep_idle() { return open_crowd("", Trickle::No); }
+
+    // Connections that asked for a page file, read its answer's head and then send nothing more.
+    bool keep_alive_idle()
     {
-        for (int connection_idx = 0; connection_idx < kTricklingConnections; ++connection_idx) {
+        const std::string request = "GET /deployment.js HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(program->port()) + "\r\n\r\n";
+        for (int connection_idx = 0; connection_idx < kCrowd; ++connection_idx) {
             auto& connection = held.emplace_back(std::make_unique<RawConnection>(program->port()));
-            if (!connection->send(head_opening(*program)))
+            if (!connection->send(request) || !connection->read_head())
                 return false;
         }
-        trickler = std::thread([this] {
-            while (!stop_trickling) {
-                for (const auto& connection : held)
-                    (void)connection->send("a");
-                for (int slice = 0; slice < 10 && !stop_trickling; ++slice)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        });
         return true;
     }
 
+    // Calls with the session's token whose body of a megabyte comes a byte a second.
+    bool send_slow_bodies()
+    {
+        const std::string opening = "POST /ipc/save_document_file HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(program->port()) +
+                                    "\r\nx-ostrel-token: " + program->token() +
+                                    "\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n{";
+        return open_crowd(opening, Trickle::Yes);
+    }
+
+private:
+    enum class Trickle { No, Yes };
+
+    // kCrowd connections that each send `opening`, and with Trickle::Yes a byte a second after it.
+    // A connection the program has closed (the oldest, to make room for newer ones) stays closed.
+    bool open_crowd(const std::string& opening, Trickle trickle)
+    {
+        for (int connection_idx = 0; connection_idx < kCrowd; ++connection_idx) {
+            auto& connection = held.emplace_back(std::make_unique<RawConnection>(program->port()));
+            if (!opening.empty())
+                (void)connection->send(opening);
+        }
+        if (trickle == Trickle::Yes)
+            trickler = std::thread([this] {
+                while (!stop_trickling) {
+                    for (const auto& connection : held)
+                        (void)connection->send("a");
+                    for (int slice = 0; slice < 10 && !stop_trickling; ++slice)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+        return true;
+    }
+
+public:
     TempDir home;
     std::unique_ptr<ServedProgram> program;
     std::vector<std::unique_ptr<RawConnection>> held;
@@ -177,22 +233,43 @@ public:
     std::atomic<bool> stop_trickling{false};
 };
 
+// The test's own connections: a crowd of a thousand takes as many descriptors here.
+bool can_open_a_crowd()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= static_cast<rlim_t>(kCrowd + 256);
+}
+
 TEST(BridgeLongCallsTest, ASaveAndAReadAreAnsweredWhileOthersHoldConnections)
 {
     struct Crowd {
         const char* name;
         bool (Rig::*start)();
+        std::optional<int> open_file_limit;
         bool still_in_flight; // whether every held call is to be unanswered once the save and the read are
     };
     const Crowd crowds[] = {
-        {"32 imports that never end", &Rig::hold_imports, true},
-        {"64 connections trickling their head", &Rig::trickle_heads, false},
+        {"32 imports that never end", &Rig::hold_imports, std::nullopt, true},
+        {"1,000 connections trickling their head", &Rig::trickle_heads, kDesktopFileLimit, false},
+        {"1,000 idle connections", &Rig::keep_idle, kDesktopFileLimit, false},
+        {"1,000 idle kept-alive connections", &Rig::keep_alive_idle, kDesktopFileLimit, false},
+        {"1,000 bodies with the session's token, a byte a second", &Rig::send_slow_bodies, kDesktopFileLimit, false},
     };
+    if (!can_open_a_crowd())
+        GTEST_SKIP() << "this process may not open " << kCrowd << " connections";
     for (const Crowd& crowd : crowds) {
         SCOPED_TRACE(crowd.name);
-        Rig rig;
+        Rig rig(crowd.open_file_limit);
         ASSERT_TRUE(rig.program->ready()) << rig.program->process().stderr_text();
         ASSERT_TRUE((rig.*crowd.start)()) << "the crowd could not be started";
+        // Neither the false "use Save As" of a save refused for want of a descriptor, nor "Too many
+        // open files": both answer as they do on a quiet program.
         const fs::path note = rig.home / "ws/note.md";
         auto saved = rig.program->call("save_document_file", {{"filePath", note.string()}, {"content", "# Saved\n"}});
         EXPECT_EQ(saved.status, 200) << saved.body;
@@ -206,37 +283,57 @@ TEST(BridgeLongCallsTest, ASaveAndAReadAreAnsweredWhileOthersHoldConnections)
     }
 }
 
-TEST(BridgeLongCallsTest, AConnectionWhoseHeadDoesNotComeWholeIsClosed)
+// Every connection that keeps the program waiting is closed in its time: a head that does not come
+// whole, a connection that sends nothing, one kept alive after its answer, and a body slower than
+// the least rate the program reads at. The clients wait together, each for its own close.
+TEST(BridgeLongCallsTest, AConnectionThatKeepsTheProgramWaitingIsClosed)
 {
     Rig rig;
     ASSERT_TRUE(rig.program->ready()) << rig.program->process().stderr_text();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(rig.program->port()) + "\r\n";
     struct Client {
         const char* name;
         std::string opening;
         bool trickles;
-        const char* answer; // what the program sends before it closes the connection
+        const char* answer; // the first line the program sends before it closes the connection
     };
     // A request line read whole, its headers not, is answered as a bad request.
     const Client clients[] = {
         {"a head that stops", head_opening(*rig.program), false, "HTTP/1.1 400 Bad Request"},
         {"a head sent a byte a second", head_opening(*rig.program), true, "HTTP/1.1 400 Bad Request"},
         {"a request line never ended", "GET /index.html HTT", true, ""},
+        {"nothing sent", "", false, ""},
+        {"kept alive after its answer", "GET /deployment.js HTTP/1.1\r\n" + host + "\r\n", false, "HTTP/1.1 200 OK"},
+        {"a body sent a byte a second",
+         "POST /ipc/save_document_file HTTP/1.1\r\n" + host + "x-ostrel-token: " + rig.program->token() +
+             "\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n{",
+         true, "HTTP/1.1 408 Request Timeout"},
     };
-    for (const Client& client : clients) {
-        SCOPED_TRACE(client.name);
-        RawConnection connection(rig.program->port());
-        ASSERT_TRUE(connection.send(client.opening));
-        std::atomic<bool> closed{false};
-        std::thread trickle([&] {
-            while (client.trickles && !closed && connection.send("a"))
-                std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::vector<std::optional<std::string>> answers(std::size(clients));
+    std::vector<std::thread> waits;
+    for (std::size_t client_idx = 0; client_idx < std::size(clients); ++client_idx)
+        waits.emplace_back([&, client_idx] {
+            const Client& client = clients[client_idx];
+            RawConnection connection(rig.program->port());
+            if (!client.opening.empty() && !connection.send(client.opening))
+                return;
+            std::atomic<bool> closed{false};
+            std::thread trickle([&] {
+                while (client.trickles && !closed && connection.send("a"))
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+            });
+            // Waits until the program closes the connection.
+            answers[client_idx] = connection.read_to_end();
+            closed = true;
+            trickle.join();
         });
-        // Waits until the program closes the connection.
-        const auto answer = connection.read_to_end();
+    for (std::thread& wait : waits)
+        wait.join();
+    for (std::size_t client_idx = 0; client_idx < std::size(clients); ++client_idx) {
+        SCOPED_TRACE(clients[client_idx].name);
+        const auto& answer = answers[client_idx];
         ASSERT_TRUE(answer.has_value()) << "the connection is still open";
-        EXPECT_EQ(answer->substr(0, answer->find("\r\n")), client.answer);
-        closed = true;
-        trickle.join();
+        EXPECT_EQ(answer->substr(0, answer->find("\r\n")), clients[client_idx].answer);
     }
     // The program serves on.
     auto answer = rig.program->call("get_distribution_channel", nlohmann::json::object());

@@ -1,8 +1,8 @@
 // A launch without a window loads none of the window's libraries: the memory map of an `invoke`
 // and of a `serve` process, read while each is running, names no toolkit library (a display is
 // named in their environment, so nothing but the mode keeps the toolkit out). A command that makes
-// no request does not load the HTTP client either, and only `serve` loads the bridge's module with
-// its HTTP server and the TLS and compression libraries that come with it; neither loads the PDF
+// no request does not load the HTTP client either (nor the TLS and compression libraries an HTTP
+// library brings), and only `serve` loads the bridge's module; neither loads the PDF
 // renderer's module with Pango and Cairo before a PDF export. The libraries the program carries
 // inside it (ICU, libcrypto, YAML, RE2, cmark-gfm, zlib, spdlog, {fmt}) are not opened beside it.
 // Both are left dumpable (the test flavour's hook), so that their maps can be read when the tests

@@ -107,6 +107,17 @@ protected:
                     invocation.responder->resolve(JsonText(json_text_pieces(query)));
                 return;
             }
+            if (invocation.name == "convert_for_import") {
+                // Held for the test to answer, as a long import is; it watches its caller.
+                std::lock_guard lock(held_mutex);
+                held_watch = invocation.watch_caller ? invocation.watch_caller() : std::stop_token();
+                held = invocation.responder;
+                // A stopped import answers, as the real one does once its child is killed.
+                stopped_answers.push_back(std::make_unique<std::stop_callback<std::function<void()>>>(
+                    held_watch, [responder = held] { responder->reject("stopped"); }));
+                held_watches.push_back(held_watch);
+                return;
+            }
             invocation.responder->resolve({{"name", invocation.name}, {"args", args}});
         }, options);
         ASSERT_TRUE(started) << started.error().message();
@@ -143,6 +154,11 @@ protected:
     std::string spent_code;
     std::mutex announced_mutex;
     std::vector<std::string> announced;
+    std::mutex held_mutex;
+    std::shared_ptr<Responder> held;
+    std::stop_token held_watch;
+    std::vector<std::stop_token> held_watches;
+    std::vector<std::unique_ptr<std::stop_callback<std::function<void()>>>> stopped_answers;
 };
 
 TEST_F(BridgeServerTest, AcceptsTheSessionsOwnCalls)
@@ -564,6 +580,55 @@ TEST_F(BridgeServerTest, AnswersOfEveryKindFollowOneAnotherOnOneConnection)
     }
 }
 
+// A call's body reaches its command the same whichever way it comes: by its length, in pieces, in
+// chunks with an extension and a trailer, or after a "100 Continue"; a request whose framing two
+// readers could read differently, or whose head is past the bound, is refused and its connection
+// closed.
+TEST_F(BridgeServerTest, ABodyIsReadWholeWhateverItsFramingAndABadOneIsRefused)
+{
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server->port()) + "\r\n";
+    const std::string head = "POST /ipc/get_setting HTTP/1.1\r\n" + host + "x-ostrel-token: " + token +
+                             "\r\nContent-Type: application/json\r\n";
+    const std::string body = R"({"key":"x"})";
+    const nlohmann::json echoed = {{"name", "get_setting"}, {"args", {{"key", "x"}}}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> sent; // written one after another
+        const char* first_line;        // of the first answer
+        bool continues;                // a "100 Continue" comes before the answer
+    };
+    const Case cases[] = {
+        {"by its length", {head + "Content-Length: 11\r\n\r\n" + body}, "HTTP/1.1 200 OK", false},
+        {"by its length, in pieces", {head + "Content-Length: 11\r\n\r\n{\"ke", "y\":\"", "x\"}"}, "HTTP/1.1 200 OK", false},
+        {"in chunks", {head + "Transfer-Encoding: chunked\r\n\r\n4;note=a\r\n{\"ke\r\n7\r\ny\":\"x\"}\r\n0\r\nX-Trailer: 1\r\n\r\n"},
+         "HTTP/1.1 200 OK", false},
+        {"after 100 Continue", {head + "Expect: 100-continue\r\nContent-Length: 11\r\n\r\n", body}, "HTTP/1.1 200 OK", true},
+        {"a length beside chunks", {head + "Content-Length: 11\r\nTransfer-Encoding: chunked\r\n\r\n" + body},
+         "HTTP/1.1 400 Bad Request", false},
+        {"two lengths", {head + "Content-Length: 11\r\nContent-Length: 12\r\n\r\n" + body}, "HTTP/1.1 400 Bad Request", false},
+        {"a chunk size that is no number", {head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"}, "HTTP/1.1 400 Bad Request", false},
+        {"a head past its bound", {head + "X-Long: " + std::string(40 * 1024, 'a') + "\r\n\r\n"},
+         "HTTP/1.1 431 Request Header Fields Too Large", false},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        RawConnection connection(server->port());
+        ASSERT_TRUE(connection.connected());
+        for (std::size_t piece_idx = 0; piece_idx < test_case.sent.size(); ++piece_idx) {
+            ASSERT_TRUE(connection.send_text(test_case.sent[piece_idx]));
+            if (piece_idx == 0 && test_case.continues)
+                EXPECT_TRUE(connection.read_answer(false).head.starts_with("HTTP/1.1 100 Continue"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto answer = connection.read_answer(true);
+        EXPECT_EQ(answer.head.substr(0, answer.head.find("\r\n")), test_case.first_line);
+        if (std::string_view(test_case.first_line) == "HTTP/1.1 200 OK")
+            EXPECT_EQ(nlohmann::json::parse(answer.body, nullptr, false), echoed) << answer.body;
+        else
+            EXPECT_NE(answer.head.find("Connection: close"), std::string::npos) << answer.head;
+    }
+}
+
 TEST_F(BridgeServerTest, DeliversEventsAsServerSentEvents)
 {
     std::string received;
@@ -607,6 +672,191 @@ TEST_F(BridgeServerTest, ASecondPageSessionIsToldTheFirstIsOpen)
     first_reader.join();
     EXPECT_NE(second_text.find("bridge:open-elsewhere"), std::string::npos);
     EXPECT_EQ(first_text.find("bridge:open-elsewhere"), std::string::npos) << "the first session is not told";
+}
+
+// A page's event stream read on a thread of its own until the test ends it.
+class EventStream {
+public:
+    EventStream(int port, const std::string& token, const std::string& page) : m_client("127.0.0.1", port)
+    {
+        m_reader = std::thread([this, token, page] {
+            m_client.Get("/events?token=" + token + "&page=" + page, [this](const char* data, size_t length) {
+                std::lock_guard lock(m_mutex);
+                m_received.append(data, length);
+                return !m_ended;
+            });
+        });
+        for (int attempt = 0; attempt < 500 && received().empty(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~EventStream() { end(); }
+
+    std::string received()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+    // Waits (a hang's bound) until `text` has come.
+    bool wait_for(const std::string& text)
+    {
+        for (int attempt = 0; attempt < 3000; ++attempt) {
+            if (received().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // Closes the stream, as a page that goes away does.
+    void end()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_client.stop();
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+
+private:
+    httplib::Client m_client;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::string m_received;
+    bool m_ended = false;
+};
+
+// A long call of the page holds no connection: it is taken at once (202), its answer kept until the
+// page asks for it once its event stream tells it is there; only that page's session has it, and
+// once taken it is gone.
+TEST_F(BridgeServerTest, ALongCallIsAnsweredByWayOfThePagesEventStream)
+{
+    const std::string page = "page-0001";
+    const std::string call = "call-0001";
+    EventStream stream(server->port(), token, page);
+    httplib::Headers headers = good_headers();
+    headers.emplace("x-ostrel-call", call);
+    headers.emplace("x-ostrel-page", page);
+    auto taken = client->Post("/ipc/convert_for_import", headers, R"({"path":"/a.pdf"})", "application/json");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, 202) << taken->body;
+    const auto ask = [&](const std::string& with_token) {
+        auto answer = client->Post("/calls/answer", {{"x-ostrel-token", with_token}, {"x-ostrel-page", page}},
+                                   nlohmann::json{{"call", call}}.dump(), "application/json");
+        return answer ? std::pair{answer->status, answer->body} : std::pair{0, std::string()};
+    };
+    EXPECT_EQ(ask(token).first, 202) << "still running";
+
+    std::shared_ptr<Responder> responder;
+    {
+        std::lock_guard lock(held_mutex);
+        responder = held;
+    }
+    ASSERT_TRUE(responder);
+    responder->resolve(nlohmann::ordered_json{{"markdown", "# A"}});
+    EXPECT_TRUE(stream.wait_for(R"(data: {"event":"bridge:answered","payload":{"call":"call-0001"}})")) << stream.received();
+
+    // Another session (a page of another tab) cannot take it.
+    auto minted = client->Post("/session/code", good_headers(), "{}", "application/json");
+    ASSERT_TRUE(minted);
+    auto other = open_session(nlohmann::json::parse(minted->body).at("code").get<std::string>());
+    ASSERT_EQ(other.first, 200);
+    const auto other_token = nlohmann::json::parse(other.second).at("token").get<std::string>();
+    EXPECT_EQ(ask(other_token).first, 400);
+
+    const auto answered = ask(token);
+    EXPECT_EQ(answered.first, 200);
+    EXPECT_EQ(nlohmann::json::parse(answered.second), (nlohmann::json{{"markdown", "# A"}}));
+    const auto again = ask(token);
+    EXPECT_EQ(again.first, 400);
+    EXPECT_EQ(nlohmann::json::parse(again.second), "Ostrel stopped this before it finished. Try again.");
+}
+
+// A long call whose page gave it up, or whose page is gone (its event stream closed and not
+// opened again), stops: what watches its caller is told.
+TEST_F(BridgeServerTest, ALongCallNobodyWaitsForStops)
+{
+    const struct {
+        const char* name;
+        bool drops; // the page drops the call; else its event stream goes
+    } cases[] = {{"dropped by its page", true}, {"its page gone", false}};
+    int case_idx = 0;
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        const std::string page = "page-000" + std::to_string(case_idx);
+        const std::string call = "call-000" + std::to_string(case_idx++);
+        EventStream stream(server->port(), token, page);
+        httplib::Headers headers = good_headers();
+        headers.emplace("x-ostrel-call", call);
+        headers.emplace("x-ostrel-page", page);
+        auto taken = client->Post("/ipc/convert_for_import", headers, R"({"path":"/a.pdf"})", "application/json");
+        ASSERT_TRUE(taken);
+        ASSERT_EQ(taken->status, 202);
+        std::stop_token watch;
+        for (int attempt = 0; attempt < 500 && !watch.stop_possible(); ++attempt) {
+            {
+                std::lock_guard lock(held_mutex);
+                watch = held_watch;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(watch.stop_possible());
+        EXPECT_FALSE(watch.stop_requested());
+        if (test_case.drops)
+            client->Post("/calls/drop", {{"x-ostrel-token", token}, {"x-ostrel-page", page}},
+                         nlohmann::json{{"call", call}}.dump(), "application/json");
+        else
+            stream.end();
+        // Bounded only against a hang: the page counts as gone a few seconds after its stream.
+        for (int attempt = 0; attempt < 3000 && !watch.stop_requested(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(watch.stop_requested());
+        std::lock_guard lock(held_mutex);
+        held->reject("stopped");
+        held.reset();
+        held_watch = std::stop_token();
+    }
+}
+
+TEST_F(BridgeServerTest, ALongCallWithoutItsIdsIsRefused)
+{
+    const std::pair<const char*, const char*> cases[] = {{"", "page-0001"}, {"call-0001", "x"}, {"call/0001", "page-0001"}};
+    for (const auto& [call, page] : cases) {
+        httplib::Headers headers = good_headers();
+        headers.emplace("x-ostrel-call", call);
+        headers.emplace("x-ostrel-page", page);
+        auto refused = client->Post("/ipc/convert_for_import", headers, R"({"path":"/a.pdf"})", "application/json");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400) << call << " " << page;
+    }
+}
+
+// A bridge that stops tells its long calls still running that nobody waits for them: the one on a
+// connection of its own and the one answered by way of the event stream.
+TEST_F(BridgeServerTest, AStopStopsTheLongCallsStillRunning)
+{
+    RawConnection held_on_its_connection(server->port());
+    const std::string body = R"({"path":"/a.pdf"})";
+    ASSERT_TRUE(held_on_its_connection.send_text(str_cat(
+        "POST /ipc/convert_for_import HTTP/1.1\r\nHost: 127.0.0.1:", server->port(), "\r\nx-ostrel-token: ", token,
+        "\r\nContent-Type: application/json\r\nContent-Length: ", body.size(), "\r\n\r\n", body)));
+    httplib::Headers headers = good_headers();
+    headers.emplace("x-ostrel-call", "call-0001");
+    headers.emplace("x-ostrel-page", "page-0001");
+    auto taken = client->Post("/ipc/convert_for_import", headers, body, "application/json");
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(taken->status, 202);
+    const auto watches = [this] {
+        std::lock_guard lock(held_mutex);
+        return held_watches;
+    };
+    for (int attempt = 0; attempt < 1000 && watches().size() < 2; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(watches().size(), 2u);
+
+    server->stop();
+    for (const std::stop_token& watch : watches())
+        EXPECT_TRUE(watch.stop_requested());
 }
 
 } // namespace

@@ -5,14 +5,19 @@
 namespace ostrel::testing {
 
 ServedProgram::ServedProgram(const std::filesystem::path& home, const std::map<std::string, std::string>& env,
-                             const std::vector<std::string>& launch_args)
+                             const std::vector<std::string>& launch_args, std::optional<int> open_file_limit)
 {
     std::map<std::string, std::string> all = {{"OSTREL_DATA_DIR", (home / "data").string()},
                                               {"OSTREL_CONFIG_DIR", (home / "config").string()},
                                               {"OSTREL_LOG", "error"}};
     for (const auto& [key, value] : env)
         all[key] = value;
-    std::vector<std::string> arguments{ostrel_binary(), "serve", "--port", "0"};
+    std::vector<std::string> arguments;
+    if (open_file_limit) {
+        const std::string limit = std::to_string(*open_file_limit);
+        arguments = {"prlimit", "--nofile=" + limit + ":" + limit, "--"};
+    }
+    arguments.insert(arguments.end(), {ostrel_binary(), "serve", "--port", "0"});
     arguments.insert(arguments.end(), launch_args.begin(), launch_args.end());
     m_process = std::make_unique<BackgroundProcess>(arguments, all);
     auto address = m_process->wait_for_output("http://127.0.0.1:", std::chrono::seconds(60));

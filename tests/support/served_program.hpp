@@ -27,8 +27,11 @@ class ServedProgram {
 public:
     // Starts the program and waits (up to 60 s, a hang's bound) for the address line; `ready()` tells whether it came.
     // `launch_args` follow "serve --port 0" (paths or deep links the program is launched with).
+    // With `open_file_limit`, the program starts with that soft and hard limit of open files (as
+    // `prlimit` sets them), so that it cannot raise it.
     explicit ServedProgram(const std::filesystem::path& home, const std::map<std::string, std::string>& env = {},
-                           const std::vector<std::string>& launch_args = {});
+                           const std::vector<std::string>& launch_args = {},
+                           std::optional<int> open_file_limit = std::nullopt);
 
     bool ready() const { return m_port > 0; }
     int port() const { return m_port; }

@@ -148,7 +148,8 @@ describe('IpcClient events', () => {
     const seen: unknown[] = [];
     const stop = client.listen('fs:changes', (payload) => seen.push(payload));
     client.listen('other', () => seen.push('wrong'));
-    expect(opened).toEqual(['/events?token=a%20b']);
+    expect(opened).toHaveLength(1);
+    expect(opened[0]).toMatch(/^\/events\?token=a%20b&page=[0-9a-f-]{36}$/);
     const deliver = (data: string) => (stream as EventSourceLike | null)?.onmessage?.(new MessageEvent('message', { data }));
     deliver('{"event":"fs:changes","payload":{"paths":["/a"]}}');
     deliver('not json');
@@ -176,7 +177,7 @@ describe('IpcClient events', () => {
     client.listen('fs:changes', () => undefined);
     expect(opened).toEqual([]);
     answer(new Response('{"token":"fresh"}', { status: 200 }));
-    await expect.poll(() => opened).toEqual(['/events?token=fresh']);
+    await expect.poll(() => opened.map((url) => url.replace(/&page=.*/, ''))).toEqual(['/events?token=fresh']);
   });
 
   it('a throwing listener does not stop the others', () => {

@@ -14,12 +14,17 @@
 // "unreachable" while Ostrel does not answer (it is then asked every few seconds whether it is back);
 // "refused" when the back end no longer knows this page's session, which only a new code mends
 // (`connect`). A command the back end does not know is not asked again: later calls fail at once.
-// At most two long calls (longCalls.ts) are in flight at once; the others wait their turn.
+// Calls are independent: none waits for another. On the bridge a long call (longCalls.ts) holds no
+// connection while it runs: the browser keeps six to a host and the event stream holds one, so
+// calls that held theirs for minutes would leave a save none. It is accepted at once and its
+// answer is asked for when the event stream tells that it is there (callsAnsweredByEvent.ts); the
+// window's scheme holds no connections, so there every call is one request.
 
 import { decodeAnswer, IpcError } from './answer';
 import { keepBridgeToken, takeBridgeCredentials } from './bridgeToken';
+import { CallsAnsweredByEvent, newCallId } from './callsAnsweredByEvent';
 import { decodeBridgeEvent, EventHub, type EventHandler, type Unlisten } from './events';
-import { CallLimiter, LONG_CALLS, MOST_LONG_CALLS_IN_FLIGHT } from './longCalls';
+import { LONG_CALLS } from './longCalls';
 
 export type TransportKind = 'native' | 'bridge';
 
@@ -92,6 +97,7 @@ export interface IpcClientOptions {
 export interface EventSourceLike {
   onmessage: ((message: MessageEvent<string>) => void) | null;
   onerror?: ((event: Event) => void) | null;
+  onopen?: ((event: Event) => void) | null;
   readonly readyState?: number;
   close(): void;
 }
@@ -136,7 +142,9 @@ export class IpcClient {
   private m_stream: EventSourceLike | null = null;
   private m_token: string | null;
   private m_ready: Promise<void> = Promise.resolve();
-  private readonly m_longCalls = new CallLimiter(MOST_LONG_CALLS_IN_FLIGHT);
+  /** This page, for the back end: its event stream and its long calls carry it. */
+  private readonly m_page = newCallId();
+  private readonly m_callsAnsweredByEvent = new CallsAnsweredByEvent();
   /** Whether the code of the address is still being exchanged for a token. */
   private m_exchanging = false;
   private m_state: ConnectionState = 'connected';
@@ -161,7 +169,7 @@ export class IpcClient {
         })
         .finally(() => {
           this.m_exchanging = false;
-          if (this.m_state === 'connected' && this.m_hub.any()) this.ensureEventStream();
+          if (this.m_state === 'connected' && this.wantsEventStream()) this.ensureEventStream();
         });
     }
   }
@@ -222,7 +230,10 @@ export class IpcClient {
     if (state === 'unreachable') this.scheduleProbe();
     if (state === this.m_state) return;
     this.m_state = state;
-    if (state === 'connected' && this.m_hub.any()) this.ensureEventStream();
+    // A long call waits for an answer that a back end gone or not knowing this page will never give.
+    if (state === 'refused') this.m_callsAnsweredByEvent.failAll(403, REFUSED_TEXT);
+    if (state === 'unreachable') this.m_callsAnsweredByEvent.failAll(0, UNREACHABLE_TEXT);
+    if (state === 'connected' && this.wantsEventStream()) this.ensureEventStream();
     for (const listener of [...this.m_stateListeners]) {
       try {
         listener(state);
@@ -252,6 +263,11 @@ export class IpcClient {
 
   private tokenHeaders(): Record<string, string> {
     return this.m_options.kind === 'bridge' && this.m_token !== null ? { 'x-ostrel-token': this.m_token } : {};
+  }
+
+  /** Whether the event stream is needed: a listener, or a long call whose answer it will tell. */
+  private wantsEventStream(): boolean {
+    return this.m_hub.any() || this.m_callsAnsweredByEvent.size > 0;
   }
 
   /**
@@ -284,21 +300,73 @@ export class IpcClient {
     if (options.keepalive === true) init.keepalive = true;
     if (options.signal !== undefined) init.signal = options.signal;
 
-    // A long call holds its connection until its answer is read whole: it waits its turn.
-    if (LONG_CALLS.has(command)) return this.m_longCalls.run(() => this.send<T>(command, init), options.signal);
+    if (LONG_CALLS.has(command) && this.m_options.kind === 'bridge' && this.m_options.openEventStream !== undefined)
+      return this.sendAnsweredByEvent<T>(command, init, headers, options.signal);
     return this.send<T>(command, init);
   }
 
   /** One request of `invoke`, its answer read and decoded. */
   private async send<T>(command: string, init: RequestInit): Promise<T> {
-    let response: Response;
+    return this.read<T>(command, await this.request(command, commandPath(command), init));
+  }
+
+  /** The answer to `init` at `path`; rejects as `invoke` does when it could not be asked. */
+  private async request(command: string, path: string, init: RequestInit): Promise<Response> {
     try {
-      response = await this.m_options.fetch(commandPath(command), init);
+      return await this.m_options.fetch(path, init);
     } catch (error) {
       if (error instanceof DOMException && error.name === 'AbortError') throw error;
       this.setState('unreachable');
       throw new IpcError(command, 0, UNREACHABLE_TEXT);
     }
+  }
+
+  /**
+   * A long call on the bridge: sent with its id and the page's, accepted at once, its answer asked
+   * for once the event stream tells it is there. Aborted, the back end is told to drop it (its
+   * work stops: an import's child is killed).
+   */
+  private async sendAnsweredByEvent<T>(command: string, init: RequestInit, headers: Record<string, string>, signal?: AbortSignal): Promise<T> {
+    const calls = this.m_callsAnsweredByEvent;
+    const call = newCallId();
+    const ids = { 'x-ostrel-call': call, 'x-ostrel-page': this.m_page };
+    calls.begin(call, command);
+    this.ensureEventStream();
+    const dropWhenAborted = (error: unknown): never => {
+      // The call may have been taken before the abort reached it.
+      if (error instanceof DOMException && error.name === 'AbortError') void this.dropCall(call);
+      throw error;
+    };
+    try {
+      const accepted = await this.request(command, commandPath(command), { ...init, headers: { ...headers, ...ids } }).catch(dropWhenAborted);
+      if (accepted.status !== 202) return await this.read<T>(command, accepted);
+      calls.accepted(call);
+      for (let seen = 0; ; ) {
+        seen = await calls.next(call, seen, signal).catch(dropWhenAborted);
+        const asked = { method: 'POST', headers: { 'content-type': 'application/json', ...this.tokenHeaders(), 'x-ostrel-page': this.m_page } };
+        const answer = await this.request(command, '/calls/answer', { ...asked, body: JSON.stringify({ call }) });
+        if (answer.status !== 202) return await this.read<T>(command, answer);
+      }
+    } finally {
+      calls.forget(call);
+    }
+  }
+
+  /** Tells the back end that nothing waits for `call` any more. */
+  private async dropCall(call: string): Promise<void> {
+    try {
+      await this.m_options.fetch('/calls/drop', {
+        method: 'POST',
+        headers: { 'content-type': 'application/json', ...this.tokenHeaders(), 'x-ostrel-page': this.m_page },
+        body: JSON.stringify({ call }),
+      });
+    } catch {
+      // A back end that cannot be reached has dropped the call with its page.
+    }
+  }
+
+  /** The answer of `command`, decoded. */
+  private async read<T>(command: string, response: Response): Promise<T> {
     if (response.ok && response.headers.get('content-type') === 'application/octet-stream') {
       // A byte answer comes as the body itself.
       this.setState('connected');
@@ -369,18 +437,31 @@ export class IpcClient {
     // The stream carries the session's token: opened before the exchange it would be refused, and
     // the bridge would not yet count this page among the open ones.
     if (kind !== 'bridge' || this.m_stream !== null || openEventStream === undefined || this.m_exchanging) return;
-    const query = token !== null ? `?token=${encodeURIComponent(token)}` : '';
-    const stream = openEventStream(`/events${query}`);
+    const query = `${token !== null ? `token=${encodeURIComponent(token)}&` : ''}page=${this.m_page}`;
+    const stream = openEventStream(`/events?${query}`);
     stream.onmessage = (message) => {
       const decoded = decodeBridgeEvent(message.data);
-      if (decoded !== null) this.m_hub.dispatch(decoded.event, decoded.payload);
+      if (decoded === null) return;
+      if (decoded.event === 'bridge:answered') {
+        const call = (decoded.payload as { call?: unknown } | null)?.call;
+        if (typeof call === 'string') this.m_callsAnsweredByEvent.wake(call);
+        return;
+      }
+      this.m_hub.dispatch(decoded.event, decoded.payload);
+    };
+    // Opened again (after the back end restarted, or closed it): a long call's word may have been
+    // missed, so each one taken is asked for; one still running is answered 202 and waits on.
+    stream.onopen = () => {
+      for (const call of this.m_callsAnsweredByEvent.acceptedCalls()) this.m_callsAnsweredByEvent.wake(call);
     };
     // The browser reconnects a dropped stream by itself; one it gave up on (a refusal) is opened
-    // again once the back end answers and knows this page.
+    // again once the back end answers and knows this page. While long calls wait for the stream's
+    // word, the back end is asked at once whether it is still there.
     stream.onerror = () => {
-      if (stream.readyState !== EVENT_STREAM_CLOSED || this.m_stream !== stream) return;
-      this.m_stream = null;
-      void this.probe();
+      if (this.m_stream !== stream) return;
+      const closed = stream.readyState === EVENT_STREAM_CLOSED;
+      if (closed) this.m_stream = null;
+      if (closed || this.m_callsAnsweredByEvent.size > 0) void this.probe();
     };
     this.m_stream = stream;
   }

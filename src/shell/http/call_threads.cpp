@@ -1,4 +1,4 @@
-#include "shell/http/connection_threads.hpp"
+#include "shell/http/call_threads.hpp"
 
 #include <algorithm>
 
@@ -6,14 +6,14 @@
 
 namespace ostrel {
 
-ConnectionThreads::ConnectionThreads(std::size_t kept, std::size_t most, std::chrono::milliseconds idle_end)
+CallThreads::CallThreads(std::size_t kept, std::size_t most, std::chrono::milliseconds idle_end)
     : m_kept(kept), m_most(std::max<std::size_t>(most, 1)), m_idle_end(idle_end)
 {
 }
 
-ConnectionThreads::~ConnectionThreads() { shutdown(); }
+CallThreads::~CallThreads() { shutdown(); }
 
-std::vector<std::thread> ConnectionThreads::take_ended_locked()
+std::vector<std::thread> CallThreads::take_ended_locked()
 {
     std::vector<std::thread> ended;
     for (auto it = m_threads.begin(); it != m_threads.end();) {
@@ -28,24 +28,24 @@ std::vector<std::thread> ConnectionThreads::take_ended_locked()
     return ended;
 }
 
-void ConnectionThreads::enqueue(std::function<void()> connection)
+void CallThreads::enqueue(std::function<void()> work)
 {
     std::vector<std::thread> ended;
     {
         std::lock_guard lock(m_mutex);
         ended = take_ended_locked();
-        m_waiting.push_back(std::move(connection));
-        // More connections waiting than threads free to take them: one more thread.
+        m_waiting.push_back(std::move(work));
+        // More work waiting than threads free to take it: one more thread.
         if (m_waiting.size() > live_locked() - m_busy && live_locked() < m_most)
-            m_threads.emplace_back([this] { work(); });
+            m_threads.emplace_back([this] { run(); });
     }
     m_wake.notify_one();
-    // An ended thread has left work() already; joining it only collects it.
+    // An ended thread has left run() already; joining it only collects it.
     for (std::thread& thread : ended)
         thread.join();
 }
 
-void ConnectionThreads::work()
+void CallThreads::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -59,18 +59,19 @@ void ConnectionThreads::work()
         }
         if (m_waiting.empty())
             return; // shutting down, nothing left to run
-        auto connection = std::move(m_waiting.front());
+        auto work = std::move(m_waiting.front());
         m_waiting.pop_front();
         ++m_busy;
         lock.unlock();
-        connection();
+        work();
+        work = nullptr; // what it holds goes now, not when the next work comes
         release_memory_if_due();
         lock.lock();
         --m_busy;
     }
 }
 
-void ConnectionThreads::shutdown()
+void CallThreads::shutdown()
 {
     std::list<std::thread> threads;
     {
