@@ -1,8 +1,9 @@
 import { expect, test, type Page } from '@playwright/test';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend, type BackendFolders } from './backend';
+import { convertingChildren } from './conversionChildren';
 
 // A conversion's notification offers Cancel while it runs: pressed, the conversion ends at once,
 // its child with it, and nothing is written. Conversions side by side each keep a notice and a
@@ -28,24 +29,6 @@ test.afterEach(async () => {
   rmSync(documents, { recursive: true, force: true });
 });
 
-// The conversion children of this test's back end that have taken their file (their parent's
-// environment names its data folder).
-function convertingChildren(): number[] {
-  const found: number[] = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      if (!stat.includes('(ostrel-convert)')) continue;
-      const parent = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
-      if (readFileSync(`/proc/${parent}/environ`, 'utf8').includes(`OSTREL_DATA_DIR=${folders.dataDir}\0`)) found.push(Number(entry));
-    } catch {
-      // A process that ended while it was read.
-    }
-  }
-  return found;
-}
-
 async function openPreview(page: Page, file: string) {
   await page.goto(await backend.pageAddress());
   await expect(page.getByTestId('empty-state')).toBeVisible();
@@ -59,10 +42,10 @@ test('the Cancel of a conversion in progress ends it and its child, and writes n
   await openPreview(page, source);
   await page.getByTestId('convert-call-to-action').getByRole('button', { name: 'Convert to Markdown' }).click();
   await expect(page.getByText('Converting document...')).toBeVisible();
-  await expect.poll(() => convertingChildren().length).toBe(1);
+  await expect.poll(() => convertingChildren(folders.dataDir).length).toBe(1);
 
   await page.getByRole('button', { name: 'Cancel' }).click();
-  await expect.poll(() => convertingChildren().length).toBe(0);
+  await expect.poll(() => convertingChildren(folders.dataDir).length).toBe(0);
   await expect(page.getByText('Converting document...')).toHaveCount(0);
   await expect(page.getByText(/Conversion failed/)).toHaveCount(0);
   expect(existsSync(path.join(documents, 'stall-me.md'))).toBe(false);
@@ -76,7 +59,7 @@ test('two conversions each keep their own notice and Cancel, and the one behind 
   await openPreview(page, first);
   const convert = page.getByTestId('convert-call-to-action').getByRole('button', { name: 'Convert to Markdown' });
   await convert.click();
-  await expect.poll(() => convertingChildren().length).toBe(1);
+  await expect.poll(() => convertingChildren(folders.dataDir).length).toBe(1);
   openInRunningBackend(folders, [second]);
   await expect(page.getByRole('tab', { name: /stall-me-second\.html/ })).toHaveAttribute('aria-selected', 'true');
   await convert.click();
@@ -91,10 +74,10 @@ test('two conversions each keep their own notice and Cancel, and the one behind 
   await notice('stall-me-first.html').getByRole('button', { name: 'Cancel' }).click();
   await expect(notice('stall-me-first.html')).toHaveCount(0);
   await expect(notice('stall-me-second.html')).not.toContainText('Waiting');
-  await expect.poll(() => convertingChildren().length).toBe(1);
+  await expect.poll(() => convertingChildren(folders.dataDir).length).toBe(1);
 
   await notice('stall-me-second.html').getByRole('button', { name: 'Cancel' }).click();
-  await expect.poll(() => convertingChildren().length).toBe(0);
+  await expect.poll(() => convertingChildren(folders.dataDir).length).toBe(0);
   await expect(notice('stall-me-second.html')).toHaveCount(0);
   await expect(page.getByText(/Conversion failed/)).toHaveCount(0);
   expect(existsSync(path.join(documents, 'stall-me-first.md'))).toBe(false);
@@ -106,13 +89,13 @@ test('a preview being rendered has its Cancel, which ends its child, and it can 
   writeFileSync(source, '{\\rtf1\\ansi Never rendered.\\par}');
   await openPreview(page, source);
   const pane = page.getByTestId('file-preview');
-  await expect.poll(() => convertingChildren().length).toBe(1);
+  await expect.poll(() => convertingChildren(folders.dataDir).length).toBe(1);
   await pane.getByRole('button', { name: 'Cancel' }).click();
-  await expect.poll(() => convertingChildren().length).toBe(0);
+  await expect.poll(() => convertingChildren(folders.dataDir).length).toBe(0);
   await expect(pane.getByRole('alert')).toContainText('Preview cancelled');
 
   await pane.getByRole('button', { name: 'Show preview' }).click();
-  await expect.poll(() => convertingChildren().length).toBe(1);
+  await expect.poll(() => convertingChildren(folders.dataDir).length).toBe(1);
   await pane.getByRole('button', { name: 'Cancel' }).click();
-  await expect.poll(() => convertingChildren().length).toBe(0);
+  await expect.poll(() => convertingChildren(folders.dataDir).length).toBe(0);
 });

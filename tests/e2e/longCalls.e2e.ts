@@ -1,8 +1,9 @@
 import { expect, test, type Page } from '@playwright/test';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { makeFolders, openInRunningBackend, removeFolders, startBackend, type Backend } from './backend';
+import { convertingChildren } from './conversionChildren';
 import { omnibox } from './pageSteps';
 
 // Calls never wait for one another: behind two conversions that never end, an export, a third
@@ -32,24 +33,6 @@ test.afterEach(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-// The conversion children of this test's back end that have taken their file (their parent's
-// environment names its data folder).
-function convertingChildren(): number[] {
-  const found: number[] = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      if (!stat.includes('(ostrel-convert)')) continue;
-      const parent = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
-      if (readFileSync(`/proc/${parent}/environ`, 'utf8').includes(`OSTREL_DATA_DIR=${backend.folders.dataDir}\0`)) found.push(Number(entry));
-    } catch {
-      // A process that ended while it was read.
-    }
-  }
-  return found;
-}
-
 async function convert(page: Page, name: string, text: string): Promise<void> {
   const source = path.join(scratch, name);
   writeFileSync(source, `<p>${text}</p>`);
@@ -67,9 +50,9 @@ test('two conversions that never end hold up neither an export, nor a third conv
   await expect(page.locator('.cm-line', { hasText: 'A line to export.' })).toBeVisible();
 
   await convert(page, 'stall-me-1.html', 'Never converted.');
-  await expect.poll(() => convertingChildren().length).toBe(1);
+  await expect.poll(() => convertingChildren(backend.folders.dataDir).length).toBe(1);
   await convert(page, 'stall-me-2.html', 'Never converted either.');
-  await expect.poll(() => convertingChildren().length).toBe(2);
+  await expect.poll(() => convertingChildren(backend.folders.dataDir).length).toBe(2);
 
   await noteTab(page).click();
   await omnibox(page).fill('/export pdf');
@@ -89,7 +72,7 @@ test('two conversions that never end hold up neither an export, nor a third conv
   await expect.poll(() => readFileSync(path.join(workspace, 'note.md'), 'utf8')).toContain('A line to export. Saved.');
 
   // All the while the two conversions went on; with their page gone, nobody waits for them.
-  expect(convertingChildren()).toHaveLength(2);
+  expect(convertingChildren(backend.folders.dataDir)).toHaveLength(2);
   await page.close();
-  await expect.poll(() => convertingChildren().length).toBe(0);
+  await expect.poll(() => convertingChildren(backend.folders.dataDir).length).toBe(0);
 });
