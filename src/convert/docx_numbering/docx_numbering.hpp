@@ -81,6 +81,10 @@ struct ListMarker {
     bool ordered = false;
 };
 
+// CommonMark reads at most nine digits as an ordered item's number; the DOCX and the ODT list
+// readers write a larger count as a label.
+inline constexpr std::uint32_t kMaxOrderedNumber = 999'999'999;
+
 inline constexpr std::size_t kCounterLevels = 9;
 using CounterSlots = std::array<std::optional<std::uint32_t>, kCounterLevels>;
 

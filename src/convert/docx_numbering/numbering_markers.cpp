@@ -12,8 +12,6 @@ constexpr int kMaxStyleLinks = 4;
 // "aaaaaaaaaa" is the longest letter marker; beyond it (number 260) digits are written, so a
 // start value near 2^32 cannot build a marker of millions of letters.
 constexpr std::uint32_t kMaxLetterNumber = 26 * 10;
-// CommonMark reads at most nine digits as an ordered item's number.
-constexpr std::uint32_t kMaxOrderedNumber = 999'999'999;
 
 const NumberingLevel& default_level()
 {

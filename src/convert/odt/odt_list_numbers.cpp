@@ -9,8 +9,6 @@ namespace ostrel::convert {
 
 namespace {
 
-// CommonMark reads at most nine digits as an ordered list's number.
-constexpr std::uint32_t kMaxOrderedNumber = 999'999'999;
 // Levels past the tenth, which no office program writes, count as the tenth.
 constexpr std::size_t kMaxLevel = 10;
 // The text before and after a number is a few characters ("(", "Article "); a crafted style's
