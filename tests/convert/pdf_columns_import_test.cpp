@@ -63,6 +63,19 @@ void add_lines(PdfPageSpec& page, const std::vector<std::string>& lines, double 
     }
 }
 
+// Each of `texts` (empty ones passed over) is found in `content` after the one before it.
+void expect_in_order(const std::string& content, const std::vector<std::string>& texts, const char* name)
+{
+    std::size_t at = 0;
+    for (const std::string& text : texts) {
+        if (text.empty())
+            continue;
+        const std::size_t found = content.find(text, at);
+        ASSERT_NE(found, std::string::npos) << name << ": " << text << " after byte " << at << "\n" << content;
+        at = found + text.size();
+    }
+}
+
 class PdfColumnsImportTest : public testing::ConvertTest {
 protected:
     fs::path write(const std::vector<PdfPageSpec>& pages, const std::string& name)
@@ -116,16 +129,10 @@ TEST_F(PdfColumnsImportTest, EachColumnIsReadOnItsOwnWithTheFullWidthPartsInPlac
         EXPECT_EQ(testing::word_recall(peer, ours), 1.0) << item.name << "\n" << content;
         EXPECT_GE(testing::words_in_order(peer, ours), 0.95) << item.name << "\n" << content;
         // The columns one after the other, between the parts across the page.
-        const std::vector<std::string> in_order = {item.before,        item.first_column, item.first_column_end,
-                                                   item.second_column, item.second_column_end, item.after};
-        std::size_t at = 0;
-        for (const std::string& text : in_order) {
-            if (text.empty())
-                continue;
-            const std::size_t found = content.find(text, at);
-            ASSERT_NE(found, std::string::npos) << item.name << ": " << text << " after byte " << at << "\n" << content;
-            at = found + text.size();
-        }
+        expect_in_order(content,
+                        {item.before, item.first_column, item.first_column_end, item.second_column,
+                         item.second_column_end, item.after},
+                        item.name);
     }
 }
 
@@ -160,12 +167,7 @@ TEST_F(PdfColumnsImportTest, ATableOrAFewLinesSetApartAreNoColumns)
     for (const Case& item : cases) {
         const fs::path pdf = write({item.page}, "one-column-" + std::to_string(index++) + ".pdf");
         const std::string content = ok("convert_for_import", {{"path", pdf.string()}})["content"].get<std::string>();
-        std::size_t at = 0;
-        for (const std::string& text : item.in_order) {
-            const std::size_t found = content.find(text, at);
-            ASSERT_NE(found, std::string::npos) << item.name << ": " << text << " after byte " << at << "\n" << content;
-            at = found + text.size();
-        }
+        expect_in_order(content, item.in_order, item.name);
     }
 }
 
@@ -231,12 +233,7 @@ TEST_F(PdfColumnsImportTest, ShortBlocksSideBySideAreReadOneAfterTheOther)
     for (const Case& item : cases) {
         const fs::path pdf = write({item.page}, "blocks-" + std::to_string(index++) + ".pdf");
         const std::string content = ok("convert_for_import", {{"path", pdf.string()}})["content"].get<std::string>();
-        std::size_t at = 0;
-        for (const std::string& text : item.in_order) {
-            const std::size_t found = content.find(text, at);
-            ASSERT_NE(found, std::string::npos) << item.name << ": " << text << " after byte " << at << "\n" << content;
-            at = found + text.size();
-        }
+        expect_in_order(content, item.in_order, item.name);
     }
 }
 
