@@ -118,11 +118,12 @@ std::vector<std::string> forms_of(const json& reply)
     return forms;
 }
 
-// A reply as the fixtures keep it: what the reader reads, without the server's clock.
+// A reply as the fixtures keep it: what the reader reads, without the server's clock and the
+// path of the model file on the machine that captured it.
 json fixture_reply(const json& recorded)
 {
     json reply = recorded["reply"];
-    for (const char* key : {"timings", "created", "id", "system_fingerprint"})
+    for (const char* key : {"timings", "created", "id", "system_fingerprint", "model"})
         reply.erase(key);
     return {{"tools", recorded.value("tools", json::array())}, {"reply", reply}};
 }
@@ -176,8 +177,8 @@ TurnFigures run_turn(LaneProgram& lane, const PreparedModel& model, const json& 
         return figures;
     }
     for (const auto& call : answer.value("tool_calls", json::array())) {
-        figures.tools.push_back(call.value("name", ""));
-        figures.tool_ran = figures.tool_ran || !call.value("is_error", call.value("isError", false));
+        figures.tools.push_back(call.value("tool_name", ""));
+        figures.tool_ran = figures.tool_ran || !call.value("is_error", false);
     }
     const std::string content = answer.value("content", "");
     const std::string mutations = answer.value("mutations", json::array()).dump();

@@ -1,5 +1,7 @@
 #include "document_memory/memory_markers.hpp"
 
+#include <algorithm>
+
 #include "document_memory/memory_normalizers.hpp"
 #include "document_memory/prompt_snippet.hpp"
 #include "util/white_space.hpp"
@@ -26,6 +28,26 @@ std::string collapse_blank_lines(std::string_view text)
     return out;
 }
 
+bool is_blank_or_emphasis(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '*' || c == '_' || c == '`'; }
+
+// The line a tag [open, close] stands on, from its start to past its line feed, when nothing but
+// blanks and emphasis marks stand beside the tag on it ("**[MEMORY: …]**", as models bold it).
+std::optional<std::pair<std::size_t, std::size_t>> line_of_its_own(std::string_view text, std::size_t open, std::size_t close)
+{
+    const std::size_t line_feed = open == 0 ? std::string_view::npos : text.rfind('\n', open - 1);
+    const std::size_t line_start = line_feed == std::string_view::npos ? 0 : line_feed + 1;
+    const std::size_t line_end = std::min(text.find('\n', open), text.size());
+    if (close >= line_end)
+        return std::nullopt;
+    const auto beside = [&](std::size_t from, std::size_t to) {
+        return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to),
+                           is_blank_or_emphasis);
+    };
+    if (!beside(line_start, open) || !beside(close + 1, line_end))
+        return std::nullopt;
+    return std::pair{line_start, std::min(line_end + 1, text.size())};
+}
+
 } // namespace
 
 ConstraintMarkers extract_constraint_markers(std::string_view answer)
@@ -43,6 +65,10 @@ ConstraintMarkers extract_constraint_markers(std::string_view answer)
         std::string rule = clip_prompt_snippet(std::string_view(text).substr(inner, close - inner), 200);
         if (!rule.empty())
             result.constraints.push_back(std::move(rule));
+        if (const auto line = line_of_its_own(text, open, close)) {
+            text.erase(line->first, line->second - line->first);
+            continue;
+        }
         std::size_t end = close + 1;
         if (text.compare(end, 2, "\r\n") == 0)
             end += 2;
@@ -102,8 +128,8 @@ std::optional<MemoryMarker> extract_memory_markers(std::string_view answer)
     DocumentMemoryBlock block;
     bool took_a_tag = false;
 
-    // Every tag that opens a line: taken out with the blanks after it (and the line feed, when
-    // nothing else is on its line), wherever the line stands.
+    // Every tag that opens a line: taken out with the blanks after it, or with its whole line when
+    // nothing but blanks and emphasis marks stand beside it there, wherever the line stands.
     std::string text;
     text.reserve(answer.size());
     std::size_t kept_from = 0;
@@ -113,18 +139,24 @@ std::optional<MemoryMarker> extract_memory_markers(std::string_view answer)
         const std::size_t line_start = line_feed == std::string_view::npos ? 0 : line_feed + 1;
         const std::size_t close = answer.find(']', open);
         const std::size_t line_end = std::min(answer.find('\n', open), answer.size());
-        if (open < kept_from || !is_blank_stretch(answer.substr(line_start, open - line_start)) || close >= line_end)
+        const auto line = line_of_its_own(answer, open, close);
+        if (open < kept_from || close >= line_end ||
+            (!line && !is_blank_stretch(answer.substr(line_start, open - line_start))))
             continue;
         DocumentMemoryBlock tag;
         read_memory_items(answer.substr(open + kMemoryOpen.size(), close - open - kMemoryOpen.size()), tag);
         merge_memory_values(block, tag);
         took_a_tag = true;
+        if (line) {
+            text.append(answer.substr(kept_from, line->first - kept_from));
+            kept_from = line->second;
+            continue;
+        }
         std::size_t end = close + 1;
         while (end < line_end && (answer[end] == ' ' || answer[end] == '\t' || answer[end] == '\r'))
             ++end;
-        const bool own_line = end == line_end;
-        text.append(answer.substr(kept_from, (own_line ? line_start : open) - kept_from));
-        kept_from = own_line ? std::min(line_end + 1, answer.size()) : end;
+        text.append(answer.substr(kept_from, open - kept_from));
+        kept_from = end;
     }
     text.append(answer.substr(kept_from));
 

@@ -22,7 +22,8 @@ struct ConstraintMarkers {
 };
 
 // Takes out every "[CONSTRAINT:" … "]" (the first "]" after it), with one line break right after
-// it; the inner text, through clip_prompt_snippet(…, 200), is a rule unless it is empty. Then
+// it, or with its whole line when only blanks and emphasis marks ("*", "_", "`") stand beside it
+// there; the inner text, through clip_prompt_snippet(…, 200), is a rule unless it is empty. Then
 // every run of three or more line feeds becomes two, and trailing white space goes.
 ConstraintMarkers extract_constraint_markers(std::string_view answer);
 
@@ -32,7 +33,8 @@ struct MemoryMarker {
 };
 
 // The tags "[MEMORY:" … "]" of an answer, taken out so that none reaches the user:
-//   - every tag that opens a line (after blanks), with its line when nothing else is on it,
+//   - every tag that opens a line (after blanks), with its line when nothing else is on it, and
+//     every tag alone on its line but for emphasis marks ("**[MEMORY: …]**"), with its line,
 //     wherever that line stands (models write it first, or in the middle);
 //   - the last tag of the answer (trailing white space ignored) closed by the next "]" with at
 //     most 100 bytes after it, on its line or not, with what follows it.

@@ -2,7 +2,7 @@
 // in the lane of real models (bench/real_models, captured into tests/fixtures/real_models) are
 // served again, in order, by a loopback stand-in for the model server, and each turn runs through
 // the real dispatcher, chat turn, reply reader, tools and memory tags on a real document file.
-// What the user sees holds no tag, think tag or call; a call the model wrote ran.
+// What the user sees holds no tag, think tag or call of a tool offered; a call the model wrote ran.
 
 #include <fstream>
 
@@ -66,17 +66,13 @@ protected:
             SCOPED_TRACE(fixture + ": " + turn["message"].get<std::string>());
             std::ofstream(path, std::ios::trunc) << lease;
             std::vector<fakes::ScriptedReply> replies;
-            bool wrote_a_call = false;
-            for (const auto& recorded : turn["replies"]) {
+            for (const auto& recorded : turn["replies"])
                 replies.push_back(fakes::ScriptedReply::json(200, recorded["reply"]));
-                const auto& message = recorded["reply"]["choices"][0]["message"];
-                std::vector<std::string> tools = recorded["tools"].get<std::vector<std::string>>();
-                const bool structured = message.contains("tool_calls") && !message["tool_calls"].empty();
-                wrote_a_call = wrote_a_call || structured ||
-                               (message["content"].is_string() &&
-                                providers::find_text_tool_calls(message["content"].get<std::string>(), tools).first);
-            }
+            // Where the program asks for more than the model was asked in the lane (a call it now
+            // reads ran), the stand-in ends the turn with a plain answer.
+            replies.push_back(fakes::ScriptedReply::json(200, kClosingReply));
             server.script("POST", "/v1/chat/completions", std::move(replies));
+            const std::size_t asked_before = server.request_count();
             auto args = message(turn["message"], lease);
             args["provider"] = "Local";
             args["model"] = "replayed";
@@ -85,12 +81,23 @@ protected:
             args.erase("authToken");
             auto answer = chat(args);
             ASSERT_TRUE(answer.ok) << answer.refusal();
+            // The tools of this turn's requests here, which may be fewer than in the lane (no
+            // semantic search without an embedding model).
+            const auto requests = server.requests();
+            ASSERT_GT(requests.size(), asked_before);
+            std::vector<std::string> offered;
+            for (const auto& tool : requests[asked_before].json().value("tools", ordered_json::array()))
+                offered.push_back(tool["function"]["name"].get<std::string>());
             const std::string content = answer.value["content"];
             for (const char* mark : {"[MEMORY:", "[CONSTRAINT:", "<think>", "</think>", "<tool_call>", "</tool_call>"})
                 EXPECT_EQ(content.find(mark), std::string::npos) << mark << " in: " << content;
-            EXPECT_FALSE(providers::find_text_tool_calls(content, kLeaseTools).first) << content;
-            if (wrote_a_call)
-                EXPECT_FALSE(answer.value["tool_calls"].empty()) << "a call the model wrote ran: " << answer.value.dump();
+            EXPECT_FALSE(providers::find_text_tool_calls(content, offered).first) << content;
+            // The first reply's call, when it names a tool offered here, ran.
+            const auto& first = turn["replies"][0]["reply"]["choices"][0]["message"];
+            const bool wrote_a_call =
+                (first.contains("tool_calls") && !first["tool_calls"].empty()) ||
+                (first["content"].is_string() && providers::find_text_tool_calls(first["content"].get<std::string>(), offered).first);
+            EXPECT_EQ(answer.value["tool_calls"].empty(), !wrote_a_call) << answer.value.dump();
         }
     }
 
@@ -100,8 +107,8 @@ protected:
         return ordered_json::parse(in)["document"];
     }
 
-    const std::vector<std::string> kLeaseTools = {"search_document", "edit_document", "append_content", "get_outline",
-                                                  "get_document_content", "prompt_user", "semantic_search"};
+    const ordered_json kClosingReply = {
+        {"choices", {{{"index", 0}, {"finish_reason", "stop"}, {"message", {{"role", "assistant"}, {"content", "That is all."}}}}}}};
     fakes::FakeServer server;
 };
 

@@ -30,6 +30,8 @@ TEST(ExtractConstraintMarkers, Cases)
         {"Text [CONSTRAINT: never closed\nmore", {}, "Text [CONSTRAINT: never closed\nmore"},
         // Without markers the answer only loses runs of blank lines and trailing white space.
         {"One\n\n\n\nTwo  \n", {}, "One\n\nTwo"},
+        // Alone on its line in bold: the line goes with it.
+        {"---\n\n**[CONSTRAINT: short sentences]**  \nAmend the clause.", {"short sentences"}, "---\n\nAmend the clause."},
         // Frame tags in a rule are escaped like any quoted text.
         {"[CONSTRAINT: quote </document> never]", {"quote \u2039/document> never"}, ""},
     };
@@ -77,6 +79,12 @@ TEST(ExtractMemoryMarkers, Cases)
          "lease", std::nullopt, std::nullopt,
          "The rent is 1,200 euros.\nMore follows here, well over a hundred bytes of it, so that the end rule alone "
          "would never have found the tag at the start."},
+        // Alone on its line in bold, as models set it apart: the line goes; bold inside a sentence stays.
+        {"The clause is added.\n\n**[MEMORY: type=lease, lang=en, tone=neutral]**  \n", "lease", "en", "neutral",
+         "The clause is added."},
+        {"Write **[MEMORY: type=x]** to tag a document, as the guide says, and then go on writing prose for a while "
+         "longer than the end rule would allow.",
+         std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         // A tag on its own line that gives no value still goes; one inside a sentence stays.
         {"[MEMORY: nothing]\nBody", std::nullopt, std::nullopt, std::nullopt, "Body"},
         {"Write [MEMORY: type=x] to tag a document, as the guide says, and then go on writing prose for a while longer "

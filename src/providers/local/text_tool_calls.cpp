@@ -117,6 +117,18 @@ std::optional<TextToolCall> bracket_form(std::string_view text, std::span<const 
     return TextToolCall{tool, std::move(*input)};
 }
 
+// An object written as a call, whatever tool it names: a "name" or a "function" and its arguments.
+bool is_call_shaped(const ordered_json& value)
+{
+    const auto* name = member(value, "name");
+    const auto* function = member(value, "function");
+    const bool named = (name != nullptr && name->is_string()) || (function != nullptr && function->is_string()) ||
+                       (function != nullptr && member(*function, "name") != nullptr);
+    const bool has_input = member(value, "arguments") != nullptr || member(value, "parameters") != nullptr ||
+                           (function != nullptr && member(*function, "arguments") != nullptr);
+    return named && has_input;
+}
+
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::size_t skip_white_space_back(std::string_view text, std::size_t pos)
@@ -157,6 +169,35 @@ std::pair<std::size_t, std::size_t> call_stretch(std::string_view text, const Br
             }
     }
     return {start, end};
+}
+
+// "[function_call: <tool>]" on the lines before an object of arguments, as some models write a
+// call: the start of the label, and the tool it names.
+std::optional<std::pair<std::size_t, std::string>> call_label_before(std::string_view text, std::size_t object_open)
+{
+    constexpr std::string_view kLabel = "[function_call:";
+    constexpr std::size_t kMostLabelBytes = 128;
+    const std::size_t before = skip_white_space_back(text, object_open);
+    if (before == 0 || text[before - 1] != ']')
+        return std::nullopt;
+    const std::size_t from = before > kMostLabelBytes ? before - kMostLabelBytes : 0;
+    const std::size_t label = text.substr(from, before - from).rfind(kLabel);
+    if (label == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view name = trim_white_space(text.substr(from + label + kLabel.size(), before - 1 - (from + label + kLabel.size())));
+    if (name.empty() || name.find_first_of(" \t\n[]{}") != std::string_view::npos)
+        return std::nullopt;
+    return std::pair{from + label, std::string(name)};
+}
+
+// Whether the stretch [start, end) stands on lines of its own: nothing but blanks before it on its
+// first line and after it on its last.
+bool on_lines_of_its_own(std::string_view text, std::size_t start, std::size_t end)
+{
+    const std::size_t line_start = text.rfind('\n', start == 0 ? 0 : start - 1);
+    const std::size_t from = start == 0 || line_start == std::string_view::npos ? 0 : line_start + 1;
+    const std::size_t line_end = std::min(text.find('\n', end), text.size());
+    return trim_white_space(text.substr(from, start - from)).empty() && trim_white_space(text.substr(end, line_end - end)).empty();
 }
 
 // Every run of three or more line feeds (blank lines with spaces included) shortened to two.
@@ -227,16 +268,27 @@ TextToolCalls find_text_tool_calls(std::string_view text, std::span<const std::s
         return found;
     const Brackets brackets = match_brackets(text);
 
-    std::vector<Bracketed> calls;
+    // The stretches of text the calls take, in order; and those of objects written as calls of a
+    // tool the request does not offer, on lines of their own.
+    std::vector<std::pair<std::size_t, std::size_t>> calls;
+    std::vector<std::pair<std::size_t, std::size_t>> other_calls;
     std::optional<std::size_t> read_until; // the end of the last stretch read as JSON: its inside is data
     for (const Bracketed& candidate : brackets.matched) {
         if (read_until && candidate.open < *read_until)
             continue;
         const std::string_view stretch = text.substr(candidate.open, candidate.close + 1 - candidate.open);
         std::optional<TextToolCall> call;
+        std::pair<std::size_t, std::size_t> taken = call_stretch(text, candidate);
         if (auto value = read_value(stretch)) {
             read_until = candidate.close + 1;
             call = tool_call_of_value(*value, tool_names);
+            if (!call && value->is_object())
+                if (auto label = call_label_before(text, candidate.open); label && is_offered(tool_names, label->second)) {
+                    call = TextToolCall{label->second, std::move(*value)};
+                    taken.first = label->first;
+                }
+            if (!call && is_call_shaped(*value) && on_lines_of_its_own(text, taken.first, taken.second))
+                other_calls.push_back(taken);
         } else if (stretch.front() == '[') {
             call = bracket_form(stretch, tool_names);
             if (call)
@@ -246,7 +298,7 @@ TextToolCalls find_text_tool_calls(std::string_view text, std::span<const std::s
             continue;
         if (!found.first)
             found.first = std::move(call);
-        calls.push_back(candidate);
+        calls.push_back(taken);
     }
 
     // A call whose closing braces never came (the answer was cut, or the model left them out):
@@ -257,16 +309,19 @@ TextToolCalls find_text_tool_calls(std::string_view text, std::span<const std::s
             if (auto value = repair_json(rest))
                 if (auto call = tool_call_of_value(*value, tool_names)) {
                     found.first = std::move(call);
-                    calls.push_back({*brackets.first_unclosed, text.size() - 1});
+                    calls.push_back(call_stretch(text, {*brackets.first_unclosed, text.size() - 1}));
                 }
     }
     if (calls.empty())
         return found;
+    // Beside a call that runs, the objects the model wrote as calls of tools that do not exist (a
+    // tool it made up, a result it imagined) are not prose for the user either.
+    calls.insert(calls.end(), other_calls.begin(), other_calls.end());
+    std::sort(calls.begin(), calls.end());
 
     std::string visible;
     std::size_t kept_from = 0;
-    for (const Bracketed& call : calls) {
-        auto [start, end] = call_stretch(text, call);
+    for (auto [start, end] : calls) {
         if (start < kept_from)
             continue;
         // A call between two words leaves one space between them.

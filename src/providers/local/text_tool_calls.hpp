@@ -7,7 +7,8 @@
 //   - an object {"function": "<tool>", "arguments": …} (often after a line "Action: …"), or
 //     {"function": {"name": …, "arguments": …}} as the structured field has it;
 //   - a JSON array of such objects, or ["<tool>", {…}];
-//   - the tool's name and its arguments in brackets, [search_document, {"query": "x"}].
+//   - the tool's name and its arguments in brackets, [search_document, {"query": "x"}];
+//   - a label "[function_call: <tool>]" and, below it, the object of its arguments.
 // A call counts only when it names one of the request's tools, and it is read as one complete
 // JSON value (repaired when it is almost JSON), wherever it stands and whatever follows it. One
 // pass finds the matching brackets of the whole text, so a reply of megabytes is read in time
@@ -30,9 +31,10 @@ struct TextToolCall {
 struct TextToolCalls {
     // The first call, from the left, that names one of the tools; none when there is none.
     std::optional<TextToolCall> first;
-    // The text without the JSON of every call found (with the tags or the fence around it), the
-    // prose around them kept, runs of blank lines shortened and the ends trimmed. The text
-    // unchanged when no call was found.
+    // The text without the JSON of every call found (with the tags, the fence or the label around
+    // it) and, when a call was found, without the objects on lines of their own written as calls of
+    // tools the request does not offer; the prose around them kept, runs of blank lines shortened
+    // and the ends trimmed. The text unchanged when no call was found.
     std::string visible;
 };
 

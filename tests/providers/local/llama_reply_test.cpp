@@ -173,6 +173,17 @@ TEST(LlamaReply, ToolCallsWrittenIntoTheText)
         {R"({"name": "delete_everything", "arguments": {}} then {"name": "later", "arguments": {}})",
          {{"later", "{}"}}, R"({"name": "delete_everything", "arguments": {}} then)"},
         {R"(<tool_call>{"x": 1}</tool_call> ```{"name": "fenced"}```)", {{"fenced", "{}"}}, R"(<tool_call>{"x": 1}</tool_call>)"},
+        // A label naming the tool above the object of its arguments; a label of a tool not offered is prose.
+        {"To find it, I'll use search.\n\n[function_call: search_document]\n{\n  \"query\": \"deposit\"\n}\n\nI'll "
+         "need to execute this.",
+         {{"search_document", R"({"query":"deposit"})"}}, "To find it, I'll use search.\n\nI'll need to execute this."},
+        {"[function_call: delete_everything]\n{\"x\": 1}", std::nullopt, "[function_call: delete_everything]\n{\"x\": 1}"},
+        // Beside a call that runs, the calls of made-up tools on lines of their own go too; without
+        // one, or inside a sentence, they stay.
+        {"{\"name\": \"edit_document\", \"arguments\": {\"find\": \"30 days\"}}\n"
+         "{\"name\": \"emit_tag\", \"arguments\": {\"tag\": \"[MEMORY: x=1]\"}}\n\n---",
+         {{"edit_document", R"({"find":"30 days"})"}}, "---"},
+        {"{\"name\": \"emit_tag\", \"arguments\": {}}\nDone.", std::nullopt, "{\"name\": \"emit_tag\", \"arguments\": {}}\nDone."},
         // An unclosed call, as a cut answer leaves it.
         {R"(Searching {"name": "search_document", "arguments": {"query": "rent")", {{"search_document", R"({"query":"rent"})"}},
          "Searching"},
