@@ -81,6 +81,10 @@ void BM_ByInvoke(benchmark::State& state)
     for (auto _ : state) {
         peak = invoke_peak_mib(document.home, "parse_document_content", document.body);
         rest = invoke_peak_mib(document.home, "get_distribution_channel", empty);
+        if (peak == 0 || rest == 0) {
+            state.SkipWithError("the command was not answered");
+            return;
+        }
     }
     report(state, document.body_mib, peak, rest);
 }

@@ -45,6 +45,8 @@ void BM_FilledOutputAsNumbers(benchmark::State& state)
         floor = invoke_peak_mib(home, "get_distribution_channel", empty);
         fs::remove(home / "ws" / "out.pdf");
     }
+    if (peak == 0 || floor == 0)
+        state.SkipWithError("the command was not answered");
     const double body_mib = static_cast<double>(fs::file_size(body)) / (1024.0 * 1024.0);
     state.counters["body_mib"] = body_mib;
     state.counters["peak_mib"] = peak;
