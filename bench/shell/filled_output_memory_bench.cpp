@@ -4,45 +4,20 @@
 // resident size), floor_mib, and over_body (peak less floor, divided by the body; the goal is at
 // most 2).
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "shell/served_program.hpp"
+
 namespace ostrel::bench {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The largest resident size, in MiB, of `ostrel invoke <command> -` reading `input`.
-double peak_mib_of_invoke(const fs::path& home, const std::string& command, const fs::path& input)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::setenv("OSTREL_DATA_DIR", (home / "data").c_str(), 1);
-        ::setenv("OSTREL_CONFIG_DIR", (home / "config").c_str(), 1);
-        ::setenv("OSTREL_LOG", "error", 1);
-        ::execl(OSTREL_PROGRAM, OSTREL_PROGRAM, "invoke", command.c_str(), "-", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid)
-        return 0;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
 
 void BM_FilledOutputAsNumbers(benchmark::State& state)
 {
@@ -66,10 +41,12 @@ void BM_FilledOutputAsNumbers(benchmark::State& state)
     double peak = 0;
     double floor = 0;
     for (auto _ : state) {
-        peak = peak_mib_of_invoke(home, "write_filled_output", body);
-        floor = peak_mib_of_invoke(home, "get_distribution_channel", empty);
+        peak = invoke_peak_mib(home, "write_filled_output", body);
+        floor = invoke_peak_mib(home, "get_distribution_channel", empty);
         fs::remove(home / "ws" / "out.pdf");
     }
+    if (peak == 0 || floor == 0)
+        state.SkipWithError("the command was not answered");
     const double body_mib = static_cast<double>(fs::file_size(body)) / (1024.0 * 1024.0);
     state.counters["body_mib"] = body_mib;
     state.counters["peak_mib"] = peak;

@@ -1,6 +1,8 @@
 #include "shell/served_program.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,17 @@ namespace ostrel::bench {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// This build's program, or the one OSTREL_BENCH_PROGRAM names.
+std::string program_to_run(const std::string& given)
+{
+    const char* other = std::getenv("OSTREL_BENCH_PROGRAM");
+    return other && *other ? other : !given.empty() ? given : OSTREL_PROGRAM;
+}
+
+} // namespace
+
 ServedOstrel::ServedOstrel(ServeOptions options) : m_stop_signal(options.stop_signal)
 {
     static int instances = 0;
@@ -28,8 +41,7 @@ ServedOstrel::ServedOstrel(ServeOptions options) : m_stop_signal(options.stop_si
     int out[2];
     if (::pipe(out) != 0)
         return;
-    const char* other = std::getenv("OSTREL_BENCH_PROGRAM");
-    const std::string program = other && *other ? other : !options.program.empty() ? options.program : OSTREL_PROGRAM;
+    const std::string program = program_to_run(options.program);
     m_pid = ::fork();
     if (m_pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
@@ -115,6 +127,29 @@ FloorServer::~FloorServer()
 {
     m_server.stop();
     m_thread.join();
+}
+
+double invoke_peak_mib(const fs::path& home, const std::string& command, const fs::path& input)
+{
+    const std::string program = program_to_run("");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::setenv("OSTREL_DATA_DIR", (home / "data").c_str(), 1);
+        ::setenv("OSTREL_CONFIG_DIR", (home / "config").c_str(), 1);
+        ::setenv("OSTREL_LOG", "error", 1);
+        ::execl(program.c_str(), program.c_str(), "invoke", command.c_str(), "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 0; // a refusal's peak says nothing of the command's
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
 double process_memory_mib(pid_t pid, const std::string& field)

@@ -75,6 +75,11 @@ private:
     Target m_target;
 };
 
+// The largest resident size, in MiB, of `<program> invoke <command> -` reading `input` on standard
+// input, its data and settings below `home` (OSTREL_BENCH_PROGRAM names another build to run); 0
+// when it did not answer (exit 0).
+double invoke_peak_mib(const std::filesystem::path& home, const std::string& command, const std::filesystem::path& input);
+
 // Figures of a process from /proc/<pid>/status, in MiB: "VmRSS" (resident) or "RssAnon".
 double process_memory_mib(pid_t pid, const std::string& field);
 

@@ -36,6 +36,32 @@ void print_answer(bool ok, const nlohmann::ordered_json& value)
         std::cout << value.dump() << std::endl;
 }
 
+// Prints a result written as JSON text, asking for the rest while it prints: an answer of hundreds
+// of MB is never held whole. A failure of the rest leaves the text cut off, its sentence on
+// standard error.
+bool print_json_text(JsonText json_text)
+{
+    for (;;) {
+        for (std::string& piece : json_text.pieces) {
+            std::cout << piece;
+            piece = std::string(); // each piece goes once it is printed
+        }
+        if (!json_text.rest)
+            break;
+        auto written = json_text.rest();
+        if (!written) {
+            std::cout << std::endl;
+            print_answer(false, written.error().message());
+            return false;
+        }
+        if (written->empty())
+            break;
+        json_text.pieces = std::move(*written);
+    }
+    std::cout << std::endl;
+    return true;
+}
+
 } // namespace
 
 bool answered_before_services(std::string_view command)
@@ -68,7 +94,11 @@ void InvokeCommand::call()
         answered(1);
         return;
     }
-    auto arguments = json::parse_strict_ordered(m_arguments, json::DuplicateKeys::Refuse, limit.byte_arrays);
+    // The text goes as it is read: the command runs on what was read from it, not beside it.
+    auto arguments = json::parse_strict_ordered(m_arguments, json::DuplicateKeys::Refuse, limit.byte_arrays,
+                                                json::TextAfterwards::Released);
+    m_arguments.clear();
+    m_arguments.shrink_to_fit();
     if (!arguments) {
         print_answer(false, "The arguments are not valid JSON: " + arguments.error().message());
         answered(1);
@@ -83,11 +113,10 @@ void InvokeCommand::call()
         print_answer(ok, value);
         m_main_loop.post([this, ok] { answered(ok ? 0 : 1); });
     }, [this](JsonText&& json_text) {
-        for (const std::string& piece : json_text.pieces)
-            std::cout << piece;
-        std::cout << std::endl;
-        m_main_loop.post([this] { answered(0); });
+        const bool printed = print_json_text(std::move(json_text));
+        m_main_loop.post([this, printed] { answered(printed ? 0 : 1); });
     });
+    invocation.responder->take_unfinished_text();
     m_dispatcher.handle(std::move(invocation));
 }
 

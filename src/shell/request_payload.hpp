@@ -28,10 +28,11 @@ inline std::string_view as_text(std::span<const std::uint8_t> bytes)
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Strict reading: a key given twice is refused rather than silently keeping one value.
+// Strict reading: a key given twice is refused rather than silently keeping one value. The text
+// is not read again once it is parsed.
 inline Result<nlohmann::ordered_json> parse_arguments(std::string_view text, json::ByteArrays byte_arrays)
 {
-    auto parsed = json::parse_strict_ordered(text, json::DuplicateKeys::Refuse, byte_arrays);
+    auto parsed = json::parse_strict_ordered(text, json::DuplicateKeys::Refuse, byte_arrays, json::TextAfterwards::Released);
     if (!parsed)
         return fail("The request body is not valid JSON: ", parsed.error().message());
     return std::move(*parsed);

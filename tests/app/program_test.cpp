@@ -76,6 +76,29 @@ TEST(ProgramTest, InvokePrintsTheAnswerOrTheRefusal)
     EXPECT_EQ(accepted.out, "null\n");
 }
 
+// An answer written while it is printed, a piece of about a MiB at a time, arrives whole and ends
+// the run as answered: a document of some MiB on standard input, one long string with escapes and
+// characters of two to four bytes.
+TEST(ProgramTest, InvokePrintsAnAnswerWrittenWhileItIsPrintedWhole)
+{
+    TempDir home;
+    constexpr int kParagraphs = 40'000;
+    std::string content;
+    for (int paragraph_idx = 0; paragraph_idx < kParagraphs; ++paragraph_idx)
+        content += "Paragraph " + std::to_string(paragraph_idx) + " \u00e9crit \"ici\" \\ \U0001F642.\n\n";
+    content.resize(content.size() - 2);
+    const auto parsed = testing::run_process({testing::ostrel_binary(), "invoke", "parse_document_content", "-"},
+                                             {{"OSTREL_DATA_DIR", (home / "data").string()},
+                                              {"OSTREL_CONFIG_DIR", (home / "config").string()}},
+                                             nlohmann::json{{"content", content}}.dump());
+    ASSERT_EQ(parsed.exit_code, 0) << parsed.err;
+    ASSERT_TRUE(parsed.out.ends_with("}\n")) << parsed.out.substr(parsed.out.size() - std::min<std::size_t>(parsed.out.size(), 200));
+    const auto answer = nlohmann::json::parse(parsed.out);
+    EXPECT_EQ(answer["rawContent"], content);
+    ASSERT_EQ(answer["blocks"].size(), static_cast<std::size_t>(kParagraphs));
+    EXPECT_EQ(answer["blocks"].back()["content"], "Paragraph 39999 \u00e9crit \"ici\" \\ \U0001F642.");
+}
+
 // Answers keep their records' key order on the wire; a sorted object would put "entry" first.
 TEST(ProgramTest, AnswersKeepTheirRecordsKeyOrder)
 {

@@ -251,6 +251,14 @@ std::string json_string(std::string_view text)
     return nlohmann::ordered_json(std::string(text)).dump();
 }
 
+// `piece` as the one piece of a list, moved in (a braced list would copy it).
+std::vector<std::string> only_piece(std::string piece)
+{
+    std::vector<std::string> pieces;
+    pieces.push_back(std::move(piece));
+    return pieces;
+}
+
 // What a piece of the streamed answer holds at least, but for the last.
 constexpr std::size_t kAnswerPieceBytes = 1 << 20;
 
@@ -289,7 +297,7 @@ public:
             }
         }
         if (!piece.empty())
-            return {std::move(piece)};
+            return only_piece(std::move(piece));
         if (m_body_at > m_split.body.size())
             return {};
         // The body in pieces cut between characters, each escaped as the inside of one string.
@@ -304,7 +312,7 @@ public:
             end += 1; // past the end: complete
         }
         m_body_at = end;
-        return {std::move(escaped)};
+        return only_piece(std::move(escaped));
     }
 
 private:

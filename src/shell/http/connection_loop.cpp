@@ -202,6 +202,12 @@ void ConnectionLoop::deliver(const std::string& bytes, const std::function<bool(
         wake(m_wake);
 }
 
+bool ConnectionLoop::stopping() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stopping;
+}
+
 void ConnectionLoop::run()
 {
     std::array<epoll_event, 256> events{};
@@ -209,16 +215,17 @@ void ConnectionLoop::run()
     LoopClock::time_point last_tick = LoopClock::now();
     m_scratch.resize(kLoopReadBytes);
     for (;;) {
+        // Looked at before the loop sleeps too: a stop's wake may have been read together with an
+        // earlier one (an eventfd's read takes every wake written so far), and none would follow.
+        if (stopping())
+            break;
         // A program without connections sleeps until one comes; times are looked at only while
         // there is something to time.
         const bool timing = !m_connections.empty() || m_accept_paused || (m_hooks.wants_ticks && m_hooks.wants_ticks());
         const int count = ::epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()),
                                        timing ? static_cast<int>(kCheckEvery.count()) : -1);
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping)
-                break;
-        }
+        if (stopping())
+            break;
         for (int event_idx = 0; event_idx < count; ++event_idx) {
             const epoll_event& event = events[static_cast<std::size_t>(event_idx)];
             if (event.data.u64 == kListenerId) {

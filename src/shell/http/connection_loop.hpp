@@ -158,6 +158,7 @@ public:
 
 private:
     void run();
+    bool stopping() const;
     void accept_all(std::uint64_t& next_id);
     bool make_room();
     void on_event(const std::shared_ptr<Connection>& connection, std::uint32_t events);

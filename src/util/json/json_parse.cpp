@@ -4,18 +4,34 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "util/decode_messages.hpp"
+#include "util/json/json_long_string.hpp"
 #include "util/str_cat.hpp"
 
 namespace ostrel::json {
 
 namespace {
 
-// A byte iterator that counts how far the parser has read, so that faults found in the SAX
-// callbacks (which get no position) can name their place.
-class CountingIterator {
+// What the parser has read of a text, as the iterator below sees it pass.
+struct Reading {
+    TextAfterwards afterwards = TextAfterwards::Kept;
+    std::size_t furthest = 0; // bytes read: faults found in the SAX callbacks (which get no position) name it
+    // Bytes of long strings read here rather than by the parser, whose closing quote it has read:
+    // the parser's own count of what it read leaves them out.
+    std::size_t skipped = 0;
+    std::size_t skipping = 0; // those of the long string whose closing quote is still to be read
+    std::optional<std::string> long_string; // decoded, until the parser's string value takes it
+    bool inside_string = false;
+    bool escaped = false;
+};
+
+// A byte iterator over the text that keeps Reading up to date. It follows the strings the parser
+// reads and reads a long one itself (json_long_string.hpp): past its opening quote it goes on to
+// its closing quote, so the parser reads an empty string, whose value is the one read here.
+class ReadingIterator {
 public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = char;
@@ -23,33 +39,59 @@ public:
     using pointer = const char*;
     using reference = const char&;
 
-    CountingIterator() = default;
-    CountingIterator(const char* position, std::size_t* furthest, const char* begin)
-        : m_position(position), m_furthest(furthest), m_begin(begin)
+    ReadingIterator() = default;
+    ReadingIterator(const char* position, std::string_view text, Reading* reading)
+        : m_position(position), m_text(text), m_reading(reading)
     {
     }
 
     reference operator*() const { return *m_position; }
-    CountingIterator& operator++()
+    ReadingIterator& operator++()
     {
-        ++m_position;
-        const auto offset = static_cast<std::size_t>(m_position - m_begin);
-        if (m_furthest && offset > *m_furthest)
-            *m_furthest = offset;
+        if (m_reading)
+            pass_character(*m_reading);
+        else
+            ++m_position;
         return *this;
     }
-    CountingIterator operator++(int)
+    ReadingIterator operator++(int)
     {
-        CountingIterator before = *this;
+        ReadingIterator before = *this;
         ++*this;
         return before;
     }
-    bool operator==(const CountingIterator& other) const { return m_position == other.m_position; }
+    bool operator==(const ReadingIterator& other) const { return m_position == other.m_position; }
 
 private:
+    void pass_character(Reading& reading)
+    {
+        const char character = *m_position++;
+        if (reading.inside_string) {
+            if (reading.escaped) {
+                reading.escaped = false;
+            } else if (character == '\\') {
+                reading.escaped = true;
+            } else if (character == '"') {
+                reading.inside_string = false;
+                reading.skipped += std::exchange(reading.skipping, 0);
+            }
+        } else if (character == '"') {
+            // A quote the parser reads between values opens a string (or ends the reading with a
+            // fault, where a long string read here is never asked for).
+            reading.inside_string = true;
+            const auto from = static_cast<std::size_t>(m_position - m_text.data());
+            if (auto long_string = read_long_string(m_text, from, reading.afterwards)) {
+                m_position = m_text.data() + long_string->closing_quote;
+                reading.skipping = long_string->closing_quote - from;
+                reading.long_string = std::move(long_string->text);
+            }
+        }
+        reading.furthest = static_cast<std::size_t>(m_position - m_text.data());
+    }
+
     const char* m_position = nullptr;
-    std::size_t* m_furthest = nullptr;
-    const char* m_begin = nullptr;
+    std::string_view m_text;
+    Reading* m_reading = nullptr;
 };
 
 // " at line L column C" for the fault after `consumed` bytes of `text`.
@@ -97,8 +139,8 @@ std::string syntax_cause(const std::string& what, std::string_view text, std::si
 template <class Json>
 class StrictSax {
 public:
-    StrictSax(std::string_view text, DuplicateKeys duplicates, ByteArrays byte_arrays, const std::size_t* consumed)
-        : m_text(text), m_duplicates(duplicates), m_byte_arrays(byte_arrays), m_consumed(consumed)
+    StrictSax(std::string_view text, DuplicateKeys duplicates, ByteArrays byte_arrays, Reading* reading)
+        : m_text(text), m_duplicates(duplicates), m_byte_arrays(byte_arrays), m_reading(reading)
     {
     }
 
@@ -107,7 +149,7 @@ public:
     bool number_integer(typename Json::number_integer_t value) { return add(Json(value)); }
     bool number_unsigned(typename Json::number_unsigned_t value) { return add(Json(value)); }
     bool number_float(typename Json::number_float_t value, const typename Json::string_t&) { return add(Json(value)); }
-    bool string(typename Json::string_t& value) { return add(Json(std::move(value))); }
+    bool string(typename Json::string_t& value) { return add(Json(std::move(read_string(value)))); }
     bool binary(typename Json::binary_t& value) { return add(Json::binary(std::move(value))); }
 
     bool start_object(std::size_t) { return open(Json::object()); }
@@ -115,8 +157,9 @@ public:
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
-    bool key(typename Json::string_t& name)
+    bool key(typename Json::string_t& read_name)
     {
+        typename Json::string_t& name = read_string(read_name);
         Json& object = *m_open.back().value;
         if constexpr (std::is_same_v<Json, nlohmann::ordered_json>) {
             if (m_duplicates == DuplicateKeys::Keep) {
@@ -129,15 +172,16 @@ public:
             }
         }
         if (object.contains(name) && m_duplicates == DuplicateKeys::Refuse) {
-            m_error = str_cat(decode::duplicate_field(name), position_text(m_text, *m_consumed));
+            m_error = str_cat(decode::duplicate_field(name), position_text(m_text, m_reading->furthest));
             return false;
         }
         m_member = &object[name];
         return true;
     }
 
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error)
+    bool parse_error(std::size_t parser_position, const std::string&, const nlohmann::detail::exception& error)
     {
+        const std::size_t position = parser_position + m_reading->skipped;
         m_error = str_cat(syntax_cause(error.what(), m_text, position), position_text(m_text, position));
         return false;
     }
@@ -146,6 +190,16 @@ public:
     const std::optional<std::string>& error() const { return m_error; }
 
 private:
+    // The string the parser read, or the long string read in its place.
+    typename Json::string_t& read_string(typename Json::string_t& value)
+    {
+        if (m_reading->long_string) {
+            value = std::move(*m_reading->long_string);
+            m_reading->long_string.reset();
+        }
+        return value;
+    }
+
     // An open object or array; an array read as bytes keeps them here while every element is one.
     struct Open {
         Json* value = nullptr;
@@ -195,7 +249,7 @@ private:
     bool open(Json value)
     {
         if (m_open.size() + 1 > kMaxNesting) {
-            m_error = str_cat("recursion limit exceeded", position_text(m_text, *m_consumed));
+            m_error = str_cat("recursion limit exceeded", position_text(m_text, m_reading->furthest));
             return false;
         }
         if (!m_open.empty() && m_open.back().bytes_only)
@@ -217,7 +271,7 @@ private:
     std::string_view m_text;
     DuplicateKeys m_duplicates;
     ByteArrays m_byte_arrays;
-    const std::size_t* m_consumed;
+    Reading* m_reading;
     Json m_root;
     std::vector<Open> m_open;
     Json* m_member = nullptr;
@@ -225,12 +279,13 @@ private:
 };
 
 template <class Json>
-Result<Json> parse_with(std::string_view text, DuplicateKeys duplicates, ByteArrays byte_arrays = ByteArrays::AsNumbers)
+Result<Json> parse_with(std::string_view text, DuplicateKeys duplicates, ByteArrays byte_arrays = ByteArrays::AsNumbers,
+                        TextAfterwards afterwards = TextAfterwards::Kept)
 {
-    std::size_t consumed = 0;
-    StrictSax<Json> sax(text, duplicates, byte_arrays, &consumed);
-    CountingIterator first(text.data(), &consumed, text.data());
-    CountingIterator last(text.data() + text.size(), nullptr, text.data());
+    Reading reading{.afterwards = afterwards};
+    StrictSax<Json> sax(text, duplicates, byte_arrays, &reading);
+    ReadingIterator first(text.data(), text, &reading);
+    ReadingIterator last(text.data() + text.size(), text, nullptr);
     bool parsed = false;
     try {
         parsed = Json::sax_parse(first, last, &sax);
@@ -315,9 +370,10 @@ Result<nlohmann::json> parse_strict(std::string_view text, DuplicateKeys duplica
     return parse_with<nlohmann::json>(text, duplicates);
 }
 
-Result<nlohmann::ordered_json> parse_strict_ordered(std::string_view text, DuplicateKeys duplicates, ByteArrays byte_arrays)
+Result<nlohmann::ordered_json> parse_strict_ordered(std::string_view text, DuplicateKeys duplicates, ByteArrays byte_arrays,
+                                                   TextAfterwards afterwards)
 {
-    return parse_with<nlohmann::ordered_json>(text, duplicates, byte_arrays);
+    return parse_with<nlohmann::ordered_json>(text, duplicates, byte_arrays, afterwards);
 }
 
 } // namespace ostrel::json

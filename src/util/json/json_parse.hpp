@@ -10,6 +10,8 @@
 // - syntax errors say what went wrong and where: "EOF while parsing a value at line 1 column 9",
 //   "trailing characters at line 1 column 5", "expected value at line 2 column 3".
 // Lines count from 1; the column is the number of bytes of the line read up to the fault.
+// A long string (a document sent as one argument) costs its decoded text alone while it is read
+// (json_long_string.hpp).
 
 #include <cstdint>
 #include <string_view>
@@ -34,10 +36,17 @@ Result<nlohmann::json> parse_strict(std::string_view text, DuplicateKeys duplica
 // and any other array stay arrays.
 enum class ByteArrays : std::uint8_t { AsNumbers, AsBinary };
 
+// What becomes of the text read. Released: the caller drops it once it is parsed (a request's
+// body), so the raw text of a long string goes back to the system as it is decoded, and a body of
+// hundreds of MB is held about once rather than as its text and its string side by side. The
+// whole pages within such strings then read as zeros, whether the parse succeeded or not.
+enum class TextAfterwards : std::uint8_t { Kept, Released };
+
 // Objects with keys in the order of the text.
 Result<nlohmann::ordered_json> parse_strict_ordered(std::string_view text,
                                                    DuplicateKeys duplicates = DuplicateKeys::Refuse,
-                                                   ByteArrays byte_arrays = ByteArrays::AsNumbers);
+                                                   ByteArrays byte_arrays = ByteArrays::AsNumbers,
+                                                   TextAfterwards afterwards = TextAfterwards::Kept);
 
 // Whether an array anywhere in the JSON text holds more than `most` elements, found by one pass
 // that keeps nothing but a count per open array, so that a request of millions of numbers can be
