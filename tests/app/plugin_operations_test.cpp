@@ -72,8 +72,9 @@ void expect_case(const Case& test_case, const Answer& answer, const std::string&
     switch (test_case.expect) {
     case Expect::Answered:
         ASSERT_TRUE(answer.ok) << answer.value.dump();
-        if (!test_case.answer.is_null())
+        if (!test_case.answer.is_null()) {
             EXPECT_EQ(answer.value, test_case.answer);
+        }
         break;
     case Expect::Refused:
         EXPECT_FALSE(answer.ok);

@@ -616,8 +616,9 @@ TEST_F(BridgeServerTest, ABodyIsReadWholeWhateverItsFramingAndABadOneIsRefused)
         ASSERT_TRUE(connection.connected());
         for (std::size_t piece_idx = 0; piece_idx < test_case.sent.size(); ++piece_idx) {
             ASSERT_TRUE(connection.send_text(test_case.sent[piece_idx]));
-            if (piece_idx == 0 && test_case.continues)
+            if (piece_idx == 0 && test_case.continues) {
                 EXPECT_TRUE(connection.read_answer(false).head.starts_with("HTTP/1.1 100 Continue"));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         const auto answer = connection.read_answer(true);
