@@ -15,7 +15,7 @@ import { installCloseGuard, registerCloseFlush, setDirtyPathsSource, setUnloadRi
 import { isVirtualPath } from '../files/fileKinds';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
-import { draftAutosave } from '../saving/draftAutosave';
+import { draftAutosave } from '../documents/draftAutosave';
 import { startDraftsAndRestore } from '../saving/draftStartup';
 import { handleWindowCloseWithUnsaved } from '../saving/closeFlows';
 import { getActiveEditor } from '../stores/activeEditor';
@@ -24,6 +24,7 @@ import { openPaths } from '../stores/documentActions';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { useAuthStore } from '../auth/api';
 import { installOstrels } from '../ostrels/install';
+import { connectPlaybookResults } from '../playbookCheck/cards/chatConnection';
 import type { StartupStep } from './startupRunner';
 import type { Unlisten } from '../ipc/events';
 import { EDITOR_SETTINGS_CHANGED_EVENT } from '../editor/settings/useEditorSettings';
@@ -118,6 +119,7 @@ function isPathList(value: unknown): value is string[] {
 export function startupSteps(): StartupStep[] {
   return [
     { name: 'recipeRefresh', failureTag: '[App] recipe refresh failed:', run: installOstrels },
+    { name: 'playbookResults', failureTag: '[App] playbook result cards failed:', run: connectPlaybookResults },
     { name: 'supportedExtensions', failureTag: '[supportedExtensions] preload failed:', run: preloadSupportedExtensions },
     { name: 'modelStorage', failureTag: '[App] model storage load failed:', run: () => useModelsStore.getState().loadStorage() },
     { name: 'deeplinks', failureTag: '[DeepLink] Failed to setup listener:', run: startWebImports },

@@ -134,6 +134,11 @@ const Entry = memo(function Entry({ entry, shared, isLatestResult, selectionInsi
   );
 });
 
+/** The chat's place while no document is selected. */
+export function EmptyChatPanel() {
+  return <div className={styles.panel} />;
+}
+
 export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProps) {
   const entries = useChatStore((state) => state.documents[documentId] ?? EMPTY);
   const listRef = useRef<HTMLDivElement>(null);

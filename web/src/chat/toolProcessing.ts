@@ -2,7 +2,7 @@
 // entries; markers are placed or cleared. Works through the calls in their order.
 
 import { markersStore, markersFromMessage, snapResultTargets, type MarkerMessage } from '../markers';
-import { applyMissingClausesMode, parseOstrelOutput, resultToMessage, type AnnotationTarget, type OutputType } from '../ostrels/results';
+import { applyMissingClausesMode, parseOstrelOutput, resultToMessage, type AnnotationTarget, type OutputType } from '../ostrelResults';
 import { chat } from './chatStore';
 import { codePointToUtf16 } from './userContext';
 import { parseOrchestrationToolResult, AGENT_STOP, type ToolTarget } from './toolResults';

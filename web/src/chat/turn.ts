@@ -13,7 +13,7 @@ import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { getActiveEditor } from '../stores/activeEditor';
 import { useUserContextStore, type UserContextSnapshot } from '../stores/userContextStore';
 import { markersStore } from '../markers';
-import { markCompletedIfBackground } from '../ostrels/run/backgroundMarks';
+import { markCompletedIfBackground } from '../documents/backgroundMarks';
 import { queryClient } from '../stores/queryClient';
 import { chat, chatStore } from './chatStore';
 import { chatTarget } from './chatTarget';

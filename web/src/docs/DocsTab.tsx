@@ -8,7 +8,8 @@ import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { ArticleView } from './ArticleView';
 import { useDocsStore } from './docsStore';
-import { articleForTab, findArticle, MANUAL_ROOT } from './manualIndex';
+import { articleForTab, findArticle } from './manualIndex';
+import { MANUAL_ROOT } from '../files/pathHelpers';
 import { openManualArticle } from './openManual';
 import styles from './Docs.module.css';
 

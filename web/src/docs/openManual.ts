@@ -5,7 +5,7 @@ import { requestCloseTab } from '../saving/closeFlows';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useDocsStore } from './docsStore';
-import { MANUAL_ROOT } from './manualIndex';
+import { MANUAL_ROOT } from '../files/pathHelpers';
 
 export function openManualArticle(id: string, anchor?: string): void {
   const tab = `${MANUAL_ROOT}${id}`;

@@ -27,6 +27,7 @@ import type { EditorAppearance } from '../editor/settings/editorSettings';
 import { editorPopups } from '../popups/popupField';
 import { editorDocumentId } from '../editor/documentIdFacet';
 import { editorMarkers } from '../markers/display/editorMarkers';
+import { isGeneratingFor, openCandidatesForMarkers, suggestedFixes } from '../suggestedFixes/api';
 import { stagedEditsDisplay } from '../stagedEdits/editorOperations';
 import { stagedEditsReview } from '../stagedEdits/reviewController';
 import { selectionLayer } from '../selectionLayer/api';
@@ -86,7 +87,8 @@ function documentFollowers(callbacks: EditorCallbacks): Extension[] {
     stagedEditsDisplay(),
     editorDocumentId.of(callbacks.documentId),
     stagedEditsReview(),
-    editorMarkers(),
+    editorMarkers({ isGenerating: isGeneratingFor, openCandidates: openCandidatesForMarkers }),
+    suggestedFixes(),
   ];
 }
 

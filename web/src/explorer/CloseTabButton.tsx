@@ -10,7 +10,7 @@ import { immediateSessionId } from '../documents/documentIds';
 import { cancelChatFromRow } from '../chat/cancelFromRow';
 import { useChatStore } from '../chat/chatStore';
 import { useOstrelsUiStore } from '../ostrels/catalogue/ostrelsUiStore';
-import { clearCompleted, useCompletedInBackground } from '../ostrels/run/backgroundMarks';
+import { clearCompleted, useCompletedInBackground } from '../documents/backgroundMarks';
 import { useCandidatesStore } from '../suggestedFixes/api';
 import styles from './Explorer.module.css';
 

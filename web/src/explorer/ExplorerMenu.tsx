@@ -17,11 +17,11 @@ import { newDocument } from '../documents/documentCommands';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { copyPath, deleteItem, newFolder, removeRoot, renameItem, revealItem } from './fileOperations';
 import { closeAbove, closeAll, closeBelow, closeOthers } from './tabRowActions';
-import { useExplorerScan } from './explorerScan';
+import { useExplorerScan } from '../stores/explorerScan';
 import { immediateSessionId } from '../documents/documentIds';
-import { resolveOstrelIcon, useOstrelsUi, useOstrelsUiStore, type OstrelItem } from '../ostrels/catalogue';
+import { playbookCheckOstrel, resolveOstrelIcon, useOstrelsUi, useOstrelsUiStore, type OstrelItem } from '../ostrels/catalogue';
 import { fileRunContext, reportStartFailure, startOstrel, type FileSection } from '../ostrels/run';
-import { requestCheckOfFile, playbookCheckOstrel } from '../playbookCheck/dialog/session';
+import { requestCheckOfFile } from '../playbookCheck/dialog/session';
 
 export type MenuTarget =
   | { readonly kind: 'root'; readonly root: string }

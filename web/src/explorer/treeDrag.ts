@@ -8,7 +8,7 @@
 // for 100 ms so that releasing does not also open the row.
 
 import { create } from 'zustand';
-import { isValidMove, reorderIndex, type MoveItem } from './treeRules';
+import { isValidMove, reorderIndex, type MoveItem } from '../files/treeRules';
 import { dispatchSourceDrop, dropTargetAt, markDropTarget, useSourceDragStore, type DragPayload } from '../chat/sourceDrag/sourceDrag';
 
 export const DRAG_THRESHOLD_PX = 5;

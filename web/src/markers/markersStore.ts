@@ -5,7 +5,7 @@
 import { toast } from 'sonner';
 import { registerSessionRekey } from '../documents/sessionRekey';
 import { createStore, useStore } from 'zustand';
-import type { TrafficStatus } from '../ostrels/results/types';
+import type { TrafficStatus } from '../ostrelResults/types';
 import { createResolutionContext, lowerKeepingOffsets, type ResolutionContext } from './anchoring/normalize';
 import { occurrenceAt, resolveTarget } from './anchoring/resolveTarget';
 import { createDebouncedWriter, type DebouncedWriter } from './debouncedWriter';

@@ -4,7 +4,7 @@
 
 import { installOstrelsFocusRefresh } from './catalogue';
 import { connectChat } from './chatConnection';
-import { installBackgroundMarksClearing } from './run/backgroundMarks';
+import { installBackgroundMarksClearing } from '../documents/backgroundMarks';
 
 export function installOstrels(): () => void {
   const stopRefresh = installOstrelsFocusRefresh();

@@ -18,7 +18,7 @@ import { getDocumentIdFromPath, primeDocumentIdCache, resolveDocumentId, ensureS
 import { rekeySessionData } from '../documents/sessionRekey';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { draftSnapshots } from '../ipc/api';
-import { draftAutosave } from './draftAutosave';
+import { draftAutosave } from '../documents/draftAutosave';
 import { proposedDraftFileName, savedDraftTitle } from './draftTitle';
 import { getActiveEditor } from '../stores/activeEditor';
 

@@ -11,7 +11,7 @@ import { blockInsertion } from '../editor/viewMath';
 import { inlineInsert } from '../ipc/api';
 import { errorText } from '../ipc/answer';
 import { stopWhenUnwanted } from '../ipc/stopWhenUnwanted';
-import { markCompletedIfBackground } from '../ostrels/run/backgroundMarks';
+import { markCompletedIfBackground } from '../documents/backgroundMarks';
 import { openPopups } from '../popups/popupField';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { shownEditorFor } from '../stagedEdits/handOver';

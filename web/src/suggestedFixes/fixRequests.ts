@@ -14,7 +14,7 @@ import { markersStore } from '../markers/markersStore';
 import type { Marker } from '../markers/types';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
-import { markCompletedIfBackground } from '../ostrels/run/backgroundMarks';
+import { markCompletedIfBackground } from '../documents/backgroundMarks';
 import { applyEditsToView } from '../stagedEdits/editorOperations';
 import { NAVIGATE_EVENT } from '../stagedEdits/reviewController';
 import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';

@@ -12,7 +12,7 @@ import { isVirtualPath } from '../files/fileKinds';
 import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { syncPathChange } from '../documents/documentIds';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { draftAutosave } from '../saving/draftAutosave';
+import { draftAutosave } from '../documents/draftAutosave';
 import { saveDraftAsFile } from '../saving/saveFlows';
 import { getActiveEditor } from '../stores/activeEditor';
 import {

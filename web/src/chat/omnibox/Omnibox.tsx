@@ -14,8 +14,6 @@ import { ATTACHMENT_MIMES, prepareImage } from './imagePrep';
 import { queuePreview, recallList } from './recall';
 import { CATEGORY_TITLES, findCommand, isCommandMode, itemCategory, palettePrefix, paletteItems, parseInput, shownShortcut, type PaletteItem } from './slashCommands';
 import { paletteOstrels, pickOstrel } from './paletteOstrels';
-import { cancel as cancelOstrelRun } from '../../ostrels/run/execute';
-import { useOstrelExecutionStore } from '../../ostrels/run/executionStore';
 import { useSourceDragStore, useSourceDrop, type SourceDropDetail } from '../sourceDrag/sourceDrag';
 import styles from '../Chat.module.css';
 
@@ -35,9 +33,11 @@ export interface OmniboxProps {
   readonly documentId: string | null;
   readonly disabled: boolean;
   readonly placeholder?: string;
+  /** Stops the Ostrel run of the document under way; absent while none runs. */
+  readonly stopOstrelRun?: () => void;
 }
 
-export function Omnibox({ documentId, disabled, placeholder = 'Enter message or /command...' }: OmniboxProps) {
+export function Omnibox({ documentId, disabled, placeholder = 'Enter message or /command...', stopOstrelRun }: OmniboxProps) {
   const field = useRef<HTMLTextAreaElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const selectionDragged = useSourceDragStore((state) => state.payload?.source.kind === 'selection');
@@ -48,8 +48,7 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
   const [highlight, setHighlight] = useState(0);
   const recall = useRef<{ list: string[]; index: number; draft: string } | null>(null);
   const loading = useChatStore((state) => (documentId === null ? false : state.loadingDocuments[documentId] === true));
-  const runningOstrel = useOstrelExecutionStore((state) => (documentId === null ? undefined : state.getRunningForDocument(documentId)?.id));
-  const working = loading || runningOstrel !== undefined;
+  const working = loading || stopOstrelRun !== undefined;
   const queue = useChatStore((state) => (documentId === null ? EMPTY_QUEUE : (state.queuedMessages[documentId] ?? EMPTY_QUEUE)));
   const images = useChatStore((state) => (documentId === null ? EMPTY_IMAGES : (state.pendingAttachments[documentId] ?? EMPTY_IMAGES)));
   const entries = useChatStore((state) => (documentId === null ? EMPTY_ENTRIES : (state.documents[documentId] ?? EMPTY_ENTRIES)));
@@ -187,8 +186,8 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
 
   const stop = async () => {
     if (documentId === null) return;
-    if (runningOstrel !== undefined) {
-      cancelOstrelRun(runningOstrel);
+    if (stopOstrelRun !== undefined) {
+      stopOstrelRun();
       return;
     }
     const inflight = await chat.cancelChat(documentId);

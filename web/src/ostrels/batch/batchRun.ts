@@ -11,7 +11,7 @@ import { currentAccessToken } from '../../auth/api';
 import { useOstrelsUiStore } from '../catalogue';
 import { isActionRequired, LLMError } from '../models/llmError';
 import { currentMode } from '../models/modelRequest';
-import { applyMissingClausesMode, missingClausesMode, parseOstrelOutput, PlaybookEnvelopeError, tagPlaybookMode, type OstrelResult } from '../results';
+import { applyMissingClausesMode, missingClausesMode, parseOstrelOutput, PlaybookEnvelopeError, tagPlaybookMode, type OstrelResult } from '../../ostrelResults';
 import type { OstrelItem } from '../catalogue';
 import { CLOUD_AUTH_MESSAGE, OstrelExecutionError } from '../run/executionError';
 import { useOstrelExecutionStore } from '../run/executionStore';

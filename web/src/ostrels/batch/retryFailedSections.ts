@@ -8,7 +8,7 @@ import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
 import { currentAccessToken } from '../../auth/api';
 import { useOstrelsUiStore } from '../catalogue';
-import { messageTypeToOutputType } from '../results';
+import { messageTypeToOutputType } from '../../ostrelResults';
 import { currentMode } from '../models/modelRequest';
 import { showResult } from '../run/progressCard';
 import { keptToken, parseMerged } from './batchRun';

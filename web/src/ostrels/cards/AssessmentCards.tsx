@@ -8,13 +8,12 @@ import { annotationBadge, counted, trafficLightBadge } from './cardRules';
 import { CardFrame, CardHeader } from './CardParts';
 import { firstResolved, setHighlightsActive, useResolvedCount } from './highlights';
 import { recipeName, type ResultCardProps } from './cardProps';
-import { colorName, normalizeColor, useOstrelsUiStore } from '../catalogue';
+import { colorName, normalizeColor, playbookCheckOstrel, useOstrelsUiStore } from '../catalogue';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { immediateSessionId } from '../../documents/documentIds';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { getActiveEditor } from '../../stores/activeEditor';
 import { usePlaybookRunRequestStore } from '../run';
-import { playbookCheckOstrel } from '../../playbookCheck/dialog/session';
 import styles from './Cards.module.css';
 
 export const CHECK_AGAINST_PLAYBOOK = 'Check against a playbook';

@@ -274,6 +274,12 @@ export function createOstrelsUiStore() {
 
 export const useOstrelsUiStore = createOstrelsUiStore();
 
+/** The Ostrel that runs playbook checks: "playbook-check", else the first with playbook verdicts. */
+export function playbookCheckOstrel(): OstrelItem | null {
+  const recipes = useOstrelsUiStore.getState().ostrels;
+  return recipes.get('playbook-check') ?? [...recipes.values()].find((recipe) => recipe.output.type === 'playbook_verdicts') ?? null;
+}
+
 // The chat names and draws the recipes of its cards from the catalogue.
 setOstrelLookup((id) => {
   const recipe = useOstrelsUiStore.getState().ostrels.get(id);

@@ -11,7 +11,7 @@ import type { ExecutionRequest } from './executionRequest';
 import { decideStart, NO_ESTIMATE_MESSAGE } from './startFlow';
 import { useOstrelExecutionStore, KEPT_FINISHED_RUNS, type ExecutionRecord } from './executionStore';
 import { insertPosition, resultMarkdown } from './insertion';
-import { useBackgroundMarksStore } from './backgroundMarks';
+import { useBackgroundMarksStore } from '../../documents/backgroundMarks';
 import type { ExecutionContext } from './runOstrel';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));

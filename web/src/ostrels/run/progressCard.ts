@@ -5,7 +5,7 @@ import { chat } from '../../chat/chatStore';
 import { deactivateOtherAssessments } from '../../chat/toolProcessing';
 import type { ChatEntry, NewChatEntry } from '../../chat/types';
 import { carryOverDecisions, markersFromMessage, markersStore, snapResultTargets, type MarkerMessage } from '../../markers';
-import { resultToMessage, type OstrelResult } from '../results';
+import { resultToMessage, type OstrelResult } from '../../ostrelResults';
 import { resolveOstrelIcon, type OstrelItem } from '../catalogue';
 import { OstrelExecutionError } from './executionError';
 import type { ExecutionContext } from './runOstrel';

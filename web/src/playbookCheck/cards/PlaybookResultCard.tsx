@@ -11,12 +11,11 @@ import { jumpToMarker } from '../../markers/useJumpToMarker';
 import { usePlaybookUiStore } from '../../markers/playbookUiStore';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { getActiveEditor } from '../../stores/activeEditor';
-import { useOstrelsUiStore } from '../../ostrels/catalogue';
+import { playbookCheckOstrel, useOstrelsUiStore } from '../../ostrels/catalogue';
 import { usePlaybookRunRequestStore } from '../../ostrels/run';
 import { CardFrame, CardHeader } from '../../ostrels/cards/CardParts';
 import { setHighlightsActive } from '../../ostrels/cards/highlights';
 import cardStyles from '../../ostrels/cards/Cards.module.css';
-import { playbookCheckOstrel } from '../dialog/session';
 import {
   acceptForContract,
   createPlaybookReport,

@@ -8,7 +8,7 @@ import type { TextRange } from '../../markers/types';
 import { scrollTarget } from '../../stores/scrollTargets';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { getActiveEditor } from '../../stores/activeEditor';
-import type { VerdictEvidence } from '../../ostrels/results/types';
+import type { VerdictEvidence } from '../../ostrelResults/types';
 
 export const QUOTE_GONE = 'This quote is no longer in the document.';
 

@@ -9,7 +9,7 @@ import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { ensureSessionDocumentId, immediateSessionId } from '../../documents/documentIds';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { useOpenFilesStore } from '../../stores/openFilesStore';
-import { useOstrelsUiStore, type OstrelItem, type VariableDefinition } from '../../ostrels/catalogue';
+import { playbookCheckOstrel, useOstrelsUiStore, type OstrelItem, type VariableDefinition } from '../../ostrels/catalogue';
 import { usePlaybookUiStore } from '../../markers/playbookUiStore';
 import { buildExecutionContext, execute, postBlockerCard, usePlaybookRunRequestStore, type ExecutionEstimate, type PlaybookRunRequest, type DerivedFrom } from '../../ostrels/run';
 import { invokeFailure, utf8Length } from '../../ostrels/run/startFlow';
@@ -37,12 +37,6 @@ export interface DialogSession {
 export const usePlaybookDialogStore = create<{ session: DialogSession | null }>()(() => ({ session: null }));
 
 export const closeDialog = (): void => usePlaybookDialogStore.setState({ session: null });
-
-/** The Ostrel that runs playbook checks: "playbook-check", else the first with playbook verdicts. */
-export function playbookCheckOstrel(): OstrelItem | null {
-  const recipes = useOstrelsUiStore.getState().ostrels;
-  return recipes.get('playbook-check') ?? [...recipes.values()].find((recipe) => recipe.output.type === 'playbook_verdicts') ?? null;
-}
 
 interface ActiveDocument {
   readonly documentId: string;

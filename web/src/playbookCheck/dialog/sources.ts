@@ -5,7 +5,7 @@
 import { toast } from 'sonner';
 import { documentTemplates, localEngine, ostrels as ostrelsApi } from '../../ipc/api';
 import { scanFilesForRoot } from '../../ipc/files';
-import { filesFromAnswer } from '../../explorer/fileTree';
+import { filesFromAnswer } from '../../files/fileTree';
 import { useWorkspaceRootsStore } from '../../stores/workspaceRootsStore';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { openSettings } from '../../stores/openSettings';

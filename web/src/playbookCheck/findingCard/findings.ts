@@ -13,7 +13,7 @@ import { setFindingLookup } from '../../suggestedFixes/api';
 import { hidePopup, isPopupOpen, showPopup } from '../../popups/popupField';
 import { elementAnchor } from '../../popups/elementAnchor';
 import { widgetMarkerElement } from '../../markers/display/widgetMarkers';
-import type { VerdictEvidence, VerdictPosition } from '../../ostrels/results/types';
+import type { VerdictEvidence, VerdictPosition } from '../../ostrelResults/types';
 import { currentFocusSeq, markOpened, useFindingFocusStore } from '../highlights/findingFocusStore';
 
 export const FINDING_CARD_ID = 'finding-card';

@@ -4,7 +4,7 @@
 
 import { inFindingOrder } from '../../markers/display/displayRecords';
 import { isDocumentLevel, STATUS_COLORS, type Marker } from '../../markers/types';
-import type { TrafficStatus } from '../../ostrels/results/types';
+import type { TrafficStatus } from '../../ostrelResults/types';
 import { ANNOTATION_COLORS } from '../../ostrels/catalogue/annotationColors';
 
 export interface OverviewGroup {

@@ -3,8 +3,8 @@
 // document's playbook exceptions.
 
 import { normalizeText } from '../../markers/anchoring/normalize';
-import type { PlaybookMessageData } from '../../ostrels/results/resultMessage';
-import type { EvidenceVerdict, VerdictEvidence, VerdictPosition } from '../../ostrels/results/types';
+import type { PlaybookMessageData } from '../../ostrelResults/resultMessage';
+import type { EvidenceVerdict, VerdictEvidence, VerdictPosition } from '../../ostrelResults/types';
 
 export type PositionVerdict = EvidenceVerdict | 'missing' | 'not_present' | 'unverified' | 'not_checked';
 

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBackend } from '../ipc/testing';
-import { chatStore } from './chatStore';
+import { chatStore } from '../chat/chatStore';
 import { showDocumentChat } from './showChat';
-import type { ChatEntry } from './types';
+import type { ChatEntry } from '../chat/types';
 
 const entry = (documentId: string, messageType: ChatEntry['messageType']): ChatEntry => ({
   id: `${documentId}-${messageType}`,

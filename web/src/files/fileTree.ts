@@ -3,8 +3,8 @@
 // folder, every level sorted. Paths compare exactly and only "/" separates folders: a backslash is an
 // ordinary character of a file name on this system.
 
-import { isDocumentPath, isPlaybookPath, lastSegment } from '../files/fileKinds';
-import { isPathUnderRoot, pathRelativeToRoot } from '../files/roots';
+import { isDocumentPath, isPlaybookPath, lastSegment } from './fileKinds';
+import { isPathUnderRoot, pathRelativeToRoot } from './roots';
 
 export type IndexStatus = 'not-indexed' | 'pending' | 'indexed' | 'embedded' | 'error';
 

@@ -1,7 +1,7 @@
 // The Explorer's rules for names, moves and reordering, kept apart from the views.
 
-import { lastSegment } from '../files/fileKinds';
-import { isPathUnderRoot, parentFolder } from '../files/roots';
+import { lastSegment } from './fileKinds';
+import { isPathUnderRoot, parentFolder } from './roots';
 
 export const MAX_FOLDER_NAME_LENGTH = 255;
 

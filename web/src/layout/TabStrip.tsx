@@ -8,7 +8,7 @@ import { requestCloseTab } from '../saving/closeFlows';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
-import { tabLabel } from './tabLabels';
+import { tabLabel } from '../documents/tabLabels';
 import styles from './TabStrip.module.css';
 
 export function TabStrip() {

@@ -1,8 +1,8 @@
-// The scans behind the Explorer: the roots, each root's files and folders, the source pairs of the
-// expanded folders, and whether indexing is on. A rescan reads the roots again and scans every root
-// concurrently; a root whose scan fails stays listed with empty lists and is marked unavailable (one
-// warning per root that newly became unavailable, not one per rescan). When rescans overlap, only
-// the newest one's answer is kept.
+// The scans of the workspace that the Explorer shows and global search and the file pickers read:
+// the roots, each root's files and folders, the source pairs of the expanded folders, and whether
+// indexing is on. A rescan reads the roots again and scans every root concurrently; a root whose scan
+// fails stays listed with empty lists and is marked unavailable (one warning per root that newly
+// became unavailable, not one per rescan). When rescans overlap, only the newest one's answer is kept.
 
 import { create } from 'zustand';
 import { toast } from 'sonner';
@@ -11,10 +11,10 @@ import { checkPathsAreDirectories, listSourcePairs, scanDirectoriesForRoot, scan
 import { listen } from '../ipc/client';
 import type { Unlisten } from '../ipc/events';
 import type { WorkspaceRoot } from '../ipc/types';
-import { useDocumentsStore } from '../stores/documentsStore';
-import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
-import { filesFromAnswer, foldersFromAnswer, sourcePairsFromAnswer, type RootScan } from './fileTree';
-import { rootName } from './treeRules';
+import { useDocumentsStore } from './documentsStore';
+import { useWorkspaceRootsStore } from './workspaceRootsStore';
+import { filesFromAnswer, foldersFromAnswer, sourcePairsFromAnswer, type RootScan } from '../files/fileTree';
+import { rootName } from '../files/treeRules';
 
 export const FS_CHANGES_SETTLE_MS = 500;
 

@@ -2,8 +2,8 @@
 // the mark on the document's row and clears it when the user opens the document.
 
 import { create } from 'zustand';
-import { immediateSessionId } from '../../documents/documentIds';
-import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
+import { immediateSessionId } from './documentIds';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 
 export const useBackgroundMarksStore = create<{ completed: Readonly<Record<string, true>> }>()(() => ({ completed: {} }));
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
-import { primeDocumentIdCache, resetDocumentIds } from '../../documents/documentIds';
+import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
+import { primeDocumentIdCache, resetDocumentIds } from './documentIds';
 import { installBackgroundMarksClearing, markCompletedIfBackground, useBackgroundMarksStore } from './backgroundMarks';
 
 const marked = () => Object.keys(useBackgroundMarksStore.getState().completed).sort();

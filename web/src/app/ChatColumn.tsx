@@ -1,22 +1,26 @@
-// The right-hand column: the selected document's chat above the omnibox. It keeps the chat target
-// in step with the selected tab and shows that document's chat.
+// The right-hand column: the selected document's chat, its playbook highlights and quick actions
+// above the omnibox. It keeps the chat target in step with the selected tab, shows that document's
+// chat, and lets the omnibox's Stop cancel the document's Ostrel run.
 
 import { useEffect } from 'react';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { tabLabel } from '../documents/tabLabels';
 import { isDocumentPath, isVirtualPath } from '../files/fileKinds';
-import { ChatPanel } from './ChatPanel';
-import { useChatTarget } from './chatTarget';
-import { Omnibox } from './omnibox/Omnibox';
+import { ChatPanel, EmptyChatPanel } from '../chat/ChatPanel';
+import { useChatTarget } from '../chat/chatTarget';
+import { Omnibox } from '../chat/omnibox/Omnibox';
 import { QuickActionsBar } from '../ostrels/quickActions';
+import { cancel as cancelOstrelRun } from '../ostrels/run/execute';
+import { useOstrelExecutionStore } from '../ostrels/run/executionStore';
 import { showDocumentChat } from './showChat';
 import { HighlightsRow } from '../playbookCheck/highlights/PlaybookPill';
-import styles from './Chat.module.css';
+import styles from './ChatColumn.module.css';
 
 export function ChatColumn({ documentId }: { readonly documentId: string | null }) {
   const path = useDocumentsStore((state) => state.selectedPath);
   const title = path === null ? null : tabLabel(path);
+  const runningOstrel = useOstrelExecutionStore((state) => (documentId === null ? undefined : state.getRunningForDocument(documentId)?.id));
 
   useEffect(() => {
     useChatTarget.getState().set({ path, documentId, title });
@@ -32,10 +36,15 @@ export function ChatColumn({ documentId }: { readonly documentId: string | null 
   const manual = path?.startsWith('docs://') === true;
   return (
     <div className={styles.column} data-testid="chat-column">
-      {documentId !== null && title !== null ? <ChatPanel documentId={documentId} title={title} editorDocumentId={documentId} /> : <div className={styles.panel} />}
+      {documentId !== null && title !== null ? <ChatPanel documentId={documentId} title={title} editorDocumentId={documentId} /> : <EmptyChatPanel />}
       {documentId !== null && isDocument && !manual && <HighlightsRow documentId={documentId} />}
       {documentId !== null && isDocument && !manual && <QuickActionsBar documentId={documentId} />}
-      <Omnibox documentId={documentId} disabled={path === null || manual} placeholder={isDocument ? 'Ask about this document or type /command...' : 'Type /command...'} />
+      <Omnibox
+        documentId={documentId}
+        disabled={path === null || manual}
+        placeholder={isDocument ? 'Ask about this document or type /command...' : 'Type /command...'}
+        {...(runningOstrel !== undefined ? { stopOstrelRun: () => cancelOstrelRun(runningOstrel) } : {})}
+      />
     </div>
   );
 }

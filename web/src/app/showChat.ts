@@ -5,8 +5,8 @@
 import { markersStore, markersFromMessage, type MarkerMessage } from '../markers';
 import { isVirtualPath } from '../files/fileKinds';
 import { readExceptions } from '../playbookCheck/results/exceptionsStore';
-import { chat } from './chatStore';
-import { MARKER_ENTRY_TYPES, type ChatEntry } from './types';
+import { chat } from '../chat/chatStore';
+import { MARKER_ENTRY_TYPES, type ChatEntry } from '../chat/types';
 
 /** `path` is the file shown for the document, when it is one. */
 export async function showDocumentChat(documentId: string, docText: string | null, path: string | null = null): Promise<void> {

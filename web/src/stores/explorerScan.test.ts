@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setIpcClient } from '../ipc/client';
 import { installFakeBackend } from '../ipc/testing';
-import { useDocumentsStore } from '../stores/documentsStore';
+import { useDocumentsStore } from './documentsStore';
 import { FS_CHANGES_SETTLE_MS, followWorkspaceChanges, useExplorerScan } from './explorerScan';
 
 const modified = (path: string) => ({ change_type: 'modified', path });

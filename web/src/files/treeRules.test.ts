@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { caretSection, cleanFolderName, isValidMove, moveInList, movedPath, outsideWorkspaceMessage, pathAfterMove, reorderIndex, rootName } from './treeRules';
-import { renameNameError } from '../files/pathHelpers';
-import { semanticMarkerTitle } from './indexBadges';
-import { createExplorerStateStore, EXPLORER_STATE_KEY } from './explorerStateStore';
+import { renameNameError } from './pathHelpers';
+import { semanticMarkerTitle } from '../explorer/indexBadges';
+import { createExplorerStateStore, EXPLORER_STATE_KEY } from '../explorer/explorerStateStore';
 
 describe('folder names', () => {
   it.each([

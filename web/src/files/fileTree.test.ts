@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ancestorFolders, buildRootTree, directFileCount, indexStatusFor, sourcePairsFromAnswer, type IndexContext, type TreeNode } from './fileTree';
-import { flattenTree, rowIndent, rowIndexAt, rowOffsets } from './explorerRows';
+import { flattenTree, rowIndent, rowIndexAt, rowOffsets } from '../explorer/explorerRows';
 
 const ROOT = '/home/ada/notes';
 const noIndex: IndexContext = { indexingEnabled: false, rootIndexing: false, rows: new Map() };
