@@ -5,16 +5,12 @@
 import { useEffect } from 'react';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
-import { tabLabel } from '../documents/tabLabels';
+import { tabLabel } from '../documents/api';
 import { isDocumentPath, isVirtualPath } from '../files/fileKinds';
-import { ChatPanel, EmptyChatPanel } from '../chat/ChatPanel';
-import { useChatTarget } from '../chat/chatTarget';
-import { Omnibox } from '../chat/omnibox/Omnibox';
-import { QuickActionsBar } from '../ostrels/quickActions';
-import { cancel as cancelOstrelRun } from '../ostrels/run/execute';
-import { useOstrelExecutionStore } from '../ostrels/run/executionStore';
+import { ChatPanel, EmptyChatPanel, useChatTarget, Omnibox } from '../chat/api';
+import { cancelOstrelRun, QuickActionsBar, useOstrelExecutionStore } from '../ostrels/api';
 import { showDocumentChat } from './showChat';
-import { HighlightsRow } from '../playbookCheck/highlights/PlaybookPill';
+import { HighlightsRow } from '../playbookCheck/api';
 import styles from './ChatColumn.module.css';
 
 export function ChatColumn({ documentId }: { readonly documentId: string | null }) {

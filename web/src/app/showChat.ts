@@ -2,11 +2,10 @@
 // on, the markers of the switched-on results are placed again, and a chat holding a playbook result
 // reads the file's playbook exceptions again (they live in the file and may have changed meanwhile).
 
-import { markersStore, markersFromMessage, type MarkerMessage } from '../markers';
+import { markersStore, markersFromMessage, type MarkerMessage } from '../markers/api';
 import { isVirtualPath } from '../files/fileKinds';
-import { readExceptions } from '../playbookCheck/results/exceptionsStore';
-import { chat } from '../chat/chatStore';
-import { MARKER_ENTRY_TYPES, type ChatEntry } from '../chat/types';
+import { readExceptions } from '../playbookCheck/api';
+import { chat, MARKER_ENTRY_TYPES, type ChatEntry } from '../chat/api';
 
 /** `path` is the file shown for the document, when it is one. */
 export async function showDocumentChat(documentId: string, docText: string | null, path: string | null = null): Promise<void> {

@@ -19,7 +19,7 @@ import {
 import { llm } from '../ipc/api';
 import { commands } from '../ipc/commands';
 import { errorText } from '../ipc/answer';
-import { markersStore } from '../markers';
+import { markersStore } from '../markers/api';
 import { newId } from './ids';
 import { fromRecord, toRecord } from './wire';
 import {

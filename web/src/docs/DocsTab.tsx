@@ -2,7 +2,7 @@
 
 import { useEffect, useState } from 'react';
 import { Icon } from '../components/Icon';
-import { newDocument } from '../documents/documentCommands';
+import { newDocument } from '../documents/api';
 import { openSettings } from '../stores/openSettings';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';

@@ -1,7 +1,7 @@
 // The one way every caller opens the manual: an article (at a heading) in its own tab, or the
 // manual's first tab, which the help command also closes again.
 
-import { requestCloseTab } from '../saving/closeFlows';
+import { requestCloseTab } from '../saving/api';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useDocsStore } from './docsStore';

@@ -14,10 +14,10 @@ import { SETTINGS_PATH, useOpenFilesStore } from '../stores/openFilesStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useVirtualDocumentsStore, virtualLabel } from '../stores/virtualDocumentsStore';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
-import { openAsPreview } from '../documents/tabClose';
+import { openAsPreview } from '../documents/api';
 import { scrollTarget } from '../stores/scrollTargets';
 import { useUserContextStore } from '../stores/userContextStore';
-import { requestCloseTab } from '../saving/closeFlows';
+import { requestCloseTab } from '../saving/api';
 import { followWorkspaceChanges, useExplorerScan } from '../stores/explorerScan';
 import { useExplorerStateStore } from './explorerStateStore';
 import { OPEN_SECTION, RECENT_SECTION, rootSectionKey, useExplorerUi, type OutlineEntry } from './explorerUiStore';
@@ -29,8 +29,7 @@ import { addFolder, moveItem, reorderRoots, toggleRootIndexing } from './fileOpe
 import { beginPress, isClickSuppressed, useTreeDrag } from './treeDrag';
 import { caretSection, formatDate, moveInList, rootName } from '../files/treeRules';
 import { semanticMarkerTitle } from './indexBadges';
-import { GlobalSearchBox, GlobalSearchResults } from '../search/GlobalSearch';
-import { useGlobalSearchStore } from '../search/globalSearchStore';
+import { GlobalSearchBox, GlobalSearchResults, useGlobalSearchStore } from '../search/api';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import styles from './Explorer.module.css';
 

@@ -9,7 +9,7 @@
 
 import { create } from 'zustand';
 import { isValidMove, reorderIndex, type MoveItem } from '../files/treeRules';
-import { dispatchSourceDrop, dropTargetAt, markDropTarget, useSourceDragStore, type DragPayload } from '../chat/sourceDrag/sourceDrag';
+import { dispatchSourceDrop, dropTargetAt, markDropTarget, useSourceDragStore, type DragPayload } from '../chat/api';
 
 export const DRAG_THRESHOLD_PX = 5;
 export const CLICK_SUPPRESS_MS = 100;

@@ -4,11 +4,11 @@
 
 import { useDocumentsStore } from '../stores/documentsStore';
 import { getFilePathTooltip } from '../files/pathHelpers';
-import { requestCloseTab } from '../saving/closeFlows';
+import { requestCloseTab } from '../saving/api';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
-import { tabLabel } from '../documents/tabLabels';
+import { tabLabel } from '../documents/api';
 import styles from './TabStrip.module.css';
 
 export function TabStrip() {

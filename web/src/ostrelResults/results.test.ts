@@ -15,7 +15,7 @@ import {
   TRAFFIC_LIGHT_UNREADABLE,
   type OstrelResult,
   type TrafficLightResult,
-} from './index';
+} from './api';
 
 beforeEach(() => {
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);

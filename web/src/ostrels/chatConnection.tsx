@@ -2,9 +2,7 @@
 // and the cards of Ostrel results in its list.
 
 import { useRef } from 'react';
-import { setPaletteOstrels } from '../chat/omnibox/paletteOstrels';
-import { setResultCardRenderer, type EntryHandlers } from '../chat/views/EntryView';
-import type { ChatEntry, ChatMessageType } from '../chat/types';
+import { setPaletteOstrels, setResultCardRenderer, type EntryHandlers, type ChatEntry, type ChatMessageType } from '../chat/api';
 import { useUserContextStore } from '../stores/userContextStore';
 import { isRunnable, useOstrelsUiStore, type OstrelItem } from './catalogue';
 import { runOstrelCommand } from './run';

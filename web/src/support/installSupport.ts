@@ -1,8 +1,8 @@
 // Connects the support form to the chat's /feedback command and to the "Report" of a failed import;
 // the answer disconnects it.
 
-import { registerSlashCommand } from '../chat/omnibox/runCommand';
-import { setImportErrorReport } from '../conversion/conversionServices';
+import { registerSlashCommand } from '../chat/api';
+import { setImportErrorReport } from '../conversion/api';
 import { openSupportForm } from './openSupportForm';
 import { makeContext } from './supportContext';
 

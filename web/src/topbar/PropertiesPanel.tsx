@@ -10,10 +10,9 @@ import { renameFile } from '../ipc/files';
 import { buildRenameTarget, buildVirtualSaveName, getFileBasename } from '../files/pathHelpers';
 import { isVirtualPath } from '../files/fileKinds';
 import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
-import { syncPathChange } from '../documents/documentIds';
+import { syncPathChange, draftAutosave } from '../documents/api';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { draftAutosave } from '../documents/draftAutosave';
-import { saveDraftAsFile } from '../saving/saveFlows';
+import { saveDraftAsFile } from '../saving/api';
 import { getActiveEditor } from '../stores/activeEditor';
 import {
   addTag,
@@ -26,7 +25,7 @@ import {
   propertyKeyError,
   type DocumentProperty,
 } from './propertyRules';
-import { refreshExceptionsForPath, useExceptionsForPath, type ExceptionsState, type PlaybookException } from '../playbookCheck/results/exceptionsStore';
+import { refreshExceptionsForPath, useExceptionsForPath, type ExceptionsState, type PlaybookException } from '../playbookCheck/api';
 import styles from './TopBar.module.css';
 import { aBoolean, aString, listOf, nullable, readAnswer, shaped } from '../ipc/answerReader';
 

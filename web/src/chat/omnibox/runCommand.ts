@@ -4,9 +4,8 @@
 
 import { EditorView } from '@codemirror/view';
 import { openSearchPanel } from '@codemirror/search';
-import { newDocument } from '../../documents/documentCommands';
-import { saveActive } from '../../saving/saveCommands';
-import { openDocumentFlow } from '../../documents/openDocument';
+import { newDocument, openDocumentFlow } from '../../documents/api';
+import { saveActive } from '../../saving/api';
 import { openSettings } from '../../stores/openSettings';
 import { SLASH_COMMANDS, type SlashCommand } from './slashCommands';
 

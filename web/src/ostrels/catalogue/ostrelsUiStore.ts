@@ -9,7 +9,7 @@
 import { create } from 'zustand';
 import { ostrels as ostrelsApi, ostrelsUi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
-import { setOstrelLookup } from '../../chat/ostrelLookup';
+import { setOstrelLookup } from '../../chat/api';
 import { resolveOstrelIcon } from './icons';
 import type { OstrelItem, OstrelsUiSettings, PlacementName, PlacementSettings } from './types';
 import { PLACEMENT_NAMES } from './types';

@@ -4,7 +4,7 @@ import { setIpcClient } from '../../ipc/client';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { useLegalStore } from '../../firstRun/legalStore';
 import { chat } from '../../chat/chatStore';
-import { stagedEditsStore } from '../../stagedEdits';
+import { stagedEditsStore } from '../../stagedEdits/api';
 import { useOstrelsUiStore, type OstrelItem } from '../catalogue';
 import { execute, cancel, EMPTY_SELECTION_RESULT, LEGAL_UNREAD } from './execute';
 import type { ExecutionRequest } from './executionRequest';

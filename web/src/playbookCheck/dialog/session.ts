@@ -6,13 +6,11 @@ import { toast } from 'sonner';
 import { create } from 'zustand';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
-import { ensureSessionDocumentId, immediateSessionId } from '../../documents/documentIds';
+import { ensureSessionDocumentId, immediateSessionId } from '../../documents/api';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { useOpenFilesStore } from '../../stores/openFilesStore';
-import { playbookCheckOstrel, useOstrelsUiStore, type OstrelItem, type VariableDefinition } from '../../ostrels/catalogue';
-import { usePlaybookUiStore } from '../../markers/playbookUiStore';
-import { buildExecutionContext, execute, postBlockerCard, usePlaybookRunRequestStore, type ExecutionEstimate, type PlaybookRunRequest, type DerivedFrom } from '../../ostrels/run';
-import { invokeFailure, utf8Length } from '../../ostrels/run/startFlow';
+import { playbookCheckOstrel, useOstrelsUiStore, type OstrelItem, type VariableDefinition, buildExecutionContext, execute, postBlockerCard, usePlaybookRunRequestStore, type ExecutionEstimate, type PlaybookRunRequest, type DerivedFrom, invokeFailure, utf8Length } from '../../ostrels/api';
+import { usePlaybookUiStore } from '../../markers/api';
 import { optional, readAnswer, shaped } from '../../ipc/answerReader';
 
 export const OPEN_AND_RUN = 'Open the document and run Playbook Check from there.';

@@ -12,3 +12,6 @@ export { findFirst, mutationChange, resolveMutations } from './resolveMutations'
 export { createStagedEditsStore, editOverlaps, isEditCurrent, stagedEditsStore, useStagedEditsStore, type StagedEditsState, type StagedEditsStore } from './stagedEditsStore';
 export { applyEditsToView, applyMutations, clearStagedEdits, scrollToCentre, setStagedEdits, stagedEditDecorations, stagedEditsDisplay } from './editorOperations';
 export { editorShowsDocument, handOverMutations, showEditor, shownEditorFor, type StagedListener } from './handOver';
+export { keepBoundingBreaks } from './boundingBreaks';
+export { NAVIGATE_EVENT, REVIEW_BAR_ID, stagedEditsReview } from './reviewController';
+export { StagedEditsBar } from './StagedEditsBar';

@@ -1,3 +1,5 @@
+// What the rest of the page uses of ostrelResults/: other folders import it from here only.
+
 export * from './types';
 export { parseOstrelOutput, TRAFFIC_LIGHT_CUT_OFF, TRAFFIC_LIGHT_UNREADABLE, ANNOTATIONS_CUT_OFF, ANNOTATIONS_UNREADABLE } from './parseOutput';
 export { PlaybookEnvelopeError } from './playbookEnvelope';
