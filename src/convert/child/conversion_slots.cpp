@@ -1,4 +1,4 @@
-#include "convert/dispatch/conversion_slots.hpp"
+#include "convert/child/conversion_slots.hpp"
 
 #include <sched.h>
 
