@@ -3,6 +3,14 @@
 
 import { Menu } from '../components/Menu';
 
+/** An item's click handler that closes the menu and then does the item's action. */
+function closingFirst(close: () => void) {
+  return (action: () => void) => () => {
+    close();
+    action();
+  };
+}
+
 export interface ColumnMenuProps {
   readonly column: number;
   readonly columns: number;
@@ -16,10 +24,7 @@ export interface ColumnMenuProps {
 }
 
 export function ColumnMenuItems({ column, columns, hasHeaderRow, close, onRename, onToggleHeader, onInsert, onMove, onDelete }: ColumnMenuProps) {
-  const run = (action: () => void) => () => {
-    close();
-    action();
-  };
+  const run = closingFirst(close);
   return (
     <>
       {hasHeaderRow && <Menu.Item onClick={run(onRename)}>Rename…</Menu.Item>}
@@ -46,10 +51,7 @@ export interface RowMenuProps {
 }
 
 export function RowMenuItems({ row, rows, close, onInsert, onMove, onDelete }: RowMenuProps) {
-  const run = (action: () => void) => () => {
-    close();
-    action();
-  };
+  const run = closingFirst(close);
   return (
     <>
       <Menu.Item onClick={run(() => onInsert(row))}>Insert row above</Menu.Item>
@@ -64,10 +66,7 @@ export function RowMenuItems({ row, rows, close, onInsert, onMove, onDelete }: R
 }
 
 export function CellMenuItems({ row, rows, close, onInsert, onDelete }: Omit<RowMenuProps, 'onMove'>) {
-  const run = (action: () => void) => () => {
-    close();
-    action();
-  };
+  const run = closingFirst(close);
   return (
     <>
       <Menu.Item onClick={run(() => onInsert(row))}>Insert row above</Menu.Item>
