@@ -33,7 +33,7 @@
 #include "updater/package_install.hpp"
 #include "convert/child/child_conversion.hpp"
 #include "convert/child/conversion_child.hpp"
-#include "convert/dispatch/conversion_slots.hpp"
+#include "convert/child/conversion_slots.hpp"
 #include "app/setup_app.hpp"
 #include "app/shell_context.hpp"
 #include "shell/embedded_script_hashes.hpp"

@@ -172,16 +172,10 @@ bool index_lags_behind(const ChatTurnServices& services, const ChatTurnDocument&
     return !*same;
 }
 
-} // namespace
 
-Result<TurnState> set_up_chat_turn(const ChatTurnServices& services, const ChatTurnDocument& document,
-                                   const ChatTurnInput& input)
+// 1–5. The model and the tools offered to it: all that the flags allow, when the model calls tools.
+void choose_model_and_tools(const ChatTurnServices& services, const ChatTurnInput& input, TurnState& state)
 {
-    TurnState state;
-    const bool is_cloud = services.provider_type == ProviderType::Cloud;
-    state.markers.is_cloud = is_cloud;
-
-    // 1–3. Tools, models folder, model, tool flags.
     state.all_tools = chat_tools::build_chat_tools();
     std::optional<std::filesystem::path> models_folder;
     if (auto folder = engine::models_dir(services.app))
@@ -192,11 +186,10 @@ Result<TurnState> set_up_chat_turn(const ChatTurnServices& services, const ChatT
     if (services.ostrel_registry)
         if (auto listed = services.ostrel_registry->list_registry_ostrels())
             state.tool_flags.ostrels_available = !listed->empty();
-    state.tool_flags.cloud = is_cloud;
+    state.tool_flags.cloud = state.is_cloud();
     state.tool_flags.schema_variant = chat_tools::tool_complexity_for_model(services.provider->name(), state.resolved_model);
     state.offered_tools = chat_context::select_chat_tools(state.all_tools, state.tool_flags);
 
-    // 4–5. Tool support.
     state.model_tools = services.provider->supports_tools(state.resolved_model, {});
     if (state.model_tools) {
         for (const auto& tool : state.offered_tools)
@@ -207,8 +200,12 @@ Result<TurnState> set_up_chat_turn(const ChatTurnServices& services, const ChatT
     logger()->info("[Chat] Resolved {} tools (embeddings={}, ostrels={}, complexity={}, model_tools={})",
                    state.request_tools.size(), state.tool_flags.embeddings_ready, state.tool_flags.ostrels_available,
                    chat_tools::complexity_name(state.tool_flags.schema_variant), state.model_tools);
+}
 
-    // 6–8. The system prompt.
+// 6–8. The system prompt: the document chat's, with the Ostrels and tools on offer, and the
+// grounding of a model without tools.
+Result<std::string> base_system_prompt(const ChatTurnServices& services, const ChatTurnInput& input, const TurnState& state)
+{
     std::string ostrels_block(chat_context::kNoOstrelsBlock);
     if (services.ostrel_registry)
         if (std::string rendered = chat_context::render_available_ostrels(*services.ostrel_registry); !rendered.empty())
@@ -225,11 +222,13 @@ Result<TurnState> set_up_chat_turn(const ChatTurnServices& services, const ChatT
             logger()->warn("[Chat] Non-tool grounding prompt unavailable: {}", grounding.error().message());
     }
     logger()->info("[Chat] Memory block: {}", memory_block_record(input.memory_block));
+    return base_prompt;
+}
 
-    // 10–11. The prompt pipeline.
-    if (!is_cloud)
-        if (auto handle = chat_engine(services.app))
-            state.running_context = handle->running_context_size();
+// 10. What the prompt pipeline is given besides the history and the message.
+chat_context::ChatPromptInput prompt_input_of(const ChatTurnServices& services, const ChatTurnDocument& document,
+                                              const ChatTurnInput& input, const TurnState& state, std::string base_prompt)
+{
     chat_context::ChatPromptInput prompt_input;
     prompt_input.base_system_prompt = std::move(base_prompt);
     prompt_input.title = document.title;
@@ -250,9 +249,12 @@ Result<TurnState> set_up_chat_turn(const ChatTurnServices& services, const ChatT
     prompt_input.word_count = count_words(document.content);
     prompt_input.semantic_search_available = state.tool_flags.embeddings_ready;
     prompt_input.small_tier = state.tool_flags.schema_variant == chat_tools::ToolComplexity::Simplified;
+    return prompt_input;
+}
 
-    chat_context::ChatPrompt prompt = chat_context::build_chat_prompt(
-        services.provider_type, input.model, state.running_context, prompt_input, input.history, input.message);
+// 11. The prompt in the turn's state: the system text and its cache blocks, the messages, the zones.
+void take_prompt(chat_context::ChatPrompt& prompt, TurnState& state)
+{
     state.system = std::move(prompt.system_text);
     if (!prompt.system_blocks.empty())
         state.system_blocks = std::move(prompt.system_blocks);
@@ -261,35 +263,45 @@ Result<TurnState> set_up_chat_turn(const ChatTurnServices& services, const ChatT
     state.zones = prompt.stats;
     if (!state.messages.empty())
         state.markers.turn_start = state.messages.size() - 1;
+}
 
-    // 12. What the dropped messages said about tone and language.
-    if (!prompt.older_messages.empty()) {
-        logger()->info("[Chat] Memory extraction: processing {} evicted messages for memory updates",
-                       prompt.older_messages.size());
-        if (input.file_path) {
-            std::vector<providers::ChatMessage> evicted;
-            for (auto& [role, content] : prompt.older_messages)
-                evicted.push_back({role, content, {}});
-            (void)persist_style_directives(services.write_guard, *input.file_path, evicted);
-        } else {
-            logger()->debug("[Chat] No file_path — memory block not persisted (file is source of truth)");
-        }
-    } else {
+// 12. What the messages dropped from the prompt said about tone and language, kept in the file.
+void keep_style_of_dropped_messages(const ChatTurnServices& services, const ChatTurnInput& input,
+                                    const chat_context::ChatPrompt& prompt)
+{
+    if (prompt.older_messages.empty()) {
         logger()->debug("[Chat] No evicted messages — memory block unchanged");
+        return;
     }
+    logger()->info("[Chat] Memory extraction: processing {} evicted messages for memory updates", prompt.older_messages.size());
+    if (!input.file_path) {
+        logger()->debug("[Chat] No file_path — memory block not persisted (file is source of truth)");
+        return;
+    }
+    std::vector<providers::ChatMessage> evicted;
+    for (const auto& [role, content] : prompt.older_messages)
+        evicted.push_back({role, content, {}});
+    (void)persist_style_directives(services.write_guard, *input.file_path, evicted);
+}
 
-    // 13. The token account.
+// 13. The token account: the context budget the prompt leaves.
+void open_token_account(TurnState& state)
+{
     const auto& zones = state.zones;
     const std::uint32_t system_tokens =
         saturating_add(saturating_add(zones.zone_a_tokens, zones.preferences_tokens), zones.zone_b_tokens);
     logger()->info("[Chat] Prompt pipeline: system={}tok history={}msg({}C+{}D) util={:.0f}%", system_tokens,
                    zones.zone_c_messages + zones.zone_d_messages, zones.zone_c_messages, zones.zone_d_messages,
                    static_cast<double>(zones.utilisation) * 100.0);
-    state.budget = initial_context_budget(is_cloud, state.running_context,
+    state.budget = initial_context_budget(state.is_cloud(), state.running_context,
                                           saturating_add(saturating_add(system_tokens, zones.zone_c_tokens),
                                                          zones.zone_d_tokens));
+}
 
-    // 14–16. The document's last use, its embedding and the freshness of its index.
+// 14–16. The document's last use, its embedding and the freshness of its index.
+void refresh_document(const ChatTurnServices& services, const ChatTurnDocument& document, const ChatTurnInput& input,
+                      TurnState& state)
+{
     if (services.database) {
         const std::vector<std::string> ids{document.id};
         touch_last_accessed(*services.database, ids);
@@ -297,14 +309,18 @@ Result<TurnState> set_up_chat_turn(const ChatTurnServices& services, const ChatT
     if (state.tool_flags.embeddings_ready && input.file_path)
         embed_unindexed_document(services, document, input);
     state.index_lags = index_lags_behind(services, document, state.tool_flags.embeddings_ready);
+}
 
-    // 17. Routing.
+// 17. Routing: the tiers that plan and carry out the turn.
+void route_turn(const ChatTurnInput& input, const chat_context::ChatPrompt& prompt, TurnState& state)
+{
     logger()->debug("[Chat] System prompt: {} chars, {} cache blocks, zone_b={}chars", state.system.size(),
                     state.system_blocks ? state.system_blocks->size() : 0, prompt.zone_b.size());
     logger()->debug("[Chat] Sending {} history messages (first role={}, last role={})", state.messages.size(),
                     state.messages.empty() ? "none" : state.messages.front().role,
                     state.messages.empty() ? "none" : state.messages.back().role);
     const bool plan_in_progress = input.user_context && input.user_context->pending_plan.has_value();
+    const bool is_cloud = state.is_cloud();
     state.routing = input.model ? chat_context::user_model_override(is_cloud)
                                 : chat_context::route_chat_model(input.message, is_cloud, plan_in_progress);
     logger()->info("[Router] planning={} execution={} auto={} reason='{}' model={}",
@@ -312,17 +328,44 @@ Result<TurnState> set_up_chat_turn(const ChatTurnServices& services, const ChatT
                    chat_context::tier_display_name(state.routing.execution), state.routing.automatic,
                    state.routing.reason, debug_text(input.model));
     state.tier = state.routing.planning;
+}
 
-    // 18–20. The loop's state.
+// 18–20. What the loop starts from: the roots, the working copy, the iteration budget, the consent.
+void prepare_loop(const ChatTurnServices& services, const ChatTurnDocument& document, const ChatTurnInput& input,
+                  TurnState& state)
+{
     state.workspace_roots = configured_roots(services.config);
     state.working_copy = {document.id, document.title, document.content};
     if (input.memory_block)
         state.document_language = input.memory_block->language;
     const std::uint32_t doc_tokens = document_tokens(document.content);
-    state.max_iterations = iteration_budget(is_cloud, doc_tokens);
+    state.max_iterations = iteration_budget(state.is_cloud(), doc_tokens);
     logger()->info("[Chat] tool-call budget: {} iterations ({}, ~{} doc tokens)", state.max_iterations,
-                   is_cloud ? "Cloud" : "Local", doc_tokens);
+                   state.is_cloud() ? "Cloud" : "Local", doc_tokens);
     state.search_consent = has_workspace_search_consent(input.message);
+}
+
+} // namespace
+
+Result<TurnState> set_up_chat_turn(const ChatTurnServices& services, const ChatTurnDocument& document,
+                                   const ChatTurnInput& input)
+{
+    TurnState state;
+    state.markers.is_cloud = services.provider_type == ProviderType::Cloud;
+    choose_model_and_tools(services, input, state);
+    std::string base_prompt = OSTREL_TRY(base_system_prompt(services, input, state));
+    if (!state.is_cloud())
+        if (auto handle = chat_engine(services.app))
+            state.running_context = handle->running_context_size();
+    chat_context::ChatPrompt prompt = chat_context::build_chat_prompt(
+        services.provider_type, input.model, state.running_context,
+        prompt_input_of(services, document, input, state, std::move(base_prompt)), input.history, input.message);
+    take_prompt(prompt, state);
+    keep_style_of_dropped_messages(services, input, prompt);
+    open_token_account(state);
+    refresh_document(services, document, input, state);
+    route_turn(input, prompt, state);
+    prepare_loop(services, document, input, state);
     return state;
 }
 

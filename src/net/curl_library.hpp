@@ -4,7 +4,8 @@
 // With its TLS, Kerberos, LDAP and SSH libraries it is over a third of the libraries the program
 // would otherwise map and relocate before `main`, and most commands (every `invoke` of the page's
 // file and settings commands) never make a request. The header still gives the types and
-// constants; the functions are looked up in the library once, when it is opened.
+// constants; the functions are looked up in the library once, when it is opened, as the other
+// libraries opened at run time are (platform/shared_library.hpp).
 //
 // Code that makes a request calls `open_curl()` first and gives its failure to the user; after a
 // success the forwarders below call into the library.

@@ -21,7 +21,7 @@
 
 #include "runtime/cancel_registry.hpp"
 #include "convert/child/conversion_child.hpp"
-#include "convert/dispatch/conversion_slots.hpp"
+#include "convert/child/conversion_slots.hpp"
 #include "convert/import/import_commands.hpp"
 #include "convert_fixture.hpp"
 #include "shell/event_sink.hpp"

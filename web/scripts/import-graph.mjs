@@ -1,5 +1,5 @@
 // Figures of the page's import structure: file import circles (strongly connected sets of files),
-// folder cycles, imports running up the floors and features reached past their api.ts.
+// folder cycles, imports running up the floors and features entered past their api.ts.
 //
 //   node scripts/import-graph.mjs            the figures
 //   node scripts/import-graph.mjs --list     the figures and every offending import
@@ -145,12 +145,10 @@ export function stronglyConnected(graph) {
   return components;
 }
 
-/** A feature is entered through its api.ts, or through a file at its top when it has no api.ts yet. */
+/** A feature folder is entered from outside it, from any floor, through its api.ts alone. */
 function isSideDoor(from, to) {
-  if (floorOf(from) === 'feature' && floorOf(to) === 'feature' && folderOf(from) !== folderOf(to)) {
-    return !to.endsWith('/api.ts');
-  }
-  return false;
+  const folder = folderOf(to);
+  return floorOf(to) === 'feature' && folderOf(from) !== folder && to !== `${folder}/api.ts`;
 }
 
 export function figures(graph = importGraph()) {
@@ -201,7 +199,7 @@ function main() {
   console.log(`folders in cycles: ${result.foldersInCycles} in ${result.folderSets.length} set(s), largest ${result.largestFolderSet}`);
   console.log(`folder pairs importing each other: ${result.mutualPairs.length}`);
   console.log(`imports running up the floors: ${result.upward.length}`);
-  console.log(`features reached past their api.ts: ${result.sideDoors.length}`);
+  console.log(`features entered past their api.ts: ${result.sideDoors.length}`);
   if (!process.argv.includes('--list')) return;
   for (const circle of result.fileCircles) console.log(`circle: ${circle.join(' ')}`);
   for (const set of result.folderSets) console.log(`folder cycle: ${set.join(' ')}`);

@@ -1,65 +1,13 @@
 // The page's import structure: no file takes part in an import circle, no import runs up the
-// floors, and the folder cycles between features only shrink. The figures come from
-// scripts/import-graph.mjs, which reads the sources as they are.
+// floors, a feature is entered from outside only through its api.ts, and no folder cycle ties the
+// folders together. The figures come from scripts/import-graph.mjs, which reads the sources as
+// they are.
 
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { figures, floorOf, folderOf, importGraph } from '../scripts/import-graph.mjs';
-
-// The imports between feature folders that still close a folder cycle, by importing folder. A new
-// one (or a new folder in a cycle) fails; cutting one means taking it off this list, so the list
-// says where the page stands and only ever gets shorter.
-const CYCLE_EDGES_LEFT: Readonly<Record<string, readonly string[]>> = {
-  chat: ['documents', 'markers', 'ostrels', 'playbookCheck', 'stagedEdits'],
-  conversion: ['support'],
-  docs: ['documents', 'saving'],
-  documents: ['conversion', 'docs', 'saving'],
-  explorer: ['chat', 'conversion', 'documents', 'ostrels', 'playbookCheck', 'saving', 'search', 'suggestedFixes', 'templateLibrary'],
-  export: ['chat'],
-  firstRun: ['documents'],
-  markers: ['documents', 'ostrels', 'stagedEdits', 'suggestedFixes'],
-  models: ['documents', 'support'],
-  ostrels: ['chat', 'documents', 'explorer', 'firstRun', 'markers', 'playbookCheck', 'stagedEdits', 'support'],
-  placeholders: ['export'],
-  playbookCheck: ['chat', 'docs', 'documents', 'explorer', 'markers', 'ostrels', 'stagedEdits', 'suggestedFixes'],
-  saving: ['documents'],
-  search: ['chat', 'explorer', 'models', 'settings'],
-  settings: ['models', 'ostrels', 'support', 'templateLibrary'],
-  stagedEdits: ['documents'],
-  suggestedFixes: ['documents', 'markers', 'ostrels', 'stagedEdits'],
-  support: ['chat'],
-  templateLibrary: ['chat', 'docs', 'placeholders', 'playbookCheck'],
-};
-
-// The feature folders that every file outside them enters through their api.ts alone, from any
-// floor. A folder joins the list once nothing walks round its door.
-const ONLY_THROUGH_API = ['calculations', 'charts'];
-
-/** The imports into those folders from outside them that skip their api.ts, as "from -> to", sorted. */
-function pastTheDoor(): string[] {
-  const past: string[] = [];
-  for (const [from, targets] of importGraph() as Map<string, Set<string>>) {
-    for (const to of targets) {
-      const folder = folderOf(to);
-      if (ONLY_THROUGH_API.includes(folder) && folderOf(from) !== folder && to !== `${folder}/api.ts`) past.push(`${from} -> ${to}`);
-    }
-  }
-  return past.sort();
-}
-
-/** The folder imports that close a cycle, as "from -> to", sorted. */
-function cycleEdges(): string[] {
-  const graph = importGraph();
-  const setOf = new Map<string, number>();
-  figures(graph).folderSets.forEach((set: string[], index: number) => set.forEach((folder) => setOf.set(folder, index)));
-  const edges = new Set<string>();
-  for (const [from, targets] of graph as Map<string, Set<string>>) {
-    for (const to of targets) {
-      const [a, b] = [folderOf(from), folderOf(to)];
-      if (a !== b && setOf.has(a) && setOf.get(a) === setOf.get(b)) edges.add(`${a} -> ${b}`);
-    }
-  }
-  return [...edges].sort();
-}
+import { figures, floorOf, importGraph } from '../scripts/import-graph.mjs';
 
 describe('the page import structure', () => {
   const result = figures();
@@ -74,12 +22,34 @@ describe('the page import structure', () => {
     expect(upward).toEqual([]);
   });
 
-  it('enters the folders that hold to their front door only through their api.ts', () => {
-    expect(pastTheDoor()).toEqual([]);
+  it('enters every feature folder from outside it only through its api.ts', () => {
+    const past = result.sideDoors.map(([from, to]: [string, string]) => `${from} -> ${to}`);
+    expect(past).toEqual([]);
   });
 
-  it('closes no folder cycle but those that remain to be cut', () => {
-    const left = Object.entries(CYCLE_EDGES_LEFT).flatMap(([from, targets]) => targets.map((to) => `${from} -> ${to}`));
-    expect(cycleEdges()).toEqual(left.sort());
+  it('has no folder cycle: the folders import one another in one order', () => {
+    expect(result.folderSets.map((set: string[]) => set.join(' '))).toEqual([]);
+  });
+
+  it('tells an import past a door and a folder cycle, from a feature and from the host', () => {
+    const root = mkdtempSync(join(tmpdir(), 'ostrel-structure-'));
+    const files: Record<string, string> = {
+      'chat/api.ts': "export { turn } from './turn';",
+      'chat/turn.ts': "import { note } from '../markers/api';\nexport const turn = note;",
+      'markers/api.ts': "export { note } from './note';",
+      'markers/note.ts': "import { turn } from '../chat/turn';\nexport const note = 1;\nexport const again = turn;",
+      'app/root.ts': "import { turn } from '../chat/turn';\nimport { note } from '../markers/api';\nexport const both = [turn, note];",
+    };
+    try {
+      for (const [path, text] of Object.entries(files)) {
+        mkdirSync(dirname(join(root, path)), { recursive: true });
+        writeFileSync(join(root, path), text);
+      }
+      const found = figures(importGraph(root));
+      expect(found.sideDoors.map(([from, to]: [string, string]) => `${from} -> ${to}`).sort()).toEqual(['app/root.ts -> chat/turn.ts', 'markers/note.ts -> chat/turn.ts']);
+      expect(found.folderSets).toEqual([['chat', 'markers']]);
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+    }
   });
 });

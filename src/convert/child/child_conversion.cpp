@@ -8,7 +8,7 @@
 
 #include "convert/child/child_allocator.hpp"
 #include "convert/child/conversion_child.hpp"
-#include "convert/dispatch/conversion_slots.hpp"
+#include "convert/child/conversion_slots.hpp"
 #include "platform/child_process.hpp"
 #include "shell/test_hooks.hpp"
 #include "util/log.hpp"
@@ -259,32 +259,13 @@ std::chrono::milliseconds conversion_time_limit(const ConversionChild& child, co
     return limit;
 }
 
-ChildRun run_in_conversion_child(const ConversionChild& child, ChildWork work, const std::filesystem::path& source,
-                                 std::chrono::milliseconds limit, const std::stop_token& stop)
+ChildRun run_in_conversion_child(const ConversionChild& child, ConversionSlots::Slot slot, ChildWork work,
+                                 const std::filesystem::path& source, std::chrono::milliseconds limit,
+                                 const std::stop_token& stop)
 {
     auto& children = registry();
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    ConversionSlots& slots = child.slots ? *child.slots : machine_conversion_slots();
-    ConversionSlots::Slot slot;
-    switch (slots.take(deadline, stop, slot)) {
-    case ConversionSlots::WaitEnd::TimedOut: {
-        ChildRun run;
-        run.kind = ChildRun::Kind::TimedOut;
-        return run;
-    }
-    case ConversionSlots::WaitEnd::Stopped: {
-        ChildRun run;
-        run.kind = ChildRun::Kind::Stopped;
-        return run;
-    }
-    case ConversionSlots::WaitEnd::Closing:
-        return failed("the program is closing");
-    case ConversionSlots::WaitEnd::Taken:
-        break;
-    }
-    // What is left of the limit once a slot was free.
-    limit = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
-                     std::chrono::milliseconds(1));
+    // Given back when this run returns, its child reaped.
+    const ConversionSlots::Slot held = std::move(slot);
     std::optional<StartedChild> started;
     {
         std::lock_guard lock(children.mutex);

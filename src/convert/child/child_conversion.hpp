@@ -24,10 +24,9 @@
 #include <vector>
 
 #include "convert/child/child_answer.hpp"
+#include "convert/child/conversion_slots.hpp"
 
 namespace ostrel::convert {
-
-class ConversionSlots;
 
 // The address space a conversion child may use: the program's own mappings (about a tenth of it),
 // the source (up to 50 MiB), one XML part (up to 64 MiB) with what is built from it, and the
@@ -78,11 +77,13 @@ struct ChildRun {
     std::string failure;               // Failed: what went wrong, for "Conversion task failed: "
 };
 
-// Converts `source` in a new child and waits at most `limit` for its answer, the wait for a free
-// slot (conversion_slots.hpp) included. A stop of `stop` (the caller went away, or cancelled)
-// kills the child at once, or ends the wait for a slot: Stopped.
-ChildRun run_in_conversion_child(const ConversionChild& child, ChildWork work, const std::filesystem::path& source,
-                                 std::chrono::milliseconds limit, const std::stop_token& stop = {});
+// Converts `source` in a new child, in `slot`, a slot of `child`'s conversions the caller took
+// (conversion_turn.hpp), and waits at most `limit` for its answer; the slot is given back once the
+// child has been reaped. A stop of `stop` (the caller went away, or cancelled) kills the child at
+// once: Stopped.
+ChildRun run_in_conversion_child(const ConversionChild& child, ConversionSlots::Slot slot, ChildWork work,
+                                 const std::filesystem::path& source, std::chrono::milliseconds limit,
+                                 const std::stop_token& stop = {});
 
 // The time limit for `source`: `limit`, or the stall limit for a source the test hook stalls.
 std::chrono::milliseconds conversion_time_limit(const ConversionChild& child, const std::filesystem::path& source,

@@ -8,12 +8,6 @@
 
 namespace ostrel::convert {
 
-ConversionTurn::ConversionTurn(ConversionSlots::Slot slot, const ConversionChild& child)
-    : m_child(child), m_slot(std::move(slot))
-{
-    m_child.slots = std::make_shared<ConversionSlots>(1);
-}
-
 std::string turn_not_come(std::size_t running, std::chrono::milliseconds wait_limit)
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait_limit).count();
@@ -22,13 +16,13 @@ std::string turn_not_come(std::size_t running, std::chrono::milliseconds wait_li
     return fmt::format("{} other conversions are running; this one did not start within {} s", running, seconds);
 }
 
-Result<ConversionTurn> wait_for_turn(const ConversionChild& child, std::chrono::milliseconds wait_limit,
-                                     const std::stop_token& stop, const ConversionQueueWatch& watch)
+Result<ConversionSlots::Slot> wait_for_turn(const ConversionChild& child, std::chrono::milliseconds wait_limit,
+                                            const std::stop_token& stop, const ConversionQueueWatch& watch)
 {
     ConversionSlots& slots = child.slots ? *child.slots : machine_conversion_slots();
     ConversionSlots::Slot slot;
     if (slots.try_take(slot))
-        return ConversionTurn(std::move(slot), child);
+        return slot;
     if (watch.waiting)
         watch.waiting(slots.running());
     switch (slots.take(std::chrono::steady_clock::now() + wait_limit, stop, slot)) {
@@ -43,7 +37,7 @@ Result<ConversionTurn> wait_for_turn(const ConversionChild& child, std::chrono::
     }
     if (watch.started)
         watch.started();
-    return ConversionTurn(std::move(slot), child);
+    return slot;
 }
 
 } // namespace ostrel::convert

@@ -9,11 +9,10 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <stop_token>
 
 #include "convert/child/child_conversion.hpp"
-#include "convert/dispatch/conversion_slots.hpp"
+#include "convert/child/conversion_slots.hpp"
 #include "util/result.hpp"
 
 namespace ostrel::convert {
@@ -27,26 +26,12 @@ struct ConversionQueueWatch {
     std::function<void()> started;
 };
 
-// A conversion whose turn came: it holds its slot until it goes, and the child to convert in,
-// which is the program's own with that one slot, so the child's wait for a slot ends at once.
-class ConversionTurn {
-public:
-    ConversionTurn(ConversionSlots::Slot slot, const ConversionChild& child);
-    ConversionTurn(ConversionTurn&&) = default;
-    ConversionTurn& operator=(ConversionTurn&&) = default;
-
-    const ConversionChild& child() const { return m_child; }
-
-private:
-    ConversionChild m_child;
-    ConversionSlots::Slot m_slot; // the slot taken among the others, given back when the turn goes
-};
-
 // Waits for a slot of `child`'s conversions (its own slots, or the machine's) within `wait_limit`:
-// the turn, or "<n> other conversion(s) ... running; this one did not start within <s> s",
-// "Conversion cancelled" (a stop of `stop`) or "Conversion task failed: the program is closing".
-Result<ConversionTurn> wait_for_turn(const ConversionChild& child, std::chrono::milliseconds wait_limit,
-                                     const std::stop_token& stop, const ConversionQueueWatch& watch);
+// the slot, which the conversion's child runs in (run_in_conversion_child), or "<n> other
+// conversion(s) ... running; this one did not start within <s> s", "Conversion cancelled" (a stop
+// of `stop`) or "Conversion task failed: the program is closing".
+Result<ConversionSlots::Slot> wait_for_turn(const ConversionChild& child, std::chrono::milliseconds wait_limit,
+                                            const std::stop_token& stop, const ConversionQueueWatch& watch);
 
 // The refusal of a conversion that waited `wait_limit` for its turn behind `running` others.
 std::string turn_not_come(std::size_t running, std::chrono::milliseconds wait_limit);

@@ -62,11 +62,11 @@ std::chrono::milliseconds remaining(std::chrono::milliseconds limit, std::chrono
 }
 
 // The conversion of an import in a child: its result, or the command's failure.
-Result<ConversionResult> convert_in_child(const ConversionChild& child, const std::filesystem::path& path,
-                                          const std::string& file_name, std::chrono::milliseconds limit,
-                                          const std::stop_token& stop)
+Result<ConversionResult> convert_in_child(const ConversionChild& child, ConversionSlots::Slot slot,
+                                          const std::filesystem::path& path, const std::string& file_name,
+                                          std::chrono::milliseconds limit, const std::stop_token& stop)
 {
-    ChildRun run = run_in_conversion_child(child, ChildWork::Markdown, path, limit, stop);
+    ChildRun run = run_in_conversion_child(child, std::move(slot), ChildWork::Markdown, path, limit, stop);
     switch (run.kind) {
     case ChildRun::Kind::TimedOut:
         return fail(kTimedOut);
@@ -86,10 +86,11 @@ Result<ConversionResult> convert_in_child(const ConversionChild& child, const st
     return fail("Conversion task failed: the converter answered with a preview");
 }
 
-Result<std::string> preview_in_child(const ConversionChild& child, const std::filesystem::path& path,
-                                     std::chrono::milliseconds limit, const std::stop_token& stop)
+Result<std::string> preview_in_child(const ConversionChild& child, ConversionSlots::Slot slot,
+                                     const std::filesystem::path& path, std::chrono::milliseconds limit,
+                                     const std::stop_token& stop)
 {
-    ChildRun run = run_in_conversion_child(child, ChildWork::Preview, path, limit, stop);
+    ChildRun run = run_in_conversion_child(child, std::move(slot), ChildWork::Preview, path, limit, stop);
     switch (run.kind) {
     case ChildRun::Kind::TimedOut:
         return fail("Preview timed out: the file may be too large or complex");
@@ -133,18 +134,18 @@ Result<ImportPreview> convert_for_import(const std::string& path_text, const Imp
     ImportConversionInput input{path, services.app_data_dir, target_text, cancel, std::move(keep_ids), hooks.converter};
     // An injected converter (tests) runs here; the converters run in a child of their own, once
     // their turn among the other conversions came: their time limit starts then.
-    std::optional<ConversionTurn> turn;
+    std::optional<ConversionSlots::Slot> slot;
     if (services.child && !hooks.converter)
-        turn.emplace(OSTREL_TRY(wait_for_turn(*services.child, hooks.wait_limit, services.stop, services.queue)));
+        slot.emplace(OSTREL_TRY(wait_for_turn(*services.child, hooks.wait_limit, services.stop, services.queue)));
     const auto started = std::chrono::steady_clock::now();
     auto outcome = [&] {
-        if (!turn)
+        if (!slot)
             return run_blocking_until(services.runtime, hooks.time_limit,
                                       [input = std::move(input)] { return run_import_conversion(input); });
-        const auto limit = conversion_time_limit(turn->child(), path, hooks.time_limit);
-        auto converted = convert_in_child(turn->child(), path, file_name, limit, services.stop);
-        // The child has ended: the next conversion may start while this one's pictures are staged.
-        turn.reset();
+        const auto limit = conversion_time_limit(*services.child, path, hooks.time_limit);
+        // The child has ended and given its slot back when this returns: the next conversion may
+        // start while this one's pictures are staged.
+        auto converted = convert_in_child(*services.child, std::move(*slot), path, file_name, limit, services.stop);
         return run_blocking_until(services.runtime, remaining(limit, started),
                                   [input = std::move(input), converted = std::move(converted)]() mutable -> Result<ImportPreview> {
                                       if (!converted)
@@ -183,8 +184,8 @@ Result<std::string> convert_to_html_preview(const std::string& path_text, Runtim
     OSTREL_TRY_VOID(check_source(path_text, guard));
     OSTREL_TRY_VOID(check_size(path));
     if (child) {
-        const ConversionTurn turn = OSTREL_TRY(wait_for_turn(*child, hooks.wait_limit, stop, queue));
-        return preview_in_child(turn.child(), path, conversion_time_limit(turn.child(), path, hooks.time_limit), stop);
+        ConversionSlots::Slot slot = OSTREL_TRY(wait_for_turn(*child, hooks.wait_limit, stop, queue));
+        return preview_in_child(*child, std::move(slot), path, conversion_time_limit(*child, path, hooks.time_limit), stop);
     }
     auto outcome = run_blocking_until(runtime, hooks.time_limit, [path] { return convert_file_to_html_preview(path); });
     using Kind = decltype(outcome)::Kind;

@@ -239,73 +239,114 @@ RecordedChunking chunk_markdown_recorded(std::string_view body, std::string_view
     return out;
 }
 
-std::optional<ChunkingEdit> rechunk_markdown_edit(const ChunkingRecord& old, std::string_view body,
-                                                  std::string_view title)
-{
-    if (title != old.title || old.snapshots.empty() || body.size() < kRecordedChunkingMinBytes ||
-        has_definitions(body))
-        return std::nullopt;
-    const std::vector<ChunkingSnapshot>& recorded = old.snapshots;
-    const std::size_t count = recorded.size();
-    const auto segment_end = [&](std::size_t idx) {
-        return idx + 1 < count ? recorded[idx + 1].position : old.body_size;
-    };
+namespace {
 
-    // The stretches that are the same from the start.
+// The recorded points of the old body held against the new one: the point the chunking restarts
+// from (in the stretches, from one point to the next, that are the same from the start) and the
+// first of the stretches that are the same from the end, shifted by the change of length.
+struct Alignment {
+    std::size_t restart = 0;
+    std::size_t suffix_from = 0;
+    std::int64_t delta = 0; // the new body's length less the old one's
+};
+
+std::size_t segment_end(const ChunkingRecord& old, std::size_t idx)
+{
+    return idx + 1 < old.snapshots.size() ? old.snapshots[idx + 1].position : old.body_size;
+}
+
+// The recorded point's place in the new body, when what follows it is unchanged.
+std::size_t shifted_position(const ChunkingRecord& old, std::size_t idx, std::int64_t delta)
+{
+    return static_cast<std::size_t>(static_cast<std::int64_t>(old.snapshots[idx].position) + delta);
+}
+
+// How many stretches, from the first, the new body has unchanged.
+std::size_t unchanged_prefix(const ChunkingRecord& old, std::string_view body)
+{
     std::size_t matched = 0;
-    while (matched < count) {
-        const std::size_t start = recorded[matched].position;
-        const std::size_t end = segment_end(matched);
-        if (end > body.size() || sha256_hex(body.substr(start, end - start)) != recorded[matched].segment_hash)
+    while (matched < old.snapshots.size()) {
+        const std::size_t start = old.snapshots[matched].position;
+        const std::size_t end = segment_end(old, matched);
+        if (end > body.size() || sha256_hex(body.substr(start, end - start)) != old.snapshots[matched].segment_hash)
             break;
         ++matched;
     }
-    if (matched == count && body.size() == old.body_size) {
-        ChunkingEdit unchanged;
-        unchanged.first_chunk = unchanged.old_chunk_end = old.chunk_count;
-        unchanged.body_unchanged = true;
-        return unchanged;
-    }
-    // The restart point's own line lies in a stretch known to be unchanged (the first point needs
-    // none: nothing stands before it).
-    const std::size_t restart = matched == 0 ? 0 : matched - 1;
-    const std::size_t restart_position = recorded[restart].position;
-    const std::int64_t delta = static_cast<std::int64_t>(body.size()) - static_cast<std::int64_t>(old.body_size);
-    const auto new_position = [&](std::size_t idx) {
-        return static_cast<std::size_t>(static_cast<std::int64_t>(recorded[idx].position) + delta);
-    };
+    return matched;
+}
 
-    // The stretches that are the same from the end, shifted by the change of length.
-    std::size_t suffix_from = count;
+// The first of the stretches that the new body has unchanged at its end (shifted by `delta`), all
+// of them after the restart point; the number of points when none is.
+std::size_t unchanged_suffix(const ChunkingRecord& old, std::string_view body, std::size_t restart, std::int64_t delta)
+{
+    const std::vector<ChunkingSnapshot>& recorded = old.snapshots;
+    std::size_t suffix_from = recorded.size();
     while (suffix_from > restart + 1) {
         const std::size_t idx = suffix_from - 1;
         const std::int64_t moved = static_cast<std::int64_t>(recorded[idx].position) + delta;
-        if (moved <= static_cast<std::int64_t>(restart_position))
+        if (moved <= static_cast<std::int64_t>(recorded[restart].position))
             break;
-        const std::size_t length = segment_end(idx) - recorded[idx].position;
+        const std::size_t length = segment_end(old, idx) - recorded[idx].position;
         if (sha256_hex(body.substr(static_cast<std::size_t>(moved), length)) != recorded[idx].segment_hash)
             break;
         --suffix_from;
     }
-    const std::size_t unchanged_from = suffix_from < count ? recorded[suffix_from].position : old.body_size;
+    return suffix_from;
+}
 
-    const ChunkingSnapshot& start_snapshot = recorded[restart];
-    RunPoint from{restart_position, start_snapshot.state, start_snapshot.chunks_before, start_snapshot.follows};
-    std::vector<Chunk> chunks;             // byte offsets
+// Where a window of at least `window` bytes from `from` ends: at the first point of the unchanged
+// end past it that starts a line of the new body, or at the body's end.
+std::size_t window_end(const ChunkingRecord& old, std::string_view body, const Alignment& alignment, std::size_t from,
+                       std::size_t window)
+{
+    for (std::size_t idx = alignment.suffix_from; idx < old.snapshots.size(); ++idx) {
+        const std::size_t at = shifted_position(old, idx, alignment.delta);
+        if (at >= from + window && body[at - 1] == '\n')
+            return at;
+    }
+    return body.size();
+}
+
+// Whether the chunking, in `state` at the restart point `at` of the new body with `follows` before
+// it, joins the old one again at the recorded point `candidate`: the point moved to `at`, the same
+// events stand before it and a chunker goes on from it as it did. `unchanged_from` is where the
+// unchanged end starts in the old body.
+bool joins_at(const ChunkingRecord& old, const Alignment& alignment, std::size_t candidate,
+              const ChunkStreamState& state, std::size_t at, EventsFollow follows, std::size_t unchanged_from)
+{
+    if (candidate >= old.snapshots.size() || shifted_position(old, candidate, alignment.delta) != at)
+        return false;
+    const ChunkingSnapshot& recorded = old.snapshots[candidate];
+    return recorded.follows == follows && resumes_as(state, at, recorded, unchanged_from);
+}
+
+// The chunking of the new body from the restart point on.
+struct Rechunked {
+    std::vector<Chunk> chunks;             // byte offsets, until convert_to_units gives them in UTF-16 units
     std::vector<ChunkingSnapshot> fresh;   // the points passed on the way, after the restart point
     std::optional<std::size_t> resync;     // the recorded point the chunking joined again
-    std::size_t next_candidate = suffix_from;
+};
+
+// Chunks the new body from the restart point, a window at a time (twice as long each time the
+// window ends before a point where the chunking joins the old one again), until it joins a
+// recorded point that goes on as it did, or reaches the end. A window that ends without joining
+// keeps what was chunked up to its last restart point and goes on from there.
+Rechunked rechunk_from(const ChunkingRecord& old, std::string_view body, std::string_view title,
+                       const Alignment& alignment)
+{
+    const std::size_t count = old.snapshots.size();
+    const std::size_t unchanged_from =
+        alignment.suffix_from < count ? old.snapshots[alignment.suffix_from].position : old.body_size;
+    const ChunkingSnapshot& start_snapshot = old.snapshots[alignment.restart];
+    const std::size_t restart_position = start_snapshot.position;
+
+    Rechunked out;
+    RunPoint from{restart_position, start_snapshot.state, start_snapshot.chunks_before, start_snapshot.follows};
+    std::size_t next_candidate = alignment.suffix_from; // the first recorded point not before the walk
     std::size_t window = 2 * kSnapshotSpacing;
     for (;;) {
-        std::size_t window_end = body.size();
-        for (std::size_t idx = suffix_from; idx < count; ++idx) {
-            const std::size_t at = new_position(idx);
-            if (at >= from.position + window && body[at - 1] == '\n') {
-                window_end = at;
-                break;
-            }
-        }
-        const std::string_view text = body.substr(from.position, window_end - from.position);
+        const std::size_t end = window_end(old, body, alignment, from.position, window);
+        const std::string_view text = body.substr(from.position, end - from.position);
         const markdown::Document document = markdown::parse(text, chunk_parse_options(from.position == 0));
         const std::vector<Event> events = markdown::document_events(document, from.follows);
         ChunkStream stream(kChunkMaxTokens, kChunkMinTokens, title, from.state);
@@ -313,66 +354,71 @@ std::optional<ChunkingEdit> rechunk_markdown_edit(const ChunkingRecord& old, std
         const markdown::Node* last_top = nullptr;
         std::optional<RunPoint> last_point;
         std::size_t last_point_chunks = 0;
-        for (std::size_t event_idx = 0; event_idx < events.size() && !resync; ++event_idx) {
+        for (std::size_t event_idx = 0; event_idx < events.size() && !out.resync; ++event_idx) {
             const Event& event = events[event_idx];
             const auto start = top_block_start(event, last_top);
             const std::size_t at = start ? from.position + *start : 0;
             if (start && at > from.position && is_restart_point(body, at)) {
                 const EventsFollow follows = follows_before(events, event_idx);
-                while (next_candidate < count && new_position(next_candidate) < at)
+                while (next_candidate < count && shifted_position(old, next_candidate, alignment.delta) < at)
                     ++next_candidate;
-                if (next_candidate < count && new_position(next_candidate) == at &&
-                    recorded[next_candidate].follows == follows &&
-                    resumes_as(stream.state(), at, recorded[next_candidate], unchanged_from)) {
-                    resync = next_candidate;
+                if (joins_at(old, alignment, next_candidate, stream.state(), at, follows, unchanged_from)) {
+                    out.resync = next_candidate;
                     break;
                 }
                 const std::size_t chunks_before = from.chunks_before + stream.chunks().size();
                 last_point = RunPoint{at, stream.state(), chunks_before, follows};
                 last_point_chunks = stream.chunks().size();
-                const std::size_t last_snapshot = fresh.empty() ? restart_position : fresh.back().position;
+                const std::size_t last_snapshot = out.fresh.empty() ? restart_position : out.fresh.back().position;
                 if (at - last_snapshot >= kSnapshotSpacing && state_text(stream.state()) <= kMaxSnapshotText)
-                    fresh.push_back(take_snapshot(at, stream.state(), chunks_before, follows));
+                    out.fresh.push_back(take_snapshot(at, stream.state(), chunks_before, follows));
             }
             stream.handle(event);
         }
-        if (resync) {
-            std::move(stream.chunks().begin(), stream.chunks().end(), std::back_inserter(chunks));
-            break;
+        if (out.resync) {
+            std::move(stream.chunks().begin(), stream.chunks().end(), std::back_inserter(out.chunks));
+            return out;
         }
-        if (window_end == body.size()) {
+        if (end == body.size()) {
             stream.finish();
-            std::move(stream.chunks().begin(), stream.chunks().end(), std::back_inserter(chunks));
-            break;
+            std::move(stream.chunks().begin(), stream.chunks().end(), std::back_inserter(out.chunks));
+            return out;
         }
         if (last_point) {
             std::move(stream.chunks().begin(), stream.chunks().begin() + static_cast<std::ptrdiff_t>(last_point_chunks),
-                      std::back_inserter(chunks));
-            std::erase_if(fresh, [&](const ChunkingSnapshot& snapshot) { return snapshot.position > last_point->position; });
+                      std::back_inserter(out.chunks));
+            std::erase_if(out.fresh,
+                          [&](const ChunkingSnapshot& snapshot) { return snapshot.position > last_point->position; });
             from = std::move(*last_point);
         }
         window *= 2;
     }
+}
 
-    // UTF-16 offsets: a walk from the restart point; what lies before it the restart state knew.
+// The rechunked part's offsets in UTF-16 units, from a walk that starts at the restart point
+// (`start`); what lies before it the restart state knew. The units of `resync_at`, or none when an
+// offset before the point is not in its state, which cannot happen.
+std::optional<std::uint64_t> convert_to_units(Rechunked& rechunked, std::string_view body,
+                                              const ChunkingSnapshot& start, std::size_t resync_at)
+{
+    const std::size_t restart_position = start.position;
     Utf16Offsets offsets;
-    for (const Chunk& chunk : chunks) {
+    for (const Chunk& chunk : rechunked.chunks) {
         offsets.add(chunk.start_offset);
         offsets.add(chunk.end_offset);
     }
-    for (const ChunkingSnapshot& snapshot : fresh) {
+    for (const ChunkingSnapshot& snapshot : rechunked.fresh) {
         offsets.add(snapshot.position);
         for (std::size_t offset : state_offsets(snapshot.state))
             offsets.add(offset);
     }
-    const std::size_t resync_at = resync ? new_position(*resync) : body.size();
     offsets.add(resync_at);
-    offsets.convert(body, restart_position, start_snapshot.units);
+    offsets.convert(body, restart_position, start.units);
     bool known = true;
     const auto units_of = [&](std::size_t offset) -> std::uint64_t {
         if (offset >= restart_position)
             return offsets.units_of(offset);
-        const auto& earlier = start_snapshot.state_units;
+        const auto& earlier = start.state_units;
         const auto found = std::lower_bound(earlier.begin(), earlier.end(), std::make_pair(offset, std::uint64_t{0}));
         if (found == earlier.end() || found->first != offset) {
             known = false; // cannot happen: every offset before the point comes from its state
@@ -380,42 +426,83 @@ std::optional<ChunkingEdit> rechunk_markdown_edit(const ChunkingRecord& old, std
         }
         return found->second;
     };
-    for (Chunk& chunk : chunks) {
+    for (Chunk& chunk : rechunked.chunks) {
         chunk.start_offset = units_of(chunk.start_offset);
         chunk.end_offset = units_of(chunk.end_offset);
     }
-    for (ChunkingSnapshot& snapshot : fresh)
+    for (ChunkingSnapshot& snapshot : rechunked.fresh)
         fill_units(snapshot, units_of);
     if (!known)
         return std::nullopt;
+    return units_of(resync_at);
+}
 
+// The edit of the old chunks and the new body's record: the points up to the restart point as
+// recorded, the fresh ones, and those from the point the chunking joined again, shifted; the
+// stretches from the restart point to the fresh points' end hashed again.
+ChunkingEdit edit_of(const ChunkingRecord& old, std::string_view body, const Alignment& alignment, Rechunked rechunked,
+                     std::uint64_t resync_units)
+{
+    const std::vector<ChunkingSnapshot>& recorded = old.snapshots;
+    const std::optional<std::size_t> resync = rechunked.resync;
     ChunkingEdit edit;
-    edit.first_chunk = start_snapshot.chunks_before;
+    edit.first_chunk = recorded[alignment.restart].chunks_before;
     edit.old_chunk_end = resync ? recorded[*resync].chunks_before : old.chunk_count;
-    const std::size_t new_chunk_end = edit.first_chunk + chunks.size();
-    edit.unit_shift = resync ? static_cast<std::int64_t>(units_of(resync_at)) -
-                                   static_cast<std::int64_t>(recorded[*resync].units)
-                             : 0;
-    edit.chunks = std::move(chunks);
+    const std::size_t new_chunk_end = edit.first_chunk + rechunked.chunks.size();
+    edit.unit_shift =
+        resync ? static_cast<std::int64_t>(resync_units) - static_cast<std::int64_t>(recorded[*resync].units) : 0;
+    edit.chunks = std::move(rechunked.chunks);
 
     ChunkingRecord& record = edit.record;
     record.title = old.title;
     record.body_size = body.size();
     record.chunk_count = new_chunk_end + (old.chunk_count - edit.old_chunk_end);
-    record.snapshots.assign(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(restart + 1));
-    std::move(fresh.begin(), fresh.end(), std::back_inserter(record.snapshots));
+    record.snapshots.assign(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(alignment.restart + 1));
+    std::move(rechunked.fresh.begin(), rechunked.fresh.end(), std::back_inserter(record.snapshots));
     const std::size_t rehash_to = record.snapshots.size();
     if (resync) {
         const std::int64_t chunk_shift =
             static_cast<std::int64_t>(new_chunk_end) - static_cast<std::int64_t>(edit.old_chunk_end);
-        for (std::size_t idx = *resync; idx < count; ++idx) {
+        for (std::size_t idx = *resync; idx < recorded.size(); ++idx) {
             ChunkingSnapshot snapshot = recorded[idx];
-            shift_snapshot(snapshot, delta, edit.unit_shift, chunk_shift);
+            shift_snapshot(snapshot, alignment.delta, edit.unit_shift, chunk_shift);
             record.snapshots.push_back(std::move(snapshot));
         }
     }
-    fill_segment_hashes(record.snapshots, restart, rehash_to, body);
+    fill_segment_hashes(record.snapshots, alignment.restart, rehash_to, body);
     return edit;
+}
+
+} // namespace
+
+std::optional<ChunkingEdit> rechunk_markdown_edit(const ChunkingRecord& old, std::string_view body,
+                                                  std::string_view title)
+{
+    if (title != old.title || old.snapshots.empty() || body.size() < kRecordedChunkingMinBytes ||
+        has_definitions(body))
+        return std::nullopt;
+    const std::size_t matched = unchanged_prefix(old, body);
+    if (matched == old.snapshots.size() && body.size() == old.body_size) {
+        ChunkingEdit unchanged;
+        unchanged.first_chunk = unchanged.old_chunk_end = old.chunk_count;
+        unchanged.body_unchanged = true;
+        return unchanged;
+    }
+    // The restart point's own line lies in a stretch known to be unchanged (the first point needs
+    // none: nothing stands before it).
+    Alignment alignment;
+    alignment.restart = matched == 0 ? 0 : matched - 1;
+    alignment.delta = static_cast<std::int64_t>(body.size()) - static_cast<std::int64_t>(old.body_size);
+    alignment.suffix_from = unchanged_suffix(old, body, alignment.restart, alignment.delta);
+
+    Rechunked rechunked = rechunk_from(old, body, title, alignment);
+    const std::size_t resync_at =
+        rechunked.resync ? shifted_position(old, *rechunked.resync, alignment.delta) : body.size();
+    const std::optional<std::uint64_t> resync_units =
+        convert_to_units(rechunked, body, old.snapshots[alignment.restart], resync_at);
+    if (!resync_units)
+        return std::nullopt;
+    return edit_of(old, body, alignment, std::move(rechunked), *resync_units);
 }
 
 } // namespace ostrel::indexing

@@ -5,17 +5,15 @@
 import { useEffect } from 'react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { Toaster } from 'sonner';
-import { ConfirmProvider } from '../dialogs/api';
+import { ConfirmProvider, PathDialogHost } from '../dialogs/api';
 import { useColorScheme } from '../theme/colorScheme';
 import { ErrorBoundary } from '../components/ErrorBoundary';
 import { AppRoot } from './AppRoot';
 import { LegalGate } from '../firstRun/api';
 import { listenForOpenElsewhere } from './openElsewhere';
 import { ConnectionBanner } from './ConnectionBanner';
-import { PathDialogHost } from '../dialogs/api';
-import { installSaveRetry } from '../saving/saveWhenConnected';
-import { OstrelExecutionProvider } from '../ostrels/run';
-import { PendingRunDialog } from '../ostrels/preRun';
+import { installSaveRetry } from '../saving/api';
+import { OstrelExecutionProvider, PendingRunDialog } from '../ostrels/api';
 import { queryClient } from '../stores/queryClient';
 
 export function App() {

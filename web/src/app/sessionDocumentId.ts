@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import { isDocumentPath, isVirtualPath } from '../files/fileKinds';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { ensureSessionDocumentId, getDocumentIdFromPath, primeDocumentIdCache } from '../documents/documentIds';
+import { ensureSessionDocumentId, getDocumentIdFromPath, primeDocumentIdCache } from '../documents/api';
 
 export function useSessionDocumentId(): string | null {
   const selectedPath = useDocumentsStore((state) => state.selectedPath);

@@ -7,7 +7,7 @@ import { gcChatAttachments } from '../ipc/chatHistory';
 import { listen } from '../ipc/client';
 import { preloadSupportedExtensions } from '../stores/supportedExtensions';
 import { useModelsStore } from '../stores/modelsStore';
-import { startWebImports } from '../conversion/webImportStep';
+import { startWebImports } from '../conversion/api';
 import { startIndexingAtStartup } from '../stores/indexingStatus';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { isThemePreference, useThemeStore } from '../theme/colorScheme';
@@ -15,15 +15,15 @@ import { installCloseGuard, registerCloseFlush, setDirtyPathsSource, setUnloadRi
 import { isVirtualPath } from '../files/fileKinds';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
-import { draftAutosave } from '../saving/draftAutosave';
-import { startDraftsAndRestore } from '../saving/draftStartup';
-import { handleWindowCloseWithUnsaved } from '../saving/closeFlows';
+import { draftAutosave } from '../documents/api';
+import { startDraftsAndRestore, handleWindowCloseWithUnsaved } from '../saving/api';
 import { getActiveEditor } from '../stores/activeEditor';
 import { startWorkspaceSync } from './workspaceSync';
 import { openPaths } from '../stores/documentActions';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { useAuthStore } from '../auth/api';
-import { installOstrels } from '../ostrels/install';
+import { installOstrels } from '../ostrels/api';
+import { connectPlaybookResults } from '../playbookCheck/api';
 import type { StartupStep } from './startupRunner';
 import type { Unlisten } from '../ipc/events';
 import { EDITOR_SETTINGS_CHANGED_EVENT } from '../editor/settings/useEditorSettings';
@@ -118,6 +118,7 @@ function isPathList(value: unknown): value is string[] {
 export function startupSteps(): StartupStep[] {
   return [
     { name: 'recipeRefresh', failureTag: '[App] recipe refresh failed:', run: installOstrels },
+    { name: 'playbookResults', failureTag: '[App] playbook result cards failed:', run: connectPlaybookResults },
     { name: 'supportedExtensions', failureTag: '[supportedExtensions] preload failed:', run: preloadSupportedExtensions },
     { name: 'modelStorage', failureTag: '[App] model storage load failed:', run: () => useModelsStore.getState().loadStorage() },
     { name: 'deeplinks', failureTag: '[DeepLink] Failed to setup listener:', run: startWebImports },

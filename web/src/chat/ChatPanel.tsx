@@ -11,8 +11,7 @@ import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { useModelsStore } from '../stores/modelsStore';
 import { hasInstalledChatModel } from '../stores/firstRunCard';
 import { openSettings } from '../stores/openSettings';
-import { runBlockerAction } from '../statusBar/api';
-import type { BlockerAction } from '../statusBar/api';
+import { runBlockerAction, type BlockerAction } from '../statusBar/api';
 import { chat, useChatStore } from './chatStore';
 import { canDeleteEntry, deleteConfirmation, shownAnswerText } from './entryRules';
 import { insertIntoOmnibox } from './omniboxInsert';
@@ -133,6 +132,11 @@ const Entry = memo(function Entry({ entry, shared, isLatestResult, selectionInsi
     </div>
   );
 });
+
+/** The chat's place while no document is selected. */
+export function EmptyChatPanel() {
+  return <div className={styles.panel} />;
+}
 
 export function ChatPanel({ documentId, title, editorDocumentId }: ChatPanelProps) {
   const entries = useChatStore((state) => state.documents[documentId] ?? EMPTY);

@@ -3,7 +3,7 @@
 // the one shown (the omnibox holds its text itself), else the document's draft, which the omnibox
 // reads when the document is shown next. Nothing typed is lost.
 
-import { immediateSessionId } from '../documents/documentIds';
+import { immediateSessionId } from '../documents/api';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { chat } from './chatStore';
 import { insertIntoOmnibox, withInsertedText } from './omniboxInsert';

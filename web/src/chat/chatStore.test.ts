@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { toast } from 'sonner';
 import { installFakeBackend } from '../ipc/testing';
-import { createChatStore, SAVE_DELAY_MS } from './chatStore';
+import { createChatStore } from './chatStore';
+import { SAVE_DELAY_MS } from './chatSaves';
 import { fromRecord, toRecord } from './wire';
 import type { ChatEntry, PendingAttachment } from './types';
 

@@ -2,7 +2,7 @@
 // ids, the submit watcher, the review handler, and one sweep of unreferenced images at start.
 
 import { registerCloseFlush } from '../stores/closeGuard';
-import { registerSessionRekey } from '../documents/sessionRekey';
+import { registerSessionRekey } from '../stores/sessionRekey';
 import { gcChatAttachments } from '../ipc/chatHistory';
 import { chat } from './chatStore';
 import { installSubmitWatcher } from './submit';

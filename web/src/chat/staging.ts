@@ -2,7 +2,7 @@
 // shows another document, applies them at once to an empty document, and otherwise stages them for
 // review. This is the chat's one door to it.
 
-import { handOverMutations, shownEditorFor, stagedEditsStore, type Mutation, type ResolvedEdit } from '../stagedEdits';
+import { handOverMutations, shownEditorFor, stagedEditsStore, type Mutation, type ResolvedEdit } from '../stagedEdits/api';
 
 export type { Mutation };
 

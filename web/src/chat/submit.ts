@@ -5,7 +5,7 @@ import { toast } from 'sonner';
 import { saveChatAttachment } from '../ipc/chatHistory';
 import { errorText } from '../ipc/answer';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
-import { canHaveFrontmatterId, commitSessionDocumentId, ensureSessionDocumentId } from '../documents/documentIds';
+import { canHaveFrontmatterId, commitSessionDocumentId, ensureSessionDocumentId } from '../documents/api';
 import { isDocumentPath, isVirtualPath } from '../files/fileKinds';
 import { chat } from './chatStore';
 import { chatTarget, useChatTarget } from './chatTarget';

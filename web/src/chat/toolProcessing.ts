@@ -1,8 +1,8 @@
 // What a turn's tool calls leave in the chat: plans, questions, edit reviews and results become
 // entries; markers are placed or cleared. Works through the calls in their order.
 
-import { markersStore, markersFromMessage, snapResultTargets, type MarkerMessage } from '../markers';
-import { applyMissingClausesMode, parseOstrelOutput, resultToMessage, type AnnotationTarget, type OutputType } from '../ostrels/results';
+import { markersStore, markersFromMessage, snapResultTargets, type MarkerMessage } from '../markers/api';
+import { applyMissingClausesMode, parseOstrelOutput, resultToMessage, type AnnotationTarget, type OutputType } from '../ostrelResults/api';
 import { chat } from './chatStore';
 import { codePointToUtf16 } from './userContext';
 import { parseOrchestrationToolResult, AGENT_STOP, type ToolTarget } from './toolResults';

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBackend } from '../ipc/testing';
-import { markersStore } from '../markers';
+import { markersStore } from '../markers/api';
 import { chat, chatStore } from './chatStore';
 import { parseOrchestrationToolResult } from './toolResults';
 import { processOrchestrationTools } from './toolProcessing';

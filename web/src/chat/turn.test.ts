@@ -8,7 +8,7 @@ import { submitChat } from './submit';
 import { choiceReply, retryChatOnCloud, reviewReport } from './replies';
 import { resumeAgent, retryFailedTurn } from './turn';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
-import { useBackgroundMarksStore } from '../ostrels/run/backgroundMarks';
+import { useBackgroundMarksStore } from '../documents/backgroundMarks';
 import type { AuthSession } from '../auth/authBackend';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() }) }));

@@ -1,7 +1,7 @@
 // The records of a document's chat: its entries (messages, answers and cards), the images of a
 // message, and what waits in the omnibox (queued messages, images not yet stored).
 
-import type { ResultMessageData } from '../ostrels/results/resultMessage';
+import type { ResultMessageData } from '../ostrelResults/api';
 import type { Blocker } from '../statusBar/api';
 
 export type ChatMessageType =

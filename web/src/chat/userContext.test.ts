@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Marker } from '../markers';
+import type { Marker } from '../markers/api';
 import { buildUserContext, codePointToUtf16, DIGEST_JSON_LIMIT, markersDigest, pendingPlanDigest, utf16ToCodePoint } from './userContext';
 import type { ChatEntry } from './types';
 

@@ -6,7 +6,7 @@
 // `codePointToUtf16`.
 
 import type { UserContextSnapshot } from '../stores/userContextStore';
-import type { Marker } from '../markers';
+import type { Marker } from '../markers/api';
 import type { ChatEntry } from './types';
 
 /** The number of code points in the first `offset` UTF-16 units of `text`. */

@@ -10,8 +10,6 @@ import { useDocumentsStore } from '../stores/documentsStore';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { currentAccessToken } from '../auth/api';
 import { getActiveEditor } from '../stores/activeEditor';
-import { openSupportForm } from '../support/openSupportForm';
-import { makeContext } from '../support/supportContext';
 
 export interface ToastAction {
   readonly label: string;
@@ -74,7 +72,17 @@ export const cancelAction = (conversion: CancellableConversion): ToastAction => 
 /** The "Report" action of a failed import's notification. */
 export const reportAction = (report: () => void): ToastAction => ({ label: 'Report', onClick: report });
 
-export const reportImportErrorInForm = (): void => openSupportForm({ kind: 'problem', context: makeContext('import_error') });
+let importErrorReport: () => void = () => undefined;
+
+/** Installs what "Report" on a failed import opens (the support form installs its own); the answer removes it. */
+export function setImportErrorReport(report: () => void): () => void {
+  importErrorReport = report;
+  return () => {
+    if (importErrorReport === report) importErrorReport = () => undefined;
+  };
+}
+
+export const reportImportErrorInForm = (): void => importErrorReport();
 
 export const pageToasts: ConversionToasts = {
   loading: (text, options) => void toast.loading(text, options),

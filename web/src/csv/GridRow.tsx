@@ -3,7 +3,7 @@
 // the typing pauses: until then the cell's field shows them). A cell's line breaks are shown as
 // marks between its lines, and its field edits them.
 
-import { memo, type KeyboardEvent } from 'react';
+import { memo, useRef, useState, type KeyboardEvent } from 'react';
 import type { CellPosition } from './gridMoves';
 import { CellTextField } from './CellTextField';
 import styles from './CsvView.module.css';
@@ -18,6 +18,26 @@ export interface GridRowActions {
   type(cell: CellPosition, text: string): void;
   editKey(event: KeyboardEvent<HTMLTextAreaElement>, cell: CellPosition): void;
   stopEditing(): void;
+}
+
+/**
+ * The row actions of the grid's life, which reach the handlers of the grid's last render: a row
+ * whose own properties did not change is then not drawn again.
+ */
+export function useRowActions(handlers: GridRowActions): GridRowActions {
+  const latest = useRef(handlers);
+  latest.current = handlers;
+  const [actions] = useState<GridRowActions>(() => ({
+    select: (cell) => latest.current.select(cell),
+    edit: (cell, selectAll) => latest.current.edit(cell, selectAll),
+    cellMenu: (cell, x, y) => latest.current.cellMenu(cell, x, y),
+    rowMenu: (row, x, y) => latest.current.rowMenu(row, x, y),
+    startDrag: (row, clientY) => latest.current.startDrag(row, clientY),
+    type: (cell, text) => latest.current.type(cell, text),
+    editKey: (event, cell) => latest.current.editKey(event, cell),
+    stopEditing: () => latest.current.stopEditing(),
+  }));
+  return actions;
 }
 
 export interface GridRowProps {

@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { followLink } from '../documents/followLink';
+import { followLink } from '../documents/api';
 import { markdownLanguage, wrappingExtension } from '../editor/extensions';
 import { headingsField } from '../editor/headings';
 import { liveRendering } from '../editor/live/liveRendering';

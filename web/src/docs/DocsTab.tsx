@@ -2,13 +2,14 @@
 
 import { useEffect, useState } from 'react';
 import { Icon } from '../components/Icon';
-import { newDocument } from '../documents/documentCommands';
+import { newDocument } from '../documents/api';
 import { openSettings } from '../stores/openSettings';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { ArticleView } from './ArticleView';
 import { useDocsStore } from './docsStore';
-import { articleForTab, findArticle, MANUAL_ROOT } from './manualIndex';
+import { articleForTab, findArticle } from './manualIndex';
+import { MANUAL_ROOT } from '../files/pathHelpers';
 import { openManualArticle } from './openManual';
 import styles from './Docs.module.css';
 

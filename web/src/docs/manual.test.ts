@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { actionButton, iconMarkers, mediaBlock } from './manualMarkup';
-import { articleForTab, manualLinkKind, manualTabTitle, searchManual, type ManualIndex, type SearchEntry } from './manualIndex';
+import { articleForTab, manualLinkKind, searchManual, type ManualIndex, type SearchEntry } from './manualIndex';
+import { manualTabTitle } from '../files/pathHelpers';
 
 const entries: SearchEntry[] = [
   { id: 'ai/overview', title: 'AI in Ostrel', tags: ['ai'], headings: ['AI in Ostrel', 'The local engine'], description: 'What the AI does.' },

@@ -1,5 +1,7 @@
 // The manual's index as the page loads it from "/docs/index.json", and the searches on it.
 
+import { MANUAL_ROOT } from '../files/pathHelpers';
+
 export interface ManualArticle {
   readonly id: string;
   readonly title: string;
@@ -67,20 +69,6 @@ export function searchManual(entries: readonly SearchEntry[], query: string, tex
     })
     .filter((hit) => hit.score > 0)
     .sort((a, b) => b.score - a.score);
-}
-
-export const MANUAL_ROOT = 'docs://';
-
-/** The title of a manual tab: "Documentation" for the manual itself, else the article's name in words. */
-export function manualTabTitle(path: string): string {
-  const id = path.startsWith(MANUAL_ROOT) ? path.slice(MANUAL_ROOT.length).split('#')[0]! : path;
-  if (id === '') return 'Documentation';
-  const name = id.split('/').pop() ?? id;
-  return name
-    .split('-')
-    .filter((word) => word !== '')
-    .map((word) => word[0]!.toUpperCase() + word.slice(1))
-    .join(' ');
 }
 
 export function findArticle(index: ManualIndex, id: string): { article: ManualArticle; category: ManualCategory } | null {

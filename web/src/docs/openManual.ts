@@ -1,11 +1,11 @@
 // The one way every caller opens the manual: an article (at a heading) in its own tab, or the
 // manual's first tab, which the help command also closes again.
 
-import { requestCloseTab } from '../saving/closeFlows';
+import { requestCloseTab } from '../saving/api';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useDocsStore } from './docsStore';
-import { MANUAL_ROOT } from './manualIndex';
+import { MANUAL_ROOT } from '../files/pathHelpers';
 
 export function openManualArticle(id: string, anchor?: string): void {
   const tab = `${MANUAL_ROOT}${id}`;

@@ -12,9 +12,9 @@
 // effects run: the view is made before the parts that follow it act on it.
 
 import { useMemo, useRef, type CSSProperties } from 'react';
-import { CsvView } from '../csv/CsvView';
+import { CsvView } from '../csv/api';
 import { isMarkdownViewPath } from '../files/fileKinds';
-import { createMarkerSync } from '../markers/editorSync';
+import { createMarkerSync } from '../markers/api';
 import { useColorScheme } from '../theme/colorScheme';
 import styles from '../editor/DocumentEditor.module.css';
 import type { DocumentEditorProps } from './documentEditorProps';

@@ -9,7 +9,7 @@ import { REVEAL_ACTION_LABEL, REVEAL_FAILED_TEXT } from '../files/platform';
 import { unsupportedFileNotice } from '../files/unsupportedNotice';
 import { errorText } from '../ipc/answer';
 import { revealInFinder } from '../ipc/files';
-import type { DocumentState, DocumentStateView } from '../saving/documentState';
+import type { DocumentState, DocumentStateView } from '../saving/api';
 import styles from '../editor/DocumentEditor.module.css';
 import { FileChangedDialog } from './FileChangedDialog';
 

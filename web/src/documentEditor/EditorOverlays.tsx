@@ -7,8 +7,8 @@ import { memo } from 'react';
 import type { EditorView } from '@codemirror/view';
 import { SectionLabels } from '../editor/SectionLabels';
 import { FillPlaceholdersPill } from '../placeholders/api';
-import type { HeldText } from '../saving/documentState';
-import { SelectionToolbarHost } from '../selectionToolbar/SelectionToolbarHost';
+import type { HeldText } from '../saving/api';
+import { SelectionToolbarHost } from '../selectionToolbar/api';
 import { EditorContextMenu } from './contextMenu/EditorContextMenu';
 import { EditorPopups } from './popups/EditorPopups';
 

@@ -3,7 +3,7 @@
 
 import { Annotation, Transaction } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
-import type { CsvDocument } from '../csv/csvEdits';
+import type { CsvDocument } from '../csv/api';
 import { documentText } from './documentText';
 
 /** Marks a change the CSV grid wrote, which the grid already shows. */

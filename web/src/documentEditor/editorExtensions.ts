@@ -26,9 +26,9 @@ import { editorTheme } from '../editor/theme/editorTheme';
 import type { EditorAppearance } from '../editor/settings/editorSettings';
 import { editorPopups } from '../popups/popupField';
 import { editorDocumentId } from '../editor/documentIdFacet';
-import { editorMarkers } from '../markers/display/editorMarkers';
-import { stagedEditsDisplay } from '../stagedEdits/editorOperations';
-import { stagedEditsReview } from '../stagedEdits/reviewController';
+import { editorMarkers } from '../markers/api';
+import { isGeneratingFor, openCandidatesForMarkers, suggestedFixes } from '../suggestedFixes/api';
+import { stagedEditsDisplay, stagedEditsReview } from '../stagedEdits/api';
 import { selectionLayer } from '../selectionLayer/api';
 import { selectionDragOut } from './selectionDrag';
 import { sourceDrops } from './sourceDrop';
@@ -39,8 +39,8 @@ import { renderMermaidFacet } from '../editor/renderMermaidFacet';
 import { markdownLanguage, wrappingExtension } from '../editor/extensions';
 import { calculations } from '../calculations/api';
 import { charts } from '../charts/api';
-import { tables } from '../tables/tables';
-import { insertMenu } from '../insertMenu/insertMenuExtension';
+import { tables } from '../tables/api';
+import { insertMenu } from '../insertMenu/api';
 
 export { renderMermaidFacet };
 
@@ -86,7 +86,8 @@ function documentFollowers(callbacks: EditorCallbacks): Extension[] {
     stagedEditsDisplay(),
     editorDocumentId.of(callbacks.documentId),
     stagedEditsReview(),
-    editorMarkers(),
+    editorMarkers({ isGenerating: isGeneratingFor, openCandidates: openCandidatesForMarkers }),
+    suggestedFixes(),
   ];
 }
 

@@ -4,7 +4,7 @@
 
 import { EditorSelection, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { selectionLabel, startSourceDrag, type DragPayload } from '../chat/sourceDrag/sourceDrag';
+import { selectionLabel, startSourceDrag, type DragPayload } from '../chat/api';
 
 /** The editor selection behind the drag under way (or the last one), to move it on a drop in place. */
 export interface EditorDragOrigin {

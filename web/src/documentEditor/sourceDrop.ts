@@ -7,7 +7,7 @@
 import { EditorSelection, StateEffect, StateField, type EditorState, type Extension, type TransactionSpec } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet } from '@codemirror/view';
 import { toast } from 'sonner';
-import { SOURCE_DROP_EVENT, useSourceDragStore, type DragPayload, type SourceDropDetail } from '../chat/sourceDrag/sourceDrag';
+import { SOURCE_DROP_EVENT, useSourceDragStore, type DragPayload, type SourceDropDetail } from '../chat/api';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { outline } from '../ipc/api';
 import { blockInsertion } from '../editor/viewMath';

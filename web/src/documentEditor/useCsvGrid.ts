@@ -4,9 +4,8 @@
 
 import type { EditorView } from '@codemirror/view';
 import { useMemo, useRef, useState, type MutableRefObject } from 'react';
-import type { CsvViewHandle } from '../csv/CsvView';
-import type { CsvDocument } from '../csv/csvEdits';
-import type { DocumentState, DocumentStateView } from '../saving/documentState';
+import type { CsvViewHandle, CsvDocument } from '../csv/api';
+import type { DocumentState, DocumentStateView } from '../saving/api';
 import { csvDocumentTarget } from './csvDocumentTarget';
 
 /** The text the grid is drawn from, with the revision of the document state it belongs to. */

@@ -6,7 +6,7 @@
 
 import { Annotation, Transaction } from '@codemirror/state';
 import { useEffect, type MutableRefObject } from 'react';
-import type { DocumentStateView, HeldText } from '../saving/documentState';
+import type { DocumentStateView, HeldText } from '../saving/api';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { documentText } from './documentText';
 import { lineChanges } from './lineChanges';

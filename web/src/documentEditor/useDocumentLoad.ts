@@ -4,8 +4,7 @@
 
 import { useEditorSettings } from '../editor/settings/useEditorSettings';
 import type { EditorSettings } from '../editor/settings/editorSettings';
-import type { DocumentState, DocumentStateView } from '../saving/documentState';
-import { useEditorState } from '../saving/useEditorState';
+import { type DocumentState, type DocumentStateView, useEditorState } from '../saving/api';
 
 export interface DocumentLoad {
   readonly documentState: DocumentState;

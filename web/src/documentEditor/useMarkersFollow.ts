@@ -3,8 +3,8 @@
 // through the editor that shows it (waiting ones are staged when it appears).
 
 import { useEffect } from 'react';
-import type { MarkerSync } from '../markers/editorSync';
-import { editorShowsDocument, showEditor } from '../stagedEdits/handOver';
+import type { MarkerSync } from '../markers/api';
+import { editorShowsDocument, showEditor } from '../stagedEdits/api';
 import type { MountedView } from './useMountedView';
 
 export function useMarkersFollow(markerSync: MarkerSync, documentId: string | null | undefined, mounted: MountedView): void {

@@ -6,7 +6,7 @@ import { EditorSelection } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { useEffect, type MutableRefObject } from 'react';
 import { resolveScrollTarget } from '../editor/scrollTargetResolve';
-import { pulse } from '../markers/display/markerHover';
+import { pulse } from '../markers/api';
 import type { ScrollTarget } from '../stores/scrollTargets';
 
 export const SCROLL_MARGIN_PX = 110;

@@ -6,7 +6,7 @@ import { historyField } from '@codemirror/commands';
 import type { EditorView } from '@codemirror/view';
 import { useCallback, useMemo, useRef, type MutableRefObject } from 'react';
 import { isVirtualPath } from '../files/fileKinds';
-import type { DocumentState } from '../saving/documentState';
+import type { DocumentState } from '../saving/api';
 import { SETTINGS_PATH } from '../stores/openFilesStore';
 import { useReadingPositionsStore } from '../stores/readingPositionsStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';

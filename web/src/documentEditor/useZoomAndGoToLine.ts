@@ -4,7 +4,7 @@
 import type { EditorView } from '@codemirror/view';
 import { useEffect, useState, type MutableRefObject } from 'react';
 import { zoomOffsetAfter, zoomPercent } from '../editor/viewMath';
-import { openGoToLine } from '../selectionToolbar/toolbarStore';
+import { openGoToLine } from '../selectionToolbar/api';
 
 /**
  * The zoom offset in points (0 at first); `baseSize()` is the text size the offset is added to and

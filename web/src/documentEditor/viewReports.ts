@@ -9,7 +9,7 @@ import type { MutableRefObject } from 'react';
 import { headingAtOrBefore, headingsField, sectionsOf, type Heading } from '../editor/headings';
 import { outlineOf, type OutlineRun } from '../editor/outlineParse';
 import { readingProgress, scrollPercentage } from '../editor/viewMath';
-import type { HeldText } from '../saving/documentState';
+import type { HeldText } from '../saving/api';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { useUserContextStore } from '../stores/userContextStore';
 import { documentText } from './documentText';

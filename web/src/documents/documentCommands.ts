@@ -1,10 +1,9 @@
-// The document commands of the window: new, save, save as, close and reopen tabs, rename. The key
-// bindings, the top bar and the menus all run these.
+// The document commands of the window: new, reopen a closed tab, rename. The key bindings, the top
+// bar and the menus all run these; save, save as and close are saving/saveCommands.ts.
 
 import { toast } from 'sonner';
 import { errorText } from '../ipc/answer';
 import { renameFile } from '../ipc/files';
-import { requestWindowClose } from '../ipc/shell';
 import { prompt } from '../stores/dialogStore';
 import { buildRenameTarget, getFileLabel, renameNameError } from '../files/pathHelpers';
 import { useDocumentsStore } from '../stores/documentsStore';
@@ -12,8 +11,6 @@ import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { syncPathChange } from './documentIds';
 import { reopenClosedTab } from './tabClose';
-import { saveActiveTab, saveAsCopy } from '../saving/saveFlows';
-import { requestCloseTab } from '../saving/closeFlows';
 
 /** A new draft in `folder` (none by default), opened and selected. */
 export function newDocument(folder = ''): string {
@@ -21,26 +18,6 @@ export function newDocument(folder = ''): string {
   useOpenFilesStore.getState().openFile(path);
   useDocumentsStore.getState().selectDocument(path);
   return path;
-}
-
-export function saveActive(): void {
-  saveActiveTab().catch((error: unknown) => console.error('Failed to save document:', error));
-}
-
-export function saveActiveAs(): void {
-  const path = useDocumentsStore.getState().selectedPath;
-  if (path === null) return;
-  saveAsCopy(path).catch((error: unknown) => console.error('[AppLayout] Save As failed:', error));
-}
-
-/** The tab close flow for the active tab; with no tab, the window's close (through its guard). */
-export function closeActiveTab(): void {
-  const path = useDocumentsStore.getState().selectedPath;
-  if (path === null) {
-    requestWindowClose().catch((error: unknown) => console.warn('[App] window close failed:', error));
-    return;
-  }
-  void requestCloseTab(path);
 }
 
 export function reopenClosed(): void {

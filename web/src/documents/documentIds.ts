@@ -15,7 +15,7 @@ import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useReadingPositionsStore } from '../stores/readingPositionsStore';
 import { useTableLayoutsStore } from '../stores/tableLayoutsStore';
-import { useCsvViewStore } from '../csv/csvViewStore';
+import { useCsvViewStore } from '../csv/api';
 import { nullable, readAnswer, shaped } from '../ipc/answerReader';
 
 export { canHaveFrontmatterId, isDocumentPath, supportsDocumentChrome };

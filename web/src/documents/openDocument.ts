@@ -6,8 +6,7 @@ import type { DialogFilter, SupportedExtensions } from '../ipc/types';
 import { loadSupportedExtensions } from '../stores/supportedExtensions';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { isImportableFile } from '../files/fileKinds';
-import { importAsDraft } from '../conversion/importAsDraft';
-import { isConversionCancelled } from '../conversion/conversionCancel';
+import { importAsDraft, isConversionCancelled } from '../conversion/api';
 
 /** The open dialog's filters from the supported extensions; before they are known, only "All Files". */
 export function openDialogFilters(supported: SupportedExtensions | null): DialogFilter[] {

@@ -6,7 +6,7 @@
 import { documents, draftSnapshots } from '../ipc/api';
 import { isVirtualPath } from '../files/fileKinds';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { draftAutosave, saveDraftSnapshot } from '../saving/draftAutosave';
+import { draftAutosave, saveDraftSnapshot } from './draftAutosave';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { invalidateDocumentIdCache } from './documentIds';
 import { SETTINGS_PATH, useOpenFilesStore } from '../stores/openFilesStore';

@@ -1,10 +1,9 @@
 // What a tab is called: a draft by its title, the settings and manual tabs by name, a file by its name.
 
-import { getFileLabel } from '../files/pathHelpers';
+import { getFileLabel, manualTabTitle } from '../files/pathHelpers';
 import { isVirtualPath } from '../files/fileKinds';
 import { SETTINGS_PATH } from '../stores/openFilesStore';
 import { UNTITLED, useVirtualDocumentsStore, virtualLabel } from '../stores/virtualDocumentsStore';
-import { manualTabTitle } from '../docs/manualIndex';
 
 export function tabLabel(path: string): string {
   if (path === SETTINGS_PATH) return 'Settings';

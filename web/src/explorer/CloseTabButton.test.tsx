@@ -7,7 +7,7 @@ import { chat, chatStore } from '../chat/chatStore';
 import { primeDocumentIdCache } from '../documents/documentIds';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
 import { useOstrelsUiStore } from '../ostrels/catalogue';
-import { markCompletedIfBackground, useBackgroundMarksStore } from '../ostrels/run/backgroundMarks';
+import { markCompletedIfBackground, useBackgroundMarksStore } from '../documents/backgroundMarks';
 import { candidatesStore } from '../suggestedFixes/candidatesStore';
 import { CloseTabButton } from './CloseTabButton';
 

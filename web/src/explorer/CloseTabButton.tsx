@@ -6,11 +6,9 @@
 
 import { Icon } from '../components/Icon';
 import { Sparkle } from '../components/Sparkle';
-import { immediateSessionId } from '../documents/documentIds';
-import { cancelChatFromRow } from '../chat/cancelFromRow';
-import { useChatStore } from '../chat/chatStore';
-import { useOstrelsUiStore } from '../ostrels/catalogue/ostrelsUiStore';
-import { clearCompleted, useCompletedInBackground } from '../ostrels/run/backgroundMarks';
+import { immediateSessionId, clearCompleted, useCompletedInBackground } from '../documents/api';
+import { cancelChatFromRow, useChatStore } from '../chat/api';
+import { useOstrelsUiStore } from '../ostrels/api';
 import { useCandidatesStore } from '../suggestedFixes/api';
 import styles from './Explorer.module.css';
 

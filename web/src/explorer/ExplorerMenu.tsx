@@ -6,22 +6,18 @@ import type { ReactNode } from 'react';
 import { Menu } from '../components/Menu';
 import { extensionOf, isConvertibleFile, isDocumentPath, isPlaybookPath, isPreviewableFile, isVirtualPath } from '../files/fileKinds';
 import { parentFolder } from '../files/roots';
-import { TemplateMenuItems } from '../templateLibrary/TemplateMenuItems';
-import { useTemplateLibraryStore } from '../templateLibrary/templateLibraryStore';
-import { convertFile, reconvertFile } from '../conversion/pageConversion';
+import { TemplateMenuItems, useTemplateLibraryStore } from '../templateLibrary/api';
+import { convertFile, reconvertFile } from '../conversion/api';
 import { REVEAL_ACTION_LABEL } from '../files/platform';
 import { getFileLabel } from '../files/pathHelpers';
 import { useOpenFilesStore } from '../stores/openFilesStore';
-import { openAsPreview } from '../documents/tabClose';
-import { newDocument } from '../documents/documentCommands';
+import { openAsPreview, newDocument, immediateSessionId } from '../documents/api';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { copyPath, deleteItem, newFolder, removeRoot, renameItem, revealItem } from './fileOperations';
 import { closeAbove, closeAll, closeBelow, closeOthers } from './tabRowActions';
-import { useExplorerScan } from './explorerScan';
-import { immediateSessionId } from '../documents/documentIds';
-import { resolveOstrelIcon, useOstrelsUi, useOstrelsUiStore, type OstrelItem } from '../ostrels/catalogue';
-import { fileRunContext, reportStartFailure, startOstrel, type FileSection } from '../ostrels/run';
-import { requestCheckOfFile, playbookCheckOstrel } from '../playbookCheck/dialog/session';
+import { useExplorerScan } from '../stores/explorerScan';
+import { playbookCheckOstrel, resolveOstrelIcon, useOstrelsUi, useOstrelsUiStore, type OstrelItem, fileRunContext, reportStartFailure, startOstrel, type FileSection } from '../ostrels/api';
+import { requestCheckOfFile } from '../playbookCheck/api';
 
 export type MenuTarget =
   | { readonly kind: 'root'; readonly root: string }

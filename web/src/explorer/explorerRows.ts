@@ -2,7 +2,7 @@
 // folders and files, outline sections, messages), so that the panel draws only the rows in view and
 // stays quick with trees of thousands of files.
 
-import type { TreeNode } from './fileTree';
+import type { TreeNode } from '../files/fileTree';
 import type { OutlineEntry } from './explorerUiStore';
 
 export type ExplorerRow =

@@ -9,7 +9,7 @@ import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { deleteItem, moveItem } from './fileOperations';
-import { refreshRootsNewestWins, useExplorerScan } from './explorerScan';
+import { refreshRootsNewestWins, useExplorerScan } from '../stores/explorerScan';
 
 const A = '/w/alpha';
 const B = '/w/beta';

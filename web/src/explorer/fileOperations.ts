@@ -17,14 +17,12 @@ import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
-import { cleanUpClosedTab, closeTab } from '../documents/tabClose';
-import { invalidateDocumentIdCache, syncPathChange } from '../documents/documentIds';
-import { askRenameTarget } from '../documents/documentCommands';
-import { useExplorerScan } from './explorerScan';
+import { cleanUpClosedTab, closeTab, invalidateDocumentIdCache, syncPathChange, askRenameTarget } from '../documents/api';
+import { useExplorerScan } from '../stores/explorerScan';
 import { useExplorerStateStore } from './explorerStateStore';
 import { useExplorerUi } from './explorerUiStore';
-import { ancestorFolders } from './fileTree';
-import { cleanFolderName, isValidMove, movedPath, outsideWorkspaceMessage, pathAfterMove, rootName, type MoveItem } from './treeRules';
+import { ancestorFolders } from '../files/fileTree';
+import { cleanFolderName, isValidMove, movedPath, outsideWorkspaceMessage, pathAfterMove, rootName, type MoveItem } from '../files/treeRules';
 
 /** Failures shown with the error as description and kept for 8 seconds. */
 const LONG_TOAST_MS = 8_000;

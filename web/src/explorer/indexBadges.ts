@@ -2,7 +2,7 @@
 // of an open document.
 
 import { isPlaybookPath } from '../files/fileKinds';
-import type { IndexStatus } from './fileTree';
+import type { IndexStatus } from '../files/fileTree';
 
 export const BADGE_TITLES: Readonly<Record<IndexStatus, string>> = {
   'not-indexed': 'Not indexed',

@@ -3,10 +3,10 @@
 // silently; a Cancel stops the whole action. The clean tabs then close together, and the selection
 // moves to a remaining tab when the selected one was closed.
 
-import { requestCloseTab } from '../saving/closeFlows';
+import { requestCloseTab } from '../saving/api';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useOpenFilesStore } from '../stores/openFilesStore';
-import { closeAllTabs, closeOtherTabs, closeTabsAbove, closeTabsBelow } from '../documents/tabClose';
+import { closeAllTabs, closeOtherTabs, closeTabsAbove, closeTabsBelow } from '../documents/api';
 
 /** Asks about each dirty tab of `paths`; answers false when the user cancelled. */
 async function settleDirty(paths: readonly string[]): Promise<boolean> {

@@ -8,8 +8,8 @@
 // for 100 ms so that releasing does not also open the row.
 
 import { create } from 'zustand';
-import { isValidMove, reorderIndex, type MoveItem } from './treeRules';
-import { dispatchSourceDrop, dropTargetAt, markDropTarget, useSourceDragStore, type DragPayload } from '../chat/sourceDrag/sourceDrag';
+import { isValidMove, reorderIndex, type MoveItem } from '../files/treeRules';
+import { dispatchSourceDrop, dropTargetAt, markDropTarget, useSourceDragStore, type DragPayload } from '../chat/api';
 
 export const DRAG_THRESHOLD_PX = 5;
 export const CLICK_SUPPRESS_MS = 100;

@@ -2,7 +2,7 @@
 // the "Export Document" dialog. A failure is shown as a notification by the export itself.
 
 import { toast } from 'sonner';
-import { registerSlashCommand } from '../chat/omnibox/runCommand';
+import { registerSlashCommand } from '../chat/api';
 import { getActiveEditor } from '../stores/activeEditor';
 import { exportActiveDocument } from './ExportDialog';
 import { useExportStore } from './exportStore';

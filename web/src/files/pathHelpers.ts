@@ -40,6 +40,20 @@ export function titleFromFileName(name: string): string {
   return splitFileName(name).stem;
 }
 
+export const MANUAL_ROOT = 'docs://';
+
+/** The title of a manual tab: "Documentation" for the manual itself, else the article's name in words. */
+export function manualTabTitle(path: string): string {
+  const id = path.startsWith(MANUAL_ROOT) ? path.slice(MANUAL_ROOT.length).split('#')[0]! : path;
+  if (id === '') return 'Documentation';
+  const name = id.split('/').pop() ?? id;
+  return name
+    .split('-')
+    .filter((word) => word !== '')
+    .map((word) => word[0]!.toUpperCase() + word.slice(1))
+    .join(' ');
+}
+
 /** The tooltip of a tab path. */
 export function getFilePathTooltip(path: string | null | undefined): string {
   if (path === null || path === undefined || path === '') return '';

@@ -11,11 +11,9 @@ import { isMacPlatform } from '../files/platform';
 import { useModelsStore } from '../stores/modelsStore';
 import { openSettings } from '../stores/openSettings';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
-import { useAuthStore } from '../auth/api';
-import { openSignInDialog } from '../auth/api';
+import { useAuthStore, openSignInDialog } from '../auth/api';
 import { openFolderFlow } from './EmptyState';
-import { openDocumentFlow } from '../documents/openDocument';
-import { newDocument } from '../documents/documentCommands';
+import { openDocumentFlow, newDocument } from '../documents/api';
 import { dismissFirstRunCard, hasInstalledChatModel, isFirstRunCardDismissed, shouldShowFirstRunCard } from '../stores/firstRunCard';
 import styles from './FirstRun.module.css';
 

@@ -6,14 +6,10 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboa
 import { Icon } from '../components/Icon';
 import { documentIdOf } from '../editor/documentIdFacet';
 import { hostPathFacet } from '../editor/hostPathFacet';
-import type { OstrelItem } from '../ostrels/catalogue';
-import { RunOstrelStep } from '../ostrels/insert';
-import { anchorBefore, postBlockerCard, useOstrelExecution } from '../ostrels/run';
-import type { ReadSource } from '../chat/sourceDrag/readSource';
-import { retryInlineInsert, startInlineInsert, WRITE_FAILED_TEXT } from '../selectionActions/inlineInsert';
-import { useInlineInsertStore } from '../selectionActions/inlineInsertStore';
-import { ACTION_ICONS } from '../statusBar/availability';
-import { runBlockerAction, useAvailability } from '../statusBar/useAvailability';
+import { type OstrelItem, RunOstrelStep, anchorBefore, postBlockerCard, useOstrelExecution } from '../ostrels/api';
+import type { ReadSource } from '../chat/api';
+import { retryInlineInsert, startInlineInsert, WRITE_FAILED_TEXT, useInlineInsertStore } from '../selectionActions/api';
+import { ACTION_ICONS, runBlockerAction, useAvailability } from '../statusBar/api';
 import { TABLE_OPERATIONS } from '../tables/api';
 import { chartTemplates, insertChart, insertCode, insertImage, insertTable, insertTableOfContents, removeQuery, replacedRange, runTableOperation } from './insertActions';
 import { closeInsertMenu, forgetInsertMenu, placeInsertMenuAt, setInsertStep, useInsertMenuStore, type InsertStep, type OpenInsertMenu } from './insertMenuStore';

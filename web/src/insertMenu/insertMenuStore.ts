@@ -5,8 +5,7 @@ import type { EditorView, Rect } from '@codemirror/view';
 import { create } from 'zustand';
 import { documentIdOf } from '../editor/documentIdFacet';
 import { hidePopup, isPopupOpen, showPopup } from '../popups/popupField';
-import { cancelInlineInsert } from '../selectionActions/inlineInsert';
-import { useInlineInsertStore } from '../selectionActions/inlineInsertStore';
+import { cancelInlineInsert, useInlineInsertStore } from '../selectionActions/api';
 import { activeSlash, endSlashTrigger } from './slashTrigger';
 
 export interface InsertMenuRequest {

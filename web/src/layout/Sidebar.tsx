@@ -1,6 +1,6 @@
 // The left panel: the Explorer with the workspace folders and the open documents.
 
-import { Explorer } from '../explorer/Explorer';
+import { Explorer } from '../explorer/api';
 
 export interface SidebarProps {
   /** Raised when files dropped on the window changed the workspace. */

@@ -1,7 +1,7 @@
 // Follows the window's file-drag events: the preview card while dragging, the drop handling on drop.
 
 import { useEffect, useState } from 'react';
-import { importAsDraft } from '../conversion/importAsDraft';
+import { importAsDraft } from '../conversion/api';
 import { useVirtualDocumentsStore, virtualLabel } from '../stores/virtualDocumentsStore';
 import { toast } from 'sonner';
 import { onWindowDrag } from '../ipc/shell';

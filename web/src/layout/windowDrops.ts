@@ -8,7 +8,7 @@ import { errorText } from '../ipc/answer';
 import { extensionOf, isDocumentPath, isImageFile, isImportableFile, isVirtualPath, lastSegment } from '../files/fileKinds';
 import { findOwningRoot, isPathUnderRoot, parentFolder } from '../files/roots';
 import type { DropZone } from './dragPreview';
-import { isConversionCancelled } from '../conversion/conversionCancel';
+import { isConversionCancelled } from '../conversion/api';
 
 export interface DropToasts {
   success(message: string): void;

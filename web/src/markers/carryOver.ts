@@ -2,7 +2,7 @@
 // result over to the result produced again for the same message. Items are paired by what they say
 // and where they point, not by their ids, which a new result numbers afresh.
 
-import type { AnnotationTarget } from '../ostrels/results/types';
+import type { AnnotationTarget } from '../ostrelResults/api';
 import type { MarkerMessage } from './message';
 
 function targetKey(target: AnnotationTarget): string {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { PlaybookMessageData, TrafficLightIssue } from '../ostrels/results/resultMessage';
+import type { PlaybookMessageData, TrafficLightIssue } from '../ostrelResults/resultMessage';
 import { carryOverDecisions } from './carryOver';
 import { markersFromMessage } from './fromMessage';
 import type { MarkerMessage } from './message';

@@ -1,6 +1,6 @@
 // The markers of a chat message that shows an annotation, traffic-light or playbook result.
 
-import type { AnnotationTarget } from '../ostrels/results/types';
+import type { AnnotationTarget } from '../ostrelResults/api';
 import type { MarkerMessage } from './message';
 import { usePlaybookUiStore } from './playbookUiStore';
 import { STATUS_COLORS, type Marker, type MarkerTarget } from './types';

@@ -3,9 +3,9 @@
 // identity; documents without markers share one empty view.
 
 import { toast } from 'sonner';
-import { registerSessionRekey } from '../documents/sessionRekey';
+import { registerSessionRekey } from '../stores/sessionRekey';
 import { createStore, useStore } from 'zustand';
-import type { TrafficStatus } from '../ostrels/results/types';
+import type { TrafficStatus } from '../ostrelResults/api';
 import { createResolutionContext, lowerKeepingOffsets, type ResolutionContext } from './anchoring/normalize';
 import { occurrenceAt, resolveTarget } from './anchoring/resolveTarget';
 import { createDebouncedWriter, type DebouncedWriter } from './debouncedWriter';

@@ -1,6 +1,6 @@
 // The part of a chat message that markers are made from: its id, its type and its result.
 
-import type { ResultMessageData } from '../ostrels/results/resultMessage';
+import type { ResultMessageData } from '../ostrelResults/api';
 
 export interface MarkerMessage extends ResultMessageData {
   readonly id: string;

@@ -1,6 +1,6 @@
 // The assessment summary of a document that the overview chips show.
 
-import type { TrafficStatus } from '../ostrels/results/types';
+import type { TrafficStatus } from '../ostrelResults/api';
 import type { Marker } from './types';
 
 export interface AssessmentSummary {

@@ -1,6 +1,6 @@
 // Markers: the page's annotations and assessments of a document's text.
 
-import type { TrafficStatus } from '../ostrels/results/types';
+import type { TrafficStatus } from '../ostrelResults/api';
 
 export type MarkerTarget =
   | { readonly type: 'pattern'; readonly text: string; readonly occurrence?: number }

@@ -1,5 +1,5 @@
 import { Modal } from '../components/Modal';
-import { followLink } from '../documents/followLink';
+import { followLink } from '../documents/api';
 import styles from './ModelsSection.module.css';
 
 export interface LicenseDialogProps {

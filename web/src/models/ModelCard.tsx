@@ -2,7 +2,7 @@
 // and action, and its licence.
 
 import { useState } from 'react';
-import { offersReportLink, ReportProblemLink } from '../support/ReportProblemLink';
+import { offersReportLink, ReportProblemLink } from '../support/api';
 import { Badge } from '../components/Badge';
 import { FitDot } from './FitDot';
 import { DownloadProgressView } from './DownloadProgressView';

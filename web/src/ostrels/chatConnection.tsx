@@ -2,15 +2,12 @@
 // and the cards of Ostrel results in its list.
 
 import { useRef } from 'react';
-import { setPaletteOstrels } from '../chat/omnibox/paletteOstrels';
-import { setResultCardRenderer, type EntryHandlers } from '../chat/views/EntryView';
-import type { ChatEntry } from '../chat/types';
+import { setPaletteOstrels, setResultCardRenderer, type EntryHandlers, type ChatEntry, type ChatMessageType } from '../chat/api';
 import { useUserContextStore } from '../stores/userContextStore';
 import { isRunnable, useOstrelsUiStore, type OstrelItem } from './catalogue';
 import { runOstrelCommand } from './run';
 import { OstrelResultCard } from './cards';
 import { RetryControl } from './batch';
-import { PlaybookResultCard } from '../playbookCheck/cards/PlaybookResultCard';
 
 const paletteItem = (recipe: OstrelItem) => ({ id: recipe.id, name: recipe.name, description: recipe.description ?? '', ...(recipe.ui?.icon !== undefined ? { icon: recipe.ui.icon } : {}) });
 
@@ -55,18 +52,11 @@ function CardHost({ entry, handlers }: { readonly entry: ChatEntry; readonly han
   );
 }
 
+/** The entries of Ostrel runs drawn as their cards (a playbook check's result is drawn by playbookCheck/). */
+const RESULT_TYPES: readonly ChatMessageType[] = ['text_result', 'list_result', 'json_result', 'traffic_light_result', 'annotations_result', 'execution_progress'];
+
 /** Connects the chat to the Ostrels; the answer disconnects them. */
 export function connectChat(): () => void {
   setPaletteOstrels(paletteSource, (ostrelId, documentId) => runOstrelCommand(ostrelId, documentId));
-  setResultCardRenderer((entry, handlers) =>
-    entry.messageType === 'playbook_result' ? (
-      <>
-        <PlaybookResultCard entry={entry} />
-        <RetryControl entry={entry} documentId={entry.documentId} />
-      </>
-    ) : (
-      <CardHost entry={entry} handlers={handlers} />
-    ),
-  );
-  return () => setResultCardRenderer(null);
+  return setResultCardRenderer(RESULT_TYPES, (entry, handlers) => <CardHost entry={entry} handlers={handlers} />);
 }

@@ -4,7 +4,7 @@
 
 import { installOstrelsFocusRefresh } from './catalogue';
 import { connectChat } from './chatConnection';
-import { installBackgroundMarksClearing } from './run/backgroundMarks';
+import { installBackgroundMarksClearing } from '../documents/api';
 
 export function installOstrels(): () => void {
   const stopRefresh = installOstrelsFocusRefresh();

@@ -8,11 +8,8 @@ import { indexFile, readFile } from '../ipc/files';
 import { combineFrontmatter, extractFrontmatter } from '../files/frontmatter';
 import { splitFileName } from '../files/pathHelpers';
 import { useDocumentsStore } from '../stores/documentsStore';
-import { exportGeneratedDocument, forgetGeneratedExportSettings } from '../export';
-import { COMMAND_MEASURE, PRE_PASS_MEASURE } from '../export/exportGenerated';
-import { CANVAS_MARK } from '../export/rasterise';
+import { exportGeneratedDocument, forgetGeneratedExportSettings, COMMAND_MEASURE, PRE_PASS_MEASURE, CANVAS_MARK, withoutFrontmatter } from '../export/api';
 import { GENERATE_FAILED, OUTSIDE_WORKSPACE, SERIES_FAILED, isWriteGuardRefusal, withFormatExtension, type OutputFormat, type SeriesOutcome } from './outputNames';
-import { withoutFrontmatter } from '../export/frontmatterCut';
 import { announceWrittenFile } from '../files/writtenFileNotice';
 
 export type Values = Readonly<Record<string, string>>;

@@ -4,7 +4,7 @@
 
 import { readBinaryFile, pickOpenPath } from '../ipc/files';
 import { lastSegment } from '../files/fileKinds';
-import { parseCsv, sniffDelimiter } from '../csv/csvText';
+import { parseCsv, sniffDelimiter } from '../csv/api';
 
 export const MAX_TABLE_BYTES = 10 * 1024 * 1024;
 export const MAX_SERIES_ROWS = 500;

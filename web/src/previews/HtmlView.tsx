@@ -3,9 +3,7 @@
 // while it waits for its turn behind other conversions.
 
 import { useEffect, useState } from 'react';
-import { isConversionCancelled } from '../conversion/conversionCancel';
-import { waitingForTurn } from '../conversion/conversionNotice';
-import { convertForPreview } from '../conversion/previewConversion';
+import { isConversionCancelled, waitingForTurn, convertForPreview } from '../conversion/api';
 import { errorText } from '../ipc/answer';
 import { readFile } from '../ipc/files';
 import { convertedPreviewStyle, pageColours } from './sandboxedDocument';

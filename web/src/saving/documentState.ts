@@ -35,13 +35,7 @@ import { useVirtualDocumentsStore, type VirtualDocument } from '../stores/virtua
 import { useTabSnapshotsStore, type TabSnapshot } from '../stores/tabSnapshotsStore';
 import { ipcClient, listen } from '../ipc/client';
 import type { HeldText } from '../stores/heldText';
-import {
-  commitSessionDocumentId,
-  ensureSessionDocumentId,
-  isEphemeralDocumentId,
-  onSessionDocumentIdCommitted,
-  type RekeyCallback,
-} from '../documents/documentIds';
+import { commitSessionDocumentId, ensureSessionDocumentId, isEphemeralDocumentId, onSessionDocumentIdCommitted, type RekeyCallback } from '../documents/api';
 
 export const DRAFT_ENTRY_WAIT_MS = 3_000;
 export const SAVE_REFUSED_TOAST_ID = 'save-refused';

@@ -7,7 +7,7 @@ import { useOpenFilesStore } from '../stores/openFilesStore';
 import { useReadingPositionsStore } from '../stores/readingPositionsStore';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useVirtualDocumentsStore, type DraftSnapshotRecord } from '../stores/virtualDocumentsStore';
-import { draftAutosave } from './draftAutosave';
+import { draftAutosave } from '../documents/api';
 import { restoreLastSession } from './sessionRestore';
 
 /** Makes the listed snapshots the page's drafts; answers their paths. */

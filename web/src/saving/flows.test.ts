@@ -11,7 +11,7 @@ import { closeTab } from '../documents/tabClose';
 import { notSavedMessage, requestCloseTab, saveDirtyPathsForClose, saveDirtyTab } from './closeFlows';
 import { DocumentState } from './documentState';
 import { answerUnsavedChanges, unsavedName, unsavedVerb, useUnsavedChangesStore } from './unsavedChangesStore';
-import { draftAutosave, DRAFT_CONTENT_DELAY_MS, DRAFT_META_DELAY_MS } from './draftAutosave';
+import { draftAutosave, DRAFT_CONTENT_DELAY_MS, DRAFT_META_DELAY_MS } from '../documents/draftAutosave';
 import { hydrateDrafts } from './draftStartup';
 import { resetSessionRestore, restoreLastSession, RESTORE_SKIPPED_TEXT } from './sessionRestore';
 import { OPEN_IN_OTHER_TAB, saveAsCopy, saveDraftAsFile } from './saveFlows';

@@ -2,7 +2,7 @@
 
 import { toast } from 'sonner';
 import { errorText } from '../ipc/answer';
-import { system } from '../ipc/api';
+import { system, draftSnapshots } from '../ipc/api';
 import { commitImportAssets, indexFile, pickSavePath, readFile, saveFile } from '../ipc/files';
 import { canHaveFrontmatterId, isDocumentPath, isVirtualPath, lastSegment } from '../files/fileKinds';
 import { combineFrontmatter, extractFrontmatter, frontmatterForCopy, frontmatterWithTitle } from '../files/frontmatter';
@@ -14,11 +14,9 @@ import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
 import { useReadingPositionsStore } from '../stores/readingPositionsStore';
 import { useTableLayoutsStore } from '../stores/tableLayoutsStore';
 import { useVirtualDocumentsStore } from '../stores/virtualDocumentsStore';
-import { getDocumentIdFromPath, primeDocumentIdCache, resolveDocumentId, ensureSessionDocumentId } from '../documents/documentIds';
-import { rekeySessionData } from '../documents/sessionRekey';
+import { getDocumentIdFromPath, primeDocumentIdCache, resolveDocumentId, ensureSessionDocumentId, draftAutosave } from '../documents/api';
+import { rekeySessionData } from '../stores/sessionRekey';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
-import { draftSnapshots } from '../ipc/api';
-import { draftAutosave } from './draftAutosave';
 import { proposedDraftFileName, savedDraftTitle } from './draftTitle';
 import { getActiveEditor } from '../stores/activeEditor';
 

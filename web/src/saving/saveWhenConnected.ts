@@ -6,7 +6,7 @@ import { ipcClient } from '../ipc/client';
 import { isConnectionError } from '../ipc/transport';
 import type { Unlisten } from '../ipc/events';
 import { useTabSnapshotsStore } from '../stores/tabSnapshotsStore';
-import { tabLabel } from '../documents/tabLabels';
+import { tabLabel } from '../documents/api';
 import { saveDirtyTab } from './closeFlows';
 
 const waiting = new Set<string>();

@@ -6,8 +6,8 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react'
 import { Icon } from '../components/Icon';
 import { useOpenFilesStore } from '../stores/openFilesStore';
 import { scrollTarget } from '../stores/scrollTargets';
-import { useExplorerScan } from '../explorer/explorerScan';
-import { formatDate } from '../explorer/treeRules';
+import { useExplorerScan } from '../stores/explorerScan';
+import { formatDate } from '../files/treeRules';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { selectHasEmbeddingModel, selectStorageLoaded, useModelsStore } from '../stores/modelsStore';

@@ -5,7 +5,7 @@ import { indexing } from '../ipc/api';
 import { useHubStore } from '../models/api';
 import { useModelsStore } from '../stores/modelsStore';
 import { openSettings } from '../stores/openSettings';
-import { embeddingOffer } from '../settings/ai/aiSectionRules';
+import { embeddingOffer } from '../settings/api';
 import { nullable, readAnswer, shaped } from '../ipc/answerReader';
 
 async function defaultEmbeddingModelName(): Promise<string | null> {

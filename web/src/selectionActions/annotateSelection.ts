@@ -2,8 +2,8 @@
 // of a file resolved when the editor has none yet, and written into the file first so that the
 // annotation stays with it), then the toggle of the quick annotation.
 
-import { commitSessionDocumentId, ensureSessionDocumentId, isEphemeralDocumentId } from '../documents/documentIds';
-import { rekeySessionData } from '../documents/sessionRekey';
+import { commitSessionDocumentId, ensureSessionDocumentId, isEphemeralDocumentId } from '../documents/api';
+import { rekeySessionData } from '../stores/sessionRekey';
 import { errorText } from '../ipc/answer';
 import { toggleQuickAnnotation, type QuickSelection } from './quickAnnotation';
 

@@ -5,3 +5,5 @@ export { askAboutSelection } from './askAboutThis';
 export { selectionRun } from './selectionRun';
 export { createSelectionWatch } from './selectionWatch';
 export type { SelectionWatch } from './selectionWatch';
+export { cancelInlineInsert, retryInlineInsert, startInlineInsert, WRITE_FAILED_TEXT } from './inlineInsert';
+export { useInlineInsertStore } from './inlineInsertStore';

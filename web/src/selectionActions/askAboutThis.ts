@@ -1,6 +1,6 @@
 // "Ask about this": the selected text, trimmed and in double quotation marks, appended to the chat input.
 
-import { insertIntoOmnibox } from '../chat/omniboxInsert';
+import { insertIntoOmnibox } from '../chat/api';
 
 /** Quotes the selection into the chat input; answers whether there was text to quote. */
 export function askAboutSelection(selected: string): boolean {

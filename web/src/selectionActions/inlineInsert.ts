@@ -11,11 +11,10 @@ import { blockInsertion } from '../editor/viewMath';
 import { inlineInsert } from '../ipc/api';
 import { errorText } from '../ipc/answer';
 import { stopWhenUnwanted } from '../ipc/stopWhenUnwanted';
-import { markCompletedIfBackground } from '../ostrels/run/backgroundMarks';
+import { markCompletedIfBackground } from '../documents/api';
 import { openPopups } from '../popups/popupField';
 import { useAiSettingsStore } from '../stores/aiSettingsStore';
-import { shownEditorFor } from '../stagedEdits/handOver';
-import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
+import { shownEditorFor, stagedEditsStore } from '../stagedEdits/api';
 import { useInlineInsertStore, type InlineInsertRequest } from './inlineInsertStore';
 
 export const CONTEXT_CHARS = 4000;

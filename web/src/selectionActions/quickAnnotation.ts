@@ -1,9 +1,7 @@
 // Turning the selection into an annotation with the highlight button, or taking it away again: the
 // same text at the same occurrence (ignoring case) toggles.
 
-import type { MarkersStore } from '../markers/markersStore';
-import { markersStore } from '../markers/markersStore';
-import type { MarkerInput } from '../markers/types';
+import { type MarkersStore, markersStore, type MarkerInput } from '../markers/api';
 
 export const NO_SELECTION_TEXT = 'No selection';
 export const NO_DOCUMENT_TEXT = 'No document ID';

@@ -11,7 +11,7 @@ import { showEditor } from '../stagedEdits/handOver';
 import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
 import { cancelInlineInsert, EMPTY_ANSWER_TEXT, retryInlineInsert, sectionContext, startInlineInsert } from './inlineInsert';
 import { useInlineInsertStore } from './inlineInsertStore';
-import { useBackgroundMarksStore } from '../ostrels/run/backgroundMarks';
+import { useBackgroundMarksStore } from '../documents/backgroundMarks';
 import { occurrenceOf, toggleQuickAnnotation } from './quickAnnotation';
 import { askAboutSelection } from './askAboutThis';
 import { annotateSelection } from './annotateSelection';

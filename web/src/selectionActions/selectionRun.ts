@@ -1,8 +1,7 @@
 // What an Ostrel started on the editor's selection runs on: the selected text (or the whole text when
 // the selection is blank), and for a document with a path what the recipe may know about it.
 
-import { countWords } from '../ostrels/run/executionContext';
-import type { ExecutionContext } from '../ostrels/run';
+import { countWords, type ExecutionContext } from '../ostrels/api';
 import { isVirtualPath, lastSegment } from '../files/fileKinds';
 
 export interface SelectionRun {

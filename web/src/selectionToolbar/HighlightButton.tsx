@@ -3,7 +3,7 @@
 // unless the pointer moved to something inside the area).
 
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
-import { ANNOTATION_COLORS, lastAnnotationColor, rememberAnnotationColor, type AnnotationColor } from '../ostrels/catalogue';
+import { ANNOTATION_COLORS, lastAnnotationColor, rememberAnnotationColor, type AnnotationColor } from '../ostrels/api';
 import styles from './SelectionToolbar.module.css';
 
 export const POPOVER_OPEN_MS = 150;

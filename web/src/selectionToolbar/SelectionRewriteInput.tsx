@@ -5,8 +5,7 @@
 import type { EditorView } from '@codemirror/view';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { create } from 'zustand';
-import { closeInstructionInput, INSTRUCTION_POPUP_ID } from '../markers/display/markerClicks';
-import { setHighlight } from '../markers/display/markerFields';
+import { closeInstructionInput, INSTRUCTION_POPUP_ID, setHighlight } from '../markers/api';
 import { hidePopup, openPopups, showPopup } from '../popups/popupField';
 import { openCandidatesForSelection } from '../suggestedFixes/api';
 import styles from './SelectionToolbar.module.css';

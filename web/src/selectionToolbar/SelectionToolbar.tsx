@@ -8,7 +8,7 @@ import { Icon } from '../components/Icon';
 import { FORMATS, formattingAllowed, toggleFormat, type FormatName } from '../editor/markdown/formatting';
 import { isMacPlatform } from '../files/platform';
 import { formatShortcut } from '../keybindings/api';
-import { resolveOstrelIcon, useOstrelsUi, useOstrelsUiStore, type OstrelItem } from '../ostrels/catalogue';
+import { resolveOstrelIcon, useOstrelsUi, useOstrelsUiStore, type OstrelItem } from '../ostrels/api';
 import { HighlightButton } from './HighlightButton';
 import { useSelectionToolbarStore } from './toolbarStore';
 import styles from './SelectionToolbar.module.css';

@@ -3,7 +3,7 @@
 // asks for them when it opens, with the selection as it is then; each item acts on the editor's
 // selection at the moment it is chosen.
 
-import { resolveOstrelIcon, type OstrelItem } from '../ostrels/catalogue';
+import { resolveOstrelIcon, type OstrelItem } from '../ostrels/api';
 
 export const FIND_IN_DOCUMENT_MAX_CHARS = 100;
 

@@ -4,7 +4,7 @@
 
 import type { EditorView } from '@codemirror/view';
 import { create } from 'zustand';
-import type { OstrelItem } from '../ostrels/catalogue';
+import type { OstrelItem } from '../ostrels/api';
 import type { SelectionInfo } from './toolbarVisibility';
 
 export const TOOLBAR_POPUP_ID = 'floating-toolbar';

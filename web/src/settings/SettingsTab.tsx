@@ -4,7 +4,7 @@
 import type { ReactNode } from 'react';
 import { NavGroupHeader, NavItem, NavLayout } from '../components/NavLayout';
 import { AccountSection } from '../auth/api';
-import { SupportSection } from '../support/SupportSection';
+import { SupportSection } from '../support/api';
 import { AboutSection } from './about/AboutSection';
 import { AiSection } from './ai/AiSection';
 import { AppearanceSection } from './AppearanceSection';
@@ -13,7 +13,7 @@ import { ModelsSection } from '../models/api';
 import { OstrelsSection } from './ostrels/OstrelsSection';
 import { PersonalizationSection } from './PersonalizationSection';
 import { PromptsSection } from './prompts/PromptsSection';
-import { TemplatesSection } from '../templateLibrary/TemplatesSection';
+import { TemplatesSection } from '../templateLibrary/api';
 import { requestSettingsSection, SETTINGS_GROUPS, SETTINGS_SECTIONS, useSettingsNavigation } from '../stores/settingsSections';
 import styles from './Settings.module.css';
 

@@ -7,7 +7,7 @@
 // applied on the next frame).
 
 import type { EditorView } from '@codemirror/view';
-import { registerSessionRekey } from '../documents/sessionRekey';
+import { registerSessionRekey } from '../stores/sessionRekey';
 import { applyEditsToView, applyMutations } from './editorOperations';
 import { stagedEditsStore, type StagedEditsStore } from './stagedEditsStore';
 import type { EditSource, Mutation } from './types';

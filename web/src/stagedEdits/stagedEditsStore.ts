@@ -12,7 +12,7 @@
 
 import type { ChangeDesc } from '@codemirror/state';
 import { createStore, useStore } from 'zustand';
-import { registerSessionRekey } from '../documents/sessionRekey';
+import { registerSessionRekey } from '../stores/sessionRekey';
 import { resolveMutations } from './resolveMutations';
 import { editType, setStatusOf, type DeferredMutations, type EditSet, type EditSource, type EditStatus, type Mutation, type ResolvedEdit, type ReviewCompleteHandler, type TextChange } from './types';
 

@@ -7,4 +7,4 @@ export { BlockerPopover } from './BlockerPopover';
 export { documentFigures } from './documentFiguresExtension';
 export { useEngineStatusReader, useEngineStatusStore } from './engineStatusReader';
 export { StatusBar } from './StatusBar';
-export { runBlockerAction } from './useAvailability';
+export { runBlockerAction, useAvailability } from './useAvailability';

@@ -5,7 +5,7 @@
 
 import type { ChangeDesc } from '@codemirror/state';
 import { createStore, useStore } from 'zustand';
-import { registerSessionRekey } from '../documents/sessionRekey';
+import { registerSessionRekey } from '../stores/sessionRekey';
 
 export interface CandidateVariant {
   readonly text: string;

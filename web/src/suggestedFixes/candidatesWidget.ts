@@ -5,7 +5,7 @@
 import { StateEffect, StateField, type Extension, type Range } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, WidgetType, type DecorationSet, type PluginValue, type ViewUpdate } from '@codemirror/view';
 import { documentIdOf } from '../editor/documentIdFacet';
-import { refreshGutterEffect, setHighlightEffect } from '../markers/display/markerFields';
+import { refreshGutterEffect, setHighlightEffect } from '../markers/api';
 import { registerEscapeTaker } from '../editor/escapePrecedence';
 import { candidatesStore, type CandidateSet } from './candidatesStore';
 import { candidatesPanel, panelHeight } from './candidatesPanel';

@@ -9,7 +9,7 @@ import { markersStore } from '../markers/markersStore';
 import type { MarkerInput } from '../markers/types';
 import { stagedEditsStore } from '../stagedEdits/stagedEditsStore';
 import { useCurrentDocumentStore } from '../stores/currentDocumentStore';
-import { useBackgroundMarksStore } from '../ostrels/run/backgroundMarks';
+import { useBackgroundMarksStore } from '../documents/backgroundMarks';
 import { candidatesStore } from './candidatesStore';
 import { suggestedFixes } from './candidatesWidget';
 import { chooseCandidate, DOCUMENT_CHANGED_TEXT, openCandidatesForMarkers, openCandidatesForSelection, retryCandidates, setFindingLookup } from './fixRequests';

@@ -1,6 +1,6 @@
 // The input the back end's remediation command takes for a passage, in the order it is sent.
 
-import type { Marker } from '../markers/types';
+import type { Marker } from '../markers/api';
 
 export interface RemediationInput {
   readonly anchored_text: string;

@@ -1,7 +1,7 @@
 // Screenshots for a report: checked, downscaled and re-encoded before they are attached, and
 // redacted by burning black rectangles into them.
 
-import { prepareImage } from '../chat/omnibox/imagePrep';
+import { prepareImage } from '../chat/api';
 import { nextScreenshotId, type Screenshot } from './supportDraftStore';
 import { SUPPORT_LIMITS } from './supportLimits';
 

@@ -2,7 +2,7 @@
 // column widths.
 
 import type { EditorView } from '@codemirror/view';
-import { writeClipboardText } from '../chat/clipboard';
+import { writeClipboardText } from '../chat/api';
 import { openEditorContextMenu, type ContextMenuItem, type ContextMenuSection } from '../editor/contextMenu/contextMenuStore';
 import { editableCell, entryOf, focusTarget, mirrorSelection, renderedOffset, renderedSelection, setRenderedSelection } from './cellCaret';
 import { copyText } from './cellCopy';

@@ -2,7 +2,7 @@
 // task boxes, marker styles and formula chips, the column widths and the resize handles. Cells are
 // drawn from the parsed table only; nothing is ever set as HTML text.
 
-import type { MarkerDisplayRecord } from '../markers/display/displayRecords';
+import type { MarkerDisplayRecord } from '../markers/api';
 import { cellMapOf, drawInline } from './cellInline';
 import type { LineResult } from '../calculations/api';
 import { cellRange, cellStart, cellText, type CellRow, type TableData } from './tableData';

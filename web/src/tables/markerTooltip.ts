@@ -2,8 +2,7 @@
 // unless another popup already covers the same markers.
 
 import type { EditorView } from '@codemirror/view';
-import { recordsField } from '../markers/display/markerFields';
-import { markerTooltipContent } from '../markers/display/markerHover';
+import { recordsField, markerTooltipContent } from '../markers/api';
 import { hidePopup, openPopups, showPopup } from '../popups/popupField';
 import { popupRegistry } from '../popups/popupRegistry';
 import { widgetOf } from './tableWidget';

@@ -9,7 +9,7 @@ import { EditorView, WidgetType } from '@codemirror/view';
 import { useTableLayoutsStore } from '../stores/tableLayoutsStore';
 import { hostPathFacet } from '../editor/hostPathFacet';
 import { cachedHeight, measureInto } from '../editor/widgetHeights';
-import { markersKey } from '../markers';
+import { markersKey } from '../markers/api';
 import { applyWidths, cellAt, chipAddress, drawGrid, fillCell, fitNarrowGrid, type GridSpec } from './gridDom';
 import { isWindowed, spanFor, windowShows } from './rowWindow';
 import type { CellRow } from './tableData';

@@ -3,7 +3,7 @@
 
 import { useEffect, useState } from 'react';
 import { playbooks } from '../ipc/api';
-import { diagnosticText, positionCount, type PlaybookInspection } from '../playbookCheck/dialog/inspection';
+import { diagnosticText, positionCount, type PlaybookInspection } from '../playbookCheck/api';
 import styles from './TemplateLibrary.module.css';
 
 type Status = { readonly kind: 'checking' } | { readonly kind: 'failed' } | { readonly kind: 'inspected'; readonly inspection: PlaybookInspection };

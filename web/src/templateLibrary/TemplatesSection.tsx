@@ -8,7 +8,7 @@ import { Badge } from '../components/Badge';
 import { Icon } from '../components/Icon';
 import { Menu } from '../components/Menu';
 import { confirm } from '../stores/dialogStore';
-import { openManualArticle } from '../docs/openManual';
+import { openManualArticle } from '../docs/api';
 import { actionErrorText, KIND_LABELS, rowBadges, templatesOfKind } from './libraryRules';
 import { EDIT_DOCUMENT_TEMPLATE_REQUEST, takeEditDocumentTemplateRequest } from '../stores/templateEditRequests';
 import { TemplateEditor } from './TemplateEditor';

@@ -2,7 +2,7 @@
 // active tab, as the key bindings, the top bar and the omnibox run them.
 
 import { toast } from 'sonner';
-import { registerSlashCommand } from '../chat/omnibox/runCommand';
+import { registerSlashCommand } from '../chat/api';
 import { SETTINGS_PATH } from '../stores/openFilesStore';
 import { useDocumentsStore } from '../stores/documentsStore';
 import { useWorkspaceRootsStore } from '../stores/workspaceRootsStore';

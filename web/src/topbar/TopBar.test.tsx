@@ -9,7 +9,7 @@ import { SETTINGS_PATH, useOpenFilesStore } from '../stores/openFilesStore';
 import { TopBar } from './TopBar';
 import { useExportStore } from '../export/exportStore';
 import { clearActiveEditor, setActiveEditor, type EditorHandle } from '../stores/activeEditor';
-import { MANUAL_ROOT } from '../docs/manualIndex';
+import { MANUAL_ROOT } from '../files/pathHelpers';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));
 

@@ -2,24 +2,23 @@
 // commands with their palette, pasted images, the queue of messages waiting for a running turn, and
 // the stop button while the AI works (a turn, or an Ostrel run of the document, which Stop cancels first).
 
-import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
-import { toast } from 'sonner';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { Icon } from '../../components/Icon';
 import { chat, useChatStore } from '../chatStore';
-import { OMNIBOX_INSERT_EVENT, withInsertedText } from '../omniboxInsert';
 import { submitChat } from '../submit';
-import { MAX_PENDING_ATTACHMENTS, type ChatEntry, type PendingAttachment, type QueuedChatMessage } from '../types';
+import type { ChatEntry, PendingAttachment, QueuedChatMessage } from '../types';
 import { availableCommands, runSlashCommand } from './runCommand';
-import { ATTACHMENT_MIMES, prepareImage } from './imagePrep';
-import { queuePreview, recallList } from './recall';
-import { CATEGORY_TITLES, findCommand, isCommandMode, itemCategory, palettePrefix, paletteItems, parseInput, shownShortcut, type PaletteItem } from './slashCommands';
+import { findCommand, isCommandMode, palettePrefix, paletteItems, parseInput, type PaletteItem } from './slashCommands';
 import { paletteOstrels, pickOstrel } from './paletteOstrels';
-import { cancel as cancelOstrelRun } from '../../ostrels/run/execute';
-import { useOstrelExecutionStore } from '../../ostrels/run/executionStore';
-import { useSourceDragStore, useSourceDrop, type SourceDropDetail } from '../sourceDrag/sourceDrag';
+import { useSourceDragStore } from '../sourceDrag/sourceDrag';
+import { CommandPalette } from './CommandPalette';
+import { useDraftText } from './draftText';
+import { useFieldFit } from './fieldFit';
+import { attachPastedImages } from './pastedImages';
+import { useRecall } from './useRecall';
+import { PendingImages, QueuedMessages } from './WaitingToSend';
 import styles from '../Chat.module.css';
 
-const MAX_FIELD_HEIGHT = 120;
 const EMPTY_ENTRIES: readonly ChatEntry[] = [];
 const EMPTY_QUEUE: readonly QueuedChatMessage[] = [];
 const EMPTY_IMAGES: readonly PendingAttachment[] = [];
@@ -35,37 +34,32 @@ export interface OmniboxProps {
   readonly documentId: string | null;
   readonly disabled: boolean;
   readonly placeholder?: string;
+  /** Stops the Ostrel run of the document under way; absent while none runs. */
+  readonly stopOstrelRun?: () => void;
 }
 
-export function Omnibox({ documentId, disabled, placeholder = 'Enter message or /command...' }: OmniboxProps) {
+export function Omnibox({ documentId, disabled, placeholder = 'Enter message or /command...', stopOstrelRun }: OmniboxProps) {
   const field = useRef<HTMLTextAreaElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const selectionDragged = useSourceDragStore((state) => state.payload?.source.kind === 'selection');
-  const paletteList = useRef<HTMLDivElement>(null);
-  const [text, setTextState] = useState('');
   const [focused, setFocused] = useState(false);
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [highlight, setHighlight] = useState(0);
-  const recall = useRef<{ list: string[]; index: number; draft: string } | null>(null);
   const loading = useChatStore((state) => (documentId === null ? false : state.loadingDocuments[documentId] === true));
-  const runningOstrel = useOstrelExecutionStore((state) => (documentId === null ? undefined : state.getRunningForDocument(documentId)?.id));
-  const working = loading || runningOstrel !== undefined;
+  const working = loading || stopOstrelRun !== undefined;
   const queue = useChatStore((state) => (documentId === null ? EMPTY_QUEUE : (state.queuedMessages[documentId] ?? EMPTY_QUEUE)));
   const images = useChatStore((state) => (documentId === null ? EMPTY_IMAGES : (state.pendingAttachments[documentId] ?? EMPTY_IMAGES)));
   const entries = useChatStore((state) => (documentId === null ? EMPTY_ENTRIES : (state.documents[documentId] ?? EMPTY_ENTRIES)));
+  const { text, setText } = useDraftText(documentId, field, box);
+  const recall = useRecall(entries, queue, (recalled) => {
+    const changed = recalled !== text;
+    setText(recalled);
+    if (changed) requestAnimationFrame(() => field.current?.setSelectionRange(recalled.length, recalled.length));
+  });
 
-  const setText = useCallback(
-    (next: string) => {
-      setTextState(next);
-      if (documentId !== null) chat.setDraft(documentId, next);
-    },
-    [documentId],
-  );
-
-  // Another document: its own draft, recall and palette closed.
+  // Another document: its own draft (draftText.ts), recall and palette closed.
   useEffect(() => {
-    recall.current = null;
-    setTextState(documentId === null ? '' : chat.getDraft(documentId));
+    recall.reset();
     setPaletteOpen(false);
   }, [documentId]);
 
@@ -76,69 +70,12 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
     };
   }, []);
 
-  // The field grows with its content up to its limit, and while empty with its placeholder, which
-  // wraps in a narrow chat column; it is measured again when the column's width changes.
-  useEffect(() => {
-    const element = field.current;
-    if (element === null) return undefined;
-    const fit = () => {
-      const measured = element.value === '' && element.placeholder !== '';
-      if (measured) element.value = element.placeholder;
-      element.style.height = 'auto';
-      // The border box holds the content and the borders: without them the last line would scroll.
-      const wanted = element.scrollHeight + element.offsetHeight - element.clientHeight;
-      if (measured) element.value = '';
-      element.style.height = `${Math.min(wanted, MAX_FIELD_HEIGHT)}px`;
-      element.style.overflowY = wanted > MAX_FIELD_HEIGHT ? 'auto' : 'hidden';
-    };
-    fit();
-    if (typeof ResizeObserver === 'undefined') return undefined;
-    let width = element.clientWidth;
-    const observer = new ResizeObserver(() => {
-      if (element.clientWidth === width) return;
-      width = element.clientWidth;
-      fit();
-    });
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [text, placeholder]);
-
-  const appendText = useCallback(
-    (insert: string) => {
-      setTextState((current) => {
-        const next = withInsertedText(current, insert);
-        if (documentId !== null) chat.setDraft(documentId, next);
-        return next;
-      });
-      field.current?.focus();
-    },
-    [documentId],
-  );
-
-  useEffect(() => {
-    const onInsert = (event: Event) => {
-      const inserted = (event as CustomEvent<{ text?: unknown }>).detail?.text;
-      if (typeof inserted === 'string') appendText(inserted);
-    };
-    window.addEventListener(OMNIBOX_INSERT_EVENT, onInsert);
-    return () => window.removeEventListener(OMNIBOX_INSERT_EVENT, onInsert);
-  }, [appendText]);
-
-  const onSourceDrop = useCallback(
-    ({ payload }: SourceDropDetail) => {
-      if (payload.source.kind === 'selection') appendText(payload.source.text);
-    },
-    [appendText],
-  );
-  useSourceDrop(box, onSourceDrop);
+  useFieldFit(field, text, placeholder);
 
   const prefix = palettePrefix(text);
   const { recent, ostrels, loadingOstrels } = paletteOstrels();
   const items = useMemo(() => (paletteOpen ? paletteItems(prefix, availableCommands(), recent, ostrels) : []), [paletteOpen, prefix, recent, ostrels]);
   useEffect(() => setHighlight(0), [prefix]);
-  useEffect(() => {
-    paletteList.current?.querySelector('[data-highlighted="true"]')?.scrollIntoView?.({ block: 'nearest' });
-  }, [highlight, paletteOpen]);
 
   const clear = () => {
     setText('');
@@ -187,8 +124,8 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
 
   const stop = async () => {
     if (documentId === null) return;
-    if (runningOstrel !== undefined) {
-      cancelOstrelRun(runningOstrel);
+    if (stopOstrelRun !== undefined) {
+      stopOstrelRun();
       return;
     }
     const inflight = await chat.cancelChat(documentId);
@@ -224,59 +161,7 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
       return;
     }
     if (isCommandMode(text) || element.selectionStart !== element.selectionEnd || documentId === null) return;
-    const caret = element.selectionStart;
-    if (event.key === 'ArrowUp' && !text.slice(0, caret).includes('\n')) {
-      if (recall.current === null) {
-        const list = recallList(entries, queue);
-        if (list.length === 0) return;
-        recall.current = { list, index: list.length, draft: text };
-      }
-      const state = recall.current;
-      if (state.index === 0) return;
-      event.preventDefault();
-      state.index -= 1;
-      showRecalled(state.list[state.index]!);
-    } else if (event.key === 'ArrowDown' && recall.current !== null && !text.slice(caret).includes('\n')) {
-      event.preventDefault();
-      const state = recall.current;
-      state.index += 1;
-      if (state.index >= state.list.length) {
-        recall.current = null;
-        showRecalled(state.draft);
-      } else showRecalled(state.list[state.index]!);
-    }
-  };
-
-  const showRecalled = (recalled: string) => {
-    const changed = recalled !== text;
-    setTextState(recalled);
-    if (documentId !== null) chat.setDraft(documentId, recalled);
-    if (changed) requestAnimationFrame(() => field.current?.setSelectionRange(recalled.length, recalled.length));
-  };
-
-  const onPaste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
-    if (documentId === null) return;
-    const files = [...event.clipboardData.files].filter((file) => ATTACHMENT_MIMES.includes(file.type as never));
-    if (files.length === 0) return;
-    if (!event.clipboardData.types.includes('text/plain')) event.preventDefault();
-    void (async () => {
-      for (const file of files) {
-        if (chat.getPendingAttachments(documentId).length >= MAX_PENDING_ATTACHMENTS) {
-          toast.warning(`Attachment limit reached: up to ${MAX_PENDING_ATTACHMENTS} images per message`);
-          return;
-        }
-        try {
-          const prepared = await prepareImage(file);
-          if (!chat.addPendingAttachment(documentId, prepared)) {
-            URL.revokeObjectURL(prepared.objectUrl);
-            toast.warning(`Attachment limit reached: up to ${MAX_PENDING_ATTACHMENTS} images per message`);
-            return;
-          }
-        } catch (error) {
-          toast.error(`Could not attach image: ${error instanceof Error ? error.message : String(error)}`);
-        }
-      }
-    })();
+    recall.key(event, text);
   };
 
   const commandMode = isCommandMode(text);
@@ -285,92 +170,9 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
 
   return (
     <div ref={box} className={styles.omnibox} data-drop-target={selectionDragged ? 'insert' : undefined} data-testid="omnibox">
-      {queue.length > 0 && (
-        <div className={styles.queue} aria-label="Queued messages">
-          {queue.map((message, index) => (
-            <span key={message.id} className={styles.queueBadge} title={message.content}>
-              <span className={styles.queueNumber}>{index + 1}</span>
-              {queuePreview(message.content)}
-              <button type="button" aria-label="Remove from queue" title="Remove from queue" onClick={() => documentId !== null && chat.removeFromQueue(documentId, message.id)}>
-                <Icon name="x" size={12} tint />
-              </button>
-            </span>
-          ))}
-        </div>
-      )}
-      {images.length > 0 && documentId !== null && (
-        <div className={styles.pendingImages}>
-          {images.map((image) => (
-            <span key={image.id} className={styles.pendingImage} title={image.name ?? `${image.width} × ${image.height} px`}>
-              <img src={image.objectUrl} alt={image.name ?? 'Attached image'} />
-              <button type="button" aria-label="Remove image" title="Remove image" onClick={() => chat.removePendingAttachment(documentId, image.id)}>
-                <Icon name="x" size={12} tint />
-              </button>
-            </span>
-          ))}
-          {images.length > 5 && (
-            <span className={styles.imageCounter}>
-              {images.length}/{MAX_PENDING_ATTACHMENTS}
-            </span>
-          )}
-        </div>
-      )}
-      {paletteOpen && commandMode && (
-        <div className={styles.palette} role="listbox" aria-label="Commands" ref={paletteList}>
-          {loadingOstrels && items.length === 0 ? (
-            <>
-              <div className={styles.paletteHeader}>Commands</div>
-              <div className={styles.paletteEmpty}>Loading...</div>
-            </>
-          ) : items.length === 0 ? (
-            <>
-              <div className={styles.paletteHeader}>Commands</div>
-              <div className={styles.paletteEmpty}>No matches for &quot;{prefix}&quot;</div>
-            </>
-          ) : (
-            <>
-              <div className={styles.paletteHeader}>
-                Commands &amp; Ostrels <span className={styles.paletteHint}>↑↓ navigate, Enter select</span>
-              </div>
-              {items.map((item, index) => {
-                const category = itemCategory(item);
-                const groupStart = index === 0 || itemCategory(items[index - 1]!) !== category;
-                return (
-                  <div key={item.kind === 'ostrel' ? `${item.category}:${item.ostrel.id}` : item.command.name}>
-                    {groupStart && <div className={styles.paletteGroup}>{CATEGORY_TITLES[category]}</div>}
-                    <div
-                      role="option"
-                      aria-selected={index === highlight}
-                      data-highlighted={index === highlight ? 'true' : undefined}
-                      className={styles.paletteItem}
-                      onPointerEnter={() => setHighlight(index)}
-                      onMouseDown={(event) => event.preventDefault()}
-                      onClick={() => pick(item)}
-                    >
-                      {item.kind === 'ostrel' ? (
-                        <>
-                          {item.ostrel.icon !== undefined && <Icon name={item.ostrel.icon} size={14} tint />}
-                          <span className={styles.paletteName}>{item.ostrel.name}</span>
-                          <span className={styles.paletteDescription}>{item.ostrel.description}</span>
-                        </>
-                      ) : (
-                        <>
-                          <span className={styles.paletteName}>
-                            /{item.command.name}
-                            {item.command.argument !== undefined && (item.command.argument.required ? ` <${item.command.argument.name}>` : ` [${item.command.argument.name}]`)}
-                          </span>
-                          <span className={styles.paletteDescription}>{item.command.description}</span>
-                          {item.command.shortcut !== undefined && <span className={styles.paletteShortcut}>{shownShortcut(item.command.shortcut)}</span>}
-                        </>
-                      )}
-                    </div>
-                  </div>
-                );
-              })}
-            </>
-          )}
-        </div>
-      )}
+      <QueuedMessages documentId={documentId} queue={queue} />
+      <PendingImages documentId={documentId} images={images} />
+      {paletteOpen && commandMode && <CommandPalette items={items} prefix={prefix} loadingOstrels={loadingOstrels} highlight={highlight} onHighlight={setHighlight} onPick={pick} />}
       <div className={styles.omniboxRow}>
         <span className={styles.modeSign} aria-hidden="true">
           {commandMode ? '/' : <Icon name="chat" size={16} tint />}
@@ -384,12 +186,12 @@ export function Omnibox({ documentId, disabled, placeholder = 'Enter message or 
           placeholder={placeholder}
           aria-label="Message"
           onChange={(event) => {
-            recall.current = null;
+            recall.reset();
             setText(event.target.value);
             setPaletteOpen(isCommandMode(event.target.value));
           }}
           onKeyDown={onKeyDown}
-          onPaste={onPaste}
+          onPaste={(event) => documentId !== null && attachPastedImages(documentId, event)}
           onFocus={() => setFocused(true)}
           onBlur={() => {
             setFocused(false);

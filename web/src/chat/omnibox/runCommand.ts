@@ -4,8 +4,8 @@
 
 import { EditorView } from '@codemirror/view';
 import { openSearchPanel } from '@codemirror/search';
-import { newDocument, saveActive } from '../../documents/documentCommands';
-import { openDocumentFlow } from '../../documents/openDocument';
+import { newDocument, openDocumentFlow } from '../../documents/api';
+import { saveActive } from '../../saving/api';
 import { openSettings } from '../../stores/openSettings';
 import { SLASH_COMMANDS, type SlashCommand } from './slashCommands';
 

@@ -2,7 +2,7 @@
 // and the selected text when it is a selection.
 
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
-import { getDocumentIdFromPath, resolveDocumentId } from '../../documents/documentIds';
+import { getDocumentIdFromPath, resolveDocumentId } from '../../documents/api';
 import { getActiveEditor } from '../../stores/activeEditor';
 import { getFileLabel } from '../../files/pathHelpers';
 import { parseFile } from '../../ipc/files';

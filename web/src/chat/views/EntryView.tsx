@@ -1,5 +1,6 @@
 // One chat entry drawn by the view for its type. The result cards of Ostrel runs and playbook checks
-// install their renderer here; until one is installed such entries are drawn as answers.
+// install their renderers here, each for its types; until one is installed such entries are drawn
+// as answers.
 
 import type { ReactNode } from 'react';
 import type { BlockerAction } from '../../statusBar/api';
@@ -10,7 +11,7 @@ import { ChoiceCard } from '../cards/ChoiceCard';
 import { EditReviewCard } from '../cards/EditReviewCard';
 import { BlockerCard } from '../cards/BlockerCard';
 import { TurnErrorCard } from '../cards/TurnErrorCard';
-import type { ChatEntry } from '../types';
+import type { ChatEntry, ChatMessageType } from '../types';
 
 export interface EntryHandlers {
   readonly onBlockerAction: (action: BlockerAction, retryInfo?: unknown) => void;
@@ -24,11 +25,14 @@ export interface EntryHandlers {
 
 export type ResultCardRenderer = (entry: ChatEntry, handlers: EntryHandlers) => ReactNode;
 
-const RESULT_TYPES = new Set(['text_result', 'list_result', 'json_result', 'traffic_light_result', 'annotations_result', 'execution_progress', 'playbook_result']);
-let resultCardRenderer: ResultCardRenderer | null = null;
+const resultCardRenderers = new Map<ChatMessageType, ResultCardRenderer>();
 
-export function setResultCardRenderer(renderer: ResultCardRenderer | null): void {
-  resultCardRenderer = renderer;
+/** Installs the renderer of the result entries of `messageTypes`; the answer removes it. */
+export function setResultCardRenderer(messageTypes: readonly ChatMessageType[], renderer: ResultCardRenderer): () => void {
+  for (const type of messageTypes) resultCardRenderers.set(type, renderer);
+  return () => {
+    for (const type of messageTypes) if (resultCardRenderers.get(type) === renderer) resultCardRenderers.delete(type);
+  };
 }
 
 function turnErrorMessage(entry: ChatEntry): string {
@@ -61,10 +65,9 @@ export function EntryView({ entry, handlers }: { readonly entry: ChatEntry; read
     case 'execution_progress':
       // A failed chat turn is the assistant's error entry; progress of Ostrel runs is a result card.
       if (entry.source.type === 'assistant') return <TurnErrorCard message={turnErrorMessage(entry)} detail={turnErrorDetail(entry)} onRetry={() => handlers.onRetryTurn(entry.id)} />;
-      if (resultCardRenderer !== null) return <>{resultCardRenderer(entry, handlers)}</>;
       break;
-    default:
-      if (RESULT_TYPES.has(entry.messageType) && resultCardRenderer !== null) return <>{resultCardRenderer(entry, handlers)}</>;
   }
+  const renderer = resultCardRenderers.get(entry.messageType);
+  if (renderer !== undefined) return <>{renderer(entry, handlers)}</>;
   return <AssistantMessage entry={entry} editorDocumentId={handlers.editorDocumentId} />;
 }

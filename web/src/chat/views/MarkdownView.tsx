@@ -5,7 +5,7 @@
 import type { ReactNode } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
-import { followLink } from '../../documents/followLink';
+import { followLink } from '../../documents/api';
 import { classifyLink } from '../../files/linkClassification';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import styles from '../Chat.module.css';

@@ -11,8 +11,7 @@ import { colorSchemeChangedEffect, fencedBlocksField, fencedBlocksOf } from '../
 import { CodeCardWidget, FenceFooterWidget, FenceHeaderWidget } from './cardWidget';
 import { languageLoadedEffect } from '../../editor/codeCards/highlight';
 import { keyboardSelectionField, openSourceEffect } from '../../editor/codeCards/selectionFlag';
-import { recordsField } from '../../markers/display/markerFields';
-import { markersOver } from '../../markers';
+import { recordsField, markersOver } from '../../markers/api';
 import { chartsChanged, diagramInput } from '../../charts/api';
 import { calculationVariablesOf } from '../../calculations/api';
 

@@ -11,8 +11,7 @@ import { ensureLanguage, findLanguage, renderHighlighted } from '../../editor/co
 import { attachCodePress, attachDiagramPress } from './cardPress';
 import { registerCodeSelection } from './cardSelection';
 import { drawDiagramBody } from '../diagrams/diagramBody';
-import type { MarkerDisplayRecord } from '../../markers/display/displayRecords';
-import { attachCodeMarkers, markersKey } from '../../markers';
+import { type MarkerDisplayRecord, attachCodeMarkers, markersKey } from '../../markers/api';
 import type { DiagramInput } from '../../charts/api';
 
 const DIAGRAM_ESTIMATE = 220;

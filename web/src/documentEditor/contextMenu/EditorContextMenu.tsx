@@ -5,7 +5,7 @@ import type { EditorView } from '@codemirror/view';
 import { useEffect } from 'react';
 import { listenForProseMenu } from './proseMenu';
 import { Menu } from '../../components/Menu';
-import { setEditorContextMenuOpen } from '../../selectionToolbar/SelectionToolbarHost';
+import { setEditorContextMenuOpen } from '../../selectionToolbar/api';
 import { closeEditorContextMenu, useEditorContextMenu, type ContextMenuItem } from '../../editor/contextMenu/contextMenuStore';
 
 function Item({ item }: { readonly item: ContextMenuItem }) {

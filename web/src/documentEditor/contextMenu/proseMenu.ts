@@ -5,11 +5,10 @@
 import { selectAll } from '@codemirror/commands';
 import { EditorSelection } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { writeClipboardText } from '../../chat/clipboard';
+import { writeClipboardText } from '../../chat/api';
 import { clipboardHasText } from '../../ipc/chatHistory';
 import { readClipboardText } from '../../ipc/shell';
-import type { EditorMenuItem, EditorMenuSection } from '../../selectionToolbar/menuSections';
-import { editorMenuSectionsFor } from '../../selectionToolbar/SelectionToolbarHost';
+import { type EditorMenuItem, type EditorMenuSection, editorMenuSectionsFor } from '../../selectionToolbar/api';
 import { openEditorContextMenu, type ContextMenuItem, type ContextMenuSection } from '../../editor/contextMenu/contextMenuStore';
 
 /** Whether the clipboard holds text; a failed question counts as yes. */

@@ -1,13 +1,12 @@
 // The content of the editor's popups, chosen by popup id, and the marker list beside them.
 
-import { InstructionInput, MarkerList, NoteEditor } from '../../markers/display/MarkerPopups';
-import { StagedEditsBar } from '../../stagedEdits/StagedEditsBar';
+import { InstructionInput, MarkerList, NoteEditor } from '../../markers/api';
+import { StagedEditsBar } from '../../stagedEdits/api';
 import { PopupPortals } from './PopupPortals';
-import { FindingCard } from '../../playbookCheck/findingCard/FindingCard';
+import { FindingCard } from '../../playbookCheck/api';
 import type { RegisteredPopup } from '../../popups/popupRegistry';
-import { SelectionToolbar } from '../../selectionToolbar/SelectionToolbar';
-import { SelectionRewriteInput } from '../../selectionToolbar/SelectionRewriteInput';
-import { InsertMenuPopup } from '../../insertMenu/InsertMenu';
+import { SelectionToolbar, SelectionRewriteInput } from '../../selectionToolbar/api';
+import { InsertMenuPopup } from '../../insertMenu/api';
 
 function popupContent(popup: RegisteredPopup) {
   switch (popup.id) {

@@ -2,8 +2,7 @@
 // is verified (and given its section), and the quotes of traffic-light issues and annotations are
 // replaced by the text they were found at, so that they resolve exactly from then on.
 
-import type { AnnotationTarget } from '../../ostrels/results/types';
-import type { PlaybookMessageData } from '../../ostrels/results/resultMessage';
+import type { AnnotationTarget, PlaybookMessageData } from '../../ostrelResults/api';
 import type { MarkerMessage } from '../message';
 import { headingsOf, sectionAt } from './headings';
 import { createResolutionContext, type ResolutionContext } from './normalize';

@@ -4,11 +4,11 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Menu } from '../../components/Menu';
 import { documentIdOf } from '../../editor/documentIdFacet';
-import { openCandidatesForMarkers } from '../../suggestedFixes/api';
 import { markersStore, useMarkersStore } from '../markersStore';
 import { displayColor, STATUS_LABELS, type Marker } from '../types';
 import { closeInstructionInput, closeNoteEditor, handleMarkerClick, useMarkerUi } from './markerClicks';
 import { setHoveredMarker } from './markerFields';
+import { openFixCandidates } from './markerFixes';
 import styles from './MarkerPopups.module.css';
 
 function markerLabel(marker: Marker): string {
@@ -109,7 +109,7 @@ export function InstructionInput() {
     if (text.trim() === '') return;
     const documentId = documentIdOf(view.state);
     closeInstructionInput(view);
-    if (documentId !== null) openCandidatesForMarkers(view, documentId, [instruction.markerId], text);
+    if (documentId !== null) openFixCandidates(view, documentId, [instruction.markerId], text);
   };
   return (
     <div role="dialog" aria-label="AI rewrite instruction" className={styles.popup}>

@@ -1,7 +1,7 @@
 // What the editor draws of a document's markers: one display record per marker with a range, and a
 // signature of the records so that the editor is fed only when something it draws changed.
 
-import type { TrafficStatus } from '../../ostrels/results/types';
+import type { TrafficStatus } from '../../ostrelResults/api';
 import { displayColor, isDocumentLevel, type Marker, type MarkerSemantics } from '../types';
 
 export interface MarkerDisplayRecord {

@@ -1,11 +1,12 @@
-// The markers and suggested fixes of the document editor, wired to the click dispatch.
+// The markers of the document editor, wired to the click dispatch, with the suggested fixes the
+// editor gives them (markerFixes.ts).
 
 import type { Extension } from '@codemirror/state';
 import { ViewPlugin, type EditorView } from '@codemirror/view';
 import { documentIdOf } from '../../editor/documentIdFacet';
-import { isGeneratingFor, suggestedFixes } from '../../suggestedFixes/api';
 import { closeMarkerUiOf, handleClusterClick, handleMarkerClick, openFindingCard, openNoteEditor } from './markerClicks';
 import { markerExtensions } from './markerExtensions';
+import { markerFixes, type MarkerFixes } from './markerFixes';
 
 const closeUiOnDestroy = ViewPlugin.fromClass(
   class {
@@ -16,16 +17,16 @@ const closeUiOnDestroy = ViewPlugin.fromClass(
   },
 );
 
-export function editorMarkers(): Extension {
+export function editorMarkers(fixes: MarkerFixes): Extension {
   return [
     markerExtensions({
       onMarkerClick: handleMarkerClick,
       onClusterClick: handleClusterClick,
       onEditNote: openNoteEditor,
       onOpenFinding: (markerId, view) => openFindingCard(markerId, view, 'tooltip'),
-      isGenerating: (markerId, view) => isGeneratingFor(documentIdOf(view.state), markerId),
+      isGenerating: (markerId, view) => fixes.isGenerating(documentIdOf(view.state), markerId),
     }),
-    suggestedFixes(),
+    markerFixes.of(fixes),
     closeUiOnDestroy,
   ];
 }

@@ -8,14 +8,13 @@ import { toast } from 'sonner';
 import { create } from 'zustand';
 import { documentIdOf } from '../../editor/documentIdFacet';
 import { hidePopup, showPopup } from '../../popups/popupField';
-import { NAVIGATE_EVENT } from '../../stagedEdits/reviewController';
-import { stagedEditsStore } from '../../stagedEdits/stagedEditsStore';
+import { NAVIGATE_EVENT, stagedEditsStore } from '../../stagedEdits/api';
 import { ensureAiAvailable } from '../../statusBar/api';
-import { openCandidatesForMarkers } from '../../suggestedFixes/api';
 import { markersStore } from '../markersStore';
 import type { Marker } from '../types';
 import type { MarkerClick } from './markerGutter';
 import { setHighlight } from './markerFields';
+import { openFixCandidates } from './markerFixes';
 
 export const FINDING_NOT_IN_CHAT_TEXT = 'The Playbook Check result behind this finding is not in the chat yet.';
 export const INSTRUCTION_POPUP_ID = 'instruction-input';
@@ -134,7 +133,7 @@ export function handleMarkerClick(click: MarkerClick, view: EditorView): void {
     openInstructionInput(view, first);
     return;
   }
-  openCandidatesForMarkers(view, documentId, click.markerIds);
+  openFixCandidates(view, documentId, click.markerIds);
 }
 
 export function handleClusterClick(click: Required<MarkerClick>, view: EditorView): void {

@@ -2,7 +2,7 @@
 // them again (and cancels that retry while it goes).
 
 import { useState } from 'react';
-import type { ChatEntry } from '../../chat/types';
+import type { ChatEntry } from '../../chat/api';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { retryLine, retryableToken } from './partialSummary';
 import { retryFailedSections } from './retryFailedSections';

@@ -3,7 +3,7 @@
 // the result card, and keeps the back end's retry token in the entry so that the failed sections
 // can be run again later without redoing the others.
 
-import { chat } from '../../chat/chatStore';
+import { chat } from '../../chat/api';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
 import { aString, readAnswer, type Reader, shaped } from '../../ipc/answerReader';
@@ -11,7 +11,7 @@ import { currentAccessToken } from '../../auth/api';
 import { useOstrelsUiStore } from '../catalogue';
 import { isActionRequired, LLMError } from '../models/llmError';
 import { currentMode } from '../models/modelRequest';
-import { applyMissingClausesMode, missingClausesMode, parseOstrelOutput, PlaybookEnvelopeError, tagPlaybookMode, type OstrelResult } from '../results';
+import { applyMissingClausesMode, missingClausesMode, parseOstrelOutput, PlaybookEnvelopeError, tagPlaybookMode, type OstrelResult } from '../../ostrelResults/api';
 import type { OstrelItem } from '../catalogue';
 import { CLOUD_AUTH_MESSAGE, OstrelExecutionError } from '../run/executionError';
 import { useOstrelExecutionStore } from '../run/executionStore';

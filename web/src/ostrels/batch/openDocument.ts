@@ -1,6 +1,6 @@
 // The current text of a document when it is the one open in the editor.
 
-import { useChatTarget } from '../../chat/chatTarget';
+import { useChatTarget } from '../../chat/api';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { getActiveEditor } from '../../stores/activeEditor';
 

@@ -3,8 +3,7 @@
 
 import { useCallback, useState } from 'react';
 import { toast } from 'sonner';
-import { chat } from '../../chat/chatStore';
-import type { ChatEntry } from '../../chat/types';
+import { chat, type ChatEntry } from '../../chat/api';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';

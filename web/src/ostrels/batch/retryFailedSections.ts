@@ -2,13 +2,12 @@
 // Every refusal is an answer with the user's sentence, never an exception, and leaves the entry
 // as it was. Two retries of one entry never run together.
 
-import { chat } from '../../chat/chatStore';
-import type { ChatEntry } from '../../chat/types';
+import { chat, type ChatEntry } from '../../chat/api';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
 import { currentAccessToken } from '../../auth/api';
 import { useOstrelsUiStore } from '../catalogue';
-import { messageTypeToOutputType } from '../results';
+import { messageTypeToOutputType } from '../../ostrelResults/api';
 import { currentMode } from '../models/modelRequest';
 import { showResult } from '../run/progressCard';
 import { keptToken, parseMerged } from './batchRun';

@@ -2,7 +2,7 @@
 // made (and signed) by the back end: the page reads only the fields below and sends it back as it
 // came, with the run's execution context beside it.
 
-import type { OutputType } from '../results';
+import type { OutputType } from '../../ostrelResults/api';
 import type { ExecutionContext } from '../run/runOstrel';
 
 export interface BatchRetryToken {

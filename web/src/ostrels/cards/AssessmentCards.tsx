@@ -2,19 +2,18 @@
 // eye switches the highlights; their badges count the quotes that were found in the text.
 
 import { useMemo } from 'react';
-import { chat } from '../../chat/chatStore';
-import { jumpToMarker, markersStore, STATUS_COLORS } from '../../markers';
+import { chat } from '../../chat/api';
+import { jumpToMarker, markersStore, STATUS_COLORS } from '../../markers/api';
 import { annotationBadge, counted, trafficLightBadge } from './cardRules';
 import { CardFrame, CardHeader } from './CardParts';
 import { firstResolved, setHighlightsActive, useResolvedCount } from './highlights';
 import { recipeName, type ResultCardProps } from './cardProps';
-import { colorName, normalizeColor, useOstrelsUiStore } from '../catalogue';
+import { colorName, normalizeColor, playbookCheckOstrel, useOstrelsUiStore } from '../catalogue';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
-import { immediateSessionId } from '../../documents/documentIds';
+import { immediateSessionId } from '../../documents/api';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { getActiveEditor } from '../../stores/activeEditor';
 import { usePlaybookRunRequestStore } from '../run';
-import { playbookCheckOstrel } from '../../playbookCheck/dialog/session';
 import styles from './Cards.module.css';
 
 export const CHECK_AGAINST_PLAYBOOK = 'Check against a playbook';

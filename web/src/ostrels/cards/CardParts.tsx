@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Icon } from '../../components/Icon';
-import type { ChatEntry } from '../../chat/types';
+import type { ChatEntry } from '../../chat/api';
 import type { DropdownItem } from './cardRules';
 import styles from './Cards.module.css';
 

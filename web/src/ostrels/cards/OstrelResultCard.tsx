@@ -2,7 +2,7 @@
 // result, a new document from it, and the plain result actions.
 
 import { toast } from 'sonner';
-import type { ChatEntry } from '../../chat/types';
+import type { ChatEntry } from '../../chat/api';
 import { useOstrelsUiStore } from '../catalogue';
 import { retryExecution } from '../batch/retryExecution';
 import { AnnotationsResultCard, TrafficLightResultCard } from './AssessmentCards';

@@ -2,7 +2,7 @@
 
 import { FailureDetail } from '../../components/FailureDetail';
 import { Icon } from '../../components/Icon';
-import { ReportProblemLink } from '../../support/ReportProblemLink';
+import { ReportProblemLink } from '../../support/api';
 import { resolveOstrelIcon } from '../catalogue';
 import { progressText } from './cardRules';
 import { CardFrame, CardHeader } from './CardParts';

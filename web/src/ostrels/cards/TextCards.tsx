@@ -1,10 +1,7 @@
 // The cards of results that are text: a text, a list of items to tick, a JSON value.
 
 import { useEffect, useState } from 'react';
-import { chat } from '../../chat/chatStore';
-import { textDigest } from '../../chat/formats';
-import { MarkdownView } from '../../chat/views/MarkdownView';
-import { ResultViewport } from '../../chat/views/ResultViewport';
+import { chat, textDigest, MarkdownView, ResultViewport } from '../../chat/api';
 import { resolveOstrelIcon, useOstrels, useOstrelsUiStore } from '../catalogue';
 import { replacesSelection, runDropdownItems } from './cardRules';
 import { ActionBar, CardFrame, CardHeader, type CardAction } from './CardParts';

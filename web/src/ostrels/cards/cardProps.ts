@@ -1,4 +1,4 @@
-import type { ChatEntry } from '../../chat/types';
+import type { ChatEntry } from '../../chat/api';
 
 /** What the chat panel tells a card beside its entry. */
 export interface ResultCardProps {

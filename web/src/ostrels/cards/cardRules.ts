@@ -1,7 +1,7 @@
 // The rules of the result cards that are not drawing: the text a result hands on, the "Run"
 // drop-down's items, and the badges that count the highlights found in the document.
 
-import type { ChatEntry } from '../../chat/types';
+import type { ChatEntry } from '../../chat/api';
 import type { OstrelItem } from '../catalogue';
 import { isRunnable } from '../catalogue';
 

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { toast } from 'sonner';
 import { chat } from '../../chat/chatStore';
 import type { ChatEntry, NewChatEntry } from '../../chat/types';
-import { markersFromMessage, markersStore, type MarkerMessage } from '../../markers';
+import { markersFromMessage, markersStore, type MarkerMessage } from '../../markers/api';
 import { installFakeBackend } from '../../ipc/testing';
 import { setIpcClient } from '../../ipc/client';
 import { useOstrelsUiStore } from '../catalogue';

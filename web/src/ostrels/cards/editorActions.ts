@@ -2,7 +2,7 @@
 // Each change is one transaction, so one undo takes it back.
 
 import type { EditorView } from '@codemirror/view';
-import { shownEditorFor } from '../../stagedEdits';
+import { shownEditorFor } from '../../stagedEdits/api';
 import { getActiveEditor } from '../../stores/activeEditor';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 

@@ -2,8 +2,7 @@
 // the input the result was made from.
 
 import { toast } from 'sonner';
-import { chat } from '../../chat/chatStore';
-import type { ChatEntry } from '../../chat/types';
+import { chat, type ChatEntry } from '../../chat/api';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { useOstrelsUiStore, type OstrelItem } from '../catalogue';
 import { buildExecutionContext, startOstrel, type DerivedFrom, type ExecutionContext } from '../run';

@@ -1,10 +1,8 @@
 // Switching a result's highlights in the document on and off, and counting those that were found.
 
-import { chat } from '../../chat/chatStore';
-import { deactivateOtherAssessments } from '../../chat/toolProcessing';
-import type { ChatEntry } from '../../chat/types';
-import { markersFromMessage, markersStore, useMarkersStore, type MarkerMessage } from '../../markers';
-import { editorContentForDocument } from '../../documents/documentIds';
+import { chat, deactivateOtherAssessments, type ChatEntry } from '../../chat/api';
+import { markersFromMessage, markersStore, useMarkersStore, type MarkerMessage } from '../../markers/api';
+import { editorContentForDocument } from '../../documents/api';
 
 const isAssessment = (entry: ChatEntry) => entry.messageType === 'traffic_light_result' || entry.messageType === 'playbook_result';
 

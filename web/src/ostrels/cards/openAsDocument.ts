@@ -1,7 +1,7 @@
 // A result opened as a new unsaved document, made like any other draft.
 
 import { toast } from 'sonner';
-import type { ChatEntry } from '../../chat/types';
+import type { ChatEntry } from '../../chat/api';
 import { useVirtualDocumentsStore, newDraftFrontmatter, replaceTitleLine } from '../../stores/virtualDocumentsStore';
 import { useOpenFilesStore } from '../../stores/openFilesStore';
 import { useDocumentsStore } from '../../stores/documentsStore';

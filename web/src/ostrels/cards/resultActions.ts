@@ -2,8 +2,7 @@
 // apply tags, set aside and bring back. They act only when the user presses them.
 
 import { toast } from 'sonner';
-import { chat } from '../../chat/chatStore';
-import type { ChatEntry } from '../../chat/types';
+import { chat, type ChatEntry } from '../../chat/api';
 import { editorActions } from './editorActions';
 import { replacesSelection } from './cardRules';
 

@@ -9,7 +9,7 @@
 import { create } from 'zustand';
 import { ostrels as ostrelsApi, ostrelsUi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
-import { setOstrelLookup } from '../../chat/ostrelLookup';
+import { setOstrelLookup } from '../../chat/api';
 import { resolveOstrelIcon } from './icons';
 import type { OstrelItem, OstrelsUiSettings, PlacementName, PlacementSettings } from './types';
 import { PLACEMENT_NAMES } from './types';
@@ -273,6 +273,12 @@ export function createOstrelsUiStore() {
 }
 
 export const useOstrelsUiStore = createOstrelsUiStore();
+
+/** The Ostrel that runs playbook checks: "playbook-check", else the first with playbook verdicts. */
+export function playbookCheckOstrel(): OstrelItem | null {
+  const recipes = useOstrelsUiStore.getState().ostrels;
+  return recipes.get('playbook-check') ?? [...recipes.values()].find((recipe) => recipe.output.type === 'playbook_verdicts') ?? null;
+}
 
 // The chat names and draws the recipes of its cards from the catalogue.
 setOstrelLookup((id) => {

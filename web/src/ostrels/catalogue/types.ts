@@ -1,7 +1,7 @@
 // The recipe records and the UI settings as the back end lists them ("list_ostrels",
 // "get_ostrels_ui_settings").
 
-import type { OutputType } from '../results';
+import type { OutputType } from '../../ostrelResults/api';
 
 export type VariableDefinition =
   | { readonly type: 'text'; readonly default?: string; readonly placeholder?: string; readonly label?: string; readonly description?: string }

@@ -11,7 +11,7 @@ import { useSettingsLeaveGuard } from '../../stores/settingsSections';
 import { ensureAiAvailable } from '../../statusBar/api';
 import { Icon } from '../../components/Icon';
 import { useOstrelsUiStore, type OstrelItem } from '../catalogue';
-import type { OutputType } from '../results';
+import type { OutputType } from '../../ostrelResults/api';
 import { GeneratePopover } from './GeneratePopover';
 import { IconPicker } from './IconPicker';
 import { pickerIconFor } from './iconPickerModel';

@@ -3,7 +3,7 @@
 import { ostrels } from '../../ipc/api';
 import { cloudAuth, currentMode } from '../models/modelRequest';
 import type { VariableDefinition } from '../catalogue';
-import type { OutputType } from '../results';
+import type { OutputType } from '../../ostrelResults/api';
 import { GENERATOR_CONTEXT_TOKENS, generatorContract } from './resultContracts';
 
 export interface TemplateDraftInput {

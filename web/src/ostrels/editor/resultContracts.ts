@@ -1,7 +1,7 @@
 // The result contracts: the text appended to a template so that the model answers in the shape the
 // result parser expects, and the form of it the template generator is told about.
 
-import type { OutputType } from '../results';
+import type { OutputType } from '../../ostrelResults/api';
 
 const TARGET_EXAMPLE = '{ "type": "pattern", "text": "exact quote from document" }';
 

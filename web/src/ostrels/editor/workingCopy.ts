@@ -2,7 +2,7 @@
 // tags kept as the text the user types. Nothing reaches the store or the back end until Save.
 
 import type { OstrelItem, VariableDefinition } from '../catalogue';
-import type { OutputType } from '../results';
+import type { OutputType } from '../../ostrelResults/api';
 
 export interface WorkingCopy {
   readonly recipe: OstrelItem;

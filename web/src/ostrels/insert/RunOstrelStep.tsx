@@ -4,10 +4,9 @@
 
 import { useEffect, useMemo, useState } from 'react';
 import { ostrels as ostrelsApi, outline } from '../../ipc/api';
-import { readSource, sourceKindName, type ReadSource } from '../../chat/sourceDrag/readSource';
-import type { DragSource } from '../../chat/sourceDrag/sourceDrag';
-import { useExplorerScan } from '../../explorer/explorerScan';
-import { buildRootTree, type TreeNode } from '../../explorer/fileTree';
+import { readSource, sourceKindName, type ReadSource, type DragSource } from '../../chat/api';
+import { useExplorerScan } from '../../stores/explorerScan';
+import { buildRootTree, type TreeNode } from '../../files/fileTree';
 import { isDocumentPath } from '../../files/fileKinds';
 import { useOstrels, useOstrelsUiStore, type OstrelItem } from '../catalogue';
 import { currentMode } from '../models/modelRequest';

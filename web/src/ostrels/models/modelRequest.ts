@@ -5,7 +5,7 @@ import { chat as cloudChat, streamChat, CLIENT_PROTOCOL, type CloudChatRequest }
 import { llm } from '../../ipc/api';
 import { currentAccessToken } from '../../auth/api';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
-import type { OutputType } from '../results';
+import type { OutputType } from '../../ostrelResults/api';
 import { LLMError, toLLMError } from './llmError';
 import { readAnswer, shaped } from '../../ipc/answerReader';
 

@@ -3,8 +3,8 @@
 // turned out to carry another id does not start: the user tries again on the settled id.
 
 import { toast } from 'sonner';
-import { commitSessionDocumentId } from '../../documents/documentIds';
-import { rekeySessionData } from '../../documents/sessionRekey';
+import { commitSessionDocumentId } from '../../documents/api';
+import { rekeySessionData } from '../../stores/sessionRekey';
 import { canHaveFrontmatterId, isVirtualPath } from '../../files/fileKinds';
 import { errorText } from '../../ipc/answer';
 

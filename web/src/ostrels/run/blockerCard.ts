@@ -1,7 +1,7 @@
 // A notice in the chat instead of an error: the user must sign in, or install a model, before the
 // run can go; the card offers the way there and keeps what is needed to run it again.
 
-import { chat } from '../../chat/chatStore';
+import { chat } from '../../chat/api';
 import { useAuthStore } from '../../auth/api';
 import { blockerFor } from '../../statusBar/api';
 import { useModelsStore } from '../../stores/modelsStore';

@@ -4,21 +4,20 @@
 //
 // AI text never enters the document here: a replacement or an insertion is staged for review.
 
-import { chat } from '../../chat/chatStore';
+import { chat } from '../../chat/api';
 import { ostrels as ostrelsApi, llm } from '../../ipc/api';
 import { useLegalStore } from '../../firstRun/api';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { getActiveEditor } from '../../stores/activeEditor';
 import { blockInsertion } from '../../editor/viewMath';
-import { handOverMutations, shownEditorFor, stagedEditsStore } from '../../stagedEdits';
-import { keepBoundingBreaks } from '../../stagedEdits/boundingBreaks';
-import { applyMissingClausesMode, missingClausesMode } from '../results';
+import { handOverMutations, shownEditorFor, stagedEditsStore, keepBoundingBreaks } from '../../stagedEdits/api';
+import { applyMissingClausesMode, missingClausesMode } from '../../ostrelResults/api';
 import { useOstrelsUiStore } from '../catalogue';
 import { isActionRequired } from '../models/llmError';
 import { CUT_OFF_MESSAGE, OstrelExecutionError } from './executionError';
 import { useOstrelExecutionStore } from './executionStore';
 import { newExecutionId } from './executionIds';
-import { markCompletedIfBackground } from './backgroundMarks';
+import { markCompletedIfBackground } from '../../documents/api';
 import { insertPosition, resultMarkdown } from './insertion';
 import { progressEntry, showEditReview, showError, showResult, updateProgress } from './progressCard';
 import { runWholeBatch } from '../batch/batchRun';

@@ -2,9 +2,9 @@
 // recipe may know about the document (id, title, word count, tags).
 
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
-import { getDocumentIdFromPath } from '../../documents/documentIds';
+import { getDocumentIdFromPath } from '../../documents/api';
 import { getActiveEditor } from '../../stores/activeEditor';
-import { shownEditorFor } from '../../stagedEdits';
+import { shownEditorFor } from '../../stagedEdits/api';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { getFileLabel } from '../../files/pathHelpers';
 import type { ExecutionContext } from './runOstrel';

@@ -1,7 +1,7 @@
 // The execution context of a file or one of its sections, for runs started from the Explorer: the
 // text from the editor when the file is open, else from the back end.
 
-import { ensureSessionDocumentId } from '../../documents/documentIds';
+import { ensureSessionDocumentId } from '../../documents/api';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { getActiveEditor } from '../../stores/activeEditor';
 import { useDocumentsStore } from '../../stores/documentsStore';

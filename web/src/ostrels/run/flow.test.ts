@@ -4,14 +4,14 @@ import { setIpcClient } from '../../ipc/client';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { useLegalStore } from '../../firstRun/legalStore';
 import { chat } from '../../chat/chatStore';
-import { stagedEditsStore } from '../../stagedEdits';
+import { stagedEditsStore } from '../../stagedEdits/api';
 import { useOstrelsUiStore, type OstrelItem } from '../catalogue';
 import { execute, cancel, EMPTY_SELECTION_RESULT, LEGAL_UNREAD } from './execute';
 import type { ExecutionRequest } from './executionRequest';
 import { decideStart, NO_ESTIMATE_MESSAGE } from './startFlow';
 import { useOstrelExecutionStore, KEPT_FINISHED_RUNS, type ExecutionRecord } from './executionStore';
 import { insertPosition, resultMarkdown } from './insertion';
-import { useBackgroundMarksStore } from './backgroundMarks';
+import { useBackgroundMarksStore } from '../../documents/backgroundMarks';
 import type { ExecutionContext } from './runOstrel';
 
 vi.mock('sonner', () => ({ toast: Object.assign(vi.fn(), { error: vi.fn(), warning: vi.fn(), success: vi.fn() }) }));

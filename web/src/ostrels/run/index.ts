@@ -14,4 +14,3 @@ export { cardErrorType, type DerivedFrom } from './progressCard';
 export { startOstrel, submitPendingRun, usePendingRunStore, reportStartFailure, START_FAILED_TITLE, type PendingRun, type RunTarget } from './startOstrel';
 export { fileRunContext, type FileSection } from './fileContext';
 export { runOstrelCommand, useOstrelCommands } from './ostrelCommands';
-export { useBackgroundMarksStore, markCompletedIfBackground, clearCompleted, clearCompletedForPath, useCompletedInBackground, installBackgroundMarksClearing } from './backgroundMarks';

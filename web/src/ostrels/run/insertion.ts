@@ -1,7 +1,7 @@
 // Where an insert-menu result goes and what it becomes: the caret may have moved while the run
 // went on, so the text that stood before it finds its place again; a result becomes Markdown.
 
-import type { OstrelResult } from '../results';
+import type { OstrelResult } from '../../ostrelResults/api';
 
 export const ANCHOR_LENGTH = 60;
 

@@ -3,7 +3,7 @@
 
 import { useMemo } from 'react';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
-import { immediateSessionId } from '../../documents/documentIds';
+import { immediateSessionId } from '../../documents/api';
 import { ostrelCommandId, type OstrelEntry } from '../../keybindings/api';
 import { selectShortcuts, useOstrels, useOstrelsUiStore } from '../catalogue';
 import { usePlaybookRunRequestStore } from './playbookRunRequestStore';

@@ -1,11 +1,9 @@
 // The chat card of a run: the progress card it starts as, the error it may end with, and the
 // result card it turns into (with the markers of a result that shows highlights).
 
-import { chat } from '../../chat/chatStore';
-import { deactivateOtherAssessments } from '../../chat/toolProcessing';
-import type { ChatEntry, NewChatEntry } from '../../chat/types';
-import { carryOverDecisions, markersFromMessage, markersStore, snapResultTargets, type MarkerMessage } from '../../markers';
-import { resultToMessage, type OstrelResult } from '../results';
+import { chat, deactivateOtherAssessments, type ChatEntry, type NewChatEntry } from '../../chat/api';
+import { carryOverDecisions, markersFromMessage, markersStore, snapResultTargets, type MarkerMessage } from '../../markers/api';
+import { resultToMessage, type OstrelResult } from '../../ostrelResults/api';
 import { resolveOstrelIcon, type OstrelItem } from '../catalogue';
 import { OstrelExecutionError } from './executionError';
 import type { ExecutionContext } from './runOstrel';

@@ -5,7 +5,7 @@
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { errorText } from '../../ipc/answer';
 import { currentAccessToken } from '../../auth/api';
-import { parseOstrelOutput, stopReasonKind, withoutPromptDelimiters, type OstrelResult, type OutputType } from '../results';
+import { parseOstrelOutput, stopReasonKind, withoutPromptDelimiters, type OstrelResult, type OutputType } from '../../ostrelResults/api';
 import type { OstrelItem } from '../catalogue';
 import { isActionRequired, LLMError } from '../models/llmError';
 import { failureInWords } from '../../api/failureWords';

@@ -3,20 +3,13 @@
 // dismissed positions, and the card's actions (fallbacks, run again, report).
 
 import { useEffect, useMemo, useRef, useState } from 'react';
-import type { ChatEntry } from '../../chat/types';
-import { useChatStore } from '../../chat/chatStore';
+import { type ChatEntry, useChatStore } from '../../chat/api';
 import { playbooks } from '../../ipc/api';
-import { useMarkersStore } from '../../markers';
-import { jumpToMarker } from '../../markers/useJumpToMarker';
-import { usePlaybookUiStore } from '../../markers/playbookUiStore';
+import { useMarkersStore, jumpToMarker, usePlaybookUiStore } from '../../markers/api';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { getActiveEditor } from '../../stores/activeEditor';
-import { useOstrelsUiStore } from '../../ostrels/catalogue';
-import { usePlaybookRunRequestStore } from '../../ostrels/run';
-import { CardFrame, CardHeader } from '../../ostrels/cards/CardParts';
-import { setHighlightsActive } from '../../ostrels/cards/highlights';
+import { playbookCheckOstrel, useOstrelsUiStore, usePlaybookRunRequestStore, CardFrame, CardHeader, setHighlightsActive } from '../../ostrels/api';
 import cardStyles from '../../ostrels/cards/Cards.module.css';
-import { playbookCheckOstrel } from '../dialog/session';
 import {
   acceptForContract,
   createPlaybookReport,

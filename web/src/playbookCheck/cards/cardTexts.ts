@@ -1,7 +1,7 @@
 // The texts of the playbook result card that come from numbers: the subject line, the decisions
 // line, the discarded findings and the highlight badge.
 
-import type { PlaybookMessageData } from '../../ostrels/results/resultMessage';
+import type { PlaybookMessageData } from '../../ostrelResults/api';
 import { positionCount } from '../dialog/inspection';
 
 export function durationText(ms: number): string {

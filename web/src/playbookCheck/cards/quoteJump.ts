@@ -3,12 +3,11 @@
 // that only resembles it).
 
 import { toast } from 'sonner';
-import { resolveTarget } from '../../markers/anchoring/resolveTarget';
-import type { TextRange } from '../../markers/types';
+import { resolveTarget, type TextRange } from '../../markers/api';
 import { scrollTarget } from '../../stores/scrollTargets';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { getActiveEditor } from '../../stores/activeEditor';
-import type { VerdictEvidence } from '../../ostrels/results/types';
+import type { VerdictEvidence } from '../../ostrelResults/api';
 
 export const QUOTE_GONE = 'This quote is no longer in the document.';
 

@@ -6,13 +6,11 @@ import { toast } from 'sonner';
 import { create } from 'zustand';
 import { ostrels as ostrelsApi } from '../../ipc/api';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
-import { ensureSessionDocumentId, immediateSessionId } from '../../documents/documentIds';
+import { ensureSessionDocumentId, immediateSessionId } from '../../documents/api';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { useOpenFilesStore } from '../../stores/openFilesStore';
-import { useOstrelsUiStore, type OstrelItem, type VariableDefinition } from '../../ostrels/catalogue';
-import { usePlaybookUiStore } from '../../markers/playbookUiStore';
-import { buildExecutionContext, execute, postBlockerCard, usePlaybookRunRequestStore, type ExecutionEstimate, type PlaybookRunRequest, type DerivedFrom } from '../../ostrels/run';
-import { invokeFailure, utf8Length } from '../../ostrels/run/startFlow';
+import { playbookCheckOstrel, useOstrelsUiStore, type OstrelItem, type VariableDefinition, buildExecutionContext, execute, postBlockerCard, usePlaybookRunRequestStore, type ExecutionEstimate, type PlaybookRunRequest, type DerivedFrom, invokeFailure, utf8Length } from '../../ostrels/api';
+import { usePlaybookUiStore } from '../../markers/api';
 import { optional, readAnswer, shaped } from '../../ipc/answerReader';
 
 export const OPEN_AND_RUN = 'Open the document and run Playbook Check from there.';
@@ -37,12 +35,6 @@ export interface DialogSession {
 export const usePlaybookDialogStore = create<{ session: DialogSession | null }>()(() => ({ session: null }));
 
 export const closeDialog = (): void => usePlaybookDialogStore.setState({ session: null });
-
-/** The Ostrel that runs playbook checks: "playbook-check", else the first with playbook verdicts. */
-export function playbookCheckOstrel(): OstrelItem | null {
-  const recipes = useOstrelsUiStore.getState().ostrels;
-  return recipes.get('playbook-check') ?? [...recipes.values()].find((recipe) => recipe.output.type === 'playbook_verdicts') ?? null;
-}
 
 interface ActiveDocument {
   readonly documentId: string;

@@ -5,14 +5,14 @@
 import { toast } from 'sonner';
 import { documentTemplates, localEngine, ostrels as ostrelsApi } from '../../ipc/api';
 import { scanFilesForRoot } from '../../ipc/files';
-import { filesFromAnswer } from '../../explorer/fileTree';
+import { filesFromAnswer } from '../../files/fileTree';
 import { useWorkspaceRootsStore } from '../../stores/workspaceRootsStore';
 import { useAiSettingsStore } from '../../stores/aiSettingsStore';
 import { openSettings } from '../../stores/openSettings';
-import type { ExecutionEstimate } from '../../ostrels/run';
+import type { ExecutionEstimate } from '../../ostrels/api';
 import { HELP_ARTICLE, HELP_SECTIONS } from './inspection';
 import { filePlaybooks, withLibrary, type LibraryTemplate, type PlaybookEntry } from './playbookList';
-import { openManualArticle } from '../../docs/openManual';
+import { openManualArticle } from '../../docs/api';
 import { requestEditDocumentTemplate } from '../../stores/templateEditRequests';
 import { anything, listOf, nullable, oneOf, readAnswer, shaped } from '../../ipc/answerReader';
 

@@ -3,16 +3,16 @@
 // through the result's findings.
 
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
-import { useChatStore } from '../../chat/chatStore';
+import { useChatStore } from '../../chat/api';
 import { playbooks } from '../../ipc/api';
-import { useMarkersStore } from '../../markers';
+import { useMarkersStore } from '../../markers/api';
 import { Stepper } from '../../components/Stepper';
 import { useDocumentsStore } from '../../stores/documentsStore';
 import { useOpenFilesStore } from '../../stores/openFilesStore';
 import { openCandidatesForMarkers } from '../../suggestedFixes/api';
 import { isPopupOpen } from '../../popups/popupField';
 import { claimEscape } from '../../editor/escapePrecedence';
-import { REVIEW_BAR_ID } from '../../stagedEdits/reviewController';
+import { REVIEW_BAR_ID } from '../../stagedEdits/api';
 import { fileExists } from '../../ipc/files';
 import { scrollTarget } from '../../stores/scrollTargets';
 import cardStyles from '../../ostrels/cards/Cards.module.css';

@@ -4,16 +4,12 @@
 import { toast } from 'sonner';
 import { create } from 'zustand';
 import { EditorView } from '@codemirror/view';
-import { chat } from '../../chat/chatStore';
-import type { ChatEntry } from '../../chat/types';
-import { markersStore, type Marker } from '../../markers';
-import { setFindingCardOpener } from '../../markers/display/markerClicks';
-import { setHighlight } from '../../markers/display/markerFields';
+import { chat, type ChatEntry } from '../../chat/api';
+import { markersStore, type Marker, setFindingCardOpener, setHighlight, widgetMarkerElement } from '../../markers/api';
 import { setFindingLookup } from '../../suggestedFixes/api';
 import { hidePopup, isPopupOpen, showPopup } from '../../popups/popupField';
 import { elementAnchor } from '../../popups/elementAnchor';
-import { widgetMarkerElement } from '../../markers/display/widgetMarkers';
-import type { VerdictEvidence, VerdictPosition } from '../../ostrels/results/types';
+import type { VerdictEvidence, VerdictPosition } from '../../ostrelResults/api';
 import { currentFocusSeq, markOpened, useFindingFocusStore } from '../highlights/findingFocusStore';
 
 export const FINDING_CARD_ID = 'finding-card';

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { markersStore } from '../../markers';
+import { markersStore } from '../../markers/api';
 import { HighlightsChips } from './HighlightsChips';
 import { markOpened } from './findingFocusStore';
 

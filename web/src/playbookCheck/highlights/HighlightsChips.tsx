@@ -2,12 +2,10 @@
 // a panel that lists them by group, steps through them, jumps to them and removes them.
 
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
-import { useDocumentMarkers, useMarkersStore, type Marker } from '../../markers';
-import { jumpToMarker } from '../../markers/useJumpToMarker';
+import { useDocumentMarkers, useMarkersStore, type Marker, jumpToMarker, isDocumentLevel, STATUS_COLORS } from '../../markers/api';
 import { Stepper } from '../../components/Stepper';
-import { shownEditorFor } from '../../stagedEdits';
+import { shownEditorFor } from '../../stagedEdits/api';
 import { getActiveEditor } from '../../stores/activeEditor';
-import { isDocumentLevel, STATUS_COLORS } from '../../markers/types';
 import { annotationGroups, assessmentGroups, flatOrder, type OverviewGroup } from './overviewGroups';
 import { deleteAllAnnotations, hideAssessments, removeMarker, saveNote } from './overviewActions';
 import { clearFindingFocus, useFindingFocusStore } from './findingFocusStore';

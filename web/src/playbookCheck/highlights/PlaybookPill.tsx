@@ -3,16 +3,14 @@
 
 import { useEffect, useState } from 'react';
 import { Icon } from '../../components/Icon';
-import { useChatStore } from '../../chat/chatStore';
+import { useChatStore } from '../../chat/api';
 import { playbooks } from '../../ipc/api';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { isPlaybookPath } from '../../files/fileKinds';
 import { getActiveEditor } from '../../stores/activeEditor';
-import { usePlaybookUiStore } from '../../markers/playbookUiStore';
-import { useOstrelsUiStore } from '../../ostrels/catalogue';
-import { usePlaybookRunRequestStore } from '../../ostrels/run';
+import { usePlaybookUiStore } from '../../markers/api';
+import { playbookCheckOstrel, useOstrelsUiStore, usePlaybookRunRequestStore } from '../../ostrels/api';
 import { useOpenDocumentHash } from '../cards/PlaybookResultCard';
-import { playbookCheckOstrel } from '../dialog/session';
 import { isStale, savedPathFor } from '../results';
 import styles from '../dialog/PlaybookCheck.module.css';
 import rowStyles from './Highlights.module.css';

@@ -2,10 +2,9 @@
 // its chat result too), hiding every assessment with an Undo, and deleting every annotation.
 
 import { toast } from 'sonner';
-import { chat } from '../../chat/chatStore';
-import type { ChatEntry } from '../../chat/types';
-import { markersStore, type Marker } from '../../markers';
-import { setHighlightsActive } from '../../ostrels/cards/highlights';
+import { chat, type ChatEntry } from '../../chat/api';
+import { markersStore, type Marker } from '../../markers/api';
+import { setHighlightsActive } from '../../ostrels/api';
 
 const findingIdOf = (marker: Marker) => (marker.source.type === 'agent' ? marker.id.slice(marker.source.messageId.length + 1) : null);
 

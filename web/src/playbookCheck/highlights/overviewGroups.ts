@@ -2,10 +2,9 @@
 // not found in the document right after the red ones) and annotations by colour, and the flat order
 // the overview's stepper moves through.
 
-import { inFindingOrder } from '../../markers/display/displayRecords';
-import { isDocumentLevel, STATUS_COLORS, type Marker } from '../../markers/types';
-import type { TrafficStatus } from '../../ostrels/results/types';
-import { ANNOTATION_COLORS } from '../../ostrels/catalogue/annotationColors';
+import { inFindingOrder, isDocumentLevel, STATUS_COLORS, type Marker } from '../../markers/api';
+import type { TrafficStatus } from '../../ostrelResults/api';
+import { ANNOTATION_COLORS } from '../../ostrels/api';
 
 export interface OverviewGroup {
   readonly key: string;

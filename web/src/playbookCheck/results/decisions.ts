@@ -3,19 +3,16 @@
 // changed since the check.
 
 import { toast } from 'sonner';
-import { chat, chatStore } from '../../chat/chatStore';
-import type { ChatEntry } from '../../chat/types';
-import { markersFromMessage } from '../../markers/fromMessage';
-import { markersStore } from '../../markers/markersStore';
-import { usePlaybookUiStore } from '../../markers/playbookUiStore';
-import { shownEditorFor, stagedEditsStore } from '../../stagedEdits';
+import { chat, chatStore, type ChatEntry } from '../../chat/api';
+import { markersFromMessage, markersStore, usePlaybookUiStore } from '../../markers/api';
+import { shownEditorFor, stagedEditsStore } from '../../stagedEdits/api';
 import { blockInsertion } from '../../editor/viewMath';
 import { withoutEnclosingQuotes } from '../../suggestedFixes/api';
 import { useVirtualDocumentsStore, newDraftFrontmatter, replaceTitleLine } from '../../stores/virtualDocumentsStore';
 import { useOpenFilesStore } from '../../stores/openFilesStore';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { useDocumentsStore } from '../../stores/documentsStore';
-import { editorContentForDocument, immediateSessionId } from '../../documents/documentIds';
+import { editorContentForDocument, immediateSessionId } from '../../documents/api';
 import { getActiveEditor } from '../../stores/activeEditor';
 import { isVirtualPath } from '../../files/fileKinds';
 import { getFileLabel } from '../../files/pathHelpers';

@@ -6,7 +6,7 @@
 import { toast } from 'sonner';
 import { create } from 'zustand';
 import { playbooks } from '../../ipc/api';
-import { commitSessionDocumentId, immediateSessionId, isEphemeralDocumentId } from '../../documents/documentIds';
+import { commitSessionDocumentId, immediateSessionId, isEphemeralDocumentId } from '../../documents/api';
 import { useCurrentDocumentStore } from '../../stores/currentDocumentStore';
 import { isVirtualPath } from '../../files/fileKinds';
 import type { ExceptionsState, PlaybookException } from './verdicts';

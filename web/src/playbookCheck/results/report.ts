@@ -2,7 +2,7 @@
 // with the user's decisions and the evidence, the dismissed positions, and whether the document
 // changed since the check.
 
-import type { PlaybookMessageData } from '../../ostrels/results/resultMessage';
+import type { PlaybookMessageData } from '../../ostrelResults/api';
 import { blockQuote, escapeHeading, escapeMarkdown, escapeTableCell } from './markdownEscape';
 import {
   decisionProgress,

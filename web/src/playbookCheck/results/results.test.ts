@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { PlaybookMessageData } from '../../ostrels/results/resultMessage';
-import type { VerdictEvidence, VerdictPosition } from '../../ostrels/results/types';
+import type { PlaybookMessageData } from '../../ostrelResults/resultMessage';
+import type { VerdictEvidence, VerdictPosition } from '../../ostrelResults/types';
 import { blockQuote, escapeHeading, escapeMarkdown, escapeTableCell } from './markdownEscape';
 import { playbookReportMarkdown } from './report';
 import { decisionFor, decisionProgress, positionVerdict, rowDecision, summarizePlaybookResult, type ExceptionsState } from './verdicts';

@@ -2,9 +2,8 @@
 // verdict (dismissed ones set apart), and what the user decided for each finding given the
 // document's playbook exceptions.
 
-import { normalizeText } from '../../markers/anchoring/normalize';
-import type { PlaybookMessageData } from '../../ostrels/results/resultMessage';
-import type { EvidenceVerdict, VerdictEvidence, VerdictPosition } from '../../ostrels/results/types';
+import { normalizeText } from '../../markers/api';
+import type { PlaybookMessageData, EvidenceVerdict, VerdictEvidence, VerdictPosition } from '../../ostrelResults/api';
 
 export type PositionVerdict = EvidenceVerdict | 'missing' | 'not_present' | 'unverified' | 'not_checked';
 

@@ -7,7 +7,7 @@ import type { PDFDocumentProxy } from 'pdfjs-dist';
 import { Document, Page, pdfjs } from 'react-pdf';
 import 'react-pdf/dist/Page/TextLayer.css';
 import 'react-pdf/dist/Page/AnnotationLayer.css';
-import { followLink } from '../../documents/followLink';
+import { followLink } from '../../documents/api';
 import { errorText } from '../../ipc/answer';
 import { readBinaryFile } from '../../ipc/files';
 import { useDocumentsStore } from '../../stores/documentsStore';

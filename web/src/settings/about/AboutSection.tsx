@@ -4,10 +4,8 @@
 import { useEffect, useState } from 'react';
 import { system } from '../../ipc/api';
 import { openInBrowser } from '../../ipc/shell';
-import { openSupportForm } from '../../support/openSupportForm';
-import { makeContext } from '../../support/supportContext';
-import { appVersion } from '../../updater/api';
-import { useUpdaterStore } from '../../updater/api';
+import { openSupportForm, makeContext } from '../../support/api';
+import { appVersion, useUpdaterStore } from '../../updater/api';
 import styles from '../Settings.module.css';
 import { MAKER_CHANGELOG_URL, MAKER_DOWNLOAD_URL, MAKER_WEBSITE_URL } from '../../api/makerLinks';
 import { LicencesBlock } from './LicencesBlock';

@@ -3,7 +3,7 @@
 
 import { useState } from 'react';
 import { errorText } from '../../ipc/answer';
-import { ReportProblemLink } from '../../support/ReportProblemLink';
+import { ReportProblemLink } from '../../support/api';
 import { localEngine } from '../../ipc/api';
 import { useEngineStatusReader, useEngineStatusStore } from '../../statusBar/api';
 import { openSettings } from '../../stores/openSettings';

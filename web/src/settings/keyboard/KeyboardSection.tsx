@@ -9,7 +9,7 @@ import { isMacPlatform } from '../../files/platform';
 import { normalizeShortcut, validateShortcut } from './shortcutCapture';
 import { CaptureBox } from './CaptureBox';
 import { OstrelShortcutsGroup } from './OstrelShortcutsGroup';
-import { selectShortcuts, useOstrelsUiStore } from '../../ostrels/catalogue';
+import { selectShortcuts, useOstrelsUiStore } from '../../ostrels/api';
 import styles from '../Settings.module.css';
 
 const CATEGORIES: readonly RegistryCommand['category'][] = ['File', 'Tabs', 'View', 'Document'];

@@ -4,7 +4,7 @@
 import { useMemo, useState } from 'react';
 import { useKeybindingsStore } from '../../stores/keybindingsStore';
 import { formatShortcut } from '../../keybindings/api';
-import { isBuiltin, isRunnable, selectShortcuts, useOstrels, useOstrelsUiStore, type OstrelItem } from '../../ostrels/catalogue';
+import { isBuiltin, isRunnable, selectShortcuts, useOstrels, useOstrelsUiStore, type OstrelItem } from '../../ostrels/api';
 import { validateShortcut } from './shortcutCapture';
 import { CaptureBox } from './CaptureBox';
 import styles from '../Settings.module.css';

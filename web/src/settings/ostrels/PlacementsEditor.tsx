@@ -4,7 +4,7 @@
 
 import { useMemo, useState } from 'react';
 import { Icon } from '../../components/Icon';
-import { resolveOstrelIcon, selectOstrels, selectSettings, useOstrelsUiStore, type OstrelItem, type PlacementName, type PlacementSettings } from '../../ostrels/catalogue';
+import { resolveOstrelIcon, selectOstrels, selectSettings, useOstrelsUiStore, type OstrelItem, type PlacementName, type PlacementSettings } from '../../ostrels/api';
 import { parseMaxVisible } from './maxVisible';
 import styles from './OstrelsSection.module.css';
 
