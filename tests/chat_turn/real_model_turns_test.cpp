@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "chat_turn/document_chat_fixture.hpp"
+#include "document_memory/memory_markers.hpp"
+#include "providers/local/llama_reply.hpp"
 #include "providers/local/local_chat_engine.hpp"
 #include "providers/local/text_tool_calls.hpp"
 
@@ -49,6 +51,8 @@ std::filesystem::path fixture_path(const std::string& name)
 {
     return std::filesystem::path(OSTREL_TEST_SOURCE_DIR) / "tests" / "fixtures" / "real_models" / name;
 }
+
+bool has_values(const DocumentMemoryBlock& block) { return block.document_type || block.language || block.tone; }
 
 class RealModelTurnsTest : public DocumentChatTest {
 protected:
@@ -111,6 +115,37 @@ protected:
         {"choices", {{{"index", 0}, {"finish_reason", "stop"}, {"message", {{"role", "assistant"}, {"content", "That is all."}}}}}}};
     fakes::FakeServer server;
 };
+
+// Each reply on its own, as far as the chat reads it before the user sees it: the reply reader
+// takes out the calls, then the memory and constraint tags go, wherever the model put them.
+TEST(RealModelReplies, NoTagStaysInWhatTheUserReads)
+{
+    std::size_t tagged = 0;
+    for (const char* fixture : {"SmolLM3-3B.json", "granite-3.3-2b-instruct.json"}) {
+        if (!std::filesystem::exists(fixture_path(fixture)))
+            GTEST_SKIP() << "no replies of " << fixture << " captured yet: bench/real_models/capture-replies writes them";
+        std::ifstream in(fixture_path(fixture));
+        const auto captured = ordered_json::parse(in);
+        for (const auto& turn : captured["turns"])
+            for (const auto& recorded : turn["replies"]) {
+                const auto tools = recorded["tools"].get<std::vector<std::string>>();
+                for (const auto& block : providers::assemble_chat_reply(recorded["reply"], "m", tools).content) {
+                    const auto* text = std::get_if<providers::TextBlock>(&block);
+                    if (text == nullptr)
+                        continue;
+                    SCOPED_TRACE(std::string(fixture) + ": " + text->text);
+                    std::string shown = document_memory::extract_constraint_markers(text->text).answer;
+                    if (auto marker = document_memory::extract_memory_markers(shown)) {
+                        tagged += has_values(marker->block) ? 1 : 0;
+                        shown = marker->answer;
+                    }
+                    for (const char* mark : {"[MEMORY:", "[CONSTRAINT:"})
+                        EXPECT_EQ(shown.find(mark), std::string::npos) << mark;
+                }
+            }
+    }
+    EXPECT_GT(tagged, 0u) << "the models tagged the lease in these replies";
+}
 
 TEST_F(RealModelTurnsTest, SmolLM3)
 {

@@ -1,15 +1,13 @@
 // The replies real models gave in the lane of real models (bench/real_models, captured into
 // tests/fixtures/real_models), read as the local provider reads them: a call a model wrote into its
 // text, in whatever form, becomes the tool-use block and leaves the text; no think tag and no call
-// stays in the text; and once the chat has taken its memory and constraint tags out of that text,
-// wherever the model put them, none stays either.
+// stays in the text.
 
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
-#include "document_memory/memory_markers.hpp"
 #include "providers/local/llama_reply.hpp"
 
 namespace ostrel::providers {
@@ -38,14 +36,13 @@ std::vector<std::pair<ordered_json, std::vector<std::string>>> chat_replies(cons
     return replies;
 }
 
-TEST(RealReplies, ACallWrittenIntoTheTextRunsAndNoCallOrTagIsLeftInIt)
+TEST(RealReplies, ACallWrittenIntoTheTextRunsAndLeavesTheText)
 {
     for (const char* fixture : {"SmolLM3-3B.json", "granite-3.3-2b-instruct.json"}) {
         SCOPED_TRACE(fixture);
         if (!std::filesystem::exists(fixture_path(fixture)))
             GTEST_SKIP() << "no replies of " << fixture << " captured yet: bench/real_models/capture-replies writes them";
         std::size_t calls = 0;
-        std::size_t tags = 0;
         for (const auto& [reply, tools] : chat_replies(read_fixture(fixture))) {
             const auto& message = reply["choices"][0]["message"];
             const std::string content = message["content"].is_string() ? message["content"].get<std::string>() : "";
@@ -59,13 +56,6 @@ TEST(RealReplies, ACallWrittenIntoTheTextRunsAndNoCallOrTagIsLeftInIt)
                     EXPECT_FALSE(find_text_tool_calls(text->text, tools).first);
                     for (const char* mark : {"<think>", "</think>", "<tool_call>", "</tool_call>"})
                         EXPECT_EQ(text->text.find(mark), std::string::npos) << mark;
-                    std::string shown = document_memory::extract_constraint_markers(text->text).answer;
-                    if (auto marker = document_memory::extract_memory_markers(shown)) {
-                        tags += 1;
-                        shown = marker->answer;
-                    }
-                    for (const char* mark : {"[MEMORY:", "[CONSTRAINT:"})
-                        EXPECT_EQ(shown.find(mark), std::string::npos) << mark;
                 }
                 uses += std::holds_alternative<ToolUseBlock>(block) ? 1 : 0;
             }
@@ -76,7 +66,6 @@ TEST(RealReplies, ACallWrittenIntoTheTextRunsAndNoCallOrTagIsLeftInIt)
             }
         }
         EXPECT_GT(calls, 0u) << "the models called tools in these turns";
-        EXPECT_GT(tags, 0u) << "the models wrote memory tags in these turns";
     }
 }
 
