@@ -184,7 +184,8 @@ std::optional<std::pair<std::size_t, std::string>> call_label_before(std::string
     const std::size_t label = text.substr(from, before - from).rfind(kLabel);
     if (label == std::string_view::npos)
         return std::nullopt;
-    const std::string_view name = trim_white_space(text.substr(from + label + kLabel.size(), before - 1 - (from + label + kLabel.size())));
+    const std::size_t name_from = from + label + kLabel.size();
+    const std::string_view name = trim_white_space(text.substr(name_from, before - 1 - name_from));
     if (name.empty() || name.find_first_of(" \t\n[]{}") != std::string_view::npos)
         return std::nullopt;
     return std::pair{from + label, std::string(name)};
