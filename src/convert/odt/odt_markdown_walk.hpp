@@ -30,6 +30,7 @@
 #include "convert/markdown_table.hpp"
 #include "convert/odt/odt_walk.hpp"
 #include "convert/office_xml/xml_reader.hpp"
+#include "convert/office_xml/package_pictures.hpp"
 #include "convert/office_xml/zip_package.hpp"
 
 namespace ostrel::convert {
@@ -44,6 +45,10 @@ class OdtMarkdownWalk final : public OdtWalk<OdtMarkdownTable> {
 public:
     // Pictures are read from `package`, which must outlive the walk.
     explicit OdtMarkdownWalk(const ZipPackage& package) : OdtWalk("\t", "\n"), m_package(package) {}
+
+    // Takes the pictures it meets from `pictures` where they were read ahead
+    // (office_xml/package_pictures.hpp), which must outlive the walk.
+    void read_pictures_ahead(PackagePictures& pictures) { m_read_ahead = &pictures; }
 
     void start(std::string_view name, XmlReader& reader);
     void end(std::string_view name);
@@ -105,6 +110,7 @@ private:
     void flush_pending_images();
 
     const ZipPackage& m_package;
+    PackagePictures* m_read_ahead = nullptr;
     std::vector<std::string> m_items; // the texts of the open list items, innermost last
     std::string m_markdown;
     std::vector<std::string> m_pending_images;
