@@ -65,7 +65,7 @@ public:
     explicit CallFile(fs::path file_path) : path(std::move(file_path)) {}
 
     fs::path path;
-    bool stamped = false; // the id was just written into the file
+    bool stamped = false; // the id was just written into the file, and the read is the file as written
 
     const std::optional<FileSnapshot>& read() const { return m_read; }
     std::optional<FileSnapshot> take_read()
@@ -114,9 +114,10 @@ Result<std::string> resolve_index_identity(Database& database, WriteGuardCall& g
         if (!read)
             return ensure_document_id(file.path);
         EnsuredDocumentId ensured = OSTREL_TRY(ensure_document_id(file.path, *read));
-        file.stamped = true;
-        if (ensured.written)
+        if (ensured.written) {
             file.set_read(std::move(*ensured.written), ensured.id);
+            file.stamped = true;
+        }
         return std::move(ensured.id);
     }
     if (row_id)
@@ -343,7 +344,7 @@ Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& co
     std::string id = OSTREL_TRY(resolve_index_identity(database, guard, path, file, mint));
     // A file that was just given its id may have nothing left to settle either. The stamping gave
     // the file as it wrote it; when another writer came after, it is read again.
-    bool written = file.stamped && file.read();
+    bool written = file.stamped;
     if (!file.read()) {
         if (auto stamped = read_file_snapshot(file.path); stamped && document_id_from_bytes(stamped->bytes) == id) {
             file.set_read(std::move(*stamped), id);
