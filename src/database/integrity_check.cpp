@@ -15,7 +15,6 @@
 #include "database/log_targets.hpp"
 #include "database/migrations/migration_runner.hpp"
 #include "sqlite3.h"
-#include "util/fd_write.hpp"
 #include "util/log.hpp"
 #include "util/time_format.hpp"
 
@@ -75,16 +74,18 @@ void write_record(const fs::path& database, const IntegrityRecord& record)
                           {"inode", record.left_as->inode}};
     else
         json["leftAs"] = nullptr;
+    // Written over in place rather than replaced by a rename: a rename frees the old file, which on
+    // some disks costs more than the rest of a launch. A torn record (a crash while it is written)
+    // no longer reads as JSON, and the next open then checks: the one way a record may fail.
     const fs::path target = record_path(database);
-    const fs::path temp = fs::path(target.native() + "." + std::to_string(::getpid()) + ".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && write_all(fd, json.dump() + "\n").has_value();
+    const std::string text = json.dump() + "\n";
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+                         ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
     if (fd >= 0)
         ::close(fd);
-    if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!written)
         log::get(k_database_log_target)->warn("The result of the integrity check could not be recorded at {}", target.string());
-    }
 }
 
 } // namespace

@@ -24,8 +24,8 @@
 // program's version), "sqlite" (SQLite's source id), "schema" (the schema version), "result" ("ok"
 // or the first line of SQLite's report), "checkedAt" (RFC 3339), "checkMs", and "leftAs" (the
 // file's "size", "modifiedNs" and "inode" when the last session closed it, or null while a session
-// has it open). It is replaced in one rename and never flushed: a record lost in a power cut only
-// makes the next open check.
+// has it open). It is written over in place and never flushed: a record lost or torn in a crash or
+// a power cut no longer reads, and only makes the next open check.
 
 #include <atomic>
 #include <cstdint>
