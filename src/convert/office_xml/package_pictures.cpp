@@ -19,6 +19,12 @@ namespace {
 // Readers beside the walk: the pictures are read and hashed this many at a time at most.
 constexpr unsigned kMostReaders = 4;
 
+// The bytes of pictures read ahead and not yet taken by the walk, at most: a reader waits for the
+// walk to take some before it begins another picture. Without the bound the readers, far faster
+// than the walk on a document with little text, would hold up to the per-document limit of
+// pictures in memory at once.
+constexpr std::uint64_t kMostBytesAhead = 32ULL * 1024 * 1024;
+
 // The processors this process may run on.
 unsigned usable_processors()
 {
@@ -55,6 +61,12 @@ std::optional<ReadAheadPicture> read_picture(const ZipPackage& package, const Sl
     return ReadAheadPicture{std::move(*bytes), std::move(hash)};
 }
 
+std::uint64_t held_bytes(const std::optional<ReadAheadPicture>& picture)
+{
+    const std::string* bytes = picture ? std::get_if<std::string>(&picture->read) : nullptr;
+    return bytes ? bytes->size() : 0;
+}
+
 } // namespace
 
 struct PackagePictures::Shared {
@@ -64,14 +76,17 @@ struct PackagePictures::Shared {
     std::unordered_map<std::string, std::size_t> by_name;
     std::size_t next = 0;    // no slot before it is Waiting
     std::size_t readers = 0; // readers still at work
+    std::uint64_t bytes_ahead = 0; // of the slots Read and not yet taken
     bool stopping = false;
     CancelFlag cancel;
     std::vector<std::thread> threads;
 
-    // The next slot to read, marked Reading, or nothing when there is none or the readers stop.
+    // The next slot to read, marked Reading, once the walk has taken enough of what was read
+    // ahead; nothing when there is none or the readers stop.
     std::optional<std::size_t> next_slot()
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stopping || bytes_ahead < kMostBytesAhead; });
         while (next < slots.size() && slots[next].state != SlotState::Waiting)
             ++next;
         if (stopping || (cancel && cancel->load()) || next == slots.size())
@@ -86,6 +101,7 @@ struct PackagePictures::Shared {
             while (const auto slot_idx = next_slot()) {
                 std::optional<ReadAheadPicture> picture = read_picture(*package, slots[*slot_idx]);
                 std::lock_guard lock(mutex);
+                bytes_ahead += held_bytes(picture);
                 slots[*slot_idx].picture = std::move(picture);
                 slots[*slot_idx].state = SlotState::Read;
                 changed.notify_all();
@@ -130,6 +146,7 @@ PackagePictures::~PackagePictures()
         std::lock_guard lock(m_shared->mutex);
         m_shared->stopping = true;
     }
+    m_shared->changed.notify_all();
     for (std::thread& thread : m_shared->threads)
         thread.join();
 }
@@ -151,6 +168,8 @@ std::optional<ReadAheadPicture> PackagePictures::take(std::string_view name)
         return std::nullopt;
     std::optional<ReadAheadPicture> picture = std::move(slot.picture);
     slot.picture.reset();
+    m_shared->bytes_ahead -= held_bytes(picture);
+    m_shared->changed.notify_all();
     return picture;
 }
 

@@ -15,7 +15,10 @@
 // What is read ahead is what the walk would have read: the entry's bytes up to the size limit of
 // a picture, or the fact that it held more or could not be read. The pictures kept are still
 // decided by the walk, in the order it meets them (image_assets.hpp). At most the per-document
-// limits' worth of pictures is read ahead. A cancelled conversion stops the readers.
+// limits' worth of pictures is read ahead, and the readers keep at most 32 MiB of pictures read and
+// not yet taken by the walk, so that the pictures are not all held in memory at once: a reader
+// waits for the walk to take some before it begins another. A cancelled conversion stops the
+// readers.
 
 #include <filesystem>
 #include <functional>

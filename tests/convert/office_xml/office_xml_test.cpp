@@ -2,7 +2,9 @@
 // reader's events and its safety on hostile documents, references, spaced text, attributes and
 // numbers.
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -105,11 +107,48 @@ TEST(PackagePictures, EachEntryIsReadAsTheWalkWouldReadItAndTakenOnce)
         EXPECT_EQ(read->sha256_hex, sha256_hex(*direct)) << name;
         EXPECT_FALSE(pictures.take(name)) << "taken once";
     }
-    if (auto damaged = pictures.take("Pictures/damaged.png"))
+    if (auto damaged = pictures.take("Pictures/damaged.png")) {
         EXPECT_TRUE(std::holds_alternative<ImageOverSizeLimit>(damaged->read)) << "unreadable, as the walk reads it";
+    }
     EXPECT_FALSE(pictures.take("Pictures/too-large.png")) << "past the limit: the walk refuses it itself";
     EXPECT_FALSE(pictures.take("Other/outside.png"));
     EXPECT_FALSE(pictures.take("Pictures/missing.png"));
+}
+
+// The readers keep at most 32 MiB of pictures read and not taken: with 40 pictures of 1 MiB and
+// none taken, the last ones are left unread (the walk then reads them itself), and the ones taken
+// are whole. Pictures read ahead and never taken do not keep the readers
+// from ending.
+TEST(PackagePictures, ReadsAheadAtMostAWindowOfPicturesNotYetTaken)
+{
+    TempDir dir;
+    const auto path = dir / "many-pictures.odt";
+    constexpr int kPictures = 40;
+    std::vector<testing::ZipFixtureEntry> entries{{"content.xml", "<office:document-content/>"}};
+    for (int picture = 0; picture < kPictures; ++picture)
+        entries.push_back({"Pictures/pic-" + std::to_string(picture) + ".png",
+                           "\x89PNG\r\n\x1a\n" + std::string(1024 * 1024, static_cast<char>('a' + picture % 26)), true});
+    write_zip_fixture(path, entries);
+    auto package = open_fixture(path);
+    {
+        PackagePictures pictures(path, package, [](std::string_view name) { return name.starts_with("Pictures/"); },
+                                 new_cancel_flag());
+        // Time for readers without a bound to reach the last picture; with one they stop well before.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(pictures.take("Pictures/pic-39.png")) << "read ahead past the window";
+        for (int picture = 0; picture < kPictures - 1; ++picture) {
+            const std::string name = "Pictures/pic-" + std::to_string(picture) + ".png";
+            if (auto read = pictures.take(name)) {
+                const auto* bytes = std::get_if<std::string>(&read->read);
+                ASSERT_TRUE(bytes) << name;
+                EXPECT_EQ(*bytes, *read_zip_entry_limited(package.open_entry(name), kMaxImageBytes)) << name;
+            }
+        }
+    }
+    // Read ahead and never taken: the readers stop at the window and end with the object.
+    PackagePictures untaken(path, package, [](std::string_view name) { return name.starts_with("Pictures/"); },
+                            new_cancel_flag());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 TEST(OfficeZipEntries, OpenFailsWithReadableErrors)
