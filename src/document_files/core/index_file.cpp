@@ -70,29 +70,40 @@ public:
     const std::optional<FileSnapshot>& read() const { return m_read; }
     std::optional<FileSnapshot> take_read()
     {
-        m_carried.reset();
+        forget_carried();
         return std::exchange(m_read, std::nullopt);
     }
     // `carried`: the id the bytes are known to carry, when the caller knows it.
     void set_read(FileSnapshot read, std::optional<std::string> carried = std::nullopt)
     {
         m_read = std::move(read);
-        m_carried.reset();
-        if (carried)
-            m_carried.emplace(std::move(carried));
+        forget_carried();
+        if (carried) {
+            m_carried = std::move(carried);
+            m_carried_known = true;
+        }
     }
 
     // The id the read carries (document_id_from_bytes), worked out once.
     const std::optional<std::string>& id() const
     {
-        if (!m_carried)
-            m_carried.emplace(m_read ? document_id_from_bytes(m_read->bytes) : std::nullopt);
-        return *m_carried;
+        if (!m_carried_known) {
+            m_carried = m_read ? document_id_from_bytes(m_read->bytes) : std::nullopt;
+            m_carried_known = true;
+        }
+        return m_carried;
     }
 
 private:
+    void forget_carried()
+    {
+        m_carried.reset();
+        m_carried_known = false;
+    }
+
     std::optional<FileSnapshot> m_read; // nothing when it could not be read, or after a write
-    mutable std::optional<std::optional<std::string>> m_carried;
+    mutable std::optional<std::string> m_carried; // the id of m_read, once worked out
+    mutable bool m_carried_known = false;
 };
 
 // Step 1: the id the file has, or gets.
