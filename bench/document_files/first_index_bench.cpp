@@ -6,7 +6,9 @@
 //   folders, under a root with indexing on. The counter per_note is the time of one index_file.
 //   Case 0: the notes carry ids and automatic indexing is off (a row written, nothing chunked);
 //   case 1: ids, automatic indexing on (chunked too); case 2: no ids, automatic indexing on (every
-//   note also gets an id written into it). The counter batches is the number of joined
+//   note also gets an id written into it); case 3: no ids, automatic indexing off (an id written
+//   and a row, as in the first index of a folder that never met the program). The counter batches
+//   is the number of joined
 //   transactions an iteration's rows took (database/joined_writes.hpp): near the number of notes with
 //   one caller, and fewer as more calls are in flight.
 //   `strace -f -c` on this benchmark gives the system calls per note.
@@ -115,7 +117,7 @@ void index_fresh_notes(benchmark::State& state, std::size_t callers)
 {
     const auto notes = static_cast<std::size_t>(state.range(0));
     const bool ids = state.range(1) < 2;
-    IndexHome home(state.range(1) > 0);
+    IndexHome home(state.range(1) == 1 || state.range(1) == 2);
     std::size_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -151,11 +153,16 @@ void index_fresh_notes(benchmark::State& state, std::size_t callers)
 
 void FirstIndexFiles(benchmark::State& state) { index_fresh_notes(state, 1); }
 
-// The same calls, four at a time.
-void FirstIndexFilesInFlight(benchmark::State& state) { index_fresh_notes(state, 4); }
+// The same calls, as many at a time as the page keeps in flight (its INDEX_CALLS_IN_FLIGHT;
+// OSTREL_BENCH_IN_FLIGHT to try others).
+void FirstIndexFilesInFlight(benchmark::State& state)
+{
+    const char* text = std::getenv("OSTREL_BENCH_IN_FLIGHT");
+    index_fresh_notes(state, text && std::atol(text) > 0 ? static_cast<std::size_t>(std::atol(text)) : 16);
+}
 
-BENCHMARK(FirstIndexFiles)->ArgsProduct({{1000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(FirstIndexFilesInFlight)->ArgsProduct({{1000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(FirstIndexFiles)->ArgsProduct({{1000}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(FirstIndexFilesInFlight)->ArgsProduct({{1000}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

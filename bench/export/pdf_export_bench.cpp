@@ -1,8 +1,9 @@
 // The PDF export beside its floor and beside a peer.
 //
 // Workloads, generated once into the cache folder: "text" (about 100 pages of paragraphs with a
-// heading now and then), "tables" (20 tables of 40 rows), "pictures" (20 PNG pictures of about
-// 5 MB each, noise that does not compress).
+// heading now and then), "tables" (20 tables of 40 rows), "table-pages" (those tables 34 times
+// over, about 1,250 pages; without the peer), "pictures" (20 PNG pictures of about 5 MB each,
+// noise that does not compress).
 //
 // Ours: export_markdown_to_pdf, the whole pipeline (pictures sent as Base64, fonts, style, the
 // renderer's module), run twice in one process: the first export and a second one beside it.
@@ -116,9 +117,19 @@ void generate()
     write_text(folder() / ".complete", "");
 }
 
+// "table-pages": the tables this many times over, about 1,255 pages.
+constexpr int kTablePagesCopies = 34;
+
 // The workload's Markdown for us (pictures as export-image references) and for the peer (as files).
 std::string markdown(const std::string& workload, bool for_peer)
 {
+    if (workload == "table-pages") {
+        std::string text;
+        const std::string tables = read_text(folder() / "tables.md");
+        for (int copy = 0; copy < kTablePagesCopies; ++copy)
+            text += tables;
+        return text;
+    }
     if (workload != "pictures")
         return read_text(folder() / (workload + ".md"));
     std::string text;
@@ -308,7 +319,7 @@ void run_all(const std::string& self)
         std::printf("pandoc or weasyprint is not installed (scripts/setup bench): the peer is not measured\n");
     std::printf("%-9s %9s %9s %9s %9s %9s %9s %11s %10s %13s\n", "workload", "ours s", "ours MB", "floor s", "floor MB",
                 "peer s", "peer MB", "ours/floor", "peer/ours", "second/first");
-    for (const std::string workload : {"text", "tables", "pictures"}) {
+    for (const std::string workload : {"text", "tables", "table-pages", "pictures"}) {
         // Each side twice, the better time kept.
         Measured ours;
         Measured floor;
@@ -331,7 +342,8 @@ void run_all(const std::string& self)
             floor_seconds = std::min(floor_seconds, floor_one);
         }
         Measured theirs;
-        if (peer) {
+        // The peer takes minutes over a thousand pages of tables; it is measured on the others.
+        if (peer && workload != "table-pages") {
             const fs::path input = folder() / ("peer-" + workload + ".md");
             write_text(input, markdown(workload, true));
             theirs = run_measured({"pandoc", input.string(), "--pdf-engine=weasyprint", "--metadata", "title=Benchmark",

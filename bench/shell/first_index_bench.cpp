@@ -10,15 +10,31 @@
 //   2 notes with ids, root indexing on, automatic indexing on: every note is chunked (no
 //     embedding model, so the queued embedding jobs wait);
 //   3 notes without ids, root indexing on, automatic indexing off: every note gets an id
-//     written into it (a durable replacement of the file) before its row.
-//   The page keeps four index_file calls in flight, and so does the script.
+//     written into it (a durable replacement of the file) before its row: the first index of a
+//     folder that never met the program;
+//   4 notes without ids, root indexing on, automatic indexing on: the same, and every note is
+//     chunked too.
+//   The script keeps as many index_file calls in flight as the page (its INDEX_CALLS_IN_FLIGHT).
 // - FirstIndex_Floor/<n>: walking the same notes and parsing each with the cmark-gfm library, in
 //   this process: the least any first index must do.
+// - FirstIndex_DurableIdFloor/<n>: what writing an id into every note without one costs the file
+//   system alone, as durably as the program writes it, with as many writers at once as the page
+//   keeps calls in flight and nothing else (no parsing, no database, no HTTP): each note read, its
+//   new text written into a temporary file beside it and flushed, swapped with the note in one
+//   rename, the old version removed and the folder flushed. The least a first index of notes
+//   without ids can take on this machine's disk.
 // - FirstIndex_FindCmarkGfm/<n>: the same as whole programs, `find` listing the notes and
 //   Debian's `cmark-gfm` tool rendering them (`find ... -print0 | xargs -0 cmark-gfm`); skipped
 //   when the tool is not installed (`scripts/setup bench` installs it).
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <cmark-gfm.h>
@@ -44,6 +60,7 @@ constexpr FirstIndexCase kCases[] = {
     {"ids, no chunks", true, true, false},
     {"ids, chunked", true, true, true},
     {"ids minted, no chunks", false, true, false},
+    {"ids minted, chunked", false, true, true},
 };
 
 void FirstIndex_Bridge(benchmark::State& state)
@@ -106,6 +123,59 @@ void FirstIndex_Floor(benchmark::State& state)
     state.SetLabel(std::to_string(notes) + " notes");
 }
 
+// One note given an id as durably as the program gives it one; false when a step failed.
+bool write_id_durably(const fs::path& note, std::size_t number)
+{
+    const std::string body = read_note(note);
+    const std::string stamped = "---\nid: doc_" + std::to_string(100000000000 + number) + "\n" +
+                                (body.starts_with("---\n") ? body.substr(4) : "---\n\n" + body);
+    const fs::path temp = note.parent_path() / ("." + note.filename().string() + ".floor.tmp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, stamped.data(), stamped.size()) == static_cast<ssize_t>(stamped.size()) &&
+                         ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, note.c_str(), RENAME_EXCHANGE) != 0)
+        return false;
+    ::unlink(temp.c_str());
+    const int folder = ::open(note.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool flushed = folder >= 0 && ::fsync(folder) == 0;
+    ::close(folder);
+    return flushed;
+}
+
+void FirstIndex_DurableIdFloor(benchmark::State& state)
+{
+    const auto notes = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        WorkspaceWithoutIds fresh(notes);
+        std::vector<fs::path> paths;
+        for_each_note(fresh.root(), [&](const fs::path& note) { paths.push_back(note); });
+        state.ResumeTiming();
+        std::atomic<std::size_t> next = 0;
+        std::atomic<bool> failed = false;
+        std::vector<std::thread> writers;
+        for (std::size_t writer = 0; writer < index_calls_in_flight(); ++writer)
+            writers.emplace_back([&] {
+                for (std::size_t i = next++; i < paths.size(); i = next++)
+                    if (!write_id_durably(paths[i], i))
+                        failed = true;
+            });
+        for (auto& writer : writers)
+            writer.join();
+        state.PauseTiming();
+        if (failed) {
+            state.SkipWithError("a durable write failed");
+            return;
+        }
+        state.counters["notes"] = static_cast<double>(paths.size());
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::to_string(notes) + " notes");
+}
+
 void FirstIndex_FindCmarkGfm(benchmark::State& state)
 {
     const auto notes = static_cast<std::size_t>(state.range(0));
@@ -127,9 +197,10 @@ void FirstIndex_FindCmarkGfm(benchmark::State& state)
 }
 
 BENCHMARK(FirstIndex_Bridge)
-    ->ArgsProduct({{static_cast<int64_t>(bench_notes())}, {0, 1, 2, 3}})
+    ->ArgsProduct({{static_cast<int64_t>(bench_notes())}, {0, 1, 2, 3, 4}})
     ->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(FirstIndex_Floor)->Arg(static_cast<int64_t>(bench_notes()))->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FirstIndex_DurableIdFloor)->Arg(static_cast<int64_t>(bench_notes()))->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FirstIndex_FindCmarkGfm)->Arg(static_cast<int64_t>(bench_notes()))->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -11,12 +11,21 @@
 //   start-up) on a data folder whose settings name a generated workspace of n notes, against the
 //   same launch on a data folder without a root, launched in turns: with_root_ms, empty_ms and
 //   their ratio (goal: flat, about 1; a start that walks or watches the root grows with it).
-// - Launch_InvokeIndexed: the same launch on a database of 10,000 indexed notes with their chunks.
-//   The program logs the time of its own integrity check (check_ms); beside it sqlite3's
-//   `PRAGMA integrity_check` of the same file (sqlite3_check_ms), the launch less the check
+// - Launch_InvokeIndexed: the same launch on a database of 10,000 indexed notes with their chunks,
+//   after a first launch on it. The program logs the time of its own integrity check when it makes
+//   one (check_ms, 0 when the launches trust the first one's); beside it sqlite3's
+//   `PRAGMA integrity_check` of the same file (sqlite3_check_ms), the launch less its check
 //   (without_check_ms, goal 150 ms: goal_without_check_ms) and `sqlite3 'select 1'` (floor_ms),
 //   all to the answer.
 //
+// - Launch_OpensTheDatabase/<n>: a command that opens the database, `ostrel invoke
+//   get_database_stats`, on a database of n indexed notes with two chunks each and their
+//   embeddings (1,024 floats a chunk), against `sqlite3` running the command's statements on a copy
+//   of the same file, in turns, whole processes, each after an earlier launch: ours_ms, sqlite3_ms
+//   and the median of their ratios pair by pair, ours_per_sqlite3 (goal: at most 3); with
+//   OSTREL_BENCH_BASELINE, the same launch of that build beside them. The integrity check's cost
+//   on this file: check_ms, as the first launch's log gives it (it checks: the file is new to it),
+//   and sqlite3_check_ms, `sqlite3 <file> 'PRAGMA integrity_check'`.
 // - Launch_InTurns: the whole process of `ostrel invoke get_app_data_path`, of the same launch of
 //   another build (OSTREL_BENCH_BASELINE) and of `sqlite3 <database> 'select 1'` in turns, each on
 //   a data folder or database an earlier launch made, with each program's median ratio to sqlite3
@@ -326,17 +335,24 @@ void Launch_InvokeWithRoot(benchmark::State& state)
     fs::remove_all(empty);
 }
 
-// The last "integrity verified OK in <ms> ms" of the log in `data`, or -1.
-double logged_check_ms(const fs::path& data)
+// The times of every "integrity verified OK in <ms> ms" of the log in `data`, in order.
+std::vector<double> logged_checks_ms(const fs::path& data)
 {
     std::ifstream log(data / "ostrel.log");
     std::string line;
-    double found = -1;
+    std::vector<double> found;
     const std::string marker = "integrity verified OK in ";
     while (std::getline(log, line))
         if (auto at = line.find(marker); at != std::string::npos)
-            found = std::atof(line.c_str() + at + marker.size());
+            found.push_back(std::atof(line.c_str() + at + marker.size()));
     return found;
+}
+
+// The last check of the log in `data`, or -1.
+double logged_check_ms(const fs::path& data)
+{
+    const std::vector<double> checks = logged_checks_ms(data);
+    return checks.empty() ? -1 : checks.back();
 }
 
 double timed_run_ms(const std::vector<std::string>& argv, const Environment& env, LaunchTotals& totals)
@@ -368,8 +384,12 @@ void Launch_InvokeIndexed(benchmark::State& state)
     double floor_ms = 0;
     const bool with_sqlite3 = fs::exists(kSqlite3);
     for (auto _ : state) {
+        const std::size_t checks_before = logged_checks_ms(home / "data").size();
         bool answered = run_to_answer(&state, after_start_up(), env, launches);
-        check_ms += logged_check_ms(home / "data");
+        // The launch's own check, when it made one.
+        const std::vector<double> checks = logged_checks_ms(home / "data");
+        for (std::size_t check_idx = checks_before; check_idx < checks.size(); ++check_idx)
+            check_ms += checks[check_idx];
         if (with_sqlite3) {
             sqlite3_check_ms += timed_run_ms({kSqlite3, (home / "data" / "ostrel.db").string(), "PRAGMA integrity_check"}, {},
                                              sqlite3_checks);
@@ -392,12 +412,90 @@ void Launch_InvokeIndexed(benchmark::State& state)
     fs::remove_all(home);
 }
 
+// The statements of get_database_stats (database/database_stats.cpp), for sqlite3.
+constexpr const char* kStatsStatements =
+    "SELECT COUNT(*) FROM document_index; SELECT COUNT(*) FROM chunks; SELECT COUNT(*) FROM chunk_embeddings;"
+    " SELECT COUNT(*) FROM chat_messages; PRAGMA page_count; PRAGMA page_size;";
+
+void Launch_OpensTheDatabase(benchmark::State& state)
+{
+    if (!fs::exists(kSqlite3)) {
+        state.SkipWithError("no sqlite3 program");
+        return;
+    }
+    const auto notes = static_cast<std::size_t>(state.range(0));
+    const FixtureSize size{"launch-" + std::to_string(notes / 1000) + "k", notes, 2 * notes, true};
+    const fs::path fixture = current_version_fixture(size);
+    const char* baseline_variable = std::getenv("OSTREL_BENCH_BASELINE");
+    const std::string baseline = baseline_variable && *baseline_variable ? baseline_variable : "";
+    const fs::path our_home = fresh_folder(-8);
+    const fs::path their_home = fresh_folder(-9);
+    const fs::path floor_db = fresh_folder(-10) / "ostrel.db";
+    for (const fs::path& home : {our_home, their_home}) {
+        fs::create_directories(home / "data");
+        copy_database(fixture, home / "data" / "ostrel.db");
+    }
+    copy_database(fixture, floor_db);
+    const auto stats_of = [](const std::string& build) { return std::vector<std::string>{build, "invoke", "get_database_stats"}; };
+    LaunchTotals first;
+    if (!run_to_answer(nullptr, stats_of(program()), environment_of(our_home, "info"), first) ||
+        (!baseline.empty() && !run_to_answer(nullptr, stats_of(baseline), environment_of(their_home), first))) {
+        state.SkipWithError("a first launch failed");
+        return;
+    }
+    const double check_ms = logged_check_ms(our_home / "data");
+    LaunchTotals sqlite3_check;
+    const double sqlite3_check_ms = timed_run_ms({kSqlite3, floor_db.string(), "PRAGMA integrity_check"}, {}, sqlite3_check);
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const auto launch = [](const std::vector<std::string>& argv, const Environment& env) {
+            LaunchTotals totals;
+            return run_to_answer(nullptr, argv, env, totals) ? totals.to_exit_ms : -1.0;
+        };
+        ours.push_back(launch(stats_of(program()), environment_of(our_home)));
+        if (!baseline.empty())
+            theirs.push_back(launch(stats_of(baseline), environment_of(their_home)));
+        floors.push_back(launch({kSqlite3, floor_db.string(), kStatsStatements}, {}));
+        if (ours.back() < 0 || floors.back() < 0 || (!theirs.empty() && theirs.back() < 0)) {
+            state.SkipWithError("a launch failed");
+            return;
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    std::vector<double> our_ratios;
+    std::vector<double> their_ratios;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        our_ratios.push_back(ours[i] / floors[i]);
+        if (!theirs.empty())
+            their_ratios.push_back(theirs[i] / floors[i]);
+    }
+    state.counters["ours_ms"] = median(ours);
+    state.counters["sqlite3_ms"] = median(floors);
+    state.counters["ours_per_sqlite3"] = median(our_ratios);
+    if (!theirs.empty()) {
+        state.counters["baseline_ms"] = median(theirs);
+        state.counters["baseline_per_sqlite3"] = median(their_ratios);
+    }
+    state.counters["check_ms"] = check_ms;
+    state.counters["sqlite3_check_ms"] = sqlite3_check_ms;
+    state.counters["file_mb"] = static_cast<double>(fs::file_size(floor_db)) / (1024.0 * 1024.0);
+    fs::remove_all(our_home);
+    fs::remove_all(their_home);
+    fs::remove_all(floor_db.parent_path());
+}
+
 BENCHMARK(Launch_Invoke)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_InvokeAgain)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_Sqlite3)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_InTurns)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_InvokeWithRoot)->Arg(1000)->Arg(10000)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Launch_InvokeIndexed)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Launch_OpensTheDatabase)->Arg(10000)->Arg(50000)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace ostrel::bench

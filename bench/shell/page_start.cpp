@@ -19,9 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The page's INDEX_CALLS_IN_FLIGHT.
-constexpr std::size_t kIndexCallsInFlight = 4;
-
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 // A connection to the program kept alive between calls, as the page's are.
@@ -33,6 +30,13 @@ void keep_alive(httplib::Client& client)
 }
 
 } // namespace
+
+std::size_t index_calls_in_flight()
+{
+    if (const char* text = std::getenv("OSTREL_BENCH_IN_FLIGHT"); text && std::atol(text) > 0)
+        return static_cast<std::size_t>(std::atol(text));
+    return 16;
+}
 
 std::size_t bench_notes()
 {
@@ -79,7 +83,7 @@ PageStart run_page_start(const ServedOstrel& program, const std::filesystem::pat
     std::atomic<std::size_t> skipped_files = 0;
     start = Clock::now();
     std::vector<std::thread> callers;
-    for (std::size_t caller = 0; caller < kIndexCallsInFlight; ++caller) {
+    for (std::size_t caller = 0; caller < index_calls_in_flight(); ++caller) {
         callers.emplace_back([&] {
             httplib::Client own("127.0.0.1", program.target().port);
             keep_alive(own);

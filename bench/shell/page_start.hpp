@@ -1,10 +1,10 @@
 #pragma once
 
 // The page's first start on a workspace, scripted as the page runs it: sync_document_index, then
-// index_file for every new note (four calls in flight, each on a kept-alive connection of its own),
-// list_indexed_documents and scan_files_for_root. The workspace is the generated one of
-// bench/filesystem (notes with front matter and ids, in folders of 50, beside ignored folders), or
-// a copy of it whose notes carry no id yet.
+// index_file for every new note (as many calls in flight as the page keeps, each on a kept-alive
+// connection of its own), list_indexed_documents and scan_files_for_root. The workspace is the
+// generated one of bench/filesystem (notes with front matter and ids, in folders of 50, beside
+// ignored folders), or a copy of it whose notes carry no id yet.
 
 #include <cstddef>
 #include <filesystem>
@@ -17,6 +17,10 @@ namespace ostrel::bench {
 
 // OSTREL_BENCH_NOTES, else 1000: the size of the generated workspace.
 std::size_t bench_notes();
+
+// The page's INDEX_CALLS_IN_FLIGHT (web/src/stores/documentsStore.ts), or OSTREL_BENCH_IN_FLIGHT
+// to try another number: the index_file calls the script keeps in flight.
+std::size_t index_calls_in_flight();
 
 // settings.yaml with the generated workspace of `notes` notes as the one root.
 std::string page_start_settings(std::size_t notes);

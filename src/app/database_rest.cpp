@@ -5,6 +5,7 @@
 
 #include "database/database.hpp"
 #include "shell/app.hpp"
+#include "util/mapped_code.hpp"
 
 namespace ostrel {
 
@@ -35,6 +36,8 @@ void start_database_rest(App& app, std::shared_ptr<Database> database)
         if (watch->changed) {
             watch->changed = false;
             database->release_memory();
+            // The burst's code pages too: most of the program's code is mapped after one.
+            release_mapped_code();
         }
     });
 }

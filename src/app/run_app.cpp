@@ -38,6 +38,7 @@
 #include "app/shell_context.hpp"
 #include "shell/embedded_script_hashes.hpp"
 #include "shell/open_file_limit.hpp"
+#include "database/database.hpp"
 #include "database/vector_extension.hpp"
 #include "indexing/indexing_worker.hpp"
 #include "platform/child_process.hpp"
@@ -55,6 +56,11 @@ namespace {
 // The bridge's port when none is given: fixed, so the page's local storage (keyed by origin) survives
 // restarts.
 constexpr int kDefaultBridgePort = 47390;
+
+// A launch that stays (the window, the server) checks the database's integrity this long after
+// its start, when the open trusted the last check: out of the way of the first start's work. An
+// invoke has answered and ended long before.
+constexpr std::chrono::seconds kBackgroundIntegrityCheckDelay{20};
 constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
 
 enum class Mode { Window, Serve, Invoke };
@@ -480,6 +486,8 @@ int run_app(int argc, char** argv, CommandHandlers handlers, net::RemoteOrigins 
             logger()->warn("vector search extension not registered: {}", registered.error().message());
         if (auto services = setup_app_services(app, invoke ? WorkspaceWatch::Off : WorkspaceWatch::On); !services)
             setup_failed(services.error());
+        if (auto database = app.services().try_get<Database>(); database && !invoke)
+            database->check_integrity_later(kBackgroundIntegrityCheckDelay);
         switch (options->mode) {
         case Mode::Window:
             if (auto created = window->create_main_window(); !created)

@@ -31,9 +31,13 @@
 //   5. run the pending migrations in one transaction (migrations/migration_runner.hpp);
 //   6. with the vector extension only, create the default model's vector table and record it as
 //      `active_vec_table` (vec_tables.hpp);
-//   7. `PRAGMA integrity_check`, first row only: anything but "ok" fails the open. It runs on a
-//      short-lived read-only connection without the memory map, so that the pages it reads do not
-//      stay in this process.
+//   7. `PRAGMA integrity_check`, first row only, when a session before this one ended abnormally,
+//      when the program, SQLite or the schema changed since the last check (the migrations of
+//      step 5 included), or when the last check failed or left no record: anything but "ok" fails
+//      the open. Otherwise the last check is trusted, and a process that stays checks again in the
+//      background (`check_integrity_later`). See integrity_check.hpp.
+// From step 0 to the close, this process's session mark lies beside the file
+// (database_session.hpp); the next open tells an abnormal end by it.
 // The connection then stays open for the life of the process.
 
 #include "database/database.hpp"
@@ -48,6 +52,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "database/integrity_check.hpp"
 #include "database/log_targets.hpp"
 #include "util/log.hpp"
 #include "database/migrations/migration_runner.hpp"
@@ -75,14 +80,6 @@ constexpr std::string_view k_map_reset = "PRAGMA mmap_size = 0; PRAGMA mmap_size
 // A map of the whole file: 1 TiB, the most this build of SQLite maps (it maps no more than the
 // file holds). The same size again changes nothing, so the pages already mapped stay.
 constexpr std::string_view k_whole_file_map = "PRAGMA mmap_size = 1099511627776;";
-
-constexpr int k_check_flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-
-// 2 MB of page cache: the check reads each page once, a larger cache would only hold more of it.
-constexpr std::string_view k_check_settings =
-    "PRAGMA mmap_size = 0;"
-    "PRAGMA cache_size = -2000;"
-    "PRAGMA busy_timeout = 5000;";
 
 constexpr std::string_view k_busy_timeout = "PRAGMA busy_timeout = 5000;";
 
@@ -124,31 +121,6 @@ bool probe_vector_extension(Connection& connection)
     logger->warn("sqlite-vec not available: {}. Vector search disabled.", version.error().message());
     logger->warn("Hint: sqlite-vec may require a release build or specific SQLite compilation flags");
     return false;
-}
-
-// The check reads every page of the file once. It runs on a connection of its own, read-only,
-// without the memory map and with a small page cache, closed right after: what it read stays in
-// the system's file cache, not in this process. Through the main connection the pages would stay
-// mapped and resident for the life of the process.
-Result<void> check_integrity(const std::filesystem::path& path)
-{
-    auto logger = log::get(k_database_log_target);
-    const auto started = std::chrono::steady_clock::now();
-    std::string report;
-    {
-        auto checker = OSTREL_TRY(Connection::open(path, k_check_flags));
-        OSTREL_TRY_VOID(checker->execute_batch(k_check_settings));
-        report = OSTREL_TRY(checker->query_text("PRAGMA integrity_check")).value_or("");
-    }
-    // The check's page cache went back to the allocator; give it back to the system.
-    ::malloc_trim(0);
-    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
-    if (report == "ok") {
-        logger->info("Database integrity verified OK in {:.1f} ms", elapsed.count());
-        return ok();
-    }
-    logger->error("Database integrity check failed: {}", report);
-    return fail("Database corrupted: ", report);
 }
 
 } // namespace
@@ -198,6 +170,38 @@ Database::Database(std::unique_ptr<Connection> connection, std::filesystem::path
 {
 }
 
+Database::~Database()
+{
+    {
+        std::lock_guard lock(m_checker_mutex);
+        m_closing = true;
+    }
+    m_checker_wake.notify_all();
+    if (m_checker.joinable())
+        m_checker.join();
+    m_connection.reset();
+    // The last session to close records how it leaves the file (database/integrity_check.hpp).
+    if (m_session && !m_session->others_open_now())
+        record_database_closed(m_path);
+}
+
+void Database::check_integrity_later(std::chrono::milliseconds delay)
+{
+    if (!m_check_due || m_checker.joinable())
+        return;
+    m_checker = std::thread([this, delay] {
+        {
+            std::unique_lock lock(m_checker_mutex);
+            if (m_checker_wake.wait_for(lock, delay, [this] { return m_closing.load(); }))
+                return;
+        }
+        auto checked = check_database_integrity(m_path, &m_closing);
+        if (!checked)
+            log::get(k_database_log_target)->warn("The integrity check in the background did not run: {}",
+                                                  checked.error().message());
+    });
+}
+
 std::int64_t Database::total_changes()
 {
     auto locked = lock();
@@ -235,10 +239,12 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
     // Processes that open the same file at once (several `ostrel invoke` on a new data folder)
     // set it up in turn: the first makes its tables, each after it finds them made.
     std::optional<OpeningTurn> turn(std::in_place, path.parent_path());
+    auto session = std::make_unique<DatabaseSession>(path);
     auto connection = OSTREL_TRY(Connection::open(path, k_open_flags));
     // Before anything reads the file: a process that holds it a moment is waited for.
     OSTREL_TRY_VOID(connection->execute_batch(k_busy_timeout));
     OSTREL_TRY_VOID(refuse_newer_schema(*connection));
+    const bool migrated = OSTREL_TRY(read_schema_version(*connection)) != k_schema_version;
     OSTREL_TRY_VOID(connection->execute_batch(k_connection_settings));
 
     auto journal_mode = OSTREL_TRY(connection->query_text("PRAGMA journal_mode")).value_or("");
@@ -255,7 +261,16 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
     if (vec_enabled)
         OSTREL_TRY_VOID(create_vec_tables(*database));
     turn.reset();
-    OSTREL_TRY_VOID(check_integrity(path));
+    const EarlierSessions earlier{session->earlier_ended_abnormally(), session->others_open_at_start()};
+    if (migrated || integrity_check_due_now(path, read_integrity_record(path), earlier)) {
+        const IntegrityCheck checked = OSTREL_TRY(check_database_integrity(path));
+        if (checked.outcome == IntegrityOutcome::Damaged)
+            return fail("Database corrupted: ", checked.report);
+        session->clear_ended();
+    } else {
+        database->m_check_due = true;
+    }
+    database->m_session = std::move(session);
     logger->info("Database initialized at {} (vec_enabled: {})", path.string(), vec_enabled);
     return database;
 }

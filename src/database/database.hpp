@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include <type_traits>
 
 #include "database/connection.hpp"
+#include "database/database_session.hpp"
 #include "database/joined_writes.hpp"
 #include "database/transaction.hpp"
 #include "util/result.hpp"
@@ -77,12 +80,29 @@ public:
     // For a moment of rest after heavy work; the next statements read their pages back in.
     void release_memory();
 
+    // When the open trusted the last integrity check rather than checking (database/integrity_check.hpp),
+    // checks the file again after `delay`, on a thread and a connection of its own, and records the
+    // result; nothing when the open checked already. For a process that stays: the check reads the
+    // whole file, and closing the database stops it. Called at most once.
+    void check_integrity_later(std::chrono::milliseconds delay);
+
+    // Stops a background check under way and closes the connection; this process's session mark
+    // goes last.
+    ~Database();
+
 private:
     friend Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& database_file);
     Database(std::unique_ptr<Connection> connection, std::filesystem::path path);
 
+    // Declared first so that it goes last: the mark says the database is open.
+    std::unique_ptr<DatabaseSession> m_session;
+    bool m_check_due = false; // the open trusted the last check
     std::unique_ptr<Connection> m_connection;
     std::filesystem::path m_path;
+    std::thread m_checker;
+    std::mutex m_checker_mutex;
+    std::condition_variable m_checker_wake;
+    std::atomic<bool> m_closing{false};
     std::mutex m_mutex;
     std::atomic<std::thread::id> m_owner{}; // the thread holding the lock, to catch re-entry
     JoinedWrites m_joined;
@@ -97,7 +117,8 @@ Result<void> map_whole_file(Connection& connection);
 
 // Opens (creating it if needed) the database file `database_file`, configures the connection,
 // brings the schema to version 27, sets up the vector table of the default embedding model when
-// the vector extension answers, and checks the file's integrity. Register the vector extension
+// the vector extension answers, and checks the file's integrity when something since the last
+// check calls for it (database/integrity_check.hpp). Register the vector extension
 // (`register_vector_extension`) before calling it.
 //
 // Fails, leaving no connection open, with:

@@ -121,9 +121,25 @@ bool target_unchanged(const fs::path& path, const TargetExpectation& expected)
 struct TempFile {
     Descriptor fd;
     fs::path path;
+    std::optional<FileStamp> flushed; // the file as its data was flushed
     // Recorded in the journal of temporary files until the write ends, whichever way.
     std::optional<JournaledTemporary> journaled;
 };
+
+// The stamp of the file at `target` when it is still the one `temp` held when flushed: the same
+// file with the same size and modification time (the rename changed only its inode time).
+std::optional<FileStamp> stamp_in_place(const fs::path& target, const TempFile& temp)
+{
+    struct stat info {};
+    if (!temp.flushed || ::stat(target.c_str(), &info) != 0)
+        return std::nullopt;
+    FileStamp now = stamp_of(info);
+    FileStamp expected = *temp.flushed;
+    expected.changed_ns = now.changed_ns;
+    if (!(now == expected))
+        return std::nullopt;
+    return now;
+}
 
 tl::expected<void, AtomicWriteError> create_temp(const fs::path& folder, const fs::path& file_name, mode_t mode,
                                                  TempFile& temp)
@@ -186,6 +202,8 @@ tl::expected<void, AtomicWriteError> write_all(TempFile& temp, std::string_view 
     // leave the new name pointing at an empty or partial file.
     if (::fsync(temp.fd.get()) != 0)
         return tl::unexpected(AtomicWriteError{AtomicWriteStage::TempWrite, errno, folder, temp.path});
+    if (struct stat info {}; ::fstat(temp.fd.get(), &info) == 0)
+        temp.flushed = stamp_of(info);
     if (const int error = temp.fd.close_checked(); error != 0)
         return tl::unexpected(AtomicWriteError{AtomicWriteStage::TempWrite, error, folder, temp.path});
     return {};
@@ -358,6 +376,8 @@ tl::expected<void, AtomicWriteError> atomic_write(const fs::path& requested, std
     }
     // Without this the rename may not survive a power failure even though the data does.
     flush_folder(folder);
+    if (options.written)
+        *options.written = stamp_in_place(target, temp);
     return {};
 }
 
@@ -388,10 +408,12 @@ Result<void> write_file_atomically(const fs::path& target, std::string_view byte
     return ok();
 }
 
-Result<void> replace_file_atomically(const fs::path& path, std::string_view bytes, const TargetExpectation& expected)
+Result<void> replace_file_atomically(const fs::path& path, std::string_view bytes, const TargetExpectation& expected,
+                                     std::optional<FileStamp>* written_stamp)
 {
     AtomicWriteOptions options;
     options.expected = expected;
+    options.written = written_stamp;
     auto written = atomic_write(path, bytes, options);
     if (written)
         return ok();

@@ -84,6 +84,10 @@ struct AtomicWriteOptions {
     // Called with the temporary file's path once the content is flushed, just before the checks
     // and the rename (tests use it to stop a writer at that point).
     std::function<void(const std::filesystem::path& temp)> before_rename;
+    // When set, receives the stamp of the file this write put in place, read just after the rename
+    // (what read_file_snapshot would give with the bytes written); left empty when the target no
+    // longer holds that file (another writer came after) or cannot be read.
+    std::optional<FileStamp>* written = nullptr;
 };
 
 enum class AtomicWriteStage : std::uint8_t {
@@ -125,8 +129,10 @@ Error write_failure_text(const AtomicWriteError& error);
 //   "Cannot write temp file <temp>: <system message>"
 //   "File <path> changed on disk during frontmatter update; aborted to avoid clobbering the newer write"
 //   "Cannot replace file <path>: <system message>"
+// `written_stamp`, when set, receives the stamp of the file written (AtomicWriteOptions::written).
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                                     const TargetExpectation& expected = {});
+                                     const TargetExpectation& expected = {},
+                                     std::optional<FileStamp>* written_stamp = nullptr);
 
 // The same, for writers that keep only the modification time they saw (nothing: no check).
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,

@@ -50,9 +50,16 @@ bool is_valid_document_id(std::string_view text)
 std::optional<std::string> frontmatter_id_from_yaml(std::string_view yaml_text)
 {
     auto root = yaml::parse(yaml_text);
-    if (!root || !root->is_mapping())
+    if (!root)
         return std::nullopt;
-    const yaml::Node* value = root->find("id");
+    return frontmatter_id_of(*root);
+}
+
+std::optional<std::string> frontmatter_id_of(const yaml::Node& root)
+{
+    if (!root.is_mapping())
+        return std::nullopt;
+    const yaml::Node* value = root.find("id");
     if (!value || !value->is_scalar())
         return std::nullopt;
     auto meaning = yaml::resolve(*value);

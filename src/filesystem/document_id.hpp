@@ -11,6 +11,10 @@
 
 namespace ostrel {
 
+namespace yaml {
+class Node;
+}
+
 inline constexpr std::string_view kDocumentIdPrefix = "doc_";
 
 // A new id from the operating system's random generator (OpenSSL's RAND_bytes). Cannot fail: a
@@ -25,6 +29,8 @@ bool is_valid_document_id(std::string_view text);
 // not YAML, a document that is not a mapping, or an id that is absent, null, empty, a number, a
 // list or a mapping. The first `id` key counts.
 std::optional<std::string> frontmatter_id_from_yaml(std::string_view yaml_text);
+// The same for a front matter already parsed (`root`, the YAML reader's tree).
+std::optional<std::string> frontmatter_id_of(const yaml::Node& root);
 
 // The id of a document on disk, read cheaply: at most the first 64 KiB are read, and the whole
 // file only when it is at least that long and begins (after white space) with a fence. Nothing

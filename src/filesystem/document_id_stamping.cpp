@@ -139,7 +139,7 @@ bool reads_back(std::string_view text, const Node& expected, std::string_view id
     auto root = yaml::parse(trimmed);
     if (!root || !yaml::equivalent(*root, expected))
         return false;
-    auto found = frontmatter_id_from_yaml(trimmed);
+    auto found = frontmatter_id_of(*root);
     return found && *found == id;
 }
 
@@ -255,14 +255,17 @@ Result<FileSnapshot> read_document(const fs::path& path)
     return std::move(*snapshot);
 }
 
-Result<std::string> ensure_id_in(const fs::path& path, const FileSnapshot& document)
+Result<EnsuredDocumentId> ensure_id_in(const fs::path& path, const FileSnapshot& document)
 {
     if (auto existing = document_id_in_text(document.bytes))
-        return std::move(*existing);
+        return EnsuredDocumentId{std::move(*existing), std::nullopt};
     std::string id = generate_document_id();
     auto stamped = OSTREL_TRY(stamp_document_id_text(document.bytes, id, IdStamp::KeepUsable));
-    OSTREL_TRY_VOID(replace_file_atomically(path, stamped, TargetExpectation::of(document)));
-    return id;
+    std::optional<FileStamp> written;
+    OSTREL_TRY_VOID(replace_file_atomically(path, stamped, TargetExpectation::of(document), &written));
+    if (!written)
+        return EnsuredDocumentId{std::move(id), std::nullopt};
+    return EnsuredDocumentId{std::move(id), FileSnapshot{*written, std::move(stamped)}};
 }
 
 } // namespace
@@ -270,10 +273,10 @@ Result<std::string> ensure_id_in(const fs::path& path, const FileSnapshot& docum
 Result<std::string> ensure_document_id(const fs::path& path)
 {
     const FileSnapshot document = OSTREL_TRY(read_document(path));
-    return ensure_id_in(path, document);
+    return OSTREL_TRY(ensure_id_in(path, document)).id;
 }
 
-Result<std::string> ensure_document_id(const fs::path& path, const FileSnapshot& read)
+Result<EnsuredDocumentId> ensure_document_id(const fs::path& path, const FileSnapshot& read)
 {
     OSTREL_TRY_VOID(require_markdown_file(path));
     OSTREL_TRY_VOID(require_document_text(path, read));

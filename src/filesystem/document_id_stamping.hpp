@@ -27,11 +27,10 @@
 #include <string>
 #include <string_view>
 
+#include "filesystem/atomic_write.hpp"
 #include "util/result.hpp"
 
 namespace ostrel {
-
-struct FileSnapshot;
 
 // Fails unless the path's extension is "md", "markdown" or "txt" (ASCII case ignored), with
 // "Document id helpers refuse non-markdown file: <path> (ext=\"<extension>\")." where the
@@ -48,9 +47,17 @@ Result<std::string> insert_frontmatter_id(std::string_view yaml_text, std::strin
 // Errors: require_markdown_file's; "Cannot read file <path>: <system message>" (also for text
 // that is not UTF-8); those of insert_frontmatter_id; and those of replace_file_atomically.
 Result<std::string> ensure_document_id(const std::filesystem::path& path);
+struct EnsuredDocumentId {
+    std::string id;
+    // The file as the id's write left it (its bytes and stamp, as read_file_snapshot would give
+    // them), when the id was written and nothing changed the file since; nothing otherwise.
+    std::optional<FileSnapshot> written;
+};
+
 // The same with the file as the caller read it (read_file_snapshot): the file is not read again,
-// and is replaced only when it is still that version.
-Result<std::string> ensure_document_id(const std::filesystem::path& path, const FileSnapshot& read);
+// and is replaced only when it is still that version. A caller that goes on with the file takes
+// it as written without reading it again.
+Result<EnsuredDocumentId> ensure_document_id(const std::filesystem::path& path, const FileSnapshot& read);
 
 struct StampedDocumentId {
     std::string id;       // the id now in the file

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "search/answer_failure_record.hpp"
 #include "search/body_search.hpp"
 #include "search/folder_walk.hpp"
 #include "search/hit_json_text.hpp"
@@ -686,7 +687,8 @@ Result<WorkspaceJsonBeingWritten> stream_workspace_json(const std::vector<fs::pa
         if (search->ended())
             return WorkspaceJsonBeingWritten{std::move(beginning), {}};
     }
-    return WorkspaceJsonBeingWritten{std::move(beginning), [search] { return search->next_pieces(); }};
+    return WorkspaceJsonBeingWritten{std::move(beginning),
+                                     ending_failures_in_a_record([search] { return search->next_pieces(); })};
 }
 
 std::vector<WorkspaceSearchHit> search_file_text(const fs::path& path, std::string_view query, std::uint64_t limit)

@@ -79,8 +79,9 @@ struct WorkspaceJsonBeingWritten {
 // search_workspace_json for a transport that sends the answer while it is written. Several roots
 // share the limit only once all are searched: their answer comes complete. The answer of one root
 // begins once its walk has ended without an error, or once about a MB of it is written: a failure
-// before then fails the search as search_workspace_json does, one after it is a failure of `rest`.
-// The bytes are those of search_workspace_json's answer.
+// before then fails the search as search_workspace_json does; one after it ends the answer with a
+// last record {"error": "<sentence>"} (search/answer_failure_record.hpp), and `rest` never fails.
+// Otherwise the bytes are those of search_workspace_json's answer.
 Result<WorkspaceJsonBeingWritten> stream_workspace_json(const std::vector<std::filesystem::path>& roots,
                                                         std::string_view query, std::uint64_t limit);
 

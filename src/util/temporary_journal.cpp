@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <dirent.h>
+#include <memory>
 #include <fcntl.h>
 #include <mutex>
 #include <signal.h>
@@ -118,17 +119,111 @@ fs::path record_temporary_entry(const fs::path& journal_folder, long pid, const 
     return entry;
 }
 
+// An entry file of this process, kept open while it waits for its next writer.
+class JournalEntry {
+public:
+    JournalEntry(int open_fd, fs::path entry_path) : fd(open_fd), path(std::move(entry_path)) {}
+    UniqueFd fd;
+    fs::path path;
+};
+
+namespace {
+
+// The entries of this process are kept open and used again: an entry whose temporary file is
+// settled is emptied (an empty entry names nothing) and waits for the next writer, so that a write
+// costs a write and a truncation of an open file rather than a file made and removed, each of which
+// took more time than the rest of a small write. A process has as many entries as it ever had
+// writers at once; they are removed when the process ends normally, and by the next start's sweep
+// when it does not (their process is gone), as they always were.
+class EntryPool {
+public:
+    using Entry = JournalEntry;
+
+    ~EntryPool()
+    {
+        std::lock_guard lock(m_mutex);
+        drop_free_entries();
+    }
+
+    // An empty entry of `folder`, or nothing when none can be made.
+    std::unique_ptr<Entry> take(const fs::path& folder)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (folder != m_folder) {
+                drop_free_entries();
+                m_folder = folder;
+            }
+            if (!m_free.empty()) {
+                std::unique_ptr<Entry> entry = std::move(m_free.back());
+                m_free.pop_back();
+                return entry;
+            }
+        }
+        const fs::path path =
+            folder / str_cat(::getpid(), ".", g_entry_sequence.fetch_add(1, std::memory_order_relaxed));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return nullptr;
+        return std::make_unique<Entry>(fd, path);
+    }
+
+    // Gives back an entry whose temporary file is settled: emptied, it waits for the next writer.
+    // An entry that cannot be emptied, or belongs to a folder no longer in use, is removed.
+    void give_back(std::unique_ptr<Entry> entry)
+    {
+        std::lock_guard lock(m_mutex);
+        if (entry->path.parent_path() != m_folder || ::ftruncate(entry->fd.get(), 0) != 0) {
+            ::unlink(entry->path.c_str());
+            return;
+        }
+        m_free.push_back(std::move(entry));
+    }
+
+private:
+    void drop_free_entries()
+    {
+        for (const auto& entry : m_free)
+            ::unlink(entry->path.c_str());
+        m_free.clear();
+    }
+
+    std::mutex m_mutex;
+    fs::path m_folder;
+    std::vector<std::unique_ptr<Entry>> m_free;
+};
+
+EntryPool& entry_pool()
+{
+    static EntryPool pool;
+    return pool;
+}
+
+} // namespace
+
 JournaledTemporary::JournaledTemporary(const fs::path& target) : m_path(temporary_path_beside(target))
 {
     // Without an entry the write goes on all the same: the file matters more than its clean-up.
-    if (const fs::path folder = current_journal_folder(); !folder.empty())
-        m_entry = record_temporary_entry(folder, static_cast<long>(::getpid()), m_path);
+    const fs::path folder = current_journal_folder();
+    if (folder.empty())
+        return;
+    std::unique_ptr<JournalEntry> entry = entry_pool().take(folder);
+    if (!entry)
+        return;
+    std::error_code error;
+    const fs::path absolute = fs::absolute(m_path, error);
+    const std::string& named = (error ? m_path : absolute).native();
+    if (::pwrite(entry->fd.get(), named.data(), named.size(), 0) != static_cast<ssize_t>(named.size())) {
+        entry_pool().give_back(std::move(entry));
+        return;
+    }
+    m_entry = std::move(entry);
 }
 
 JournaledTemporary::~JournaledTemporary()
 {
-    if (!m_entry.empty())
-        ::unlink(m_entry.c_str());
+    if (m_entry)
+        entry_pool().give_back(std::move(m_entry));
 }
 
 std::size_t remove_journaled_temporaries(const fs::path& journal_folder)

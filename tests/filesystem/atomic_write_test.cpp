@@ -14,6 +14,7 @@
 
 #include "filesystem/atomic_write.hpp"
 #include "support/temp_dir.hpp"
+#include "util/temporary_journal.hpp"
 
 namespace ostrel {
 namespace {
@@ -273,6 +274,33 @@ TEST(AtomicWrite, FailureTexts)
     auto onto_folder = write_file_atomically(dir / "folder.md", "x");
     ASSERT_FALSE(onto_folder);
     EXPECT_THAT(onto_folder.error().message(), HasSubstr("failed to persist temporary file: "));
+}
+
+// The journal entry of a finished write is emptied and serves the next one: writes one after
+// another keep one entry, which names the temporary file while a write is in flight and nothing
+// once it is done (a start would remove nothing through it).
+TEST(AtomicWrite, TheJournalEntryOfAFinishedWriteServesTheNext)
+{
+    testing::TempDir dir;
+    const fs::path journal = dir / "journal";
+    set_temporary_journal_folder(journal);
+    for (int round = 0; round < 3; ++round)
+        ASSERT_TRUE(write_file_atomically(dir / "note.md", "version " + std::to_string(round)));
+    ASSERT_EQ(names_in(journal).size(), 1u);
+    const fs::path entry = journal / names_in(journal).front();
+    EXPECT_EQ(fs::file_size(entry), 0u);
+
+    AtomicWriteOptions options;
+    std::string named;
+    options.before_rename = [&](const fs::path& temp) {
+        named = read_text(entry);
+        EXPECT_EQ(named, fs::absolute(temp).native());
+    };
+    ASSERT_TRUE(atomic_write(dir / "note.md", "last", options));
+    EXPECT_FALSE(named.empty());
+    EXPECT_EQ(names_in(journal), std::vector<std::string>{entry.filename().string()});
+    EXPECT_EQ(fs::file_size(entry), 0u);
+    set_temporary_journal_folder({});
 }
 
 } // namespace

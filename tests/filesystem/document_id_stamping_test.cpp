@@ -159,10 +159,16 @@ TEST_F(IdStamping, StampingFromAReadTheCallerHolds)
     const auto path = write("a.md", "Hello\n");
     auto read = read_file_snapshot(path);
     ASSERT_TRUE(read);
-    auto id = ensure_document_id(path, *read);
-    ASSERT_TRUE(id) << id.error().message();
-    EXPECT_EQ(read_document_id_from_file(path), *id);
+    auto ensured = ensure_document_id(path, *read);
+    ASSERT_TRUE(ensured) << ensured.error().message();
+    EXPECT_EQ(read_document_id_from_file(path), ensured->id);
     EXPECT_TRUE(read_text(path).ends_with("\n\nHello\n"));
+    // The file as written is the file as a new read gives it, bytes and stamp.
+    ASSERT_TRUE(ensured->written);
+    auto again = read_file_snapshot(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(ensured->written->bytes, again->bytes);
+    EXPECT_TRUE(ensured->written->stamp == again->stamp);
 
     const auto changed = write("b.md", "Before\n");
     auto stale = read_file_snapshot(changed);

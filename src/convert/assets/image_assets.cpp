@@ -85,12 +85,23 @@ ImagePlacement detect_image_format(ImageCollector& collector, std::string bytes,
         ++collector.too_large;
         return placement::TooLarge{};
     }
+    const std::string hash = recognise(bytes, source_name).extension.empty() ? std::string() : sha256_hex(bytes);
+    return detect_image_format(collector, std::move(bytes), source_name, hash);
+}
+
+ImagePlacement detect_image_format(ImageCollector& collector, std::string bytes,
+                                   std::optional<std::string_view> source_name, std::string_view digest_hex)
+{
+    if (bytes.size() > kMaxImageBytes) {
+        ++collector.too_large;
+        return placement::TooLarge{};
+    }
     Recognised format = recognise(bytes, source_name);
     if (format.extension.empty()) {
         collector.unsupported_formats.push_back(format.display_name);
         return placement::Unsupported{std::move(format.display_name)};
     }
-    std::string name = str_cat("img-", sha256_hex(bytes).substr(0, 12), ".", format.extension);
+    std::string name = str_cat("img-", digest_hex.substr(0, 12), ".", format.extension);
     if (collector.stored_names.contains(name))
         return placement::Stored{std::move(name)};
     if (collector.assets.size() >= kMaxImagesPerDocument ||

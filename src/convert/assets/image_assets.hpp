@@ -62,6 +62,10 @@ using ImageReadResult = std::variant<std::string, ImageOverSizeLimit, ImageReadF
 ImagePlacement detect_image_format(ImageCollector& collector, std::string bytes,
                                    std::optional<std::string_view> source_name);
 
+// The same for bytes whose SHA-256 is known already (`digest_hex`, 64 hexadecimal digits).
+ImagePlacement detect_image_format(ImageCollector& collector, std::string bytes,
+                                   std::optional<std::string_view> source_name, std::string_view digest_hex);
+
 // The same for a read that may have failed: over the size limit counts as too large, a failed
 // read as unreadable.
 ImagePlacement detect_image_read_result(ImageCollector& collector, ImageReadResult read_result,

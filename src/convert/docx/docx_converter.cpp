@@ -60,18 +60,24 @@ std::size_t count_comments(std::string_view xml)
     }
 }
 
-PictureReader picture_reader(const ZipPackage& package)
+// The pictures of the media folder, read ahead (office_xml/package_pictures.hpp); any other part
+// a drawing names is read when it is met.
+PictureReader picture_reader(const ZipPackage& package, PackagePictures& read_ahead)
 {
-    return [&package](const std::string& path) -> ImageReadResult {
+    return [&package, &read_ahead](const std::string& path) -> ReadAheadPicture {
+        if (auto picture = read_ahead.take(path))
+            return std::move(*picture);
         ZipEntry entry = package.open_entry(path);
         if (!entry.file)
-            return ImageReadFailed{};
+            return ImageReadResult(ImageReadFailed{});
         auto bytes = read_zip_entry_limited(std::move(entry), kMaxImageBytes);
         if (!bytes)
-            return ImageOverSizeLimit{};
-        return std::move(*bytes);
+            return ImageReadResult(ImageOverSizeLimit{});
+        return ImageReadResult(std::move(*bytes));
     };
 }
+
+bool in_media_folder(std::string_view name) { return name.starts_with("word/media/"); }
 
 struct WalkFlags {
     bool malformed = false;
@@ -82,9 +88,9 @@ struct WalkFlags {
 
 // Walks one notes part for its texts; the blocks, counters and flags other than `malformed` are
 // dropped.
-bool walk_notes(const ZipPackage& package, DocxPartKind kind, std::string_view part, std::string_view rels_part,
-                DocxNumbering& numbering, NoteStore& notes, ImageCollector& collector, const ConverterInput& input,
-                WalkFlags& flags)
+bool walk_notes(const ZipPackage& package, PackagePictures& pictures, DocxPartKind kind, std::string_view part,
+                std::string_view rels_part, DocxNumbering& numbering, NoteStore& notes, ImageCollector& collector,
+                const ConverterInput& input, WalkFlags& flags)
 {
     Relationships relationships;
     {
@@ -94,7 +100,8 @@ bool walk_notes(const ZipPackage& package, DocxPartKind kind, std::string_view p
     const auto xml = read_zip_text(package, part);
     if (!xml)
         return true;
-    DocxWalker walker(kind, numbering, notes, collector, relationships, picture_reader(package), input.cancel.get());
+    DocxWalker walker(kind, numbering, notes, collector, relationships, picture_reader(package, pictures),
+                      input.cancel.get());
     walk_docx_part(*xml, walker);
     flags.malformed = flags.malformed || walker.malformed;
     flags.text_cut = flags.text_cut || walker.text_cut;
@@ -226,10 +233,11 @@ Result<ConversionResult> convert_docx(const ConverterInput& input)
     NoteStore notes;
     ImageCollector collector;
     WalkFlags flags;
-    if (!walk_notes(package, DocxPartKind::Footnotes, "word/footnotes.xml", "word/_rels/footnotes.xml.rels", numbering,
-                    notes, collector, input, flags) ||
-        !walk_notes(package, DocxPartKind::Endnotes, "word/endnotes.xml", "word/_rels/endnotes.xml.rels", numbering,
-                    notes, collector, input, flags))
+    PackagePictures pictures(input.source_path, package, in_media_folder, input.cancel);
+    if (!walk_notes(package, pictures, DocxPartKind::Footnotes, "word/footnotes.xml", "word/_rels/footnotes.xml.rels",
+                    numbering, notes, collector, input, flags) ||
+        !walk_notes(package, pictures, DocxPartKind::Endnotes, "word/endnotes.xml", "word/_rels/endnotes.xml.rels",
+                    numbering, notes, collector, input, flags))
         return fail(kCancelled);
 
     std::size_t comments = 0;
@@ -243,7 +251,7 @@ Result<ConversionResult> convert_docx(const ConverterInput& input)
         const auto rels = read_zip_text(package, "word/_rels/document.xml.rels");
         relationships = parse_relationships(rels ? std::optional<std::string_view>(*rels) : std::nullopt);
     }
-    DocxWalker body(DocxPartKind::Body, numbering, notes, collector, relationships, picture_reader(package),
+    DocxWalker body(DocxPartKind::Body, numbering, notes, collector, relationships, picture_reader(package, pictures),
                     input.cancel.get());
     {
         const auto document = read_zip_text(package, "word/document.xml");

@@ -88,7 +88,7 @@ ImagePlacement DocxWalker::resolve_image(const std::string& relationship_id)
         cancelled = true;
         return placement::Unreadable{};
     }
-    ImagePlacement placement = detect_image_read_result(collector, read_picture(path), path);
+    ImagePlacement placement = place_read_ahead_picture(collector, read_picture(path), path);
     image_cache.emplace(path, placement);
     return placement;
 }

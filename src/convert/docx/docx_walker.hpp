@@ -27,6 +27,7 @@
 #include "convert/docx/docx_math.hpp"
 #include "convert/docx_numbering/docx_numbering.hpp"
 #include "convert/markdown_table.hpp"
+#include "convert/office_xml/package_pictures.hpp"
 
 namespace ostrel::convert {
 
@@ -56,9 +57,10 @@ struct RelationshipTarget {
 };
 using Relationships = std::unordered_map<std::string, RelationshipTarget>;
 
-// Reads a picture part of the open package by its path: the bytes, ImageReadFailed when there is
-// no such entry, ImageOverSizeLimit when it is larger than 25 MiB or cannot be read.
-using PictureReader = std::function<ImageReadResult(const std::string& path)>;
+// Reads a picture part of the open package by its path: the bytes (with their SHA-256 when it was
+// read ahead, office_xml/package_pictures.hpp), ImageReadFailed when there is no such entry,
+// ImageOverSizeLimit when it is larger than 25 MiB or cannot be read.
+using PictureReader = std::function<ReadAheadPicture(const std::string& path)>;
 
 struct RunSegment {
     std::string text;

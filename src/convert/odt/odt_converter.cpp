@@ -3,6 +3,7 @@
 #include "convert/odt/odt_events.hpp"
 #include "convert/odt/odt_markdown_walk.hpp"
 #include "convert/odt/odt_package.hpp"
+#include "convert/office_xml/package_pictures.hpp"
 #include "util/log.hpp"
 
 namespace ostrel::convert {
@@ -30,6 +31,9 @@ Result<ConversionResult> convert_odt(const ConverterInput& input)
     OdtMarkdownWalk walk(package);
     if (const auto styles = read_zip_text(package, "styles.xml"))
         walk.read_list_styles(*styles);
+    PackagePictures pictures(input.source_path, package, [](std::string_view name) { return name.starts_with("Pictures/"); },
+                             input.cancel);
+    walk.read_pictures_ahead(pictures);
     XmlReader reader(content);
     if (const auto parse_error = feed_odt_events(reader, walk))
         log::get("ostrel_lib::convert::odt")->warn("XML parse error in ODT: {}", *parse_error);

@@ -560,6 +560,11 @@ ImagePlacement OdtMarkdownWalk::picture_placement(std::optional<std::string> hre
         entry.remove_prefix(1);
     if (const auto cached = m_picture_cache.find(entry); cached != m_picture_cache.end())
         return cached->second;
+    if (auto picture = m_read_ahead ? m_read_ahead->take(entry) : std::nullopt) {
+        ImagePlacement placement = place_read_ahead_picture(m_collector, std::move(*picture), entry);
+        m_picture_cache.emplace(std::string(entry), placement);
+        return placement;
+    }
     ImageReadResult read_result = ImageReadFailed{};
     if (m_package.has_entry(entry)) {
         if (auto bytes = read_zip_entry_limited(m_package.open_entry(entry), kMaxImageBytes))

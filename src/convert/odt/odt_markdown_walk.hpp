@@ -34,6 +34,7 @@
 #include "convert/odt/odt_list_numbers.hpp"
 #include "convert/odt/odt_walk.hpp"
 #include "convert/office_xml/xml_reader.hpp"
+#include "convert/office_xml/package_pictures.hpp"
 #include "convert/office_xml/zip_package.hpp"
 
 namespace ostrel::convert {
@@ -51,6 +52,9 @@ public:
 
     // The list styles of styles.xml, read before the body; content.xml's own come with its events.
     void read_list_styles(std::string_view styles_xml) { read_odt_list_styles(styles_xml, m_list_styles); }
+    // Takes the pictures it meets from `pictures` where they were read ahead
+    // (office_xml/package_pictures.hpp), which must outlive the walk.
+    void read_pictures_ahead(PackagePictures& pictures) { m_read_ahead = &pictures; }
 
     void start(std::string_view name, XmlReader& reader);
     void end(std::string_view name);
@@ -126,6 +130,7 @@ private:
     void flush_pending_images();
 
     const ZipPackage& m_package;
+    PackagePictures* m_read_ahead = nullptr;
     std::vector<OpenItem> m_items; // the open list items, innermost last
     std::vector<std::optional<std::string>> m_list_style_names; // the open lists' styles, innermost last
     OdtListStyles m_list_styles;

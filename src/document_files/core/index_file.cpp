@@ -58,12 +58,52 @@ Result<void> follow_id_with_path_row(Database& database, std::string_view path, 
 }
 
 // The file of the call, read once at the start. A step that writes into it (an id stamped or
-// re-minted) drops the read, so that the row is written from the file as it is afterwards.
-struct CallFile {
-    fs::path path;
-    std::optional<FileSnapshot> read; // nothing when it could not be read, or after a write
+// re-minted) drops the read, so that the row is written from the file as it is afterwards; the
+// stamping of a new id gives the file as it wrote it instead (`stamped`).
+class CallFile {
+public:
+    explicit CallFile(fs::path file_path) : path(std::move(file_path)) {}
 
-    std::optional<std::string> id() const { return read ? document_id_from_bytes(read->bytes) : std::nullopt; }
+    fs::path path;
+    bool stamped = false; // the id was just written into the file, and the read is the file as written
+
+    const std::optional<FileSnapshot>& read() const { return m_read; }
+    std::optional<FileSnapshot> take_read()
+    {
+        forget_carried();
+        return std::exchange(m_read, std::nullopt);
+    }
+    // `carried`: the id the bytes are known to carry, when the caller knows it.
+    void set_read(FileSnapshot read, std::optional<std::string> carried = std::nullopt)
+    {
+        m_read = std::move(read);
+        forget_carried();
+        if (carried) {
+            m_carried = std::move(carried);
+            m_carried_known = true;
+        }
+    }
+
+    // The id the read carries (document_id_from_bytes), worked out once.
+    const std::optional<std::string>& id() const
+    {
+        if (!m_carried_known) {
+            m_carried = m_read ? document_id_from_bytes(m_read->bytes) : std::nullopt;
+            m_carried_known = true;
+        }
+        return m_carried;
+    }
+
+private:
+    void forget_carried()
+    {
+        m_carried.reset();
+        m_carried_known = false;
+    }
+
+    std::optional<FileSnapshot> m_read; // nothing when it could not be read, or after a write
+    mutable std::optional<std::string> m_carried; // the id of m_read, once worked out
+    mutable bool m_carried_known = false;
 };
 
 // Step 1: the id the file has, or gets.
@@ -79,10 +119,17 @@ Result<std::string> resolve_index_identity(Database& database, WriteGuardCall& g
         // into it (see id_write_policy.hpp): its id lives in the index only.
         if (!may_write_document_id(file.path))
             return row_id ? std::move(*row_id) : generate_document_id();
-        std::optional<FileSnapshot> read = std::exchange(file.read, std::nullopt);
+        std::optional<FileSnapshot> read = file.take_read();
         if (row_id)
             return OSTREL_TRY(stamp_document_id(file.path, *row_id)).id;
-        return read ? ensure_document_id(file.path, *read) : ensure_document_id(file.path);
+        if (!read)
+            return ensure_document_id(file.path);
+        EnsuredDocumentId ensured = OSTREL_TRY(ensure_document_id(file.path, *read));
+        if (ensured.written) {
+            file.set_read(std::move(*ensured.written), ensured.id);
+            file.stamped = true;
+        }
+        return std::move(ensured.id);
     }
     if (row_id)
         return std::move(*row_id);
@@ -117,7 +164,7 @@ Result<std::string> settle_id_holder(Database& database, WriteGuardCall& guard, 
         return fail("duplicate frontmatter id '", id, "' (also at ", location.live_path, "); skipped");
     }
     OSTREL_TRY_VOID(guard.check_write_allowed(file.path));
-    file.read.reset();
+    (void)file.take_read();
     auto new_id = OSTREL_TRY(remint_duplicate_id(database, file.path));
     if (!new_id)
         return fail("could not re-mint duplicate id '", id, "' for ", display_file_name(path), "; skipped");
@@ -132,7 +179,8 @@ Result<std::string> settle_id_holder(Database& database, WriteGuardCall& guard, 
 // when nothing wrote into the file since.
 Result<FileSnapshot> read_indexed_file(CallFile& file)
 {
-    FileSnapshot read = file.read ? std::move(*file.read) : OSTREL_TRY(read_file_snapshot(file.path));
+    std::optional<FileSnapshot> taken = file.take_read();
+    FileSnapshot read = taken ? std::move(*taken) : OSTREL_TRY(read_file_snapshot(file.path));
     if (!utf8::is_valid(read.bytes))
         return fail("stream did not contain valid UTF-8");
     return read;
@@ -166,16 +214,17 @@ IndexedDocumentValues indexed_values(std::string_view path, const fs::path& file
 // then take one by one. The file's read stays in `file`.
 Result<std::optional<SettledRow>> index_settled_file(Database& database, std::string_view path, const CallFile& file)
 {
-    if (!file.read || !utf8::is_valid(file.read->bytes))
+    if (!file.read() || !utf8::is_valid(file.read()->bytes))
         return std::optional<SettledRow>();
     // The id the row must end up with (step 4's check) is read from the whole text. On valid
     // UTF-8 below the read limit the id the file carries (`file.id()`) is read from the same text
     // the same way, so the one reading serves both; a longer file is read both ways.
-    const std::string_view bytes = file.read->bytes;
-    const std::optional<std::string> id = document_id_in_text(bytes);
-    if (!id || (bytes.size() >= kDocumentIdReadLimit && file.id() != id))
+    const std::string_view bytes = file.read()->bytes;
+    const bool whole = bytes.size() < kDocumentIdReadLimit;
+    const std::optional<std::string> id = whole ? file.id() : document_id_in_text(bytes);
+    if (!id || (!whole && file.id() != id))
         return std::optional<SettledRow>();
-    return write_indexed_document_if_settled(database, indexed_values(path, file.path, *file.read, *id));
+    return write_indexed_document_if_settled(database, indexed_values(path, file.path, *file.read(), *id));
 }
 
 // The user settings of one call, read at most once: their roots, resolved, serve the guard's
@@ -292,25 +341,30 @@ Result<DocumentIndexEntry> index_file(Database& database, const OstrelConfig& co
         const auto& roots = settings->roots();
         return roots ? root_paths(*roots) : std::vector<std::string>();
     });
-    CallFile file{fs::path(std::string(path)), std::nullopt};
+    CallFile file{fs::path(std::string(path))};
     OSTREL_TRY_VOID(refuse_special_file(file.path));
     if (auto read = read_file_snapshot(file.path))
-        file.read = std::move(*read);
+        file.set_read(std::move(*read));
     const auto finish_settled = [&](SettledRow& settled) {
-        auto_chunk(database, *settings, path, file.read->bytes, settled.entry.id, settled.entry.title,
+        auto_chunk(database, *settings, path, file.read()->bytes, settled.entry.id, settled.entry.title,
                    settled.indexing_switched_on);
         return std::move(settled.entry);
     };
     if (auto settled = OSTREL_TRY(index_settled_file(database, path, file)))
         return finish_settled(*settled);
     std::string id = OSTREL_TRY(resolve_index_identity(database, guard, path, file, mint));
-    // A file that was just given its id (stamped) may have nothing left to settle either.
-    if (!file.read) {
+    // A file that was just given its id may have nothing left to settle either. The stamping gave
+    // the file as it wrote it; when another writer came after, it is read again.
+    bool written = file.stamped;
+    if (!file.read()) {
         if (auto stamped = read_file_snapshot(file.path); stamped && document_id_from_bytes(stamped->bytes) == id) {
-            file.read = std::move(*stamped);
-            if (auto settled = OSTREL_TRY(index_settled_file(database, path, file)))
-                return finish_settled(*settled);
+            file.set_read(std::move(*stamped), id);
+            written = true;
         }
+    }
+    if (written) {
+        if (auto settled = OSTREL_TRY(index_settled_file(database, path, file)))
+            return finish_settled(*settled);
     }
     OSTREL_TRY_VOID(follow_id_with_path_row(database, path, id));
     id = OSTREL_TRY(settle_id_holder(database, guard, path, file, std::move(id), mint));

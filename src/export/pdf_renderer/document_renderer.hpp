@@ -75,7 +75,9 @@ private:
     // rows flowed onto the pages.
     struct LaidTable;
     Result<void> lay_out_table(const markdown::Node& node, LaidTable& table) const;
-    void draw_table_row(const LaidTable& table, std::size_t row_idx, bool shaded);
+    struct TableGrid;
+    void draw_table_row(const LaidTable& table, std::size_t row_idx, bool shaded, TableGrid& grid);
+    void draw_table_grid(const LaidTable& table, TableGrid& grid);
     Result<void> flow_table(const LaidTable& table);
     Result<void> picture(const PictureRun& run);
     Result<void> draw_runs(const std::vector<InlineRun>& runs, const TextLook& look);

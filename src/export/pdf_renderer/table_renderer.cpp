@@ -239,38 +239,71 @@ Result<void> DocumentRenderer::lay_out_table(const Node& node, LaidTable& table)
     return ok();
 }
 
-// A row's shading as one rectangle, then its borders, then its texts: fewer drawing operations in
-// the file than cell by cell (the texts of a row go out as one), the same picture (the borders
-// still come after every fill).
-void DocumentRenderer::draw_table_row(const LaidTable& table, std::size_t row_idx, bool shaded)
+// The rows of a table drawn on one page since its grid was last drawn: where they begin and where
+// each ends.
+struct DocumentRenderer::TableGrid {
+    double top = 0;
+    std::vector<double> row_bottoms;
+};
+
+// A row's shading as one rectangle, then its texts; its borders go with the grid of its page
+// (draw_table_grid), drawn after every fill of that page as they always were.
+void DocumentRenderer::draw_table_row(const LaidTable& table, std::size_t row_idx, bool shaded, TableGrid& grid)
 {
     const LaidTable::LaidRow& row = table.laid[row_idx];
     const double top = m_flow.y();
     const double left = m_flow.left();
     m_flow.draw_bars(top, top + row.height);
-    const double total = std::accumulate(table.widths.begin(), table.widths.end(), 0.0);
     if (row.header || shaded) {
+        const double total = std::accumulate(table.widths.begin(), table.widths.end(), 0.0);
         set_colour(m_cairo, row.header ? kHeaderBackground : kEvenRowBackground);
         cairo_rectangle(m_cairo, left, top, total, row.height);
         cairo_fill(m_cairo);
     }
-    set_colour(m_cairo, kBorderColour);
-    cairo_set_line_width(m_cairo, 0.6);
-    double x = left;
-    for (std::size_t column = 0; column < table.column_count; ++column) {
-        // One rectangle a stroke: the file says it in four numbers, a path of several in ten.
-        cairo_rectangle(m_cairo, x, top, table.widths[column], row.height);
-        cairo_stroke(m_cairo);
-        x += table.widths[column];
-    }
+    if (grid.row_bottoms.empty())
+        grid.top = top;
+    grid.row_bottoms.push_back(top + row.height);
     set_colour(m_cairo, Colour{0.1, 0.1, 0.12});
-    x = left;
+    double x = left;
     for (std::size_t column = 0; column < table.column_count; ++column) {
         cairo_move_to(m_cairo, x + kCellPadding, top + kCellPadding);
         draw_layout(m_cairo, row.cells[column]);
         x += table.widths[column];
     }
     m_flow.advance(row.height);
+}
+
+// The borders of the rows drawn since the grid was last drawn, as one stroke of lines: a line above
+// the first row and below each, and one down each column's edges. Each cell stroked as a rectangle
+// of its own drew the same lines (the inner ones twice) at the cost of a drawing operation a cell,
+// which was most of the work of a long table.
+void DocumentRenderer::draw_table_grid(const LaidTable& table, TableGrid& grid)
+{
+    if (grid.row_bottoms.empty())
+        return;
+    const double left = m_flow.left();
+    const double bottom = grid.row_bottoms.back();
+    set_colour(m_cairo, kBorderColour);
+    cairo_set_line_width(m_cairo, 0.6);
+    // Square ends close the corners as the rectangles' joins did.
+    cairo_set_line_cap(m_cairo, CAIRO_LINE_CAP_SQUARE);
+    const double total = std::accumulate(table.widths.begin(), table.widths.end(), 0.0);
+    cairo_move_to(m_cairo, left, grid.top);
+    cairo_line_to(m_cairo, left + total, grid.top);
+    for (double row_bottom : grid.row_bottoms) {
+        cairo_move_to(m_cairo, left, row_bottom);
+        cairo_line_to(m_cairo, left + total, row_bottom);
+    }
+    double x = left;
+    for (std::size_t edge = 0; edge <= table.column_count; ++edge) {
+        cairo_move_to(m_cairo, x, grid.top);
+        cairo_line_to(m_cairo, x, bottom);
+        if (edge < table.column_count)
+            x += table.widths[edge];
+    }
+    cairo_stroke(m_cairo);
+    cairo_set_line_cap(m_cairo, CAIRO_LINE_CAP_BUTT);
+    grid.row_bottoms.clear();
 }
 
 // The rows onto the pages: each kept whole on a page, the header again at the top of each new one.
@@ -282,6 +315,7 @@ Result<void> DocumentRenderer::flow_table(const LaidTable& table)
     const bool repeated_header = laid.front().header && laid.front().height <= m_flow.content_height();
     const double header_height = repeated_header ? laid.front().height : 0;
     std::size_t body_row = 0;
+    TableGrid grid;
     for (std::size_t row_idx = 0; row_idx < laid.size(); ++row_idx) {
         OSTREL_TRY_VOID(check_deadline());
         const auto& row = laid[row_idx];
@@ -291,10 +325,11 @@ Result<void> DocumentRenderer::flow_table(const LaidTable& table)
             if (row.height + first_body <= m_flow.content_height())
                 m_flow.ensure_room(row.height + first_body);
             m_flow.draw_pending_marker(m_flow.y() + m_style.paragraph_font_size_pt, m_context, m_marker_font);
-            draw_table_row(table, 0, false);
+            draw_table_row(table, 0, false, grid);
             continue;
         }
         if (row.height + header_height > m_flow.content_height()) {
+            draw_table_grid(table, grid);
             // Taller than a page: cell after cell, each breaking across pages like a paragraph.
             for (const TextRun& cell : table.rows[row_idx].cells) {
                 if (cell.text.empty())
@@ -309,14 +344,16 @@ Result<void> DocumentRenderer::flow_table(const LaidTable& table)
             continue;
         }
         if (m_flow.y() + row.height > m_flow.page_bottom() + 0.01) {
+            draw_table_grid(table, grid);
             m_flow.new_page();
             if (repeated_header)
-                draw_table_row(table, 0, false);
+                draw_table_row(table, 0, false, grid);
         }
         m_flow.draw_pending_marker(m_flow.y() + m_style.paragraph_font_size_pt, m_context, m_marker_font);
-        draw_table_row(table, row_idx, body_row % 2 == 1);
+        draw_table_row(table, row_idx, body_row % 2 == 1, grid);
         ++body_row;
     }
+    draw_table_grid(table, grid);
     return ok();
 }
 

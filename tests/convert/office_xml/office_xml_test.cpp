@@ -2,15 +2,19 @@
 // reader's events and its safety on hostile documents, references, spaced text, attributes and
 // numbers.
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "convert/office_xml/office_text.hpp"
+#include "convert/office_xml/package_pictures.hpp"
 #include "convert/office_xml/xml_reader.hpp"
 #include "convert/office_xml/zip_package.hpp"
 #include "convert/office_xml/office_zip_writer.hpp"
 #include "support/temp_dir.hpp"
+#include "util/content_hash.hpp"
 
 namespace ostrel::convert::office_xml_test {
 
@@ -62,6 +66,89 @@ TEST(OfficeZipEntries, DamagedEntryIsAbsentAndTextMustBeUtf8)
     EXPECT_FALSE(read_zip_entry_limited(package.open_entry("word/document.xml"), kMaxXmlPartBytes));
     EXPECT_FALSE(read_zip_text(package, "bad.xml"));
     EXPECT_EQ(read_zip_text(package, "ok.xml"), "<a/>");
+}
+
+// The pictures read ahead are what the walk would read itself: each entry's bytes and their hash,
+// a damaged one unreadable, one past the size limit too large, taken once; an entry outside the
+// folder, or gone when the walk asks for it first, is left to the walk.
+TEST(PackagePictures, EachEntryIsReadAsTheWalkWouldReadItAndTakenOnce)
+{
+    TempDir dir;
+    const auto path = dir / "pictures.odt";
+    std::vector<testing::ZipFixtureEntry> entries{{"content.xml", "<office:document-content/>"}};
+    for (int picture = 0; picture < 40; ++picture)
+        entries.push_back({"Pictures/pic-" + std::to_string(picture) + ".png",
+                           "\x89PNG\r\n\x1a\n" + std::string(1000 + picture, static_cast<char>('a' + picture % 26)),
+                           picture % 2 == 0});
+    const std::string marker = "damaged-picture-bytes-0123456789";
+    entries.push_back({"Pictures/damaged.png", marker, true});
+    entries.push_back({"Pictures/too-large.png", std::string(kMaxImageBytes + 1, 'x'), false});
+    entries.push_back({"Other/outside.png", "\x89PNG\r\n\x1a\n outside"});
+    write_zip_fixture(path, entries);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), {});
+        file.seekp(static_cast<std::streamoff>(bytes.find(marker)));
+        file.put('X');
+    }
+    auto package = open_fixture(path);
+    PackagePictures pictures(path, package, [](std::string_view name) { return name.starts_with("Pictures/"); },
+                             new_cancel_flag());
+    for (int picture = 39; picture >= 0; --picture) {
+        const std::string name = "Pictures/pic-" + std::to_string(picture) + ".png";
+        auto read = pictures.take(name);
+        auto direct = read_zip_entry_limited(package.open_entry(name), kMaxImageBytes);
+        ASSERT_TRUE(direct);
+        if (!read)
+            continue; // the walk came first: it reads it itself
+        const auto* bytes = std::get_if<std::string>(&read->read);
+        ASSERT_TRUE(bytes) << name;
+        EXPECT_EQ(*bytes, *direct) << name;
+        EXPECT_EQ(read->sha256_hex, sha256_hex(*direct)) << name;
+        EXPECT_FALSE(pictures.take(name)) << "taken once";
+    }
+    if (auto damaged = pictures.take("Pictures/damaged.png")) {
+        EXPECT_TRUE(std::holds_alternative<ImageOverSizeLimit>(damaged->read)) << "unreadable, as the walk reads it";
+    }
+    EXPECT_FALSE(pictures.take("Pictures/too-large.png")) << "past the limit: the walk refuses it itself";
+    EXPECT_FALSE(pictures.take("Other/outside.png"));
+    EXPECT_FALSE(pictures.take("Pictures/missing.png"));
+}
+
+// The readers keep at most 32 MiB of pictures read and not taken: with 40 pictures of 1 MiB and
+// none taken, the last ones are left unread (the walk then reads them itself), and the ones taken
+// are whole. Pictures read ahead and never taken do not keep the readers
+// from ending.
+TEST(PackagePictures, ReadsAheadAtMostAWindowOfPicturesNotYetTaken)
+{
+    TempDir dir;
+    const auto path = dir / "many-pictures.odt";
+    constexpr int kPictures = 40;
+    std::vector<testing::ZipFixtureEntry> entries{{"content.xml", "<office:document-content/>"}};
+    for (int picture = 0; picture < kPictures; ++picture)
+        entries.push_back({"Pictures/pic-" + std::to_string(picture) + ".png",
+                           "\x89PNG\r\n\x1a\n" + std::string(1024 * 1024, static_cast<char>('a' + picture % 26)), true});
+    write_zip_fixture(path, entries);
+    auto package = open_fixture(path);
+    {
+        PackagePictures pictures(path, package, [](std::string_view name) { return name.starts_with("Pictures/"); },
+                                 new_cancel_flag());
+        // Time for readers without a bound to reach the last picture; with one they stop well before.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(pictures.take("Pictures/pic-39.png")) << "read ahead past the window";
+        for (int picture = 0; picture < kPictures - 1; ++picture) {
+            const std::string name = "Pictures/pic-" + std::to_string(picture) + ".png";
+            if (auto read = pictures.take(name)) {
+                const auto* bytes = std::get_if<std::string>(&read->read);
+                ASSERT_TRUE(bytes) << name;
+                EXPECT_EQ(*bytes, *read_zip_entry_limited(package.open_entry(name), kMaxImageBytes)) << name;
+            }
+        }
+    }
+    // Read ahead and never taken: the readers stop at the window and end with the object.
+    PackagePictures untaken(path, package, [](std::string_view name) { return name.starts_with("Pictures/"); },
+                            new_cancel_flag());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 TEST(OfficeZipEntries, OpenFailsWithReadableErrors)

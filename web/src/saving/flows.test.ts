@@ -290,7 +290,7 @@ describe('workspace synchronisation', () => {
   });
 
   it('keeps a few index calls in flight, never more, and finishes every one before the list is read', async () => {
-    const paths = Array.from({ length: 11 }, (_, n) => `/w/note-${n}.md`);
+    const paths = Array.from({ length: 2 * INDEX_CALLS_IN_FLIGHT + 3 }, (_, n) => `/w/note-${n}.md`);
     let inFlight = 0;
     let most = 0;
     let done = 0;

@@ -73,6 +73,20 @@ describe('the search store', () => {
     expect(useGlobalSearchStore.getState()).toMatchObject({ semantic: true, error: null, status: 'ok', results: [{ kind: 'semantic', chunkId: '7', startOffset: 10, endOffset: 22 }] });
   });
 
+  it('an answer that ends in an error record, as one that failed after its first bytes, shows that error and no hits', async () => {
+    const answers: Record<string, unknown[]> = {
+      failed: [line('/ws/a.md', 1, 'the first'), { error: 'Input/output error (os error 5)' }],
+      // A note whose line is the text of such a record is still a hit.
+      fine: [line('/ws/a.md', 1, '{"error":"no"}'), { ...line('/ws/b.md', 2, 'x'), error: 'a hit with a field of that name' }],
+    };
+    installFakeBackend({ search_workspace_files: (args) => answers[(args as { query: string }).query] });
+    await useGlobalSearchStore.getState().search('failed');
+    expect(useGlobalSearchStore.getState()).toMatchObject({ results: [], error: 'Input/output error (os error 5)', status: null });
+    await useGlobalSearchStore.getState().search('fine');
+    expect(useGlobalSearchStore.getState()).toMatchObject({ error: null, status: 'ok' });
+    expect(useGlobalSearchStore.getState().results).toHaveLength(2);
+  });
+
   it('follows the indexing setting: off forces text, on brings the stored choice back unless a query was searched', async () => {
     installFakeBackend({ search_workspace_files: () => [] });
     const store = () => useGlobalSearchStore.getState();

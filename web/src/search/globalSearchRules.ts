@@ -51,9 +51,16 @@ type Fields = Record<string, unknown>;
 const text = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 const count = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
 
-/** The lines `search_workspace_files` answers; malformed entries are left out. */
+/**
+ * The lines `search_workspace_files` answers; malformed entries are left out. An answer whose last
+ * element is `{ error: <sentence> }` failed after its first bytes were sent (the back end can then
+ * no longer refuse the call): it throws that sentence, as a refusal would.
+ */
 export function readTextHits(answer: unknown): SearchHit[] {
   if (!Array.isArray(answer)) return [];
+  const last: unknown = answer[answer.length - 1];
+  if (last !== null && typeof last === 'object' && typeof (last as Fields).error === 'string' && !('filePath' in last))
+    throw new Error((last as Fields).error as string);
   const hits: SearchHit[] = [];
   for (const entry of answer) {
     if (entry === null || typeof entry !== 'object') continue;
