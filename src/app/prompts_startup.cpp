@@ -15,7 +15,7 @@ auto logger() { return log::get("ostrel_lib"); }
 
 } // namespace
 
-Result<void> start_prompt_services(App& app, const std::filesystem::path& overlay_path)
+Result<void> start_prompt_services(App& app, const std::filesystem::path& overlay_path, PromptsWatch watch)
 {
     auto registry = OSTREL_TRY(prompts::PromptRegistry::load(overlay_path));
     logger()->info("Prompt registry loaded: {} prompts", registry->prompt_count());
@@ -30,6 +30,8 @@ Result<void> start_prompt_services(App& app, const std::filesystem::path& overla
             logger()->warn("Ostrel language directive unavailable: {}", directive.error().message());
     }
 
+    if (watch == PromptsWatch::Off)
+        return ok();
     auto started = prompts::PromptsWatcher::start(overlay_path);
     if (!started) {
         logger()->warn("Prompts watcher unavailable: {}", started.error().message());

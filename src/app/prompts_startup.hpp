@@ -16,6 +16,9 @@ class App;
 // PromptsWatcher and the reload loop: every second, a changed file is reloaded, the directive
 // handed on again and "prompts:reloaded" sent with the prompt count. A watcher that cannot start
 // is logged ("Prompts watcher unavailable: <error>") and start-up goes on without reloads.
-Result<void> start_prompt_services(App& app, const std::filesystem::path& overlay_path);
+// With PromptsWatch::Off (a run that answers one command and ends) only the registry is loaded.
+enum class PromptsWatch { On, Off };
+Result<void> start_prompt_services(App& app, const std::filesystem::path& overlay_path,
+                                   PromptsWatch watch = PromptsWatch::On);
 
 } // namespace ostrel

@@ -136,7 +136,8 @@ Result<void> setup_app_services(App& app, WorkspaceWatch watch)
     register_local_engines(app, *app.services().try_get<Database>());
     app.services().manage(start_recipe_registry(*config));
     start_startup_cleanup_task(app);
-    OSTREL_TRY_VOID(start_prompt_services(app, app_data / "prompts.yaml"));
+    OSTREL_TRY_VOID(start_prompt_services(app, app_data / "prompts.yaml",
+                                          watch == WorkspaceWatch::On ? PromptsWatch::On : PromptsWatch::Off));
 
     // SecretStore (fatal).
     app.services().manage(OSTREL_TRY_CTX(init_secret_store(app.config_dir()), "Failed to initialize secret manager"));
