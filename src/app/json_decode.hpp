@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "util/result.hpp"
+#include "util/type_shapes.hpp"
 
 namespace ostrel {
 
@@ -28,12 +29,9 @@ std::string describe_json_value(const nlohmann::ordered_json& value);
 Error invalid_json_type(const nlohmann::ordered_json& value, std::string_view expected);
 
 namespace detail {
-template <class T> struct is_optional : std::false_type {};
-template <class T> struct is_optional<std::optional<T>> : std::true_type {};
-template <class T> struct is_vector : std::false_type {};
-template <class T> struct is_vector<std::vector<T>> : std::true_type {};
-template <class T> struct is_string_map : std::false_type {};
-template <class T> struct is_string_map<std::map<std::string, T>> : std::true_type {};
+using type_shapes::is_optional;
+using type_shapes::is_text_map;
+using type_shapes::is_vector;
 
 template <class T>
 constexpr std::string_view integer_name()
@@ -95,7 +93,7 @@ Result<T> decode_value(const nlohmann::ordered_json& value)
         for (const auto& item : value)
             items.push_back(OSTREL_TRY(decode_value<typename T::value_type>(item)));
         return items;
-    } else if constexpr (detail::is_string_map<T>::value) {
+    } else if constexpr (detail::is_text_map<T>::value) {
         if (!value.is_object())
             return fail(invalid_json_type(value, "a map"));
         T items;

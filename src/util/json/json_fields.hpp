@@ -15,19 +15,17 @@
 
 #include "util/json/json_reader.hpp"
 #include "util/record_fields.hpp"
+#include "util/type_shapes.hpp"
 
 namespace ostrel {
 
 namespace json_fields_detail {
-template <class T> struct is_optional : std::false_type {};
-template <class T> struct is_optional<std::optional<T>> : std::true_type {};
-template <class T> struct is_vector : std::false_type {};
-template <class T> struct is_vector<std::vector<T>> : std::true_type {};
 template <class T> struct is_json : std::false_type {};
 template <> struct is_json<nlohmann::json> : std::true_type {};
 template <> struct is_json<nlohmann::ordered_json> : std::true_type {};
-template <class T> struct is_text_map : std::false_type {};
-template <class T> struct is_text_map<std::map<std::string, T>> : std::true_type {};
+using type_shapes::is_optional;
+using type_shapes::is_text_map;
+using type_shapes::is_vector;
 } // namespace json_fields_detail
 
 namespace json {

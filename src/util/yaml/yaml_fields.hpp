@@ -14,16 +14,14 @@
 #include "util/record_fields.hpp"
 #include "util/yaml/yaml_node.hpp"
 #include "util/yaml/yaml_reader.hpp"
+#include "util/type_shapes.hpp"
 
 namespace ostrel {
 
 namespace yaml_fields_detail {
-template <class T> struct is_optional : std::false_type {};
-template <class T> struct is_optional<std::optional<T>> : std::true_type {};
-template <class T> struct is_vector : std::false_type {};
-template <class T> struct is_vector<std::vector<T>> : std::true_type {};
-template <class T> struct is_text_map : std::false_type {};
-template <class T> struct is_text_map<std::map<std::string, T>> : std::true_type {};
+using type_shapes::is_optional;
+using type_shapes::is_text_map;
+using type_shapes::is_vector;
 } // namespace yaml_fields_detail
 
 namespace yaml {
