@@ -206,14 +206,16 @@ TEST_F(HostileInputsTest, EachIsRefusedWithItsTextOrAnsweredWithinItsBounds)
         Answer answer = dispatch_and_wait(*dispatcher, test_case.command, test_case.args);
         if (test_case.refusal.empty()) {
             EXPECT_TRUE(answer.ok) << answer.refusal().substr(0, 300);
-            if (!test_case.answer.is_null())
+            if (!test_case.answer.is_null()) {
                 EXPECT_EQ(answer.sorted(), test_case.answer);
+            }
         } else {
             EXPECT_FALSE(answer.ok);
             EXPECT_EQ(answer.refusal().substr(0, 300), test_case.refusal);
         }
-        if (!test_case.log.empty())
+        if (!test_case.log.empty()) {
             EXPECT_TRUE(log.contains(test_case.log)) << test_case.log;
+        }
         for (const auto& [file, size] : planted_files)
             EXPECT_EQ(fs::file_size(file), size) << file;
     }

@@ -82,8 +82,9 @@ TEST_F(LlmCommands, TheLocalFormatFollowsTheOutputTypeAndTheRecipe)
             continue;
         }
         ASSERT_EQ(format.has_value(), c.expected.has_value());
-        if (format)
+        if (format) {
             EXPECT_EQ(json::parse(format->dump()), *c.expected);
+        }
     }
 }
 

@@ -136,8 +136,9 @@ TEST_F(LiteralTextTest, EveryConverterWritesTheSourcesTextSoThatItRendersAsTyped
         EXPECT_EQ(docx(item.text), item.markdown) << "DOCX";
         EXPECT_EQ(odt(item.text), item.markdown) << "ODT";
         EXPECT_EQ(rtf(item.text), item.markdown) << "RTF";
-        if (item.pdf)
+        if (item.pdf) {
             EXPECT_EQ(pdf(item.text), item.markdown) << "PDF";
+        }
         // The HTML converter escapes every mark wherever it stands; what it shows is the same.
         EXPECT_EQ(rendered(html(item.text)), rendered_as_typed(item.text)) << "HTML";
     }

@@ -51,8 +51,9 @@ TEST(PdfPng, FilesDecodeToThePixelsWithTheColourTypeTheyNeed)
         ASSERT_TRUE(png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr)) << image.message;
         EXPECT_EQ(image.width, width);
         EXPECT_EQ(image.height, height);
-        if (item.alpha_of_last == 255)
+        if (item.alpha_of_last == 255) {
             EXPECT_EQ(decoded, pixels) << item.name;
+        }
     }
 }
 

@@ -117,8 +117,9 @@ TEST_F(DocumentIndexing, SavesThatAreSkippedOrRefused)
     for (const Case& c : cases) {
         auto answer = harness.call("notify_document_saved", {{"filePath", c.file_path}});
         EXPECT_EQ(answer.ok, c.refusal.empty()) << c.file_path << ": " << answer.value.dump();
-        if (!c.refusal.empty())
+        if (!c.refusal.empty()) {
             EXPECT_NE(answer.refusal().find(c.refusal), std::string::npos) << c.file_path << ": " << answer.refusal();
+        }
     }
     EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM chunks"), 0);
 

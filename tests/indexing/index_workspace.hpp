@@ -59,8 +59,9 @@ protected:
 
     ~IndexWorkspace() override
     {
-        if (worker->stop())
+        if (worker->stop()) {
             EXPECT_TRUE(eventually([&] { return logs.contains("Indexing worker stopped"); }));
+        }
         platform::kill_all_children();
     }
 

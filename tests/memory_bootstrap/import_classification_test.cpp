@@ -126,11 +126,13 @@ TEST_F(ImportClassification, EndsWithoutAWrite)
             EXPECT_FALSE(answer.ok);
             EXPECT_TRUE(answer.refusal().starts_with(c.refusal)) << answer.refusal();
         }
-        if (!c.logged.empty())
+        if (!c.logged.empty()) {
             EXPECT_TRUE(log.contains(c.logged));
+        }
         EXPECT_GE(cloud.request_count() - before, c.replies.empty() ? 0u : 1u);
-        if (c.replies.empty())
+        if (c.replies.empty()) {
             EXPECT_EQ(cloud.request_count(), before);
+        }
         EXPECT_EQ(testing::read_text(path), c.text); // byte-identical
     }
 }

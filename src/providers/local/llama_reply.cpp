@@ -58,6 +58,7 @@ const ordered_json* member(const ordered_json& object, std::string_view key)
 struct SplitContent {
     std::string visible;
     std::optional<std::string> reasoning;
+    std::size_t unopened = 0; // how much of `reasoning`, from its start, stood before a "</think>" never opened
 };
 
 // Separates think blocks from the answer: a leading "</think>" without an opening tag (the
@@ -75,6 +76,7 @@ SplitContent split_think_tags(std::string_view content)
         reasoning.append(rest.substr(0, close));
         rest.remove_prefix(close + kThinkClose.size());
     }
+    const std::size_t unopened = reasoning.size();
 
     re2::StringPiece input(rest.data(), rest.size());
     std::size_t consumed = 0;
@@ -103,8 +105,10 @@ SplitContent split_think_tags(std::string_view content)
     SplitContent split;
     trim_in_place(visible);
     split.visible = std::move(visible);
-    if (!is_blank(reasoning))
+    if (!is_blank(reasoning)) {
         split.reasoning = std::move(reasoning);
+        split.unopened = unopened;
+    }
     return split;
 }
 
@@ -184,6 +188,7 @@ ParsedReply parse_chat_reply(const ordered_json& reply)
     if (const auto* content = member(message, "content"); content != nullptr && content->is_string())
         split = split_think_tags(content->get_ref<const std::string&>());
 
+    parsed.unopened_reasoning = reasoning_field ? 0 : split.unopened;
     parsed.reasoning = reasoning_field ? std::move(reasoning_field) : std::move(split.reasoning);
     if (!is_blank(split.visible))
         parsed.texts.push_back(std::move(split.visible));
@@ -237,21 +242,32 @@ LLMChatResponse assemble_chat_reply(const ordered_json& reply, const std::string
 {
     auto parsed = parse_chat_reply(reply);
     LLMChatResponse response;
-    if (parsed.reasoning && !is_blank(*parsed.reasoning))
-        response.content.emplace_back(ThinkingBlock{std::move(*parsed.reasoning), std::nullopt});
     std::optional<TextToolCall> text_call;
+    std::optional<std::string> text;
     if (!parsed.texts.empty()) {
-        std::string text = std::move(parsed.texts.front());
+        text = std::move(parsed.texts.front());
         if (parsed.tool_calls.empty()) {
-            auto written = find_text_tool_calls(text, tool_names);
+            auto written = find_text_tool_calls(*text, tool_names);
             if (written.first) {
                 text_call = std::move(written.first);
                 text = std::move(written.visible);
             }
         }
-        if (!is_blank(text))
-            response.content.emplace_back(TextBlock{std::move(text)});
     }
+    // A model that writes its calls and then closes a think block it never opened (SmolLM3 does)
+    // has written them in its answer all the same: they run, and leave the reasoning. What the
+    // think tags of the answer enclose, or the server's reasoning field, stays thought.
+    if (!text_call && parsed.tool_calls.empty() && parsed.reasoning && parsed.unopened_reasoning > 0) {
+        auto written = find_text_tool_calls(std::string_view(*parsed.reasoning).substr(0, parsed.unopened_reasoning), tool_names);
+        if (written.first) {
+            text_call = std::move(written.first);
+            parsed.reasoning = written.visible + parsed.reasoning->substr(parsed.unopened_reasoning);
+        }
+    }
+    if (parsed.reasoning && !is_blank(*parsed.reasoning))
+        response.content.emplace_back(ThinkingBlock{std::move(*parsed.reasoning), std::nullopt});
+    if (text && !is_blank(*text))
+        response.content.emplace_back(TextBlock{std::move(*text)});
     for (auto& call : parsed.tool_calls)
         response.content.emplace_back(ToolUseBlock{std::move(call.id), std::move(call.name), std::move(call.input)});
     if (text_call) {

@@ -33,6 +33,9 @@ struct ParsedToolCall {
 struct ParsedReply {
     std::vector<std::string> texts; // zero or one entry: the visible answer
     std::optional<std::string> reasoning;
+    // How much of `reasoning`, from its start, stood in the content before a "</think>" that no
+    // "<think>" opened (0 when the server's reasoning field gave it).
+    std::size_t unopened_reasoning = 0;
     std::vector<ParsedToolCall> tool_calls;
 };
 

@@ -251,6 +251,24 @@ TEST(LlamaReply, ChatAssembly)
     ASSERT_EQ(response.content.size(), 2u);
     EXPECT_EQ(std::get<ToolUseBlock>(response.content[1]).name, "real");
 
+    // Calls written before a "</think>" that nothing opened run, as SmolLM3 writes them; a call inside
+    // a think block, or in the server's reasoning field, is thought.
+    response = assemble_chat_reply(
+        reply_with_content("\n\n<tool_call>\n{\"name\": \"get_outline\", \"arguments\": {}}\n</tool_call>\n<tool_call>\n"
+                           "</think>\nThe outline is ready."),
+        "tiny", tools);
+    ASSERT_EQ(response.content.size(), 3u);
+    EXPECT_EQ(std::get<ThinkingBlock>(response.content[0]).thinking, "<tool_call>");
+    EXPECT_EQ(std::get<TextBlock>(response.content[1]).text, "The outline is ready.");
+    EXPECT_EQ(std::get<ToolUseBlock>(response.content[2]).name, "get_outline");
+    for (const auto& thought : {reply_with_content(R"(<think>Call {"name": "get_outline", "arguments": {}}?</think>No.)"),
+                                reply_with({{"content", "No."}, {"reasoning_content", R"({"name": "get_outline", "arguments": {}})"}})}) {
+        response = assemble_chat_reply(thought, "tiny", tools);
+        ASSERT_EQ(response.content.size(), 2u);
+        EXPECT_EQ(std::get<TextBlock>(response.content[1]).text, "No.");
+        EXPECT_EQ(response.stop_reason, "end_turn");
+    }
+
     response = assemble_chat_reply(
         ordered_json::parse(R"({"choices": [{"message": {"content": "Hello"}}], "usage": {"prompt_tokens": 3}})"), "m");
     EXPECT_EQ(response.content, (std::vector<ContentBlock>{TextBlock{"Hello"}}));
