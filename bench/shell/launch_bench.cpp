@@ -127,6 +127,31 @@ bool run_to_answer(benchmark::State* state, const std::vector<std::string>& argv
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The medians of launches taken in turns (ours, the baseline's when there is one, sqlite3's), and
+// the median of each program's ratio to sqlite3 pair by pair.
+void count_launches_in_turns(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& theirs,
+                             const std::vector<double>& floors)
+{
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    std::vector<double> our_ratios;
+    std::vector<double> their_ratios;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        our_ratios.push_back(ours[i] / floors[i]);
+        if (!theirs.empty())
+            their_ratios.push_back(theirs[i] / floors[i]);
+    }
+    state.counters["ours_ms"] = median(ours);
+    state.counters["sqlite3_ms"] = median(floors);
+    state.counters["ours_per_sqlite3"] = median(our_ratios);
+    if (!theirs.empty()) {
+        state.counters["baseline_ms"] = median(theirs);
+        state.counters["baseline_per_sqlite3"] = median(their_ratios);
+    }
+}
+
 fs::path fresh_folder(int run)
 {
     auto folder = fs::temp_directory_path() / ("ostrel-launch-bench-" + std::to_string(::getpid()) + "-" + std::to_string(run));
@@ -254,24 +279,7 @@ void Launch_InTurns(benchmark::State& state)
     fs::remove_all(our_home);
     fs::remove_all(their_home);
     fs::remove_all(floor_home);
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0.0 : values[values.size() / 2];
-    };
-    std::vector<double> our_ratios;
-    std::vector<double> their_ratios;
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-        our_ratios.push_back(ours[i] / floors[i]);
-        if (!theirs.empty())
-            their_ratios.push_back(theirs[i] / floors[i]);
-    }
-    state.counters["ours_ms"] = median(ours);
-    state.counters["sqlite3_ms"] = median(floors);
-    state.counters["ours_per_sqlite3"] = median(our_ratios);
-    if (!theirs.empty()) {
-        state.counters["baseline_ms"] = median(theirs);
-        state.counters["baseline_per_sqlite3"] = median(their_ratios);
-    }
+    count_launches_in_turns(state, ours, theirs, floors);
 }
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -463,24 +471,7 @@ void Launch_OpensTheDatabase(benchmark::State& state)
             return;
         }
     }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0.0 : values[values.size() / 2];
-    };
-    std::vector<double> our_ratios;
-    std::vector<double> their_ratios;
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-        our_ratios.push_back(ours[i] / floors[i]);
-        if (!theirs.empty())
-            their_ratios.push_back(theirs[i] / floors[i]);
-    }
-    state.counters["ours_ms"] = median(ours);
-    state.counters["sqlite3_ms"] = median(floors);
-    state.counters["ours_per_sqlite3"] = median(our_ratios);
-    if (!theirs.empty()) {
-        state.counters["baseline_ms"] = median(theirs);
-        state.counters["baseline_per_sqlite3"] = median(their_ratios);
-    }
+    count_launches_in_turns(state, ours, theirs, floors);
     state.counters["check_ms"] = check_ms;
     state.counters["sqlite3_check_ms"] = sqlite3_check_ms;
     state.counters["file_mb"] = static_cast<double>(fs::file_size(floor_db)) / (1024.0 * 1024.0);

@@ -144,6 +144,15 @@ protected:
         return {{"x-ostrel-token", token}, {"Origin", origin()}};
     }
 
+    // An import the page sends as a long call, under its call and page ids.
+    httplib::Result post_long_call(const std::string& call, const std::string& page)
+    {
+        httplib::Headers headers = good_headers();
+        headers.emplace("x-ostrel-call", call);
+        headers.emplace("x-ostrel-page", page);
+        return client->Post("/ipc/convert_for_import", headers, R"({"path":"/a.pdf"})", "application/json");
+    }
+
     std::string page = "<!doctype html><title>Ostrel</title>";
     std::string packed;
     std::unique_ptr<EmbeddedAssets> assets;
@@ -735,10 +744,7 @@ TEST_F(BridgeServerTest, ALongCallIsAnsweredByWayOfThePagesEventStream)
     const std::string page = "page-0001";
     const std::string call = "call-0001";
     EventStream stream(server->port(), token, page);
-    httplib::Headers headers = good_headers();
-    headers.emplace("x-ostrel-call", call);
-    headers.emplace("x-ostrel-page", page);
-    auto taken = client->Post("/ipc/convert_for_import", headers, R"({"path":"/a.pdf"})", "application/json");
+    auto taken = post_long_call(call, page);
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->status, 202) << taken->body;
     const auto ask = [&](const std::string& with_token) {
@@ -787,10 +793,7 @@ TEST_F(BridgeServerTest, ALongCallNobodyWaitsForStops)
         const std::string page = "page-000" + std::to_string(case_idx);
         const std::string call = "call-000" + std::to_string(case_idx++);
         EventStream stream(server->port(), token, page);
-        httplib::Headers headers = good_headers();
-        headers.emplace("x-ostrel-call", call);
-        headers.emplace("x-ostrel-page", page);
-        auto taken = client->Post("/ipc/convert_for_import", headers, R"({"path":"/a.pdf"})", "application/json");
+        auto taken = post_long_call(call, page);
         ASSERT_TRUE(taken);
         ASSERT_EQ(taken->status, 202);
         std::stop_token watch;
@@ -823,10 +826,7 @@ TEST_F(BridgeServerTest, ALongCallWithoutItsIdsIsRefused)
 {
     const std::pair<const char*, const char*> cases[] = {{"", "page-0001"}, {"call-0001", "x"}, {"call/0001", "page-0001"}};
     for (const auto& [call, page] : cases) {
-        httplib::Headers headers = good_headers();
-        headers.emplace("x-ostrel-call", call);
-        headers.emplace("x-ostrel-page", page);
-        auto refused = client->Post("/ipc/convert_for_import", headers, R"({"path":"/a.pdf"})", "application/json");
+        auto refused = post_long_call(call, page);
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->status, 400) << call << " " << page;
     }
@@ -841,10 +841,7 @@ TEST_F(BridgeServerTest, AStopStopsTheLongCallsStillRunning)
     ASSERT_TRUE(held_on_its_connection.send_text(str_cat(
         "POST /ipc/convert_for_import HTTP/1.1\r\nHost: 127.0.0.1:", server->port(), "\r\nx-ostrel-token: ", token,
         "\r\nContent-Type: application/json\r\nContent-Length: ", body.size(), "\r\n\r\n", body)));
-    httplib::Headers headers = good_headers();
-    headers.emplace("x-ostrel-call", "call-0001");
-    headers.emplace("x-ostrel-page", "page-0001");
-    auto taken = client->Post("/ipc/convert_for_import", headers, body, "application/json");
+    auto taken = post_long_call("call-0001", "page-0001");
     ASSERT_TRUE(taken);
     ASSERT_EQ(taken->status, 202);
     const auto watches = [this] {

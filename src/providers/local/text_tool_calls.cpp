@@ -279,17 +279,18 @@ TextToolCalls find_text_tool_calls(std::string_view text, std::span<const std::s
             continue;
         const std::string_view stretch = text.substr(candidate.open, candidate.close + 1 - candidate.open);
         std::optional<TextToolCall> call;
-        std::pair<std::size_t, std::size_t> taken = call_stretch(text, candidate);
+        std::optional<std::size_t> label_start;
         if (auto value = read_value(stretch)) {
             read_until = candidate.close + 1;
             call = tool_call_of_value(*value, tool_names);
             if (!call && value->is_object())
                 if (auto label = call_label_before(text, candidate.open); label && is_offered(tool_names, label->second)) {
                     call = TextToolCall{label->second, std::move(*value)};
-                    taken.first = label->first;
+                    label_start = label->first;
                 }
-            if (!call && is_call_shaped(*value) && on_lines_of_its_own(text, taken.first, taken.second))
-                other_calls.push_back(taken);
+            if (!call && is_call_shaped(*value))
+                if (const auto taken = call_stretch(text, candidate); on_lines_of_its_own(text, taken.first, taken.second))
+                    other_calls.push_back(taken);
         } else if (stretch.front() == '[') {
             call = bracket_form(stretch, tool_names);
             if (call)
@@ -299,6 +300,9 @@ TextToolCalls find_text_tool_calls(std::string_view text, std::span<const std::s
             continue;
         if (!found.first)
             found.first = std::move(call);
+        auto taken = call_stretch(text, candidate);
+        if (label_start)
+            taken.first = *label_start;
         calls.push_back(taken);
     }
 
